@@ -341,10 +341,14 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
     const float last = m_Curve[count - 1].time;
     if (!IsFinite(first) || !IsFinite(last))
         return 0.0f;
+    if (std::isnan(t))
+        return t;
 
     int left, right;
     if (t >= last)
     {
+        if (m_PostInfinity != kInfinityClamp && std::isinf(t))
+            return std::numeric_limits<float>::quiet_NaN();  // a cycle has no phase at infinity
         if (m_PostInfinity == kInfinityRepeat)
         {
             // Later times of the same repetition hit the cache through the offset.
@@ -359,6 +363,8 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
     }
     else if (t < first)
     {
+        if (m_PreInfinity != kInfinityClamp && std::isinf(t))
+            return std::numeric_limits<float>::quiet_NaN();
         if (m_PreInfinity == kInfinityRepeat)
         {
             float w = ClampNaNLow(RepeatTime(t, first, last), first, last);
@@ -389,6 +395,8 @@ float AnimationCurve::EvaluateClamp(float t, Cache* externalCache) const
     if (count == 0)
         return 0.0f;
 
+    if (std::isnan(t))
+        return t;
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
     if (t > last)

@@ -188,6 +188,13 @@ T KeyedVectorCurve<T, N, kStepAll>::Evaluate(float t, Cache* externalCache) cons
     if (count == 0)
         return EmptyCurveValue<T>();
 
+    if (std::isnan(t))
+    {
+        T nan;
+        for (int i = 0; i < N; ++i)
+            nan[i] = t;
+        return nan;
+    }
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
     if (t > last)

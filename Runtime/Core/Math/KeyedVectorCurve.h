@@ -56,7 +56,7 @@ public:
     KeyedVectorCurve() : m_Curve(kMemDynamicArray) {}
 
     // Clamped evaluation; uses the given cache, else the curve's second cache. No keys: zero
-    // (the identity for quaternions).
+    // (the identity for quaternions); a NaN time: NaN in every component.
     T Evaluate(float time, Cache* cache = nullptr) const;
 
     // Inserts in time order; -1 (nothing inserted) when a key has exactly that time.

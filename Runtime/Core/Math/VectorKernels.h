@@ -64,3 +64,7 @@ extern const SkinVerticesFunc SkinVerticesKernels[3][3];
 
 // Null for bone counts other than 1, 2, 4 and for tangents without normals.
 SkinVerticesFunc GetSkinVerticesKernel(int bonesPerVertex, bool hasNormal, bool hasTangent);
+
+// Tests only: true runs every kernel through the portable scalar path even where the processor
+// has FMA instructions (both paths give the same bits).
+void SetVectorKernelsScalarOnlyForTesting(bool scalarOnly);

@@ -130,7 +130,19 @@ struct Destination
 };
 }
 
-TEST(VectorKernels, MultiplyMatchesFusedReferenceAndDiffersFromUnfused)
+// Every test runs on both paths: the processor's FMA instructions (where present) and the
+// portable scalar code.
+class VectorKernels : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { SetVectorKernelsScalarOnlyForTesting(GetParam()); }
+    void TearDown() override { SetVectorKernelsScalarOnlyForTesting(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, VectorKernels, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Scalar" : "Native"; });
+
+TEST_P(VectorKernels, MultiplyMatchesFusedReferenceAndDiffersFromUnfused)
 {
     KernelData data(1);
     int unfusedDifferences = 0;
@@ -147,7 +159,7 @@ TEST(VectorKernels, MultiplyMatchesFusedReferenceAndDiffersFromUnfused)
     EXPECT_GT(unfusedDifferences, 0) << "test data cannot tell fused from unfused";
 }
 
-TEST(VectorKernels, MultiplyWithOutputAliasingAnInput)
+TEST_P(VectorKernels, MultiplyWithOutputAliasingAnInput)
 {
     KernelData data(2);
     Matrix4x4f a = data.NextMatrix(), b = data.NextMatrix();
@@ -170,7 +182,7 @@ TEST(VectorKernels, MultiplyWithOutputAliasingAnInput)
     EXPECT_EQ(0, std::memcmp(square.m_Data, expectedSquare, 64));
 }
 
-TEST(VectorKernels, MatrixArraysAndTriplesIncludingInPlace)
+TEST_P(VectorKernels, MatrixArraysAndTriplesIncludingInPlace)
 {
     KernelData data(3);
     const size_t count = 9;
@@ -212,7 +224,7 @@ TEST(VectorKernels, MatrixArraysAndTriplesIncludingInPlace)
     EXPECT_EQ(0, std::memcmp(inPlaceB.data(), triples.data(), count * 64));
 }
 
-TEST(VectorKernels, TransposeInPlaceAndCopy)
+TEST_P(VectorKernels, TransposeInPlaceAndCopy)
 {
     Matrix4x4f m;
     for (int i = 0; i < 16; ++i)
@@ -227,7 +239,7 @@ TEST(VectorKernels, TransposeInPlaceAndCopy)
 }
 
 // Every one of the 18 table entries against the reference, with canaries after the last record.
-TEST(VectorKernels, VertexStreamVariantsAreBitExact)
+TEST_P(VectorKernels, VertexStreamVariantsAreBitExact)
 {
     KernelData data(4);
     for (int attributes = 0; attributes < 3; ++attributes)
@@ -287,7 +299,7 @@ TEST(VectorKernels, VertexStreamVariantsAreBitExact)
             }
 }
 
-TEST(VectorKernels, VertexStreamInPlaceAndDegenerateRanges)
+TEST_P(VectorKernels, VertexStreamInPlaceAndDegenerateRanges)
 {
     KernelData data(5);
     const size_t count = 16;
@@ -314,7 +326,7 @@ TEST(VectorKernels, VertexStreamInPlaceAndDegenerateRanges)
     EXPECT_EQ(nullptr, GetTransformVertexStreamKernel(1, 6));
 }
 
-TEST(VectorKernels, SpriteVariantsAreBitExact)
+TEST_P(VectorKernels, SpriteVariantsAreBitExact)
 {
     KernelData data(6);
     const uint32_t color = 0x11223344u;
@@ -361,7 +373,7 @@ TEST(VectorKernels, SpriteVariantsAreBitExact)
         }
 }
 
-TEST(VectorKernels, SpriteWithIdentityKeepsPositions)
+TEST_P(VectorKernels, SpriteWithIdentityKeepsPositions)
 {
     const float source[5] = {1.5f, -2.0f, 3.25f, 0.25f, 0.75f};
     unsigned char out[52];
@@ -428,7 +440,7 @@ void RefSkin(int bones, int attributes, const Matrix4x4f* matrices, const unsign
 }
 }
 
-TEST(VectorKernels, SkinningVariantsAreBitExact)
+TEST_P(VectorKernels, SkinningVariantsAreBitExact)
 {
     KernelData data(7);
     const int kMatrixCount = 8;
@@ -481,7 +493,7 @@ TEST(VectorKernels, SkinningVariantsAreBitExact)
     EXPECT_EQ(nullptr, GetSkinVerticesKernel(2, false, true));
 }
 
-TEST(VectorKernels, FourBonesWithUnitFirstWeightEqualOneBone)
+TEST_P(VectorKernels, FourBonesWithUnitFirstWeightEqualOneBone)
 {
     KernelData data(8);
     std::vector<Matrix4x4f> matrices(4);
