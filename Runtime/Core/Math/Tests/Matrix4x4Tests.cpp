@@ -225,8 +225,11 @@ TEST(Matrix4x4, AdjustDepthRangeKeepsFrustumShape)
     EXPECT_EQ(-0.1f, o.Get(2, 2));
     EXPECT_FLOAT_EQ(-1.1f, o.Get(2, 3));
     for (int i = 0; i < 16; ++i)
-        if (i != 10 && i != 14)
-            EXPECT_EQ(before.m_Data[i], o.m_Data[i]) << i;
+    {
+        if (i == 10 || i == 14)
+            continue;
+        EXPECT_EQ(before.m_Data[i], o.m_Data[i]) << i;
+    }
 }
 
 TEST(Matrix4x4, TRSAndInverseTR)
