@@ -126,7 +126,9 @@ TEST(TriStripper, RefusesWhatItCannotStrip)
     EXPECT_TRUE(strip.empty());
     const uint32_t pinched[] = {0, 0, 1, 5, 6, 7};
     if (Stripify(pinched, 6, strip))
+    {
         EXPECT_FALSE(strip.empty());
+    }
 }
 
 TEST(TriStripper, CountAndDestripify)
