@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kits/Tess/Tess.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 // Corner grid --------------------------------------------------------------------------
 
@@ -214,6 +215,37 @@ void GenerateSpriteOutline(SpriteOutlineGenerator& generator, const uint8_t* pix
             v.y = std::floor(v.y + 0.5f);
         }
     }
+}
+
+bool GenerateSpriteOutlinePaths(const uint8_t* rgba, int width, int height, int alphaTolerance, bool holeDetection,
+                                int extrude, float detail, const Vector2f& pivot, float pixelsPerUnit,
+                                dynamic_array<dynamic_array<Vector2f>>& outPaths)
+{
+    outPaths.clear();
+    if (!rgba)
+    {
+        LogMessage("Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
+                   "texture readable?",
+                   0, __FILE__, __LINE__, kLogModeError, 0);
+        return false;
+    }
+    if (!(pixelsPerUnit > 0.0f) || !std::isfinite(pixelsPerUnit))
+        return false;
+    extrude = std::clamp(extrude, 1, 32);
+    const float tolerance = detail >= 0.0f ? 1.0f - std::fmin(detail, 1.0f) : detail;
+
+    SpriteOutlineGenerator generator;
+    GenerateSpriteOutline(generator, rgba, width, height, alphaTolerance, holeDetection, extrude, 1, tolerance, 1.0f);
+    outPaths.reserve(generator.paths.size());
+    for (size_t i = 0; i < generator.paths.size(); ++i)
+    {
+        const OutlinePath copy = CopyOutlinePath(generator.paths, static_cast<int>(i));
+        dynamic_array<Vector2f>& path = outPaths.emplace_back(kMemDynamicArray);
+        path.reserve(copy.GetVertices().size());
+        for (const OutlineVertex& v : copy.GetVertices())
+            path.push_back(Vector2f((v.x - pivot.x) / pixelsPerUnit, (v.y - pivot.y) / pixelsPerUnit));
+    }
+    return true;
 }
 
 bool GetSpriteOutlineBounds(const SpriteOutlineGenerator& generator, Rectf& outRect)

@@ -46,6 +46,15 @@ void GenerateSpriteOutline(SpriteOutlineGenerator& generator, const uint8_t* pix
                            int alphaTolerance, bool holeDetection, int extrude, int simplifyMode, float tolerance,
                            float pushDistance);
 
+// The traced-pixels part of a sprite's outline, for a Polygon2D: traces rgba (the sprite's texture
+// rectangle) with the physics settings (mode 1, tolerance 1 − min(detail, 1), or automatic for a
+// negative detail; push 1; extrude clamped to 1 … 32), copies each path without its nearly
+// collinear points, relative to pivot (pixels) and divided by pixelsPerUnit. outPaths is
+// replaced. Unreadable pixels: logged error, false and no path.
+bool GenerateSpriteOutlinePaths(const uint8_t* rgba, int width, int height, int alphaTolerance, bool holeDetection,
+                                int extrude, float detail, const Vector2f& pivot, float pixelsPerUnit,
+                                dynamic_array<dynamic_array<Vector2f>>& outPaths);
+
 // The bounds of all paths; false when there is none.
 bool GetSpriteOutlineBounds(const SpriteOutlineGenerator& generator, Rectf& outRect);
 
