@@ -199,3 +199,27 @@ TEST(Frustum, BoundingSpheres)
     flat[7] = Vector3f(2, -3, 0);
     EXPECT_FALSE(CalculateFrustumSliceBoundingSphere(flat, center, radius));
 }
+
+TEST(Frustum, DegenerateInputNeverCrashes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Vector3f flat[8];
+    for (Vector3f& corner : flat)
+        corner = Vector3f(1, 1, 1);
+    dynamic_array<Vector3f> points;
+    ClipFrustumToBoundsAndExtrude(flat, Vector3f(0, -1, 0), MinMaxAABB(Vector3f(0, 0, 0), Vector3f(2, 2, 2)), points);
+    EXPECT_EQ(0u, points.size() % 2);
+
+    Vector3f broken[8];
+    GetFrustumPointsFromInverseMatrix(Matrix4x4f::identity, broken);
+    broken[3] = Vector3f(nan, 0, 0);
+    points.clear();
+    ClipFrustumToBoundsAndExtrude(broken, Vector3f(0, 0, 0), MinMaxAABB(Vector3f(-2, -2, -2), Vector3f(2, 2, 2)),
+                                  points);
+
+    Vector3f center;
+    float radius;
+    CalculateFrustumSliceBoundingSphere(flat, center, radius);
+    const Vector3f nans[4] = {Vector3f(nan, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    EXPECT_FALSE(CalculateCircumsphere(nans, center, radius));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -138,4 +139,29 @@ TEST(OutlinePath, RemoveCollinearPoints)
     const OutlinePath copy = CopyOutlinePath(paths, 0);
     EXPECT_EQ(3u, copy.GetVertices().size());
     EXPECT_EQ(4u, paths[0].GetVertices().size());
+}
+
+TEST(OutlinePath, BadPathsNeverCrash)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<Vector2f>> paths = {
+        {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {4, 9}, {2, 1}},          // crosses itself
+        {{1, 1}, {nan, 2}, {3, 3}, {4, nan}, {5, 1}, {6, 6}},      // not finite
+        {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}},  // one point
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},          // a line
+    };
+    for (const std::vector<Vector2f>& points : paths)
+    {
+        for (int mode : {1, 2})
+        {
+            for (float tolerance : {-1.0f, 0.0f, 0.5f, 1.0f})
+            {
+                OutlinePath path = PathOf(points, 10, 10);
+                path.Simplify(mode, tolerance);
+                EXPECT_LE(path.GetVertices().size(), points.size() + 4);
+            }
+        }
+        OutlinePath path = PathOf(points, 10, 10);
+        RemoveCollinearOutlinePoints(path.GetVertices());
+    }
 }
