@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 RTTI Object::s_TypeRecord = {};
+InstanceIDToObjectMap* Object::s_IDToObject = nullptr;
 
 namespace
 {
@@ -18,7 +19,6 @@ constexpr int32_t kInitialLowestInstanceID = -10;
 constexpr size_t kExpectedObjectCount = 0x20000;
 
 Mutex s_ObjectCreationLock;
-InstanceIDToObjectMap* s_IDToObject = nullptr;
 int32_t s_LowestInstanceID = kInitialLowestInstanceID;
 uint32_t s_ExecutionRestrictions = kNoExecutionRestriction;
 
@@ -32,7 +32,7 @@ void InsertIntoMap(Object* object)
         LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
         return;
     }
-    auto inserted = s_IDToObject->Insert(object->GetInstanceID(), object);
+    auto inserted = Object::GetInstanceIDToObjectMap()->Insert(object->GetInstanceID(), object);
     if (!inserted.second)
         inserted.first->value = object;
 }
@@ -165,14 +165,6 @@ size_t Object::GetOffsetOfInstanceID()
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     return offsetof(Object, m_InstanceID);
 #pragma GCC diagnostic pop
-}
-
-Object* Object::IDToPointer(int32_t instanceID)
-{
-    if (s_IDToObject == nullptr || instanceID == Int32KeyTraits::Empty() || instanceID == Int32KeyTraits::Deleted())
-        return nullptr;
-    Object** found = s_IDToObject->Find(instanceID);
-    return found ? *found : nullptr;
 }
 
 InstanceIDToObjectMap* Object::GetInstanceIDToObjectMap()
@@ -344,10 +336,11 @@ void ClearLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 
 void FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& result, bool sortByInstanceID)
 {
-    if (type == nullptr || s_IDToObject == nullptr)
+    InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
+    if (type == nullptr || map == nullptr)
         return;
     const size_t first = result.size();
-    for (auto& bucket : *s_IDToObject)
+    for (auto& bucket : *map)
     {
         Object* object = bucket.value;
         if (object != nullptr && object->IsDerivedFrom(type))
@@ -360,10 +353,11 @@ void FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& result, bool so
 
 void FindObjectsOfTypeIDs(const RTTI* type, dynamic_array<int32_t>& result, bool sortByInstanceID)
 {
-    if (type == nullptr || s_IDToObject == nullptr)
+    InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
+    if (type == nullptr || map == nullptr)
         return;
     const size_t first = result.size();
-    for (auto& bucket : *s_IDToObject)
+    for (auto& bucket : *map)
     {
         Object* object = bucket.value;
         if (object != nullptr && object->IsDerivedFrom(type))

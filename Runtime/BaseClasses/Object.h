@@ -129,7 +129,13 @@ public:
     static size_t GetOffsetOfInstanceID();
 
     // The registered object of an identifier; no lock, never loads.
-    static Object* IDToPointer(int32_t instanceID);
+    static Object* IDToPointer(int32_t instanceID)
+    {
+        if (s_IDToObject == nullptr)
+            return nullptr;
+        Object* const* found = s_IDToObject->Find(instanceID);
+        return found ? *found : nullptr;
+    }
     // The global map (walks of all live objects); null before the module starts.
     static InstanceIDToObjectMap* GetInstanceIDToObjectMap();
 
@@ -151,6 +157,7 @@ protected:
 
 private:
     friend class EventManager;
+    static InstanceIDToObjectMap* s_IDToObject;
     static void UnregisterSteps(Object* object);
     static void DestructAndFree(Object* object);
 

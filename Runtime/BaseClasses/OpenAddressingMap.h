@@ -106,9 +106,23 @@ public:
     size_t bucket_count() const { return m_BucketCount; }
     size_t deleted_count() const { return m_NumDeleted; }
 
+    // Null when absent (and for the two reserved keys).
     Value* Find(Key key)
     {
-        Bucket* bucket = FindBucket(key);
+        if (!IsLive(key))
+            return nullptr;
+        // The first two probes (adjacent buckets) settle most lookups; choosing between them
+        // without a branch keeps collisions from costing a misprediction each.
+        const size_t mask = m_BucketCount - 1;
+        const size_t first = KeyTraits::Hash(key) & mask;
+        Bucket* a = &m_Buckets[first];
+        Bucket* b = &m_Buckets[(first + 1) & mask];
+        Bucket* pick = KeyTraits::Equal(a->key, key) ? a : b;
+        if (KeyTraits::Equal(pick->key, key))
+            return &pick->value;
+        if (KeyTraits::Equal(a->key, KeyTraits::Empty()) || KeyTraits::Equal(b->key, KeyTraits::Empty()))
+            return nullptr;
+        Bucket* bucket = FindBucketFrom((first + 1 + 2) & mask, 3, key);
         return bucket ? &bucket->value : nullptr;
     }
 
@@ -137,6 +151,8 @@ public:
     // Returns true when the key was present.
     bool Erase(Key key)
     {
+        if (!IsLive(key))
+            return false;
         Bucket* bucket = FindBucket(key);
         if (bucket == nullptr)
             return false;
@@ -194,17 +210,23 @@ private:
         m_NumDeleted = 0;
     }
 
+    // `key` is live: it never equals the empty or deleted marker.
     Bucket* FindBucket(Key key)
     {
+        return FindBucketFrom(KeyTraits::Hash(key) & (m_BucketCount - 1), 1, key);
+    }
+
+    // Probes from `index`, whose next step is `step` (the n-th probe adds n).
+    Bucket* FindBucketFrom(size_t index, size_t step, Key key)
+    {
         const size_t mask = m_BucketCount - 1;
-        size_t index = KeyTraits::Hash(key) & mask;
-        for (size_t step = 1;; ++step)
+        for (;; ++step)
         {
             Bucket& bucket = m_Buckets[index];
-            if (KeyTraits::Equal(bucket.key, KeyTraits::Empty()))
-                return nullptr;
             if (KeyTraits::Equal(bucket.key, key))
                 return &bucket;
+            if (KeyTraits::Equal(bucket.key, KeyTraits::Empty()))
+                return nullptr;
             index = (index + step) & mask;
         }
     }
