@@ -8,6 +8,7 @@ int main(int argc, char** argv)
 {
     SetupCommandLine(argc, argv);
     Thread::SetMainThreadID();
+    ApplyStackTraceLogTypeFromCommandLine();
     PrintConsole("quellin-player: the engine start-up is not available yet.\n");
     return 1;
 }

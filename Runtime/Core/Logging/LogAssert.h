@@ -3,7 +3,16 @@
 // The mode bits choose the log type and the console form; execution always continues.
 //
 //     LogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeError, 0);
+//     PrintConsole("UnloadTime: %f ms\n", milliseconds);
+//
+// Every entry reaches the log callbacks (Callbacks/LogCallbacks.h) and then the console.
+// Console text goes to standard output unless the redirect installed by SetPrintfRedirect
+// takes it. Stack traces follow the per-log-type setting (SetStackTraceLogType) and come from
+// the provider the scripting bridge installs (Logging/LogEntry.h).
 
+#include "Runtime/Core/Logging/LogType.h"
+
+#include <cstdarg>
 #include <cstdint>
 
 // Mode words the engine's own reports use.
@@ -19,5 +28,27 @@ enum : uint32_t
 void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                 int32_t instanceID, int32_t identifier = 0, int64_t extra = 0);
 
+// The log type an entry with these mode bits has (0-4).
+LogType GetLogTypeFromMode(uint32_t mode);
+
+// Stack-trace setting per log type; out-of-range types or settings are refused with an error.
+bool SetStackTraceLogType(LogType type, StackTraceLogType setting);
+void SetAllStackTraceLogTypes(StackTraceLogType setting);
+StackTraceLogType GetStackTraceLogType(LogType type);
+// Applies "-stackTraceLogType None|ScriptOnly|Full" from the command line to all log types.
+// False when the switch is absent or its value unknown (the latter with a warning).
+bool ApplyStackTraceLogTypeFromCommandLine();
+
+// Receives every console text before it is written; returning false keeps it off the console.
+typedef bool (*PrintfRedirect)(LogType type, const char* format, va_list args);
+void SetPrintfRedirect(PrintfRedirect redirect);
+
+void ConsoleVPrint(LogType type, const char* format, va_list args);
 // printf-style console output (log type 5, plain).
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Prints text line by line, each line cut to at most maxLineLength characters
+// (1023 for -1 or any other value below 1); empty lines are not printed.
+void PrintMessageLines(const char* text, int32_t maxLineLength);
+
+// Shut-down: frees the calling thread's logging buffers. Logging still works afterwards.
+void CleanupLogging();

@@ -1,0 +1,154 @@
+#include "Runtime/Core/Strings/StringUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+TEST(StringUtilities, PrefixSuffixAndCaseFreeComparison)
+{
+    EXPECT_TRUE(StringStartsWith("Assets/file", "Assets/"));
+    EXPECT_TRUE(StringStartsWith("abc", ""));
+    EXPECT_FALSE(StringStartsWith("Ass", "Assets"));
+    EXPECT_FALSE(StringStartsWith("assets/file", "Assets/"));
+    EXPECT_TRUE(StringStartsWithNoCase("assets/file", "ASSETS/"));
+
+    const char* name = "Texture.PNG";
+    EXPECT_TRUE(StringEndsWith(name, 11, ".PNG", 4));
+    EXPECT_FALSE(StringEndsWith(name, 11, ".png", 4));
+    EXPECT_TRUE(StringEndsWithNoCase(name, 11, ".png", 4));
+    EXPECT_FALSE(StringEndsWith(".png", 4, "x.png", 5)) << "a suffix longer than the text";
+
+    EXPECT_EQ(StringCompareNoCase("Hello", "hELLO"), 0);
+    EXPECT_LT(StringCompareNoCase("apple", "Banana"), 0);
+    EXPECT_EQ(StringCompareNoCase("abc", "abcd"), -'d');
+    EXPECT_EQ(StringCompareNoCaseN("ABCdef", "abcXYZ", 3), 0);
+    EXPECT_EQ(StringCompareNoCaseN("ab", "ab\0zz", 5), 0) << "stops at the first text's terminator";
+    EXPECT_EQ(StringCompare("a", "b"), -1);
+    EXPECT_GT(StringCompare("\xFF", "a"), 0) << "bytes compare unsigned";
+    EXPECT_EQ(StringCompare("same", "same"), 0);
+}
+
+TEST(StringUtilities, NumbersToTextAndBack)
+{
+    EXPECT_EQ(IntToString(-42), "-42");
+    EXPECT_EQ(IntToStringUnsigned(4000000000u), "4000000000");
+    EXPECT_EQ(Int64ToString(-9000000000LL), "-9000000000");
+    EXPECT_EQ(UInt64ToString(18446744073709551615ULL), "18446744073709551615");
+    EXPECT_EQ(FloatToString(1.5f), "1.500000");
+    EXPECT_EQ(StringToInt("123abc"), 123);
+    EXPECT_EQ(StringToInt("  -7"), -7);
+    EXPECT_EQ(StringToUInt64("18446744073709551615"), 18446744073709551615ULL);
+
+    struct Case
+    {
+        const char* text;
+        float value;
+        int consumed;
+    };
+    const Case cases[] = {
+        {"-12.5x", -12.5f, 5}, {"+3", 3.0f, 2},       {"7.", 7.0f, 2},      {".25", 0.25f, 3},
+        {"1e5", 1.0f, 1},      {"abc", 0.0f, 0},      {"0.1", 0.1f, 3},     {"123456.789", 123456.789f, 10},
+    };
+    for (const Case& c : cases)
+    {
+        int consumed = -1;
+        EXPECT_EQ(SimpleStringToFloat(c.text, &consumed), c.value) << c.text;
+        EXPECT_EQ(consumed, c.consumed) << c.text;
+    }
+    float negativeZero = SimpleStringToFloat("-", nullptr);
+    EXPECT_EQ(negativeZero, 0.0f);
+    EXPECT_TRUE(std::signbit(negativeZero)) << "a lone minus gives -0";
+}
+
+TEST(StringUtilities, FormatStringCutsAt10239Characters)
+{
+    EXPECT_EQ(FormatString("%s=%d", "count", 7), "count=7");
+    std::string huge(20000, 'x');
+    std::string formatted = FormatString("%s", huge.c_str());
+    EXPECT_EQ(formatted.size(), 10239u);
+
+    char small[8];
+    EXPECT_EQ(FormatToBuffer(small, sizeof(small), "%s", "truncated"), 9) << "the full length, as vsnprintf reports";
+    EXPECT_STREQ(small, "truncat");
+}
+
+TEST(StringUtilities, HexConversion)
+{
+    const uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
+    EXPECT_EQ(HexStringOfBytes(bytes, 4), "000fa5ff");
+
+    char out[9] = "########";
+    BytesToHex(bytes, 2, out);
+    EXPECT_STREQ(out, "000f####") << "no terminator is written";
+
+    uint8_t decoded[4] = {};
+    HexToBytes("000Fa5fF", 4, decoded);
+    EXPECT_EQ(0, std::memcmp(decoded, bytes, 4)) << "upper and lower case digits both decode";
+}
+
+TEST(StringUtilities, FormatBytesHumanReadable)
+{
+    struct Case
+    {
+        int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 B"},
+        {511, "511 B"},
+        {512, "0.5 KB"},
+        {524287, "512.0 KB"},
+        {524288, "0.5 MB"},
+        {268435456, "256.0 MB"},
+        {536870911, "512.0 MB"},
+        {536870912, "0.50 GB"},
+        {5368709120LL, "5.00 GB"},
+        {-1, "Unknown"},
+    };
+    for (const Case& c : cases)
+    {
+        LabeledString text = FormatBytesHumanReadable(c.bytes);
+        EXPECT_EQ(std::string_view(text), c.text) << c.bytes;
+        EXPECT_EQ(text.get_memory_label(), c.bytes < 0 ? kMemString : kMemTempAlloc) << c.bytes;
+    }
+}
+
+TEST(StringUtilities, ConcatTrimAndSplit)
+{
+    EXPECT_EQ(StringConcat("left", "right"), "leftright");
+    EXPECT_EQ(StringAppend(std::string("a"), "b"), "ab");
+
+    EXPECT_EQ(TrimString(" \t padded\tword \t", " \t"), "padded\tword");
+    EXPECT_EQ(TrimString(" \t ", " \t"), "");
+    EXPECT_EQ(TrimString("  keep  ", ""), "  keep  ");
+
+    struct Case
+    {
+        const char* text;
+        char separator;
+        int maxParts;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"a,,b,c", ',', 0, {"a", "b", "c"}},
+        {"a,,b,c", ',', 2, {"a", "b,c"}},
+        {"a,,b,c", ',', 1, {"a,,b,c"}},
+        {"a,,b,c", ',', -3, {"a", "b", "c"}},
+        {",a,b,", ',', 0, {"a", "b"}},
+        {"OpenGL ES 3.2  Mesa 22.3.6", ' ', 4, {"OpenGL", "ES", "3.2", "Mesa 22.3.6"}},
+        {"a,b", ',', 5, {"a", "b"}},
+        {"", ',', 0, {}},
+        {",,,", ',', 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> parts{"kept"};
+        SplitString(c.text, c.separator, parts, c.maxParts);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.parts.begin(), c.parts.end());
+        EXPECT_EQ(parts, expected) << '"' << c.text << "\" max " << c.maxParts;
+    }
+}
