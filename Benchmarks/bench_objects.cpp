@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
 class BenchObject : public EditorExtension
 {
@@ -60,7 +61,7 @@ void StartObjectModel()
     if (started)
         return;
     started = true;
-    Object::StaticInitialize();
+    StaticInitCleanupRegistry::ExecuteInitializations();
     RegisterClass_EditorExtension();
     RegisterClass_BenchObject();
     TypeManager::Get().InitializeAllTypes();

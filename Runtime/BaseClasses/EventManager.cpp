@@ -3,11 +3,33 @@
 #include <new>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Containers/MemoryPool.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
 namespace
 {
 EventManager* s_EventManager = nullptr;
+MemoryPool* s_NodePool = nullptr; // "EventManager": nodes from 4096-byte blocks, main thread only
 constexpr size_t kInlineSnapshot = 16;
+
+void CreateNodePool(void*)
+{
+    if (s_NodePool != nullptr)
+        return;
+    void* memory = LabeledNew(sizeof(MemoryPool), kMemPoolAlloc, alignof(MemoryPool), __FILE__, __LINE__);
+    s_NodePool = new (memory) MemoryPool(false, "EventManager", sizeof(EventNode), 4096, kMemPoolAlloc);
+}
+
+void DestroyNodePool(void*)
+{
+    if (s_NodePool == nullptr)
+        return;
+    s_NodePool->~MemoryPool();
+    LabeledDelete(s_NodePool, kMemPoolAlloc);
+    s_NodePool = nullptr;
+}
+
+StaticInitCleanupRegistrar s_NodePoolRegistrar(&CreateNodePool, &DestroyNodePool);
 }
 
 EventManager& GetEventManager()
@@ -32,36 +54,21 @@ void EventManager::CleanupGlobal()
     s_EventManager = nullptr;
 }
 
-EventManager::EventManager() : m_Blocks(kMemPoolAlloc)
+EventManager::EventManager()
 {
 }
 
 EventManager::~EventManager()
 {
-    for (void* block : m_Blocks)
-        LabeledFree(block, kMemPoolAlloc);
 }
 
 EventNode* EventManager::AllocateNode()
 {
-    if (m_FreeList == nullptr)
-    {
-        void* block = LabeledMalloc(kPoolBlockSize, alignof(EventNode), kMemPoolAlloc, 0, __FILE__, __LINE__);
-        if (block == nullptr)
-            return nullptr;
-        m_Blocks.push_back(block);
-        char* bytes = static_cast<char*>(block);
-        for (size_t offset = 0; offset + sizeof(EventNode) <= kPoolBlockSize; offset += sizeof(EventNode))
-        {
-            FreeNode* free = reinterpret_cast<FreeNode*>(bytes + offset);
-            free->next = m_FreeList;
-            m_FreeList = free;
-        }
-    }
-    FreeNode* free = m_FreeList;
-    m_FreeList = free->next;
+    void* memory = s_NodePool ? s_NodePool->AllocateDefault() : nullptr;
+    if (memory == nullptr)
+        return nullptr;
     ++m_LiveNodes;
-    return new (free) EventNode{nullptr, nullptr, nullptr, {0}};
+    return new (memory) EventNode{nullptr, nullptr, nullptr, {0}};
 }
 
 void EventManager::ReleaseReference(EventNode* node)
@@ -69,9 +76,7 @@ void EventManager::ReleaseReference(EventNode* node)
     if (node->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     node->~EventNode();
-    FreeNode* free = reinterpret_cast<FreeNode*>(node);
-    free->next = m_FreeList;
-    m_FreeList = free;
+    s_NodePool->Deallocate(node);
     --m_LiveNodes;
 }
 

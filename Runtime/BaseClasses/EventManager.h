@@ -14,8 +14,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-
 class Object;
 
 typedef void EventCallback(void* userData, Object* sender, int32_t eventKind);
@@ -39,14 +37,12 @@ struct EventNode
 class EventManager
 {
 public:
-    static constexpr size_t kPoolBlockSize = 4096;
-
     EventManager();
     ~EventManager();
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;
 
-    // Created and destroyed with the object module.
+    // Created and destroyed with the object module; the node pool has its own registry entry.
     static void InitializeGlobal();
     static void CleanupGlobal();
 
@@ -64,12 +60,6 @@ private:
     EventNode* AllocateNode();
     void ReleaseReference(EventNode* node);
 
-    struct FreeNode
-    {
-        FreeNode* next;
-    };
-    dynamic_array<void*> m_Blocks; // 4096-byte blocks of nodes, label PoolAlloc
-    FreeNode* m_FreeList = nullptr;
     size_t m_LiveNodes = 0;
 };
 

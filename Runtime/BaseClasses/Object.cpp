@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 RTTI Object::s_TypeRecord = {};
@@ -21,6 +22,18 @@ constexpr size_t kExpectedObjectCount = 0x20000;
 Mutex s_ObjectCreationLock;
 int32_t s_LowestInstanceID = kInitialLowestInstanceID;
 uint32_t s_ExecutionRestrictions = kNoExecutionRestriction;
+
+void InitializeObjectModule(void*)
+{
+    Object::StaticInitialize();
+}
+
+void CleanupObjectModule(void*)
+{
+    Object::StaticDestroy();
+}
+
+StaticInitCleanupRegistrar s_ObjectModuleRegistrar(&InitializeObjectModule, &CleanupObjectModule);
 
 void InsertIntoMap(Object* object)
 {

@@ -147,8 +147,8 @@ public:
     static void DeleteUnregistered(Object* object);
     static void UnregisterAndNotifyDestroy(Object* object);
 
-    // Module start and end (the static initialisation registry runs them): the map, the type
-    // registry with Object's record, and the event manager.
+    // Module start and end, run by the static initialisation registry (both may run again):
+    // the map, the type registry with Object's record, and the event manager.
     static void StaticInitialize();
     static void StaticDestroy();
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+
 IMPLEMENT_OBJECT_CLASS(TestObject, 350, "")
 IMPLEMENT_OBJECT_CLASS(TestDerivedObject, 351, "")
 IMPLEMENT_OBJECT_CLASS(TestOtherObject, 352, "")
@@ -149,6 +152,8 @@ void ClearFreeLog()
 
 // ---- Module set-up for the whole test program -------------------------------------------
 
+void RegisterClass_TestNamedObject();
+
 namespace
 {
 class ObjectModelEnvironment : public testing::Environment
@@ -156,16 +161,18 @@ class ObjectModelEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        Object::StaticInitialize();
+        StaticInitCleanupRegistry::ExecuteInitializations();
         RegisterClass_EditorExtension();
         RegisterClass_TestObject();
         RegisterClass_TestDerivedObject();
         RegisterClass_TestOtherObject();
         RegisterClass_TestAbstractObject();
+        RegisterClass_NamedObject();
+        RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
     }
-    void TearDown() override { Object::StaticDestroy(); }
+    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
 };
 
 const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
