@@ -11,7 +11,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-RTTI Object::s_TypeRecord = {};
+RTTI Object::s_TypeRecord = {nullptr, nullptr, "Object", "", 0, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, true, false};
 InstanceIDToObjectMap* Object::s_IDToObject = nullptr;
 
 namespace

@@ -244,7 +244,8 @@ TypeRegistrationRecord MakeTypeRegistrationRecord(int32_t classID, const char* c
 // In the class's .cpp: defines its type record and RegisterClass_<klass>(), which the start-up
 // class list calls. The callbacks run at start-up, late start-up and shut-down (may be nullptr).
 #define IMPLEMENT_OBJECT_CLASS_FULL(klass, classID, classNamespace, isAbstract, init, postInit, cleanup) \
-    RTTI klass::s_TypeRecord = {};                                                                   \
+    RTTI klass::s_TypeRecord = {nullptr, nullptr, #klass, classNamespace, classID, 0,                  \
+                                RTTI::kUndefinedRuntimeTypeIndex, 0, isAbstract, false};             \
     TypeRegistrationRecord klass::GetTypeRegistrationRecord()                                        \
     {                                                                                                \
         return MakeTypeRegistrationRecord<klass, isAbstract>(classID, classNamespace, init, postInit, \

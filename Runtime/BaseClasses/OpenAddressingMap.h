@@ -117,7 +117,8 @@ public:
         const size_t first = KeyTraits::Hash(key) & mask;
         Bucket* a = &m_Buckets[first];
         Bucket* b = &m_Buckets[(first + 1) & mask];
-        Bucket* pick = KeyTraits::Equal(a->key, key) ? a : b;
+        // Marked unpredictable so that the compiler selects with a conditional move.
+        Bucket* pick = __builtin_expect_with_probability(KeyTraits::Equal(a->key, key), 1, 0.5) ? a : b;
         if (KeyTraits::Equal(pick->key, key))
             return &pick->value;
         if (KeyTraits::Equal(a->key, KeyTraits::Empty()) || KeyTraits::Equal(b->key, KeyTraits::Empty()))

@@ -12,6 +12,16 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/Tests/TestObjects.h"
 
+// A class whose registration never ran.
+class NeverRegisteredObject : public EditorExtension
+{
+    QUELLIN_OBJECT_CLASS(NeverRegisteredObject, EditorExtension)
+public:
+    NeverRegisteredObject(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+};
+
+IMPLEMENT_OBJECT_CLASS(NeverRegisteredObject, 355, "")
+
 namespace
 {
 // Produces test objects and destroys whatever a test left behind.
@@ -91,6 +101,17 @@ TEST(Object, PackedWordOfANewObject)
     EXPECT_TRUE(object.IsPersistent());
     object.SetIsPersistent(false);
     EXPECT_EQ(object.GetPackedBits(), static_cast<uint32_t>(kMemTerrain) | 0xFFE00000u | (61u << 13));
+}
+
+TEST(Object, ObjectOfANeverNumberedClassPassesForNoClass)
+{
+    Object* object = ProduceObjectOfClass<NeverRegisteredObject>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(object);
+    EXPECT_EQ(object->GetRuntimeTypeIndex(), 0x7FFu);
+    EXPECT_STREQ(object->GetClassName(), "");
+    EXPECT_FALSE(object->IsDerivedFrom<TestObject>());
+    EXPECT_EQ(Object::IDToPointer(object->GetInstanceID()), object);
+    Object::Destroy(object);
 }
 
 TEST(Object, OffsetOfInstanceIDReadsTheIdentifier)
