@@ -8,8 +8,9 @@
 //     stack->PushAll(a, b);
 //
 // Nodes are recycled by their users and freed only when nothing can hand them out any
-// more, so a thread that lost a race may still read a node's link; those reads and writes
-// are relaxed atomics (plain moves on the processor).
+// more, so a thread that lost a race may still read a node's link or payload (its result
+// is then discarded). Those reads and writes are relaxed atomics, plain moves on the
+// processor: fill the payload of a recycled queue node with SetData.
 
 struct AtomicNode
 {
@@ -18,6 +19,9 @@ struct AtomicNode
 
     AtomicNode* Next() const { return __atomic_load_n(&_next, __ATOMIC_RELAXED); }
     void SetNext(AtomicNode* next) { __atomic_store_n(&_next, next, __ATOMIC_RELAXED); }
+
+    void* GetData(int index) const { return __atomic_load_n(&data[index], __ATOMIC_RELAXED); }
+    void SetData(int index, void* value) { __atomic_store_n(&data[index], value, __ATOMIC_RELAXED); }
 
     // Writes node's next link and returns the old one; no ordering: for chains that are
     // not yet published.

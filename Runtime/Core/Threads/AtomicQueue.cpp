@@ -40,11 +40,11 @@ AtomicNode* AtomicQueue::Dequeue()
         // moving the following payload into next.
         void* payload[3];
         for (int i = 0; i < 3; ++i)
-            payload[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
+            payload[i] = next->GetData(i);
         if (m_Head.CompareExchange(dummy, tag, next, tag + 1))
         {
             for (int i = 0; i < 3; ++i)
-                __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
+                head->SetData(i, payload[i]);
             return head;
         }
     }

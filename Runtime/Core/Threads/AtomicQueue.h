@@ -3,7 +3,7 @@
 // consumers. Nodes are AtomicNodes carrying three payload words.
 //
 //     AtomicQueue* q = CreateAtomicQueue();
-//     node->data[0] = job;
+//     node->SetData(0, job);
 //     q->Enqueue(node);
 //     ...
 //     if (AtomicNode* n = q->Dequeue())   // carries the oldest payload

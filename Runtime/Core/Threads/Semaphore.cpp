@@ -10,9 +10,10 @@ namespace
 {
 void ReportFailure(const char* operation)
 {
+    const int error = errno;
     char message[128];
-    std::snprintf(message, sizeof(message), "Semaphore %s failed: %s", operation, std::strerror(errno));
-    LogMessage(message, errno, __FILE__, __LINE__, kLogModeError, 0);
+    std::snprintf(message, sizeof(message), "Semaphore %s failed: %s", operation, std::strerror(error));
+    LogMessage(message, error, __FILE__, __LINE__, kLogModeError, 0);
 }
 }
 

@@ -20,7 +20,7 @@ AtomicNode* NewNode(uintptr_t payload = 0)
 {
     void* memory = LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     AtomicNode* node = new (memory) AtomicNode{};
-    node->data[0] = reinterpret_cast<void*>(payload);
+    node->SetData(0, reinterpret_cast<void*>(payload));
     return node;
 }
 
@@ -66,8 +66,8 @@ TEST_F(AtomicQueueTest, StartsEmptyAndAnEmptyDequeueChangesNothing)
 TEST_F(AtomicQueueTest, PayloadsMoveForwardIntoTheNodesDequeueHandsBack)
 {
     AtomicNode* a = NewNode(0xA);
-    a->data[1] = reinterpret_cast<void*>(0xA1);
-    a->data[2] = reinterpret_cast<void*>(0xA2);
+    a->SetData(1, reinterpret_cast<void*>(0xA1));
+    a->SetData(2, reinterpret_cast<void*>(0xA2));
     AtomicNode* b = NewNode(0xB);
     queue->Enqueue(a);
     queue->Enqueue(b);
@@ -144,18 +144,18 @@ struct PooledTraffic
             AtomicNode* n = TakeFromPool();
             if (n == nullptr)
                 return;
-            n->data[0] = reinterpret_cast<void*>(producer);
-            n->data[1] = reinterpret_cast<void*>(seq);
-            n->data[2] = reinterpret_cast<void*>(producer * 1000003u + seq);
+            n->SetData(0, reinterpret_cast<void*>(producer));
+            n->SetData(1, reinterpret_cast<void*>(seq));
+            n->SetData(2, reinterpret_cast<void*>(producer * 1000003u + seq));
             if (seq % 5 == 0 && seq + 1 < count)
             {
                 AtomicNode* m = TakeFromPool();
                 if (m == nullptr)
                     return;
                 ++seq;
-                m->data[0] = reinterpret_cast<void*>(producer);
-                m->data[1] = reinterpret_cast<void*>(seq);
-                m->data[2] = reinterpret_cast<void*>(producer * 1000003u + seq);
+                m->SetData(0, reinterpret_cast<void*>(producer));
+                m->SetData(1, reinterpret_cast<void*>(seq));
+                m->SetData(2, reinterpret_cast<void*>(producer * 1000003u + seq));
                 AtomicNode::Link(n, m);
                 queue->EnqueueAll(n, m);
             }

@@ -144,12 +144,14 @@ namespace
 struct SelfJoin
 {
     Thread* thread = nullptr;
+    std::atomic<bool> runReturned{false};
     std::atomic<pthread_t> handle{};
 };
 
 void* JoinSelf(void* userData)
 {
     SelfJoin* self = static_cast<SelfJoin*>(userData);
+    SpinUntil([&] { return self->runReturned.load(); });
     self->thread->WaitForExit(false);
     self->handle = pthread_self();
     return nullptr;
@@ -158,12 +160,16 @@ void* JoinSelf(void* userData)
 
 TEST(Thread, JoiningItselfIsLoggedThenRefusedByTheSystem)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's join interceptor cannot survive a thread joining itself";
+#endif
     Thread thread;
     thread.SetName("SelfJoiner");
     SelfJoin self;
     self.thread = &thread;
     testing::internal::CaptureStdout();
     thread.Run(JoinSelf, &self);
+    self.runReturned = true;
     ASSERT_TRUE(SpinUntil([&] { return self.handle.load() != pthread_t(); }));
     ASSERT_EQ(pthread_join(self.handle.load(), nullptr), 0);
     const std::string output = testing::internal::GetCapturedStdout();
