@@ -215,9 +215,11 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
     for (int i = 0; i < count; ++i)
         if (c >= m_Blocks[i].memory && c < m_Blocks[i].memory + m_BlockSize)
             return true;
-    if (m_OverflowCount.load() > 0)
+    // Overflow memory: the block lies inside a label-3 block whose start the header records.
+    if (m_OverflowCount.load() > 0 && p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && HasTag(p) &&
+        IsOverflow(HeaderOf(p)->word))
         if (BaseAllocator* overflow = m_Manager.GetAllocator(kMemTempOverflow))
-            return overflow->Contains(p);
+            return overflow->Contains(c - Distance(HeaderOf(p)->word));
     return false;
 }
 
