@@ -9,6 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Ownership probes read a tag in front of a pointer that may belong to another allocator.
+// Those bytes are always mapped (some heap header or redzone), so AddressSanitizer is told
+// to let these reads be.
+#define QUELLIN_MEMORY_PROBE __attribute__((no_sanitize_address))
+
 class BaseAllocator
 {
 public:

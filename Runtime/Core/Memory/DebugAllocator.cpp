@@ -133,7 +133,7 @@ void* DebugAllocator::Reallocate(void* p, size_t size, size_t alignment)
     return fresh;
 }
 
-bool DebugAllocator::Contains(const void* p) const
+QUELLIN_MEMORY_PROBE bool DebugAllocator::Contains(const void* p) const
 {
     return p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && HeaderOf(p)->magic == kDebugMagic;
 }

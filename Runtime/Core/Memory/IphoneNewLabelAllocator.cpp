@@ -123,7 +123,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* p)
     return true;
 }
 
-bool IphoneNewLabelAllocator::Contains(const void* p) const
+QUELLIN_MEMORY_PROBE bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     return p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && TagOf(p)->check == CheckWord(p);
 }

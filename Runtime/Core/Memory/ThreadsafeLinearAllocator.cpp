@@ -208,7 +208,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
     return fresh;
 }
 
-bool ThreadsafeLinearAllocator::Contains(const void* p) const
+QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::Contains(const void* p) const
 {
     const char* c = static_cast<const char*>(p);
     const int count = m_BlockCount.load();
@@ -228,7 +228,7 @@ size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
     return static_cast<size_t>(HeaderOf(p)->size);
 }
 
-bool ThreadsafeLinearAllocator::HasTag(const void* p)
+QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::HasTag(const void* p)
 {
     const uint64_t tag = Tag(HeaderOf(p)->word);
     return tag == kLiveTag || tag == kFreedTag;

@@ -17,7 +17,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator queries (GCC ships no header for them).
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 using MemoryTest::Contains;
