@@ -1,5 +1,6 @@
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,15 +48,17 @@ void* SystemAllocate(size_t size, size_t alignment)
     if (size >> kRoomShift || __builtin_add_overflow(size, room, &total))
         return nullptr;
     void* base = nullptr;
-    if (alignment > 8)
+    // The system heap already aligns every block for any fundamental type (16 bytes here);
+    // only larger alignments need the aligned call.
+    if (alignment <= alignof(std::max_align_t))
     {
-        if (posix_memalign(&base, alignment < sizeof(void*) ? sizeof(void*) : alignment, total) != 0)
-            return nullptr;
+        base = std::malloc(total);
+        if (base && (reinterpret_cast<uintptr_t>(base) & (alignment - 1)) == 0)
+            return Stamp(base, room, size);
+        std::free(base);
     }
-    else if (!(base = std::malloc(total)))
-    {
+    if (posix_memalign(&base, alignment < sizeof(void*) ? sizeof(void*) : alignment, total) != 0)
         return nullptr;
-    }
     return Stamp(base, room, size);
 }
 }

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator final : public BaseAllocator
 {
 public:
     IphoneNewLabelAllocator();

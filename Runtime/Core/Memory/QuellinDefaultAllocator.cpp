@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -28,10 +29,12 @@ QuellinDefaultAllocator<LLAlloc>::~QuellinDefaultAllocator()
     // Live blocks stay where they are; only the index goes.
     for (int i = 0; i < m_SegmentCount; ++i)
         FreeTree(m_Segments[i].root);
-    LowLevelAllocator::Free(m_SpareNode128[0]);
-    LowLevelAllocator::Free(m_SpareNode128[1]);
-    LowLevelAllocator::Free(m_SpareNode32);
-    LowLevelAllocator::Free(m_SpareLeaf);
+    for (int i = 0; i < m_SpareNode128Count; ++i)
+        LowLevelAllocator::Free(m_SpareNode128[i]);
+    for (int i = 0; i < m_SpareNode32Count; ++i)
+        LowLevelAllocator::Free(m_SpareNode32[i]);
+    for (int i = 0; i < m_SpareLeafCount; ++i)
+        LowLevelAllocator::Free(m_SpareLeaf[i]);
     if (m_Segments != m_InlineSegments)
         LowLevelAllocator::Free(m_Segments);
 }
@@ -62,87 +65,66 @@ void QuellinDefaultAllocator<LLAlloc>::FreeTree(Node128* root)
 
 // ---- index nodes -------------------------------------------------------------------------
 
+namespace
+{
+template<class Node>
+Node* TakeNode(Node** spares, int& spareCount, uint64_t& overhead)
+{
+    if (spareCount)
+        return spares[--spareCount];
+    Node* node = static_cast<Node*>(LowLevelCalloc(1, sizeof(Node)));
+    if (node)
+        overhead += sizeof(Node);
+    return node;
+}
+
+template<class Node>
+void DropNode(Node* node, Node** spares, int& spareCount, int capacity, uint64_t& overhead)
+{
+    if (spareCount < capacity)
+    {
+        spares[spareCount++] = node;
+        return;
+    }
+    overhead -= sizeof(Node);
+    LowLevelAllocator::Free(node);
+}
+}
+
 template<class LLAlloc>
 typename QuellinDefaultAllocator<LLAlloc>::Node128* QuellinDefaultAllocator<LLAlloc>::TakeNode128()
 {
-    for (Node128*& spare : m_SpareNode128)
-        if (spare)
-        {
-            Node128* node = spare;
-            spare = nullptr;
-            return node;
-        }
-    Node128* node = static_cast<Node128*>(LowLevelCalloc(1, sizeof(Node128)));
-    if (node)
-        m_BookKeepingMemoryUsage += sizeof(Node128);
-    return node;
+    return TakeNode(m_SpareNode128, m_SpareNode128Count, m_BookKeepingMemoryUsage);
 }
 
 template<class LLAlloc>
 typename QuellinDefaultAllocator<LLAlloc>::Node32* QuellinDefaultAllocator<LLAlloc>::TakeNode32()
 {
-    if (Node32* node = m_SpareNode32)
-    {
-        m_SpareNode32 = nullptr;
-        return node;
-    }
-    Node32* node = static_cast<Node32*>(LowLevelCalloc(1, sizeof(Node32)));
-    if (node)
-        m_BookKeepingMemoryUsage += sizeof(Node32);
-    return node;
+    return TakeNode(m_SpareNode32, m_SpareNode32Count, m_BookKeepingMemoryUsage);
 }
 
 template<class LLAlloc>
 typename QuellinDefaultAllocator<LLAlloc>::Leaf* QuellinDefaultAllocator<LLAlloc>::TakeLeaf()
 {
-    if (Leaf* leaf = m_SpareLeaf)
-    {
-        m_SpareLeaf = nullptr;
-        return leaf;
-    }
-    Leaf* leaf = static_cast<Leaf*>(LowLevelCalloc(1, sizeof(Leaf)));
-    if (leaf)
-        m_BookKeepingMemoryUsage += sizeof(Leaf);
-    return leaf;
+    return TakeNode(m_SpareLeaf, m_SpareLeafCount, m_BookKeepingMemoryUsage);
 }
 
-// Emptied nodes are zero again; one of each kind is kept so a reallocation can always
-// register its new address.
 template<class LLAlloc>
 void QuellinDefaultAllocator<LLAlloc>::DropNode128(Node128* node)
 {
-    for (Node128*& spare : m_SpareNode128)
-        if (!spare)
-        {
-            spare = node;
-            return;
-        }
-    m_BookKeepingMemoryUsage -= sizeof(Node128);
-    LowLevelAllocator::Free(node);
+    DropNode(node, m_SpareNode128, m_SpareNode128Count, kSpareNodes, m_BookKeepingMemoryUsage);
 }
 
 template<class LLAlloc>
 void QuellinDefaultAllocator<LLAlloc>::DropNode32(Node32* node)
 {
-    if (!m_SpareNode32)
-    {
-        m_SpareNode32 = node;
-        return;
-    }
-    m_BookKeepingMemoryUsage -= sizeof(Node32);
-    LowLevelAllocator::Free(node);
+    DropNode(node, m_SpareNode32, m_SpareNode32Count, kSpareNodes, m_BookKeepingMemoryUsage);
 }
 
 template<class LLAlloc>
 void QuellinDefaultAllocator<LLAlloc>::DropLeaf(Leaf* leaf)
 {
-    if (!m_SpareLeaf)
-    {
-        m_SpareLeaf = leaf;
-        return;
-    }
-    m_BookKeepingMemoryUsage -= sizeof(Leaf);
-    LowLevelAllocator::Free(leaf);
+    DropNode(leaf, m_SpareLeaf, m_SpareLeafCount, kSpareNodes, m_BookKeepingMemoryUsage);
 }
 
 template<class LLAlloc>
@@ -191,12 +173,20 @@ bool QuellinDefaultAllocator<LLAlloc>::EnsureSpares()
         m_Segments = grown;
         m_SegmentCapacity = capacity;
     }
-    for (Node128*& spare : m_SpareNode128)
-        if (!spare && !(spare = TakeNode128()))
-            return false;
-    if (!m_SpareNode32 && !(m_SpareNode32 = TakeNode32()))
-        return false;
-    if (!m_SpareLeaf && !(m_SpareLeaf = TakeLeaf()))
+    // A path needs at most two 128-way nodes, one 32-way node and one leaf.
+    auto fill = [this](auto** spares, int& count, int needed, size_t size) {
+        while (count < needed)
+        {
+            void* node = LowLevelCalloc(1, size);
+            if (!node)
+                return false;
+            m_BookKeepingMemoryUsage += size;
+            spares[count++] = static_cast<std::remove_reference_t<decltype(*spares)>>(node);
+        }
+        return true;
+    };
+    if (!fill(m_SpareNode128, m_SpareNode128Count, 2, sizeof(Node128)) || !fill(m_SpareNode32, m_SpareNode32Count, 1, sizeof(Node32)) ||
+        !fill(m_SpareLeaf, m_SpareLeafCount, 1, sizeof(Leaf)))
         return false;
     return true;
 }
@@ -258,48 +248,51 @@ bool QuellinDefaultAllocator<LLAlloc>::Lookup(const void* p) const
     return leaf && (leaf->bits[LeafWord(a)] & LeafBit(a));
 }
 
+// Clears p's bit in one walk and frees the nodes that become empty, leaf first. False when
+// p is not registered.
 template<class LLAlloc>
-void QuellinDefaultAllocator<LLAlloc>::Unregister(const void* p)
+bool QuellinDefaultAllocator<LLAlloc>::Unregister(const void* p)
 {
-    const uint32_t a = Lower(p);
-    Node128* second = static_cast<Node128*>(FindSegment(Upper(p))->root->child[RootIndex(a)]);
-    Node32* third = static_cast<Node32*>(second->child[SecondIndex(a)]);
-    static_cast<Leaf*>(third->child[ThirdIndex(a)])->bits[LeafWord(a)] &= ~LeafBit(a);
-    ReleaseCounts(p);
-}
-
-// Lowers the counts along p's path and frees nodes that become empty, leaf first.
-template<class LLAlloc>
-void QuellinDefaultAllocator<LLAlloc>::ReleaseCounts(const void* p)
-{
+    if (!p || (reinterpret_cast<uintptr_t>(p) & 15))
+        return false;
     const uint32_t a = Lower(p);
     Segment* segment = FindSegment(Upper(p));
+    if (!segment)
+        return false;
     Node128* root = segment->root;
     Node128* second = static_cast<Node128*>(root->child[RootIndex(a)]);
+    if (!second)
+        return false;
     Node32* third = static_cast<Node32*>(second->child[SecondIndex(a)]);
+    if (!third)
+        return false;
     Leaf* leaf = static_cast<Leaf*>(third->child[ThirdIndex(a)]);
+    if (!leaf || !(leaf->bits[LeafWord(a)] & LeafBit(a)))
+        return false;
+    leaf->bits[LeafWord(a)] &= ~LeafBit(a);
     if (--leaf->count)
-        return;
+        return true;
     DropLeaf(leaf);
     third->child[ThirdIndex(a)] = nullptr;
     if (--third->count)
-        return;
+        return true;
     DropNode32(third);
     second->child[SecondIndex(a)] = nullptr;
     if (--second->count)
-        return;
+        return true;
     DropNode128(second);
     root->child[RootIndex(a)] = nullptr;
     if (--root->count)
-        return;
+        return true;
     DropNode128(root);
     segment->root = nullptr;
+    return true;
 }
 
 template<class LLAlloc>
 int QuellinDefaultAllocator<LLAlloc>::GetIndexSegmentCount() const
 {
-    MutexLockGuard guard(m_Mutex);
+    AllocatorLockGuard guard(m_Lock);
     int count = 0;
     for (int i = 0; i < m_SegmentCount; ++i)
         count += m_Segments[i].root ? 1 : 0;
@@ -319,7 +312,7 @@ void* QuellinDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
         return nullptr;
     void* p = HeapHeader::Write(system, size, alignment);
     {
-        MutexLockGuard guard(m_Mutex);
+        AllocatorLockGuard guard(m_Lock);
         if (Register(p))
         {
             AddAllocation(size, kBlockOverhead, size + kBlockOverhead);
@@ -337,7 +330,7 @@ void QuellinDefaultAllocator<LLAlloc>::Deallocate(void* p)
         return;
     const size_t size = HeapHeader::Size(p);
     {
-        MutexLockGuard guard(m_Mutex);
+        AllocatorLockGuard guard(m_Lock);
         RemoveAllocation(size, kBlockOverhead, size + kBlockOverhead);
         Unregister(p);
     }
@@ -350,12 +343,11 @@ bool QuellinDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
     if (!p)
         return true;
     {
-        MutexLockGuard guard(m_Mutex);
-        if (!Lookup(p))
+        AllocatorLockGuard guard(m_Lock);
+        if (!Unregister(p))
             return false;
         const size_t size = HeapHeader::Size(p);
         RemoveAllocation(size, kBlockOverhead, size + kBlockOverhead);
-        Unregister(p);
     }
     LLAlloc::Free(HeapHeader::SystemBlock(p));
     return true;
@@ -374,7 +366,7 @@ void* QuellinDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, size_t 
     // The lock stays held across the system call: the old address must not be handed out
     // and registered by another thread before it has left the index, and the spare nodes
     // taken here guarantee the new address can be registered. On failure nothing changed.
-    MutexLockGuard guard(m_Mutex);
+    AllocatorLockGuard guard(m_Lock);
     if (!EnsureSpares())
         return nullptr;
     void* system = LLAlloc::Realloc(HeapHeader::SystemBlock(p), total);
@@ -402,7 +394,7 @@ void* QuellinDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, size_t 
 template<class LLAlloc>
 bool QuellinDefaultAllocator<LLAlloc>::Contains(const void* p) const
 {
-    MutexLockGuard guard(m_Mutex);
+    AllocatorLockGuard guard(m_Lock);
     return Lookup(p);
 }
 

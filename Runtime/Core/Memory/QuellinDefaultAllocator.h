@@ -9,7 +9,7 @@
 // one bit per 16-byte granule where a live block starts.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Memory/AllocatorLock.h"
 
 template<class LLAlloc>
 class QuellinDefaultAllocator : public BaseAllocator
@@ -54,8 +54,7 @@ private:
 
     bool Register(const void* p);
     bool Lookup(const void* p) const;
-    void Unregister(const void* p);
-    void ReleaseCounts(const void* p);
+    bool Unregister(const void* p);
     bool EnsureSpares();
     Segment* FindSegment(uint32_t upper) const;
     Segment* AddSegment(uint32_t upper);
@@ -68,15 +67,21 @@ private:
     void DropLeaf(Leaf* leaf);
     void FreeTree(Node128* root);
 
-    mutable Mutex m_Mutex;
+    mutable AllocatorLock m_Lock;
     Segment m_InlineSegments[kInlineSegments];
     Segment* m_Segments;
     int m_SegmentCount = 0;
     int m_SegmentCapacity = kInlineSegments;
     mutable int m_LastSegment = 0;
-    Node128* m_SpareNode128[2] = {};
-    Node32* m_SpareNode32 = nullptr;
-    Leaf* m_SpareLeaf = nullptr;
+    // Emptied nodes wait here (zeroed by construction: a node is empty when its count is 0)
+    // so alloc/free churn at one address does not rebuild a path every time.
+    enum { kSpareNodes = 4 };
+    Node128* m_SpareNode128[kSpareNodes] = {};
+    Node32* m_SpareNode32[kSpareNodes] = {};
+    Leaf* m_SpareLeaf[kSpareNodes] = {};
+    int m_SpareNode128Count = 0;
+    int m_SpareNode32Count = 0;
+    int m_SpareLeafCount = 0;
 };
 
 class LowLevelAllocator;

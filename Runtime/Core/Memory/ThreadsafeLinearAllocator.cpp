@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -42,7 +43,9 @@ inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name, MemoryManager& manager)
     : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks), m_Manager(manager)
 {
-    m_Blocks = static_cast<Block*>(LowLevelCalloc(m_MaxBlocks, sizeof(Block)));
+    void* records = nullptr;
+    if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), sizeof(Block) * m_MaxBlocks) == 0)
+        m_Blocks = static_cast<Block*>(records);
     if (!m_Blocks)
     {
         m_MaxBlocks = 0;

@@ -42,7 +42,9 @@ public:
     int GetFrameIndex() const { return m_FrameIndex.load(); }
 
 private:
-    struct Block
+    // One cache line per block, and the hot counters apart from each other, so threads
+    // bumping one block do not slow down reads of the others.
+    struct alignas(64) Block
     {
         char* memory;
         std::atomic<uint32_t> used;
@@ -55,12 +57,12 @@ private:
 
     int m_BlockSize;
     int m_MaxBlocks;
-    std::atomic<int> m_CurrentBlock{-1};
-    std::atomic<int> m_BlockCount{0};
-    std::atomic<int> m_OverflowCount{0};
-    Mutex m_Mutex;
-    std::atomic<int> m_FrameIndex{0};
-    std::atomic<int> m_FrameLive[4] = {};
     Block* m_Blocks = nullptr;
     MemoryManager& m_Manager;
+    Mutex m_Mutex;
+    alignas(64) std::atomic<int> m_CurrentBlock{-1};
+    std::atomic<int> m_BlockCount{0};
+    std::atomic<int> m_FrameIndex{0};
+    alignas(64) std::atomic<int> m_OverflowCount{0};
+    alignas(64) std::atomic<int> m_FrameLive[4] = {};
 };
