@@ -303,6 +303,7 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p)
     }
     if (m_FallbackAllocator.Contains(p))
         return &m_FallbackAllocator;
+    if (m_CustomLabelsInUse > 0)
     {
         MutexLockGuard guard(m_Mutex);
         for (uintptr_t entry : m_CustomAllocators)
@@ -435,6 +436,7 @@ MemLabelIdentifier MemoryManager::AddCustomLabel(BaseAllocator* allocator)
     const int entry = m_FirstFreeCustom;
     m_FirstFreeCustom = static_cast<int>(m_CustomAllocators[entry]);
     m_CustomAllocators[entry] = reinterpret_cast<uintptr_t>(allocator);
+    ++m_CustomLabelsInUse;
     return kFirstCustomLabel + entry;
 }
 
@@ -446,6 +448,7 @@ void MemoryManager::RemoveCustomLabel(MemLabelIdentifier label)
         return;
     m_CustomAllocators[entry] = static_cast<uintptr_t>(m_FirstFreeCustom);
     m_FirstFreeCustom = entry;
+    --m_CustomLabelsInUse;
 }
 
 void MemoryManager::SetLabelAllocator(MemLabelIdentifier label, BaseAllocator* allocator)

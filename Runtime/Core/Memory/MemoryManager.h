@@ -113,6 +113,7 @@ private:
     BaseAllocator* m_Allocators[kMemLabelCount];
     uintptr_t m_CustomAllocators[kCustomLabelCount];
     int m_FirstFreeCustom = 0;
+    int m_CustomLabelsInUse = 0;
     BaseAllocator* m_Registered[kMaxRegisteredAllocators] = {};
     int m_RegisteredCount = 0;
     DynamicHeapAllocator<LowLevelAllocator> m_FallbackAllocator;

@@ -133,7 +133,9 @@ TEST(DynamicHeapAllocator, RandomWorkKeepsPoolsConsistentAndBytesIntact)
             block.size = size;
         }
         if (step % 250 == 0)
+        {
             ASSERT_TRUE(heap.CheckIntegrity()) << step;
+        }
     }
     for (const Live& block : live)
         heap.Deallocate(block.p);

@@ -26,7 +26,9 @@ TEST(LowLevelAllocator, SystemBlocksAreRecognisedAndOtherMemoryIsNot)
         EXPECT_TRUE(IsSystemHeapBlock(p)) << size;
         EXPECT_GE(SystemHeapBlockSize(p), size);
         if (size >= 64)
+        {
             EXPECT_FALSE(IsSystemHeapBlock(p + 32)) << size; // inside a block, over zeroed bytes
+        }
         LowLevelAllocator::Free(p);
     }
     alignas(16) static unsigned char staticBuffer[128];

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <malloc.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -541,4 +543,63 @@ TEST(MemoryManager, ProcessWideInstanceIsStableAndServesLabeledCalls)
     EXPECT_STREQ(GetMemoryLabelName(kMemNewDelete), "NewDelete");
     EXPECT_STREQ(GetMemoryLabelName(kMemHolographicAnchors), "HolographicAnchors");
     EXPECT_STREQ(GetMemoryLabelName(127), "Custom");
+}
+
+TEST(MemoryManager, ThreadsMixLabelsAndFreeWithOtherLabels)
+{
+    std::unique_ptr<MemoryManager> manager = MakeManager();
+    const std::vector<int> baseline = Counts(*manager);
+    const MemLabelIdentifier labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture};
+    std::vector<int> corrupted(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            manager->InitializeThreadTempAllocator(64 * 1024);
+            std::mt19937 random(t);
+            struct Live
+            {
+                unsigned char* p;
+                size_t size;
+                MemLabelIdentifier label;
+            };
+            std::vector<Live> live;
+            for (int step = 0; step < 3000; ++step)
+            {
+                const MemLabelIdentifier label = labels[random() % 6];
+                if (live.size() < 24 && (live.empty() || random() % 2))
+                {
+                    const size_t size = 1 + random() % 3000;
+                    auto* p = static_cast<unsigned char*>(manager->Allocate(size, 16, label));
+                    std::memset(p, t + 1, size);
+                    live.push_back({p, size, label});
+                    continue;
+                }
+                // Temporary stacks want roughly reverse order; the others go in any order.
+                const size_t index = live.back().label == kMemTempAlloc ? live.size() - 1 : random() % live.size();
+                Live block = live[index];
+                corrupted[t] += !Holds(block.p, block.size, static_cast<unsigned char>(t + 1));
+                if (random() % 4 == 0 && block.label != kMemTempAlloc && label != kMemTempAlloc)
+                {
+                    const size_t size = 1 + random() % 3000;
+                    auto* q = static_cast<unsigned char*>(manager->Reallocate(block.p, size, 16, label));
+                    corrupted[t] += !Holds(q, std::min(size, block.size), static_cast<unsigned char>(t + 1));
+                    std::memset(q, t + 1, size);
+                    live[index] = {q, size, label};
+                    continue;
+                }
+                // Free with the allocation's label, or now and then with another.
+                manager->Deallocate(block.p, block.label == kMemTempAlloc || random() % 3 ? block.label : label);
+                live.erase(live.begin() + static_cast<long>(index));
+            }
+            while (!live.empty())
+            {
+                manager->Deallocate(live.back().p, live.back().label);
+                live.pop_back();
+            }
+            manager->ThreadCleanup();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted, std::vector<int>(4, 0));
+    EXPECT_EQ(Counts(*manager), baseline);
 }

@@ -71,7 +71,9 @@ TEST(NewDelete, BlocksFromBeforeStartUpAreFreedAfterIt)
     GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
     ASSERT_TRUE(GetMemoryManager().IsReady());
     if (!wasReady)
+    {
         EXPECT_EQ(OwnerName(early->data()), "ALLOC_FALLBACK");
+    }
 
     std::string* late = new std::string(200, 'y');
     EXPECT_EQ(OwnerName(late), "IOS new_delete");

@@ -37,10 +37,10 @@ TEST(QuellinDefaultAllocator, HeaderRecordsSizeGapAndFillsTheGap)
         EXPECT_EQ(HeapHeader::Size(p), 1234u);
         EXPECT_EQ(HeapHeader::Gap(p), c.gap);
         EXPECT_EQ(HeapHeader::SystemBlock(p), system);
-        if (c.gap == 0)
-            EXPECT_EQ(buffer[c.offset > 0 ? c.offset - 1 : 0], c.offset > 0 ? 0x11 : 0x11); // nothing written before
-        else
-            EXPECT_EQ(static_cast<unsigned char*>(system)[0], 0xAA);
+        for (size_t i = 0; i < c.offset; ++i)
+            ASSERT_EQ(buffer[i], 0x11); // nothing written before the system block
+        for (size_t i = 0; i + 4 < c.gap; ++i)
+            ASSERT_EQ(static_cast<unsigned char*>(system)[i], 0xAA); // the gap, up to its stored length
     }
     size_t total;
     EXPECT_FALSE(HeapHeader::SystemBlockSize(SIZE_MAX - 8, 16, &total));
@@ -103,7 +103,9 @@ TEST(QuellinDefaultAllocator, ReallocateKeepsBytesAndMovesOwnership)
             ASSERT_EQ(q[i], i) << alignment;
         EXPECT_TRUE(allocator.Contains(q));
         if (q != p)
+        {
             EXPECT_FALSE(allocator.Contains(p));
+        }
         EXPECT_EQ(allocator.GetPtrSize(q), size_t(1) << 20);
         allocator.Deallocate(q);
         allocator.Deallocate(wall);
