@@ -1,6 +1,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,14 +15,16 @@ namespace
 pthread_t s_MainThreadID{};
 bool s_MainThreadRecorded = false;
 
-// Per-thread memory: the thread's temporary allocator of the configured size is set up
-// before the body runs and released after it; the memory manager's calls go here.
+// Per-thread memory: the thread's temporary (label 1) stack of the configured size is set up
+// before the body runs and released after it.
 void ThreadMemorySetUp(uint64_t temporaryAllocatorSize)
 {
+    GetMemoryManager().InitializeThreadTempAllocator(static_cast<size_t>(temporaryAllocatorSize));
 }
 
 void ThreadMemoryCleanUp()
 {
+    GetMemoryManager().ThreadCleanup();
 }
 
 // Restricts the calling thread to the processors in mask that the process may use; a
