@@ -5,8 +5,8 @@
 // Whole blocks decode straight into the caller's buffer, which doubles as the dictionary.
 // Streamed blocks keep a dictionary in the stream state between calls; it grows with the
 // data decoded, up to the dictionary size the properties claim, so a corrupt or hostile
-// header cannot make the decoder allocate more than the stream actually produces (at most
-// twice that, plus the probability tables, at most 6 MiB).
+// header cannot make the decoder allocate for data the stream does not produce: at most
+// 64 KiB or twice the bytes decoded, plus the probability tables (about 6 MiB at most).
 //
 // All memory (state, tables, dictionary) is taken on the File label.
 
