@@ -1,0 +1,81 @@
+#pragma once
+// Gradient: a colour ramp over time 0 … 1 with up to eight colour keys and eight alpha keys,
+// blended between neighbouring keys (mode 0) or taking the next key's colour (any other mode).
+// Key colours are stored as ColorRGBA32 slots: colour key i uses the red, green and blue of
+// slot i, alpha key i the alpha of slot i. Key times are stored as time × 65535.
+//
+//     Gradient g;                                        // white, opaque
+//     GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 0, 1), 1.0f}};
+//     g.SetColorKeys(colors, 2);
+//     ColorRGBA32 mid = g.Evaluate(0.5f);                // 128, 0, 127, 255
+//     GradientSampleTable table;
+//     g.BuildSampledTable(table);                        // the particle system's flattened form
+
+#include <cstdint>
+
+#include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/ColorRGBAf.h"
+
+struct GradientColorKey
+{
+    ColorRGBAf color;  // alpha ignored
+    float time;
+};
+
+struct GradientAlphaKey
+{
+    float alpha;
+    float time;
+};
+
+// Flattened gradient: colours at ascending times (the last used one 1.0), and for each entry from
+// the second on the reciprocal of its distance to the previous time (infinite for equal times).
+struct GradientSampleTable
+{
+    ColorRGBA32 colors[16];
+    float times[16];
+    float spans[16];
+    uint32_t count;
+};
+
+class Gradient
+{
+public:
+    enum { kMaxKeys = 8 };
+    enum { kModeBlend = 0, kModeFixed = 1 };
+
+    Gradient();
+    ~Gradient() {}
+
+    // At most 8 keys are taken; values and times are clamped to 0 … 1 and the keys sorted by time
+    // (stable). Fewer than 2 keys give two keys of the first key's colour at 0 and 1.
+    void SetColorKeys(const GradientColorKey* keys, int count);
+    void SetAlphaKeys(const GradientAlphaKey* keys, int count);
+    // Raises key counts below 2 to 2 (slot 1 copies slot 0, times 0 and 65535) and caps them at 8.
+    void EnsureMinimumKeys();
+
+    // Colours at four times (clamped to the first and last key).
+    void Evaluate4(const float times[4], ColorRGBA32 out[4]) const;
+    ColorRGBA32 Evaluate(float time) const;
+    void BuildSampledTable(GradientSampleTable& out) const;
+
+    int GetNumColorKeys() const { return m_NumColorKeys; }
+    int GetNumAlphaKeys() const { return m_NumAlphaKeys; }
+    const ColorRGBA32& GetKey(int slot) const { return m_Keys[slot]; }
+    uint16_t GetColorTime(int index) const { return m_ColorTimes[index]; }
+    uint16_t GetAlphaTime(int index) const { return m_AlphaTimes[index]; }
+    int32_t GetMode() const { return m_Mode; }
+    void SetMode(int32_t mode) { m_Mode = mode; }
+
+    bool operator==(const Gradient& o) const;
+
+private:
+    ColorRGBA32 EvaluateKeys(float s, const uint16_t* times, int count) const;
+
+    ColorRGBA32 m_Keys[kMaxKeys];
+    uint16_t m_ColorTimes[kMaxKeys];
+    uint16_t m_AlphaTimes[kMaxKeys];
+    uint8_t m_NumColorKeys;
+    uint8_t m_NumAlphaKeys;
+    int32_t m_Mode;
+};
