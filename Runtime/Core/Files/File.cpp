@@ -1,13 +1,12 @@
 #include "Runtime/Core/Files/File.h"
 
-#include <cerrno>
 #include <new>
-#include <time.h>
 
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileSystem/FileEntry.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -24,16 +23,6 @@ void DeleteResource(T* object)
         return;
     object->~T();
     LabeledDelete(object, kMemResource);
-}
-
-void SleepSeconds(double seconds)
-{
-    timespec remaining;
-    remaining.tv_sec = static_cast<time_t>(seconds);
-    remaining.tv_nsec = static_cast<long>((seconds - static_cast<double>(remaining.tv_sec)) * 1e9);
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
-    {
-    }
 }
 } // namespace
 
@@ -59,7 +48,7 @@ bool File::Open(const std::string& path, FileOpenMode permission, uint32_t flags
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         if (attempt > 0)
-            SleepSeconds(0.2);
+            Thread::Sleep(0.2);
         if (m_Accessor->Open(*m_Entry, permission))
             return true;
     }

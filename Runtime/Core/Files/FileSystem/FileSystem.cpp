@@ -32,7 +32,7 @@ FileSystem::~FileSystem()
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
     {
-        MutexLockGuard guard(m_Lock);
+        ReadLockGuard guard(m_Lock);
         for (size_t i = m_MountedHandlers.size(); i-- > 0;)
         {
             if (m_MountedHandlers[i]->HandlesPath(path))
@@ -46,7 +46,7 @@ bool FileSystem::MountHandler(FileSystemHandler* handler)
 {
     if (!handler)
         return false;
-    MutexLockGuard guard(m_Lock);
+    WriteLockGuard guard(m_Lock);
     for (FileSystemHandler* mounted : m_MountedHandlers)
     {
         if (mounted == handler)
@@ -58,7 +58,7 @@ bool FileSystem::MountHandler(FileSystemHandler* handler)
 
 bool FileSystem::UnmountHandler(FileSystemHandler* handler)
 {
-    MutexLockGuard guard(m_Lock);
+    WriteLockGuard guard(m_Lock);
     for (size_t i = 0; i < m_MountedHandlers.size(); ++i)
     {
         if (m_MountedHandlers[i] == handler)
@@ -75,7 +75,7 @@ bool FileSystem::UnmountHandler(FileSystemHandler* handler)
 EngineString FileSystem::ToAbsolutePath(const char* path)
 {
     {
-        MutexLockGuard guard(m_Lock);
+        ReadLockGuard guard(m_Lock);
         for (size_t i = m_MountedHandlers.size(); i-- > 0;)
         {
             if (m_MountedHandlers[i]->IsAbsolutePath(path))
@@ -88,7 +88,7 @@ EngineString FileSystem::ToAbsolutePath(const char* path)
 bool FileSystem::IsAbsolutePath(const char* path)
 {
     {
-        MutexLockGuard guard(m_Lock);
+        ReadLockGuard guard(m_Lock);
         for (size_t i = m_MountedHandlers.size(); i-- > 0;)
         {
             if (m_MountedHandlers[i]->IsAbsolutePath(path))

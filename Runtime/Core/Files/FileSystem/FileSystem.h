@@ -20,7 +20,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileSystem/FileSystemTypes.h"
 #include "Runtime/Core/Strings/EngineString.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 
 class FileSystemHandler;
 class LocalFileSystemiPhone;
@@ -61,7 +61,7 @@ private:
     FileSystemHandler* m_RootHandler;
     LocalFileSystemiPhone* m_LocalHandler;
     dynamic_array<FileSystemHandler*> m_MountedHandlers;
-    Mutex m_Lock; // guards m_MountedHandlers
+    ReadWriteLock m_Lock; // guards m_MountedHandlers
 };
 
 // Creates the file system and makes it the one GetFileSystem returns (the existing one
