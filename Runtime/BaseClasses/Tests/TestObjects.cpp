@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
@@ -153,6 +155,7 @@ void ClearFreeLog()
 // ---- Module set-up for the whole test program -------------------------------------------
 
 void RegisterClass_TestNamedObject();
+void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
 
 namespace
 {
@@ -169,10 +172,18 @@ public:
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterGameObjectTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
+        TypeManager::Get().CallStartupCallbacks();
     }
-    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
+    void TearDown() override
+    {
+        TypeManager::Get().CallShutdownCallbacks();
+        StaticInitCleanupRegistry::ExecuteCleanups();
+    }
 };
 
 const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
