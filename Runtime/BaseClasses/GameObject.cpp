@@ -64,7 +64,7 @@ void GameObjectListNode::InsertAfter(GameObjectListNode& head)
     head.next = this;
 }
 
-ActiveGameObjectLists* GameObject::GetActiveGameObjectLists()
+ActiveGameObjectLists* GetActiveGameObjectList()
 {
     return s_ActiveLists;
 }

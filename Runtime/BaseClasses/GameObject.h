@@ -174,8 +174,6 @@ public:
     void MarkComponentsReachable(dynamic_array<int32_t>& reachable) const;
 
     // ---- Active lists
-    // The pair of list heads; null outside the class's start-up and shut-down.
-    static ActiveGameObjectLists* GetActiveGameObjectLists();
     const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
     static void InitializeClass();
     static void CleanupClass();
@@ -275,6 +273,9 @@ void GameObject::Transfer(TransferFunction& transfer)
 }
 
 void RegisterClass_GameObject();
+
+// The pair of active-list heads; null outside the class's start-up and shut-down callbacks.
+ActiveGameObjectLists* GetActiveGameObjectList();
 
 // A new game object named `name` ("New Game Object" for null) with one Transform component,
 // activated. Null when no Transform class is registered (with an error).

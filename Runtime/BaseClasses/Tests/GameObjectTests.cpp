@@ -281,7 +281,7 @@ TEST_F(GameObjectTest, SetLayerRefusesLayersAbove31)
 
 TEST_F(GameObjectTest, TagChangeMovesObjectToFrontOfTaggedList)
 {
-    ActiveGameObjectLists* lists = GameObject::GetActiveGameObjectLists();
+    ActiveGameObjectLists* lists = GetActiveGameObjectList();
     ASSERT_NE(lists, nullptr);
     GameObject* first = maker.MakeGameObject("first");
     first->SetTag(5);
