@@ -1,0 +1,26 @@
+#pragma once
+// ScriptingObjectBridge: the three calls through which a native object keeps its managed
+// counterpart alive and detaches from it. The scripting runtime installs them at start-up;
+// until then no script object can be cached on a native object.
+//
+//     static const ScriptingObjectBridge bridge = {&ScriptingGCHandleNew, &ScriptingGCHandleFree,
+//                                                  &ScriptingObjectSetCachedPtr};
+//     SetScriptingObjectBridge(&bridge);
+
+#include <cstdint>
+
+class Object;
+
+typedef struct ScriptingObject* ScriptingObjectPtr; // a managed object, opaque to native code
+typedef intptr_t ScriptingGCHandle;                 // 0 when none
+
+struct ScriptingObjectBridge
+{
+    ScriptingGCHandle (*gcHandleNew)(ScriptingObjectPtr object); // strong handle
+    void (*gcHandleFree)(ScriptingGCHandle handle);
+    void (*setCachedPtr)(ScriptingObjectPtr object, Object* native); // null detaches
+};
+
+// Installs the bridge (null removes it). The table must outlive its installation.
+void SetScriptingObjectBridge(const ScriptingObjectBridge* bridge);
+const ScriptingObjectBridge* GetScriptingObjectBridge();

@@ -1,0 +1,147 @@
+#include "Runtime/BaseClasses/OpenAddressingMap.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+typedef OpenAddressingMap<int32_t, intptr_t, Int32KeyTraits> IntMap;
+
+TEST(OpenAddressingMap, JenkinsHashKnownValues)
+{
+    // Values of Robert Jenkins' 32-bit integer hash, worked out apart from this code.
+    EXPECT_EQ(JenkinsIntHash(0u), 0x6B4ED927u);
+    EXPECT_EQ(JenkinsIntHash(1u), 0xB48681B6u);
+}
+
+TEST(OpenAddressingMap, MatchesUnorderedMapOverRandomInsertsAndErases)
+{
+    IntMap map(kMemSTL);
+    std::unordered_map<int32_t, intptr_t> reference;
+    std::mt19937 random(12345);
+    // Keys from a narrow range so that erases hit and deleted buckets get reused.
+    std::uniform_int_distribution<int32_t> keys(-40000, 40000);
+    for (int step = 0; step < 200000; ++step)
+    {
+        int32_t key = keys(random);
+        if (key == -1 || key == -2)
+            continue;
+        if (random() % 3 == 0)
+        {
+            ASSERT_EQ(map.Erase(key), reference.erase(key) == 1) << "step " << step;
+        }
+        else
+        {
+            auto inserted = map.Insert(key, step);
+            auto expected = reference.emplace(key, step);
+            ASSERT_EQ(inserted.second, expected.second) << "step " << step;
+            ASSERT_EQ(inserted.first->value, expected.first->second) << "step " << step;
+        }
+        ASSERT_EQ(map.size(), reference.size());
+        int32_t probe = keys(random);
+        if (probe != -1 && probe != -2)
+        {
+            const intptr_t* found = map.Find(probe);
+            auto expected = reference.find(probe);
+            ASSERT_EQ(found != nullptr, expected != reference.end()) << "probe " << probe;
+            if (found)
+            {
+                ASSERT_EQ(*found, expected->second);
+            }
+        }
+    }
+    size_t visited = 0;
+    for (auto& bucket : map)
+    {
+        ++visited;
+        auto expected = reference.find(bucket.key);
+        ASSERT_NE(expected, reference.end());
+        EXPECT_EQ(bucket.value, expected->second);
+    }
+    EXPECT_EQ(visited, reference.size());
+    EXPECT_LE(map.size() * 2, map.bucket_count());
+}
+
+TEST(OpenAddressingMap, GrowsWhenMoreThanHalfTheBucketsWouldBeStored)
+{
+    struct Case
+    {
+        int inserts;
+        size_t buckets;
+    };
+    const Case cases[] = {{0, 32}, {16, 32}, {17, 64}, {32, 64}, {33, 128}, {65, 256}};
+    for (const Case& c : cases)
+    {
+        IntMap map(kMemSTL);
+        for (int i = 0; i < c.inserts; ++i)
+            map.Insert(i * 2, i);
+        EXPECT_EQ(map.bucket_count(), c.buckets) << c.inserts << " inserts";
+    }
+}
+
+TEST(OpenAddressingMap, SizedForExpectedCountUpFront)
+{
+    IntMap map(kMemSTL, 0x20000);
+    EXPECT_EQ(map.bucket_count(), 131072u);
+    IntMap small(kMemSTL, 5);
+    EXPECT_EQ(small.bucket_count(), 32u);
+}
+
+TEST(OpenAddressingMap, ErasedKeyIsGoneAndReinsertReusesTheDeletedBucket)
+{
+    IntMap map(kMemSTL);
+    for (int i = 0; i < 10; ++i)
+        map.Insert(-12 - 2 * i, i);
+    ASSERT_TRUE(map.Erase(-14));
+    EXPECT_EQ(map.Find(-14), nullptr);
+    EXPECT_EQ(map.deleted_count(), 1u);
+    EXPECT_FALSE(map.Erase(-14));
+
+    // The next insertion would shrink a mostly empty table; 9 of 32 is not.
+    auto inserted = map.Insert(-14, 99);
+    EXPECT_TRUE(inserted.second);
+    EXPECT_EQ(map.deleted_count(), 0u);
+    EXPECT_EQ(map.bucket_count(), 32u);
+    EXPECT_EQ(*map.Find(-14), 99);
+    EXPECT_EQ(map.size(), 10u);
+}
+
+TEST(OpenAddressingMap, InsertionAfterEraseShrinksAMostlyEmptyTable)
+{
+    IntMap map(kMemSTL);
+    for (int i = 0; i < 33; ++i)
+        map.Insert(i, i);
+    ASSERT_EQ(map.bucket_count(), 128u);
+    for (int i = 0; i < 30; ++i)
+        map.Erase(i);
+    EXPECT_EQ(map.bucket_count(), 128u); // erasing alone never resizes
+    map.Insert(1000, 1000);
+    EXPECT_EQ(map.bucket_count(), 32u);
+    EXPECT_EQ(map.deleted_count(), 0u);
+    EXPECT_EQ(map.size(), 4u);
+    for (int i = 30; i < 33; ++i)
+        EXPECT_NE(map.Find(i), nullptr);
+}
+
+TEST(OpenAddressingMap, StringKeysCompareByContent)
+{
+    OpenAddressingMap<const char*, int, CStringKeyTraits> map(kMemSTL);
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("Class" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        map.Insert(names[i].c_str(), i);
+    std::string probe = "Class42";
+    ASSERT_NE(map.Find(probe.c_str()), nullptr);
+    EXPECT_EQ(*map.Find(probe.c_str()), 42);
+    EXPECT_EQ(map.Find("class42"), nullptr);
+    EXPECT_TRUE(map.Erase("Class42"));
+    EXPECT_EQ(map.Find("Class42"), nullptr);
+    EXPECT_EQ(map.size(), 99u);
+}
+}

@@ -1,0 +1,84 @@
+#pragma once
+// PersistentManager: knows which serialized file and local identifier every positive instance
+// identifier stands for, and loads objects from those files. The object model reaches it only
+// through the calls below, on the manager that is installed as the global one.
+//
+//     Object* object = GetPersistentManager().LoadObject(instanceID);   // null when not loadable
+//
+// Until the serialization module installs its manager (SetPersistentManager), the global one is
+// the null manager: nothing is stored on disk, so every lookup answers "not found".
+
+#include <cstdint>
+
+class Object;
+
+class PersistentManager
+{
+public:
+    // Modes of ForgetObject.
+    enum
+    {
+        kForgetKeepFileEntry = 0,    // the file keeps its entry (bundle unload)
+        kForgetDropFromFile = 1,     // the identifier is also dropped from its file (destroyed)
+    };
+
+    virtual ~PersistentManager() {}
+
+    // The object of a positive identifier, read from its file when not in memory; null when it
+    // cannot be loaded.
+    virtual Object* LoadObject(int32_t instanceID) = 0;
+    // The same under the manager's lock, for callers off the main thread.
+    virtual Object* LoadObjectLocked(int32_t instanceID) = 0;
+    // For the file being written: (file id, path id) of the identifier; (0, 0) when unmapped.
+    virtual void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) = 0;
+    // For the file being read: the identifier of (file id, path id); 0 when unmapped.
+    virtual void LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID) = 0;
+    // Removes the identifier from the persistence tables (see the modes above).
+    virtual void ForgetObject(int32_t instanceID, int32_t mode) = 0;
+    // An object of a file that is already loaded, looked up under the manager's lock; null otherwise.
+    virtual Object* FindLoadedObjectLocked(int32_t instanceID) = 0;
+    // True when the identifier belongs to an object stored in a loaded or loadable file.
+    virtual bool InstanceIDExistsOnDisk(int32_t instanceID) = 0;
+};
+
+// The manager with nothing on disk.
+class NullPersistentManager final : public PersistentManager
+{
+public:
+    Object* LoadObject(int32_t) override { return nullptr; }
+    Object* LoadObjectLocked(int32_t) override { return nullptr; }
+    void InstanceIDToLocalIdentifier(int32_t, int32_t& outFileID, int64_t& outPathID) override
+    {
+        outFileID = 0;
+        outPathID = 0;
+    }
+    void LocalIdentifierToInstanceID(int32_t, int64_t, int32_t& outInstanceID) override { outInstanceID = 0; }
+    void ForgetObject(int32_t, int32_t) override {}
+    Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
+    bool InstanceIDExistsOnDisk(int32_t) override { return false; }
+};
+
+namespace persistent_manager_detail
+{
+inline NullPersistentManager s_NullManager;
+inline PersistentManager* s_Installed = nullptr;
+}
+
+// The global manager: the installed one, else the null manager. Never null.
+inline PersistentManager& GetPersistentManager()
+{
+    PersistentManager* installed = persistent_manager_detail::s_Installed;
+    return installed ? *installed : persistent_manager_detail::s_NullManager;
+}
+
+// The installed manager, or null while only the null manager answers.
+inline PersistentManager* GetPersistentManagerPtr()
+{
+    return persistent_manager_detail::s_Installed;
+}
+
+// Installs the global manager (null restores the null manager). The caller owns it.
+inline void SetPersistentManager(PersistentManager* manager)
+{
+    persistent_manager_detail::s_Installed = manager;
+}
