@@ -80,6 +80,27 @@ bool RecordingPersistentManager::InstanceIDExistsOnDisk(int32_t instanceID)
     return loadable.count(instanceID) != 0;
 }
 
+int32_t RecordingPersistentManager::InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier)
+{
+    calls.push_back(std::string("InstanceIDForPathAndLocalID ") + path + " " + std::to_string(localIdentifier));
+    auto found = pathIDs.find({path, localIdentifier});
+    return found == pathIDs.end() ? 0 : found->second;
+}
+
+void RecordingPersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count)
+{
+    std::string call = "LoadObjectsThreaded";
+    for (size_t i = 0; i < count; ++i)
+        call += " " + std::to_string(instanceIDs[i]);
+    calls.push_back(call);
+}
+
+int32_t RecordingPersistentManager::LoadFileForStartup(const char* path)
+{
+    calls.push_back(std::string("LoadFileForStartup ") + path);
+    return startupLoadResult;
+}
+
 // ---- Scripting bridge -------------------------------------------------------------------
 
 namespace
@@ -153,6 +174,7 @@ void ClearFreeLog()
 // ---- Module set-up for the whole test program -------------------------------------------
 
 void RegisterClass_TestNamedObject();
+void RegisterManagerTestClasses(); // ManagerContextTests.cpp
 
 namespace
 {
@@ -169,6 +191,7 @@ public:
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
+        RegisterManagerTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
     }
