@@ -1,14 +1,37 @@
-// quellin-player: the program entry. It runs the start-up steps that exist and says
-// plainly which step is not available yet.
+// quellin-player: the program entry. It runs the start-up steps that exist, in the order
+// the player needs them, says plainly which step is not available yet, and shuts down
+// cleanly in reverse.
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+
+#include <csignal>
+
+namespace
+{
+const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
+}
 
 int main(int argc, char** argv)
 {
+    // Early set-up: command line, main thread identity, the main thread's temporary stack
+    // (which installs the labelled allocators), logging settings, static initialisers.
     SetupCommandLine(argc, argv);
     Thread::SetMainThreadID();
+    GetMemoryManager().InitializeThreadTempAllocator(kMainThreadTempAllocatorSize);
     ApplyStackTraceLogTypeFromCommandLine();
-    PrintConsole("quellin-player: the engine start-up is not available yet.\n");
+    std::signal(SIGPIPE, SIG_IGN);
+    StaticInitCleanupRegistry::ExecuteInitializations();
+
+    PrintConsole("quellin-player: memory, logging, threads and the static registry are up; "
+                 "the engine start-up (object model registration and the global managers) is not available yet.\n");
+
+    // Shut-down, in reverse.
+    StaticInitCleanupRegistry::ExecuteCleanups();
+    GetMemoryManager().FrameMaintenance(true);
+    CleanupLogging();
+    GetMemoryManager().ThreadCleanup();
     return 1;
 }

@@ -1,9 +1,6 @@
-// Interim labelled memory over the system heap, so modules can link before the memory
-// manager exists. The memory manager replaces this file.
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
@@ -136,11 +133,6 @@ const char* const kLabelNames[kMemLabelCount] = {
     "HolographicSharing",
     "HolographicAnchors"
 };
-
-size_t RoundAlignment(size_t alignment)
-{
-    return alignment <= 16 ? 16 : (alignment + 15) & ~size_t(15);
-}
 }
 
 const char* GetMemoryLabelName(MemLabelIdentifier label)
@@ -150,37 +142,27 @@ const char* GetMemoryLabelName(MemLabelIdentifier label)
     return "Custom";
 }
 
-void* LabeledMalloc(size_t size, size_t alignment, MemLabelIdentifier, uint32_t, const char*, int)
+void* LabeledMalloc(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    void* p = nullptr;
-    if (posix_memalign(&p, RoundAlignment(alignment), size ? size : 1) != 0)
-        return nullptr;
-    return p;
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* LabeledRealloc(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    if (!ptr)
-        return LabeledMalloc(size, alignment, label, options, file, line);
-    if (size == 0)
-    {
-        std::free(ptr);
-        return nullptr;
-    }
-    return std::realloc(ptr, size);
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void LabeledFree(void* ptr, MemLabelIdentifier)
+void LabeledFree(void* ptr, MemLabelIdentifier label)
 {
-    std::free(ptr);
+    GetMemoryManager().Deallocate(ptr, label);
 }
 
 void* LabeledNew(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line)
 {
-    return LabeledMalloc(size, alignment, label, 0, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void LabeledDelete(void* ptr, MemLabelIdentifier) noexcept
+void LabeledDelete(void* ptr, MemLabelIdentifier label) noexcept
 {
-    std::free(ptr);
+    GetMemoryManager().Deallocate(ptr, label);
 }

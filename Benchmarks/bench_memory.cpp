@@ -1,0 +1,94 @@
+// Allocate-and-free pairs per second through the memory manager, against glibc malloc/free
+// in the same run: labels 5 (default heap), 1 (thread temporary stack), 2 (job temporary)
+// and 8 (global new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace
+{
+constexpr int kSizeCount = 256;
+
+struct Sizes
+{
+    Sizes()
+    {
+        std::mt19937 random(42);
+        for (size_t& size : values)
+            size = 16 + random() % 241;
+    }
+    size_t values[kSizeCount];
+};
+const Sizes s_Sizes;
+
+// The player's start-up: the main thread records itself and installs the allocators.
+struct StartUp
+{
+    StartUp()
+    {
+        Thread::SetMainThreadID();
+        GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
+    }
+};
+const StartUp s_StartUp;
+
+// Benchmark threads are engine threads: each gets its temporary stack while it runs.
+struct ThreadScope
+{
+    ThreadScope() { GetMemoryManager().InitializeThreadTempAllocator(64 * 1024); }
+    ~ThreadScope()
+    {
+        if (!Thread::CurrentThreadIsMainThread())
+            GetMemoryManager().ThreadCleanup();
+    }
+};
+
+void Glibc(benchmark::State& state)
+{
+    unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
+    for (auto _ : state)
+    {
+        void* p = std::malloc(s_Sizes.values[i++ % kSizeCount]);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template<MemLabelIdentifier Label>
+void Labeled(benchmark::State& state)
+{
+    ThreadScope scope;
+    MemoryManager& manager = GetMemoryManager();
+    unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
+    for (auto _ : state)
+    {
+        void* p = manager.Allocate(s_Sizes.values[i++ % kSizeCount], 16, Label);
+        benchmark::DoNotOptimize(p);
+        manager.Deallocate(p, Label);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void GlobalNew(benchmark::State& state)
+{
+    unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
+    for (auto _ : state)
+    {
+        char* p = new char[s_Sizes.values[i++ % kSizeCount]];
+        benchmark::DoNotOptimize(p);
+        delete[] p;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+}
+
+BENCHMARK(Glibc)->Name("glibc_malloc_free")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Labeled<kMemDefault>)->Name("label5_default")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Labeled<kMemTempAlloc>)->Name("label1_temp_stack")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Labeled<kMemTempJobAlloc>)->Name("label2_job_temp")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(GlobalNew)->Name("label8_new_delete")->Threads(1)->Threads(4)->UseRealTime();

@@ -1,0 +1,131 @@
+#pragma once
+// MemoryManager: routes every labelled allocate, reallocate and free to the allocator of its
+// label. One process-wide instance (GetMemoryManager) exists from the first allocation on,
+// static constructors included, and is never destroyed. Until start-up, and again after
+// tear-down, a fallback heap serves every request whatever its label.
+//
+//     // early start-up, on the main thread:
+//     Thread::SetMainThreadID();
+//     GetMemoryManager().InitializeThreadTempAllocator(1024 * 1024); // installs the allocators
+//     // every engine thread:
+//     GetMemoryManager().InitializeThreadTempAllocator(64 * 1024);   // when it starts
+//     GetMemoryManager().ThreadCleanup();                            // when it ends
+//     // each frame:
+//     GetMemoryManager().FrameMaintenance(false);
+//     // end of shut-down, main thread:
+//     GetMemoryManager().FrameMaintenance(true);
+//     GetMemoryManager().ThreadCleanup();                            // tears the allocators down
+//
+// Engine code allocates through MemoryLabels.h (LabeledMalloc, LabeledFree, ...); a free with
+// another label than the allocation's is still served (the owner is searched for).
+// Tests may build their own instance; it owns its allocators and releases them when
+// destroyed.
+
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+
+class BaseAllocator;
+class LowLevelAllocator;
+class StackAllocator;
+class ThreadsafeLinearAllocator;
+template<class T>
+class TLSAllocator;
+
+class MemoryManager
+{
+public:
+    enum : int
+    {
+        kMaxRegisteredAllocators = 16,
+        kFirstCustomLabel = kMemLabelCount,
+        kCustomLabelCount = 512,
+        kStaticAreaSize = 16384,
+    };
+    static constexpr size_t kFallbackPoolSize = 1024 * 1024;
+    static constexpr size_t kMainThreadTempSize = 1024 * 1024;
+    static constexpr int kJobTempBlockSize = 256 * 1024;
+    static constexpr int kJobTempMaxBlocks = 64;
+
+    MemoryManager();
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    // size 0 counts as 1; alignment below 16 gives 16. Null on failure, after the
+    // out-of-memory report unless `options` has kAllocateOptionReturnNullIfOutOfMemory.
+    void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options = kAllocateOptionNone,
+                   const char* file = "", int line = 0);
+    // Null pointer: allocates. Size 0: frees and returns null. With another label than the
+    // block's, the block moves into that label's allocator. On failure the old block stays.
+    void* Reallocate(void* p, size_t size, size_t alignment, MemLabelIdentifier label,
+                     uint32_t options = kAllocateOptionNone, const char* file = "", int line = 0);
+    void Deallocate(void* p, MemLabelIdentifier label);
+
+    // The allocator of a built-in label, or of a custom label that has one; else null.
+    BaseAllocator* GetAllocator(MemLabelIdentifier label) const;
+    // The allocator that owns the block, or null.
+    BaseAllocator* GetAllocatorContainingPtr(const void* p);
+
+    // Gives the calling thread its temporary stack of `size` bytes. The first call on the
+    // main thread installs the allocators (the "debugallocator" switch selects the debug
+    // allocator for every label).
+    void InitializeThreadTempAllocator(size_t size);
+    // Releases the calling thread's per-thread state; on the main thread, tears the
+    // allocators down.
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+    // Maintains only the calling thread's temporary stack.
+    void ThreadTempAllocatorFrameMaintenance();
+    void InitializeDefaultAllocators();
+
+    // Custom labels (127 and up): fills a free entry with `allocator`, which the caller keeps
+    // alive. Returns the label, or -1 when all 512 entries are taken.
+    MemLabelIdentifier AddCustomLabel(BaseAllocator* allocator);
+    void RemoveCustomLabel(MemLabelIdentifier label);
+    // Points a built-in label at another allocator (not registered, not owned). For start-up
+    // code and tests, while no other thread allocates.
+    void SetLabelAllocator(MemLabelIdentifier label, BaseAllocator* allocator);
+
+    void OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
+
+    bool IsReady() const { return m_Ready.load(std::memory_order_relaxed); }
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
+    int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
+    BaseAllocator* GetRegisteredAllocator(int index) const { return m_Registered[index]; }
+    BaseAllocator* GetFallbackAllocator() { return &m_FallbackAllocator; }
+    BaseAllocator* GetThreadTempAllocator() const;
+
+private:
+    template<class T, class... Args>
+    T* Place(Args&&... args);
+    void RegisterAllocator(BaseAllocator* allocator);
+    void TearDownAllocators();
+    BaseAllocator* AllocatorForLabel(MemLabelIdentifier label) const;
+    void FreeByOwner(void* p);
+    void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
+                    int line);
+    bool GuardSize(size_t size, size_t* alignment, uint32_t options);
+
+    BaseAllocator* m_Allocators[kMemLabelCount];
+    uintptr_t m_CustomAllocators[kCustomLabelCount];
+    int m_FirstFreeCustom = 0;
+    int m_CustomLabelsInUse = 0;
+    BaseAllocator* m_Registered[kMaxRegisteredAllocators] = {};
+    int m_RegisteredCount = 0;
+    DynamicHeapAllocator<LowLevelAllocator> m_FallbackAllocator;
+    TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
+    ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
+    bool m_Initialized = false;
+    std::atomic<bool> m_Ready{false};
+    bool m_DebugAllocatorMode = false;
+    Mutex m_Mutex;
+    size_t m_StaticAreaUsed = 0;
+    alignas(64) unsigned char m_StaticArea[kStaticAreaSize];
+};
+
+// The process-wide manager, constructed on first use in static storage.
+MemoryManager& GetMemoryManager();

@@ -1,0 +1,64 @@
+// The global operator new and delete in every form: all of them go through the memory
+// manager with label 8, so every path allocates and frees alike.
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <new>
+
+namespace
+{
+inline size_t NewAlignment(std::align_val_t alignment)
+{
+    const size_t a = static_cast<size_t>(alignment);
+    return a < 16 ? 16 : a;
+}
+
+inline void* NewBlock(size_t size, size_t alignment, const char* file)
+{
+    void* p = GetMemoryManager().Allocate(size ? size : 4, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+    if (!p)
+        throw std::bad_alloc(); // the caller would construct into null otherwise
+    return p;
+}
+
+inline void* NewBlockNoThrow(size_t size, size_t alignment, const char* file) noexcept
+{
+    return GetMemoryManager().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+
+inline void DeleteBlock(void* p) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+}
+
+void QuellinLinkGlobalNewDelete() {}
+
+void* operator new(size_t size) { return NewBlock(size, 16, "Overloaded New"); }
+void* operator new[](size_t size) { return NewBlock(size, 16, "Overloaded New[]"); }
+void* operator new(size_t size, std::align_val_t alignment) { return NewBlock(size, NewAlignment(alignment), "Overloaded New"); }
+void* operator new[](size_t size, std::align_val_t alignment) { return NewBlock(size, NewAlignment(alignment), "Overloaded New[]"); }
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, 16, "Overloaded New"); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, 16, "Overloaded New[]"); }
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, NewAlignment(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, NewAlignment(alignment), "Overloaded New[]");
+}
+
+void operator delete(void* p) noexcept { DeleteBlock(p); }
+void operator delete[](void* p) noexcept { DeleteBlock(p); }
+void operator delete(void* p, size_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, size_t) noexcept { DeleteBlock(p); }
+void operator delete(void* p, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(p); }

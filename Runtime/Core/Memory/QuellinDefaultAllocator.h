@@ -1,0 +1,88 @@
+#pragma once
+// QuellinDefaultAllocator: the system heap with a small header in front of every block
+// (HeapHeader.h) and an address index that knows exactly which pointers it handed out,
+// so ownership tests never guess.
+//
+// Index: one segment per 4 GiB range in use (keyed by the upper 32 address bits, as many as
+// the process needs), each a radix tree over the lower 32 bits: 128 children (bits 25-31),
+// 128 children (bits 18-24), 32 children (bits 13-17), then a 512-bit leaf (bits 4-12) with
+// one bit per 16-byte granule where a live block starts.
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/AllocatorLock.h"
+
+template<class LLAlloc>
+class QuellinDefaultAllocator : public BaseAllocator
+{
+public:
+    explicit QuellinDefaultAllocator(const char* name);
+    ~QuellinDefaultAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* p, size_t size, size_t alignment) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+
+    // Number of distinct 4 GiB ranges the index covers right now.
+    int GetIndexSegmentCount() const;
+
+    struct Node128
+    {
+        void* child[128];
+        uint32_t count;
+    };
+    struct Node32
+    {
+        void* child[32];
+        uint32_t count;
+    };
+    struct Leaf
+    {
+        uint32_t bits[16];
+        uint32_t count;
+    };
+    struct Segment
+    {
+        uint32_t upper;
+        Node128* root;
+    };
+
+private:
+    enum { kInlineSegments = 8, kBlockOverhead = 23 };
+
+    bool Register(const void* p);
+    bool Lookup(const void* p) const;
+    bool Unregister(const void* p);
+    bool EnsureSpares();
+    Segment* FindSegment(uint32_t upper) const;
+    Segment* AddSegment(uint32_t upper);
+
+    Node128* TakeNode128();
+    Node32* TakeNode32();
+    Leaf* TakeLeaf();
+    void DropNode128(Node128* node);
+    void DropNode32(Node32* node);
+    void DropLeaf(Leaf* leaf);
+    void FreeTree(Node128* root);
+
+    mutable AllocatorLock m_Lock;
+    Segment m_InlineSegments[kInlineSegments];
+    Segment* m_Segments;
+    int m_SegmentCount = 0;
+    int m_SegmentCapacity = kInlineSegments;
+    mutable int m_LastSegment = 0;
+    // Emptied nodes wait here (zeroed by construction: a node is empty when its count is 0)
+    // so alloc/free churn at one address does not rebuild a path every time.
+    enum { kSpareNodes = 4 };
+    Node128* m_SpareNode128[kSpareNodes] = {};
+    Node32* m_SpareNode32[kSpareNodes] = {};
+    Leaf* m_SpareLeaf[kSpareNodes] = {};
+    int m_SpareNode128Count = 0;
+    int m_SpareNode32Count = 0;
+    int m_SpareLeafCount = 0;
+};
+
+class LowLevelAllocator;
+extern template class QuellinDefaultAllocator<LowLevelAllocator>;

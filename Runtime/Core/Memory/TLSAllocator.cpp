@@ -1,0 +1,191 @@
+#include "Runtime/Core/Memory/TLSAllocator.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+
+#include <atomic>
+
+namespace
+{
+// A slot is valid only while its generation matches the instance's: a thread that never
+// cleaned up cannot hand a dead stack to a later instance on the same slot.
+struct ThreadSlot
+{
+    void* stack;
+    unsigned generation;
+};
+
+constexpr int kSlots = TLSAllocator<StackAllocator>::kMaxInstances;
+thread_local ThreadSlot t_Slots[kSlots];
+std::atomic<unsigned> s_SlotsInUse{0};
+std::atomic<unsigned> s_Generation{0};
+}
+
+template<class T>
+TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
+    : BaseAllocator(name), m_Slot(-1), m_Generation(s_Generation.fetch_add(1) + 1), m_Manager(manager)
+{
+    unsigned used = s_SlotsInUse.load();
+    for (;;)
+    {
+        const unsigned freeSlots = ~used & ((1u << kSlots) - 1);
+        if (!freeSlots)
+        {
+            LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", __LINE__,
+                       kLogModeErrorPlain, 0);
+            return;
+        }
+        const int slot = __builtin_ctz(freeSlots);
+        if (s_SlotsInUse.compare_exchange_weak(used, used | (1u << slot)))
+        {
+            m_Slot = slot;
+            return;
+        }
+    }
+}
+
+template<class T>
+TLSAllocator<T>::~TLSAllocator()
+{
+    if (m_Slot >= 0)
+    {
+        t_Slots[m_Slot] = {nullptr, 0};
+        s_SlotsInUse.fetch_and(~(1u << m_Slot));
+    }
+}
+
+template<class T>
+T* TLSAllocator<T>::GetCurrentAllocator() const
+{
+    if (m_Slot < 0)
+        return nullptr;
+    const ThreadSlot& slot = t_Slots[m_Slot];
+    return slot.generation == m_Generation ? static_cast<T*>(slot.stack) : nullptr;
+}
+
+template<class T>
+void* TLSAllocator<T>::Allocate(size_t size, size_t alignment)
+{
+    T* stack = GetCurrentAllocator();
+    return stack ? stack->Allocate(size, alignment) : nullptr;
+}
+
+template<class T>
+void* TLSAllocator<T>::Reallocate(void* p, size_t size, size_t alignment)
+{
+    T* stack = GetCurrentAllocator();
+    return stack ? stack->Reallocate(p, size, alignment) : nullptr;
+}
+
+template<class T>
+void TLSAllocator<T>::Deallocate(void* p)
+{
+    if (T* stack = GetCurrentAllocator())
+        stack->TryDeallocate(p);
+}
+
+template<class T>
+bool TLSAllocator<T>::TryDeallocate(void* p)
+{
+    T* stack = GetCurrentAllocator();
+    return stack && stack->TryDeallocate(p);
+}
+
+template<class T>
+bool TLSAllocator<T>::Contains(const void* p) const
+{
+    T* stack = GetCurrentAllocator();
+    return stack && stack->Contains(p);
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetPtrSize(const void* p) const
+{
+    return T::BlockSize(p);
+}
+
+template<class T>
+bool TLSAllocator<T>::IsAssigned() const
+{
+    return GetCurrentAllocator() != nullptr;
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetAllocatedMemorySize() const
+{
+    MutexLockGuard guard(m_TableMutex);
+    size_t total = 0;
+    for (T* stack : m_Stacks)
+        total += stack ? stack->GetAllocatedMemorySize() : 0;
+    return total;
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetReservedMemorySize() const
+{
+    MutexLockGuard guard(m_TableMutex);
+    size_t total = 0;
+    for (T* stack : m_Stacks)
+        total += stack ? stack->GetReservedMemorySize() : 0;
+    return total;
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetAllocatorOverhead() const
+{
+    MutexLockGuard guard(m_TableMutex);
+    size_t total = 0;
+    for (T* stack : m_Stacks)
+        total += stack ? stack->GetAllocatorOverhead() : 0;
+    return total;
+}
+
+template<class T>
+void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
+{
+    T* stack = static_cast<T*>(allocator);
+    if (m_Slot < 0)
+    {
+        stack->~T();
+        m_Manager.Deallocate(stack, kMemManager);
+        return;
+    }
+    t_Slots[m_Slot] = {stack, m_Generation};
+    MutexLockGuard guard(m_TableMutex);
+    for (T*& entry : m_Stacks)
+        if (!entry)
+        {
+            entry = stack;
+            break;
+        }
+}
+
+template<class T>
+void TLSAllocator<T>::ThreadCleanup()
+{
+    T* stack = GetCurrentAllocator();
+    if (!stack)
+        return;
+    t_Slots[m_Slot] = {nullptr, 0};
+    {
+        MutexLockGuard guard(m_TableMutex);
+        for (T*& entry : m_Stacks)
+            if (entry == stack)
+            {
+                entry = nullptr;
+                break;
+            }
+    }
+    stack->~T();
+    m_Manager.Deallocate(stack, kMemManager);
+}
+
+template<class T>
+void TLSAllocator<T>::FrameMaintenance(bool cleanup)
+{
+    if (T* stack = GetCurrentAllocator())
+        stack->FrameMaintenance(cleanup);
+}
+
+template class TLSAllocator<StackAllocator>;

@@ -1,0 +1,188 @@
+#include "Runtime/Core/Memory/QuellinDefaultAllocator.h"
+
+#include "Runtime/Core/Memory/HeapHeader.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sys/mman.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+typedef QuellinDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+}
+
+TEST(QuellinDefaultAllocator, HeaderRecordsSizeGapAndFillsTheGap)
+{
+    struct Case
+    {
+        size_t offset; // of the system block inside an aligned buffer
+        size_t alignment;
+        size_t gap;
+    };
+    const Case cases[] = {{8, 16, 0}, {0, 16, 8}, {8, 64, 48}, {40, 64, 16}, {56, 64, 0}};
+    for (const Case& c : cases)
+    {
+        alignas(64) unsigned char buffer[256];
+        std::memset(buffer, 0x11, sizeof(buffer));
+        void* system = buffer + c.offset;
+        void* p = HeapHeader::Write(system, 1234, c.alignment);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
+        EXPECT_EQ(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(system), static_cast<ptrdiff_t>(c.gap + 8));
+        EXPECT_EQ(HeapHeader::Word(p) & 1, c.gap ? 1u : 0u) << c.offset << "/" << c.alignment;
+        EXPECT_EQ(HeapHeader::Size(p), 1234u);
+        EXPECT_EQ(HeapHeader::Gap(p), c.gap);
+        EXPECT_EQ(HeapHeader::SystemBlock(p), system);
+        for (size_t i = 0; i < c.offset; ++i)
+            ASSERT_EQ(buffer[i], 0x11); // nothing written before the system block
+        for (size_t i = 0; i + 4 < c.gap; ++i)
+            ASSERT_EQ(static_cast<unsigned char*>(system)[i], 0xAA); // the gap, up to its stored length
+    }
+    size_t total;
+    EXPECT_FALSE(HeapHeader::SystemBlockSize(SIZE_MAX - 8, 16, &total));
+}
+
+TEST(QuellinDefaultAllocator, ContainsOnlyTheExactLivePointer)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    char* p = static_cast<char*>(allocator.Allocate(100, 16));
+    char* q = static_cast<char*>(allocator.Allocate(100, 64));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 64, 0u);
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_TRUE(allocator.Contains(q));
+    for (const char* inside : {p + 1, p + 15, p + 16, p + 48, p - 16})
+        EXPECT_FALSE(allocator.Contains(inside));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    EXPECT_EQ(allocator.GetPtrSize(p), 100u);
+    EXPECT_FALSE(allocator.TryDeallocate(p + 16));
+    EXPECT_TRUE(allocator.TryDeallocate(p));
+    EXPECT_TRUE(allocator.TryDeallocate(nullptr));
+    allocator.Deallocate(q);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+}
+
+TEST(QuellinDefaultAllocator, StatisticsFollowTheLiveBlocks)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    void* a = allocator.Allocate(1000, 16);
+    void* b = allocator.Allocate(3000, 16);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 4000u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 4000u + 2 * 23);
+    EXPECT_GT(allocator.GetAllocatorOverhead(), 2u * 23); // headers plus index nodes
+    allocator.Deallocate(b);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 1000u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 4000u);
+    a = allocator.Reallocate(a, 5000, 16);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 5000u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 5000u);
+    allocator.Deallocate(a);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+}
+
+TEST(QuellinDefaultAllocator, ReallocateKeepsBytesAndMovesOwnership)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    for (size_t alignment : {16, 64, 256})
+    {
+        unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(64, alignment));
+        for (int i = 0; i < 64; ++i)
+            p[i] = static_cast<unsigned char>(i);
+        void* wall = allocator.Allocate(64, 16); // makes in-place growth unlikely
+        unsigned char* q = static_cast<unsigned char*>(allocator.Reallocate(p, 1 << 20, alignment));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignment, 0u);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(q[i], i) << alignment;
+        EXPECT_TRUE(allocator.Contains(q));
+        if (q != p)
+        {
+            EXPECT_FALSE(allocator.Contains(p));
+        }
+        EXPECT_EQ(allocator.GetPtrSize(q), size_t(1) << 20);
+        allocator.Deallocate(q);
+        allocator.Deallocate(wall);
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    // A size the system cannot give leaves the old block registered and intact.
+    unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(32, 16));
+    std::memset(p, 0x5E, 32);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(allocator.Reallocate(p, size_t(1) << 62, 16), nullptr);
+#endif
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_EQ(p[31], 0x5E);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 32u);
+    allocator.Deallocate(p);
+}
+
+// Linux spreads the heap, the mapping area and per-thread arenas over many 4 GiB ranges.
+TEST(QuellinDefaultAllocator, IndexCoversAddressesInManyFourGigabyteRanges)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap does not map large blocks one by one";
+#endif
+    DefaultAllocator allocator("TEST_DEFAULT");
+    const size_t fourGigabytes = size_t(1) << 32;
+    std::vector<void*> blocks;
+    std::vector<void*> reservations;
+    for (int i = 0; i < 8; ++i)
+    {
+        blocks.push_back(allocator.Allocate(64u << 20, 16)); // its own mapping
+        ASSERT_NE(blocks.back(), nullptr);
+        // Push the next mapping into another 4 GiB range with unused address space.
+        void* gap = mmap(nullptr, fourGigabytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(gap, MAP_FAILED);
+        reservations.push_back(gap);
+    }
+    EXPECT_GE(allocator.GetIndexSegmentCount(), 6);
+    for (void* p : blocks)
+        EXPECT_TRUE(allocator.Contains(p));
+    for (void* p : blocks)
+        EXPECT_TRUE(allocator.TryDeallocate(p));
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+    for (void* gap : reservations)
+        munmap(gap, fourGigabytes);
+}
+
+TEST(QuellinDefaultAllocator, ThreadsAllocateAndFreeConcurrently)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&allocator, &failures, t] {
+            std::mt19937 random(t);
+            std::vector<void*> live;
+            for (int step = 0; step < 3000; ++step)
+            {
+                if (live.empty() || random() % 3)
+                {
+                    live.push_back(allocator.Allocate(16 + random() % 2000, 16));
+                    failures[t] += allocator.Contains(live.back()) ? 0 : 1;
+                }
+                else
+                {
+                    const size_t index = random() % live.size();
+                    failures[t] += allocator.TryDeallocate(live[index]) ? 0 : 1;
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (void* p : live)
+                allocator.Deallocate(p);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+}

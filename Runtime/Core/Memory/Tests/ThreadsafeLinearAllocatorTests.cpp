@@ -1,0 +1,117 @@
+#include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+
+#include "Runtime/Core/Memory/Tests/MemoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+TEST(ThreadsafeLinearAllocator, SecondFreeIsReportedAndIgnored)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 4, "ALLOC_TEMP_JOB", *manager);
+    void* p = jobs.Allocate(100, 16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(ThreadsafeLinearAllocator::HasTag(p));
+    jobs.Deallocate(p);
+    testing::internal::CaptureStdout();
+    jobs.Deallocate(p);
+    EXPECT_TRUE(MemoryTest::Contains(testing::internal::GetCapturedStdout(),
+                                     "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"));
+}
+
+TEST(ThreadsafeLinearAllocator, FullBlocksFallIntoOverflowUntilABlockEmpties)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 2, "ALLOC_TEMP_JOB", *manager);
+    EXPECT_EQ(jobs.GetBlockCount(), 1);
+    EXPECT_EQ(jobs.GetReservedMemorySize(), 4096u);
+
+    std::vector<void*> firstBlock, secondBlock;
+    for (int i = 0; i < 8; ++i) // each takes a 256 + 16 + 15 byte range: 14 fit a block
+        firstBlock.push_back(jobs.Allocate(256, 16));
+    while (jobs.GetCurrentBlockIndex() == 0)
+        firstBlock.push_back(jobs.Allocate(256, 16));
+    secondBlock.push_back(firstBlock.back()); // the request that opened block 1
+    firstBlock.pop_back();
+    EXPECT_EQ(jobs.GetBlockCount(), 2);
+    while (jobs.GetCurrentBlockIndex() == 1)
+        secondBlock.push_back(jobs.Allocate(256, 16));
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
+    void* spilled = secondBlock.back(); // came from label 3
+    secondBlock.pop_back();
+    EXPECT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
+    EXPECT_EQ(jobs.GetOverflowCount(), 1);
+    EXPECT_TRUE(jobs.Contains(spilled));
+
+    for (void* p : firstBlock)
+        jobs.Deallocate(p);
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), 0); // emptied and current again
+    void* again = jobs.Allocate(256, 16);
+    EXPECT_FALSE(ThreadsafeLinearAllocator::CameFromOverflow(again));
+    jobs.Deallocate(again);
+    for (void* p : secondBlock)
+        jobs.Deallocate(p);
+    jobs.Deallocate(spilled);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(jobs.GetBlockCount(), 2); // blocks are kept for reuse
+}
+
+TEST(ThreadsafeLinearAllocator, ReallocateShrinksInPlaceAndGrowsByMoving)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(65536, 4, "ALLOC_TEMP_JOB", *manager);
+    unsigned char* p = static_cast<unsigned char*>(jobs.Allocate(200, 16));
+    std::memset(p, 0x19, 200);
+    EXPECT_EQ(jobs.Reallocate(p, 100, 16), p);
+    EXPECT_EQ(jobs.GetPtrSize(p), 100u);
+    unsigned char* q = static_cast<unsigned char*>(jobs.Reallocate(p, 5000, 64));
+    EXPECT_NE(q, p);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 64, 0u);
+    EXPECT_EQ(q[99], 0x19);
+    jobs.Deallocate(q);
+}
+
+TEST(ThreadsafeLinearAllocator, ThreadsShareBlocksWithoutOverlap)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(16384, 8, "ALLOC_TEMP_JOB", *manager);
+    std::vector<int> corrupted(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t + 7);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int step = 0; step < 4000; ++step)
+            {
+                if (live.size() < 16 && (live.empty() || random() % 2))
+                {
+                    const size_t size = 16 + random() % 600;
+                    unsigned char* p = static_cast<unsigned char*>(jobs.Allocate(size, 16));
+                    std::memset(p, t + 1, size);
+                    live.push_back({p, size});
+                }
+                else
+                {
+                    const size_t index = random() % live.size();
+                    auto [p, size] = live[index];
+                    for (size_t i = 0; i < size; ++i)
+                        corrupted[t] += p[i] != t + 1;
+                    jobs.Deallocate(p);
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (auto [p, size] : live)
+                jobs.Deallocate(p);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted, std::vector<int>(4, 0));
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+}

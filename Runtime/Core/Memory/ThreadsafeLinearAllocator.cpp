@@ -1,0 +1,277 @@
+#include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Header, 16 bytes right before the block: requested size, then one word of
+// bits 0-7 block index, 8 overflow, 9-31 distance from the reserved range's start,
+// 32-59 tag, 60-63 frame index at allocation.
+constexpr uint64_t kLiveTag = 0x0D06F00D;
+constexpr uint64_t kFreedTag = 0x0DCDCDCD;
+constexpr uint64_t kTagMask = 0x0FFFFFFF;
+
+struct Header
+{
+    uint64_t size;
+    uint64_t word;
+};
+
+inline Header* HeaderOf(const void* p)
+{
+    return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
+}
+inline int BlockIndex(uint64_t word) { return static_cast<int>(word & 0xFF); }
+inline bool IsOverflow(uint64_t word) { return (word >> 8) & 1; }
+inline size_t Distance(uint64_t word) { return static_cast<size_t>((word >> 9) & 0x7FFFFF); }
+inline uint64_t Tag(uint64_t word) { return (word >> 32) & kTagMask; }
+inline int Frame(uint64_t word) { return static_cast<int>(word >> 60); }
+inline uint64_t MakeWord(int block, bool overflow, size_t distance, uint64_t tag, int frame)
+{
+    return uint64_t(block & 0xFF) | (uint64_t(overflow) << 8) | (uint64_t(distance & 0x7FFFFF) << 9) | (tag << 32) |
+           (uint64_t(frame & 0xF) << 60);
+}
+inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
+}
+
+ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name, MemoryManager& manager)
+    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks), m_Manager(manager)
+{
+    void* records = nullptr;
+    if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), sizeof(Block) * m_MaxBlocks) == 0)
+        m_Blocks = static_cast<Block*>(records);
+    if (!m_Blocks)
+    {
+        m_MaxBlocks = 0;
+        return;
+    }
+    for (int i = 0; i < m_MaxBlocks; ++i)
+        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+    MutexLockGuard guard(m_Mutex);
+    NextBlockLocked();
+}
+
+ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
+{
+    for (int i = 0; i < m_BlockCount.load(); ++i)
+        LowLevelAllocator::Free(m_Blocks[i].memory);
+    LowLevelAllocator::Free(m_Blocks);
+}
+
+// Picks an idle block (or makes a new one) as the current block; -1 when there is none.
+bool ThreadsafeLinearAllocator::NextBlockLocked()
+{
+    const int current = m_CurrentBlock.load();
+    const int count = m_BlockCount.load();
+    for (int i = 0; i < count; ++i)
+        if (i != current && m_Blocks[i].live.load() == 0)
+        {
+            m_Blocks[i].used.store(0);
+            m_CurrentBlock.store(i);
+            return true;
+        }
+    if (count < m_MaxBlocks)
+        if (char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize)))
+        {
+            m_Blocks[count].memory = memory;
+            m_Blocks[count].used.store(0);
+            m_Blocks[count].live.store(0);
+            m_BlockCount.store(count + 1);
+            m_CurrentBlock.store(count);
+            return true;
+        }
+    m_CurrentBlock.store(-1);
+    return false;
+}
+
+void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment)
+{
+    m_OverflowCount.fetch_add(1);
+    const size_t range = size + alignment + 15;
+    char* start = range < size ? nullptr
+                               : static_cast<char*>(m_Manager.Allocate(range, 16, kMemTempOverflow,
+                                                                       kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    if (!start)
+    {
+        m_OverflowCount.fetch_sub(1);
+        return nullptr;
+    }
+    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
+    const int frame = m_FrameIndex.load();
+    HeaderOf(p)->size = size;
+    HeaderOf(p)->word = MakeWord(0, true, p - start, kLiveTag, frame);
+    m_FrameLive[frame].fetch_add(1);
+    return p;
+}
+
+void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
+{
+    const size_t range = size + alignment + 15;
+    if (range < size || range >= static_cast<size_t>(m_BlockSize))
+        return AllocateOverflow(size, alignment);
+
+    char* start = nullptr;
+    int index;
+    for (;;)
+    {
+        index = m_CurrentBlock.load();
+        if (index < 0)
+            return AllocateOverflow(size, alignment);
+        Block& block = m_Blocks[index];
+        block.live.fetch_add(1);
+        // Raising the live count pins the block; if it stopped being current meanwhile it may
+        // be about to be reset, so start over.
+        if (m_CurrentBlock.load() != index)
+        {
+            block.live.fetch_sub(1);
+            continue;
+        }
+        const uint32_t end = block.used.fetch_add(static_cast<uint32_t>(range)) + static_cast<uint32_t>(range);
+        if (end <= static_cast<uint32_t>(m_BlockSize))
+        {
+            start = block.memory + end - range;
+            break;
+        }
+        block.live.fetch_sub(1);
+        MutexLockGuard guard(m_Mutex);
+        if (m_CurrentBlock.load() == index)
+            NextBlockLocked();
+    }
+    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
+    const int frame = m_FrameIndex.load();
+    HeaderOf(p)->size = size;
+    HeaderOf(p)->word = MakeWord(index, false, p - start, kLiveTag, frame);
+    m_FrameLive[frame].fetch_add(1);
+    return p;
+}
+
+void ThreadsafeLinearAllocator::ReleaseBlock(int index)
+{
+    Block& block = m_Blocks[index];
+    if (block.live.fetch_sub(1) != 1 || m_CurrentBlock.load() != -1)
+        return;
+    MutexLockGuard guard(m_Mutex);
+    if (m_CurrentBlock.load() == -1 && block.live.load() == 0)
+    {
+        block.used.store(0);
+        m_CurrentBlock.store(index);
+    }
+}
+
+void ThreadsafeLinearAllocator::Deallocate(void* p)
+{
+    if (!p)
+        return;
+    Header* header = HeaderOf(p);
+    const uint64_t word = header->word;
+    if (Tag(word) != kLiveTag)
+    {
+        LogMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
+                   kLogModeErrorPlain, 0);
+        return;
+    }
+    header->word = (word & ~(kTagMask << 32)) | (kFreedTag << 32);
+    m_FrameLive[Frame(word)].fetch_sub(1);
+    if (IsOverflow(word))
+    {
+        m_Manager.Deallocate(static_cast<char*>(p) - Distance(word), kMemTempOverflow);
+        m_OverflowCount.fetch_sub(1);
+        return;
+    }
+    ReleaseBlock(BlockIndex(word));
+}
+
+bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
+{
+    Deallocate(p);
+    return true;
+}
+
+void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    if (!p)
+        return Allocate(size, alignment);
+    const size_t oldSize = HeaderOf(p)->size;
+    if (oldSize >= size && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0)
+    {
+        HeaderOf(p)->size = size;
+        return p;
+    }
+    void* fresh = Allocate(size, alignment);
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, p, oldSize < size ? oldSize : size);
+    Deallocate(p);
+    return fresh;
+}
+
+QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::Contains(const void* p) const
+{
+    const char* c = static_cast<const char*>(p);
+    const int count = m_BlockCount.load();
+    for (int i = 0; i < count; ++i)
+        if (c >= m_Blocks[i].memory && c < m_Blocks[i].memory + m_BlockSize)
+            return true;
+    // Overflow memory: the block lies inside a label-3 block whose start the header records.
+    if (m_OverflowCount.load() > 0 && p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && HasTag(p) &&
+        IsOverflow(HeaderOf(p)->word))
+        if (BaseAllocator* overflow = m_Manager.GetAllocator(kMemTempOverflow))
+            return overflow->Contains(c - Distance(HeaderOf(p)->word));
+    return false;
+}
+
+size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
+{
+    return static_cast<size_t>(HeaderOf(p)->size);
+}
+
+QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::HasTag(const void* p)
+{
+    const uint64_t tag = Tag(HeaderOf(p)->word);
+    return tag == kLiveTag || tag == kFreedTag;
+}
+
+bool ThreadsafeLinearAllocator::CameFromOverflow(const void* p)
+{
+    return IsOverflow(HeaderOf(p)->word);
+}
+
+size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    const int count = m_BlockCount.load();
+    for (int i = 0; i < count; ++i)
+        if (m_Blocks[i].live.load() > 0)
+        {
+            const uint32_t used = m_Blocks[i].used.load();
+            total += used < static_cast<uint32_t>(m_BlockSize) ? used : m_BlockSize;
+        }
+    return total;
+}
+
+size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
+{
+    return static_cast<size_t>(m_BlockCount.load()) * m_BlockSize;
+}
+
+void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
+{
+    const int next = (m_FrameIndex.load() + 1) & 3;
+    if (m_FrameLive[next].exchange(0) > 0)
+        LogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak",
+                   0, "", __LINE__, kLogModeWarning, 0);
+    m_FrameIndex.store(next);
+    if (!cleanup)
+        return;
+    const int count = m_BlockCount.load();
+    for (int i = 0; i < count; ++i)
+        if (m_Blocks[i].live.load() > 0)
+            LogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                       0, "", __LINE__, kLogModeWarning, 0);
+}

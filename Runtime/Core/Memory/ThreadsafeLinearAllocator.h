@@ -1,0 +1,68 @@
+#pragma once
+// ThreadsafeLinearAllocator ("ALLOC_TEMP_JOB"): job temporary memory (label 2). Blocks of a
+// fixed size are filled by atomic bumps from any thread; a block is reused once its last
+// allocation is freed. Memory must be freed within four frames: FrameMaintenance warns about
+// allocations older than that. Requests that do not fit a block, and all requests while
+// every block is busy, go to label 3.
+//
+//     ThreadsafeLinearAllocator jobTemp(256 * 1024, 64, "ALLOC_TEMP_JOB", manager);
+//     void* p = jobTemp.Allocate(1024, 16);   // any thread
+//     jobTemp.Deallocate(p);                  // any thread, within four frames
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+
+class MemoryManager;
+
+class ThreadsafeLinearAllocator : public BaseAllocator
+{
+public:
+    ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name, MemoryManager& manager);
+    ~ThreadsafeLinearAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* p, size_t size, size_t alignment) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    void FrameMaintenance(bool cleanup) override;
+
+    // Whether the header in front of p carries this allocator's tag (live or freed).
+    static bool HasTag(const void* p);
+    static bool CameFromOverflow(const void* p);
+
+    int GetCurrentBlockIndex() const { return m_CurrentBlock.load(); }
+    int GetBlockCount() const { return m_BlockCount.load(); }
+    int GetOverflowCount() const { return m_OverflowCount.load(); }
+    int GetFrameIndex() const { return m_FrameIndex.load(); }
+
+private:
+    // One cache line per block, and the hot counters apart from each other, so threads
+    // bumping one block do not slow down reads of the others.
+    struct alignas(64) Block
+    {
+        char* memory;
+        std::atomic<uint32_t> used;
+        std::atomic<int32_t> live;
+    };
+
+    void* AllocateOverflow(size_t size, size_t alignment);
+    bool NextBlockLocked();
+    void ReleaseBlock(int index);
+
+    int m_BlockSize;
+    int m_MaxBlocks;
+    Block* m_Blocks = nullptr;
+    MemoryManager& m_Manager;
+    Mutex m_Mutex;
+    alignas(64) std::atomic<int> m_CurrentBlock{-1};
+    std::atomic<int> m_BlockCount{0};
+    std::atomic<int> m_FrameIndex{0};
+    alignas(64) std::atomic<int> m_OverflowCount{0};
+    alignas(64) std::atomic<int> m_FrameLive[4] = {};
+};

@@ -1,0 +1,122 @@
+#pragma once
+// Word-sized atomics, memory barriers and the spin-wait hint shared by the threading and
+// job code. Every read-modify-write here is sequentially consistent (a full barrier).
+//
+//     static volatile int32_t s_Pending = 0;
+//     if (AtomicDecrement(&s_Pending) == 0)   // returns the new value
+//         ... // the last one out
+//     while (!AtomicCompareExchange(&s_Flag, 1, 0))
+//         YieldProcessor();
+//
+// The 128-bit primitive lives in AtomicTaggedPair.h.
+
+#include <cstdint>
+
+// Spin-wait hint: tells the processor the caller is busy-waiting.
+inline void YieldProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// Full two-way barrier. Prefer a sequentially consistent operation on the shared word
+// itself where there is one: it says what is being published.
+inline void AtomicMemoryBarrier()
+{
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
+
+// --- 32-bit -------------------------------------------------------------------------------
+
+// Adds and returns the new value.
+inline int32_t AtomicAdd(volatile int32_t* value, int32_t amount)
+{
+    return __atomic_add_fetch(value, amount, __ATOMIC_SEQ_CST);
+}
+inline int32_t AtomicSub(volatile int32_t* value, int32_t amount)
+{
+    return __atomic_sub_fetch(value, amount, __ATOMIC_SEQ_CST);
+}
+inline int32_t AtomicIncrement(volatile int32_t* value)
+{
+    return AtomicAdd(value, 1);
+}
+inline int32_t AtomicDecrement(volatile int32_t* value)
+{
+    return AtomicSub(value, 1);
+}
+// Stores and returns the previous value.
+inline int32_t AtomicExchange(volatile int32_t* value, int32_t newValue)
+{
+    return __atomic_exchange_n(value, newValue, __ATOMIC_SEQ_CST);
+}
+// Replaces expected with newValue; true when it did.
+inline bool AtomicCompareExchange(volatile int32_t* value, int32_t newValue, int32_t expected)
+{
+    return __atomic_compare_exchange_n(value, &expected, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+inline int32_t AtomicLoad(const volatile int32_t* value)
+{
+    return __atomic_load_n(value, __ATOMIC_SEQ_CST);
+}
+inline void AtomicStore(volatile int32_t* value, int32_t newValue)
+{
+    __atomic_store_n(value, newValue, __ATOMIC_SEQ_CST);
+}
+
+// --- 64-bit -------------------------------------------------------------------------------
+
+inline int64_t AtomicAdd(volatile int64_t* value, int64_t amount)
+{
+    return __atomic_add_fetch(value, amount, __ATOMIC_SEQ_CST);
+}
+inline int64_t AtomicSub(volatile int64_t* value, int64_t amount)
+{
+    return __atomic_sub_fetch(value, amount, __ATOMIC_SEQ_CST);
+}
+inline int64_t AtomicIncrement(volatile int64_t* value)
+{
+    return AtomicAdd(value, int64_t(1));
+}
+inline int64_t AtomicDecrement(volatile int64_t* value)
+{
+    return AtomicSub(value, int64_t(1));
+}
+inline int64_t AtomicExchange(volatile int64_t* value, int64_t newValue)
+{
+    return __atomic_exchange_n(value, newValue, __ATOMIC_SEQ_CST);
+}
+inline bool AtomicCompareExchange(volatile int64_t* value, int64_t newValue, int64_t expected)
+{
+    return __atomic_compare_exchange_n(value, &expected, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+inline int64_t AtomicLoad(const volatile int64_t* value)
+{
+    return __atomic_load_n(value, __ATOMIC_SEQ_CST);
+}
+inline void AtomicStore(volatile int64_t* value, int64_t newValue)
+{
+    __atomic_store_n(value, newValue, __ATOMIC_SEQ_CST);
+}
+
+// --- pointers -----------------------------------------------------------------------------
+
+inline void* AtomicExchangePointer(void* volatile* value, void* newValue)
+{
+    return __atomic_exchange_n(value, newValue, __ATOMIC_SEQ_CST);
+}
+inline bool AtomicCompareExchangePointer(void* volatile* value, void* newValue, void* expected)
+{
+    return __atomic_compare_exchange_n(value, &expected, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+inline void* AtomicLoadPointer(void* const volatile* value)
+{
+    return __atomic_load_n(value, __ATOMIC_SEQ_CST);
+}
+inline void AtomicStorePointer(void* volatile* value, void* newValue)
+{
+    __atomic_store_n(value, newValue, __ATOMIC_SEQ_CST);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// GUID: 128 bits as four 32-bit words. Text form: 32 lower-case hexadecimal digits, eight
+// per word with the least significant nibble first (the words 0x12345678, 0, 0, 0 read
+// "87654321" followed by 24 zeros).
+//
+//     GUID id;
+//     GenerateGUID(id);
+//     EngineString text = GUIDToString(id);
+//     GUID back;
+//     if (StringToGUID(text.c_str(), back) && back == id) ...
+
+#include <cstdint>
+
+#include "Runtime/Core/Strings/EngineString.h"
+
+struct GUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+
+    bool IsValid() const { return (data[0] | data[1] | data[2] | data[3]) != 0; }
+    bool operator==(const GUID&) const = default;
+};
+
+// A new random (version 4) UUID's 16 bytes. False, with an all-zero GUID, only when the
+// system has no random source.
+bool GenerateGUID(GUID& out);
+
+EngineString GUIDToString(const GUID& guid);
+// Writes the 32 digits and a terminating zero.
+void GUIDToString(const GUID& guid, char (&out)[33]);
+// The inverse of GUIDToString; either case. Anything but exactly 32 hexadecimal digits
+// gives false and an all-zero GUID.
+bool StringToGUID(const char* text, GUID& out);
