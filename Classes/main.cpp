@@ -1,6 +1,8 @@
 // quellin-player: the program entry. It runs the start-up steps that exist, in the order
 // the player needs them, says plainly which step is not available yet, and shuts down
 // cleanly in reverse.
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -17,19 +19,24 @@ const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
 int main(int argc, char** argv)
 {
     // Early set-up: command line, main thread identity, the main thread's temporary stack
-    // (which installs the labelled allocators), logging settings, static initialisers.
+    // (which installs the labelled allocators), logging settings, the file system, static
+    // initialisers, then the asynchronous read thread.
     SetupCommandLine(argc, argv);
     Thread::SetMainThreadID();
     GetMemoryManager().InitializeThreadTempAllocator(kMainThreadTempAllocatorSize);
     ApplyStackTraceLogTypeFromCommandLine();
     std::signal(SIGPIPE, SIG_IGN);
+    CreateFileSystem();
     StaticInitCleanupRegistry::ExecuteInitializations();
+    CreateAsyncReadManager();
 
-    PrintConsole("quellin-player: memory, logging, threads and the static registry are up; "
+    PrintConsole("quellin-player: memory, logging, threads, the file system and asynchronous reads are up; "
                  "the engine start-up (object model registration and the global managers) is not available yet.\n");
 
     // Shut-down, in reverse.
+    DestroyAsyncReadManager();
     StaticInitCleanupRegistry::ExecuteCleanups();
+    DestroyFileSystem();
     GetMemoryManager().FrameMaintenance(true);
     CleanupLogging();
     GetMemoryManager().ThreadCleanup();

@@ -12,6 +12,7 @@
 class NamedObject : public EditorExtension
 {
     QUELLIN_OBJECT_CLASS(NamedObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     NamedObject(MemLabelIdentifier label, ObjectCreationMode mode);
     ~NamedObject() override;

@@ -31,6 +31,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 struct EventNode;
 class BinaryWriteTransfer;
@@ -101,6 +102,12 @@ public:
     virtual void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) {}
     virtual void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) {}
     virtual void ReservedHook() {}
+
+    // Object stores no fields of its own; subclasses start their Transfer with Super::Transfer.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+    }
 
     int32_t GetInstanceID() const { return m_InstanceID; }
     MemLabelIdentifier GetMemoryLabel() const { return static_cast<MemLabelIdentifier>(m_Bits & kMemLabelMask); }

@@ -13,6 +13,7 @@
 // identifier and 0. PPtrInstanceIDToSerialized / PPtrSerializedToInstanceID do that conversion
 // for every transfer kind.
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -79,6 +80,31 @@ public:
 
     // Type-tree name: "PPtr<" + class name + ">".
     static const char* GetTypeString() { return T::kPPtrTypeName; }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumSerializedSize() { return 12; }
+
+    // "m_FileID" and "m_PathID"; the kind that only visits references maps the identifier.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            const int32_t remapped = transfer.RemapInstanceID(m_InstanceID);
+            if (transfer.IsReadingPPtr())
+                m_InstanceID = remapped;
+        }
+        else
+        {
+            PPtrFileAndPathID serialized = {0, 0};
+            if constexpr (TransferFunction::IsWritingPPtr())
+                serialized = PPtrInstanceIDToSerialized(m_InstanceID, transfer.GetFlags());
+            transfer.Transfer(serialized.fileID, "m_FileID", kHideInEditorMask);
+            transfer.Transfer(serialized.pathID, "m_PathID", kHideInEditorMask);
+            if constexpr (TransferFunction::IsReadingPPtr())
+                m_InstanceID = PPtrSerializedToInstanceID(serialized, transfer.GetFlags());
+        }
+    }
 
 private:
     int32_t m_InstanceID;
@@ -111,6 +137,31 @@ public:
     }
 
     static const char* GetTypeString() { return T::kPPtrTypeName; }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumSerializedSize() { return 12; }
+
+    // The form of PPtr; reads resolve the object at once.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            const int32_t remapped = transfer.RemapInstanceID(GetInstanceID());
+            if (transfer.IsReadingPPtr())
+                m_Object = Checked(ResolvePPtrInstanceID(remapped));
+        }
+        else
+        {
+            PPtrFileAndPathID serialized = {0, 0};
+            if constexpr (TransferFunction::IsWritingPPtr())
+                serialized = GetSerialized(transfer.GetFlags());
+            transfer.Transfer(serialized.fileID, "m_FileID", kHideInEditorMask);
+            transfer.Transfer(serialized.pathID, "m_PathID", kHideInEditorMask);
+            if constexpr (TransferFunction::IsReadingPPtr())
+                SetFromSerialized(serialized, transfer.GetFlags());
+        }
+    }
 
 private:
     static T* Checked(Object* object)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
@@ -175,6 +177,7 @@ void ClearFreeLog()
 
 void RegisterClass_TestNamedObject();
 void RegisterManagerTestClasses(); // ManagerContextTests.cpp
+void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
 
 namespace
 {
@@ -191,11 +194,19 @@ public:
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterGameObjectTestClasses();
         RegisterManagerTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
+        TypeManager::Get().CallStartupCallbacks();
     }
-    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
+    void TearDown() override
+    {
+        TypeManager::Get().CallShutdownCallbacks();
+        StaticInitCleanupRegistry::ExecuteCleanups();
+    }
 };
 
 const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);

@@ -12,6 +12,18 @@ public:
     Vector3f m_Center;
     Vector3f m_Extent;
 
+    // Serialized as "AABB": "m_Center", "m_Extent".
+    static const char* GetTypeString() { return "AABB"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+
+
     AABB() = default;
     constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }

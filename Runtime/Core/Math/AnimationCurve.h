@@ -26,6 +26,21 @@ struct Keyframe
     float inSlope;
     float outSlope;
 
+    // Serialized as "Keyframe": "time", "value", "inSlope", "outSlope" (version 2).
+    static const char* GetTypeString() { return "Keyframe"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
+
+
     Keyframe() = default;
     Keyframe(float inTime, float inValue) : time(inTime), value(inValue), inSlope(0.0f), outSlope(0.0f) {}
     Keyframe(float inTime, float inValue, float inIn, float inOut)
@@ -105,6 +120,22 @@ public:
     // Direct edits must keep the keys sorted and then call InvalidateCache.
     Keyframes& GetKeysForEdit() { return m_Curve; }
     void InvalidateCache() const;
+
+    // Serialized as "AnimationCurve": "m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder";
+    // reading resets both caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Curve, "m_Curve");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        if (transfer.IsReading())
+            InvalidateCache();
+    }
 
     // Script wrap modes 0-4 map to the codes 3, 2, 1, 2, 0; any other value to clamp (2).
     void SetPreInfinity(int wrapMode);

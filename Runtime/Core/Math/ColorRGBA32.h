@@ -15,6 +15,24 @@ struct ColorRGBA32
 {
     uint8_t r, g, b, a;
 
+    // Serialized as "ColorRGBA": one "unsigned int" "rgba" (version 2) whose bytes stay r, g, b, a in
+    // every byte order, so a swapping transfer's reversal is undone.
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t packed = AsUInt32();
+        if (transfer.ConvertEndianess())
+            packed = __builtin_bswap32(packed);
+        transfer.Transfer(packed, "rgba", 0x1);
+        if (transfer.ConvertEndianess())
+            packed = __builtin_bswap32(packed);
+        *this = FromUInt32(packed);
+    }
+
     ColorRGBA32() = default;
     constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
     // Each channel clamped to [0, 1] (NaN as 0), scaled by 255, rounded by +0.5 and truncated.

@@ -5,6 +5,20 @@ struct ColorRGBAf
 {
     float r, g, b, a;
 
+    // Serialized as "ColorRGBA": "r", "g", "b", "a".
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
+
+
     ColorRGBAf() = default;
     constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
 

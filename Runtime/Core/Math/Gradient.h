@@ -69,6 +69,33 @@ public:
 
     bool operator==(const Gradient& o) const;
 
+    // Serialized as "Gradient": "key0"-"key7", "ctime0"-"ctime7", "atime0"-"atime7", "m_Mode",
+    // "m_NumColorKeys", "m_NumAlphaKeys", then alignment; reading normalises the key counts.
+    static const char* GetTypeString() { return "Gradient"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                              "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_Keys[i], kKeyNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
+        if (transfer.IsReading())
+            EnsureMinimumKeys();
+    }
+
 private:
     ColorRGBA32 EvaluateKeys(float s, const uint16_t* times, int count) const;
 

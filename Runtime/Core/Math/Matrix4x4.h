@@ -24,6 +24,32 @@ class Matrix4x4f
 public:
     float m_Data[16];
 
+    // Stored row by row ("e00", "e01", ... "e33"; eRC is row R, column C), unlike memory.
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Data[0], "e00");
+        transfer.Transfer(m_Data[4], "e01");
+        transfer.Transfer(m_Data[8], "e02");
+        transfer.Transfer(m_Data[12], "e03");
+        transfer.Transfer(m_Data[1], "e10");
+        transfer.Transfer(m_Data[5], "e11");
+        transfer.Transfer(m_Data[9], "e12");
+        transfer.Transfer(m_Data[13], "e13");
+        transfer.Transfer(m_Data[2], "e20");
+        transfer.Transfer(m_Data[6], "e21");
+        transfer.Transfer(m_Data[10], "e22");
+        transfer.Transfer(m_Data[14], "e23");
+        transfer.Transfer(m_Data[3], "e30");
+        transfer.Transfer(m_Data[7], "e31");
+        transfer.Transfer(m_Data[11], "e32");
+        transfer.Transfer(m_Data[15], "e33");
+    }
+
+
     Matrix4x4f() = default;
     // Arguments row by row.
     constexpr Matrix4x4f(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,

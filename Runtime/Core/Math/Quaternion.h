@@ -33,6 +33,20 @@ struct Quaternionf
 {
     float x, y, z, w;
 
+    // Serialized as "Quaternionf": "x", "y", "z", "w".
+    static const char* GetTypeString() { return "Quaternionf"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
+
     Quaternionf() = default;
     constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 

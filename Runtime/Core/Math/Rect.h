@@ -7,6 +7,21 @@ struct Rectf
 {
     float x, y, width, height;
 
+    // Serialized as "Rectf": "x", "y", "width", "height" (version 2).
+    static const char* GetTypeString() { return "Rectf"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
+
+
     Rectf() = default;
     constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
         : x(inX), y(inY), width(inWidth), height(inHeight)

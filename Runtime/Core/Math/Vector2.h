@@ -7,6 +7,18 @@ struct Vector2f
 {
     float x, y;
 
+    // Serialized as "Vector2f": "x", "y".
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+
+
     Vector2f() = default;
     constexpr Vector2f(float inX, float inY) : x(inX), y(inY) {}
 

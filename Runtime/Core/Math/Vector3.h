@@ -11,6 +11,19 @@ struct Vector3f
 {
     float x, y, z;
 
+    // Serialized as "Vector3f": "x", "y", "z".
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+
+
     Vector3f() = default;
     constexpr Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
 

@@ -5,6 +5,20 @@ struct Vector4f
 {
     float x, y, z, w;
 
+    // Serialized as "Vector4f": "x", "y", "z", "w".
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
+
     Vector4f() = default;
     constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 

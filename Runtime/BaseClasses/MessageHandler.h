@@ -1,0 +1,108 @@
+#pragma once
+// MessageHandler: delivers engine messages to components. Classes register a handler per
+// message in their start-up callbacks; ResolveCallbacks turns the registrations into a bit
+// matrix (class x message), so a send tests one bit per component and calls only the
+// components that handle the message.
+//
+//     static void OnLayers(Component* receiver, int32_t messageID, MessageData& data) { ... }
+//     GetMessageHandler().RegisterMessageCallback(TypeOf<Hull>(), kOnLayersChanged, &OnLayers, nullptr);
+//     ...
+//     GetMessageHandler().ResolveCallbacks();          // once, after every start-up callback
+//
+// Start-up: Initialize after the classes are numbered, registrations, then ResolveCallbacks;
+// sends before that find an empty matrix. Cleanup runs before the classes' shut-down callbacks.
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class Component;
+class TypeManager;
+struct RTTI;
+
+typedef void MessageCallback(Component* receiver, int32_t messageID, MessageData& data);
+typedef bool CanHandleMessageCallback(Component* receiver, int32_t messageID);
+
+class MessageHandler
+{
+public:
+    MessageHandler();
+    ~MessageHandler();
+    MessageHandler(const MessageHandler&) = delete;
+    MessageHandler& operator=(const MessageHandler&) = delete;
+
+    // Collects the messages of the global list and numbers them by byte-wise name order;
+    // conflicting definitions are logged and the first one kept.
+    void Initialize(TypeManager* types, const RTTI* objectType);
+    // The same over an explicit list of records (the global list's walk, or a test's own).
+    void InitializeWithMessages(TypeManager* types, const RTTI* objectType, MessageIdentifier* const* messages,
+                                int32_t count);
+
+    // `parameterType` null means the handler takes whatever the message carries.
+    void RegisterMessageCallback(const RTTI* classType, const MessageIdentifier& message, MessageCallback* handler,
+                                 const RTTI* parameterType);
+    // For every message flagged for scripts (script behaviours).
+    void RegisterAllMessagesCallback(const RTTI* classType, MessageCallback* handler,
+                                     CanHandleMessageCallback* canHandle);
+    // Inheritance from base classes, then the bit matrix; mismatching handlers are disabled.
+    void ResolveCallbacks();
+    void Cleanup();
+
+    int32_t GetMessageCount() const { return m_MessageCount; }
+    const char* GetMessageName(int32_t messageID) const;
+    const RTTI* GetMessageParameterType(int32_t messageID) const;
+    MessageIdentifier GetMessage(int32_t messageID) const;
+    // -1 when no message has the name.
+    int32_t MessageNameToID(const char* name) const;
+
+    bool CanHandle(uint32_t classIndex, const MessageIdentifier& message) const;
+    bool WillHandle(uint32_t classIndex, Component* component, const MessageIdentifier& message) const;
+    void HandleMessage(Component* receiver, uint32_t classIndex, int32_t messageID, MessageData& data) const;
+    void SendMessageToComponent(Component* receiver, const MessageIdentifier& message, MessageData& data) const;
+
+    // The matrix bit: components of the class handle the message.
+    bool HasMessageCallback(uint32_t classIndex, int32_t messageID) const
+    {
+        if (classIndex >= m_ClassCount || static_cast<uint32_t>(messageID) >= m_MessageCount)
+            return false;
+        const uint32_t bit = classIndex + static_cast<uint32_t>(messageID) * m_ClassCount;
+        return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
+    }
+
+private:
+    struct Entry
+    {
+        MessageCallback* handler;
+        const RTTI* parameterType;
+    };
+    struct ClassRecord
+    {
+        MessageCallback* generic;
+        CanHandleMessageCallback* canHandle;
+    };
+
+    bool EnsureClassRecords(uint32_t classIndex);
+    Entry& EntryAt(uint32_t classIndex, int32_t messageID) { return m_Entries[classIndex * m_MessageCount + messageID]; }
+    const Entry& EntryAt(uint32_t classIndex, int32_t messageID) const
+    {
+        return m_Entries[classIndex * m_MessageCount + messageID];
+    }
+    bool ParameterTypeMatches(const RTTI* registered, const MessageIdentifier& message) const;
+
+    TypeManager* m_Types;
+    const RTTI* m_ObjectType;
+    dynamic_array<uint32_t> m_Bits;
+    uint32_t m_BitCount;
+    dynamic_array<Entry> m_Entries;          // class-major: [class][message]
+    dynamic_array<ClassRecord> m_Classes;
+    uint32_t m_ClassCount;                   // classes covered by the matrix
+    uint32_t m_MessageCount;
+    dynamic_array<MessageIdentifier> m_Messages;
+    std::map<std::string, int32_t> m_NameToID;
+};
+
+MessageHandler& GetMessageHandler();

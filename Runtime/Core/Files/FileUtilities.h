@@ -1,0 +1,55 @@
+#pragma once
+// Queries and small whole-file operations by path. Each resolves the path through the file
+// system first (FileSystem::ToAbsolutePath: a path a mounted handler calls absolute stays
+// as it is, a relative local path is joined to the current directory) and acts through the
+// handler that serves it.
+//
+//     std::string text;
+//     if (ReadStringFromFile(&text, "Data/boot.config")) ...
+//     WriteBytesToFile(bytes, count, AppendPathName(folder, "save.dat"));
+//     std::set<std::string> names;
+//     GetFolderContentsAtPath(folder, names, kFolderContentsRelativeToPrefix, folder);
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+std::string ResolvePath(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool FileExists(const std::string& path);
+// False for an empty path.
+bool PathExists(const std::string& path);
+// Whether a mounted handler, or else the local file system, calls the path absolute.
+bool IsPathHandled(const std::string& path);
+uint64_t GetFileLength(const std::string& path);
+bool SetFileFlags(const std::string& path, uint32_t mask, uint32_t flags);
+// Whether the file is in use (for a folder: any file in it).
+bool IsPathLocked(const std::string& path);
+// One level. True when the path already exists as a directory or was created; a failure
+// prints "CreateDirectory '<path>' failed: ..." to the console.
+bool CreateDirectory(const std::string& path);
+// With every missing parent; false when a file of that name is in the way.
+bool CreateDirectoryRecursive(const std::string& path);
+// Deletes recursively; a symbolic link is removed, its target untouched.
+bool DeleteFileOrDirectory(const std::string& path);
+// An already resolved path; not recursive.
+bool DeleteFileSystemEntry(const std::string& resolvedPath);
+
+enum FolderContentsMode
+{
+    kFolderContentsRelativeToCurrentDirectory = 0,
+    kFolderContentsRelativeToPrefix = 1,
+    kFolderContentsAsListed = 2,
+};
+// Inserts the folder's entries (not recursive). In the relative modes a leading prefix that
+// is a whole-component match is stripped with the '/' after it. Always true.
+bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& outPaths, FolderContentsMode mode,
+                             const std::string& prefix);
+
+// The whole file; a file above 2147483631 bytes is refused. On failure the string is empty.
+bool ReadStringFromFile(std::string* outText, const std::string& path);
+// True when size bytes were read at the position.
+bool ReadFromFile(const std::string& path, void* buffer, uint64_t position, uint64_t size);
+// Creates or truncates the file.
+bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path);

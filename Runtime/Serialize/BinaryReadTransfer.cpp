@@ -1,0 +1,51 @@
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+template<bool kSwap>
+bool BinaryReadTransfer<kSwap>::SetupRead(CacheReaderBase& cache, size_t position, size_t size, uint32_t flags,
+                                          MemLabelIdentifier label)
+{
+    m_Flags = flags;
+    m_MemLabel = label;
+    return m_Cache.InitRead(cache, position, size);
+}
+
+template<bool kSwap>
+int32_t BinaryReadTransfer<kSwap>::ReadArrayCount(size_t minimumElementSize)
+{
+    int32_t count = 0;
+    TransferBasicData(count);
+    if (count == 0 || m_Cache.IsOutOfBounds())
+        return 0;
+    const uint64_t needed = count < 0 ? UINT64_MAX
+                                      : static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1);
+    if (needed > m_Cache.GetRemainingBytes())
+    {
+        // Reported through the bounds check (once per run); nothing is allocated for it.
+        m_Cache.CheckBounds(m_Cache.GetPosition(), needed > SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(needed));
+        return 0;
+    }
+    return count;
+}
+
+template<bool kSwap>
+void BinaryReadTransfer<kSwap>::TransferTypelessData(uint32_t& byteCount, const char* name, TransferMetaFlags metaFlags)
+{
+    byteCount = static_cast<uint32_t>(ReadArrayCount(1));
+}
+
+template<bool kSwap>
+void BinaryReadTransfer<kSwap>::ReadArrayData(uint32_t byteCount, void* destination)
+{
+    if (byteCount == 0)
+        return;
+    if (destination != nullptr)
+        m_Cache.ReadLarge(destination, byteCount);
+    else
+        m_Cache.Skip(byteCount);
+    m_Cache.Align4();
+}
+
+template class BinaryReadTransfer<false>;
+template class BinaryReadTransfer<true>;

@@ -1,0 +1,245 @@
+#include "Runtime/Serialize/BlockCacheReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+namespace
+{
+const uint8_t kNoBytes[1] = {0};
+
+void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
+{
+    std::string message = "The file '";
+    message += cache ? cache->GetPathName() : "";
+    message += "' is corrupted! Remove it and launch quellin again!\n[";
+    message += reason;
+    message += "]";
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+}
+
+BlockCacheReader::BlockCacheReader()
+    : m_Cursor(kNoBytes), m_BlockStart(kNoBytes), m_BlockEnd(kNoBytes), m_Cache(nullptr), m_Block(-1),
+      m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false), m_Locked(false), m_ResourceImages{}
+{
+}
+
+BlockCacheReader::~BlockCacheReader()
+{
+    Unlock();
+}
+
+bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t size)
+{
+    Unlock();
+    m_Cache = &cache;
+    m_CacheSize = cache.GetCacheSize();
+    m_RangeStart = position;
+    m_RangeEnd = position + size;
+    m_OutOfBounds = false;
+    m_Block = -1;
+    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    if (position % 8 != 0 || m_CacheSize == 0)
+    {
+        // The writer aligns on positions relative to an 8-aligned start; reading from anywhere else
+        // would misplace every padding.
+        ReportCorrupted(m_Cache, "Object data is not aligned!");
+        m_OutOfBounds = true;
+        return false;
+    }
+    LockBlock(position);
+    return true;
+}
+
+void BlockCacheReader::LockBlockIndex(int32_t block)
+{
+    if (block == m_Block && m_Locked)
+        return;
+    Unlock();
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    m_Cache->LockCacheBlock(block, &start, &end);
+    m_Block = block;
+    m_Locked = true;
+    if (start == nullptr)
+    {
+        // An empty block (past the data): no bytes, position arithmetic still holds.
+        m_BlockStart = m_BlockEnd = kNoBytes;
+        m_Cursor = kNoBytes;
+        return;
+    }
+    m_BlockStart = start;
+    m_BlockEnd = end;
+    // Clip to the range end, so that inline reads never run past it.
+    const size_t blockBase = static_cast<size_t>(block) * m_CacheSize;
+    if (m_RangeEnd < blockBase)
+        m_BlockEnd = m_BlockStart;
+    else if (static_cast<size_t>(m_BlockEnd - m_BlockStart) > m_RangeEnd - blockBase)
+        m_BlockEnd = m_BlockStart + (m_RangeEnd - blockBase);
+}
+
+void BlockCacheReader::Unlock()
+{
+    if (m_Locked)
+        m_Cache->UnlockCacheBlock(m_Block);
+    m_Locked = false;
+}
+
+void BlockCacheReader::LockBlock(size_t position)
+{
+    if (!CheckBounds(position, 0))
+        return;
+    LockBlockIndex(static_cast<int32_t>(position / m_CacheSize));
+    m_Cursor = m_BlockStart + (position - static_cast<size_t>(m_Block) * m_CacheSize);
+}
+
+bool BlockCacheReader::CheckBounds(size_t position, size_t size)
+{
+    if (m_OutOfBounds)
+        return false;
+    const size_t fileLength = m_Cache ? m_Cache->GetFileLength() : 0;
+    bool ok = true;
+    // Sums are checked for wrap: a size near the top of the range is out of bounds, not small.
+    const bool wraps = position + size < position;
+    if (wraps || position + size > fileLength)
+    {
+        ReportCorrupted(m_Cache, "Position out of bounds!");
+        ok = false;
+    }
+    if (wraps || position + size > m_RangeEnd)
+    {
+        ReportCorrupted(m_Cache, "Position out of bounds!");
+        ok = false;
+    }
+    if (position < m_RangeStart)
+    {
+        ReportCorrupted(m_Cache, "Position out of bounds!");
+        ok = false;
+    }
+    if (!ok)
+        m_OutOfBounds = true;
+    return ok;
+}
+
+size_t BlockCacheReader::GetRemainingBytes() const
+{
+    const size_t position = GetPosition();
+    return position < m_RangeEnd ? m_RangeEnd - position : 0;
+}
+
+void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t n)
+{
+    const size_t position = GetPosition();
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    if (m_Cache == nullptr || !CheckBounds(position, n))
+    {
+        std::memset(out, 0, n);
+        return;
+    }
+    size_t done = 0;
+    while (done < n)
+    {
+        const size_t at = position + done;
+        LockBlockIndex(static_cast<int32_t>(at / m_CacheSize));
+        m_Cursor = m_BlockStart + (at - static_cast<size_t>(m_Block) * m_CacheSize);
+        const size_t available = m_Cursor <= m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Cursor) : 0;
+        if (available == 0)
+        {
+            // The cache gave fewer bytes than its length promised (a failed read): zeros, not garbage.
+            ReportCorrupted(m_Cache, "Position out of bounds!");
+            m_OutOfBounds = true;
+            std::memset(out + done, 0, n - done);
+            break;
+        }
+        const size_t part = std::min(available, n - done);
+        std::memcpy(out + done, m_Cursor, part);
+        m_Cursor += part;
+        done += part;
+    }
+    // The cursor ends at position + n, in the block that holds it.
+    const size_t endPosition = position + n;
+    if (!m_OutOfBounds && endPosition - static_cast<size_t>(m_Block) * m_CacheSize >= m_CacheSize)
+    {
+        LockBlockIndex(static_cast<int32_t>(endPosition / m_CacheSize));
+        m_Cursor = m_BlockStart + (endPosition - static_cast<size_t>(m_Block) * m_CacheSize);
+    }
+}
+
+void BlockCacheReader::ReadLarge(void* destination, size_t n)
+{
+    if (static_cast<size_t>(m_BlockEnd - m_Cursor) >= n && m_Cursor <= m_BlockEnd)
+    {
+        std::memcpy(destination, m_Cursor, n);
+        m_Cursor += n;
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    size_t position = GetPosition();
+    if (m_Cache == nullptr || !CheckBounds(position, n))
+    {
+        std::memset(out, 0, n);
+        return;
+    }
+    // Up to the next block boundary.
+    const size_t toBoundary = std::min(n, m_CacheSize - position % m_CacheSize);
+    ReadAcrossBlocks(out, toBoundary);
+    out += toBoundary;
+    n -= toBoundary;
+    position += toBoundary;
+    // Whole blocks straight from the cache, without locking them.
+    const size_t limit = std::min(m_Cache->GetFileLength(), position + n);
+    const size_t wholeBlocks = limit > position ? (limit - position) / m_CacheSize : 0;
+    if (wholeBlocks > 0 && !m_OutOfBounds)
+    {
+        const size_t bytes = wholeBlocks * m_CacheSize;
+        m_Cache->DirectRead(out, position, bytes);
+        out += bytes;
+        n -= bytes;
+        position += bytes;
+        LockBlockIndex(static_cast<int32_t>(position / m_CacheSize));
+        m_Cursor = m_BlockStart + (position - static_cast<size_t>(m_Block) * m_CacheSize);
+    }
+    // The rest, at most one block at a time.
+    while (n > 0)
+    {
+        const size_t part = std::min(n, m_CacheSize);
+        ReadAcrossBlocks(out, part);
+        out += part;
+        n -= part;
+    }
+}
+
+void BlockCacheReader::ReadAt(void* destination, size_t position, size_t n)
+{
+    LockBlock(position);
+    if (m_OutOfBounds)
+    {
+        std::memset(destination, 0, n);
+        return;
+    }
+    if (n <= m_CacheSize)
+        ReadBytes(destination, n);
+    else
+        ReadLarge(destination, n);
+}
+
+void BlockCacheReader::Skip(size_t n)
+{
+    m_Cursor += n;
+    if (m_Cursor > m_BlockEnd || m_Cursor < m_BlockStart)
+        LockBlock(GetPosition());
+}
+
+size_t BlockCacheReader::End()
+{
+    const size_t position = m_Block >= 0 ? GetPosition() : m_RangeStart;
+    CheckBounds(position, 0);
+    Unlock();
+    m_Block = -1;
+    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    return position;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// BlockCacheReader: the cursor a binary read runs over. It locks one block of a CacheReaderBase
+// at a time; reads that fit in the locked block are a compare and a copy (inline), reads that
+// cross a block edge or leave the readable range take the slow paths, which check bounds.
+//
+//     BlockCacheReader reader;
+//     reader.InitRead(cache, objectOffset, objectSize);   // may read [offset, offset + size)
+//     int32_t count;
+//     reader.Read(count);
+//     reader.Align4();
+//     size_t end = reader.End();                           // offset + bytes consumed
+//
+// A read outside the range (or the data) logs the corrupted-file line once per run, fills the
+// destination with zeros and marks the run out of bounds; later reads of the run yield zeros
+// silently. Every locked block is clipped to the range end, so no read passes it unchecked.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CacheReaderBase;
+class ResourceImage;
+
+class BlockCacheReader
+{
+public:
+    enum { kResourceImageCount = 3 };  // the "resG", "res" and "resS" companions
+
+    BlockCacheReader();
+    ~BlockCacheReader();
+    BlockCacheReader(const BlockCacheReader&) = delete;
+    BlockCacheReader& operator=(const BlockCacheReader&) = delete;
+
+    // Range [position, position + size) of the cache; the cursor starts at position. Object data
+    // starts on 8-byte positions (alignment is taken on absolute positions): a misaligned start is
+    // refused with an error and the run reads zeros (returns false).
+    bool InitRead(CacheReaderBase& cache, size_t position, size_t size);
+    // Moves the cursor to an absolute position.
+    void LockBlock(size_t position);
+
+    template<class T>
+    void Read(T& data)
+    {
+        ReadBytes(&data, sizeof(T));
+    }
+    // n no larger than the block size.
+    void ReadBytes(void* destination, size_t n)
+    {
+        if (static_cast<size_t>(m_BlockEnd - m_Cursor) >= n && m_Cursor <= m_BlockEnd)
+        {
+            std::memcpy(destination, m_Cursor, n);
+            m_Cursor += n;
+        }
+        else
+        {
+            ReadAcrossBlocks(destination, n);
+        }
+    }
+    void ReadAcrossBlocks(void* destination, size_t n);
+    // Any size; whole blocks are copied straight from the cache.
+    void ReadLarge(void* destination, size_t n);
+    void ReadAt(void* destination, size_t position, size_t n);
+    void Skip(size_t n);
+    // Rounds the cursor up to a multiple of 4 (of the absolute position).
+    void Align4()
+    {
+        const size_t offset = static_cast<size_t>(m_Cursor - m_BlockStart);
+        m_Cursor = m_BlockStart + ((offset + 3) & ~size_t(3));
+    }
+    // Final bounds check, unlocks; the absolute end position.
+    size_t End();
+
+    size_t GetPosition() const
+    {
+        return static_cast<size_t>(m_Cursor - m_BlockStart) + static_cast<size_t>(m_Block) * m_CacheSize;
+    }
+    size_t GetRangeStart() const { return m_RangeStart; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    // Bytes from the cursor to the end of the range (0 when past it).
+    size_t GetRemainingBytes() const;
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    CacheReaderBase* GetCacheReader() const { return m_Cache; }
+
+    // The serialized file's companion images, for classes that read from them (null when absent).
+    ResourceImage* GetResourceImage(int index) const { return m_ResourceImages[index]; }
+    void SetResourceImage(int index, ResourceImage* image) { m_ResourceImages[index] = image; }
+
+    // The bounds check of the slow paths: false (after logging, at the first failure of the run)
+    // when [position, position + size) leaves the data or the range; always false once out of bounds.
+    bool CheckBounds(size_t position, size_t size);
+
+private:
+    void LockBlockIndex(int32_t block);
+    void Unlock();
+
+    const uint8_t* m_Cursor;
+    const uint8_t* m_BlockStart;
+    const uint8_t* m_BlockEnd;
+    CacheReaderBase* m_Cache;
+    int32_t m_Block;
+    size_t m_CacheSize;
+    size_t m_RangeStart;
+    size_t m_RangeEnd;
+    bool m_OutOfBounds;
+    bool m_Locked;
+    ResourceImage* m_ResourceImages[kResourceImageCount];
+};

@@ -1,0 +1,191 @@
+#include "Runtime/Serialize/FileCacherRead.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Serialize/BlockCacheReader.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+
+namespace
+{
+// Forwards to the built-in service and records the offset of every read it is asked for.
+class RecordingFileReadService : public FileReadService
+{
+public:
+    void Request(FileReadCommand& command) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            offsets.push_back(command.offset);
+        }
+        GetFileReadService().Request(command);
+    }
+    void WaitDone(FileReadCommand& command) override { GetFileReadService().WaitDone(command); }
+    void CloseFile(const char* path) override { GetFileReadService().CloseFile(path); }
+    bool GetFileSize(const char* path, size_t& outSize) override { return GetFileReadService().GetFileSize(path, outSize); }
+
+    std::vector<size_t> Offsets()
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return offsets;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<size_t> offsets;
+};
+
+class TempFile
+{
+public:
+    explicit TempFile(const std::vector<uint8_t>& bytes, const char* suffix = "")
+    {
+        char pattern[] = "/tmp/quellin-serialize-XXXXXX";
+        const int fd = mkstemp(pattern);
+        base = pattern;
+        close(fd);
+        path = base + suffix;
+        Write(path, bytes);
+    }
+    ~TempFile()
+    {
+        std::remove(path.c_str());
+        std::remove(base.c_str());
+        for (const std::string& extra : extras)
+            std::remove(extra.c_str());
+    }
+    static void Write(const std::string& at, const std::vector<uint8_t>& bytes)
+    {
+        FILE* file = std::fopen(at.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    std::string base;
+    std::string path;
+    std::vector<std::string> extras;
+};
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    return bytes;
+}
+
+TEST(FileCacherRead, IntStraddlingTheBlockBoundaryAndReadAhead)
+{
+    const std::vector<uint8_t> bytes = Pattern(7170);
+    TempFile file(bytes);
+    RecordingFileReadService service;
+    FileCacherRead cache(file.path.c_str(), 7168, &service);
+    EXPECT_EQ(cache.GetFileLength(), 7170u);
+
+    BlockCacheReader reader;
+    ASSERT_TRUE(reader.InitRead(cache, 0, 7170));
+    // Locking block 0 already asked for block 1.
+    EXPECT_EQ(service.Offsets(), (std::vector<size_t>{0, 7168}));
+    reader.Skip(7166);
+    uint32_t straddling;
+    reader.Read(straddling);
+    uint32_t expected;
+    std::memcpy(&expected, bytes.data() + 7166, 4);
+    EXPECT_EQ(straddling, expected);
+    EXPECT_EQ(service.Offsets().size(), 2u) << "block 1 was found read ahead";
+    EXPECT_EQ(reader.End(), 7170u);
+}
+
+TEST(FileCacherRead, BlocksAfterTheFirstAreFoundReadAhead)
+{
+    const std::vector<uint8_t> bytes = Pattern(3 * 1024 + 100);
+    TempFile file(bytes);
+    RecordingFileReadService service;
+    FileCacherRead cache(file.path.c_str(), 1024, &service);
+    for (int32_t block = 0; block < 3; ++block)
+    {
+        const size_t requestsBefore = service.Offsets().size();
+        const uint8_t* start;
+        const uint8_t* end;
+        cache.LockCacheBlock(block, &start, &end);
+        ASSERT_EQ(end - start, 1024);
+        EXPECT_EQ(0, std::memcmp(start, bytes.data() + block * 1024, 1024));
+        if (block > 0)
+        {
+            // Only the next block's read-ahead was asked for: this block was already there.
+            const std::vector<size_t> offsets = service.Offsets();
+            ASSERT_EQ(offsets.size(), requestsBefore + 1);
+            EXPECT_EQ(offsets.back(), static_cast<size_t>(block + 1) * 1024);
+        }
+        cache.UnlockCacheBlock(block);
+    }
+}
+
+TEST(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
+{
+    const std::vector<uint8_t> bytes = Pattern(7170);
+    TempFile file(bytes);
+    FileCacherRead cache(file.path.c_str(), 7168);
+    const uint8_t* start;
+    const uint8_t* end;
+    cache.LockCacheBlock(1, &start, &end);
+    ASSERT_EQ(end - start, 2);
+    EXPECT_EQ(start[0], bytes[7168]);
+    EXPECT_EQ(start[1], bytes[7169]);
+    cache.UnlockCacheBlock(1);
+    cache.LockCacheBlock(0, &start, &end);
+    cache.UnlockCacheBlock(0);
+
+    // Both slots now hold data; a block past the end must not hand either back.
+    for (int32_t block : {2, 3, 100})
+    {
+        cache.LockCacheBlock(block, &start, &end);
+        EXPECT_EQ(start, nullptr) << block;
+        EXPECT_EQ(end, nullptr) << block;
+        cache.UnlockCacheBlock(block);
+    }
+}
+
+TEST(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
+{
+    const std::vector<uint8_t> bytes = Pattern(100);
+    TempFile file(bytes);
+    FileCacherRead cache(file.path.c_str(), 64);
+    std::vector<uint8_t> out(20, 0xCC);
+    cache.DirectRead(out.data(), 10, 20);
+    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 30));
+
+    CapturedLog log;
+    cache.DirectRead(out.data(), 90, 20);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "m_FileSize - position < size");
+    EXPECT_EQ(out[9], bytes[99]);
+    EXPECT_EQ(out[10], 0);
+    EXPECT_EQ(out[19], 0);
+}
+
+TEST(ResourceImage, CompanionsResGAndResAreLoadedResSIsNot)
+{
+    TempFile file(Pattern(10));
+    for (const char* extension : {"resG", "res", "resS"})
+    {
+        file.extras.push_back(file.base + extension);
+        TempFile::Write(file.extras.back(), Pattern(40 + std::strlen(extension)));
+    }
+    ResourceImageGroup group;
+    group.LoadCompanions(file.base.c_str());
+    ASSERT_NE(group.images[0], nullptr);
+    ASSERT_NE(group.images[1], nullptr);
+    EXPECT_EQ(group.images[2], nullptr);
+    EXPECT_EQ(group.images[0]->GetSize(), 44u);
+    EXPECT_EQ(group.images[1]->GetSize(), 43u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(group.images[0]->GetData()) % 16, 0u);
+    EXPECT_EQ(0, std::memcmp(group.images[1]->GetData(), Pattern(43).data(), 43));
+}
+}
