@@ -177,6 +177,7 @@ void ClearFreeLog()
 
 void RegisterClass_TestNamedObject();
 void RegisterManagerTestClasses(); // ManagerContextTests.cpp
+void RegisterBehaviourTestClasses(); // BehaviourTestClasses.cpp
 void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
 
 namespace
@@ -198,6 +199,7 @@ public:
         RegisterClass_Component();
         RegisterGameObjectTestClasses();
         RegisterManagerTestClasses();
+        RegisterBehaviourTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
         TypeManager::Get().CallStartupCallbacks();
