@@ -41,14 +41,15 @@ public:
     // True when the identifier belongs to an object stored in a loaded or loadable file.
     virtual bool InstanceIDExistsOnDisk(int32_t instanceID) = 0;
 
-    // Start-up loading of the global managers.
+    // Start-up loading of the global managers. A manager that does not override them loads
+    // nothing, as the null manager.
     // The instance identifier reserved for (path, local identifier), registering the path when
     // it is new; nothing is loaded. 0 when no identifier can be given.
-    virtual int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) = 0;
+    virtual int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) { return 0; }
     // Reads every listed object from its file, under the manager's lock.
-    virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) = 0;
+    virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) {}
     // Loads the objects of a file at start-up; 0 on success, non-zero on failure.
-    virtual int32_t LoadFileForStartup(const char* path) = 0;
+    virtual int32_t LoadFileForStartup(const char* path) { return 1; }
 };
 
 // The manager with nothing on disk.
@@ -66,9 +67,6 @@ public:
     void ForgetObject(int32_t, int32_t) override {}
     Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
     bool InstanceIDExistsOnDisk(int32_t) override { return false; }
-    int32_t InstanceIDForPathAndLocalID(const char*, int64_t) override { return 0; }
-    void LoadObjectsThreaded(const int32_t*, size_t) override {}
-    int32_t LoadFileForStartup(const char*) override { return 1; } // no file can be loaded
 };
 
 namespace persistent_manager_detail
