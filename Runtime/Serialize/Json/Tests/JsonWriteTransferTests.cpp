@@ -344,3 +344,30 @@ TEST(JsonWriteTransfer, AfterEveryCall_TheStackIsBackAtTheRoot)
     EXPECT_EQ(transfer.GetCurrentNode(), root);
     EXPECT_EQ(transfer.GetMetaFlags(), 0u);
 }
+
+TEST(JsonWriteTransfer, Arrays_ElementsInIndexOrderWithTheArrayFlags)
+{
+    dynamic_array<int32_t> empty;
+    EXPECT_EQ(WriteJsonMember(empty), "{\"v\":[]}");
+    dynamic_array<int32_t> back{5};
+    back = ReadJsonMember("[]", std::move(back));
+    EXPECT_TRUE(back.empty());
+
+    dynamic_array<uint8_t> bytes{1, 0, 7};
+    EXPECT_EQ(WriteJsonMember(bytes), "{\"v\":[1,0,7]}");
+    EXPECT_EQ(WriteJsonMember(bytes, kTreatIntegerValueAsBoolean), "{\"v\":[true,false,true]}");
+
+    dynamic_array<uint64_t> wide{1, 0xFFFFFFFFFFFFFFFFull};
+    EXPECT_EQ(WriteJsonMember(wide), "{\"v\":[1,18446744073709551615]}");
+    EXPECT_EQ(WriteJsonMember(wide, kHex64Flag), "{\"v\":[\"0100000000000000\",\"ffffffffffffffff\"]}");
+
+    std::vector<EngineString> texts{EngineString("a"), EngineString("\"")};
+    EXPECT_EQ(WriteJsonMember(texts), "{\"v\":[\"a\",\"\\\"\"]}");
+
+    std::vector<std::vector<float>> nested{{1.0f}, {}, {0.5f, -2.0f}};
+    EXPECT_EQ(WriteJsonMember(nested), "{\"v\":[[1.0],[],[0.5,-2.0]]}");
+
+    std::vector<JsonTestInner> objects(2);
+    objects[1].ratio = 2.0f;
+    EXPECT_EQ(WriteJsonMember(objects), "{\"v\":[{\"ratio\":0.10000000149011612},{\"ratio\":2.0}]}");
+}
