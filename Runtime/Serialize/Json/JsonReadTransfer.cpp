@@ -9,7 +9,12 @@
 #include <limits>
 #include <new>
 
+#include <charconv>
+
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/EngineString.h"
@@ -22,15 +27,114 @@ struct JsonReadDocument
     JsonTempAllocator base;
     JsonPoolAllocator pool;
     JsonDocument document;
+    rapidjson::ParseResult result;
 };
 
 namespace
 {
-// Iteratively, so the call stack stays flat however deep the text nests; with full precision, so
-// every double the write transfer wrote reads back to the same double (the library's default
-// number parse can be one unit in the last place off). Any whitespace around the root; anything
-// else after it is an error.
-const unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// Iteratively, so the call stack stays flat however deep the text nests. Numbers reach the
+// document as their text and are converted by NumberFromText. Any whitespace around the root;
+// anything else after it is an error.
+const unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// A number's text (already checked against the JSON grammar) as the value the library would
+// give it: integers that fit 32 or 64 bits (signed when negative) keep integer form, everything
+// else is the correctly rounded double, so every double the write transfer wrote reads back to
+// the same double. (The library's own fast conversion can be one unit in the last place off, its
+// exact one is several times slower.)
+bool NumberFromText(JsonDocument& document, const char* text, size_t length)
+{
+    const char* const end = text + length;
+    const bool minus = length > 0 && text[0] == '-';
+    const char* digits = text + (minus ? 1 : 0);
+    if (std::memchr(digits, '.', end - digits) == nullptr && std::memchr(digits, 'e', end - digits) == nullptr &&
+        std::memchr(digits, 'E', end - digits) == nullptr)
+    {
+        uint64_t value = 0;
+        bool overflow = false;
+        for (const char* p = digits; p < end; ++p)
+        {
+            const uint64_t digit = static_cast<uint64_t>(*p - '0');
+            if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            {
+                overflow = true;
+                break;
+            }
+            value = value * 10 + digit;
+        }
+        if (!overflow)
+        {
+            if (!minus)
+                return value <= 0xFFFFFFFFu ? document.Uint(static_cast<unsigned>(value)) : document.Uint64(value);
+            if (value <= 2147483648u)
+                return document.Int(static_cast<int>(-static_cast<int64_t>(value)));
+            if (value <= 9223372036854775808u)
+                return document.Int64(static_cast<int64_t>(0 - value));
+        }
+    }
+    double value = 0.0;
+    const std::from_chars_result converted = std::from_chars(text, end, value);
+    if (converted.ec == std::errc::result_out_of_range)
+    {
+        // Beyond the double range on either side: the C library gives infinity or (sub)zero.
+        std::string copy(text, length);
+        value = std::strtod(copy.c_str(), nullptr);
+    }
+    return document.Double(value);
+}
+
+// The document's own handler, with numbers converted by NumberFromText.
+class JsonParseHandler
+{
+public:
+    explicit JsonParseHandler(JsonDocument& document) : m_Document(document) {}
+
+    bool Null() { return m_Document.Null(); }
+    bool Bool(bool value) { return m_Document.Bool(value); }
+    bool Int(int value) { return m_Document.Int(value); }
+    bool Uint(unsigned value) { return m_Document.Uint(value); }
+    bool Int64(int64_t value) { return m_Document.Int64(value); }
+    bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
+    bool Double(double value) { return m_Document.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return NumberFromText(m_Document, text, length); }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
+    bool StartObject() { return m_Document.StartObject(); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
+    bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
+    bool StartArray() { return m_Document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return m_Document.EndArray(count); }
+
+private:
+    JsonDocument& m_Document;
+};
+
+// Runs the parser for JsonDocument::Populate, which keeps the root it produces.
+struct JsonParseGenerator
+{
+    JsonReadDocument& owner;
+    char* text;
+    size_t length;
+    bool inPlace;
+
+    bool operator()(JsonDocument& document)
+    {
+        typedef rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> Reader;
+        Reader reader(&owner.base);
+        JsonParseHandler handler(document);
+        if (inPlace)
+        {
+            rapidjson::GenericInsituStringStream<rapidjson::UTF8<char>> stream(text);
+            owner.result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
+        }
+        else
+        {
+            rapidjson::MemoryStream memory(text, length);
+            rapidjson::EncodedInputStream<rapidjson::UTF8<char>, rapidjson::MemoryStream> stream(memory);
+            owner.result = reader.Parse<kParseFlags>(stream, handler);
+        }
+        return !owner.result.IsError();
+    }
+};
 
 // Truncation toward zero into 0 … 4294967295.
 uint32_t DoubleToUInt32Saturated(double value)
@@ -186,14 +290,10 @@ void JsonReadTransfer::Parse(char* text, size_t length, bool inPlace)
     void* memory = LabeledMalloc(sizeof(JsonReadDocument), alignof(JsonReadDocument), kMemTempAlloc, kAllocateOptionNone,
                                  __FILE__, __LINE__);
     m_Document = new (memory) JsonReadDocument();
-    JsonDocument& document = m_Document->document;
-    if (text == nullptr)
-        document.Parse<kParseFlags>("");
-    else if (inPlace)
-        document.ParseInsitu<kParseFlags>(text);
-    else
-        document.Parse<kParseFlags>(text, length);
-    m_Current = &document;
+    static char s_Empty[1] = {0};
+    JsonParseGenerator generator{*m_Document, text ? text : s_Empty, text ? length : 0, inPlace && text != nullptr};
+    m_Document->document.Populate(generator);
+    m_Current = &m_Document->document;
 }
 
 JsonReadTransfer::~JsonReadTransfer()
@@ -204,12 +304,12 @@ JsonReadTransfer::~JsonReadTransfer()
 
 int JsonReadTransfer::GetParseError() const
 {
-    return static_cast<int>(m_Document->document.GetParseError());
+    return static_cast<int>(m_Document->result.Code());
 }
 
 size_t JsonReadTransfer::GetParseErrorOffset() const
 {
-    return m_Document->document.GetErrorOffset();
+    return m_Document->result.Offset();
 }
 
 const JsonDocument& JsonReadTransfer::GetDocument() const

@@ -22,7 +22,8 @@ class JsonTextBuffer
 public:
     typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JsonTempAllocator> Buffer;
 
-    JsonTextBuffer() : m_Buffer(&m_Allocator, 4096) {}
+    // capacity: bytes reserved up front (the buffer grows by half its size when full).
+    explicit JsonTextBuffer(size_t capacity = 4096) : m_Buffer(&m_Allocator, capacity) {}
 
     // NUL-terminated.
     const char* GetString() const { return m_Buffer.GetString(); }

@@ -212,16 +212,24 @@ void JsonWriteTransfer::SetString(const char* text)
 
 // ---- Text --------------------------------------------------------------------------------------
 
+// Compact text is rarely longer than the document's values: start with room for that much, so the
+// buffer seldom has to move while it grows.
+static size_t EstimateTextSize(const JsonWriteDocument& document, bool pretty)
+{
+    const size_t used = document.pool.Size();
+    return (pretty ? used * 2 : used) + 64;
+}
+
 void JsonWriteTransfer::OutputToString(EngineString& output, bool pretty) const
 {
-    JsonTextBuffer text;
+    JsonTextBuffer text(EstimateTextSize(*m_Document, pretty));
     WriteJsonText(m_Document->document, pretty, text);
     output.assign(text.GetString(), text.GetSize());
 }
 
 void JsonWriteTransfer::OutputToString(std::string& output, bool pretty) const
 {
-    JsonTextBuffer text;
+    JsonTextBuffer text(EstimateTextSize(*m_Document, pretty));
     WriteJsonText(m_Document->document, pretty, text);
     output.assign(text.GetString(), text.GetSize());
 }

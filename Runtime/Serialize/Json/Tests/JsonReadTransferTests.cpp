@@ -326,6 +326,43 @@ TEST(JsonReadTransfer, NodeToNumber_AnyNumberKind)
         EXPECT_EQ(JsonReadTransfer::NodeToNumber(document[i]), expected[i]) << i;
 }
 
+TEST(JsonReadTransfer, Numbers_KeepTheNarrowestKindAndExactDoubles)
+{
+    std::string text = "[0, -0, 2147483647, 2147483648, -2147483648, -2147483649, 4294967296, 18446744073709551615,"
+                       " -9223372036854775808, 18446744073709551616, -9223372036854775809, 0.1, -0.0, 1e-400,"
+                       " 9.9e308, 1.7976931348623157e308, 4.9406564584124654e-324, 12345678901234567890123]";
+    JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
+    ASSERT_EQ(transfer.GetParseError(), 0);
+    const JsonDocument& d = transfer.GetDocument();
+    EXPECT_TRUE(d[0].IsInt() && d[0].IsUint());
+    EXPECT_TRUE(d[1].IsInt() && d[1].GetInt() == 0);
+    EXPECT_TRUE(d[2].IsInt());
+    EXPECT_TRUE(!d[3].IsInt() && d[3].IsUint());
+    EXPECT_TRUE(d[4].IsInt() && d[4].GetInt() == -2147483647 - 1);
+    EXPECT_TRUE(!d[5].IsInt() && d[5].IsInt64() && d[5].GetInt64() == -2147483649ll);
+    EXPECT_TRUE(!d[6].IsUint() && d[6].IsUint64());
+    EXPECT_TRUE(d[7].IsUint64() && d[7].GetUint64() == std::numeric_limits<uint64_t>::max());
+    EXPECT_TRUE(d[8].IsInt64() && d[8].GetInt64() == std::numeric_limits<int64_t>::min());
+    EXPECT_TRUE(d[9].IsDouble() && d[9].GetDouble() == 18446744073709551616.0);
+    EXPECT_TRUE(d[10].IsDouble() && d[10].GetDouble() == -9223372036854775809.0);
+    EXPECT_TRUE(d[11].IsDouble() && d[11].GetDouble() == 0.1);
+    EXPECT_TRUE(d[12].IsDouble() && std::signbit(d[12].GetDouble()));
+    EXPECT_EQ(d[13].GetDouble(), 0.0);
+    EXPECT_EQ(d[14].GetDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(d[15].GetDouble(), std::numeric_limits<double>::max());
+    EXPECT_EQ(d[16].GetDouble(), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(d[17].GetDouble(), 12345678901234567890123.0);
+
+    // The same values when the text is only read, not parsed in place.
+    const std::string constant = "{\"v\":[-2147483649, 0.1]}";
+    JsonReadTransfer copying(constant.data(), constant.size(), 0, kMemDefault);
+    dynamic_array<double> values;
+    copying.Transfer(values, "v");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], -2147483649.0);
+    EXPECT_EQ(values[1], 0.1);
+}
+
 TEST(JsonReadTransfer, ParseErrors_TheirExactTexts)
 {
     struct Case
