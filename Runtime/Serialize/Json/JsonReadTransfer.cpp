@@ -1,15 +1,14 @@
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
-
-#include <charconv>
+#include <set>
+#include <string>
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>

@@ -34,7 +34,8 @@ inline rapidjson::SizeType JsonLength(size_t length)
 }
 } // namespace
 
-JsonWriteTransfer::JsonWriteTransfer(uint32_t options) : m_Document(nullptr), m_Current(nullptr), m_Stack(kMemTempAlloc)
+JsonWriteTransfer::JsonWriteTransfer(uint32_t options)
+    : m_Document(nullptr), m_Current(nullptr), m_TextEstimate(0), m_Stack(kMemTempAlloc)
 {
     m_Flags = options;
     // The stack first, so temporary memory is given back in reverse order.
@@ -59,15 +60,21 @@ JsonDocument& JsonWriteTransfer::GetDocument()
 
 // ---- Nodes -------------------------------------------------------------------------------------
 
+// Per value: separators, quotes and colon, and room for a number of typical length.
+static const size_t kValueTextEstimate = 24;
+
 JsonValue* JsonWriteTransfer::NewChild(const char* name)
 {
     JsonValue& parent = *m_Current;
+    m_TextEstimate += kValueTextEstimate;
     JsonPoolAllocator& allocator = m_Document->pool;
     if (parent.IsObject())
     {
         if (!name)
             name = "";
-        JsonValue key(name, JsonLength(std::strlen(name)), allocator);
+        const size_t nameLength = std::strlen(name);
+        m_TextEstimate += nameLength;
+        JsonValue key(name, JsonLength(nameLength), allocator);
         JsonValue value;
         parent.AddMember(key, value, allocator);
         return &(parent.MemberEnd() - 1)->value;
@@ -195,6 +202,7 @@ void JsonWriteTransfer::StoreText(JsonValue* target, const char* text, size_t le
         length = 0;
     else if (const void* nul = std::memchr(text, 0, length))
         length = static_cast<const char*>(nul) - text;
+    m_TextEstimate += length;
     target->SetString(length ? text : "", JsonLength(length), m_Document->pool);
 }
 
@@ -212,24 +220,23 @@ void JsonWriteTransfer::SetString(const char* text)
 
 // ---- Text --------------------------------------------------------------------------------------
 
-// Compact text is rarely longer than the document's values: start with room for that much, so the
-// buffer seldom has to move while it grows.
-static size_t EstimateTextSize(const JsonWriteDocument& document, bool pretty)
+// Room for the text the transfer calls added (pretty text adds indentation), so the buffer seldom
+// has to move while it grows; values added by hand are covered by its growth.
+static size_t EstimateTextSize(size_t estimate, bool pretty)
 {
-    const size_t used = document.pool.Size();
-    return (pretty ? used * 2 : used) + 64;
+    return (pretty ? estimate * 2 : estimate) + 256;
 }
 
 void JsonWriteTransfer::OutputToString(EngineString& output, bool pretty) const
 {
-    JsonTextBuffer text(EstimateTextSize(*m_Document, pretty));
+    JsonTextBuffer text(EstimateTextSize(m_TextEstimate, pretty));
     WriteJsonText(m_Document->document, pretty, text);
     output.assign(text.GetString(), text.GetSize());
 }
 
 void JsonWriteTransfer::OutputToString(std::string& output, bool pretty) const
 {
-    JsonTextBuffer text(EstimateTextSize(*m_Document, pretty));
+    JsonTextBuffer text(EstimateTextSize(m_TextEstimate, pretty));
     WriteJsonText(m_Document->document, pretty, text);
     output.assign(text.GetString(), text.GetSize());
 }

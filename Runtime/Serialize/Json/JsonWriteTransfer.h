@@ -116,6 +116,8 @@ private:
 
     JsonWriteDocument* m_Document;
     JsonValue* m_Current;
+    // Roughly the compact text length of what the transfer calls added; sizes the output buffer.
+    size_t m_TextEstimate;
     dynamic_array<StackEntry> m_Stack;
 };
 
