@@ -19,6 +19,10 @@
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
+// The engine's table of old field names (RegisterAllowNameConversion). Referenced weakly: a program
+// that registers no old names does not link the table, and then no member has an old name.
+const std::set<std::string>* FindAllowNameConversions(const char* typeName, const char* newName) __attribute__((weak));
+
 struct JsonReadDocument
 {
     JsonReadDocument() : pool(kJsonPoolChunkSize, &base), document(&pool, 1024, &base) {}
@@ -239,12 +243,6 @@ int VersionFromText(const char* text)
     return static_cast<int>(value);
 }
 
-// PENDING-OLD-NAMES: replaced by the global table's lookup once it is on main.
-const std::set<std::string>* FindAllowNameConversions(const char*, const char*)
-{
-    return nullptr;
-}
-
 bool NameEquals(const JsonValue& name, const char* text, size_t length)
 {
     return name.GetStringLength() == length && std::memcmp(name.GetString(), text, length) == 0;
@@ -362,7 +360,8 @@ const JsonValue* JsonReadTransfer::FindMember(const JsonValue& node, const char*
     if (m_TypeName == nullptr)
         return nullptr;
     // Old names apply inside typed values only: the root's members match by their present names.
-    if (const std::set<std::string>* oldNames = FindAllowNameConversions(m_TypeName, name))
+    const std::set<std::string>* oldNames = FindAllowNameConversions ? FindAllowNameConversions(m_TypeName, name) : nullptr;
+    if (oldNames)
     {
         for (const std::string& oldName : *oldNames)
         {

@@ -9,6 +9,10 @@
 //     transfer.Transfer(ship.m_Speed, "m_Speed");
 //     if (!transfer.MemberWasRead()) ...                        // "m_Speed" was not in the text
 //
+// Members are found by exact name (the first of equal names); inside a typed value (not at the
+// root) the old names registered for (type name, field name) with RegisterAllowNameConversion are
+// tried next. Numbers are converted exactly: every double the write transfer wrote reads back.
+//
 // Scalar conversions (member node → field):
 //   integers (8-32 bit): integer node in range: its value cut to the width; other numbers:
 //     truncated toward zero into 0 … 4294967295, then cut; string: as atol, then cut; else 0

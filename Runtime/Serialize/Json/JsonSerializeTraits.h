@@ -16,6 +16,8 @@
 // everything else is a JSON object filled through JsonSerializeTraits<T>::Transfer.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>

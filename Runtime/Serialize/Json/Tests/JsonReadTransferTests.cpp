@@ -11,6 +11,9 @@
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 
+// The engine's table of old field names; weak so the test can tell when it is not linked.
+void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName) __attribute__((weak));
+
 namespace
 {
 template<class T>
@@ -236,6 +239,32 @@ TEST(JsonReadTransfer, SkipOnOptionFlag_ReadsNothingUnderOptionBit1)
         EXPECT_EQ(value, options ? 1 : 5);
         EXPECT_EQ(transfer.MemberWasRead(), options == 0);
     }
+}
+
+TEST(JsonReadTransfer, OldNames_ApplyInsideTypedValuesOnly)
+{
+    if (!RegisterAllowNameConversion)
+        GTEST_SKIP() << "the table of old field names is not part of this build";
+    RegisterAllowNameConversion("JsonTestInner", "m_OldRatio", "ratio");
+    RegisterAllowNameConversion("JsonTestInner", "m_OlderRatio", "ratio");
+    RegisterAllowNameConversion("JsonTestExample", "m_Count", "count");
+
+    JsonTestExample value;
+    ReadJson("{\"m_Count\":9,\"inner\":{\"m_OlderRatio\":2,\"m_OldRatio\":3}}", value);
+    EXPECT_EQ(value.count, 3);             // the root has no type name: present names only
+    EXPECT_EQ(value.inner.ratio, 3.0f);    // old names in the set's order: "m_OldRatio" before "m_OlderRatio"
+
+    ReadJson("{\"inner\":{\"ratio\":1,\"m_OldRatio\":3}}", value);
+    EXPECT_EQ(value.inner.ratio, 1.0f);    // the present name wins
+
+    std::string text = "{\"v\":{\"m_Count\":5}}";
+    JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
+    ASSERT_TRUE(transfer.BeginTransfer("v", "JsonTestExample", 0));
+    EXPECT_EQ(transfer.GetMember("count"), nullptr); // GetMember has no fallback
+    int32_t count = 0;
+    transfer.Transfer(count, "count");
+    EXPECT_EQ(count, 5);
+    transfer.EndTransfer();
 }
 
 TEST(JsonReadTransfer, NotAnObject_ReadsNothing)
