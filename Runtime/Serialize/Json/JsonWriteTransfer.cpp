@@ -137,6 +137,8 @@ bool JsonWriteTransfer::BeginArrayTransfer(const char* name, TransferMetaFlags m
 
 void JsonWriteTransfer::EndTransfer()
 {
+    if (m_Stack.size() <= 1)
+        return; // unbalanced: the root stays current
     m_Current = m_Stack.back().parent;
     m_Stack.pop_back();
 }
