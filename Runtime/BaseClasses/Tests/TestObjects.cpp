@@ -154,6 +154,7 @@ void ClearFreeLog()
 
 // ---- Module set-up for the whole test program -------------------------------------------
 
+void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
 void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
 
@@ -171,6 +172,7 @@ public:
         RegisterClass_TestOtherObject();
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
+        RegisterTransformTestClasses();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
         RegisterClass_GameObject();
         RegisterClass_Component();
