@@ -14,7 +14,9 @@
 //
 // New transforms are interesting only to the built-in "has changed" system (bit 0), which never
 // queues and whose bits nothing clears; other systems choose their transforms with
-// SetSystemInterested. Change work runs on the calling thread. Main thread only.
+// SetSystemInterested. Register systems at start-up: a hierarchy block copies the kind masks when
+// it is created, so blocks made earlier do not mark a later system. Change work runs on the
+// calling thread. Main thread only.
 //
 // Separately, components that handle "OnTransformChanged" get it synchronously right after each
 // change (DeliverTransformChanged), with the bits of Transform's message flags.

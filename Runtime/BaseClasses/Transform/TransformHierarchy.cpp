@@ -58,6 +58,43 @@ void TRSMatrix(const TransformTRS& trs, Matrix4x4f& out)
     out.SetTRS(trs.position, trs.rotation, trs.scale);
 }
 
+// Four float lanes (GCC and Clang vector extension): one matrix column per value.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 LoadColumn(const float* column)
+{
+    Float4 v;
+    std::memcpy(&v, column, sizeof(v));
+    return v;
+}
+
+// out = parent × T·R·S of the record, for an affine parent: per column the same products and
+// sums, in the same order, as MultiplyMatrices3x4, four rows at a time.
+void MultiplyParentByTRS(const Matrix4x4f& parent, const TransformTRS& trs, Matrix4x4f& out)
+{
+    // The rotation matrix as QuaternionToMatrix3x3 forms it, by columns.
+    const Quaternionf& q = trs.rotation;
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    const float r[3][3] = {{1.0f - (yy + zz), xy + wz, xz - wy},
+                           {xy - wz, 1.0f - (xx + zz), yz + wx},
+                           {xz + wy, yz - wx, 1.0f - (xx + yy)}};
+
+    const Float4 p0 = LoadColumn(parent.m_Data), p1 = LoadColumn(parent.m_Data + 4);
+    const Float4 p2 = LoadColumn(parent.m_Data + 8), p3 = LoadColumn(parent.m_Data + 12);
+    Float4 columns[4];
+    for (int c = 0; c < 3; ++c)
+    {
+        const float s = trs.scale[c];
+        columns[c] = p0 * (r[c][0] * s) + p1 * (r[c][1] * s) + p2 * (r[c][2] * s);
+    }
+    const Vector3f& t = trs.position;
+    columns[3] = p0 * t.x + p1 * t.y + p2 * t.z + p3;
+    std::memcpy(out.m_Data, columns, sizeof(columns));
+}
+
 // diag(guarded 1/S) · Rᵀ · translation(−P)
 void InverseTRSMatrix(const TransformTRS& trs, Matrix4x4f& out)
 {
@@ -719,21 +756,20 @@ void CalculateLocalToWorldMatrices(const TransformAccess* transforms, size_t cou
         {
             const int32_t slot = transforms[i].index;
             const int32_t parent = h.parentIndices[slot];
-            Matrix4x4f local;
-            TRSMatrix(h.localTransforms[slot], local);
+            const TransformTRS& trs = h.localTransforms[slot];
             if (parent < 0)
             {
-                outMatrices[i] = local;
+                TRSMatrix(trs, outMatrices[i]);
             }
             else if (listIndexOfSlot[parent] >= 0)
             {
-                MultiplyMatrices3x4(outMatrices[listIndexOfSlot[parent]], local, outMatrices[i]);
+                MultiplyParentByTRS(outMatrices[listIndexOfSlot[parent]], trs, outMatrices[i]);
             }
             else
             {
                 Matrix4x4f parentWorld;
                 CalculateLocalToWorldMatrix(h, parent, parentWorld);
-                MultiplyMatrices3x4(parentWorld, local, outMatrices[i]);
+                MultiplyParentByTRS(parentWorld, trs, outMatrices[i]);
             }
             listIndexOfSlot[slot] = static_cast<int32_t>(i);
         }
