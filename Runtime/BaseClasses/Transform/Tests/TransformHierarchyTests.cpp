@@ -227,3 +227,53 @@ TEST_F(TransformHierarchyTest, RandomEditsKeepEveryBlockSound)
     EXPECT_GT(destroyed, 10);
 }
 }
+
+namespace
+{
+// What cloning does after copying records: new transforms take the copied slots and get their
+// links from the source tree.
+TEST_F(TransformHierarchyTest, RebuiltLinksMirrorTheSourceTree)
+{
+    Transform* s = Make("S");
+    Transform* a = Make("A", s);
+    Make("A1", a);
+    Make("B", s);
+    a->SetSiblingIndex(-1); // the source chain is no longer in slot order: S, B, A, A1
+    const TransformHierarchy& source = *s->GetHierarchy();
+
+    TransformHierarchy* copy = TransformHierarchy::Create(4);
+    const uint32_t hasChanged = GetTransformChangeDispatch()->GetHasChangedMask();
+    TransformHierarchy::CopySubtreeToNew(source, 0, *copy, hasChanged, true);
+    std::vector<int32_t> remap(source.capacity, -1);
+    Transform* sources[4];
+    Transform* clones[4];
+    int32_t from = 0;
+    for (int32_t d = 0; d < 4; ++d, from = source.next[from])
+    {
+        remap[from] = d;
+        sources[d] = source.transforms[from];
+        clones[d] = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        copy->transforms[d] = clones[d];
+    }
+    from = 0;
+    for (int32_t d = 0; d < 4; ++d, from = source.next[from])
+        copy->parentIndices[d] = source.parentIndices[from] < 0 ? -1 : remap[source.parentIndices[from]];
+
+    TransformHierarchy::RebuildTransformLinks(*copy, sources, remap.data(), 0);
+    EXPECT_TRUE(CheckHierarchyInvariants(*copy));
+    EXPECT_EQ(clones[0]->GetChildrenCount(), 2);
+    EXPECT_EQ(&clones[0]->GetChild(0), clones[1]); // B
+    EXPECT_EQ(&clones[0]->GetChild(1), clones[2]); // A
+    EXPECT_EQ(clones[3]->GetParent(), clones[2]);
+    EXPECT_EQ(copy->pendingSystems[3], hasChanged);
+
+    TransformHierarchy::Dissolve(copy);
+    for (Transform* clone : clones)
+    {
+        clone->GetChildrenInternal().clear();
+        clone->SetParentInternal(nullptr);
+    }
+    for (Transform* clone : clones)
+        Object::Destroy(clone);
+}
+}
