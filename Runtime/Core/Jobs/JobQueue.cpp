@@ -544,11 +544,15 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
     else
         entry->function.single(entry->userData);
 
+    // Read before the count drops: once it does, the other jobs may complete the group and
+    // its record may be reused for a new scheduling with a combine function of its own.
+    const JobFunc combine = group->combineFunction;
+    void* const combineData = group->combineData;
     uint32_t remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
-    if ((remaining & kCountMask) == 1 && group->combineFunction != nullptr)
+    if ((remaining & kCountMask) == 1 && combine != nullptr)
     {
         // Only the combine function is left, and this thread finished the last job.
-        group->combineFunction(group->combineData);
+        combine(combineData);
         remaining = __atomic_sub_fetch(&group->jobCount, 1u, __ATOMIC_SEQ_CST);
     }
 
