@@ -50,6 +50,7 @@ struct alignas(16) JobGroup
     JobGroup* dependency;       // null or a queue's sentinel: no dependency
     uint32_t dependencyVersion; // the dependency's fence version
     int32_t kind;               // 0 handed to the workers, 1 pushed straight onto the job stack, 4 main thread
+    JobInfo* spareEntry;        // while pooled: an entry kept with the record (saves two pool trips)
 
     // A thread holding a stale fence may read the kind while the record is reused.
     int32_t GetKind() const { return __atomic_load_n(&kind, __ATOMIC_RELAXED); }

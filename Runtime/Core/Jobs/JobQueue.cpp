@@ -22,6 +22,7 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
+const int32_t kIdleSpins = 2000;  // processor spin-wait hints before an idle worker blocks
 
 AtomicStack* s_GroupPool = nullptr;  // nodes whose payload word 0 is their group
 AtomicStack* s_EntryPool = nullptr;  // JobInfo records
@@ -36,11 +37,21 @@ AtomicStack* EntryPool()
     return __atomic_load_n(&s_EntryPool, __ATOMIC_ACQUIRE);
 }
 
+// A stack alone on its cache line: the pools and the job stack are the most contended
+// words of the system, and must not share a line with each other or the queues.
+AtomicStack* CreatePaddedAtomicStack()
+{
+    const size_t kCacheLine = 64;
+    static_assert(sizeof(AtomicStack) <= kCacheLine, "one line");
+    void* memory = LabeledMalloc(kCacheLine, kCacheLine, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) AtomicStack() : nullptr;
+}
+
 void CreatePool(AtomicStack** pool)
 {
     if (__atomic_load_n(pool, __ATOMIC_ACQUIRE) != nullptr)
         return;
-    AtomicStack* stack = CreateAtomicStack();
+    AtomicStack* stack = CreatePaddedAtomicStack();
     AtomicStack* expected = nullptr;
     if (!__atomic_compare_exchange_n(pool, &expected, stack, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         DestroyAtomicStack(stack);
@@ -118,6 +129,8 @@ void DestroyJobPools()
         while (AtomicNode* node = groups->Pop())
         {
             JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+            if (group->spareEntry != nullptr)
+                LabeledFree(group->spareEntry, kMemThread);
             group->~JobGroup();
             LabeledFree(group, kMemThread);
             LabeledFree(node, kMemThread);
@@ -153,7 +166,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
     , m_WorkerName(workerName)
 {
     CreateJobPools();
-    m_JobStack = CreateAtomicStack();
+    m_JobStack = CreatePaddedAtomicStack();
     m_GroupQueue = CreateAtomicQueue();
     m_MainThreadQueue = CreateAtomicQueue();
 
@@ -268,7 +281,16 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
         return group;
     }
 
-    JobInfo* first = AllocateJobInfo(group);
+    JobInfo* first = group->spareEntry;
+    if (first != nullptr)
+    {
+        group->spareEntry = nullptr;
+        first->group = group;
+    }
+    else
+    {
+        first = AllocateJobInfo(group);
+    }
     JobInfo* last = first;
     for (uint32_t i = 1; i < jobCount; ++i)
     {
@@ -506,13 +528,16 @@ void JobQueue::WaitForDependency(JobGroup* dependency, uint32_t version)
         uint64_t tag;
         void* list = dependency->head.Load(tag);
         const uint32_t state = static_cast<uint32_t>(tag);
-        if (state == version - 2 && list != nullptr)
+        if (state == version - 2)
         {
+            // Pending without jobs: another queue's sentinel, which is never scheduled.
+            if (list == nullptr)
+                return;
             if (StartGroup(dependency, static_cast<JobInfo*>(list), tag, 1) == 1)
                 return;
             continue;
         }
-        if (state != version - 1 && state != version - 2)
+        if (state != version - 1)
             return;
         if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
         {
@@ -556,16 +581,26 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
         remaining = __atomic_sub_fetch(&group->jobCount, 1u, __ATOMIC_SEQ_CST);
     }
 
-    bool completed = false;
-    if ((remaining & kCountMask) == 0)
+    if ((remaining & kCountMask) != 0)
     {
-        CompleteGroup(group);
-        if (remaining == 0)
-            GroupPool()->Push(group->node);
-        completed = true;
+        EntryPool()->Push(entry);
+        return false;
     }
-    EntryPool()->Push(entry);
-    return completed;
+    CompleteGroup(group);
+    if (remaining == 0)
+    {
+        // The record is this thread's to recycle: the entry travels with it.
+        if (group->spareEntry == nullptr)
+            group->spareEntry = entry;
+        else
+            EntryPool()->Push(entry);
+        GroupPool()->Push(group->node);
+    }
+    else
+    {
+        EntryPool()->Push(entry);
+    }
+    return true;
 }
 
 void JobQueue::CompleteGroup(JobGroup* group)
@@ -736,6 +771,19 @@ void JobQueue::RunWorker()
             break;
         if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
         {
+            // Work often follows within microseconds: watch the pending count a little
+            // before paying for a sleep and the scheduler's wake-up call. Only a change
+            // counts: pending jobs may be waiting for a dependency, not for a worker.
+            const int32_t seen = __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED);
+            int32_t spins = 0;
+            while (spins < kIdleSpins && __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED) == seen &&
+                   __atomic_load_n(&m_ShutdownMode, __ATOMIC_RELAXED) == kShutdownRunning)
+            {
+                YieldProcessor();
+                ++spins;
+            }
+            if (spins < kIdleSpins)
+                continue;
             AtomicDecrement(&m_ActiveWorkers);
             m_IdleSignal.Wait();
             AtomicIncrement(&m_ActiveWorkers);

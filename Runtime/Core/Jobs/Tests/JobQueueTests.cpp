@@ -570,3 +570,18 @@ TEST_F(JobQueueTest, WorkLeftAtAnImmediateShutdownStillCompletes)
     EXPECT_TRUE(IsFenceDone(first));
     EXPECT_TRUE(IsFenceDone(second));
 }
+
+TEST_F(JobQueueTest, AFenceOfAnotherQueueIsWaitedForThroughTheEngineQueue)
+{
+    CreateEngineQueue(1);
+    std::atomic<int> ran{0};
+    {
+        // No workers of its own: only the waiting thread can start its group.
+        JobQueue other(0, 32768, -1, 0, "QuellinWebRequestJobs", "Worker Thread");
+        JobFence fence = other.ScheduleSingleJob(CountUp, &ran, other.GetSentinelGroup(), other.GetSentinelVersion(),
+                                                 JobQueue::kKindWorkers);
+        WaitForJobFence(fence);
+        EXPECT_EQ(ran.load(), 1);
+    }
+    EXPECT_EQ(ran.load(), 1) << "the shut-down does not run it again";
+}
