@@ -137,8 +137,9 @@ public:
     int32_t GetSiblingIndex() const;
     void SetAsFirstSibling() { SetSiblingIndex(0, true); }
     void SetAsLastSibling() { SetSiblingIndex(2147483647, true); }
-    // Used when a game object is destroyed: mode 1 also frees the subtree's slots (the subtree is
-    // left without storage) and tells the parent.
+    // Used when a game object is destroyed: the transform leaves its parent's children; mode 1
+    // also frees the subtree's slots (the subtree keeps its values staged, without storage) and
+    // tells the parent.
     void RemoveFromParent(int32_t mode);
     static TransformList::iterator FindChildSlot(Transform& parent, const Transform& child);
 
