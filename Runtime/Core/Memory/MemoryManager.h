@@ -105,10 +105,14 @@ private:
     void RegisterAllocator(BaseAllocator* allocator);
     void TearDownAllocators();
     BaseAllocator* AllocatorForLabel(MemLabelIdentifier label) const;
+    StackAllocator* CurrentThreadStack() const;
     void FreeByOwner(void* p);
     void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
                     int line);
     bool GuardSize(size_t size, size_t* alignment, uint32_t options);
+    __attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
+                                                   const char* file, int line);
+    __attribute__((noinline)) void DeallocateRouted(void* p, MemLabelIdentifier label);
 
     BaseAllocator* m_Allocators[kMemLabelCount];
     uintptr_t m_CustomAllocators[kCustomLabelCount];
@@ -118,6 +122,10 @@ private:
     int m_RegisteredCount = 0;
     DynamicHeapAllocator<LowLevelAllocator> m_FallbackAllocator;
     TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
+    // The thread temporary allocator's slot and generation, kept here so that reaching the
+    // calling thread's stack takes one thread-local read (generation 0: no allocator).
+    int m_TempSlot = 0;
+    unsigned m_TempGeneration = 0;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};
