@@ -93,11 +93,6 @@ BaseAllocator* MemoryManager::GetThreadTempAllocator() const
     return m_ThreadTempAllocator;
 }
 
-inline StackAllocator* MemoryManager::CurrentThreadStack() const
-{
-    return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
-}
-
 inline BaseAllocator* MemoryManager::AllocatorForLabel(MemLabelIdentifier label) const
 {
     if (label >= 0 && label < kMemLabelCount)
@@ -141,17 +136,6 @@ inline bool MemoryManager::GuardSize(size_t size, size_t* alignment, uint32_t op
         return false;
     }
     return true;
-}
-
-// Temporary memory first: a bump on the calling thread's stack, with no call and nothing
-// saved. Everything else, and whatever the bump cannot serve, takes the routed path.
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
-{
-    if (label == kMemTempAlloc && alignment <= 16)
-        if (StackAllocator* stack = CurrentThreadStack())
-            if (void* p = stack->TryAllocateInBuffer(size ? size : 1, 16))
-                return p;
-    return AllocateRouted(size, alignment, label, options, file, line);
 }
 
 void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
@@ -210,15 +194,6 @@ void MemoryManager::FreeByOwner(void* p)
     std::snprintf(message, sizeof(message),
                   "Freeing memory that no allocator owns and that is no system heap block (%p); it is left alone.", p);
     LogMessage(message, 0, "", __LINE__, kLogModeError, 0);
-}
-
-void MemoryManager::Deallocate(void* p, MemLabelIdentifier label)
-{
-    if (label == kMemTempAlloc)
-        if (StackAllocator* stack = CurrentThreadStack())
-            if (stack->TryFreeInBuffer(p))
-                return;
-    DeallocateRouted(p, label);
 }
 
 void MemoryManager::DeallocateRouted(void* p, MemLabelIdentifier label)
@@ -574,23 +549,16 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
 namespace
 {
 alignas(MemoryManager) unsigned char s_ManagerStorage[sizeof(MemoryManager)];
-std::atomic<MemoryManager*> s_Manager{nullptr};
+}
 
-__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+std::atomic<MemoryManager*> MemoryManagerInstance::g_Instance{nullptr};
+
+MemoryManager& MemoryManagerInstance::Create()
 {
     // The guard makes construction happen once even if threads race here; the storage is
     // static and the instance is never destroyed, so it outlives every static destructor.
     static MemoryManager* const created = new (s_ManagerStorage) MemoryManager();
     QuellinLinkGlobalNewDelete();
-    s_Manager.store(created, std::memory_order_release);
+    g_Instance.store(created, std::memory_order_release);
     return *created;
-}
-}
-
-MemoryManager& GetMemoryManager()
-{
-    MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return CreateMemoryManager();
 }
