@@ -99,33 +99,31 @@ bool TLSAllocator<T>::IsAssigned() const
 }
 
 template<class T>
-size_t TLSAllocator<T>::GetAllocatedMemorySize() const
+size_t TLSAllocator<T>::SumOverStacks(size_t (T::*query)() const) const
 {
     MutexLockGuard guard(m_TableMutex);
     size_t total = 0;
     for (T* stack : m_Stacks)
-        total += stack ? stack->GetAllocatedMemorySize() : 0;
+        total += stack ? (stack->*query)() : 0;
     return total;
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetAllocatedMemorySize() const
+{
+    return SumOverStacks(&T::GetAllocatedMemorySize);
 }
 
 template<class T>
 size_t TLSAllocator<T>::GetReservedMemorySize() const
 {
-    MutexLockGuard guard(m_TableMutex);
-    size_t total = 0;
-    for (T* stack : m_Stacks)
-        total += stack ? stack->GetReservedMemorySize() : 0;
-    return total;
+    return SumOverStacks(&T::GetReservedMemorySize);
 }
 
 template<class T>
 size_t TLSAllocator<T>::GetAllocatorOverhead() const
 {
-    MutexLockGuard guard(m_TableMutex);
-    size_t total = 0;
-    for (T* stack : m_Stacks)
-        total += stack ? stack->GetAllocatorOverhead() : 0;
-    return total;
+    return SumOverStacks(&T::GetAllocatorOverhead);
 }
 
 template<class T>

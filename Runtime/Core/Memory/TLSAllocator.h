@@ -61,6 +61,9 @@ public:
     }
 
 private:
+    // The query summed over the registered stacks, under the table lock.
+    size_t SumOverStacks(size_t (T::*query)() const) const;
+
     // An instance without a slot of its own reads slot 0 with generation 0, which matches
     // only an empty slot: it never sees a stack.
     int m_Slot = 0;
