@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -54,13 +55,70 @@ void LogInvalidHeader()
 }
 }
 
-TypeTree::TypeTree(MemLabelIdentifier label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemLabelIdentifier label)
+    : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_LayoutMemo(nullptr)
 {
     m_Nodes.push_back(MakeNode(0));
 }
 
+TypeTree::TypeTree(const TypeTree& other)
+    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr)
+{
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this != &other)
+    {
+        ForgetLayoutMemo();
+        m_Nodes = other.m_Nodes;
+        m_Strings = other.m_Strings;
+        m_ByteOffsets = other.m_ByteOffsets;
+    }
+    return *this;
+}
+
+TypeTree::~TypeTree()
+{
+    ForgetLayoutMemo();
+}
+
+const void* TypeTree::GetLayoutMemo(uint32_t node) const
+{
+    std::atomic<const void*>* memo = m_LayoutMemo.load(std::memory_order_acquire);
+    return memo != nullptr && node < m_Nodes.size() ? memo[node].load(std::memory_order_relaxed) : nullptr;
+}
+
+void TypeTree::SetLayoutMemo(uint32_t node, const void* value) const
+{
+    if (node >= m_Nodes.size())
+        return;
+    std::atomic<const void*>* memo = m_LayoutMemo.load(std::memory_order_acquire);
+    if (memo == nullptr)
+    {
+        const size_t count = m_Nodes.size();
+        void* memory = LabeledMalloc(count * sizeof(std::atomic<const void*>), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
+        std::atomic<const void*>* fresh = static_cast<std::atomic<const void*>*>(memory);
+        for (size_t i = 0; i < count; ++i)
+            new (&fresh[i]) std::atomic<const void*>(nullptr);
+        if (m_LayoutMemo.compare_exchange_strong(memo, fresh, std::memory_order_acq_rel))
+            memo = fresh;
+        else
+            LabeledFree(fresh, m_Nodes.get_memory_label());
+    }
+    memo[node].store(value, std::memory_order_relaxed);
+}
+
+void TypeTree::FreeLayoutMemo()
+{
+    std::atomic<const void*>* memo = m_LayoutMemo.exchange(nullptr, std::memory_order_acq_rel);
+    if (memo != nullptr)
+        LabeledFree(memo, m_Nodes.get_memory_label());
+}
+
 void TypeTree::Reset()
 {
+    ForgetLayoutMemo();
     m_Nodes.clear();
     m_Strings.clear();
     m_ByteOffsets.clear();
@@ -69,6 +127,7 @@ void TypeTree::Reset()
 
 TypeTreeIterator TypeTree::AddChildNode(const TypeTreeIterator& parent)
 {
+    ForgetLayoutMemo();
     const uint8_t level = static_cast<uint8_t>(m_Nodes[parent.GetIndex()].m_Level + 1);
     m_Nodes.push_back(MakeNode(level));
     return TypeTreeIterator(this, static_cast<uint32_t>(m_Nodes.size() - 1));
@@ -104,6 +163,7 @@ uint32_t TypeTree::InternString(const char* text)
 
 void TypeTree::SetByteOffset(const TypeTreeIterator& it, int32_t offset)
 {
+    ForgetLayoutMemo();
     const size_t index = it.GetIndex();
     if (m_ByteOffsets.size() <= index)
         m_ByteOffsets.resize_initialized(index + 1, -1);
@@ -160,6 +220,7 @@ bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersio
 
 bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
 {
+    ForgetLayoutMemo();
     int32_t nodeCount = 0;
     int32_t stringSize = 0;
     if (!ReadInt32(cursor, end, swap, nodeCount) || !ReadInt32(cursor, end, swap, stringSize))

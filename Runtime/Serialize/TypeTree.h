@@ -20,6 +20,7 @@
 //
 // GenerateTypeTree (TypeTreeBuildTransfer.h) builds the tree of a live object.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -55,6 +56,9 @@ public:
     };
 
     explicit TypeTree(MemLabelIdentifier label = kMemTypeTree);
+    TypeTree(const TypeTree& other);
+    TypeTree& operator=(const TypeTree& other);
+    ~TypeTree();
 
     // Back to a single root (version 1, names at offset 0, byte size -1, index -1).
     void Reset();
@@ -76,7 +80,12 @@ public:
     // Text of a string offset; "" for an offset outside both buffers.
     const char* GetString(uint32_t offset) const;
 
-    TypeTreeNode& GetNode(const TypeTreeIterator& it) { return m_Nodes[it.GetIndex()]; }
+    // Changing the tree through this reference is for while no read uses the tree.
+    TypeTreeNode& GetNode(const TypeTreeIterator& it)
+    {
+        ForgetLayoutMemo();
+        return m_Nodes[it.GetIndex()];
+    }
     const TypeTreeNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
     size_t GetNodeCount() const { return m_Nodes.size(); }
     const dynamic_array<TypeTreeNode>& GetNodes() const { return m_Nodes; }
@@ -94,7 +103,20 @@ public:
 
     static bool IsBlobFormat(int formatVersion) { return formatVersion == 10 || formatVersion >= 12; }
 
+    // One slot per node where the type-tree read remembers which running type the node's subtree
+    // was found equal (or unequal) to, so the comparison runs once per tree. Readers on several
+    // threads may share a tree; any change to the tree forgets the slots.
+    const void* GetLayoutMemo(uint32_t node) const;
+    void SetLayoutMemo(uint32_t node, const void* value) const;
+
 private:
+    void ForgetLayoutMemo()
+    {
+        if (m_LayoutMemo.load(std::memory_order_relaxed) != nullptr)
+            FreeLayoutMemo();
+    }
+    void FreeLayoutMemo();
+
     bool ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap);
     bool ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap,
                         int depth);
@@ -103,6 +125,7 @@ private:
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_Strings;
     dynamic_array<int32_t> m_ByteOffsets;
+    mutable std::atomic<std::atomic<const void*>*> m_LayoutMemo;
 };
 
 // ---- Inline walking (hot in the type-tree read) ------------------------------------------------

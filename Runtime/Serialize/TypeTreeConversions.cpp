@@ -102,6 +102,13 @@ void UnregisterConverter(const char* storedType, const char* runningType)
         stored->second.erase(running);
 }
 
+void ClearConverters()
+{
+    MutexLockGuard guard(s_Lock);
+    if (ConversionTables* tables = s_Tables.load(std::memory_order_acquire))
+        tables->converters.clear();
+}
+
 ConversionFunction* FindConverter(const char* storedType, const char* runningType)
 {
     if (storedType == nullptr || runningType == nullptr || s_Tables.load(std::memory_order_acquire) == nullptr)

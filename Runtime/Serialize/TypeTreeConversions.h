@@ -33,5 +33,7 @@ const std::set<std::string>* FindAllowNameConversions(const char* typeName, cons
 // A stored field of type `storedType` is read into a running field of type `runningType` by `function`.
 void RegisterConverter(const char* storedType, const char* runningType, ConversionFunction* function);
 void UnregisterConverter(const char* storedType, const char* runningType);
+// Empties the converter registry (the old field names stay).
+void ClearConverters();
 // Null when none is registered.
 ConversionFunction* FindConverter(const char* storedType, const char* runningType);

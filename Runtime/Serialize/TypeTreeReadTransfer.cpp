@@ -5,15 +5,35 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 
 namespace
 {
 constexpr uint32_t kNotOneBlock = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
 
+// Field names are short: a byte loop beats a library call.
 inline bool SameText(const char* a, const char* b)
 {
-    return a == b || std::strcmp(a, b) == 0;
+    if (a == b)
+        return true;
+    while (*a == *b)
+    {
+        if (*a == 0)
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// A stored name against a running one: offsets decide when both are common strings (the block
+// holds each text once), text otherwise.
+inline bool SameName(const TypeTree& tree, uint32_t storedOffset, const char* text, uint32_t hint)
+{
+    if (hint != 0 && (storedOffset & TypeTree::kCommonStringBit) != 0)
+        return storedOffset == hint;
+    return SameText(tree.GetString(storedOffset), text);
 }
 
 inline bool IsVariable(const TypeTreeNode& node)
@@ -36,12 +56,25 @@ inline size_t AlignTo4(size_t position)
 }
 }
 
-TypeTreeReadTransfer::TypeTreeReadTransfer()
-    : m_ByteStart(0), m_ByteSize(0), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
-      m_DidReadLastProperty(false), m_TypelessDataPosition(0), m_SkippedFields(0)
+uint32_t TypeTreeReadTransfer::CommonTypeOffset(const char* text)
 {
-    m_Positions.reserve(64);
-    m_Arrays.reserve(64);
+    const char* common = CommonString::Find(text);
+    return common ? CommonString::GetOffset(common) | TypeTree::kCommonStringBit : 0;
+}
+
+const uint32_t TypeTreeReadTransfer::s_DataHint = TypeTreeReadTransfer::CommonTypeOffset("data");
+
+namespace
+{
+const uint32_t s_ArrayHint = TypeTreeReadTransfer::CommonTypeOffset("Array");
+const uint32_t s_SizeHint = TypeTreeReadTransfer::CommonTypeOffset("size");
+const uint32_t s_IntHint = TypeTreeReadTransfer::CommonTypeOffset("int");
+}
+
+TypeTreeReadTransfer::TypeTreeReadTransfer()
+    : m_ByteStart(0), m_ByteSize(0), m_Tree(nullptr), m_Nodes(nullptr), m_NodeCount(0), m_DidReadLastProperty(false),
+      m_TypelessDataPosition(0), m_SkippedFields(0)
+{
 }
 
 bool TypeTreeReadTransfer::SetupRead(CacheReaderBase& cache, const TypeTreeIterator& oldBaseType, size_t byteStart,
@@ -50,6 +83,9 @@ bool TypeTreeReadTransfer::SetupRead(CacheReaderBase& cache, const TypeTreeItera
     m_Flags = flags;
     m_MemLabel = label;
     m_OldBaseType = oldBaseType;
+    m_Tree = oldBaseType.GetTree();
+    m_Nodes = m_Tree ? m_Tree->GetNodes().data() : nullptr;
+    m_NodeCount = m_Tree ? static_cast<uint32_t>(m_Tree->GetNodeCount()) : 0;
     m_ByteStart = byteStart;
     m_ByteSize = byteSize;
     m_Positions.clear();
@@ -78,17 +114,17 @@ bool TypeTreeReadTransfer::IsCurrentVersion() const
     if (m_Positions.empty())
         return true;
     const PositionEntry& top = m_Positions.back();
-    return top.node.GetNode().m_Version == top.expectedVersion;
+    return Node(top.node).m_Version == top.expectedVersion;
 }
 
 bool TypeTreeReadTransfer::IsOldVersion(int version) const
 {
-    return !m_Positions.empty() && m_Positions.back().node.GetNode().m_Version == version;
+    return !m_Positions.empty() && Node(m_Positions.back().node).m_Version == version;
 }
 
 bool TypeTreeReadTransfer::IsVersionSmallerOrEqual(int version) const
 {
-    return !m_Positions.empty() && m_Positions.back().node.GetNode().m_Version <= version;
+    return !m_Positions.empty() && Node(m_Positions.back().node).m_Version <= version;
 }
 
 void TypeTreeReadTransfer::SetCurrentTypeName(const char* typeName)
@@ -101,23 +137,24 @@ void TypeTreeReadTransfer::SetCurrentTypeName(const char* typeName)
 
 int TypeTreeReadTransfer::BeginRoot(const char* name, const char* typeName)
 {
-    if (m_OldBaseType.IsNull())
+    if (m_OldBaseType.IsNull() || m_NodeCount == 0)
         return 0;
-    if (!SameText(m_OldBaseType.Name(), name))
+    const uint32_t root = m_OldBaseType.GetIndex();
+    if (!SameText(m_Tree->GetString(Node(root).m_NameStrOffset), name))
         LogMessage("name != m_OldBaseType.Name ()", 0, __FILE__, __LINE__, kLogModeError, 0);
-    PositionEntry entry;
-    entry.node = m_OldBaseType;
-    entry.typeName = typeName;
+    PositionEntry& entry = m_Positions.emplace_back();
+    entry.node = root;
+    entry.searchNode = FirstChild(root);
     entry.position = m_ByteStart;
-    entry.expectedVersion = 1;
     entry.searchPosition = m_ByteStart;
-    entry.searchNode = m_OldBaseType.Children();
-    m_Positions.push_back(entry);
+    entry.knownEnd = kUnknownEnd;
+    entry.typeName = typeName;
+    entry.expectedVersion = 1;
     return 1;
 }
 
-int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
-                                        int compoundMarker)
+int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* typeName, uint32_t typeHint,
+                               ConversionFunction** converter, int compoundMarker)
 {
     m_DidReadLastProperty = false;
     if (converter != nullptr)
@@ -126,29 +163,30 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
         return BeginRoot(name, typeName);
 
     const size_t parentIndex = m_Positions.size() - 1;
-    TypeTreeIterator match;
-    size_t position = 0;
+    const TypeTree& tree = *m_Tree;
+    uint32_t match = kNoNode;
+    size_t position;
     {
         const PositionEntry& parent = m_Positions[parentIndex];
         // From the previous match: fields read in stored order match at once.
         position = parent.searchPosition;
-        for (TypeTreeIterator child = parent.searchNode; !child.IsNull(); child = child.Next())
+        for (uint32_t child = parent.searchNode; child != kNoNode; child = NextSibling(child))
         {
-            if (SameText(child.Name(), name))
+            if (SameName(tree, Node(child).m_NameStrOffset, name, nameHint))
             {
                 match = child;
                 break;
             }
             position = SkipStoredField(child, position);
         }
-        if (match.IsNull())
+        if (match == kNoNode)
         {
             // Then all children from the first, under the current or an old name.
             const std::set<std::string>* oldNames = FindAllowNameConversions(parent.typeName, name);
             position = parent.position;
-            for (TypeTreeIterator child = parent.node.Children(); !child.IsNull(); child = child.Next())
+            for (uint32_t child = FirstChild(parent.node); child != kNoNode; child = NextSibling(child))
             {
-                const char* childName = child.Name();
+                const char* childName = tree.GetString(Node(child).m_NameStrOffset);
                 if (SameText(childName, name) || (oldNames != nullptr && oldNames->count(childName) != 0))
                 {
                     match = child;
@@ -156,7 +194,7 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
                 }
                 position = SkipStoredField(child, position);
             }
-            if (match.IsNull())
+            if (match == kNoNode)
                 return 0;
         }
     }
@@ -164,10 +202,10 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
     PositionEntry& parent = m_Positions[parentIndex];
     parent.searchNode = match;
     parent.searchPosition = position;
-    const TypeTreeNode& node = match.GetNode();
+    const TypeTreeNode& node = Node(match);
 
     // An element of the array being read: its place from its index.
-    if (parent.node.GetNode().m_IsArray && match.GetIndex() != parent.node.GetIndex() + 1 && !m_Arrays.empty() &&
+    if (Node(parent.node).m_IsArray && match != parent.node + 1 && !m_Arrays.empty() &&
         m_Arrays.back().owner == parentIndex)
     {
         ArrayEntry& array = m_Arrays.back();
@@ -192,31 +230,67 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
         ++array.elementIndex;
     }
 
-    PositionEntry entry;
+    PositionEntry& entry = m_Positions.emplace_back();
     entry.node = match;
-    entry.typeName = typeName;
+    entry.searchNode = FirstChild(match);
     entry.position = position;
-    entry.expectedVersion = 1;
     entry.searchPosition = position;
-    entry.searchNode = match.Children();
-    m_Positions.push_back(entry);
+    entry.knownEnd = kUnknownEnd;
+    entry.typeName = typeName;
+    entry.expectedVersion = 1;
 
-    if ((compoundMarker & 1) != 0 || SameText(match.TypeName(), typeName))
+    if ((compoundMarker & 1) != 0 || SameName(tree, node.m_TypeStrOffset, typeName, typeHint))
     {
         if (node.m_ByteSize < 0)
             return 1;
         return (node.m_MetaFlag & kNotOneBlock) == 0 ? 2 : 1;
     }
     if (converter != nullptr)
-        *converter = FindConverter(match.TypeName(), typeName);
+        *converter = FindConverter(tree.GetString(node.m_TypeStrOffset), typeName);
     return -1;
 }
 
-void TypeTreeReadTransfer::EndTransfer()
+void TypeTreeReadTransfer::EndTransferSlow()
 {
-    if (!m_Positions.empty())
-        m_Positions.pop_back();
     m_DidReadLastProperty = true;
+    if (m_Positions.empty())
+        return;
+    // Where the closed field's data ends, when that is known without walking it: a fixed size,
+    // an array whose elements were all reached, or a field whose children were read in order.
+    const PositionEntry& closed = m_Positions.back();
+    const uint32_t closedNode = closed.node;
+    const TypeTreeNode& node = Node(closedNode);
+    size_t end = kUnknownEnd;
+    if (!IsVariable(node))
+        end = closed.position + static_cast<size_t>(node.m_ByteSize);
+    else if (closed.knownEnd != kUnknownEnd)
+        end = closed.knownEnd;
+    else if (closed.searchNode == kNoNode && !node.m_IsArray)
+        end = closed.searchPosition;
+    if (end != kUnknownEnd && (node.m_MetaFlag & kAlignBytesFlag) != 0)
+        end = AlignTo4(end);
+    m_Positions.pop_back();
+    if (end == kUnknownEnd || m_Positions.empty())
+        return;
+
+    // The next search starts after it (the stored order is usually the running order).
+    const size_t parentIndex = m_Positions.size() - 1;
+    PositionEntry& parent = m_Positions[parentIndex];
+    if (!m_Arrays.empty() && m_Arrays.back().owner == parentIndex)
+    {
+        if (closedNode != parent.node + 1)
+        {
+            // The next element starts where this one ended.
+            ArrayEntry& array = m_Arrays.back();
+            array.cachedElementIndex = array.elementIndex;
+            array.cachedPosition = end;
+        }
+    }
+    else if (parent.searchNode == closedNode)
+    {
+        parent.searchNode = NextSibling(closedNode);
+        parent.searchPosition = end;
+    }
 }
 
 // ---- Stored sizes ------------------------------------------------------------------------------
@@ -230,14 +304,14 @@ int32_t TypeTreeReadTransfer::ReadInt32At(size_t position)
     return value;
 }
 
-int32_t TypeTreeReadTransfer::CheckArrayCount(int32_t count, const TypeTreeIterator& element, size_t dataPosition)
+int32_t TypeTreeReadTransfer::CheckArrayCount(int32_t count, uint32_t element, size_t dataPosition)
 {
     if (count == 0 || m_Cache.IsOutOfBounds())
         return 0;
     const size_t left = dataPosition < RangeEnd() ? RangeEnd() - dataPosition : 0;
     uint64_t needed = UINT64_MAX;
-    if (count > 0 && !element.IsNull())
-        needed = static_cast<uint64_t>(count) * MinimumStoredSize(element.GetNode());
+    if (count > 0 && element != kNoNode)
+        needed = static_cast<uint64_t>(count) * MinimumStoredSize(Node(element));
     if (needed > left)
     {
         // Reported through the bounds check (once per run); nothing is allocated for it.
@@ -247,21 +321,20 @@ int32_t TypeTreeReadTransfer::CheckArrayCount(int32_t count, const TypeTreeItera
     return count;
 }
 
-size_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& field, size_t position)
+size_t TypeTreeReadTransfer::SkipStoredField(uint32_t field, size_t position)
 {
     ++m_SkippedFields;
-    const TypeTreeNode& node = field.GetNode();
+    const TypeTreeNode& node = Node(field);
     if (IsVariable(node))
     {
         if (node.m_IsArray)
         {
-            const TypeTreeIterator sizeNode = field.Children();
-            const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
+            const uint32_t element = ArrayElement(field);
             const int32_t count = CheckArrayCount(ReadInt32At(position), element, position + 4);
             position += 4;
             if (count > 0)
             {
-                const TypeTreeNode& e = element.GetNode();
+                const TypeTreeNode& e = Node(element);
                 if (!IsVariable(e) && (e.m_MetaFlag & kAlignBytesFlag) == 0)
                 {
                     position += static_cast<size_t>(count) * static_cast<size_t>(e.m_ByteSize);
@@ -275,7 +348,7 @@ size_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& field, size
         }
         else
         {
-            for (TypeTreeIterator child = field.Children(); !child.IsNull() && !m_Cache.IsOutOfBounds(); child = child.Next())
+            for (uint32_t child = FirstChild(field); child != kNoNode && !m_Cache.IsOutOfBounds(); child = NextSibling(child))
                 position = SkipStoredField(child, position);
         }
     }
@@ -293,41 +366,71 @@ size_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& field, size
 bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
 {
     count = 0;
-    if (BeginTransfer(name, typeName, nullptr, 0) == 0)
+    if (FindField(name, typeName, typeName[0] == 'A' && std::strcmp(typeName, "Array") == 0 ? s_ArrayHint : 0, nullptr, 0) == 0)
         return false;
     const size_t arrayIndex = m_Positions.size() - 1;
-    ConversionFunction* converter;
     int32_t stored = 0;
     size_t dataPosition = m_Positions[arrayIndex].position + 4;
-    const int sizeResult = BeginTransfer("size", "int", &converter, 0);
-    if (sizeResult != 0)
+    PositionEntry& arrayEntry = m_Positions[arrayIndex];
+    const uint32_t first = arrayEntry.searchNode;
+    if (first != kNoNode && Node(first).m_NameStrOffset == s_SizeHint && Node(first).m_TypeStrOffset == s_IntHint &&
+        Node(first).m_ByteSize == 4 && (Node(first).m_MetaFlag & kAlignBytesFlag) == 0)
     {
-        dataPosition = m_Positions.back().position + 4;
-        if (sizeResult > 0)
-            TransferBasicData(stored);
-        else if (converter != nullptr)
-            converter(&stored, *this);
-        EndTransfer();
+        // The usual layout, "size" ("int") first: what finding, reading and closing it would do.
+        stored = ReadInt32At(arrayEntry.position);
+        arrayEntry.searchNode = NextSibling(first);
+        arrayEntry.searchPosition = dataPosition;
+        m_DidReadLastProperty = true;
     }
-    const TypeTreeIterator arrayNode = m_Positions[arrayIndex].node;
-    const TypeTreeIterator sizeNode = arrayNode.Children();
-    const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
-    count = CheckArrayCount(stored, element, dataPosition);
+    else
+    {
+        ConversionFunction* converter;
+        const int sizeResult = Find("size", s_SizeHint, "int", s_IntHint, &converter, 0);
+        if (sizeResult != 0)
+        {
+            dataPosition = m_Positions.back().position + 4;
+            if (sizeResult > 0)
+                TransferBasicData(stored);
+            else if (converter != nullptr)
+                converter(&stored, *this);
+            EndTransfer();
+        }
+    }
+    count = CheckArrayCount(stored, ArrayElement(m_Positions[arrayIndex].node), dataPosition);
     m_TypelessDataPosition = dataPosition;
 
-    ArrayEntry array;
+    ArrayEntry& array = m_Arrays.emplace_back();
     array.elementIndex = 0;
     array.cachedElementIndex = INT32_MAX;
     array.cachedPosition = 0;
     array.owner = arrayIndex;
-    m_Arrays.push_back(array);
+    array.count = count;
+    array.dataPosition = dataPosition;
     return true;
 }
 
 void TypeTreeReadTransfer::EndArrayTransfer()
 {
     if (!m_Arrays.empty())
+    {
+        // The array's end, when its elements tell it: none, all of one fixed size, or all reached.
+        const ArrayEntry& array = m_Arrays.back();
+        PositionEntry& entry = m_Positions[array.owner];
+        const uint32_t element = ArrayElement(entry.node);
+        if (array.count == 0)
+        {
+            entry.knownEnd = array.dataPosition;
+        }
+        else if (element != kNoNode)
+        {
+            const TypeTreeNode& e = Node(element);
+            if (!IsVariable(e) && (e.m_MetaFlag & kAlignBytesFlag) == 0)
+                entry.knownEnd = array.dataPosition + static_cast<size_t>(array.count) * static_cast<size_t>(e.m_ByteSize);
+            else if (array.cachedElementIndex == array.count && array.elementIndex == array.count)
+                entry.knownEnd = array.cachedPosition;
+        }
         m_Arrays.pop_back();
+    }
     EndTransfer();
 }
 
@@ -351,7 +454,7 @@ void TypeTreeReadTransfer::ReadArrayData(uint32_t byteCount, void* destination)
 void TypeTreeReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* name)
 {
     ConversionFunction* converter;
-    const int result = BeginTransfer(name, "StreamingInfo", &converter, 1);
+    const int result = Find(name, 0, "StreamingInfo", 0, &converter, 1);
     if (result == 0)
         return;
     if (result > 0)
@@ -365,6 +468,24 @@ void TypeTreeReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char
         converter(&info, *this);
     }
     EndTransfer();
+}
+
+bool TypeTreeReadTransfer::IsSameLayout(const TypeTreeIterator& stored, const TypeTreeIterator& running)
+{
+    const TypeTreeNode& a = stored.GetNode();
+    const TypeTreeNode& b = running.GetNode();
+    if (a.m_ByteSize != b.m_ByteSize || a.m_Version != b.m_Version || !SameText(stored.TypeName(), running.TypeName()))
+        return false;
+    TypeTreeIterator ca = stored.Children();
+    TypeTreeIterator cb = running.Children();
+    while (!ca.IsNull() && !cb.IsNull())
+    {
+        if (!IsEqual(ca, cb))
+            return false;
+        ca = ca.Next();
+        cb = cb.Next();
+    }
+    return ca.IsNull() && cb.IsNull();
 }
 
 bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const void* data, size_t size, uint32_t flags)

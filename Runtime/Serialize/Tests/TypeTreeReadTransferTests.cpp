@@ -98,6 +98,57 @@ struct Convoy
     }
 };
 
+// Entries of two strings, and the same list read by a build that keeps only the names.
+struct RosterEntry
+{
+    TEST_STRUCT("RosterEntry")
+    EngineString name;
+    EngineString note;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(name);
+        TRANSFER(note);
+    }
+};
+
+struct Roster
+{
+    TEST_STRUCT("Roster")
+    std::vector<RosterEntry> m_Entries;
+    int32_t m_After = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Entries);
+        TRANSFER(m_After);
+    }
+};
+
+struct NameEntry
+{
+    TEST_STRUCT("RosterEntry")
+    EngineString name;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(name);
+    }
+};
+
+struct NameList
+{
+    TEST_STRUCT("Roster")
+    std::vector<NameEntry> m_Entries;
+    int32_t m_After = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Entries);
+        TRANSFER(m_After);
+    }
+};
+
 struct Readings
 {
     TEST_STRUCT("Readings")
@@ -418,28 +469,73 @@ TEST(TypeTreeReadTransfer, FixedSizeArraysTakeTheFastPaths)
     }
 }
 
+// A "Vector3f" of the running size stored in another field order: read by name, never as a block,
+// also after the same tree was read as the running layout and then changed.
+TEST(TypeTreeReadTransfer, StructuresAreCopiedAsOneBlockOnlyWhenStoredAsLaidOut)
+{
+    Convoy convoy;
+    convoy.m_Route.push_back(Vector3f(1, 2, 3));
+    convoy.m_Route.push_back(Vector3f(4, 5, 6));
+    TypeTree tree = BuildTree(convoy);
+    const dynamic_array<uint8_t> bytes = WriteValue(convoy);
+    {
+        Convoy copy;
+        ReadWithTree(copy, tree, bytes);
+        ASSERT_EQ(copy.m_Route.size(), 2u);
+        EXPECT_EQ(copy.m_Route[1].z, 6.0f);
+    }
+    // The stored element now names its fields z, y, x: the same bytes mean (3, 2, 1).
+    const TypeTreeIterator x = tree.Root().FindByPath("m_Route.Array.data.x");
+    const TypeTreeIterator z = tree.Root().FindByPath("m_Route.Array.data.z");
+    ASSERT_FALSE(x.IsNull());
+    tree.SetName(x, "z");
+    tree.SetName(z, "x");
+    Convoy copy;
+    ReadWithTree(copy, tree, bytes);
+    ASSERT_EQ(copy.m_Route.size(), 2u);
+    EXPECT_EQ(copy.m_Route[0].x, 3.0f);
+    EXPECT_EQ(copy.m_Route[0].y, 2.0f);
+    EXPECT_EQ(copy.m_Route[0].z, 1.0f);
+    EXPECT_EQ(copy.m_Route[1].x, 6.0f);
+}
+
 TEST(TypeTreeReadTransfer, VariableSizeElementsAreReadInLinearTime)
 {
-    // Stored fields skipped while reading n strings: each element is reached from the one before,
-    // so twice the strings cost twice the work (reaching each from the first would cost four times).
-    auto skippedFor = [](int count) {
+    // Elements read in full: each ends where the next begins, nothing is walked.
+    {
         Convoy convoy;
-        for (int i = 0; i < count; ++i)
-        {
-            const std::string name = std::string(static_cast<size_t>(i % 9), 'x') + "#" + std::to_string(i);
-            convoy.m_Ships.push_back(EngineString(name.c_str()));
-        }
+        for (int i = 0; i < 1000; ++i)
+            convoy.m_Ships.push_back(EngineString(("Ship #" + std::to_string(i)).c_str()));
         convoy.m_Fuel = 3.0;
         const TypeTree tree = BuildTree(convoy);
         Convoy copy;
         const ReadResult r = ReadWithTree(copy, tree, WriteValue(convoy));
         EXPECT_EQ(copy.m_Ships, convoy.m_Ships);
         EXPECT_EQ(copy.m_Fuel, 3.0);
+        EXPECT_EQ(r.skipped, 0u);
+    }
+    // Elements read in part (a field of each is no longer wanted): the elements are walked, each
+    // from the one before, so twice the elements cost twice the work (walking each from the first
+    // would cost four times).
+    auto skippedFor = [](int count) {
+        Roster roster;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = std::string(static_cast<size_t>(i % 9), 'x') + "#" + std::to_string(i);
+            roster.m_Entries.push_back(RosterEntry{EngineString(name.c_str()), EngineString("note")});
+        }
+        roster.m_After = 3;
+        const TypeTree tree = BuildTree(roster);
+        NameList names;
+        const ReadResult r = ReadWithTree(names, tree, WriteValue(roster));
+        EXPECT_EQ(names.m_Entries.size(), static_cast<size_t>(count));
+        EXPECT_EQ(names.m_Entries.back().name, roster.m_Entries.back().name);
+        EXPECT_EQ(names.m_After, 3);
         return r.skipped;
     };
     const uint64_t small = skippedFor(1000);
     const uint64_t large = skippedFor(2000);
-    EXPECT_GT(small, 1000u);
+    EXPECT_GE(small, 1000u);
     EXPECT_LT(static_cast<double>(large), 2.2 * static_cast<double>(small));
 }
 
