@@ -133,6 +133,12 @@ TypeTreeIterator TypeTree::AddChildNode(const TypeTreeIterator& parent)
     return TypeTreeIterator(this, static_cast<uint32_t>(m_Nodes.size() - 1));
 }
 
+uint32_t TypeTree::FindCommonString(const char* text)
+{
+    const char* common = text ? CommonString::Find(text) : nullptr;
+    return common ? CommonString::GetOffset(common) | kCommonStringBit : 0;
+}
+
 uint32_t TypeTree::InternString(const char* text)
 {
     if (text == nullptr)

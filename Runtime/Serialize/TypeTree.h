@@ -74,6 +74,8 @@ public:
     // The offset of a text: its place in the common-string block (with kCommonStringBit), or
     // in the tree's own buffer, where a text not yet present is appended once.
     uint32_t InternString(const char* text);
+    // The offset | kCommonStringBit of a text of the common-string block; 0 for any other text.
+    static uint32_t FindCommonString(const char* text);
     // Records where the node's field lies in the object it was built from.
     void SetByteOffset(const TypeTreeIterator& it, int32_t offset);
 

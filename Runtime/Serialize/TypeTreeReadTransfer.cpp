@@ -5,7 +5,6 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 
 namespace
@@ -58,8 +57,7 @@ inline size_t AlignTo4(size_t position)
 
 uint32_t TypeTreeReadTransfer::CommonTypeOffset(const char* text)
 {
-    const char* common = CommonString::Find(text);
-    return common ? CommonString::GetOffset(common) | TypeTree::kCommonStringBit : 0;
+    return TypeTree::FindCommonString(text);
 }
 
 const uint32_t TypeTreeReadTransfer::s_DataHint = TypeTreeReadTransfer::CommonTypeOffset("data");
