@@ -43,6 +43,10 @@ public:
     void FromMinMaxAABB(const MinMaxAABB& box);
     // Grows the box to hold the point.
     void Encapsulate(const Vector3f& point);
+    // Corner i takes +extent on x, y, z when bit 0, 1, 2 of i is set: 0 (-,-,-), 1 (+,-,-) ... 7 (+,+,+).
+    void GetCorners(Vector3f outCorners[8]) const;
+    // The closed box: points on its faces are inside.
+    bool Contains(const Vector3f& point) const;
 
     bool operator==(const AABB& o) const { return m_Center == o.m_Center && m_Extent == o.m_Extent; }
     bool operator!=(const AABB& o) const { return !(*this == o); }
