@@ -1,7 +1,8 @@
 // The layout-tolerant read against the plain binary read: 100,000 objects stored one after the
 // other (each starting on an 8-byte position), whose stored layout equals the running one, read
 // back with TypeTreeReadTransfer and with BinaryReadTransfer from the same bytes. Goal: the
-// type-tree read no more than 3x slower.
+// type-tree read no more than 3x slower. For reference, the same read when the stored layout
+// differs in its root (every field then found by name): BM_TypeTreeReadByName.
 
 #include <cstdint>
 #include <string>
@@ -64,6 +65,9 @@ struct Stored
         Unit unit;
         TypeTreeBuildTransfer build(tree, 0);
         build.Transfer(unit, "Base");
+        // Another root version: the layout no longer matches as a whole.
+        olderTree = tree;
+        olderTree.GetNode(olderTree.Root()).m_Version = 2;
 
         MemoryCacheWriter sink(bytes);
         BinaryWriteTransfer write;
@@ -98,6 +102,7 @@ struct Stored
         size_t size;
     };
     TypeTree tree;
+    TypeTree olderTree;
     dynamic_array<uint8_t> bytes;
     std::vector<Range> ranges;
     std::vector<Unit> units;
@@ -144,7 +149,25 @@ void BM_TypeTreeRead(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjects));
 }
 
-// One transfer set up again for every object (its stacks keep their memory).
+void BM_TypeTreeReadByName(benchmark::State& state)
+{
+    Stored& stored = GetStored();
+    MemoryCacheReader source(stored.bytes);
+    const TypeTreeIterator root = stored.olderTree.Root();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kObjects; ++i)
+        {
+            TypeTreeReadTransfer transfer;
+            transfer.SetupRead(source, root, stored.ranges[i].start, stored.ranges[i].size, 0, kMemTempAlloc);
+            transfer.Transfer(stored.units[i], "Base");
+            benchmark::DoNotOptimize(transfer.End());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjects));
+}
+
+// One transfer set up again for every object.
 void BM_TypeTreeReadReused(benchmark::State& state)
 {
     Stored& stored = GetStored();
@@ -167,3 +190,4 @@ void BM_TypeTreeReadReused(benchmark::State& state)
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeTreeRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeTreeReadReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeTreeReadByName)->Unit(benchmark::kMillisecond);

@@ -83,24 +83,24 @@ TypeTree::~TypeTree()
     ForgetLayoutMemo();
 }
 
-const void* TypeTree::GetLayoutMemo(uint32_t node) const
+uint64_t TypeTree::GetLayoutMemo(uint32_t node) const
 {
-    std::atomic<const void*>* memo = m_LayoutMemo.load(std::memory_order_acquire);
-    return memo != nullptr && node < m_Nodes.size() ? memo[node].load(std::memory_order_relaxed) : nullptr;
+    std::atomic<uint64_t>* memo = m_LayoutMemo.load(std::memory_order_acquire);
+    return memo != nullptr && node < m_Nodes.size() ? memo[node].load(std::memory_order_relaxed) : 0;
 }
 
-void TypeTree::SetLayoutMemo(uint32_t node, const void* value) const
+void TypeTree::SetLayoutMemo(uint32_t node, uint64_t value) const
 {
     if (node >= m_Nodes.size())
         return;
-    std::atomic<const void*>* memo = m_LayoutMemo.load(std::memory_order_acquire);
+    std::atomic<uint64_t>* memo = m_LayoutMemo.load(std::memory_order_acquire);
     if (memo == nullptr)
     {
         const size_t count = m_Nodes.size();
-        void* memory = LabeledMalloc(count * sizeof(std::atomic<const void*>), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
-        std::atomic<const void*>* fresh = static_cast<std::atomic<const void*>*>(memory);
+        void* memory = LabeledMalloc(count * sizeof(std::atomic<uint64_t>), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
+        std::atomic<uint64_t>* fresh = static_cast<std::atomic<uint64_t>*>(memory);
         for (size_t i = 0; i < count; ++i)
-            new (&fresh[i]) std::atomic<const void*>(nullptr);
+            new (&fresh[i]) std::atomic<uint64_t>(0);
         if (m_LayoutMemo.compare_exchange_strong(memo, fresh, std::memory_order_acq_rel))
             memo = fresh;
         else
@@ -111,7 +111,7 @@ void TypeTree::SetLayoutMemo(uint32_t node, const void* value) const
 
 void TypeTree::FreeLayoutMemo()
 {
-    std::atomic<const void*>* memo = m_LayoutMemo.exchange(nullptr, std::memory_order_acq_rel);
+    std::atomic<uint64_t>* memo = m_LayoutMemo.exchange(nullptr, std::memory_order_acq_rel);
     if (memo != nullptr)
         LabeledFree(memo, m_Nodes.get_memory_label());
 }

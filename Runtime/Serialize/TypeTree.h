@@ -105,11 +105,11 @@ public:
 
     static bool IsBlobFormat(int formatVersion) { return formatVersion == 10 || formatVersion >= 12; }
 
-    // One slot per node where the type-tree read remembers which running type the node's subtree
-    // was found equal (or unequal) to, so the comparison runs once per tree. Readers on several
-    // threads may share a tree; any change to the tree forgets the slots.
-    const void* GetLayoutMemo(uint32_t node) const;
-    void SetLayoutMemo(uint32_t node, const void* value) const;
+    // One slot per node where the type-tree read remembers which running layout the node's subtree
+    // was found equal (or unequal) to, so the comparison runs once per tree (0: nothing known).
+    // Readers on several threads may share a tree; any change to the tree forgets the slots.
+    uint64_t GetLayoutMemo(uint32_t node) const;
+    void SetLayoutMemo(uint32_t node, uint64_t value) const;
 
 private:
     void ForgetLayoutMemo()
@@ -127,7 +127,7 @@ private:
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_Strings;
     dynamic_array<int32_t> m_ByteOffsets;
-    mutable std::atomic<std::atomic<const void*>*> m_LayoutMemo;
+    mutable std::atomic<std::atomic<uint64_t>*> m_LayoutMemo;
 };
 
 // ---- Inline walking (hot in the type-tree read) ------------------------------------------------

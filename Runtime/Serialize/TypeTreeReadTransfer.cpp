@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -71,7 +72,7 @@ const uint32_t s_IntHint = TypeTreeReadTransfer::CommonTypeOffset("int");
 
 TypeTreeReadTransfer::TypeTreeReadTransfer()
     : m_ByteStart(0), m_ByteSize(0), m_Tree(nullptr), m_Nodes(nullptr), m_NodeCount(0), m_DidReadLastProperty(false),
-      m_TypelessDataPosition(0), m_SkippedFields(0)
+      m_TypelessDataPosition(0), m_SkippedFields(0), m_SequentialEnd(0), m_SequentialOutOfBounds(false)
 {
 }
 
@@ -89,6 +90,8 @@ bool TypeTreeReadTransfer::SetupRead(CacheReaderBase& cache, const TypeTreeItera
     m_Positions.clear();
     m_Arrays.clear();
     m_DidReadLastProperty = false;
+    m_SequentialEnd = 0;
+    m_SequentialOutOfBounds = false;
     return m_Cache.InitRead(cache, byteStart, byteSize);
 }
 
@@ -96,7 +99,8 @@ size_t TypeTreeReadTransfer::End()
 {
     m_Positions.clear();
     m_Arrays.clear();
-    return m_Cache.End();
+    const size_t end = m_Cache.End();
+    return end > m_SequentialEnd ? end : m_SequentialEnd;
 }
 
 // ---- Versions ----------------------------------------------------------------------------------
@@ -468,6 +472,12 @@ void TypeTreeReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char
     EndTransfer();
 }
 
+uint32_t TypeTreeReadTransfer::NextLayoutTypeId()
+{
+    static std::atomic<uint32_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool TypeTreeReadTransfer::IsSameLayout(const TypeTreeIterator& stored, const TypeTreeIterator& running)
 {
     const TypeTreeNode& a = stored.GetNode();
@@ -496,7 +506,7 @@ bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const vo
         return false;
     }
     object.VirtualRedirectTransfer(transfer);
-    const bool outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    const bool outOfBounds = transfer.IsOutOfBounds();
     transfer.End();
     return !outOfBounds;
 }

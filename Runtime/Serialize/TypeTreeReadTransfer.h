@@ -16,10 +16,12 @@
 //     if (transfer.DidReadLastProperty()) ...             // only when it was stored
 //     if (transfer.IsVersionSmallerOrEqual(2)) ...        // the stored node's version
 //
-// Cost: fields read in stored order are found by the first comparison (each search starts at the
-// previous match); elements of variable size are reached from the previous element, not from the
-// first; arrays of fixed-size elements are read without a name search per element, arrays of
-// plain values as one block.
+// Cost: an object (or value) whose stored layout is exactly the running one is read in sequence by
+// the binary read; the comparison runs once per stored tree and flags (remembered in the tree).
+// Otherwise fields read in stored order are found by the first comparison (each search starts
+// after the previous match); elements of variable size are reached from the previous element, not
+// from the first; arrays of fixed-size elements are read without a name search per element, and
+// arrays of plain values or of structures stored as laid out in memory as one block.
 //
 // Stored data is untrusted: positions are 64-bit, array counts are checked against the bytes
 // left in the object before anything is allocated, and reads outside the object's range yield
@@ -31,6 +33,7 @@
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -54,8 +57,11 @@ public:
     // the start is not 8-byte aligned.
     bool SetupRead(CacheReaderBase& cache, const TypeTreeIterator& oldBaseType, size_t byteStart, size_t byteSize,
                    uint32_t flags, MemLabelIdentifier label);
-    // The final cursor position (checked against the range); the transfer may be set up again.
+    // The final position (checked against the range): the furthest the read went.
+    // The transfer may be set up again.
     size_t End();
+    // Whether a read left the object's range (or the data): the corrupted-file report was logged.
+    bool IsOutOfBounds() const { return m_Cache.IsOutOfBounds() || m_SequentialOutOfBounds; }
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsReadingPPtr() { return true; }
@@ -87,6 +93,21 @@ public:
                                      SerializeTraits<T>::IsBasicType() ? 0 : 1);
         if (result == 0)
             return;
+        if constexpr (!SerializeTraits<T>::IsBasicType())
+        {
+            // A whole object (or value) stored exactly as the running code writes it: read in sequence.
+            if (result > 0 && m_Positions.size() == 1 &&
+                IsStoredAsRunningTree<T>([&](TypeTree& running) {
+                    T value = T();
+                    TypeTreeBuildTransfer build(running, m_Flags);
+                    build.TransferWithTypeString(value, name, typeName);
+                }))
+            {
+                ReadSequentially([&](auto& binary) { SerializeTraits<T>::Transfer(data, binary); });
+                EndTransfer();
+                return;
+            }
+        }
         if constexpr (IsBlockType<T>())
         {
             // Stored exactly as the running type lays it out in memory: one copy.
@@ -133,6 +154,14 @@ public:
         const int result = BeginTransfer("Base", object.GetType()->className, &converter, 1);
         if (result == 0)
             return;
+        // Stored exactly as the running code writes it: read in sequence.
+        if (result > 0 && m_Positions.size() == 1 &&
+            IsStoredAsRunningTree<T>([&](TypeTree& running) { GenerateTypeTree(object, running, m_Flags); }))
+        {
+            ReadSequentially([&](auto& binary) { object.Transfer(binary); });
+            EndTransfer();
+            return;
+        }
         if (result > 0)
             object.Transfer(*this);
         else if (converter != nullptr)
@@ -389,34 +418,87 @@ private:
     {
         return !SerializeTraits<T>::IsBasicType() && SerializeTraits<T>::AllowTransferOptimization();
     }
-    // Keys of the layout memo of stored nodes: one pair per running type.
+    // The layout memo of stored nodes (TypeTree::GetLayoutMemo): a running type's number, whether
+    // the node's subtree equals its layout, and the transfer flags the layout was built with.
+    static uint32_t NextLayoutTypeId();
     template<class T>
-    struct LayoutKey
+    static uint32_t LayoutTypeId()
     {
-        static const char kSame;
-        static const char kDifferent;
-    };
+        static const uint32_t id = NextLayoutTypeId();
+        return id;
+    }
+    // 1: the current stored node holds the running layout of the type, 0: it does not, -1: unknown.
+    int RecallLayout(uint32_t typeId) const
+    {
+        const uint64_t memo = m_Tree->GetLayoutMemo(m_Positions.back().node);
+        if (static_cast<uint32_t>(memo >> 33) != typeId || static_cast<uint32_t>(memo) != m_Flags)
+            return -1;
+        return static_cast<int>((memo >> 32) & 1);
+    }
+    void RememberLayout(uint32_t typeId, bool same)
+    {
+        m_Tree->SetLayoutMemo(m_Positions.back().node,
+                              (uint64_t(typeId) << 33) | (uint64_t(same ? 1 : 0) << 32) | m_Flags);
+    }
     // Whether the current stored node (of a fixed size, without alignment) holds T exactly as the
-    // running code lays T out in memory, in the running byte order. Compared once per stored tree.
+    // running code lays T out in memory, in the running byte order.
     template<class T>
     bool IsStoredAsRunningLayout()
     {
         if (m_Flags & kSwapEndianess)
             return false;
-        const uint32_t node = m_Positions.back().node;
-        const void* memo = m_Tree->GetLayoutMemo(node);
-        if (memo == &LayoutKey<T>::kSame)
-            return true;
-        if (memo == &LayoutKey<T>::kDifferent)
-            return false;
-        T value{};
+        const uint32_t typeId = LayoutTypeId<T>();
+        const int known = RecallLayout(typeId);
+        if (known >= 0)
+            return known == 1;
+        T value = T();
         TypeTree running(kMemTempAlloc);
         TypeTreeBuildTransfer build(running, m_Flags);
         build.Transfer(value, "data");
-        const bool same = Node(node).m_ByteSize == static_cast<int32_t>(sizeof(T)) &&
-                          IsSameLayout(TypeTreeIterator(m_Tree, node), running.Root());
-        m_Tree->SetLayoutMemo(node, same ? &LayoutKey<T>::kSame : &LayoutKey<T>::kDifferent);
+        const bool same = Node(m_Positions.back().node).m_ByteSize == static_cast<int32_t>(sizeof(T)) &&
+                          IsSameLayout(TypeTreeIterator(m_Tree, m_Positions.back().node), running.Root());
+        RememberLayout(typeId, same);
         return same;
+    }
+    // Whether the current stored node holds the layout the running code would write for `value`;
+    // the running layout is built (by `describe`) once per stored tree.
+    template<class T, class Describe>
+    bool IsStoredAsRunningTree(Describe describe)
+    {
+        const uint32_t typeId = LayoutTypeId<T>();
+        const int known = RecallLayout(typeId);
+        if (known >= 0)
+            return known == 1;
+        TypeTree running(kMemTempAlloc);
+        describe(running);
+        const bool same = IsSameLayout(TypeTreeIterator(m_Tree, m_Positions.back().node), running.Root());
+        RememberLayout(typeId, same);
+        return same;
+    }
+    // Reads the current field with the binary read from its stored position (`read` gets the
+    // binary transfer), when the stored layout is the running one.
+    template<class Read>
+    void ReadSequentially(Read read)
+    {
+        PositionEntry& entry = m_Positions.back();
+        if (m_Flags & kSwapEndianess)
+            entry.knownEnd = ReadSequentiallyWith<true>(entry.position, read);
+        else
+            entry.knownEnd = ReadSequentiallyWith<false>(entry.position, read);
+    }
+    template<bool kSwap, class Read>
+    size_t ReadSequentiallyWith(size_t position, Read read)
+    {
+        BinaryReadTransfer<kSwap> binary;
+        binary.SetupRead(*m_Cache.GetCacheReader(), m_ByteStart, m_ByteSize, m_Flags, m_MemLabel);
+        binary.SetUserData(m_UserData);
+        binary.GetCachedReader().LockBlock(position);
+        read(binary);
+        m_SequentialOutOfBounds |= binary.GetCachedReader().IsOutOfBounds();
+        const size_t end = binary.End();
+        if (end > m_SequentialEnd)
+            m_SequentialEnd = end;
+        return end;
     }
     // IsEqual, except for the field names of the two roots.
     static bool IsSameLayout(const TypeTreeIterator& stored, const TypeTreeIterator& running);
@@ -435,6 +517,8 @@ private:
     bool m_DidReadLastProperty;
     size_t m_TypelessDataPosition;
     uint64_t m_SkippedFields;
+    size_t m_SequentialEnd;
+    bool m_SequentialOutOfBounds;
 };
 
 // Reads `object` from bytes in memory through a stored layout ([0, size) is the object).
@@ -443,10 +527,6 @@ bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const vo
 
 // ---- Arrays ------------------------------------------------------------------------------------
 
-template<class T>
-const char TypeTreeReadTransfer::LayoutKey<T>::kSame = 0;
-template<class T>
-const char TypeTreeReadTransfer::LayoutKey<T>::kDifferent = 0;
 
 template<class Element>
 void TypeTreeReadTransfer::TransferContiguousElements(Element* elements, int32_t count)

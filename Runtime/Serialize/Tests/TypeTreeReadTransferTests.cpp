@@ -281,9 +281,18 @@ ReadResult ReadWithTree(T& value, const TypeTree& stored, const dynamic_array<ui
     transfer.Transfer(value, "Base");
     ReadResult result;
     result.skipped = transfer.GetSkippedFieldCount();
-    result.outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
+    result.outOfBounds = transfer.IsOutOfBounds();
     result.end = transfer.End();
     return result;
+}
+
+// The same layout with another root version: the running layout no longer matches as a whole, so
+// the read finds every field by name instead of reading in sequence.
+TypeTree ByName(const TypeTree& tree)
+{
+    TypeTree copy = tree;
+    copy.GetNode(copy.Root()).m_Version = 99;
+    return copy;
 }
 
 // Bytes of `value` in the running (little) or the other byte order.
@@ -416,30 +425,67 @@ TEST(TypeTreeReadTransfer, SameLayoutReadsLikeTheBinaryRead)
     GenerateTypeTree(*source, tree, 0);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToMemory(*source, bytes, 0));
-    for (bool bigEndian : {false, true})
+    // As stored (read in sequence), and with fields found by name.
+    const TypeTree byName = ByName(tree);
+    for (const TypeTree* stored : {static_cast<const TypeTree*>(&tree), &byName})
     {
-        dynamic_array<uint8_t> stored = bytes;
-        if (bigEndian)
+        for (bool bigEndian : {false, true})
         {
-            ASSERT_EQ(SwapByTree(tree.Root(), stored.data(), 0), stored.size());
+            dynamic_array<uint8_t> data = bytes;
+            if (bigEndian)
+            {
+                ASSERT_EQ(SwapByTree(stored->Root(), data.data(), 0), data.size());
+            }
+            SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
+            CapturedLog log;
+            EXPECT_TRUE(ReadObjectWithTypeTree(*copy, *stored, data.data(), data.size(), SwapFlag(bigEndian)));
+            EXPECT_TRUE(log.messages.empty());
+            EXPECT_TRUE(copy->m_Flag);
+            EXPECT_EQ(copy->m_Short, -2);
+            EXPECT_EQ(copy->m_Int, 0x12345678);
+            EXPECT_EQ(copy->m_Text, "a");
+            EXPECT_EQ(copy->m_Floats, source->m_Floats);
+            EXPECT_EQ(copy->m_Table, source->m_Table);
+            EXPECT_EQ(std::vector<uint8_t>(copy->m_Blob.begin(), copy->m_Blob.end()), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+            EXPECT_EQ(copy->m_Stream, source->m_Stream);
+            EXPECT_EQ(copy->m_Target.GetInstanceID(), -12);
+            Object::Destroy(copy);
         }
-        SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-        CapturedLog log;
-        EXPECT_TRUE(ReadObjectWithTypeTree(*copy, tree, stored.data(), stored.size(), SwapFlag(bigEndian)));
-        EXPECT_TRUE(log.messages.empty());
-        EXPECT_TRUE(copy->m_Flag);
-        EXPECT_EQ(copy->m_Short, -2);
-        EXPECT_EQ(copy->m_Int, 0x12345678);
-        EXPECT_EQ(copy->m_Text, "a");
-        EXPECT_EQ(copy->m_Floats, source->m_Floats);
-        EXPECT_EQ(copy->m_Table, source->m_Table);
-        EXPECT_EQ(std::vector<uint8_t>(copy->m_Blob.begin(), copy->m_Blob.end()), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
-        EXPECT_EQ(copy->m_Stream, source->m_Stream);
-        EXPECT_EQ(copy->m_Target.GetInstanceID(), -12);
-        Object::Destroy(copy);
     }
-    // A stored tree of another class name still reads ("Base" is what the root must be called).
+    // The tree remembers that it matched; a change to it is noticed: "m_Int" is no longer stored.
+    tree.SetName(tree.Root().FindByPath("m_Int"), "m_Old");
+    SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
+    EXPECT_TRUE(ReadObjectWithTypeTree(*copy, tree, bytes.data(), bytes.size(), 0));
+    EXPECT_EQ(copy->m_Int, 0);
+    EXPECT_EQ(copy->m_Text, "a");
+    Object::Destroy(copy);
     Object::Destroy(source);
+}
+
+TEST(TypeTreeReadTransfer, SameLayoutIsReadInSequenceToTheEnd)
+{
+    Convoy convoy;
+    convoy.m_Ids = {1, 2, 3};
+    convoy.m_Ships = {"Tern", "Albatross"};
+    convoy.m_Fuel = 2.5;
+    const TypeTree tree = BuildTree(convoy);
+    const dynamic_array<uint8_t> bytes = WriteValue(convoy);
+    for (int read = 0; read < 2; ++read)
+    {
+        Convoy copy;
+        const ReadResult r = ReadWithTree(copy, tree, bytes);
+        EXPECT_EQ(copy.m_Ships, convoy.m_Ships);
+        EXPECT_EQ(copy.m_Fuel, 2.5);
+        EXPECT_EQ(r.skipped, 0u);
+        EXPECT_EQ(r.end, bytes.size()) << "the whole object was consumed";
+    }
+    // Data cut short: reported as out of bounds as by any other read.
+    Convoy copy;
+    CapturedLog log;
+    const ReadResult r = ReadWithTree(copy, tree, bytes, 0, bytes.size() - 4);
+    EXPECT_TRUE(r.outOfBounds);
+    EXPECT_FALSE(log.messages.empty());
+    EXPECT_EQ(copy.m_Fuel, 0.0);
 }
 
 TEST(TypeTreeReadTransfer, FixedSizeArraysTakeTheFastPaths)
@@ -453,7 +499,7 @@ TEST(TypeTreeReadTransfer, FixedSizeArraysTakeTheFastPaths)
     convoy.m_Ships = {"Tern", "", "Albatross"};
     convoy.m_Flag = -7;
     convoy.m_Fuel = 1234.5;
-    const TypeTree tree = BuildTree(convoy);
+    const TypeTree tree = ByName(BuildTree(convoy));
     for (bool bigEndian : {false, true})
     {
         Convoy copy;
@@ -476,7 +522,7 @@ TEST(TypeTreeReadTransfer, StructuresAreCopiedAsOneBlockOnlyWhenStoredAsLaidOut)
     Convoy convoy;
     convoy.m_Route.push_back(Vector3f(1, 2, 3));
     convoy.m_Route.push_back(Vector3f(4, 5, 6));
-    TypeTree tree = BuildTree(convoy);
+    TypeTree tree = ByName(BuildTree(convoy));
     const dynamic_array<uint8_t> bytes = WriteValue(convoy);
     {
         Convoy copy;
@@ -507,7 +553,7 @@ TEST(TypeTreeReadTransfer, VariableSizeElementsAreReadInLinearTime)
         for (int i = 0; i < 1000; ++i)
             convoy.m_Ships.push_back(EngineString(("Ship #" + std::to_string(i)).c_str()));
         convoy.m_Fuel = 3.0;
-        const TypeTree tree = BuildTree(convoy);
+        const TypeTree tree = ByName(BuildTree(convoy));
         Convoy copy;
         const ReadResult r = ReadWithTree(copy, tree, WriteValue(convoy));
         EXPECT_EQ(copy.m_Ships, convoy.m_Ships);
@@ -574,14 +620,16 @@ TEST(TypeTreeReadTransfer, CorruptedCountsAreRefusedBeforeAllocating)
         {"near 2^31", 0x7FFFFFFF, true},
         {"2^30: 4 x count wraps to 0 in 32 bits", 0x40000000, true},
     };
+    const TypeTree byName = ByName(tree);
     for (const Case& c : cases)
+    for (const TypeTree* stored : {static_cast<const TypeTree*>(&tree), &byName})
     {
         dynamic_array<uint8_t> bytes = good;
         std::memcpy(bytes.data(), &c.count, 4);
         Readings copy;
         copy.m_Values = {9};
         CapturedLog log;
-        const ReadResult r = ReadWithTree(copy, tree, bytes);
+        const ReadResult r = ReadWithTree(copy, *stored, bytes);
         EXPECT_EQ(r.outOfBounds, c.refused) << c.what;
         if (c.refused)
         {
@@ -605,7 +653,7 @@ TEST(TypeTreeReadTransfer, StoredTreesThatDoNotFitTheDataReadZeros)
     const dynamic_array<uint8_t> bytes = WriteValue(readings);
     {
         // The object's range ends inside the last field.
-        const TypeTree tree = BuildTree(readings);
+        const TypeTree tree = ByName(BuildTree(readings));
         Readings copy;
         copy.m_After = 5;
         CapturedLog log;
