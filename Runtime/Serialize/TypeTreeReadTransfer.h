@@ -154,8 +154,9 @@ public:
         const int result = BeginTransfer("Base", object.GetType()->className, &converter, 1);
         if (result == 0)
             return;
-        // Stored exactly as the running code writes it: read in sequence.
-        if (result > 0 && m_Positions.size() == 1 &&
+        // Stored exactly as the running code writes it: read in sequence. (A layout that depends
+        // on the instance, a script behaviour's, is not the class's to remember.)
+        if (result > 0 && m_Positions.size() == 1 && !object.HasInstanceSpecificLayout() &&
             IsStoredAsRunningTree<T>([&](TypeTree& running) { GenerateTypeTree(object, running, m_Flags); }))
         {
             ReadSequentially([&](auto& binary) { object.Transfer(binary); });
