@@ -23,6 +23,7 @@
 
 class GameObject;
 class LoadedObjectLists;
+class Transform;
 struct MessageIdentifier;
 struct MessageData;
 
@@ -99,6 +100,8 @@ public:
 
     // ---- Object operations
     void AwakeAfterLoad(int32_t mode) override;
+    // Repairs a loaded component list (duplicates, missing or foreign components, transforms).
+    void CheckConsistency() override;
     void ResetToDefaults() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
@@ -177,6 +180,19 @@ public:
     const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
     static void InitializeClass();
     static void CleanupClass();
+
+    // ---- Transform repair (GameObjectRepair.cpp)
+    // Leaves exactly one transform, first in the list; true when the list was sound. With
+    // keepLater a later transform of another class wins; a persistent object is left alone
+    // unless allowPersistent is set.
+    bool RepairTransforms(bool keepLater, bool allowPersistent);
+    // Merges transform a into b: b takes a's place in the tree and a's children (and, with
+    // keepPose, a's local values).
+    static void MergeTransform(Transform& a, Transform& b, bool keepPose);
+
+    // The transform at a path of game object names ("Ship/Hull/Mast"); a leading '/' requires the
+    // first name to be a root. The first name is matched as a prefix of the path. (Transform.cpp)
+    static Transform* Find(const char* path);
 
     // ---- Transform hierarchy (installed by the transform module; null restores the default)
     static void SetTransformHierarchyAccess(const TransformHierarchyAccess* access);

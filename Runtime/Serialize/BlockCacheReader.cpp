@@ -230,7 +230,7 @@ void BlockCacheReader::ReadLargeAcrossBlocks(void* destination, size_t n)
     }
 }
 
-void BlockCacheReader::ReadAt(void* destination, size_t position, size_t n)
+void BlockCacheReader::ReadAtSlow(void* destination, size_t position, size_t n)
 {
     LockBlock(position);
     if (m_OutOfBounds)

@@ -112,7 +112,20 @@ public:
             ReadLargeAcrossBlocks(destination, n);
         }
     }
-    void ReadAt(void* destination, size_t position, size_t n);
+    // Inline when [position, position + n) lies in the locked block (and the range).
+    void ReadAt(void* destination, size_t position, size_t n)
+    {
+        const size_t offset = position - static_cast<size_t>(m_Block) * m_CacheSize;
+        if (m_Locked && !m_OutOfBounds && position >= m_RangeStart && offset < static_cast<size_t>(m_BlockEnd - m_BlockStart) &&
+            n <= static_cast<size_t>(m_BlockEnd - m_BlockStart) - offset)
+        {
+            std::memcpy(destination, m_BlockStart + offset, n);
+            m_Cursor = m_BlockStart + offset + n;
+            return;
+        }
+        ReadAtSlow(destination, position, n);
+    }
+    void ReadAtSlow(void* destination, size_t position, size_t n);
     void Skip(size_t n);
     // Rounds the cursor up to a multiple of 4 (of the absolute position).
     void Align4()

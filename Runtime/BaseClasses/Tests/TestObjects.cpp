@@ -175,6 +175,7 @@ void ClearFreeLog()
 
 // ---- Module set-up for the whole test program -------------------------------------------
 
+void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
 void RegisterManagerTestClasses(); // ManagerContextTests.cpp
 void RegisterBehaviourTestClasses(); // BehaviourTestClasses.cpp
@@ -194,6 +195,7 @@ public:
         RegisterClass_TestOtherObject();
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
+        RegisterTransformTestClasses();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
         RegisterClass_GameObject();
         RegisterClass_Component();

@@ -18,10 +18,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
-
-// The engine's table of old field names (RegisterAllowNameConversion). Referenced weakly: a program
-// that registers no old names does not link the table, and then no member has an old name.
-const std::set<std::string>* FindAllowNameConversions(const char* typeName, const char* newName) __attribute__((weak));
+#include "Runtime/Serialize/TypeTreeConversions.h"
 
 struct JsonReadDocument
 {
@@ -360,8 +357,7 @@ const JsonValue* JsonReadTransfer::FindMember(const JsonValue& node, const char*
     if (m_TypeName == nullptr)
         return nullptr;
     // Old names apply inside typed values only: the root's members match by their present names.
-    const std::set<std::string>* oldNames = FindAllowNameConversions ? FindAllowNameConversions(m_TypeName, name) : nullptr;
-    if (oldNames)
+    if (const std::set<std::string>* oldNames = FindAllowNameConversions(m_TypeName, name))
     {
         for (const std::string& oldName : *oldNames)
         {

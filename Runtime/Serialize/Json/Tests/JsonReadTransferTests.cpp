@@ -9,10 +9,8 @@
 
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
+#include "Runtime/Serialize/TypeTreeConversions.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
-
-// The engine's table of old field names; weak so the test can tell when it is not linked.
-void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName) __attribute__((weak));
 
 namespace
 {
@@ -243,8 +241,6 @@ TEST(JsonReadTransfer, SkipOnOptionFlag_ReadsNothingUnderOptionBit1)
 
 TEST(JsonReadTransfer, OldNames_ApplyInsideTypedValuesOnly)
 {
-    if (!RegisterAllowNameConversion)
-        GTEST_SKIP() << "the table of old field names is not part of this build";
     RegisterAllowNameConversion("JsonTestInner", "m_OldRatio", "ratio");
     RegisterAllowNameConversion("JsonTestInner", "m_OlderRatio", "ratio");
     RegisterAllowNameConversion("JsonTestExample", "m_Count", "count");
