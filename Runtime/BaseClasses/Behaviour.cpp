@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 namespace
 {
@@ -78,3 +79,5 @@ void Behaviour::Deactivate(int32_t mode)
         RemoveFromManager();
     }
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

@@ -27,6 +27,8 @@
 class Behaviour : public Component
 {
     QUELLIN_OBJECT_CLASS(Behaviour, Component)
+    // Component's fields, "m_Enabled" (UInt8), then alignment to 4.
+    DECLARE_OBJECT_SERIALIZE()
 public:
     Behaviour(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Behaviour() override;
@@ -51,10 +53,6 @@ public:
     // Joins when enabled and `activeInHierarchy`, leaves otherwise.
     void UpdateManagerMembership(bool activeInHierarchy);
     bool IsAddedToManager() const { return m_IsAddedToManager != 0; }
-
-    // Component's fields, "m_Enabled" (UInt8), then alignment to 4.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
 private:
     bool IsOwnerActiveInHierarchy() const;

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GameManager, 9, "")
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(GlobalGameManager, 6, "")
@@ -25,3 +26,7 @@ const char* LevelGameManager::GetName() const
 {
     return GetType()->className;
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(GameManager)
+IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)
+IMPLEMENT_OBJECT_SERIALIZE(LevelGameManager)

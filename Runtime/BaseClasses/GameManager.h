@@ -13,6 +13,8 @@
 class GameManager : public Object
 {
     QUELLIN_OBJECT_CLASS(GameManager, Object)
+    // A manager base streams no fields of its own: its tree is the root "Base" alone.
+    DECLARE_OBJECT_SERIALIZE()
 public:
     GameManager(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label) {}
 
@@ -22,47 +24,47 @@ public:
     // Overridden by the networking managers (indices 13 and 14); FrameHook runs once per frame.
     virtual void AuxiliaryHook() {}
     virtual void FrameHook() {}
-
-    // A manager base streams no fields of its own.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-    }
 };
 
 class GlobalGameManager : public GameManager
 {
     QUELLIN_OBJECT_CLASS(GlobalGameManager, GameManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     GlobalGameManager(MemLabelIdentifier label, ObjectCreationMode mode) : GameManager(label, mode) {}
 
     // The concrete class's name.
     const char* GetName() const override;
-
-    // Nothing is stored for the base: every transfer kind leaves the object alone.
-    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override {}
-    void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override {}
-    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override {}
-    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override {}
-    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override {}
-    void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override {}
 };
 
 class LevelGameManager : public GameManager
 {
     QUELLIN_OBJECT_CLASS(LevelGameManager, GameManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     LevelGameManager(MemLabelIdentifier label, ObjectCreationMode mode) : GameManager(label, mode) {}
 
     const char* GetName() const override;
-
-    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override {}
-    void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override {}
-    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override {}
-    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override {}
-    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override {}
-    void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override {}
 };
+
+// The bases store nothing: a concrete manager streams its own fields after them.
+template<class TransferFunction>
+void GameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+template<class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+template<class TransferFunction>
+void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();

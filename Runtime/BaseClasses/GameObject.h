@@ -43,6 +43,9 @@ struct ComponentPair
         transfer.Transfer(component, "component");
     }
     static const char* GetTypeString() { return "ComponentPair"; }
+    // Holds a reference; the type index is not stored, so memory bytes are not serialized bytes.
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
 };
 
 // Membership in one of the two active lists (a circular list with a sentinel head).
@@ -78,6 +81,7 @@ struct TransformHierarchyAccess
 class GameObject : public EditorExtension
 {
     QUELLIN_OBJECT_CLASS(GameObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -203,9 +207,6 @@ public:
     // The class whose range counts as the transform (null when none is registered).
     static const RTTI* GetTransformType();
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
     // Appends a component read from a stored list (its type index from the loaded component).
     void AppendLoadedComponent(Component* component);
 
@@ -237,6 +238,8 @@ struct LegacyComponentPair
         transfer.Transfer(component, "second");
     }
     static const char* GetTypeString() { return "pair"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
 };
 
 template<class TransferFunction>
@@ -278,7 +281,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     // The name travels as an engine string; names read from files are kept with the string label.
     EngineString name(m_Name.c_str());
     transfer.Transfer(name, "m_Name");
-    if (transfer.IsReading())
+    if (transfer.IsReading() && transfer.DidReadLastProperty())
         m_Name.Assign(name.c_str(), kMemString);
 
     transfer.Transfer(m_Tag, "m_Tag");

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(TagManager, 78, "")
 
@@ -180,3 +181,5 @@ TagManager* GetTagManager()
 {
     return static_cast<TagManager*>(GetGlobalManager(ManagerContext::kTagManager));
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(TagManager)

@@ -25,6 +25,8 @@ struct SortingLayerEntry
     uint8_t flag = 0;      // not stored
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -37,6 +39,8 @@ struct SortingLayerEntry
 class TagManager : public GlobalGameManager
 {
     QUELLIN_OBJECT_CLASS(TagManager, GlobalGameManager)
+    // Version 2: "tags", "layers", "m_SortingLayers". Reading starts from the defaults.
+    DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kLayerCount = 32;
     static constexpr int32_t kFirstUserLayer = 8;
@@ -67,10 +71,6 @@ public:
 
     const dynamic_array<SortingLayerEntry>& GetSortingLayers() const { return m_SortingLayers; }
     int32_t GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }
-
-    // Version 2: "tags", "layers", "m_SortingLayers". Reading starts from the defaults.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
 private:
     // The default index becomes the position of the first entry with unique id 0.

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTreeConversions.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(RectTransform, 224, "UI", false, &RectTransform::InitializeClass, nullptr, nullptr)
 
@@ -43,6 +44,8 @@ void RectTransform::RegisterMessageHandlers()
 
 void RectTransform::InitializeClass()
 {
+    // Older data stored the anchored position as "m_Position".
+    RegisterAllowNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
     // Messages are numbered before the class start-up; a start-up without them (tools, tests)
     // registers later through RegisterMessageHandlers.
     if (GetMessageHandler().GetMessageCount() > 0)
