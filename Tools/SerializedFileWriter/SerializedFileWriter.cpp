@@ -73,11 +73,8 @@ int64_t SerializedFileWriter::AddRawObject(int64_t pathID, int32_t classID, cons
                                            const TypeTree* tree, int16_t scriptTypeIndex, bool stripped)
 {
     if (pathID == 0)
-    {
-        pathID = 1;
-        for (const Entry& entry : m_Entries)
-            pathID = std::max(pathID, entry.pathID + 1);
-    }
+        pathID = m_NextPathID;
+    m_NextPathID = std::max(m_NextPathID, pathID + 1);
     Entry entry;
     entry.pathID = pathID;
     entry.classID = classID;

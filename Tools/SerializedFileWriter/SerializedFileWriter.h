@@ -85,4 +85,5 @@ private:
     std::vector<Entry> m_Entries;
     std::vector<Script> m_Scripts;
     std::vector<External> m_Externals;
+    int64_t m_NextPathID = 1;
 };
