@@ -211,8 +211,10 @@ TEST(SerializedFile, EngineVersionText)
         OpenedFile opened(WriteFile(writer));
         EXPECT_EQ(opened.result, c.expected) << c.text;
         if (c.expected != 0)
+        {
             EXPECT_TRUE(HasMessage(log, std::string("Expected version: 5.5.0p2. Actual version: ") + c.text + "."))
                 << c.text;
+        }
     }
     // A built-in resource file is not checked.
     SerializedFileWriter::Settings settings;
