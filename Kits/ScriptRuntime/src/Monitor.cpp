@@ -1,6 +1,8 @@
 // Monitors live in a side table keyed by object address. Each record carries a disappearing link
 // to its object, so a record whose object died is recognised and replaced.
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -21,8 +23,7 @@ struct MonitorRecord {
   std::condition_variable pulse;    // Monitor.Wait
   std::thread::id owner;
   int count = 0;
-  int waiters = 0;
-  int pulses = 0;
+  std::deque<bool*> waiting;       // Monitor.Wait queue, oldest first; Pulse releases the front
   int users = 0;                    // threads inside Enter/Wait (keeps the record)
 };
 
@@ -167,13 +168,13 @@ bool MonitorWait(System::Object* object, int32_t timeoutMs) {
   r->owner = std::thread::id();
   r->count = 0;
   r->entry.notify_one();
-  ++r->waiters;
-  auto pulsed = [&] { return r->pulses > 0; };
-  bool signalled = true;
+  bool released = false;
+  r->waiting.push_back(&released);
+  auto pulsed = [&] { return released; };
   if (timeoutMs < 0) r->pulse.wait(lock, pulsed);
-  else signalled = r->pulse.wait_for(lock, std::chrono::milliseconds(timeoutMs), pulsed);
-  if (signalled) --r->pulses;
-  --r->waiters;
+  else r->pulse.wait_for(lock, std::chrono::milliseconds(timeoutMs), pulsed);
+  const bool signalled = released;
+  if (!signalled) r->waiting.erase(std::find(r->waiting.begin(), r->waiting.end(), &released));
   r->entry.wait(lock, [&] { return r->owner == std::thread::id(); });
   r->owner = me;
   r->count = saved;
@@ -187,8 +188,11 @@ void MonitorPulse(System::Object* object) {
   if (!r) return;
   {
     std::lock_guard lock(r->mutex);
-    if (r->pulses < r->waiters) ++r->pulses;
-    r->pulse.notify_one();
+    if (!r->waiting.empty()) {
+      *r->waiting.front() = true;
+      r->waiting.pop_front();
+      r->pulse.notify_all();
+    }
   }
   Release(r);
 }
@@ -198,7 +202,8 @@ void MonitorPulseAll(System::Object* object) {
   if (!r) return;
   {
     std::lock_guard lock(r->mutex);
-    r->pulses = r->waiters;
+    for (bool* w : r->waiting) *w = true;
+    r->waiting.clear();
     r->pulse.notify_all();
   }
   Release(r);

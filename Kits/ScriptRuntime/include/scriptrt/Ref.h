@@ -44,7 +44,8 @@ class Ref {
   constexpr Ref(std::nullptr_t) noexcept {}
   template<class U> requires std::is_convertible_v<U*, T*>
   Ref(U* u) noexcept : p_(ToObject(u)) {}
-  template<class U> requires std::is_convertible_v<U*, T*>
+  // Every reference, interfaces included, converts to Ref<Object>.
+  template<class U> requires(std::is_convertible_v<U*, T*> || std::is_same_v<T, System::Object>)
   Ref(const Ref<U>& other) noexcept : p_(other.object()) {}
 
   // The object start, whatever T is.

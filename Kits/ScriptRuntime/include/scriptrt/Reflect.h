@@ -158,7 +158,10 @@ template<class T, class Mp> int32_t DataOffset(Mp mp) {
   return int32_t(offset);
 }
 
-template<class T> constexpr uint32_t HeaderOf() { return std::is_base_of_v<System::Object, T> ? 0u : 16u; }
+// Value-type field offsets count the header of the boxed form; objects and interfaces start at 0.
+template<class T> constexpr uint32_t HeaderOf() {
+  return std::is_base_of_v<System::Object, T> || std::is_base_of_v<Interface, T> ? 0u : 16u;
+}
 
 template<class T, class X> void Add(ClassBuilder&, const X&) { static_assert(kAlwaysFalse<X>, "not a SCRIPT_REFLECT member"); }
 
