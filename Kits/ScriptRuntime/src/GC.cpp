@@ -50,6 +50,11 @@ void InitializeCollector() {
   GC_allow_register_threads();
   GC_set_finalize_on_demand(1);
   GC_set_java_finalization(0);
+  // A small heap would collect every few thousand allocations, each paying a stop-the-world round
+  // trip; start with room for about a million small objects.
+  size_t initialMB = 48;
+  if (const char* mb = getenv("SCRIPTRT_GC_INITIAL_HEAP_MB")) initialMB = size_t(strtoul(mb, nullptr, 10));
+  if (initialMB && GC_get_heap_size() < initialMB << 20) GC_expand_hp((initialMB << 20) - GC_get_heap_size());
   if (const char* stress = getenv("SCRIPTRT_GC_STRESS")) {
     const long n = strtol(stress, nullptr, 10);
     if (n > 0) {

@@ -593,7 +593,7 @@ const ClassInfo* BuildEnum(ClassInfo* storage, const char* nameSpace, const char
   std::string shortName = name;
   if (auto pos = shortName.rfind("::"); pos != std::string::npos) shortName = shortName.substr(pos + 2);
   const char* ns = nameSpace ? nameSpace : (declaring ? declaring()->nameSpace : "");
-  b.Begin({Dup(shortName), ns, nullptr, ClassKind::Enum, base->klass->valueSize, base->klass->valueAlign, false, true,
+  b.Begin({shortName.c_str(), ns, nullptr, ClassKind::Enum, base->klass->valueSize, base->klass->valueAlign, false, true,
            nullptr, nullptr});
   b.AddField("value__", kFieldPublic | kFieldSpecialName, 16, base->klass->valueSize, underlying, nullptr, nullptr, 0);
   for (const EnumValue& v : list)   // literal fields typed by the enum itself (a null getter)

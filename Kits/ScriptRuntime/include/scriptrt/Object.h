@@ -22,6 +22,7 @@
 // derive scriptrt::Interface and come after the Object-derived base in a base list).
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
