@@ -51,8 +51,13 @@ TEST(ClassInfo, HierarchyAndInterfaces) {
   EXPECT_EQ(ClassGetDeclaringType(Fleet::Squadron::Class()), Fleet::Class());
   EXPECT_EQ(ClassGetDeclaringType(Fleet::Class()), nullptr);
   const ClassInfo* nested[4];
-  ASSERT_EQ(ClassGetNestedTypes(Fleet::Class(), nested, 4), 1u);
+  ASSERT_EQ(ClassGetNestedTypes(Fleet::Class(), nested, 4), 2u);
   EXPECT_EQ(nested[0], Fleet::Squadron::Class());
+  EXPECT_EQ(nested[1], ClassOf<Fleet::Order>());
+  EXPECT_EQ(Find("RtTest", "Fleet/Order"), ClassOf<Fleet::Order>());
+  EXPECT_EQ(ClassGetDeclaringType(ClassOf<Fleet::Order>()), Fleet::Class());
+  EXPECT_STREQ(ClassGetFullName(ClassOf<Fleet::Order>()), "RtTest.Fleet/Order");
+  EXPECT_STREQ(EnumNameOf(ClassOf<Fleet::Order>(), 3), "Advance");
 
   struct Case { const ClassInfo* klass; const ClassInfo* other; bool subclass; bool parent; };
   const Case cases[] = {

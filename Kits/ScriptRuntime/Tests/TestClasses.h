@@ -125,11 +125,14 @@ class Fleet : public System::Object {
    public:
     int32_t size;
   };
+  enum class Order : int32_t { Hold, Advance = 3 };
   Ref<scriptrt::Array<Ref<Unit>>> units;
   Point rally;
   Stance stance;
   Holder holder;
 };
+
+SCRIPT_NESTED_ENUM(Fleet, Order, Hold, Advance);
 
 class Finalizable : public System::Object {
   SCRIPT_CLASS(Finalizable, System::Object);

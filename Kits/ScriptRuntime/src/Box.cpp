@@ -55,13 +55,14 @@ Ref<String> EnumToString(const ClassInfo* k, const void* value) {
 
 System::Object* BoxValue(const ClassInfo* valueClass, const void* value) {
   if (!valueClass) return nullptr;
-  if (!valueClass->IsValueType()) return *static_cast<System::Object* const*>(value);   // references box as themselves
+  if (!valueClass->IsValueType()) return value ? *static_cast<System::Object* const*>(value) : nullptr;   // references box as themselves
   const size_t size = 16 + ((valueClass->valueSize + 7) & ~size_t(7));
   void* memory = internal::AllocChecked(valueClass, size, valueClass->pointerFree);
   if (!memory) return nullptr;
   auto* box = Access::Construct<BoxObject>(memory);
   Access::SetClass(box, valueClass);
-  memcpy(box->value(), value, valueClass->valueSize);
+  if (value) memcpy(box->value(), value, valueClass->valueSize);
+  else memset(box->value(), 0, valueClass->valueSize);   // a zeroed value
   return box;
 }
 

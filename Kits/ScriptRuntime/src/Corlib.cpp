@@ -94,8 +94,7 @@ struct PrimitiveSpec {
   uint32_t size;
 };
 
-ClassInfo* g_building = nullptr;
-const PrimitiveSpec* g_spec = nullptr;
+const PrimitiveSpec* g_spec = nullptr;   // the primitive BuildPrimitive describes
 
 void BuildPrimitive(ClassBuilder& b) {
   b.Begin({g_spec->name, "System", "mscorlib.dll", ClassKind::Primitive, g_spec->size, g_spec->size ? g_spec->size : 1,
@@ -131,7 +130,6 @@ void internal::BuildCoreClasses() {
     internal::BuildWith(s.storage, "mscorlib.dll", &BuildPrimitive);
   }
   g_spec = nullptr;
-  (void)g_building;
   internal::BuildWith(&System::String::s_scriptClass, "mscorlib.dll", &Reflect<System::String>::Build);
   internal::BuildWith(&System::Array::s_scriptClass, "mscorlib.dll", &Reflect<System::Array>::Build);
   internal::BuildWith(&System::Type::s_scriptClass, "mscorlib.dll", &Reflect<System::Type>::Build);

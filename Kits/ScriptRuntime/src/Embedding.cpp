@@ -102,11 +102,7 @@ void Free(void* text) { free(text); }
 System::Object* ObjectNew(const ClassInfo* k) {
   if (!k || !k->built) return nullptr;
   if (!k->rawConstruct || (k->flags & kTypeAbstract) || k->IsArray() || k == Core().string) {
-    if (k->IsValueType()) {
-      // A zeroed box of the value type.
-      char zero[256] = {};
-      return k->valueSize <= sizeof zero ? BoxValue(k, zero) : nullptr;
-    }
+    if (k->IsValueType()) return BoxValue(k, nullptr);   // a zeroed box of the value type
     Log(LogLevel::Error, "Cannot create an instance of %s", ClassGetFullName(k));
     return nullptr;
   }

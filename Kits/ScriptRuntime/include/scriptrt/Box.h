@@ -25,7 +25,8 @@ class BoxObject final : public System::Object {
 };
 static_assert(sizeof(BoxObject) == 16);
 
-// Boxes `valueClass`'s value at `value` (any value type, also ones C++ never instantiated).
+// Boxes `valueClass`'s value at `value` (any value type, also ones C++ never instantiated);
+// a null `value` boxes a zeroed value.
 System::Object* BoxValue(const ClassInfo* valueClass, const void* value);
 // Address of the value inside a box (no check).
 inline void* UnboxAddress(System::Object* box) { return reinterpret_cast<char*>(box) + 16; }

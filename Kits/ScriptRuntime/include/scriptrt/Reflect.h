@@ -309,8 +309,7 @@ void Reflect<T>::AutoMembers(ClassBuilder& b) {
 #define SCRIPT_PRIVATE_STATIC_FIELD(x, ...) ::scriptrt::detail::Member<::scriptrt::detail::kPrivateStaticField>(#x, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::S().x; } __VA_OPT__(,) __VA_ARGS__)
 #define SCRIPT_METHOD(m, ...) ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; } __VA_OPT__(,) __VA_ARGS__)
 #define SCRIPT_METHOD_SIG(m, Sig, ...) ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) { return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); } __VA_OPT__(,) __VA_ARGS__)
-// A generic method definition (skipped by method searches); its constructed instances register
-// with SCRIPT_METHOD_SIG-like SCRIPT_GENERIC_INSTANCE(name, &Class::template m<Args>).
+// A generic method definition (skipped by method searches), with its parameter count.
 #define SCRIPT_GENERIC_DEFINITION(m, paramCount) ::scriptrt::detail::MemberSpec<::scriptrt::detail::kGenericDefinition, int, 0>{#m, 0, {}, paramCount}
 #define SCRIPT_PROPERTY(P) ::scriptrt::detail::PropertySpec<decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::get_##P; }) return &U::get_##P; else return nullptr; }), decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::set_##P; }) return &U::set_##P; else return nullptr; })>{#P, "get_" #P, "set_" #P}
 #define SCRIPT_CTOR() ::scriptrt::detail::CtorSpec{}

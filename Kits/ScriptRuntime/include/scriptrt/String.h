@@ -137,7 +137,8 @@ void StringWithUTF8(const String* s, void (*sink)(const char* bytes, size_t coun
 // Conversions that needed the heap scratch buffer so far (tests of the buffer boundary).
 uint64_t HeapScratchConversions();
 
-// Interns a literal's UTF-8 text (once per call site, through the literal operator).
+// Interns a literal's UTF-8 text (once per literal, through the literal operator; the first use
+// must come from an attached thread).
 String* InternLiteral(const char* utf8, size_t bytes);
 String* InternLiteral16(const char16_t* units, size_t count);
 
