@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(Component, 2, "Quellin")
 
@@ -64,3 +65,5 @@ void Component::MarkGameObjectReachable(dynamic_array<int32_t>& reachable) const
 {
     reachable.push_back(m_GameObject.GetInstanceID());
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(Component)

@@ -27,6 +27,7 @@ struct MessageData;
 class Component : public EditorExtension
 {
     QUELLIN_OBJECT_CLASS(Component, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     // Transfer flag: the links between game objects, components and transforms are skipped
     // (data copied onto an existing object keeps that object's place in the hierarchy).
@@ -71,9 +72,6 @@ public:
     // objects no longer referenced.
     void MarkGameObjectReachable(dynamic_array<int32_t>& reachable) const;
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
 private:
     DirectPPtr<GameObject> m_GameObject;
 };
@@ -81,7 +79,7 @@ private:
 template<class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
-    // Object and EditorExtension transfer nothing of their own.
+    Super::Transfer(transfer);
     if ((transfer.GetFlags() & kTransferSkipHierarchyLinks) == 0)
         transfer.Transfer(m_GameObject, "m_GameObject", kHierarchyLinkMetaFlags);
 }

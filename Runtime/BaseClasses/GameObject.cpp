@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(GameObject, 1, "", false, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)
 
@@ -556,3 +557,5 @@ GameObject* CreateGameObjectWithTransform(const char* name)
     component->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     return gameObject;
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(GameObject)

@@ -23,6 +23,7 @@
 
 class GameObject;
 class LoadedObjectLists;
+class Transform;
 struct MessageIdentifier;
 struct MessageData;
 
@@ -42,6 +43,9 @@ struct ComponentPair
         transfer.Transfer(component, "component");
     }
     static const char* GetTypeString() { return "ComponentPair"; }
+    // Holds a reference; the type index is not stored, so memory bytes are not serialized bytes.
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
 };
 
 // Membership in one of the two active lists (a circular list with a sentinel head).
@@ -77,6 +81,7 @@ struct TransformHierarchyAccess
 class GameObject : public EditorExtension
 {
     QUELLIN_OBJECT_CLASS(GameObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -99,6 +104,8 @@ public:
 
     // ---- Object operations
     void AwakeAfterLoad(int32_t mode) override;
+    // Repairs a loaded component list (duplicates, missing or foreign components, transforms).
+    void CheckConsistency() override;
     void ResetToDefaults() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
@@ -178,6 +185,19 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // ---- Transform repair (GameObjectRepair.cpp)
+    // Leaves exactly one transform, first in the list; true when the list was sound. With
+    // keepLater a later transform of another class wins; a persistent object is left alone
+    // unless allowPersistent is set.
+    bool RepairTransforms(bool keepLater, bool allowPersistent);
+    // Merges transform a into b: b takes a's place in the tree and a's children (and, with
+    // keepPose, a's local values).
+    static void MergeTransform(Transform& a, Transform& b, bool keepPose);
+
+    // The transform at a path of game object names ("Ship/Hull/Mast"); a leading '/' requires the
+    // first name to be a root. The first name is matched as a prefix of the path. (Transform.cpp)
+    static Transform* Find(const char* path);
+
     // ---- Transform hierarchy (installed by the transform module; null restores the default)
     static void SetTransformHierarchyAccess(const TransformHierarchyAccess* access);
     static const TransformHierarchyAccess* GetTransformHierarchyAccess();
@@ -186,9 +206,6 @@ public:
     static void SetComponentTypeMap(FindComponentTypesFunction* function);
     // The class whose range counts as the transform (null when none is registered).
     static const RTTI* GetTransformType();
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
     // Appends a component read from a stored list (its type index from the loaded component).
     void AppendLoadedComponent(Component* component);
@@ -221,6 +238,8 @@ struct LegacyComponentPair
         transfer.Transfer(component, "second");
     }
     static const char* GetTypeString() { return "pair"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
 };
 
 template<class TransferFunction>
@@ -262,7 +281,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     // The name travels as an engine string; names read from files are kept with the string label.
     EngineString name(m_Name.c_str());
     transfer.Transfer(name, "m_Name");
-    if (transfer.IsReading())
+    if (transfer.IsReading() && transfer.DidReadLastProperty())
         m_Name.Assign(name.c_str(), kMemString);
 
     transfer.Transfer(m_Tag, "m_Tag");

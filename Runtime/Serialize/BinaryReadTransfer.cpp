@@ -12,21 +12,17 @@ bool BinaryReadTransfer<kSwap>::SetupRead(CacheReaderBase& cache, size_t positio
 }
 
 template<bool kSwap>
-int32_t BinaryReadTransfer<kSwap>::ReadArrayCount(size_t minimumElementSize)
+int32_t BinaryReadTransfer<kSwap>::RefuseArrayCount(int32_t count, size_t minimumElementSize)
 {
-    int32_t count = 0;
-    TransferBasicData(count);
-    if (count == 0 || m_Cache.IsOutOfBounds())
+    if (m_Cache.IsOutOfBounds())
         return 0;
-    const uint64_t needed = count < 0 ? UINT64_MAX
-                                      : static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1);
-    if (needed > m_Cache.GetRemainingBytes())
-    {
-        // Reported through the bounds check (once per run); nothing is allocated for it.
-        m_Cache.CheckBounds(m_Cache.GetPosition(), needed > SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(needed));
-        return 0;
-    }
-    return count;
+    // Elements of no bytes still take one each here, so a count never exceeds the bytes left.
+    const uint64_t needed = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1);
+    if (needed <= m_Cache.GetRemainingBytes())
+        return count;
+    // Reported through the bounds check (once per run); nothing is allocated for it.
+    m_Cache.CheckBounds(m_Cache.GetPosition(), needed > SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(needed));
+    return 0;
 }
 
 template<bool kSwap>

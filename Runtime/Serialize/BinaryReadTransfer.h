@@ -43,7 +43,12 @@ public:
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        // A structure whose memory is its serialized form moves as one value in native order.
+        if constexpr (!kSwap && !SerializeTraits<T>::IsBasicType() && SerializeTraits<T>::AllowTransferOptimization() &&
+                      std::is_trivially_copyable_v<T>)
+            m_Cache.Read(data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
     }
     template<class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName,
@@ -83,9 +88,18 @@ public:
 
     // Reads an element count and checks that count elements of at least minimumElementSize bytes
     // each fit in what is left of the range; refused counts read as 0.
-    int32_t ReadArrayCount(size_t minimumElementSize);
+    int32_t ReadArrayCount(size_t minimumElementSize)
+    {
+        int32_t count = 0;
+        TransferBasicData(count);
+        if (count >= 0 && static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1) <= m_Cache.GetRemainingBytes())
+            return count;
+        return RefuseArrayCount(count, minimumElementSize);
+    }
 
 private:
+    int32_t RefuseArrayCount(int32_t count, size_t minimumElementSize);
+
     BlockCacheReader m_Cache;
 };
 

@@ -42,7 +42,12 @@ public:
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        // A structure whose memory is its serialized form moves as one value.
+        if constexpr (!SerializeTraits<T>::IsBasicType() && SerializeTraits<T>::AllowTransferOptimization() &&
+                      std::is_trivially_copyable_v<T>)
+            m_Cache.Write(data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
     }
     template<class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName,

@@ -24,7 +24,7 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 
 BlockCacheReader::BlockCacheReader()
     : m_Cursor(kNoBytes), m_BlockStart(kNoBytes), m_BlockEnd(kNoBytes), m_Cache(nullptr), m_Block(-1),
-      m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false), m_Locked(false), m_ResourceImages{}
+      m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_FileLength(0), m_OutOfBounds(false), m_Locked(false), m_ResourceImages{}
 {
 }
 
@@ -40,6 +40,7 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
     m_CacheSize = cache.GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = position + size;
+    m_FileLength = cache.GetFileLength();
     m_OutOfBounds = false;
     m_Block = -1;
     m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
@@ -101,7 +102,7 @@ bool BlockCacheReader::CheckBounds(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return false;
-    const size_t fileLength = m_Cache ? m_Cache->GetFileLength() : 0;
+    const size_t fileLength = m_FileLength;
     bool ok = true;
     // Sums are checked for wrap: a size near the top of the range is out of bounds, not small.
     const bool wraps = position + size < position;
@@ -125,16 +126,38 @@ bool BlockCacheReader::CheckBounds(size_t position, size_t size)
     return ok;
 }
 
-size_t BlockCacheReader::GetRemainingBytes() const
-{
-    const size_t position = GetPosition();
-    return position < m_RangeEnd ? m_RangeEnd - position : 0;
-}
-
 void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t n)
 {
     const size_t position = GetPosition();
     uint8_t* out = static_cast<uint8_t*>(destination);
+    // The common crossing: the rest of a whole, locked block, then the start of the next one.
+    if (m_Locked && !m_OutOfBounds && m_Cursor >= m_BlockStart && m_Cursor <= m_BlockEnd &&
+        static_cast<size_t>(m_BlockEnd - m_BlockStart) == m_CacheSize && position >= m_RangeStart &&
+        position + n <= m_RangeEnd && position + n <= m_FileLength && n <= m_CacheSize)
+    {
+        const size_t first = static_cast<size_t>(m_BlockEnd - m_Cursor);
+        if (first >= n)
+        {
+            CopyBytesShort(out, m_Cursor, n);
+            m_Cursor += n;
+            if (m_Cursor == m_BlockEnd)
+            {
+                LockBlockIndex(m_Block + 1);
+                m_Cursor = m_BlockStart;
+            }
+            return;
+        }
+        CopyBytesShort(out, m_Cursor, first);
+        LockBlockIndex(m_Block + 1);
+        const size_t rest = n - first;
+        if (static_cast<size_t>(m_BlockEnd - m_BlockStart) >= rest)
+        {
+            CopyBytesShort(out + first, m_BlockStart, rest);
+            m_Cursor = m_BlockStart + rest;
+            return;
+        }
+        // The next block came back short: fall through to the checked path from the start.
+    }
     if (m_Cache == nullptr || !CheckBounds(position, n))
     {
         std::memset(out, 0, n);
@@ -156,7 +179,7 @@ void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t n)
             break;
         }
         const size_t part = std::min(available, n - done);
-        std::memcpy(out + done, m_Cursor, part);
+        CopyBytesShort(out + done, m_Cursor, part);
         m_Cursor += part;
         done += part;
     }
@@ -169,14 +192,8 @@ void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t n)
     }
 }
 
-void BlockCacheReader::ReadLarge(void* destination, size_t n)
+void BlockCacheReader::ReadLargeAcrossBlocks(void* destination, size_t n)
 {
-    if (static_cast<size_t>(m_BlockEnd - m_Cursor) >= n && m_Cursor <= m_BlockEnd)
-    {
-        std::memcpy(destination, m_Cursor, n);
-        m_Cursor += n;
-        return;
-    }
     uint8_t* out = static_cast<uint8_t*>(destination);
     size_t position = GetPosition();
     if (m_Cache == nullptr || !CheckBounds(position, n))
@@ -191,7 +208,7 @@ void BlockCacheReader::ReadLarge(void* destination, size_t n)
     n -= toBoundary;
     position += toBoundary;
     // Whole blocks straight from the cache, without locking them.
-    const size_t limit = std::min(m_Cache->GetFileLength(), position + n);
+    const size_t limit = std::min(m_FileLength, position + n);
     const size_t wholeBlocks = limit > position ? (limit - position) / m_CacheSize : 0;
     if (wholeBlocks > 0 && !m_OutOfBounds)
     {
@@ -213,7 +230,7 @@ void BlockCacheReader::ReadLarge(void* destination, size_t n)
     }
 }
 
-void BlockCacheReader::ReadAt(void* destination, size_t position, size_t n)
+void BlockCacheReader::ReadAtSlow(void* destination, size_t position, size_t n)
 {
     LockBlock(position);
     if (m_OutOfBounds)

@@ -21,6 +21,37 @@
 class CacheReaderBase;
 class ResourceImage;
 
+// memcpy for the short variable-length copies of strings and small arrays, without a library call.
+inline void CopyBytesShort(void* destination, const void* source, size_t n)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    if (n >= 16 && n <= 32)
+    {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    }
+    else if (n >= 8 && n < 16)
+    {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    }
+    else if (n >= 4 && n < 8)
+    {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    }
+    else if (n < 4)
+    {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    else
+    {
+        std::memcpy(out, in, n);
+    }
+}
+
 class BlockCacheReader
 {
 public:
@@ -41,12 +72,23 @@ public:
     template<class T>
     void Read(T& data)
     {
-        ReadBytes(&data, sizeof(T));
+        if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(sizeof(T)))
+        {
+            // A typed store: the compiler may keep the cursor in a register across it.
+            T value;
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+            data = value;
+        }
+        else
+        {
+            ReadAcrossBlocks(&data, sizeof(T));
+        }
     }
     // n no larger than the block size.
     void ReadBytes(void* destination, size_t n)
     {
-        if (static_cast<size_t>(m_BlockEnd - m_Cursor) >= n && m_Cursor <= m_BlockEnd)
+        if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(n))
         {
             std::memcpy(destination, m_Cursor, n);
             m_Cursor += n;
@@ -58,8 +100,32 @@ public:
     }
     void ReadAcrossBlocks(void* destination, size_t n);
     // Any size; whole blocks are copied straight from the cache.
-    void ReadLarge(void* destination, size_t n);
-    void ReadAt(void* destination, size_t position, size_t n);
+    void ReadLarge(void* destination, size_t n)
+    {
+        if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(n))
+        {
+            CopyBytesShort(destination, m_Cursor, n);
+            m_Cursor += n;
+        }
+        else
+        {
+            ReadLargeAcrossBlocks(destination, n);
+        }
+    }
+    // Inline when [position, position + n) lies in the locked block (and the range).
+    void ReadAt(void* destination, size_t position, size_t n)
+    {
+        const size_t offset = position - static_cast<size_t>(m_Block) * m_CacheSize;
+        if (m_Locked && !m_OutOfBounds && position >= m_RangeStart && offset < static_cast<size_t>(m_BlockEnd - m_BlockStart) &&
+            n <= static_cast<size_t>(m_BlockEnd - m_BlockStart) - offset)
+        {
+            std::memcpy(destination, m_BlockStart + offset, n);
+            m_Cursor = m_BlockStart + offset + n;
+            return;
+        }
+        ReadAtSlow(destination, position, n);
+    }
+    void ReadAtSlow(void* destination, size_t position, size_t n);
     void Skip(size_t n);
     // Rounds the cursor up to a multiple of 4 (of the absolute position).
     void Align4()
@@ -77,7 +143,11 @@ public:
     size_t GetRangeStart() const { return m_RangeStart; }
     size_t GetRangeEnd() const { return m_RangeEnd; }
     // Bytes from the cursor to the end of the range (0 when past it).
-    size_t GetRemainingBytes() const;
+    size_t GetRemainingBytes() const
+    {
+        const size_t position = GetPosition();
+        return position < m_RangeEnd ? m_RangeEnd - position : 0;
+    }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetCacheReader() const { return m_Cache; }
 
@@ -90,6 +160,7 @@ public:
     bool CheckBounds(size_t position, size_t size);
 
 private:
+    void ReadLargeAcrossBlocks(void* destination, size_t n);
     void LockBlockIndex(int32_t block);
     void Unlock();
 
@@ -101,6 +172,7 @@ private:
     size_t m_CacheSize;
     size_t m_RangeStart;
     size_t m_RangeEnd;
+    size_t m_FileLength;
     bool m_OutOfBounds;
     bool m_Locked;
     ResourceImage* m_ResourceImages[kResourceImageCount];

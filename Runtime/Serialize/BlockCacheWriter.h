@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Serialize/BlockCacheReader.h"
+
 class CacheWriterBase;
 
 class BlockCacheWriter
@@ -28,15 +30,23 @@ public:
     template<class T>
     void Write(const T& data)
     {
-        WriteBytes(&data, sizeof(T));
+        if (static_cast<ptrdiff_t>(sizeof(T)) < m_BlockEnd - m_Cursor)
+        {
+            std::memcpy(m_Cursor, &data, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+        {
+            WriteAcrossBlocks(&data, sizeof(T));
+        }
     }
     // n no larger than the block size. A write that exactly fills the block takes the slow path,
     // which moves the cursor to the start of the next block.
     void WriteBytes(const void* source, size_t n)
     {
-        if (n < static_cast<size_t>(m_BlockEnd - m_Cursor))
+        if (static_cast<ptrdiff_t>(n) < m_BlockEnd - m_Cursor)
         {
-            std::memcpy(m_Cursor, source, n);
+            CopyBytesShort(m_Cursor, source, n);
             m_Cursor += n;
         }
         else

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
-FileCacherRead::FileCacherRead(const char* path, size_t cacheSize, FileReadService* service)
-    : m_CacheSize(cacheSize), m_FileSize(0), m_Path(path ? path : ""),
-      m_Service(service ? *service : GetFileReadService())
+FileCacherRead::FileCacherRead(const char* path, size_t cacheSize)
+    : m_CacheSize(cacheSize), m_FileSize(0), m_Path(path ? path : ""), m_BlockReadCount(0)
 {
-    if (!m_Service.GetFileSize(m_Path.c_str(), m_FileSize))
-        m_FileSize = 0;
+    if (GetFileSystem() != nullptr && !m_Path.empty() && FileExists(m_Path))
+        m_FileSize = static_cast<size_t>(::GetFileLength(m_Path));
     for (Slot& slot : m_Slots)
     {
         slot.buffer = static_cast<uint8_t*>(LabeledMalloc(m_CacheSize, 16, kMemFile, 0, __FILE__, __LINE__));
@@ -22,10 +23,13 @@ FileCacherRead::~FileCacherRead()
 {
     for (Slot& slot : m_Slots)
     {
-        m_Service.WaitDone(slot.command);
+        if (InFlight(slot))
+            AsyncReadWaitDone(&slot.command);
         LabeledFree(slot.buffer, kMemFile);
     }
-    m_Service.CloseFile(m_Path.c_str());
+    // The reader keeps recently read files open; this one is done with.
+    if (GetAsyncReadManager() != nullptr && !m_Path.empty())
+        AsyncReadCloseFile(m_Path);
 }
 
 void FileCacherRead::StartRead(Slot& slot, int32_t block)
@@ -33,12 +37,30 @@ void FileCacherRead::StartRead(Slot& slot, int32_t block)
     const size_t offset = static_cast<size_t>(block) * m_CacheSize;
     if (offset >= m_FileSize)
         return;
-    slot.command.path = m_Path;
+    slot.command.fileName = m_Path;
     slot.command.buffer = slot.buffer;
-    slot.command.size = m_FileSize - offset < m_CacheSize ? m_FileSize - offset : m_CacheSize;
+    slot.size = m_FileSize - offset < m_CacheSize ? m_FileSize - offset : m_CacheSize;
+    slot.command.size = slot.size;
     slot.command.offset = offset;
+    slot.command.kind = kAsyncReadCommandRead;
     slot.block = block;
-    m_Service.Request(slot.command);
+    slot.unchecked = true;
+    ++m_BlockReadCount;
+    AsyncReadRequest(&slot.command);
+}
+
+void FileCacherRead::FinishRead(Slot& slot)
+{
+    AsyncReadWaitDone(&slot.command);
+    if (!slot.unchecked)
+        return;
+    slot.unchecked = false;
+    if (slot.command.GetStatus() != kAsyncReadDone)
+    {
+        // Reads are all or nothing: the block is zeros rather than what a slot held before.
+        std::memset(slot.buffer, 0, slot.size);
+        LogMessage(("Failed to read file '" + m_Path + "'").c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+    }
 }
 
 void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, const uint8_t** outEnd)
@@ -60,7 +82,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
                 chosen = i;
         if (chosen < 0)
         {
-            m_Service.WaitDone(m_Slots[0].command);
+            FinishRead(m_Slots[0]);
             chosen = 0;
         }
         StartRead(m_Slots[chosen], block);
@@ -71,10 +93,10 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         StartRead(other, block + 1);
 
     Slot& slot = m_Slots[chosen];
-    m_Service.WaitDone(slot.command);
+    FinishRead(slot);
     slot.locked = 1;
     *outStart = slot.buffer;
-    *outEnd = slot.buffer + slot.command.bytesRead;
+    *outEnd = slot.buffer + slot.size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
@@ -89,15 +111,26 @@ void FileCacherRead::UnlockCacheBlock(int32_t block)
 
 void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
+    size_t available = 0;
     if (position > m_FileSize || m_FileSize - position < size)
         LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeError, 0);
-    m_DirectCommand.path = m_Path;
-    m_DirectCommand.buffer = destination;
-    m_DirectCommand.size = size;
-    m_DirectCommand.offset = position;
-    m_Service.Request(m_DirectCommand);
-    m_Service.WaitDone(m_DirectCommand);
+    if (position < m_FileSize)
+        available = m_FileSize - position < size ? m_FileSize - position : size;
+    size_t got = 0;
+    if (available > 0)
+    {
+        // Only the bytes the file has are asked for: a read is all or nothing.
+        m_DirectCommand.fileName = m_Path;
+        m_DirectCommand.buffer = destination;
+        m_DirectCommand.size = available;
+        m_DirectCommand.offset = position;
+        m_DirectCommand.kind = kAsyncReadCommandRead;
+        AsyncReadRequest(&m_DirectCommand);
+        AsyncReadWaitDone(&m_DirectCommand);
+        if (m_DirectCommand.GetStatus() == kAsyncReadDone)
+            got = available;
+    }
     // Bytes the file did not have are zeros, not leftovers.
-    if (m_DirectCommand.bytesRead < size)
-        std::memset(static_cast<uint8_t*>(destination) + m_DirectCommand.bytesRead, 0, size - m_DirectCommand.bytesRead);
+    if (got < size)
+        std::memset(static_cast<uint8_t*>(destination) + got, 0, size - got);
 }

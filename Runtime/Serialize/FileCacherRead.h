@@ -1,25 +1,28 @@
 #pragma once
 // FileCacherRead: a CacheReaderBase over a file, read in blocks of the cache size (serialized
-// files use 7168) into two slots by the asynchronous file reads, one block ahead of the reader.
+// files use 7168) into two slots by the engine's asynchronous reads (AsyncReadManager), one block
+// ahead of the reader. The path is resolved through the file system, so mounted handlers serve it.
 //
 //     FileCacherRead file("level0", 7168);
 //     BinaryReadTransfer<false> transfer;
 //     transfer.SetupRead(file, objectOffset, objectSize, flags, label);
 //
 // Used by one reading thread at a time. A block at or past the end of the file is empty.
+// Needs the file system and the asynchronous read manager (CreateFileSystem,
+// CreateAsyncReadManager); without the manager every read fails and yields zeros.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Serialize/CacheReaderBase.h"
-#include "Runtime/Serialize/FileReadService.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
 
 class FileCacherRead : public CacheReaderBase
 {
 public:
     // The file size comes from the file system; a missing file reads as empty (length 0).
-    FileCacherRead(const char* path, size_t cacheSize, FileReadService* service = nullptr);
+    FileCacherRead(const char* path, size_t cacheSize);
     ~FileCacherRead() override;
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
@@ -33,6 +36,8 @@ public:
 
     // The block a slot holds (-1 empty), for diagnostics.
     int32_t GetSlotBlock(int slot) const { return m_Slots[slot].block; }
+    // Block reads queued so far (read-ahead included), for diagnostics.
+    uint32_t GetBlockReadCount() const { return m_BlockReadCount; }
 
 private:
     struct Slot
@@ -40,16 +45,20 @@ private:
         uint8_t* buffer = nullptr;
         int32_t block = -1;
         int32_t locked = 0;
-        FileReadCommand command;
+        size_t size = 0;   // bytes the block holds once its read is done
+        bool unchecked = false; // a read was queued and its outcome not yet looked at
+        AsyncReadCommand command;
     };
 
-    bool InFlight(const Slot& slot) const { return slot.command.status.load() == FileReadCommand::kInProgress; }
+    static bool InFlight(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
     void StartRead(Slot& slot, int32_t block);
+    // Waits for the slot's read; a failed read leaves zeros.
+    void FinishRead(Slot& slot);
 
     size_t m_CacheSize;
     size_t m_FileSize;
     std::string m_Path;
     Slot m_Slots[2];
-    FileReadCommand m_DirectCommand;
-    FileReadService& m_Service;
+    AsyncReadCommand m_DirectCommand;
+    uint32_t m_BlockReadCount;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 
+#include <cstring>
+
 void MemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** outStart, uint8_t** outEnd)
 {
     const size_t needed = (static_cast<size_t>(block) + 1) * kCacheSize;
@@ -10,7 +12,9 @@ void MemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** outStart, uint8_
             const size_t doubled = m_Buffer.capacity() * 2;
             m_Buffer.reserve(needed > doubled ? needed : doubled);
         }
-        m_Buffer.resize_initialized(needed, 0);
+        const size_t oldSize = m_Buffer.size();
+        m_Buffer.resize_uninitialized(needed);
+        std::memset(m_Buffer.data() + oldSize, 0, needed - oldSize);
     }
     *outStart = m_Buffer.data() + static_cast<size_t>(block) * kCacheSize;
     *outEnd = *outStart + kCacheSize;
@@ -19,7 +23,10 @@ void MemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** outStart, uint8_
 
 bool MemoryCacheWriter::CompleteWriting(size_t size)
 {
-    m_Buffer.resize_initialized(size, 0);
+    const size_t oldSize = m_Buffer.size();
+    m_Buffer.resize_uninitialized(size);
+    if (size > oldSize)
+        std::memset(m_Buffer.data() + oldSize, 0, size - oldSize);
     m_Buffer.shrink_to_fit();
     return true;
 }

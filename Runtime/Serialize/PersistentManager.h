@@ -8,6 +8,7 @@
 // Until the serialization module installs its manager (SetPersistentManager), the global one is
 // the null manager: nothing is stored on disk, so every lookup answers "not found".
 
+#include <cstddef>
 #include <cstdint>
 
 class Object;
@@ -39,6 +40,16 @@ public:
     virtual Object* FindLoadedObjectLocked(int32_t instanceID) = 0;
     // True when the identifier belongs to an object stored in a loaded or loadable file.
     virtual bool InstanceIDExistsOnDisk(int32_t instanceID) = 0;
+
+    // Start-up loading of the global managers. A manager that does not override them loads
+    // nothing, as the null manager.
+    // The instance identifier reserved for (path, local identifier), registering the path when
+    // it is new; nothing is loaded. 0 when no identifier can be given.
+    virtual int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) { return 0; }
+    // Reads every listed object from its file, under the manager's lock.
+    virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) {}
+    // Loads the objects of a file at start-up; 0 on success, non-zero on failure.
+    virtual int32_t LoadFileForStartup(const char* path) { return 1; }
 };
 
 // The manager with nothing on disk.

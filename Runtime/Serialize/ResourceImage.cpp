@@ -5,30 +5,42 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Serialize/FileReadService.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 
 const char* const ResourceImageGroup::kExtensions[kCount] = {"resG", "res", "resS"};
 
-bool ResourceImage::Load(const char* path, FileReadService* service)
+namespace
+{
+bool CompanionExists(const std::string& path)
+{
+    return GetFileSystem() != nullptr && FileExists(path);
+}
+}
+
+bool ResourceImage::Load(const char* path)
 {
     Release();
-    FileReadService& files = service ? *service : GetFileReadService();
-    size_t size = 0;
-    bool ok = files.GetFileSize(path, size);
+    const std::string name(path ? path : "");
+    bool ok = CompanionExists(name);
+    const size_t size = ok ? static_cast<size_t>(GetFileLength(name)) : 0;
     m_Size = size;
     m_Data = static_cast<uint8_t*>(LabeledMalloc(size ? size : 1, 16, kMemResource, 0, __FILE__, __LINE__));
     if (ok && size > 0)
     {
-        FileReadCommand command;
-        command.path = path;
+        AsyncReadCommand command;
+        command.fileName = name;
         command.buffer = m_Data;
         command.size = size;
         command.offset = 0;
-        files.Request(command);
-        files.WaitDone(command);
-        ok = command.status.load() == FileReadCommand::kDone;
-        if (command.bytesRead < size)
-            std::memset(m_Data + command.bytesRead, 0, size - command.bytesRead);
+        AsyncReadRequest(&command);
+        AsyncReadWaitDone(&command);
+        ok = command.GetStatus() == kAsyncReadDone;
+        // Reads are all or nothing: a failed one leaves zeros.
+        if (!ok)
+            std::memset(m_Data, 0, size);
+        AsyncReadCloseFile(name);
     }
     if (!ok)
         LogMessage("Resource image couldn't be loaded completely", 0, __FILE__, __LINE__, kLogModeError, 0);
@@ -52,17 +64,15 @@ ResourceImageGroup::~ResourceImageGroup()
     }
 }
 
-void ResourceImageGroup::LoadCompanions(const char* serializedFilePath, FileReadService* service)
+void ResourceImageGroup::LoadCompanions(const char* serializedFilePath)
 {
-    FileReadService& files = service ? *service : GetFileReadService();
     for (int i = 0; i < kCount; ++i)
     {
         const std::string companion = std::string(serializedFilePath) + kExtensions[i];
-        size_t size = 0;
-        if (i == 2 || !files.GetFileSize(companion.c_str(), size))
+        if (i == 2 || !CompanionExists(companion))
             continue; // "resS" is streamed on demand
         delete images[i];
         images[i] = new ResourceImage();
-        images[i]->Load(companion.c_str(), &files);
+        images[i]->Load(companion.c_str());
     }
 }

@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class FileReadService;
-
 class ResourceImage
 {
 public:
@@ -23,7 +21,7 @@ public:
     // Reads the whole file (label Resource, 16-byte aligned). A failed read logs "Resource image
     // couldn't be loaded completely" and returns false; the image keeps its size and any unread
     // bytes are zero.
-    bool Load(const char* path, FileReadService* service = nullptr);
+    bool Load(const char* path);
     void Release();
 
     const uint8_t* GetData() const { return m_Data; }
@@ -45,7 +43,7 @@ struct ResourceImageGroup
     ResourceImageGroup& operator=(const ResourceImageGroup&) = delete;
 
     // Loads the existing "resG" and "res" companions of a serialized file; "resS" stays empty.
-    void LoadCompanions(const char* serializedFilePath, FileReadService* service = nullptr);
+    void LoadCompanions(const char* serializedFilePath);
 
     ResourceImage* images[kCount];
 };

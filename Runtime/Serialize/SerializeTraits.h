@@ -154,7 +154,12 @@ struct SerializeContainerTraits<dynamic_array<T, Align>>
     {
         if (data.capacity() == 0)
             data.set_memory_label(label);
-        data.resize_initialized(count, T());
+        // Elements read as one block need no construction: the read fills (or zeroes) every byte.
+        if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                      SerializeTraits<T>::AllowTransferOptimization())
+            data.resize_uninitialized(count);
+        else
+            data.resize_initialized(count, T());
     }
 };
 

@@ -77,7 +77,9 @@ public:                                                                         
     void Transfer(TransferFunction& transfer);                                        \
     void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;             \
     void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override;       \
-    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override;
+    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override;           \
+    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;             \
+    void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override;
 
 // In the class's .cpp, after the Transfer body. The explicit instantiations let subclasses in
 // other files call Super::Transfer with every kind.
@@ -87,11 +89,17 @@ public:                                                                         
     template void klass::Transfer<BinaryReadTransfer<true>>(BinaryReadTransfer<true>&);       \
     void klass::VirtualRedirectTransfer(BinaryWriteTransfer& transfer) { Transfer(transfer); } \
     void klass::VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) { Transfer(transfer); } \
-    void klass::VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) { Transfer(transfer); }
+    void klass::VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) { Transfer(transfer); } \
+    template void klass::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);             \
+    template void klass::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);               \
+    void klass::VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) { transfer.TransferObject(*this); } \
+    void klass::VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) { transfer.TransferObject(*this); }
 
 // Explicit instantiation of a value type's (or any class's) Transfer for every kind, for bodies
 // kept in a .cpp.
 #define INSTANTIATE_TEMPLATE_TRANSFER(klass)                                             \
     template void klass::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);           \
     template void klass::Transfer<BinaryReadTransfer<false>>(BinaryReadTransfer<false>&); \
-    template void klass::Transfer<BinaryReadTransfer<true>>(BinaryReadTransfer<true>&);
+    template void klass::Transfer<BinaryReadTransfer<true>>(BinaryReadTransfer<true>&);  \
+    template void klass::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);        \
+    template void klass::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);

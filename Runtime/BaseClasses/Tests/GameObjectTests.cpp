@@ -334,9 +334,15 @@ TEST_F(GameObjectTest, CreateGameObjectWithTransformNamesActivatesAndAddsTheTran
 
 TEST(GameObject, CreateGameObjectWithTransformNeedsATransformClass)
 {
+    // A transform class that cannot be made.
+    static RTTI unmakeable = {};
+    static const TransformHierarchyAccess access = {&unmakeable, nullptr, nullptr, nullptr};
+    const TransformHierarchyAccess* previous = GameObject::GetTransformHierarchyAccess();
+    GameObject::SetTransformHierarchyAccess(&access);
     LogCapture log;
     EXPECT_EQ(CreateGameObjectWithTransform("x"), nullptr);
     EXPECT_EQ(log.callbacks.size(), 1u);
+    GameObject::SetTransformHierarchyAccess(previous);
 }
 
 TEST_F(GameObjectTest, TransferVisitsFieldsInOrderAndSkipsLinksWhenAsked)

@@ -82,6 +82,27 @@ bool RecordingPersistentManager::InstanceIDExistsOnDisk(int32_t instanceID)
     return loadable.count(instanceID) != 0;
 }
 
+int32_t RecordingPersistentManager::InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier)
+{
+    calls.push_back(std::string("InstanceIDForPathAndLocalID ") + path + " " + std::to_string(localIdentifier));
+    auto found = pathIDs.find({path, localIdentifier});
+    return found == pathIDs.end() ? 0 : found->second;
+}
+
+void RecordingPersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count)
+{
+    std::string call = "LoadObjectsThreaded";
+    for (size_t i = 0; i < count; ++i)
+        call += " " + std::to_string(instanceIDs[i]);
+    calls.push_back(call);
+}
+
+int32_t RecordingPersistentManager::LoadFileForStartup(const char* path)
+{
+    calls.push_back(std::string("LoadFileForStartup ") + path);
+    return startupLoadResult;
+}
+
 // ---- Scripting bridge -------------------------------------------------------------------
 
 namespace
@@ -154,7 +175,10 @@ void ClearFreeLog()
 
 // ---- Module set-up for the whole test program -------------------------------------------
 
+void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
+void RegisterManagerTestClasses(); // ManagerContextTests.cpp
+void RegisterBehaviourTestClasses(); // BehaviourTestClasses.cpp
 void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
 
 namespace
@@ -171,10 +195,13 @@ public:
         RegisterClass_TestOtherObject();
         RegisterClass_TestAbstractObject();
         RegisterClass_NamedObject();
+        RegisterTransformTestClasses();
         RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
         RegisterClass_GameObject();
         RegisterClass_Component();
         RegisterGameObjectTestClasses();
+        RegisterManagerTestClasses();
+        RegisterBehaviourTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
         TypeManager::Get().CallStartupCallbacks();

@@ -3,6 +3,7 @@
 // that answers from a table and records its calls, a scripting bridge that records its calls,
 // and the record of every labelled free (the test program wraps LabeledFree).
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -60,8 +61,13 @@ public:
     void ForgetObject(int32_t instanceID, int32_t mode) override;
     Object* FindLoadedObjectLocked(int32_t instanceID) override;
     bool InstanceIDExistsOnDisk(int32_t instanceID) override;
+    int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) override;
+    void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) override;
+    int32_t LoadFileForStartup(const char* path) override;
 
     std::unordered_map<int32_t, Object*> loadable;                       // what "disk" holds
+    std::map<std::pair<std::string, int64_t>, int32_t> pathIDs;          // (path, local id) -> instance id
+    int32_t startupLoadResult = 0;                                       // LoadFileForStartup's answer
     std::unordered_map<int32_t, std::pair<int32_t, int64_t>> localIDs;   // instance id -> (file, path)
     std::vector<std::string> calls;
 };

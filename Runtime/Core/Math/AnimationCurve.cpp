@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Math/CurveSegment.h"
 #include "Runtime/Core/Math/MathUtility.h"
 
 namespace
@@ -39,11 +40,7 @@ void AnimationCurve::Cache::Invalidate()
 
 float AnimationCurve::Cache::Evaluate(float time) const
 {
-    // A constant segment answers its value even for infinite times (u · 0 would be NaN there).
-    if (cubic == 0.0f && quadratic == 0.0f && linear == 0.0f)
-        return constant;
-    float u = time - start;
-    return constant + u * (linear + u * (quadratic + u * cubic));
+    return EvaluateCurvePolynomial(time - start, cubic, quadratic, linear, constant);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -93,13 +90,7 @@ void AnimationCurve::SetPostInfinityCode(int32_t code)
 int AnimationCurve::AddKey(const Keyframe& key)
 {
     InvalidateCache();
-    Keyframe* position = std::lower_bound(m_Curve.begin(), m_Curve.end(), key,
-                                          [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    if (position != m_Curve.end() && position->time == key.time)
-        return -1;
-    int index = static_cast<int>(position - m_Curve.begin());
-    m_Curve.insert(position, key);
-    return index;
+    return InsertCurveKey(m_Curve, key);
 }
 
 int AnimationCurve::AddKeyAutoTangents(float time, float value)
@@ -204,9 +195,7 @@ void AnimationCurve::Sort()
 
 std::pair<float, float> AnimationCurve::GetRange() const
 {
-    if (m_Curve.empty())
-        return std::make_pair(kInfinity, -kInfinity);
-    return std::make_pair(m_Curve.front().time, m_Curve.back().time);
+    return CurveKeyRange(m_Curve);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,37 +204,7 @@ std::pair<float, float> AnimationCurve::GetRange() const
 
 void AnimationCurve::FindSegment(const Cache& hint, float t, int& left, int& right) const
 {
-    const int count = GetKeyCount();
-    const int h = hint.index;
-    if (h >= 0 && h < count)
-    {
-        if (t > m_Curve[h].time)
-        {
-            for (int i = 0; i < 3; ++i)
-                if (h + i + 1 < count && t < m_Curve[h + i + 1].time)
-                {
-                    left = h + i;
-                    right = std::min(count - 1, h + i + 1);
-                    return;
-                }
-        }
-        else
-        {
-            for (int i = 0; i < 3; ++i)
-                if (h - i >= 0 && t >= m_Curve[h - i].time)
-                {
-                    left = h - i;
-                    right = std::min(count - 1, h - i + 1);
-                    return;
-                }
-        }
-    }
-
-    const Keyframe* p = std::upper_bound(m_Curve.begin(), m_Curve.end(), t,
-                                         [](float time, const Keyframe& k) { return time < k.time; });
-    int position = static_cast<int>(p - m_Curve.begin());
-    left = std::max(position - 1, 0);
-    right = std::min(position, count - 1);
+    FindCurveSegment(m_Curve.data(), GetKeyCount(), hint.index, t, left, right);
 }
 
 void AnimationCurve::FillCache(Cache& cache, int left, int right, float timeOffset) const
@@ -256,8 +215,6 @@ void AnimationCurve::FillCache(Cache& cache, int left, int right, float timeOffs
     cache.start = l.time + timeOffset;
     cache.end = r.time + timeOffset;
 
-    float dt = std::max(r.time - l.time, 0.0001f);
-    float dy = r.value - l.value;
     float m1 = l.outSlope;
     float m2 = r.inSlope;
     if (m1 == kInfinity || m2 == kInfinity)
@@ -266,9 +223,7 @@ void AnimationCurve::FillCache(Cache& cache, int left, int right, float timeOffs
         cache.constant = l.value;
         return;
     }
-    float dt2 = dt * dt;
-    cache.cubic = (m1 * dt + m2 * dt - 2.0f * dy) / (dt2 * dt);
-    cache.quadratic = (3.0f * dy - 2.0f * m1 * dt - m2 * dt) / dt2;
+    HermiteCoefficients(l.time, l.value, m1, r.time, r.value, m2, cache.cubic, cache.quadratic);
     cache.linear = m1;
     cache.constant = l.value;
 }

@@ -11,6 +11,19 @@ uint16_t TimeToKeyTime(float time)
 {
     return static_cast<uint16_t>(Clamp01(time) * 65535.0f + 0.5f);
 }
+
+// Stable exchange sort of the first count key times; swapSlots(j) moves the key's other
+// channels along with times[j] and times[j - 1].
+template<class SwapSlots>
+void SortKeyTimes(uint16_t* times, int count, SwapSlots swapSlots)
+{
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && times[j] < times[j - 1]; --j)
+        {
+            std::swap(times[j], times[j - 1]);
+            swapSlots(j);
+        }
+}
 }
 
 Gradient::Gradient()
@@ -41,25 +54,13 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
     }
     m_NumColorKeys = static_cast<uint8_t>(n);
 
-    // Stable exchange sort; red, green and blue move with their times, alpha stays in its slot.
-    for (int i = 1; i < n; ++i)
-        for (int j = i; j > 0 && m_ColorTimes[j] < m_ColorTimes[j - 1]; --j)
-        {
-            std::swap(m_ColorTimes[j], m_ColorTimes[j - 1]);
-            std::swap(m_Keys[j].r, m_Keys[j - 1].r);
-            std::swap(m_Keys[j].g, m_Keys[j - 1].g);
-            std::swap(m_Keys[j].b, m_Keys[j - 1].b);
-        }
-
-    if (n < 2)
-    {
-        m_NumColorKeys = 2;
-        m_Keys[1].r = m_Keys[0].r;
-        m_Keys[1].g = m_Keys[0].g;
-        m_Keys[1].b = m_Keys[0].b;
-        m_ColorTimes[0] = 0;
-        m_ColorTimes[1] = 65535;
-    }
+    // Red, green and blue move with their times; alpha stays in its slot.
+    SortKeyTimes(m_ColorTimes, n, [this](int j) {
+        std::swap(m_Keys[j].r, m_Keys[j - 1].r);
+        std::swap(m_Keys[j].g, m_Keys[j - 1].g);
+        std::swap(m_Keys[j].b, m_Keys[j - 1].b);
+    });
+    PadColorKeys();
 }
 
 void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
@@ -72,20 +73,8 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
     }
     m_NumAlphaKeys = static_cast<uint8_t>(n);
 
-    for (int i = 1; i < n; ++i)
-        for (int j = i; j > 0 && m_AlphaTimes[j] < m_AlphaTimes[j - 1]; --j)
-        {
-            std::swap(m_AlphaTimes[j], m_AlphaTimes[j - 1]);
-            std::swap(m_Keys[j].a, m_Keys[j - 1].a);
-        }
-
-    if (n < 2)
-    {
-        m_NumAlphaKeys = 2;
-        m_Keys[1].a = m_Keys[0].a;
-        m_AlphaTimes[0] = 0;
-        m_AlphaTimes[1] = 65535;
-    }
+    SortKeyTimes(m_AlphaTimes, n, [this](int j) { std::swap(m_Keys[j].a, m_Keys[j - 1].a); });
+    PadAlphaKeys();
 }
 
 void Gradient::EnsureMinimumKeys()
@@ -95,23 +84,30 @@ void Gradient::EnsureMinimumKeys()
         m_NumColorKeys = kMaxKeys;
     if (m_NumAlphaKeys > kMaxKeys)
         m_NumAlphaKeys = kMaxKeys;
+    PadColorKeys();
+    PadAlphaKeys();
+}
 
-    if (m_NumColorKeys < 2)
-    {
-        m_NumColorKeys = 2;
-        m_Keys[1].r = m_Keys[0].r;
-        m_Keys[1].g = m_Keys[0].g;
-        m_Keys[1].b = m_Keys[0].b;
-        m_ColorTimes[0] = 0;
-        m_ColorTimes[1] = 65535;
-    }
-    if (m_NumAlphaKeys < 2)
-    {
-        m_NumAlphaKeys = 2;
-        m_Keys[1].a = m_Keys[0].a;
-        m_AlphaTimes[0] = 0;
-        m_AlphaTimes[1] = 65535;
-    }
+void Gradient::PadColorKeys()
+{
+    if (m_NumColorKeys >= 2)
+        return;
+    m_NumColorKeys = 2;
+    m_Keys[1].r = m_Keys[0].r;
+    m_Keys[1].g = m_Keys[0].g;
+    m_Keys[1].b = m_Keys[0].b;
+    m_ColorTimes[0] = 0;
+    m_ColorTimes[1] = 65535;
+}
+
+void Gradient::PadAlphaKeys()
+{
+    if (m_NumAlphaKeys >= 2)
+        return;
+    m_NumAlphaKeys = 2;
+    m_Keys[1].a = m_Keys[0].a;
+    m_AlphaTimes[0] = 0;
+    m_AlphaTimes[1] = 65535;
 }
 
 // All four bytes at key time s (time × 65535 + 0.5) over the given key times.

@@ -98,6 +98,9 @@ public:
 
 private:
     ColorRGBA32 EvaluateKeys(float s, const uint16_t* times, int count) const;
+    // Fewer than two keys: two, holding the first key's value over the whole range.
+    void PadColorKeys();
+    void PadAlphaKeys();
 
     ColorRGBA32 m_Keys[kMaxKeys];
     uint16_t m_ColorTimes[kMaxKeys];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Math/CurveSegment.h"
+
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
@@ -52,12 +54,7 @@ T KeyedVectorCurve<T, N, kStepAll>::Cache::Evaluate(float time) const
     float u = time - start;
     T result;
     for (int i = 0; i < N; ++i)
-    {
-        if (cubic[i] == 0.0f && quadratic[i] == 0.0f && linear[i] == 0.0f)
-            result[i] = constant[i];  // constant even for infinite times
-        else
-            result[i] = constant[i] + u * (linear[i] + u * (quadratic[i] + u * cubic[i]));
-    }
+        result[i] = EvaluateCurvePolynomial(u, cubic[i], quadratic[i], linear[i], constant[i]);
     return result;
 }
 
@@ -72,13 +69,7 @@ template<class T, int N, bool kStepAll>
 int KeyedVectorCurve<T, N, kStepAll>::AddKey(const Key& key)
 {
     InvalidateCache();
-    Key* position = std::lower_bound(m_Curve.begin(), m_Curve.end(), key,
-                                     [](const Key& a, const Key& b) { return a.time < b.time; });
-    if (position != m_Curve.end() && position->time == key.time)
-        return -1;
-    int index = static_cast<int>(position - m_Curve.begin());
-    m_Curve.insert(position, key);
-    return index;
+    return InsertCurveKey(m_Curve, key);
 }
 
 template<class T, int N, bool kStepAll>
@@ -91,44 +82,13 @@ void KeyedVectorCurve<T, N, kStepAll>::Assign(const Key* begin, const Key* end)
 template<class T, int N, bool kStepAll>
 std::pair<float, float> KeyedVectorCurve<T, N, kStepAll>::GetRange() const
 {
-    if (m_Curve.empty())
-        return std::make_pair(kInfinity, -kInfinity);
-    return std::make_pair(m_Curve.front().time, m_Curve.back().time);
+    return CurveKeyRange(m_Curve);
 }
 
 template<class T, int N, bool kStepAll>
 void KeyedVectorCurve<T, N, kStepAll>::FindSegment(const Cache& hint, float t, int& left, int& right) const
 {
-    const int count = GetKeyCount();
-    const int h = hint.index;
-    if (h >= 0 && h < count)
-    {
-        if (t > m_Curve[h].time)
-        {
-            for (int i = 0; i < 3; ++i)
-                if (h + i + 1 < count && t < m_Curve[h + i + 1].time)
-                {
-                    left = h + i;
-                    right = std::min(count - 1, h + i + 1);
-                    return;
-                }
-        }
-        else
-        {
-            for (int i = 0; i < 3; ++i)
-                if (h - i >= 0 && t >= m_Curve[h - i].time)
-                {
-                    left = h - i;
-                    right = std::min(count - 1, h - i + 1);
-                    return;
-                }
-        }
-    }
-    const Key* p = std::upper_bound(m_Curve.begin(), m_Curve.end(), t,
-                                    [](float time, const Key& k) { return time < k.time; });
-    int position = static_cast<int>(p - m_Curve.begin());
-    left = std::max(position - 1, 0);
-    right = std::min(position, count - 1);
+    FindCurveSegment(m_Curve.data(), GetKeyCount(), hint.index, t, left, right);
 }
 
 template<class T, int N, bool kStepAll>
@@ -140,8 +100,6 @@ void KeyedVectorCurve<T, N, kStepAll>::FillCache(Cache& cache, int left, int rig
     cache.start = l.time;
     cache.end = r.time;
 
-    float dt = std::max(r.time - l.time, 0.0001f);
-    float dt2 = dt * dt;
     bool anyStep = false;
     if (kStepAll)
         for (int i = 0; i < N; ++i)
@@ -157,9 +115,7 @@ void KeyedVectorCurve<T, N, kStepAll>::FillCache(Cache& cache, int left, int rig
             cache.constant[i] = l.value[i];
             continue;
         }
-        float dy = r.value[i] - l.value[i];
-        cache.cubic[i] = (m1 * dt + m2 * dt - 2.0f * dy) / (dt2 * dt);
-        cache.quadratic[i] = (3.0f * dy - 2.0f * m1 * dt - m2 * dt) / dt2;
+        HermiteCoefficients(l.time, l.value[i], m1, r.time, r.value[i], m2, cache.cubic[i], cache.quadratic[i]);
         cache.linear[i] = m1;
         cache.constant[i] = l.value[i];
     }

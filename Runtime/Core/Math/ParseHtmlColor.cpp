@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Strings/StringUtilities.h"
+
 namespace
 {
 struct NamedColor
@@ -24,31 +26,6 @@ const NamedColor kNamedColors[] = {
     {"navy", ColorRGBA32(0, 0, 128, 255)},        {"teal", ColorRGBA32(0, 128, 128, 255)},
     {"aqua", ColorRGBA32(0, 255, 255, 255)},      {"magenta", ColorRGBA32(255, 0, 255, 255)},
 };
-
-char ToLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoreCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (ToLowerAscii(*a) != ToLowerAscii(*b))
-            return false;
-    return *a == *b;
-}
-
-// 0-15, or -1 for a character that is not a hex digit.
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 }
 
 bool ParseHtmlColor(const char* text, ColorRGBA32& outColor)
@@ -60,7 +37,7 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& outColor)
     if (text[0] != '#')
     {
         for (const NamedColor& named : kNamedColors)
-            if (EqualsIgnoreCase(text, named.name))
+            if (StringCompareNoCase(text, named.name) == 0)
             {
                 outColor = named.color;
                 return true;
@@ -75,7 +52,7 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& outColor)
     const int digitCount = static_cast<int>(length - 1);
     for (int i = 0; i < digitCount; ++i)
     {
-        digits[i] = HexValue(text[i + 1]);
+        digits[i] = HexDigitToInt(text[i + 1]);
         if (digits[i] < 0)
             return false;
     }

@@ -179,6 +179,28 @@ KERNEL_INLINE void VertexStreamBody(const void* source, const void* sourceEnd, c
 // Sprites
 // ---------------------------------------------------------------------------------------------
 
+// The sprite vertex after its position: normal (variants 1 and 2), colour and uv, tangent
+// (variant 2). Returns the end of the vertex.
+template<int kVariant>
+KERNEL_INLINE char* StoreSpriteTail(char* dst, const float* normal, uint32_t color, const void* uv,
+                                    const float* tangent)
+{
+    if constexpr (kVariant >= 1)
+    {
+        std::memcpy(dst, normal, 12);
+        dst += 12;
+    }
+    std::memcpy(dst, &color, 4);
+    std::memcpy(dst + 4, uv, 8);
+    dst += 12;
+    if constexpr (kVariant == 2)
+    {
+        std::memcpy(dst, tangent, 16);
+        dst += 16;
+    }
+    return dst;
+}
+
 template<int kVariant>
 KERNEL_INLINE void SpriteBody(const void* source, const void* sourceEnd, const Matrix4x4f* matrix, void* destination,
                               uint32_t color)
@@ -198,20 +220,7 @@ KERNEL_INLINE void SpriteBody(const void* source, const void* sourceEnd, const M
         float p[3];
         PositionRounded(m, in, p);
         std::memcpy(dst, p, 12);
-        dst += 12;
-        if constexpr (kVariant >= 1)
-        {
-            std::memcpy(dst, normal, 12);
-            dst += 12;
-        }
-        std::memcpy(dst, &color, 4);
-        std::memcpy(dst + 4, in + 3, 8);
-        dst += 12;
-        if constexpr (kVariant == 2)
-        {
-            std::memcpy(dst, tangent, 16);
-            dst += 16;
-        }
+        dst = StoreSpriteTail<kVariant>(dst + 12, normal, color, in + 3, tangent);
         src += 20;
     }
 }
@@ -460,20 +469,7 @@ HW_FUNCTION void SpriteHw(const void* source, const void* sourceEnd, const Matri
         uint64_t uv;
         std::memcpy(&uv, src + 12, 8);
         Store3(dst, p);
-        dst += 12;
-        if constexpr (kVariant >= 1)
-        {
-            std::memcpy(dst, normal, 12);
-            dst += 12;
-        }
-        std::memcpy(dst, &color, 4);
-        std::memcpy(dst + 4, &uv, 8);
-        dst += 12;
-        if constexpr (kVariant == 2)
-        {
-            std::memcpy(dst, tangent, 16);
-            dst += 16;
-        }
+        dst = StoreSpriteTail<kVariant>(dst + 12, normal, color, &uv, tangent);
         src += 20;
     }
 }

@@ -12,7 +12,17 @@ class AllocatorLock
 public:
     void Lock()
     {
-        while (m_Locked.exchange(true, std::memory_order_acquire))
+        if (__builtin_expect(!m_Locked.exchange(true, std::memory_order_acquire), 1))
+            return;
+        LockContended();
+    }
+    void Unlock() { m_Locked.store(false, std::memory_order_release); }
+
+private:
+    // Kept out of line so the uncontended path saves no registers.
+    __attribute__((noinline)) void LockContended()
+    {
+        do
         {
             int spins = 0;
             while (m_Locked.load(std::memory_order_relaxed))
@@ -22,11 +32,9 @@ public:
                 else
                     sched_yield(); // the holder may have been preempted
             }
-        }
+        } while (m_Locked.exchange(true, std::memory_order_acquire));
     }
-    void Unlock() { m_Locked.store(false, std::memory_order_release); }
 
-private:
     std::atomic<bool> m_Locked{false};
 };
 

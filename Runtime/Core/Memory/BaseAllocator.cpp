@@ -21,21 +21,3 @@ bool BaseAllocator::TryDeallocate(void* p)
     Deallocate(p);
     return true;
 }
-
-void BaseAllocator::AddAllocation(size_t requested, size_t overhead, size_t reserved)
-{
-    m_TotalRequestedBytes += requested;
-    m_BookKeepingMemoryUsage += overhead;
-    m_TotalReservedBytes += reserved;
-    ++m_NumAllocations;
-    if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-        m_PeakRequestedBytes = m_TotalRequestedBytes;
-}
-
-void BaseAllocator::RemoveAllocation(size_t requested, size_t overhead, size_t reserved)
-{
-    m_TotalRequestedBytes -= requested;
-    m_BookKeepingMemoryUsage -= overhead;
-    m_TotalReservedBytes -= reserved;
-    --m_NumAllocations;
-}

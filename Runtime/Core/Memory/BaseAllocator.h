@@ -49,8 +49,22 @@ public:
 
 protected:
     // Statistics helpers; callers hold whatever lock guards them.
-    void AddAllocation(size_t requested, size_t overhead, size_t reserved);
-    void RemoveAllocation(size_t requested, size_t overhead, size_t reserved);
+    void AddAllocation(size_t requested, size_t overhead, size_t reserved)
+    {
+        m_TotalRequestedBytes += requested;
+        m_BookKeepingMemoryUsage += overhead;
+        m_TotalReservedBytes += reserved;
+        ++m_NumAllocations;
+        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = m_TotalRequestedBytes;
+    }
+    void RemoveAllocation(size_t requested, size_t overhead, size_t reserved)
+    {
+        m_TotalRequestedBytes -= requested;
+        m_BookKeepingMemoryUsage -= overhead;
+        m_TotalReservedBytes -= reserved;
+        --m_NumAllocations;
+    }
 
     const char* m_Name;
     int32_t m_AllocatorIdentifier;

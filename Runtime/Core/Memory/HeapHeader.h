@@ -36,7 +36,12 @@ inline void* Write(void* systemBlock, size_t size, size_t alignment)
     char* p = static_cast<char*>(systemBlock) + gap + kHeaderSize;
     if (gap)
     {
-        std::memset(systemBlock, 0xAA, gap);
+        // The last 4 gap bytes hold its length; a gap of 8 (a 16-aligned system block, the
+        // common case) needs one fixed-size fill, no call.
+        if (gap == 8)
+            std::memset(systemBlock, 0xAA, 4);
+        else
+            std::memset(systemBlock, 0xAA, gap);
         const uint32_t length = static_cast<uint32_t>(gap);
         std::memcpy(p - kHeaderSize - sizeof(uint32_t), &length, sizeof(length));
     }

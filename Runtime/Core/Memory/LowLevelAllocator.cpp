@@ -13,21 +13,6 @@ extern "C" int __sanitizer_get_ownership(const volatile void* p);
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
-void* LowLevelAllocator::Malloc(size_t size)
-{
-    return std::malloc(size);
-}
-
-void* LowLevelAllocator::Realloc(void* p, size_t size)
-{
-    return std::realloc(p, size);
-}
-
-void LowLevelAllocator::Free(void* p)
-{
-    std::free(p);
-}
-
 void* LowLevelCalloc(size_t count, size_t size)
 {
     size_t total;

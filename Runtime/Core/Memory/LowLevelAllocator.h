@@ -3,13 +3,14 @@
 // least 8-byte aligned. LowLevelCalloc guards count * size against overflow.
 
 #include <cstddef>
+#include <cstdlib>
 
 class LowLevelAllocator
 {
 public:
-    static void* Malloc(size_t size);
-    static void* Realloc(void* p, size_t size);
-    static void Free(void* p);
+    static void* Malloc(size_t size) { return std::malloc(size); }
+    static void* Realloc(void* p, size_t size) { return std::realloc(p, size); }
+    static void Free(void* p) { std::free(p); }
 };
 
 // Zero-filled system memory, or null (also when count * size overflows, with the

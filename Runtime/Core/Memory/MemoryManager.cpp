@@ -93,7 +93,7 @@ BaseAllocator* MemoryManager::GetThreadTempAllocator() const
     return m_ThreadTempAllocator;
 }
 
-BaseAllocator* MemoryManager::AllocatorForLabel(MemLabelIdentifier label) const
+inline BaseAllocator* MemoryManager::AllocatorForLabel(MemLabelIdentifier label) const
 {
     if (label >= 0 && label < kMemLabelCount)
         return m_Allocators[label];
@@ -110,20 +110,36 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label) const
 
 // ---- [routing: allocate, deallocate, reallocate] -----------------------------------------
 
-bool MemoryManager::GuardSize(size_t size, size_t* alignment, uint32_t options)
+namespace
+{
+__attribute__((noinline, cold)) void ReportOverflow(uint32_t options)
+{
+    LogMessage("Overflow in memory allocator.", 0, "", __LINE__,
+               (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeError, 0);
+}
+
+__attribute__((noinline, cold)) void ReportMissingAllocator(MemLabelIdentifier label, const char* file, int line)
+{
+    char message[128];
+    std::snprintf(message, sizeof(message), "Allocation with memory label %d, which has no allocator.", label);
+    LogMessage(message, 0, file ? file : "", line, kLogModeError, 0);
+}
+}
+
+inline bool MemoryManager::GuardSize(size_t size, size_t* alignment, uint32_t options)
 {
     *alignment = RoundAlignment(*alignment);
     size_t total;
-    if (__builtin_add_overflow(size, *alignment, &total) || __builtin_add_overflow(total, kOverflowGuard, &total))
+    if (__builtin_expect(__builtin_add_overflow(size, *alignment, &total) || __builtin_add_overflow(total, kOverflowGuard, &total), 0))
     {
-        LogMessage("Overflow in memory allocator.", 0, "", __LINE__,
-                   (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeError, 0);
+        ReportOverflow(options);
         return false;
     }
     return true;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
+                                    const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -131,26 +147,31 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
         return nullptr;
 
     BaseAllocator* allocator;
-    if (!IsReady())
+    if (__builtin_expect(!IsReady(), 0))
     {
         allocator = &m_FallbackAllocator;
     }
     else if (label == kMemTempAlloc)
     {
-        if (void* p = m_ThreadTempAllocator->Allocate(size, alignment))
-            return p;
+        // The calling thread's stack, reached without a call; a request that does not fit
+        // takes the stack's overflow path, and a thread without a stack uses label 3.
+        if (StackAllocator* stack = CurrentThreadStack())
+        {
+            if (void* p = stack->TryAllocateInBuffer(size, alignment))
+                return p;
+            if (void* p = stack->StackAllocator::Allocate(size, alignment))
+                return p;
+        }
         return Allocate(size, alignment, kMemTempOverflow, options, file, line);
     }
-    else if (!(allocator = AllocatorForLabel(label)))
+    else if (__builtin_expect(!(allocator = AllocatorForLabel(label)), 0))
     {
-        char message[128];
-        std::snprintf(message, sizeof(message), "Allocation with memory label %d, which has no allocator.", label);
-        LogMessage(message, 0, file ? file : "", line, kLogModeError, 0);
+        ReportMissingAllocator(label, file, line);
         return nullptr;
     }
 
     void* p = allocator->Allocate(size, alignment);
-    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+    if (__builtin_expect(!p, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryReport(size, alignment, label, line, file);
     return p;
 }
@@ -175,19 +196,23 @@ void MemoryManager::FreeByOwner(void* p)
     LogMessage(message, 0, "", __LINE__, kLogModeError, 0);
 }
 
-void MemoryManager::Deallocate(void* p, MemLabelIdentifier label)
+void MemoryManager::DeallocateRouted(void* p, MemLabelIdentifier label)
 {
     if (!p)
         return;
-    if (!IsReady())
+    if (__builtin_expect(!IsReady(), 0))
     {
         FreeByOwner(p);
         return;
     }
     if (label == kMemTempAlloc)
     {
-        if (m_ThreadTempAllocator->TryDeallocate(p))
+        if (StackAllocator* stack = CurrentThreadStack())
+        {
+            if (!stack->TryFreeInBuffer(p))
+                stack->StackAllocator::TryDeallocate(p); // its overflow label's block
             return;
+        }
         label = kMemTempOverflow;
     }
     BaseAllocator* allocator = AllocatorForLabel(label);
@@ -375,6 +400,8 @@ void MemoryManager::InitializeThreadTempAllocator(size_t size)
         }
         m_ThreadTempAllocator = Place<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", *this);
         m_Allocators[kMemTempAlloc] = m_ThreadTempAllocator;
+        m_TempSlot = m_ThreadTempAllocator->GetThreadSlot();
+        m_TempGeneration = m_ThreadTempAllocator->GetGeneration();
         RegisterAllocator(m_ThreadTempAllocator);
         m_Initialized = true;
         m_Ready.store(true, std::memory_order_release);
@@ -400,6 +427,8 @@ void MemoryManager::ThreadCleanup()
 void MemoryManager::TearDownAllocators()
 {
     m_ThreadTempAllocator = nullptr;
+    m_TempSlot = 0;
+    m_TempGeneration = 0;
     m_Ready.store(false, std::memory_order_release);
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
         m_Registered[i]->~BaseAllocator();
@@ -520,23 +549,16 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
 namespace
 {
 alignas(MemoryManager) unsigned char s_ManagerStorage[sizeof(MemoryManager)];
-std::atomic<MemoryManager*> s_Manager{nullptr};
+}
 
-__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+std::atomic<MemoryManager*> MemoryManagerInstance::g_Instance{nullptr};
+
+MemoryManager& MemoryManagerInstance::Create()
 {
     // The guard makes construction happen once even if threads race here; the storage is
     // static and the instance is never destroyed, so it outlives every static destructor.
     static MemoryManager* const created = new (s_ManagerStorage) MemoryManager();
     QuellinLinkGlobalNewDelete();
-    s_Manager.store(created, std::memory_order_release);
+    g_Instance.store(created, std::memory_order_release);
     return *created;
-}
-}
-
-MemoryManager& GetMemoryManager()
-{
-    MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return CreateMemoryManager();
 }

@@ -23,16 +23,15 @@
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+#include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
 
 class BaseAllocator;
 class LowLevelAllocator;
-class StackAllocator;
 class ThreadsafeLinearAllocator;
-template<class T>
-class TLSAllocator;
 
 class MemoryManager
 {
@@ -56,13 +55,29 @@ public:
 
     // size 0 counts as 1; alignment below 16 gives 16. Null on failure, after the
     // out-of-memory report unless `options` has kAllocateOptionReturnNullIfOutOfMemory.
+    // Temporary memory (label 1) that fits the calling thread's stack is a pointer bump
+    // right here, without a call.
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options = kAllocateOptionNone,
-                   const char* file = "", int line = 0);
+                   const char* file = "", int line = 0)
+    {
+        if (label == kMemTempAlloc && alignment <= 16)
+            if (StackAllocator* stack = CurrentThreadStack())
+                if (void* p = stack->TryAllocateInBuffer(size ? size : 1, 16))
+                    return p;
+        return AllocateRouted(size, alignment, label, options, file, line);
+    }
     // Null pointer: allocates. Size 0: frees and returns null. With another label than the
     // block's, the block moves into that label's allocator. On failure the old block stays.
     void* Reallocate(void* p, size_t size, size_t alignment, MemLabelIdentifier label,
                      uint32_t options = kAllocateOptionNone, const char* file = "", int line = 0);
-    void Deallocate(void* p, MemLabelIdentifier label);
+    void Deallocate(void* p, MemLabelIdentifier label)
+    {
+        if (label == kMemTempAlloc)
+            if (StackAllocator* stack = CurrentThreadStack())
+                if (stack->TryFreeInBuffer(p))
+                    return;
+        DeallocateRouted(p, label);
+    }
 
     // The allocator of a built-in label, or of a custom label that has one; else null.
     BaseAllocator* GetAllocator(MemLabelIdentifier label) const;
@@ -105,10 +120,15 @@ private:
     void RegisterAllocator(BaseAllocator* allocator);
     void TearDownAllocators();
     BaseAllocator* AllocatorForLabel(MemLabelIdentifier label) const;
+    StackAllocator* CurrentThreadStack() const { return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration); }
     void FreeByOwner(void* p);
     void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
                     int line);
     bool GuardSize(size_t size, size_t* alignment, uint32_t options);
+    // Every request the inline paths above do not serve.
+    void* AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
+                         int line);
+    void DeallocateRouted(void* p, MemLabelIdentifier label);
 
     BaseAllocator* m_Allocators[kMemLabelCount];
     uintptr_t m_CustomAllocators[kCustomLabelCount];
@@ -118,6 +138,10 @@ private:
     int m_RegisteredCount = 0;
     DynamicHeapAllocator<LowLevelAllocator> m_FallbackAllocator;
     TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
+    // The thread temporary allocator's slot and generation, kept here so that reaching the
+    // calling thread's stack takes one thread-local read (generation 0: no allocator).
+    int m_TempSlot = 0;
+    unsigned m_TempGeneration = 0;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};
@@ -128,4 +152,16 @@ private:
 };
 
 // The process-wide manager, constructed on first use in static storage.
-MemoryManager& GetMemoryManager();
+namespace MemoryManagerInstance
+{
+extern std::atomic<MemoryManager*> g_Instance;
+MemoryManager& Create();
+}
+
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManagerInstance::g_Instance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManagerInstance::Create();
+}

@@ -194,7 +194,22 @@ bool QuellinDefaultAllocator<LLAlloc>::EnsureSpares()
 // ---- registration ------------------------------------------------------------------------
 
 template<class LLAlloc>
-bool QuellinDefaultAllocator<LLAlloc>::Register(const void* p)
+inline bool QuellinDefaultAllocator<LLAlloc>::Register(const void* p)
+{
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    const CachedLeaf& cached = m_LeafCache[CacheSlot(key)];
+    if (cached.leaf && cached.key == key)
+    {
+        const uint32_t a = Lower(p);
+        cached.leaf->bits[LeafWord(a)] |= LeafBit(a);
+        ++cached.leaf->count;
+        return true;
+    }
+    return RegisterSlow(p);
+}
+
+template<class LLAlloc>
+bool QuellinDefaultAllocator<LLAlloc>::RegisterSlow(const void* p)
 {
     // Make sure every node the path may need exists before anything is linked.
     if (!EnsureSpares())
@@ -226,6 +241,7 @@ bool QuellinDefaultAllocator<LLAlloc>::Register(const void* p)
     }
     leaf->bits[LeafWord(a)] |= LeafBit(a);
     ++leaf->count;
+    CacheLeaf(reinterpret_cast<uintptr_t>(p) >> 13, leaf);
     return true;
 }
 
@@ -235,6 +251,10 @@ bool QuellinDefaultAllocator<LLAlloc>::Lookup(const void* p) const
     if (!p || (reinterpret_cast<uintptr_t>(p) & 15))
         return false;
     const uint32_t a = Lower(p);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    const CachedLeaf& cached = m_LeafCache[CacheSlot(key)];
+    if (cached.leaf && cached.key == key)
+        return cached.leaf->bits[LeafWord(a)] & LeafBit(a);
     const Segment* segment = FindSegment(Upper(p));
     if (!segment)
         return false;
@@ -248,19 +268,36 @@ bool QuellinDefaultAllocator<LLAlloc>::Lookup(const void* p) const
     return leaf && (leaf->bits[LeafWord(a)] & LeafBit(a));
 }
 
-// Clears p's bit in one walk and frees the nodes that become empty, leaf first. False when
-// p is not registered.
+// Clears p's bit; false when p is not registered. A cached leaf stays linked when it empties.
 template<class LLAlloc>
-bool QuellinDefaultAllocator<LLAlloc>::Unregister(const void* p)
+inline bool QuellinDefaultAllocator<LLAlloc>::Unregister(const void* p)
 {
     if (!p || (reinterpret_cast<uintptr_t>(p) & 15))
         return false;
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    const CachedLeaf& cached = m_LeafCache[CacheSlot(key)];
+    if (cached.leaf && cached.key == key)
+    {
+        const uint32_t a = Lower(p);
+        uint32_t& word = cached.leaf->bits[LeafWord(a)];
+        if (!(word & LeafBit(a)))
+            return false;
+        word &= ~LeafBit(a);
+        --cached.leaf->count;
+        return true;
+    }
+    return UnregisterSlow(p);
+}
+
+// The walk for a leaf that is not cached: nodes that become empty are freed, leaf first.
+template<class LLAlloc>
+bool QuellinDefaultAllocator<LLAlloc>::UnregisterSlow(const void* p)
+{
     const uint32_t a = Lower(p);
     Segment* segment = FindSegment(Upper(p));
     if (!segment)
         return false;
-    Node128* root = segment->root;
-    Node128* second = static_cast<Node128*>(root->child[RootIndex(a)]);
+    Node128* second = static_cast<Node128*>(segment->root->child[RootIndex(a)]);
     if (!second)
         return false;
     Node32* third = static_cast<Node32*>(second->child[SecondIndex(a)]);
@@ -270,29 +307,68 @@ bool QuellinDefaultAllocator<LLAlloc>::Unregister(const void* p)
     if (!leaf || !(leaf->bits[LeafWord(a)] & LeafBit(a)))
         return false;
     leaf->bits[LeafWord(a)] &= ~LeafBit(a);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
     if (--leaf->count)
-        return true;
-    DropLeaf(leaf);
-    third->child[ThirdIndex(a)] = nullptr;
-    if (--third->count)
-        return true;
-    DropNode32(third);
-    second->child[SecondIndex(a)] = nullptr;
-    if (--second->count)
-        return true;
-    DropNode128(second);
-    root->child[RootIndex(a)] = nullptr;
-    if (--root->count)
-        return true;
-    DropNode128(root);
-    segment->root = nullptr;
+        CacheLeaf(key, leaf);
+    else
+        ReleaseEmptyLeaf(key);
     return true;
 }
 
+// Puts a linked leaf into the cache; an empty leaf it displaces is released.
 template<class LLAlloc>
-int QuellinDefaultAllocator<LLAlloc>::GetIndexSegmentCount() const
+void QuellinDefaultAllocator<LLAlloc>::CacheLeaf(uintptr_t key, Leaf* leaf)
+{
+    CachedLeaf& cached = m_LeafCache[CacheSlot(key)];
+    if (cached.leaf && cached.key != key && cached.leaf->count == 0)
+        ReleaseEmptyLeaf(cached.key);
+    cached.key = key;
+    cached.leaf = leaf;
+}
+
+// Unlinks the empty leaf of `key` and frees the nodes above it that become empty.
+template<class LLAlloc>
+void QuellinDefaultAllocator<LLAlloc>::ReleaseEmptyLeaf(uintptr_t key)
+{
+    const void* p = reinterpret_cast<const void*>(key << 13);
+    const uint32_t a = Lower(p);
+    Segment* segment = FindSegment(Upper(p));
+    Node128* root = segment->root;
+    Node128* second = static_cast<Node128*>(root->child[RootIndex(a)]);
+    Node32* third = static_cast<Node32*>(second->child[SecondIndex(a)]);
+    Leaf* leaf = static_cast<Leaf*>(third->child[ThirdIndex(a)]);
+    CachedLeaf& cached = m_LeafCache[CacheSlot(key)];
+    if (cached.leaf == leaf)
+        cached.leaf = nullptr;
+    DropLeaf(leaf);
+    third->child[ThirdIndex(a)] = nullptr;
+    if (--third->count)
+        return;
+    DropNode32(third);
+    second->child[SecondIndex(a)] = nullptr;
+    if (--second->count)
+        return;
+    DropNode128(second);
+    root->child[RootIndex(a)] = nullptr;
+    if (--root->count)
+        return;
+    DropNode128(root);
+    segment->root = nullptr;
+}
+
+template<class LLAlloc>
+void QuellinDefaultAllocator<LLAlloc>::ReleaseCachedEmptyLeaves()
+{
+    for (CachedLeaf& cached : m_LeafCache)
+        if (cached.leaf && cached.leaf->count == 0)
+            ReleaseEmptyLeaf(cached.key);
+}
+
+template<class LLAlloc>
+int QuellinDefaultAllocator<LLAlloc>::GetIndexSegmentCount()
 {
     AllocatorLockGuard guard(m_Lock);
+    ReleaseCachedEmptyLeaves();
     int count = 0;
     for (int i = 0; i < m_SegmentCount; ++i)
         count += m_Segments[i].root ? 1 : 0;

@@ -7,6 +7,11 @@
 // the process needs), each a radix tree over the lower 32 bits: 128 children (bits 25-31),
 // 128 children (bits 18-24), 32 children (bits 13-17), then a 512-bit leaf (bits 4-12) with
 // one bit per 16-byte granule where a live block starts.
+//
+// A small cache of recently used leaves (by address >> 13) lets most index updates skip the
+// walk. A cached leaf that empties stays linked until it leaves the cache, so churn at one
+// address does not unlink and relink a path every time; every other empty node is freed at
+// once, and GetIndexSegmentCount releases the cached empty leaves before counting.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/AllocatorLock.h"
@@ -26,7 +31,7 @@ public:
     size_t GetPtrSize(const void* p) const override;
 
     // Number of distinct 4 GiB ranges the index covers right now.
-    int GetIndexSegmentCount() const;
+    int GetIndexSegmentCount();
 
     struct Node128
     {
@@ -52,9 +57,22 @@ public:
 private:
     enum { kInlineSegments = 8, kBlockOverhead = 23 };
 
+    struct CachedLeaf
+    {
+        uintptr_t key; // address >> 13
+        Leaf* leaf;    // null: entry unused
+    };
+    enum { kLeafCacheSize = 16 };
+    static unsigned CacheSlot(uintptr_t key) { return static_cast<unsigned>(key ^ (key >> 13)) & (kLeafCacheSize - 1); }
+
     bool Register(const void* p);
+    bool RegisterSlow(const void* p);
     bool Lookup(const void* p) const;
     bool Unregister(const void* p);
+    bool UnregisterSlow(const void* p);
+    void CacheLeaf(uintptr_t key, Leaf* leaf);
+    void ReleaseEmptyLeaf(uintptr_t key);
+    void ReleaseCachedEmptyLeaves();
     bool EnsureSpares();
     Segment* FindSegment(uint32_t upper) const;
     Segment* AddSegment(uint32_t upper);
@@ -68,6 +86,7 @@ private:
     void FreeTree(Node128* root);
 
     mutable AllocatorLock m_Lock;
+    CachedLeaf m_LeafCache[kLeafCacheSize] = {};
     Segment m_InlineSegments[kInlineSegments];
     Segment* m_Segments;
     int m_SegmentCount = 0;

@@ -6,21 +6,7 @@
 
 namespace
 {
-struct Header
-{
-    char* previous;      // the block below this one, null for the first
-    uint32_t sizeFreed;  // size << 1 | freed
-    uint32_t unused;
-};
-static_assert(sizeof(Header) == 16, "stack block header");
-constexpr size_t kMaxBlockSize = 0x7FFFFFFF;
-
-inline Header* HeaderOf(const void* p)
-{
-    return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
-}
-inline size_t SizeOf(const void* p) { return HeaderOf(p)->sizeFreed >> 1; }
-inline bool IsFreed(const void* p) { return HeaderOf(p)->sizeFreed & 1; }
+inline size_t SizeOf(const void* p) { return StackAllocator::BlockSize(p); }
 inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
 inline size_t RoundTo16(size_t a) { return (a + 15) & ~size_t(15); }
 }
@@ -38,41 +24,10 @@ StackAllocator::~StackAllocator()
     m_Manager.Deallocate(m_Buffer, kMemThread);
 }
 
-size_t StackAllocator::BlockSize(const void* p)
-{
-    return SizeOf(p);
-}
-
-bool StackAllocator::InBuffer(const void* p) const
-{
-    const char* c = static_cast<const char*>(p);
-    return m_Buffer && c >= m_Buffer && c < m_Buffer + m_BufferSize;
-}
-
-char* StackAllocator::TopEnd() const
-{
-    return m_Top ? m_Top + SizeOf(m_Top) : m_Buffer;
-}
-
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
-    if (m_Buffer && size <= kMaxBlockSize)
-    {
-        const uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(TopEnd()), alignment);
-        const size_t headerRoom = AlignUp(sizeof(Header), alignment);
-        const size_t need = AlignUp(size + headerRoom, alignment);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(m_Buffer + m_BufferSize);
-        if (top <= end && end - top >= need)
-        {
-            char* block = reinterpret_cast<char*>(top + headerRoom);
-            Header* header = HeaderOf(block);
-            header->previous = m_Top;
-            header->sizeFreed = static_cast<uint32_t>(size << 1);
-            m_Top = block;
-            AddAllocation(size, sizeof(Header), 0);
-            return block;
-        }
-    }
+    if (void* block = TryAllocateInBuffer(size, alignment))
+        return block;
     return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
 }
 
@@ -80,18 +35,8 @@ bool StackAllocator::TryDeallocate(void* p)
 {
     if (!p)
         return true;
-    if (!InBuffer(p))
-    {
+    if (!TryFreeInBuffer(p))
         m_Manager.Deallocate(p, m_OverflowLabel);
-        return true;
-    }
-    if (IsFreed(p))
-        return true;
-    RemoveAllocation(SizeOf(p), sizeof(Header), 0);
-    HeaderOf(p)->sizeFreed |= 1;
-    if (p == m_Top)
-        while (m_Top && IsFreed(m_Top))
-            m_Top = HeaderOf(m_Top)->previous;
     return true;
 }
 

@@ -6,25 +6,19 @@
 
 #include <atomic>
 
+__thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8];
+
 namespace
 {
-// A slot is valid only while its generation matches the instance's: a thread that never
-// cleaned up cannot hand a dead stack to a later instance on the same slot.
-struct ThreadSlot
-{
-    void* stack;
-    unsigned generation;
-};
-
 constexpr int kSlots = TLSAllocator<StackAllocator>::kMaxInstances;
-thread_local ThreadSlot t_Slots[kSlots];
+static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocatorThreadSlots[0]), "one slot per instance");
 std::atomic<unsigned> s_SlotsInUse{0};
 std::atomic<unsigned> s_Generation{0};
 }
 
 template<class T>
 TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
-    : BaseAllocator(name), m_Slot(-1), m_Generation(s_Generation.fetch_add(1) + 1), m_Manager(manager)
+    : BaseAllocator(name), m_Manager(manager)
 {
     unsigned used = s_SlotsInUse.load();
     for (;;)
@@ -40,6 +34,8 @@ TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
         if (s_SlotsInUse.compare_exchange_weak(used, used | (1u << slot)))
         {
             m_Slot = slot;
+            m_Generation = s_Generation.fetch_add(1) + 1;
+            m_HasSlot = true;
             return;
         }
     }
@@ -48,20 +44,11 @@ TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
 template<class T>
 TLSAllocator<T>::~TLSAllocator()
 {
-    if (m_Slot >= 0)
+    if (m_HasSlot)
     {
-        t_Slots[m_Slot] = {nullptr, 0};
+        g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
         s_SlotsInUse.fetch_and(~(1u << m_Slot));
     }
-}
-
-template<class T>
-T* TLSAllocator<T>::GetCurrentAllocator() const
-{
-    if (m_Slot < 0)
-        return nullptr;
-    const ThreadSlot& slot = t_Slots[m_Slot];
-    return slot.generation == m_Generation ? static_cast<T*>(slot.stack) : nullptr;
 }
 
 template<class T>
@@ -112,46 +99,44 @@ bool TLSAllocator<T>::IsAssigned() const
 }
 
 template<class T>
-size_t TLSAllocator<T>::GetAllocatedMemorySize() const
+size_t TLSAllocator<T>::SumOverStacks(size_t (T::*query)() const) const
 {
     MutexLockGuard guard(m_TableMutex);
     size_t total = 0;
     for (T* stack : m_Stacks)
-        total += stack ? stack->GetAllocatedMemorySize() : 0;
+        total += stack ? (stack->*query)() : 0;
     return total;
+}
+
+template<class T>
+size_t TLSAllocator<T>::GetAllocatedMemorySize() const
+{
+    return SumOverStacks(&T::GetAllocatedMemorySize);
 }
 
 template<class T>
 size_t TLSAllocator<T>::GetReservedMemorySize() const
 {
-    MutexLockGuard guard(m_TableMutex);
-    size_t total = 0;
-    for (T* stack : m_Stacks)
-        total += stack ? stack->GetReservedMemorySize() : 0;
-    return total;
+    return SumOverStacks(&T::GetReservedMemorySize);
 }
 
 template<class T>
 size_t TLSAllocator<T>::GetAllocatorOverhead() const
 {
-    MutexLockGuard guard(m_TableMutex);
-    size_t total = 0;
-    for (T* stack : m_Stacks)
-        total += stack ? stack->GetAllocatorOverhead() : 0;
-    return total;
+    return SumOverStacks(&T::GetAllocatorOverhead);
 }
 
 template<class T>
 void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
 {
     T* stack = static_cast<T*>(allocator);
-    if (m_Slot < 0)
+    if (!m_HasSlot)
     {
         stack->~T();
         m_Manager.Deallocate(stack, kMemManager);
         return;
     }
-    t_Slots[m_Slot] = {stack, m_Generation};
+    g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
     MutexLockGuard guard(m_TableMutex);
     for (T*& entry : m_Stacks)
         if (!entry)
@@ -167,7 +152,7 @@ void TLSAllocator<T>::ThreadCleanup()
     T* stack = GetCurrentAllocator();
     if (!stack)
         return;
-    t_Slots[m_Slot] = {nullptr, 0};
+    g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
     {
         MutexLockGuard guard(m_TableMutex);
         for (T*& entry : m_Stacks)

@@ -12,6 +12,17 @@
 
 class MemoryManager;
 
+// The calling thread's stack of each live TLSAllocator instance, by the instance's slot. A
+// slot is valid only while its generation matches the instance's: a thread that never
+// cleaned up cannot hand a dead stack to a later instance on the same slot. (__thread, not
+// thread_local: plain data needs no per-access initialisation check.)
+struct TLSAllocatorThreadSlot
+{
+    void* stack;
+    unsigned generation;
+};
+extern __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8];
+
 template<class T>
 class TLSAllocator : public BaseAllocator
 {
@@ -37,12 +48,27 @@ public:
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
-    // The calling thread's stack, or null.
-    T* GetCurrentAllocator() const;
+    // The calling thread's stack, or null. Inline: every temporary request reads it.
+    T* GetCurrentAllocator() const { return StackInSlot(m_Slot, m_Generation); }
+
+    // The same lookup by an instance's slot and generation, which a caller may keep at hand.
+    int GetThreadSlot() const { return m_Slot; }
+    unsigned GetGeneration() const { return m_Generation; }
+    static T* StackInSlot(int slot, unsigned generation)
+    {
+        const TLSAllocatorThreadSlot& entry = g_TLSAllocatorThreadSlots[slot];
+        return entry.generation == generation ? static_cast<T*>(entry.stack) : nullptr;
+    }
 
 private:
-    int m_Slot;
-    unsigned m_Generation;
+    // The query summed over the registered stacks, under the table lock.
+    size_t SumOverStacks(size_t (T::*query)() const) const;
+
+    // An instance without a slot of its own reads slot 0 with generation 0, which matches
+    // only an empty slot: it never sees a stack.
+    int m_Slot = 0;
+    unsigned m_Generation = 0;
+    bool m_HasSlot = false;
     MemoryManager& m_Manager;
     mutable Mutex m_TableMutex;
     T* m_Stacks[kMaxRegisteredStacks] = {};

@@ -41,7 +41,8 @@ inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_
 }
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name, MemoryManager& manager)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks), m_Manager(manager)
+    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks),
+      m_MinRange(blockSize > 0 ? static_cast<size_t>(blockSize) >> 15 : 0), m_Manager(manager)
 {
     void* records = nullptr;
     if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), sizeof(Block) * m_MaxBlocks) == 0)
@@ -106,16 +107,22 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment)
     const int frame = m_FrameIndex.load();
     HeaderOf(p)->size = size;
     HeaderOf(p)->word = MakeWord(0, true, p - start, kLiveTag, frame);
-    m_FrameLive[frame].fetch_add(1);
+    m_OverflowFrameLive[frame].fetch_add(1);
     return p;
 }
 
 void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 {
-    const size_t range = size + alignment + 15;
+    size_t range = size + alignment + 15;
     if (range < size || range >= static_cast<size_t>(m_BlockSize))
         return AllocateOverflow(size, alignment);
+    if (range < m_MinRange)
+        range = m_MinRange;
 
+    // Two atomic additions: the live lane of this frame pins the block, the used bytes
+    // reserve the range.
+    const int frame = m_FrameIndex.load(std::memory_order_relaxed);
+    const uint64_t unit = LaneUnit(frame);
     char* start = nullptr;
     int index;
     for (;;)
@@ -124,12 +131,12 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
         if (index < 0)
             return AllocateOverflow(size, alignment);
         Block& block = m_Blocks[index];
-        block.live.fetch_add(1);
+        block.live.fetch_add(unit);
         // Raising the live count pins the block; if it stopped being current meanwhile it may
         // be about to be reset, so start over.
         if (m_CurrentBlock.load() != index)
         {
-            block.live.fetch_sub(1);
+            block.live.fetch_sub(unit);
             continue;
         }
         const uint32_t end = block.used.fetch_add(static_cast<uint32_t>(range)) + static_cast<uint32_t>(range);
@@ -138,23 +145,22 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             start = block.memory + end - range;
             break;
         }
-        block.live.fetch_sub(1);
+        block.live.fetch_sub(unit);
         MutexLockGuard guard(m_Mutex);
         if (m_CurrentBlock.load() == index)
             NextBlockLocked();
     }
     char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
-    const int frame = m_FrameIndex.load();
     HeaderOf(p)->size = size;
     HeaderOf(p)->word = MakeWord(index, false, p - start, kLiveTag, frame);
-    m_FrameLive[frame].fetch_add(1);
     return p;
 }
 
-void ThreadsafeLinearAllocator::ReleaseBlock(int index)
+void ThreadsafeLinearAllocator::ReleaseBlock(int index, int frame)
 {
     Block& block = m_Blocks[index];
-    if (block.live.fetch_sub(1) != 1 || m_CurrentBlock.load() != -1)
+    const uint64_t unit = LaneUnit(frame);
+    if (block.live.fetch_sub(unit) != unit || m_CurrentBlock.load() != -1)
         return;
     MutexLockGuard guard(m_Mutex);
     if (m_CurrentBlock.load() == -1 && block.live.load() == 0)
@@ -177,14 +183,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         return;
     }
     header->word = (word & ~(kTagMask << 32)) | (kFreedTag << 32);
-    m_FrameLive[Frame(word)].fetch_sub(1);
     if (IsOverflow(word))
     {
+        m_OverflowFrameLive[Frame(word)].fetch_sub(1);
         m_Manager.Deallocate(static_cast<char*>(p) - Distance(word), kMemTempOverflow);
         m_OverflowCount.fetch_sub(1);
         return;
     }
-    ReleaseBlock(BlockIndex(word));
+    ReleaseBlock(BlockIndex(word), Frame(word));
 }
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
@@ -247,7 +253,7 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
     size_t total = 0;
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
-        if (m_Blocks[i].live.load() > 0)
+        if (m_Blocks[i].live.load() != 0)
         {
             const uint32_t used = m_Blocks[i].used.load();
             total += used < static_cast<uint32_t>(m_BlockSize) ? used : m_BlockSize;
@@ -260,18 +266,29 @@ size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
     return static_cast<size_t>(m_BlockCount.load()) * m_BlockSize;
 }
 
+int64_t ThreadsafeLinearAllocator::LiveInFrame(int frame) const
+{
+    int64_t live = m_OverflowFrameLive[frame].load();
+    const int count = m_BlockCount.load();
+    for (int i = 0; i < count; ++i)
+        live += static_cast<int64_t>((m_Blocks[i].live.load() >> (16 * frame)) & 0xFFFF);
+    return live;
+}
+
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
     const int next = (m_FrameIndex.load() + 1) & 3;
-    if (m_FrameLive[next].exchange(0) > 0)
+    const int64_t live = LiveInFrame(next);
+    if (live - m_FrameBaseline[next] > 0)
         LogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak",
                    0, "", __LINE__, kLogModeWarning, 0);
+    m_FrameBaseline[next] = live;
     m_FrameIndex.store(next);
     if (!cleanup)
         return;
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
-        if (m_Blocks[i].live.load() > 0)
+        if (m_Blocks[i].live.load() != 0)
             LogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
                        0, "", __LINE__, kLogModeWarning, 0);
 }

@@ -48,15 +48,22 @@ private:
     {
         char* memory;
         std::atomic<uint32_t> used;
-        std::atomic<int32_t> live;
+        // Live allocations of the block, one 16-bit lane per frame index at allocation: the
+        // block is idle when the word is 0, and one atomic addition keeps both the block's
+        // count and its share of the frame's count.
+        std::atomic<uint64_t> live;
     };
+    static uint64_t LaneUnit(int frame) { return uint64_t(1) << (16 * frame); }
 
     void* AllocateOverflow(size_t size, size_t alignment);
     bool NextBlockLocked();
-    void ReleaseBlock(int index);
+    void ReleaseBlock(int index, int frame);
+    int64_t LiveInFrame(int frame) const;
 
     int m_BlockSize;
     int m_MaxBlocks;
+    // Smallest reserved range: keeps a block below 32768 ranges, so a lane cannot overflow.
+    size_t m_MinRange;
     Block* m_Blocks = nullptr;
     MemoryManager& m_Manager;
     Mutex m_Mutex;
@@ -64,5 +71,9 @@ private:
     std::atomic<int> m_BlockCount{0};
     std::atomic<int> m_FrameIndex{0};
     alignas(64) std::atomic<int> m_OverflowCount{0};
-    alignas(64) std::atomic<int> m_FrameLive[4] = {};
+    std::atomic<int> m_OverflowFrameLive[4] = {};
+    // Live allocations of each frame index when FrameMaintenance last reused it; what was
+    // allocated in that frame since then, less what was freed of it, is the live count now
+    // minus this. Only FrameMaintenance touches it.
+    int64_t m_FrameBaseline[4] = {};
 };

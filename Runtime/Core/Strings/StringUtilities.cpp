@@ -204,6 +204,17 @@ std::string FormatString(const char* format, ...)
 // Hexadecimal and byte counts
 // ---------------------------------------------------------------------------------------
 
+int HexDigitToInt(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 void HexToBytes(const char* text, size_t byteCount, uint8_t* out)
 {
     for (size_t i = 0; i < byteCount; ++i)

@@ -51,6 +51,8 @@ std::string FormatStringV(const char* format, va_list args);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Hexadecimal -----------------------------------------------------------------------------
+// 0-15 for 0-9, a-f, A-F; -1 for any other character.
+int HexDigitToInt(char c);
 // Two characters per byte, high half first; characters are not validated.
 void HexToBytes(const char* text, size_t byteCount, uint8_t* out);
 // Two lower-case digits per byte into out (2 * count characters, no terminator).

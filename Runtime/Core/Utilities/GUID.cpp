@@ -1,6 +1,7 @@
 #include "Runtime/Core/Utilities/GUID.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,17 +11,6 @@
 namespace
 {
 const char kHexDigits[] = "0123456789abcdef";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ReadRandom(uint8_t* bytes, size_t count)
 {
@@ -84,7 +74,7 @@ bool StringToGUID(const char* text, GUID& out)
     GUID parsed;
     for (int i = 0; i < 32; ++i)
     {
-        const int value = HexValue(text[i]); // stops at the terminator: it is not a digit
+        const int value = HexDigitToInt(text[i]); // stops at the terminator: it is not a digit
         if (value < 0)
             return false;
         parsed.data[i / 8] |= static_cast<uint32_t>(value) << (4 * (i % 8));

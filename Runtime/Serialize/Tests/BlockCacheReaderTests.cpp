@@ -110,12 +110,15 @@ TEST(BlockCacheReader, ReadLargeOverMemoryBlocksCopiesWholeBlocksDirectly)
         blocks.push_back(block.data());
     MemoryCacherReadBlocks cache(blocks.data(), bytes.size(), 64);
     BlockCacheReader reader;
-    ASSERT_TRUE(reader.InitRead(cache, 8, 992));
-    std::vector<uint8_t> out(992);
-    reader.ReadLarge(out.data(), out.size());
-    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 8, bytes.end()));
+    ASSERT_TRUE(reader.InitRead(cache, 0, 1000));
+    reader.Skip(8);
+    // 56 bytes to the block edge, 13 whole blocks, then 12 bytes at the start of a whole block.
+    std::vector<uint8_t> out(900 + 64, 0xEE); // sentinel bytes after the destination
+    reader.ReadLarge(out.data(), 900);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 900), std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 908));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 900, out.end()), std::vector<uint8_t>(64, 0xEE)) << "nothing written past";
     EXPECT_FALSE(reader.IsOutOfBounds());
-    EXPECT_EQ(reader.End(), 1000u);
+    EXPECT_EQ(reader.End(), 908u);
 }
 
 TEST(BlockCacheReader, AlignmentSkippingAndEmptyData)

@@ -3,45 +3,19 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 
 namespace
 {
-// Forwards to the built-in service and records the offset of every read it is asked for.
-class RecordingFileReadService : public FileReadService
-{
-public:
-    void Request(FileReadCommand& command) override
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            offsets.push_back(command.offset);
-        }
-        GetFileReadService().Request(command);
-    }
-    void WaitDone(FileReadCommand& command) override { GetFileReadService().WaitDone(command); }
-    void CloseFile(const char* path) override { GetFileReadService().CloseFile(path); }
-    bool GetFileSize(const char* path, size_t& outSize) override { return GetFileReadService().GetFileSize(path, outSize); }
-
-    std::vector<size_t> Offsets()
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return offsets;
-    }
-
-private:
-    std::mutex m_Lock;
-    std::vector<size_t> offsets;
-};
-
 class TempFile
 {
 public:
@@ -72,6 +46,23 @@ public:
     std::vector<std::string> extras;
 };
 
+// The readers go through the engine's file system and asynchronous reads.
+class FileCacherRead : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        CreateAsyncReadManager();
+    }
+    void TearDown() override
+    {
+        DestroyAsyncReadManager();
+        DestroyFileSystem();
+    }
+};
+using ResourceImage = FileCacherRead;
+
 std::vector<uint8_t> Pattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
@@ -80,37 +71,36 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-TEST(FileCacherRead, IntStraddlingTheBlockBoundaryAndReadAhead)
+TEST_F(FileCacherRead, IntStraddlingTheBlockBoundaryAndReadAhead)
 {
     const std::vector<uint8_t> bytes = Pattern(7170);
     TempFile file(bytes);
-    RecordingFileReadService service;
-    FileCacherRead cache(file.path.c_str(), 7168, &service);
+    ::FileCacherRead cache(file.path.c_str(), 7168);
     EXPECT_EQ(cache.GetFileLength(), 7170u);
 
     BlockCacheReader reader;
     ASSERT_TRUE(reader.InitRead(cache, 0, 7170));
     // Locking block 0 already asked for block 1.
-    EXPECT_EQ(service.Offsets(), (std::vector<size_t>{0, 7168}));
+    EXPECT_EQ(cache.GetBlockReadCount(), 2u);
+    EXPECT_EQ(cache.GetSlotBlock(0) + cache.GetSlotBlock(1), 1);
     reader.Skip(7166);
     uint32_t straddling;
     reader.Read(straddling);
     uint32_t expected;
     std::memcpy(&expected, bytes.data() + 7166, 4);
     EXPECT_EQ(straddling, expected);
-    EXPECT_EQ(service.Offsets().size(), 2u) << "block 1 was found read ahead";
+    EXPECT_EQ(cache.GetBlockReadCount(), 2u) << "block 1 was found read ahead";
     EXPECT_EQ(reader.End(), 7170u);
 }
 
-TEST(FileCacherRead, BlocksAfterTheFirstAreFoundReadAhead)
+TEST_F(FileCacherRead, BlocksAfterTheFirstAreFoundReadAhead)
 {
     const std::vector<uint8_t> bytes = Pattern(3 * 1024 + 100);
     TempFile file(bytes);
-    RecordingFileReadService service;
-    FileCacherRead cache(file.path.c_str(), 1024, &service);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
     for (int32_t block = 0; block < 3; ++block)
     {
-        const size_t requestsBefore = service.Offsets().size();
+        const uint32_t requestsBefore = cache.GetBlockReadCount();
         const uint8_t* start;
         const uint8_t* end;
         cache.LockCacheBlock(block, &start, &end);
@@ -119,19 +109,19 @@ TEST(FileCacherRead, BlocksAfterTheFirstAreFoundReadAhead)
         if (block > 0)
         {
             // Only the next block's read-ahead was asked for: this block was already there.
-            const std::vector<size_t> offsets = service.Offsets();
-            ASSERT_EQ(offsets.size(), requestsBefore + 1);
-            EXPECT_EQ(offsets.back(), static_cast<size_t>(block + 1) * 1024);
+            ASSERT_EQ(cache.GetBlockReadCount(), requestsBefore + 1);
+            EXPECT_EQ(cache.GetSlotBlock(0) + cache.GetSlotBlock(1), 2 * block + 1)
+                << "the slots hold this block and the next";
         }
         cache.UnlockCacheBlock(block);
     }
 }
 
-TEST(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
+TEST_F(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
 {
     const std::vector<uint8_t> bytes = Pattern(7170);
     TempFile file(bytes);
-    FileCacherRead cache(file.path.c_str(), 7168);
+    ::FileCacherRead cache(file.path.c_str(), 7168);
     const uint8_t* start;
     const uint8_t* end;
     cache.LockCacheBlock(1, &start, &end);
@@ -152,11 +142,11 @@ TEST(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
     }
 }
 
-TEST(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
+TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
 {
     const std::vector<uint8_t> bytes = Pattern(100);
     TempFile file(bytes);
-    FileCacherRead cache(file.path.c_str(), 64);
+    ::FileCacherRead cache(file.path.c_str(), 64);
     std::vector<uint8_t> out(20, 0xCC);
     cache.DirectRead(out.data(), 10, 20);
     EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 30));
@@ -170,7 +160,7 @@ TEST(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
     EXPECT_EQ(out[19], 0);
 }
 
-TEST(ResourceImage, CompanionsResGAndResAreLoadedResSIsNot)
+TEST_F(ResourceImage, CompanionsResGAndResAreLoadedResSIsNot)
 {
     TempFile file(Pattern(10));
     for (const char* extension : {"resG", "res", "resS"})

@@ -26,13 +26,7 @@ FileEntry::FileEntry(MemLabelIdentifier label, IFile* stream, bool ownsStream)
 
 FileEntry::FileEntry(const FileEntry& other)
 {
-    std::memcpy(path, other.path, sizeof(path));
-    handler = other.handler;
-    accessorHandler = other.accessorHandler;
-    file = nullptr;
-    lastError = FileSystemError::None;
-    if (handler)
-        handler->BindEntry(*this);
+    CopyClosedFrom(other);
 }
 
 FileEntry& FileEntry::operator=(const FileEntry& other)
@@ -41,6 +35,12 @@ FileEntry& FileEntry::operator=(const FileEntry& other)
         return *this;
     if (handler)
         handler->ReleaseEntry(*this);
+    CopyClosedFrom(other);
+    return *this;
+}
+
+void FileEntry::CopyClosedFrom(const FileEntry& other)
+{
     std::memcpy(path, other.path, sizeof(path));
     handler = other.handler;
     accessorHandler = other.accessorHandler;
@@ -48,7 +48,6 @@ FileEntry& FileEntry::operator=(const FileEntry& other)
     lastError = FileSystemError::None;
     if (handler)
         handler->BindEntry(*this);
-    return *this;
 }
 
 FileEntry::~FileEntry()

@@ -64,4 +64,8 @@ public:
     FileAccessorHandler* accessorHandler;
     void* file;                 // the handler's per-open object; null while not open
     FileSystemError lastError;  // None after success, a copy and a clear
+
+private:
+    // Path and handlers of other, closed and without error, bound to the handler.
+    void CopyClosedFrom(const FileEntry& other);
 };

@@ -44,6 +44,31 @@ void StoreCount(uint64_t* out, uint64_t value)
         *out = value;
 }
 
+// ok, with errno recorded on the entry when it is false.
+bool RecordOutcome(FileEntry& entry, bool ok)
+{
+    if (!ok)
+        SetErrorFromErrno(entry, errno);
+    return ok;
+}
+
+bool SeekTo(FileEntry& entry, FILE* stream, uint64_t position)
+{
+    return RecordOutcome(entry, position <= static_cast<uint64_t>(INT64_MAX) &&
+                                    fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0);
+}
+
+// Records the count moved by a read or write on the stream and its outcome: false with errno
+// recorded on a stream error, else the entry's error cleared.
+bool FinishTransfer(FileEntry& entry, FILE* stream, size_t count, uint64_t* outCount)
+{
+    StoreCount(outCount, count);
+    if (!RecordOutcome(entry, !std::ferror(stream)))
+        return false;
+    entry.lastError = FileSystemError::None;
+    return true;
+}
+
 const char* const kStreamModes[] = {"rb", "wb", "r+b", "ab"};
 
 // The process-wide buffer the application contents path lives in; nothing fills it here.
@@ -89,23 +114,11 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
 {
     StoreCount(outBytesRead, 0);
     FILE* stream = StreamOf(entry);
-    if (!stream)
+    if (!stream || !SeekTo(entry, stream, position))
         return false;
-    if (position > static_cast<uint64_t>(INT64_MAX) || fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
     clearerr(stream);
     const size_t got = std::fread(buffer, 1, size, stream);
-    StoreCount(outBytesRead, got);
-    if (std::ferror(stream))
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    entry.lastError = FileSystemError::None;
-    return true;
+    return FinishTransfer(entry, stream, got, outBytesRead);
 }
 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* outBytesRead)
@@ -116,14 +129,7 @@ bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, u
         return false;
     clearerr(stream);
     const size_t got = std::fread(buffer, 1, size, stream);
-    StoreCount(outBytesRead, got);
-    if (std::ferror(stream))
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    entry.lastError = FileSystemError::None;
-    return got > 0;
+    return FinishTransfer(entry, stream, got, outBytesRead) && got > 0;
 }
 
 bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
@@ -131,13 +137,8 @@ bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t
 {
     StoreCount(outBytesWritten, 0);
     FILE* stream = StreamOf(entry);
-    if (!stream)
+    if (!stream || !SeekTo(entry, stream, position))
         return false;
-    if (position > static_cast<uint64_t>(INT64_MAX) || fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
     return Write(entry, size, data, outBytesWritten);
 }
 
@@ -149,14 +150,7 @@ bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* da
         return false;
     clearerr(stream);
     const size_t written = std::fwrite(data, 1, size, stream);
-    StoreCount(outBytesWritten, written);
-    if (std::ferror(stream))
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    entry.lastError = FileSystemError::None;
-    return true;
+    return FinishTransfer(entry, stream, written, outBytesWritten);
 }
 
 bool LocalFileSystemPosix::Close(FileEntry& entry)
@@ -166,12 +160,7 @@ bool LocalFileSystemPosix::Close(FileEntry& entry)
         return true;
     entry.lastError = FileSystemError::None;
     entry.file = nullptr;
-    if (std::fclose(stream) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, std::fclose(stream) == 0);
 }
 
 bool LocalFileSystemPosix::Seek(FileEntry& entry, int64_t offset, SeekOrigin origin)
@@ -184,12 +173,7 @@ bool LocalFileSystemPosix::Seek(FileEntry& entry, int64_t offset, SeekOrigin ori
         whence = SEEK_CUR;
     else if (origin == SeekOrigin::End)
         whence = SEEK_END;
-    if (fseeko(stream, static_cast<off_t>(offset), whence) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, fseeko(stream, static_cast<off_t>(offset), whence) == 0);
 }
 
 uint64_t LocalFileSystemPosix::Position(FileEntry& entry)
@@ -206,12 +190,8 @@ bool LocalFileSystemPosix::SetLength(FileEntry& entry, uint64_t length)
     // Buffered writes must reach the file before it is cut or extended by name.
     if (FILE* stream = StreamOf(entry))
         std::fflush(stream);
-    if (length > static_cast<uint64_t>(INT64_MAX) || truncate(entry.path, static_cast<off_t>(length)) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, length <= static_cast<uint64_t>(INT64_MAX) &&
+                                    truncate(entry.path, static_cast<off_t>(length)) == 0);
 }
 
 uint64_t LocalFileSystemPosix::Size(FileEntry& entry)
@@ -397,12 +377,7 @@ bool LocalFileSystemPosix::CreateAsFile(FileEntry& entry)
 
 bool LocalFileSystemPosix::CreateAsDirectory(FileEntry& entry)
 {
-    if (mkdir(entry.path, 0755) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, mkdir(entry.path, 0755) == 0);
 }
 
 bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
@@ -422,21 +397,9 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
             }
         }
         if (!isLink)
-        {
-            if (rmdir(entry.path) != 0)
-            {
-                SetErrorFromErrno(entry, errno);
-                return false;
-            }
-            return true;
-        }
+            return RecordOutcome(entry, rmdir(entry.path) == 0);
     }
-    if (unlink(entry.path) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, unlink(entry.path) == 0);
 }
 
 bool LocalFileSystemPosix::GetRealPath(FileEntry& entry, FileEntry& outEntry)
@@ -600,12 +563,7 @@ bool LocalFileSystemPosix::Enumerate(FileEntry& entry, dynamic_array<FileEntryIn
 
 bool LocalFileSystemPosix::Touch(FileEntry& entry)
 {
-    if (utimensat(AT_FDCWD, entry.path, nullptr, 0) != 0)
-    {
-        SetErrorFromErrno(entry, errno);
-        return false;
-    }
-    return true;
+    return RecordOutcome(entry, utimensat(AT_FDCWD, entry.path, nullptr, 0) == 0);
 }
 
 bool LocalFileSystemPosix::Exists(FileEntry& entry)

@@ -603,3 +603,35 @@ TEST(MemoryManager, ThreadsMixLabelsAndFreeWithOtherLabels)
     EXPECT_EQ(corrupted, std::vector<int>(4, 0));
     EXPECT_EQ(Counts(*manager), baseline);
 }
+
+// Two managers on one thread: each serves temporary memory from its own stack, aligned or
+// not, and one going away leaves the other's stack in place.
+TEST(MemoryManager, TemporaryMemoryComesFromTheManagersOwnStack)
+{
+    std::unique_ptr<MemoryManager> first = MakeManager();
+    std::unique_ptr<MemoryManager> second = MakeManager();
+    BaseAllocator* firstTemp = first->GetThreadTempAllocator();
+    BaseAllocator* secondTemp = second->GetThreadTempAllocator();
+    for (size_t alignment : {16, 64})
+    {
+        char* a = static_cast<char*>(first->Allocate(100, alignment, kMemTempAlloc));
+        char* b = static_cast<char*>(second->Allocate(100, alignment, kMemTempAlloc));
+        char* c = static_cast<char*>(first->Allocate(100, alignment, kMemTempAlloc));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % alignment, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % alignment, 0u);
+        EXPECT_TRUE(firstTemp->Contains(a) && firstTemp->Contains(c));
+        EXPECT_FALSE(secondTemp->Contains(a));
+        EXPECT_TRUE(secondTemp->Contains(b));
+        EXPECT_EQ(firstTemp->GetAllocatedMemorySize(), 200u);
+        first->Deallocate(a, kMemTempAlloc); // out of order: a keeps its room until c goes
+        EXPECT_EQ(firstTemp->GetAllocatedMemorySize(), 100u);
+        second->Deallocate(b, kMemTempAlloc);
+        first->Deallocate(c, kMemTempAlloc);
+        EXPECT_EQ(firstTemp->GetAllocatedMemorySize() + secondTemp->GetAllocatedMemorySize(), 0u);
+    }
+    second.reset();
+    void* p = first->Allocate(32, 16, kMemTempAlloc);
+    EXPECT_EQ(OwnerName(*first, p), "ALLOC_TEMP_THREAD");
+    first->Deallocate(p, kMemTempAlloc);
+    EXPECT_EQ(firstTemp->GetAllocatedMemorySize(), 0u);
+}

@@ -186,3 +186,40 @@ TEST(QuellinDefaultAllocator, ThreadsAllocateAndFreeConcurrently)
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
 }
+
+// Blocks over many leaves, freed in an order that empties cached and uncached leaves alike:
+// the index answers exactly throughout and is empty at the end.
+TEST(QuellinDefaultAllocator, IndexStaysExactAsLeavesEmptyAndRefill)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    std::vector<char*> blocks;
+    for (int i = 0; i < 600; ++i)
+        blocks.push_back(static_cast<char*>(allocator.Allocate(16 + (i % 7) * 1500, 16)));
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<bool> live(blocks.size(), true);
+        for (size_t i = round; i < blocks.size(); i += 2 + round)
+        {
+            EXPECT_TRUE(allocator.TryDeallocate(blocks[i]));
+            live[i] = false;
+        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            ASSERT_EQ(allocator.Contains(blocks[i]), live[i]) << round << "/" << i;
+            if (!live[i])
+            {
+                EXPECT_FALSE(allocator.TryDeallocate(blocks[i]));
+            }
+        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (!live[i])
+            {
+                blocks[i] = static_cast<char*>(allocator.Allocate(32 + i, 16));
+                EXPECT_TRUE(allocator.Contains(blocks[i]));
+            }
+    }
+    for (size_t i = blocks.size(); i-- > 0;)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+}

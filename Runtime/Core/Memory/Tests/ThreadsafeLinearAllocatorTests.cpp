@@ -115,3 +115,38 @@ TEST(ThreadsafeLinearAllocator, ThreadsShareBlocksWithoutOverlap)
     EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(jobs.GetOverflowCount(), 0);
 }
+
+// Block and overflow memory alike: live memory of a frame index is reported when the index
+// is reused, once; memory allocated there again is reported at the next reuse.
+TEST(ThreadsafeLinearAllocator, OldAllocationsAreReportedOncePerFrameIndexReuse)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 2, "ALLOC_TEMP_JOB", *manager);
+    const std::string warning = "more than 4 frames old";
+    auto warningsOver = [&](int frames) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < frames; ++i)
+            jobs.FrameMaintenance(false);
+        const std::string output = testing::internal::GetCapturedStdout();
+        int count = 0;
+        for (size_t at = output.find(warning); at != std::string::npos; at = output.find(warning, at + 1))
+            ++count;
+        return count;
+    };
+
+    void* inBlock = jobs.Allocate(64, 16);  // frame index 0
+    void* spilled = jobs.Allocate(8192, 16); // frame index 0, from label 3
+    ASSERT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
+    EXPECT_EQ(warningsOver(3), 0);
+    EXPECT_EQ(warningsOver(1), 1); // index 0 reused
+    EXPECT_EQ(warningsOver(4), 0); // nothing new at index 0
+    EXPECT_EQ(jobs.GetFrameIndex(), 0);
+    void* again = jobs.Allocate(32, 16);
+    EXPECT_EQ(warningsOver(4), 1);
+    jobs.Deallocate(inBlock);
+    jobs.Deallocate(spilled);
+    jobs.Deallocate(again);
+    EXPECT_EQ(warningsOver(8), 0);
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+}

@@ -89,6 +89,16 @@ TEST(StringUtilities, HexConversion)
     EXPECT_EQ(0, std::memcmp(decoded, bytes, 4)) << "upper and lower case digits both decode";
 }
 
+TEST(StringUtilities, HexDigitToIntRejectsNeighboursOfTheDigitRanges)
+{
+    EXPECT_EQ(HexDigitToInt('0'), 0);
+    EXPECT_EQ(HexDigitToInt('9'), 9);
+    EXPECT_EQ(HexDigitToInt('a'), 10);
+    EXPECT_EQ(HexDigitToInt('F'), 15);
+    for (char c : {'/', ':', '@', 'G', '`', 'g', '\0'})
+        EXPECT_EQ(HexDigitToInt(c), -1) << int(c);
+}
+
 TEST(StringUtilities, FormatBytesHumanReadable)
 {
     struct Case

@@ -1,0 +1,136 @@
+// The job system's cost per job: empty single jobs scheduled and waited for one by one in
+// batches, empty for-each jobs in one group, and a parallel loop over 1,000,000 items
+// against the plain loop on one thread. Arguments: the worker count of the engine queue.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/JobUtilities.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+namespace
+{
+const int kJobsPerIteration = 1000;
+const int kItems = 1000000;
+
+class EngineQueue
+{
+public:
+    explicit EngineQueue(int workers)
+    {
+        Thread::SetMainThreadID();
+        CreateJobQueue("Quellin Job System", "Worker Thread", workers);
+    }
+    ~EngineQueue() { DestroyJobQueue(); }
+};
+
+void EmptyJob(void*)
+{
+}
+
+void EmptyForEachJob(void*, uint32_t)
+{
+}
+
+// Single jobs, each its own group and fence, then one wait per fence.
+void BM_EmptySingleJobs(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    std::vector<JobFence> fences(kJobsPerIteration);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+BENCHMARK(BM_EmptySingleJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+// The same jobs pushed straight onto the job stack (kind 1).
+void BM_EmptySingleJobsImmediate(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    std::vector<JobFence> fences(kJobsPerIteration);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, EmptyJob, nullptr, JobQueue::kKindImmediate);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+BENCHMARK(BM_EmptySingleJobsImmediate)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+// One group of for-each jobs and one wait.
+void BM_EmptyForEachJobs(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, EmptyForEachJob, nullptr, kJobsPerIteration, nullptr);
+        WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+BENCHMARK(BM_EmptyForEachJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+// --- a parallel loop against the plain one ----------------------------------------------
+
+inline float Work(float x)
+{
+    return std::sqrt(x * x + 1.0f) * 0.5f;
+}
+
+struct LoopData
+{
+    float* values;
+    BlockRange ranges[kMaxJobsPerSplit];
+};
+
+void LoopBlock(void* data, uint32_t index)
+{
+    LoopData* loop = static_cast<LoopData*>(data);
+    const BlockRange& range = loop->ranges[index];
+    float* values = loop->values;
+    for (int64_t i = range.start; i < range.start + range.count; ++i)
+        values[i] = Work(values[i]);
+}
+
+void BM_ParallelFor(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    std::vector<float> values(kItems, 1.0f);
+    LoopData loop;
+    loop.values = values.data();
+    for (auto _ : state)
+    {
+        const int32_t jobs = SplitIntoBlockRangesForJobs(loop.ranges, kItems, 4096);
+        JobFence fence;
+        ScheduleJobForEach(fence, LoopBlock, &loop, jobs, nullptr);
+        WaitForJobFence(fence);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ParallelFor)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+void BM_PlainLoop(benchmark::State& state)
+{
+    std::vector<float> values(kItems, 1.0f);
+    for (auto _ : state)
+    {
+        float* data = values.data();
+        for (int i = 0; i < kItems; ++i)
+            data[i] = Work(data[i]);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainLoop)->UseRealTime();
+}

@@ -1,0 +1,161 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
+    "PlayerSettings",          "InputManager",           "TagManager",
+    "AudioManager",            "ScriptMapper",           "CodeManager",
+    "GraphicsSettings",        "TimeManager",            "DelayedCallManager",
+    "PhysicsManager",          "BuildSettings",          "QualitySettings",
+    "ResourceManager",         "NetworkManager",         "MasterServerInterface",
+    "NavMeshProjectSettings",  "Physics2DSettings",      "QuellinAdsManager",
+    "ClusterInputManager",     "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
+    "QuellinAnalyticsManager", "QuellinConnectSettings", "CrashReportManager",
+    "OcclusionCullingSettings", "RenderSettings",        "LightmapSettings",
+    "NavMeshSettings",
+};
+
+// Loaded before the graphics exist, in this order.
+const int kManagersWithoutGraphics[] = {
+    ManagerContext::kPlayerSettings, ManagerContext::kInputManager,    ManagerContext::kBuildSettings,
+    ManagerContext::kGraphicsSettings, ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
+};
+
+ManagerContext s_Context;
+bool s_WorldPlaying = true;
+PreloadDataAssetsFunction* s_PreloadDataAssets = nullptr;
+
+void ClearManagerTable(void*)
+{
+    std::memset(&s_Context, 0, sizeof(s_Context));
+}
+
+StaticInitCleanupRegistrar s_ManagerTableRegistrar(&ClearManagerTable, &ClearManagerTable);
+
+bool IsValidIndex(int index)
+{
+    return index >= 0 && index < ManagerContext::kManagerCount;
+}
+
+// The object of (file, index + 1), loading it if needed.
+Object* ResolveManager(const char* fileName, int index)
+{
+    const int32_t instanceID = GetPersistentManager().InstanceIDForPathAndLocalID(fileName, index + 1);
+    return ResolvePPtrInstanceID(instanceID);
+}
+}
+
+const char* ManagerContext::GetClassName(int index)
+{
+    return IsValidIndex(index) ? kManagerClassNames[index] : "";
+}
+
+Object* GetGlobalManager(int index)
+{
+    return IsValidIndex(index) ? s_Context.managers[index] : nullptr;
+}
+
+bool IsManagerPresent(int index)
+{
+    return GetGlobalManager(index) != nullptr;
+}
+
+void SetManagerPtrInContext(int index, Object* object)
+{
+    if (!IsValidIndex(index))
+    {
+        char message[96];
+        std::snprintf(message, sizeof(message), "Manager index %d is out of range [0...27].", index);
+        LogMessage(message, 0, "", __LINE__, kLogModeError, object ? object->GetInstanceID() : 0);
+        return;
+    }
+    s_Context.managers[index] = object;
+}
+
+ManagerContext& GetManagerTable()
+{
+    return s_Context;
+}
+
+void InitManagerTypeTable()
+{
+    TypeManager* types = TypeManager::GetPtr();
+    for (int i = 0; i < ManagerContext::kManagerCount; ++i)
+        s_Context.managerTypes[i] = types ? types->ClassNameToRTTI(kManagerClassNames[i], false) : nullptr;
+}
+
+bool IsWorldPlaying()
+{
+    return s_WorldPlaying;
+}
+
+EngineString LoadGlobalManagersWithoutGraphics(const char* fileName)
+{
+    for (int index : kManagersWithoutGraphics)
+    {
+        Object* manager = ResolveManager(fileName, index);
+        s_Context.managers[index] = manager;
+        const RTTI* type = s_Context.managerTypes[index];
+        // Without a registered class no object can be of the entry's type.
+        if (manager == nullptr || type == nullptr || !manager->IsDerivedFrom(type))
+        {
+            char message[256];
+            std::snprintf(message, sizeof(message),
+                          "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
+                          "with mismatching\r\neditor and platform support versions.",
+                          kManagerClassNames[index], index);
+            return EngineString(message);
+        }
+    }
+    return EngineString();
+}
+
+EngineString LoadGlobalManagersWithGraphics(const char* fileName, const char* assetsFileName, uint32_t indexMask)
+{
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        const RTTI* type = s_Context.managerTypes[index];
+        if ((indexMask & (1u << index)) == 0 || type == nullptr)
+            continue;
+        Object* manager = ResolveManager(fileName, index);
+        // Accessors cast the entry to its class: an object of another class must not get in.
+        if (manager != nullptr && !manager->IsDerivedFrom(type))
+        {
+            char message[256];
+            std::snprintf(message, sizeof(message),
+                          "The object at internal index #%i is a %s, not a %s; the manager is left out.", index,
+                          manager->GetClassName(), kManagerClassNames[index]);
+            LogMessage(message, 0, "", __LINE__, kLogModeError, manager->GetInstanceID());
+            manager = nullptr;
+        }
+        s_Context.managers[index] = manager;
+    }
+
+    Object* preload = ResolvePPtrInstanceID(GetPersistentManager().InstanceIDForPathAndLocalID(assetsFileName, 1));
+    TypeManager* types = TypeManager::GetPtr();
+    const RTTI* preloadType = types ? types->ClassNameToRTTI("PreloadData", false) : nullptr;
+    if (preload == nullptr || preloadType == nullptr || !preload->IsDerivedFrom(preloadType) ||
+        s_PreloadDataAssets == nullptr)
+        return EngineString("PreloadData is missing. It should always be there.");
+
+    dynamic_array<int32_t> assets(kMemTempJobAlloc);
+    s_PreloadDataAssets(preload, assets);
+    GetPersistentManager().LoadObjectsThreaded(assets.data(), assets.size());
+
+    if (GetPersistentManager().LoadFileForStartup(assetsFileName) != 0)
+        return EngineString("PlayerInitEngineGraphics: Loading game manager assets failed");
+    return EngineString();
+}
+
+void SetPreloadDataAssetsFunction(PreloadDataAssetsFunction* function)
+{
+    s_PreloadDataAssets = function;
+}

@@ -1,0 +1,474 @@
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/DelayedCall.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/TestObjects.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+typedef DelayedCallManager DCM;
+
+// ---- A scripted queue: calls, then passes, and the events they produce ---------------------
+
+enum Action
+{
+    kNothing,
+    kReturnZero,   // the one-shot callback disposes of its user data itself
+    kQueue,        // queue the named call (delay 0, its own mode)
+    kCancel,       // cancel the named call
+};
+
+struct CallSpec
+{
+    const char* name;
+    int object;          // 0 or 1; object 1 can be destroyed by a step
+    uint32_t mode;
+    float delay;
+    float repeat;
+    Action onRun = kNothing;
+    const char* runTarget = nullptr;
+    Action onCleanup = kNothing;
+    const char* cleanupTarget = nullptr;
+    bool queuedAtStart = true;
+};
+
+struct Step
+{
+    enum Kind
+    {
+        kUpdate,
+        kClearAll,
+        kCancelCall,
+        kDestroyObject1,
+    };
+    Kind kind;
+    double time = 0.0;   // fixed, frame and current time alike
+    int32_t frame = 0;
+    uint32_t mask = 0;
+    const char* name = nullptr;
+};
+
+Step Pass(double time, int32_t frame, uint32_t mask)
+{
+    return {Step::kUpdate, time, frame, mask, nullptr};
+}
+
+struct Case
+{
+    const char* title;
+    std::vector<CallSpec> calls;
+    std::vector<Step> steps;
+    // Events per step, steps separated by "|": "A" a run, "~A" a clean-up.
+    const char* expected;
+};
+
+class Script
+{
+public:
+    explicit Script(const Case& c) : m_Case(c)
+    {
+        s_Current = this;
+        manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (TestObject*& object : objects)
+            object = static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject,
+                                                              kCreateObjectDefault));
+        SetTime(0.0, 0);
+        for (const CallSpec& call : m_Case.calls)
+            if (call.queuedAtStart)
+                Queue(call);
+    }
+
+    ~Script()
+    {
+        Object::Destroy(manager);
+        for (TestObject* object : objects)
+            Object::Destroy(object);
+        s_Current = nullptr;
+    }
+
+    std::string Run()
+    {
+        for (const Step& step : m_Case.steps)
+        {
+            if (&step != &m_Case.steps.front())
+                m_Events += "|";
+            m_First = true;
+            switch (step.kind)
+            {
+            case Step::kUpdate:
+                SetTime(step.time, step.frame);
+                manager->Update(step.mask);
+                break;
+            case Step::kClearAll:
+                manager->ClearAll();
+                break;
+            case Step::kCancelCall:
+                Cancel(step.name);
+                break;
+            case Step::kDestroyObject1:
+                Object::Destroy(objects[1]);
+                objects[1] = nullptr;
+                break;
+            }
+        }
+        return m_Events;
+    }
+
+    static void SetTime(double time, int32_t frame)
+    {
+        TimeManager& clock = GetTimeManager();
+        clock.SetFixedTime(time);
+        clock.SetFrameTime(time);
+        clock.SetCurTime(time);
+        clock.SetFrameCount(frame);
+    }
+
+    DCM* manager;
+    TestObject* objects[2];
+
+private:
+    const CallSpec* Find(const char* name) const
+    {
+        for (const CallSpec& call : m_Case.calls)
+            if (std::strcmp(call.name, name) == 0)
+                return &call;
+        ADD_FAILURE() << "no call named " << name;
+        return nullptr;
+    }
+
+    int32_t ObjectID(int index) const { return objects[index] ? objects[index]->GetInstanceID() : m_DeadID; }
+
+    void Queue(const CallSpec& call)
+    {
+        if (call.object == 1)
+            m_DeadID = objects[1]->GetInstanceID();
+        manager->CallDelayed(&OnRun, ObjectID(call.object), const_cast<CallSpec*>(&call), &OnCleanup, call.mode,
+                             call.delay, call.repeat);
+    }
+
+    void Cancel(const char* name)
+    {
+        if (const CallSpec* call = Find(name))
+            manager->CancelCallDelayed(ObjectID(call->object), &OnRun, &MatchName,
+                                       const_cast<char*>(name));
+    }
+
+    void Perform(Action action, const char* target)
+    {
+        if (action == kQueue)
+        {
+            if (const CallSpec* call = Find(target))
+                Queue(*call);
+        }
+        else if (action == kCancel)
+        {
+            Cancel(target);
+        }
+    }
+
+    void Record(const std::string& event)
+    {
+        if (!m_First)
+            m_Events += " ";
+        m_First = false;
+        m_Events += event;
+    }
+
+    static int32_t OnRun(Object*, void* userData)
+    {
+        const CallSpec& call = *static_cast<const CallSpec*>(userData);
+        s_Current->Record(call.name);
+        s_Current->Perform(call.onRun, call.runTarget);
+        return call.onRun == kReturnZero ? 0 : 1;
+    }
+
+    static void OnCleanup(void* userData)
+    {
+        const CallSpec& call = *static_cast<const CallSpec*>(userData);
+        s_Current->Record(std::string("~") + call.name);
+        s_Current->Perform(call.onCleanup, call.cleanupTarget);
+    }
+
+    static bool MatchName(void* userData, void* matchData)
+    {
+        return std::strcmp(static_cast<const CallSpec*>(userData)->name, static_cast<const char*>(matchData)) == 0;
+    }
+
+    const Case& m_Case;
+    std::string m_Events;
+    bool m_First = true;
+    int32_t m_DeadID = 0;
+    static inline Script* s_Current = nullptr;
+};
+
+const uint32_t kFrame = DCM::kRunDynamicFrameRate;
+
+CallSpec Later(CallSpec call)
+{
+    call.queuedAtStart = false;
+    return call;
+}
+
+const Case kCases[] = {
+    {"equal due times run first in, first out",
+     {{"A", 0, kFrame, 1.0f, 0.0f}, {"B", 0, kFrame, 1.0f, 0.0f}, {"C", 0, kFrame, 0.5f, 0.0f}},
+     {Pass(0.9, 1, kFrame), Pass(1.0, 2, kFrame)},
+     "C ~C|A ~A B ~B"},
+    {"a call queued during a pass runs in the next pass, even when the pass reaches it",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, {"B", 0, kFrame, 0.5f, 0.0f}, Later({"X", 0, kFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame)},
+     "A ~A B ~B|X ~X"},
+    {"a call runs only in a pass its mode names",
+     {{"A", 0, DCM::kRunFixedFrameRate, 0.0f, 0.0f},
+      {"B", 0, kFrame, -5.0f, 0.0f},
+      {"C", 0, DCM::kRunStartupFrame, 0.0f, 0.0f},
+      {"D", 0, DCM::kEndOfFrame, 0.0f, 0.0f},
+      {"E", 0, DCM::kAfterLoadingCompleted, 0.0f, 0.0f}},
+     {Pass(100.0, 1, kFrame), Pass(100.0, 1, DCM::kRunFixedFrameRate),
+      Pass(100.0, 1, DCM::kAfterLoadingCompleted | DCM::kEndOfFrame), Pass(100.0, 1, DCM::kRunStartupFrame)},
+     "B ~B|A ~A|D ~D E ~E|C ~C"},
+    {"waiting for the next frame skips the frame it was queued in",
+     {{"A", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f}},
+     {Pass(0.0, 0, kFrame), Pass(0.02, 1, kFrame)},
+     "|A ~A"},
+    {"a negative repeat rate with next-frame waiting runs once per frame",
+     {{"A", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, -1.0f}},
+     {Pass(0.0, 0, kFrame), Pass(0.02, 1, kFrame), Pass(0.02, 1, kFrame), Pass(0.04, 2, kFrame),
+      Pass(0.06, 3, kFrame), {Step::kClearAll}},
+     "|A||A|A|~A"},
+    {"a callback cancelling the next due call: it never runs, its clean-up runs once",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "B"}, {"B", 0, kFrame, 0.0f, 0.0f}},
+     {Pass(0.0, 1, kFrame), Pass(1.0, 2, kFrame)},
+     "A ~B ~A|"},
+    {"a call whose object is gone gets only its clean-up",
+     {{"A", 1, kFrame, 1.0f, 0.0f}, {"B", 0, kFrame, 1.0f, 0.0f}},
+     {{Step::kDestroyObject1}, Pass(1.0, 1, kFrame)},
+     "|~A B ~B"},
+    {"a one-shot callback returning 0 skips its clean-up",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kReturnZero}, {"B", 0, kFrame, 0.0f, 0.0f}},
+     {Pass(0.0, 1, kFrame)},
+     "A B ~B"},
+    {"a repeating call cancelling itself removes its next repetition",
+     {{"A", 0, kFrame, 0.0f, 1.0f, kCancel, "A"}},
+     {Pass(0.0, 1, kFrame), Pass(1.0, 2, kFrame)},
+     "A ~A|"},
+    {"a one-shot call cancelling itself finds nothing to cancel",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "A"}},
+     {Pass(0.0, 1, kFrame), Pass(1.0, 2, kFrame)},
+     "A ~A|"},
+    {"a repetition due after the next entry runs again in the same pass",
+     {{"A", 0, kFrame, 0.0f, 0.5f}, {"B", 0, kFrame, 0.2f, 0.0f}},
+     {Pass(1.0, 1, kFrame), {Step::kClearAll}},
+     "A B ~B A|~A"},
+    {"a repetition sorting before the next entry waits for a later pass",
+     {{"A", 0, kFrame, 0.0f, 0.5f}, {"B", 0, kFrame, 0.9f, 0.0f}},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), {Step::kClearAll}},
+     "A B ~B|A|~A"},
+    {"clearing runs the last calls of live objects, then every clean-up",
+     {{"A", 0, kFrame | DCM::kCallOnClearAll, 5.0f, 0.0f},
+      {"B", 0, kFrame, 5.0f, 0.0f},
+      {"C", 1, DCM::kCallOnClearAll, 5.0f, 0.0f}},
+     {{Step::kDestroyObject1}, {Step::kClearAll}, Pass(10.0, 1, kFrame)},
+     "|A ~A ~B ~C|"},
+    {"a clean-up may cancel further calls while a cancel walks the queue",
+     {{"A", 0, kFrame, 1.0f, 0.0f, kNothing, nullptr, kCancel, "B"},
+      {"B", 0, kFrame, 1.0f, 0.0f},
+      {"C", 0, kFrame, 1.0f, 0.0f}},
+     {{Step::kCancelCall, 0.0, 0, 0, "A"}, Pass(1.0, 1, kFrame)},
+     "~A ~B|C ~C"},
+};
+
+TEST(DelayedCallManager, ScriptedQueues)
+{
+    for (const Case& c : kCases)
+    {
+        Script script(c);
+        EXPECT_EQ(script.Run(), c.expected) << c.title;
+        EXPECT_EQ(script.manager->GetQueuedCallCount(), 0u) << c.title;
+    }
+}
+
+// ---- Single behaviours ------------------------------------------------------------------
+
+std::vector<std::string> s_Events;
+
+int32_t RecordRun(Object*, void* userData)
+{
+    s_Events.push_back(static_cast<const char*>(userData));
+    return 1;
+}
+
+int32_t RecordOther(Object*, void* userData)
+{
+    s_Events.push_back(std::string("other ") + static_cast<const char*>(userData));
+    return 1;
+}
+
+void RecordCleanup(void* userData)
+{
+    s_Events.push_back(std::string("~") + static_cast<const char*>(userData));
+}
+
+bool SameText(void* userData, void* matchData)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(matchData)) == 0;
+}
+
+// A manager in the table, an object for the calls and a clean event list.
+class QueueScope
+{
+public:
+    QueueScope()
+    {
+        s_Events.clear();
+        Script::SetTime(0.0, 0);
+        manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
+        object = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+        id = object->GetInstanceID();
+    }
+    ~QueueScope()
+    {
+        Object::Destroy(manager); // also leaves the table
+        Object::Destroy(Object::IDToPointer(id));
+    }
+
+    DCM* manager;
+    Object* object;
+    int32_t id;
+};
+
+char kA[] = "A";
+char kB[] = "B";
+char kC[] = "C";
+
+TEST(DelayedCallManager, DueTimeCountsFromTheTimeBaseOfTheMode)
+{
+    QueueScope scope;
+    TimeManager& clock = GetTimeManager();
+    clock.SetFixedTime(10.0);
+    clock.SetFrameTime(20.0);
+    clock.SetCurTime(30.0);
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate, 1.0f, 0.0f); // 11
+    scope.manager->CallDelayed(&RecordRun, scope.id, kB, nullptr, DCM::kRunDynamicFrameRate, 1.0f, 0.0f); // 21
+    scope.manager->CallDelayed(&RecordRun, scope.id, kC, nullptr, DCM::kEndOfFrame, 1.0f, 0.0f); // 31
+
+    const uint32_t all = DCM::kRunFixedFrameRate | DCM::kRunDynamicFrameRate | DCM::kEndOfFrame;
+    for (double now : {10.99, 11.0, 20.99, 21.0, 30.99, 31.0})
+    {
+        clock.SetCurTime(now);
+        scope.manager->Update(all);
+        s_Events.push_back("|");
+    }
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"|", "A", "|", "|", "B", "|", "|", "C", "|"}));
+
+    // Both bases: the earlier of the two.
+    clock.SetCurTime(0.0);
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate | DCM::kRunDynamicFrameRate,
+                               1.0f, 0.0f);
+    s_Events.clear();
+    clock.SetCurTime(11.0);
+    scope.manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A"}));
+}
+
+TEST(DelayedCallManager, CancelAndQueryByObjectCallbackAndUserData)
+{
+    QueueScope scope;
+    DCM& calls = *scope.manager;
+    Object* other = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    calls.CallDelayed(&RecordRun, scope.id, kA, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+    calls.CallDelayed(&RecordRun, scope.id, kB, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+    calls.CallDelayed(&RecordOther, scope.id, kC, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+    calls.CallDelayed(&RecordRun, other->GetInstanceID(), kA, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+
+    EXPECT_TRUE(calls.HasDelayedCall(scope.id, &RecordRun, nullptr, nullptr));
+    EXPECT_TRUE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kB));
+    EXPECT_FALSE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kC));
+    EXPECT_FALSE(calls.HasDelayedCall(scope.id + 1000, &RecordRun, nullptr, nullptr));
+
+    calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kB);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~B"}));
+    EXPECT_FALSE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kB));
+    calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kB); // nothing left: nothing happens
+    EXPECT_EQ(s_Events.size(), 1u);
+
+    s_Events.clear();
+    calls.CancelCallDelayedEither(scope.id, &RecordRun, &RecordOther);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~A", "~C"}));
+    EXPECT_EQ(calls.GetQueuedCallCount(), 1u); // the other object's call stays
+    Object::Destroy(other);
+}
+
+TEST(DelayedCallManager, DestroyingTheManagerClearsTheQueue)
+{
+    s_Events.clear();
+    Object* manager = Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault);
+    static_cast<DCM*>(manager)->CallDelayed(&RecordRun, 0, kA, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+    Object::Destroy(manager);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~A"}));
+}
+
+TEST(DelayedCallManager, DelayedDestructionRunsWhenDueOrWhenTheQueueIsCleared)
+{
+    QueueScope scope;
+    DestroyObjectDelayed(scope.object, 1.0f);
+    Script::SetTime(0.5, 1);
+    scope.manager->Update(DCM::kRunDynamicFrameRate);
+    ASSERT_NE(Object::IDToPointer(scope.id), nullptr);
+    Script::SetTime(1.0, 2);
+    scope.manager->Update(DCM::kRunFixedFrameRate); // fixed-step passes run it too
+    EXPECT_EQ(Object::IDToPointer(scope.id), nullptr);
+
+    Object* pending = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    const int32_t pendingID = pending->GetInstanceID();
+    DestroyObjectDelayed(pending, 100.0f);
+    scope.manager->ClearAll();
+    EXPECT_EQ(Object::IDToPointer(pendingID), nullptr);
+    EXPECT_EQ(scope.manager->GetQueuedCallCount(), 0u);
+}
+
+TEST(DelayedCallManager, DelayedDestructionUsesTheInstalledDestroy)
+{
+    QueueScope scope;
+    static std::vector<std::pair<int32_t, bool>> destroyed;
+    destroyed.clear();
+    SetDelayedDestroyFunction([](Object* object, bool allowAssets) {
+        destroyed.push_back({object->GetInstanceID(), allowAssets});
+    });
+    DestroyObjectDelayed(scope.object, 0.0f);
+    scope.manager->Update(DCM::kRunDynamicFrameRate);
+    SetDelayedDestroyFunction(nullptr);
+    EXPECT_EQ(destroyed, (std::vector<std::pair<int32_t, bool>>{{scope.id, false}}));
+    EXPECT_NE(Object::IDToPointer(scope.id), nullptr);
+}
+
+TEST(DelayedCall, RunsAtMostOnceAndAlwaysCleansUp)
+{
+    QueueScope scope;
+    DelayedCall done(&RecordRun, scope.object, kA, &RecordCleanup);
+    EXPECT_TRUE(done.IsPending());
+    done.Invoke();
+    done.Invoke();
+    done.Cleanup();
+    EXPECT_FALSE(done.IsPending());
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "~A"}));
+
+    s_Events.clear();
+    Object* gone = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    DelayedCall orphan(&RecordRun, gone, kB, &RecordCleanup);
+    Object::Destroy(gone);
+    orphan.Invoke();
+    DelayedCall dropped(&RecordRun, scope.object, kC, &RecordCleanup);
+    dropped.Cleanup();
+    dropped.Invoke();
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~B", "~C"}));
+}
+}

@@ -1,0 +1,48 @@
+#include "Runtime/Core/Jobs/BoundedSemaphore.h"
+
+#include "Runtime/Core/Threads/AtomicOps.h"
+
+#include <climits>
+
+BoundedSemaphore::BoundedSemaphore(uint64_t maximum)
+    : m_Count(0)
+    , m_Maximum(maximum)
+{
+}
+
+void BoundedSemaphore::Signal(int32_t n)
+{
+    AtomicMemoryBarrier();
+    int32_t oldCount = AtomicLoad(&m_Count);
+    int32_t newCount;
+    for (;;)
+    {
+        const int64_t sum = static_cast<int64_t>(oldCount) + n;
+        newCount = static_cast<uint64_t>(sum) > m_Maximum ? static_cast<int32_t>(m_Maximum) : static_cast<int32_t>(sum);
+        if (newCount == oldCount)
+            return;
+        if (AtomicCompareExchange(&m_Count, newCount, oldCount))
+            break;
+        oldCount = AtomicLoad(&m_Count);
+    }
+    // One wake-up per blocked waiter whose slot the new count covers.
+    const int32_t lastNegative = newCount < 0 ? newCount : 0;
+    if (oldCount < lastNegative)
+        m_Semaphore.Signal(lastNegative - oldCount);
+}
+
+void BoundedSemaphore::Wait()
+{
+    int32_t count;
+    for (;;)
+    {
+        count = AtomicLoad(&m_Count);
+        if (count == INT_MIN + 1)
+            return;  // no room to count one more waiter
+        if (AtomicCompareExchange(&m_Count, count - 1, count))
+            break;
+    }
+    if (count <= 0)
+        m_Semaphore.WaitForSignal();
+    AtomicMemoryBarrier();
+}

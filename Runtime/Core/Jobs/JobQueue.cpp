@@ -1,0 +1,797 @@
+// Sections: [pools and records] [construction and shut-down] [groups and scheduling]
+// [starting, dependencies and completion] [waiting] [workers]
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/AtomicOps.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+
+// ---------------------------------------------------------------------------------------
+// [pools and records]
+// ---------------------------------------------------------------------------------------
+
+namespace
+{
+const uint32_t kCountMask = ~kJobGroupQueueReference;
+const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
+const int32_t kIdleSpins = 2000;  // processor spin-wait hints before an idle worker blocks
+
+AtomicStack* s_GroupPool = nullptr;  // nodes whose payload word 0 is their group
+AtomicStack* s_EntryPool = nullptr;  // JobInfo records
+
+AtomicStack* GroupPool()
+{
+    return __atomic_load_n(&s_GroupPool, __ATOMIC_ACQUIRE);
+}
+
+AtomicStack* EntryPool()
+{
+    return __atomic_load_n(&s_EntryPool, __ATOMIC_ACQUIRE);
+}
+
+// A stack alone on its cache line: the pools and the job stack are the most contended
+// words of the system, and must not share a line with each other or the queues.
+AtomicStack* CreatePaddedAtomicStack()
+{
+    const size_t kCacheLine = 64;
+    static_assert(sizeof(AtomicStack) <= kCacheLine, "one line");
+    void* memory = LabeledMalloc(kCacheLine, kCacheLine, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) AtomicStack() : nullptr;
+}
+
+void CreatePool(AtomicStack** pool)
+{
+    if (__atomic_load_n(pool, __ATOMIC_ACQUIRE) != nullptr)
+        return;
+    AtomicStack* stack = CreatePaddedAtomicStack();
+    AtomicStack* expected = nullptr;
+    if (!__atomic_compare_exchange_n(pool, &expected, stack, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        DestroyAtomicStack(stack);
+}
+
+JobInfo* AllocateJobInfo(JobGroup* group)
+{
+    JobInfo* entry = static_cast<JobInfo*>(EntryPool()->Pop());
+    if (entry == nullptr)
+        entry = new (LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__)) JobInfo{};
+    entry->group = group;
+    return entry;
+}
+
+// The function of a waiter entry: wakes the thread blocked on the semaphore.
+void SignalWaitingThread(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+bool IsWaiterEntry(const JobInfo* entry)
+{
+    return entry->function.single == &SignalWaitingThread;
+}
+
+// Each thread that blocks on a fence gets its own semaphore, created on first use and freed
+// when the thread exits.
+pthread_key_t s_WaitSemaphoreKey;
+pthread_once_t s_WaitSemaphoreKeyOnce = PTHREAD_ONCE_INIT;
+
+void DestroyWaitSemaphore(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->~Semaphore();
+    LabeledFree(semaphore, kMemThread);
+}
+
+void CreateWaitSemaphoreKey()
+{
+    pthread_key_create(&s_WaitSemaphoreKey, &DestroyWaitSemaphore);
+}
+
+Semaphore* GetWaitSemaphore()
+{
+    pthread_once(&s_WaitSemaphoreKeyOnce, &CreateWaitSemaphoreKey);
+    Semaphore* semaphore = static_cast<Semaphore*>(pthread_getspecific(s_WaitSemaphoreKey));
+    if (semaphore == nullptr)
+    {
+        semaphore = new (LabeledMalloc(sizeof(Semaphore), alignof(Semaphore), kMemThread, kAllocateOptionNone, __FILE__,
+                                       __LINE__)) Semaphore();
+        pthread_setspecific(s_WaitSemaphoreKey, semaphore);
+    }
+    return semaphore;
+}
+
+// Busy-waiting that still lets a preempted worker run on a machine with few processors.
+void SpinOnce(uint32_t& rounds)
+{
+    if (++rounds < 64)
+        YieldProcessor();
+    else
+        sched_yield();
+}
+}
+
+void CreateJobPools()
+{
+    CreatePool(&s_GroupPool);
+    CreatePool(&s_EntryPool);
+}
+
+void DestroyJobPools()
+{
+    if (AtomicStack* groups = __atomic_exchange_n(&s_GroupPool, nullptr, __ATOMIC_ACQ_REL))
+    {
+        while (AtomicNode* node = groups->Pop())
+        {
+            JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+            if (group->spareEntry != nullptr)
+                LabeledFree(group->spareEntry, kMemThread);
+            group->~JobGroup();
+            LabeledFree(group, kMemThread);
+            LabeledFree(node, kMemThread);
+        }
+        DestroyAtomicStack(groups);
+    }
+    if (AtomicStack* entries = __atomic_exchange_n(&s_EntryPool, nullptr, __ATOMIC_ACQ_REL))
+    {
+        while (AtomicNode* entry = entries->Pop())
+            LabeledFree(entry, kMemThread);
+        DestroyAtomicStack(entries);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [construction and shut-down]
+// ---------------------------------------------------------------------------------------
+
+JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t firstProcessor, uint32_t flags,
+                   const char* queueName, const char* workerName)
+    : m_JobStack(nullptr)
+    , m_GroupQueue(nullptr)
+    , m_MainThreadQueue(nullptr)
+    , m_SentinelGroup(nullptr)
+    , m_SentinelVersion(0)
+    , m_WorkerCount(workerCount > 0 ? workerCount : 0)
+    , m_Workers(nullptr)
+    , m_IdleSignal(static_cast<uint64_t>(workerCount > 0 ? workerCount : 0))
+    , m_PendingJobs(0)
+    , m_ActiveWorkers(0)
+    , m_ShutdownMode(kShutdownRunning)
+    , m_QueueName(queueName)
+    , m_WorkerName(workerName)
+{
+    CreateJobPools();
+    m_JobStack = CreatePaddedAtomicStack();
+    m_GroupQueue = CreateAtomicQueue();
+    m_MainThreadQueue = CreateAtomicQueue();
+
+    m_SentinelGroup = CreateJobGroup(0, nullptr, 0);
+    m_SentinelVersion = static_cast<uint32_t>(m_SentinelGroup->head.LoadTag()) + 2;
+
+    if (m_WorkerCount == 0)
+        return;
+    m_Workers = static_cast<Thread*>(LabeledMalloc(sizeof(Thread) * m_WorkerCount, alignof(Thread), kMemThread,
+                                                   kAllocateOptionNone, __FILE__, __LINE__));
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        new (&m_Workers[i]) Thread();
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+    {
+        Thread& worker = m_Workers[i];
+        worker.SetName(workerName);
+        worker.SetTemporaryAllocatorSize(temporaryAllocatorSize);
+        const int32_t mask = firstProcessor >= 0 ? static_cast<int32_t>(1u << ((firstProcessor + i) % 32)) : -1;
+        worker.Run(&JobQueue::WorkerLoop, this, 0, mask);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kShutdownImmediate);
+}
+
+void JobQueue::Shutdown(int32_t mode)
+{
+    if (mode != kShutdownWhenIdle)
+        mode = kShutdownImmediate;
+    if (!AtomicCompareExchange(&m_ShutdownMode, mode, kShutdownRunning))
+        return;
+
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_IdleSignal.Signal(1);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].WaitForExit(true);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].~Thread();
+    if (m_Workers != nullptr)
+        LabeledFree(m_Workers, kMemThread);
+    m_Workers = nullptr;
+
+    // Main-thread groups, and whatever the workers left behind when told to stop at once:
+    // run here, so no fence waits forever and every record returns to its pool.
+    while (ExecuteMainThreadJob() || ExecuteOneJob())
+    {
+    }
+
+    GroupPool()->Push(m_SentinelGroup->node);
+    m_SentinelGroup = nullptr;
+    DestroyAtomicQueue(m_GroupQueue);
+    DestroyAtomicStack(m_JobStack);
+    DestroyAtomicQueue(m_MainThreadQueue);
+    m_GroupQueue = nullptr;
+    m_JobStack = nullptr;
+    m_MainThreadQueue = nullptr;
+}
+
+void JobQueue::SetWorkerThreadPriority(int32_t level)
+{
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].SetPriority(level);
+}
+
+const Thread& JobQueue::GetWorker(int32_t index) const
+{
+    return m_Workers[index];
+}
+
+int32_t JobQueue::GetWorkerThreadCount()
+{
+    const JobQueue* queue = GetJobQueue();
+    return queue != nullptr ? queue->m_WorkerCount : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// [groups and scheduling]
+// ---------------------------------------------------------------------------------------
+
+JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
+{
+    AtomicNode* node = GroupPool()->Pop();
+    JobGroup* group;
+    if (node != nullptr)
+    {
+        group = static_cast<JobGroup*>(node->GetData(0));  // its tag carries over
+    }
+    else
+    {
+        node = new (LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__)) AtomicNode{};
+        group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__))
+            JobGroup();
+    }
+    // A consumer that lost a race in a queue may still read these words: atomic stores.
+    node->SetData(0, group);
+    node->SetData(1, nullptr);
+    node->SetData(2, nullptr);
+    node->SetNext(nullptr);
+
+    group->node = node;
+    group->combineFunction = nullptr;
+    group->combineData = nullptr;
+    group->dependency = dependency;
+    group->dependencyVersion = dependencyVersion;
+    group->SetKind(kKindWorkers);
+    if (jobCount == 0)
+    {
+        group->lastEntry = nullptr;
+        __atomic_store_n(&group->jobCount, 0u, __ATOMIC_RELAXED);
+        return group;
+    }
+
+    JobInfo* first = group->spareEntry;
+    if (first != nullptr)
+    {
+        group->spareEntry = nullptr;
+        first->group = group;
+    }
+    else
+    {
+        first = AllocateJobInfo(group);
+    }
+    JobInfo* last = first;
+    for (uint32_t i = 1; i < jobCount; ++i)
+    {
+        JobInfo* entry = AllocateJobInfo(group);
+        last->SetNext(entry);
+        last = entry;
+    }
+    last->SetNext(nullptr);
+    group->lastEntry = last;
+    __atomic_store_n(&group->jobCount, jobCount, __ATOMIC_RELAXED);
+
+    // {null, tag} -> {first, tag}, whatever the tag is.
+    void* expected = nullptr;
+    uint64_t tag = 0;
+    while (!group->head.CompareExchange(expected, tag, first, tag))
+    {
+    }
+    return group;
+}
+
+void JobQueue::SetJobFunction(JobGroup* group, JobFunc function, void* userData)
+{
+    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr; entry = entry->NextInfo())
+    {
+        entry->function.single = function;
+        entry->userData = userData;
+        entry->index = 0;
+    }
+}
+
+void JobQueue::SetJobList(JobGroup* group, const JobDescription* jobs)
+{
+    uint32_t i = 0;
+    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr; entry = entry->NextInfo(), ++i)
+    {
+        entry->function.single = jobs[i].function;
+        entry->userData = jobs[i].userData;
+        entry->index = 0;
+    }
+}
+
+void JobQueue::SetJobForEach(JobGroup* group, JobForEachFunc function, void* userData, JobFunc combine)
+{
+    uint32_t i = 0;
+    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr; entry = entry->NextInfo(), ++i)
+    {
+        entry->function.forEach = function;
+        entry->userData = userData;
+        entry->index = i | kJobIndexForEach;
+    }
+    if (combine != nullptr)
+    {
+        group->combineFunction = combine;
+        group->combineData = userData;
+        __atomic_add_fetch(&group->jobCount, 1u, __ATOMIC_RELAXED);
+    }
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
+{
+    uint64_t tag;
+    JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
+    if (first == nullptr)
+    {
+        // Nothing to run, not even a combine function; nobody knows the record: recycle it.
+        GroupPool()->Push(group->node);
+        return JobFence();
+    }
+
+    JobFence fence;
+    fence.group = group;
+    fence.version = static_cast<uint32_t>(tag) + 2;
+    group->SetKind(kind);
+
+    if (kind == kKindMainThread)
+    {
+        // Running at once, its jobs travelling in the node: whoever depends on it or waits
+        // for it attaches to it as to any running group, and no other thread can take its
+        // jobs off the main thread.
+        __atomic_or_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
+        void* expected = first;
+        uint64_t expectedTag = tag;
+        group->head.CompareExchange(expected, expectedTag, nullptr, tag + 1);
+        AtomicNode* node = group->node;
+        node->SetData(1, first);
+        m_MainThreadQueue->Enqueue(node);
+        return fence;
+    }
+
+    const int32_t jobs = static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
+    AtomicAdd(&m_PendingJobs, jobs);
+
+    if (kind == kKindImmediate)
+    {
+        JobInfo* last = group->lastEntry;
+        JobGroup* dependency = group->dependency;
+        const uint32_t dependencyVersion = group->dependencyVersion;
+        void* expected = first;
+        uint64_t expectedTag = tag;
+        group->head.CompareExchange(expected, expectedTag, nullptr, tag + 1);
+        if (IsRealDependency(dependency))
+            AttachToDependency(first, last, dependency, dependencyVersion);
+        else
+            m_JobStack->PushAll(first, last);
+    }
+    else
+    {
+        __atomic_or_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
+        m_GroupQueue->Enqueue(group->node);
+    }
+    WakeWorkers(jobs);
+    return fence;
+}
+
+JobFence JobQueue::ScheduleSingleJob(JobFunc function, void* userData, JobGroup* dependency, uint32_t dependencyVersion,
+                                     int32_t kind)
+{
+    JobGroup* group = CreateJobGroup(1, dependency, dependencyVersion);
+    JobInfo* entry = group->lastEntry;  // the only one
+    entry->function.single = function;
+    entry->userData = userData;
+    entry->index = 0;
+    return ScheduleGroup(group, kind);
+}
+
+void JobQueue::WakeWorkers(int32_t jobCount)
+{
+    if (jobCount <= 0 || m_WorkerCount == 0)
+        return;
+    m_IdleSignal.Signal(jobCount < m_WorkerCount ? jobCount : m_WorkerCount);
+}
+
+// ---------------------------------------------------------------------------------------
+// [starting, dependencies and completion]
+// ---------------------------------------------------------------------------------------
+
+int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement)
+{
+    void* expected = first;
+    uint64_t expectedTag = tag;
+    if (group->head.CompareExchange(expected, expectedTag, nullptr, tag + 1))
+    {
+        JobInfo* last = group->lastEntry;
+        JobGroup* dependency = group->dependency;
+        if (IsRealDependency(dependency))
+        {
+            AttachToDependency(first, last, dependency, group->dependencyVersion);
+        }
+        else
+        {
+            JobInfo* rest = first->NextInfo();
+            if (rest != nullptr)
+                m_JobStack->PushAll(rest, last);
+            ExecuteJob(first, countDecrement);
+            return rest != nullptr ? -1 : 1;
+        }
+    }
+    if (countDecrement & kJobGroupQueueReference)
+        ReleaseQueueReference(group);
+    return 0;
+}
+
+bool JobQueue::StartGroupFromQueue()
+{
+    AtomicNode* node = m_GroupQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+    group->node = node;  // the queue hands back another node than the one enqueued
+    uint64_t tag;
+    JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
+    if (first != nullptr && (tag & 1) == 0)
+        StartGroup(group, first, tag, kDropQueueReference);
+    else
+        ReleaseQueueReference(group);
+    return true;
+}
+
+void JobQueue::ReleaseQueueReference(JobGroup* group)
+{
+    // Bit 31 is set: adding it clears it.
+    const uint32_t remaining = __atomic_add_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
+    if (remaining != 0)
+        return;
+    // The completing thread publishes the done tag after the count reached zero.
+    while (group->head.LoadTag() & 1)
+        YieldProcessor();
+    GroupPool()->Push(group->node);
+}
+
+void JobQueue::AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version)
+{
+    for (;;)
+    {
+        if (!IsRealDependency(dependency))
+            break;
+        uint64_t tag;
+        void* list = dependency->head.Load(tag);
+        if (static_cast<uint32_t>(tag) == version - 2 && list != nullptr)
+        {
+            // Pending: start it from here. Its jobs become the chain to place next, ours
+            // wait for it.
+            void* expected = list;
+            uint64_t expectedTag = tag;
+            if (dependency->head.CompareExchange(expected, expectedTag, nullptr, tag + 1))
+            {
+                if (!dependency->head.ReplaceIfTag(first, reinterpret_cast<void**>(&last->_next), tag + 1))
+                    m_JobStack->PushAll(first, last);
+                first = static_cast<JobInfo*>(list);
+                last = dependency->lastEntry;
+                version = dependency->dependencyVersion;
+                dependency = dependency->dependency;
+                continue;
+            }
+            ++tag;  // someone else started it: treat it as running
+        }
+        if (static_cast<uint32_t>(tag) == version - 1)
+        {
+            // Running: wait in its list. Failing means it completed meanwhile.
+            if (dependency->head.ReplaceIfTag(first, reinterpret_cast<void**>(&last->_next), tag))
+                return;
+        }
+        break;
+    }
+    m_JobStack->PushAll(first, last);
+}
+
+void JobQueue::WaitForDependency(JobGroup* dependency, uint32_t version)
+{
+    bool isMainThread = false;
+    bool askedMainThread = false;
+    uint32_t rounds = 0;
+    for (;;)
+    {
+        uint64_t tag;
+        void* list = dependency->head.Load(tag);
+        const uint32_t state = static_cast<uint32_t>(tag);
+        if (state == version - 2)
+        {
+            // Pending without jobs: another queue's sentinel, which is never scheduled.
+            if (list == nullptr)
+                return;
+            if (StartGroup(dependency, static_cast<JobInfo*>(list), tag, 1) == 1)
+                return;
+            continue;
+        }
+        if (state != version - 1)
+            return;
+        if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
+        {
+            ExecuteJob(job, 1);
+            rounds = 0;
+            continue;
+        }
+        if (!askedMainThread)
+        {
+            isMainThread = Thread::CurrentThreadIsMainThread();
+            askedMainThread = true;
+        }
+        if (isMainThread && ExecuteMainThreadJob())
+            continue;
+        SpinOnce(rounds);
+    }
+}
+
+bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
+{
+    JobGroup* group = entry->group;
+    if (group->GetKind() != kKindMainThread)
+        AtomicDecrement(&m_PendingJobs);
+    if (IsRealDependency(group->dependency))
+        WaitForDependency(group->dependency, group->dependencyVersion);
+
+    if (entry->index & kJobIndexForEach)
+        entry->function.forEach(entry->userData, entry->index & ~kJobIndexForEach);
+    else
+        entry->function.single(entry->userData);
+
+    // Read before the count drops: once it does, the other jobs may complete the group and
+    // its record may be reused for a new scheduling with a combine function of its own.
+    const JobFunc combine = group->combineFunction;
+    void* const combineData = group->combineData;
+    uint32_t remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
+    if ((remaining & kCountMask) == 1 && combine != nullptr)
+    {
+        // Only the combine function is left, and this thread finished the last job.
+        combine(combineData);
+        remaining = __atomic_sub_fetch(&group->jobCount, 1u, __ATOMIC_SEQ_CST);
+    }
+
+    if ((remaining & kCountMask) != 0)
+    {
+        EntryPool()->Push(entry);
+        return false;
+    }
+    CompleteGroup(group);
+    if (remaining == 0)
+    {
+        // The record is this thread's to recycle: the entry travels with it.
+        if (group->spareEntry == nullptr)
+            group->spareEntry = entry;
+        else
+            EntryPool()->Push(entry);
+        GroupPool()->Push(group->node);
+    }
+    else
+    {
+        EntryPool()->Push(entry);
+    }
+    return true;
+}
+
+void JobQueue::CompleteGroup(JobGroup* group)
+{
+    // Running -> done, taking the list of everything that waited for the group.
+    void* list = nullptr;
+    uint64_t tag = 0;
+    while (!group->head.CompareExchange(list, tag, nullptr, tag + 1))
+    {
+    }
+
+    JobInfo* readyFirst = nullptr;
+    JobInfo* readyLast = nullptr;
+    int32_t readyCount = 0;
+    JobInfo* waiterFirst = nullptr;
+    JobInfo* waiterLast = nullptr;
+    for (JobInfo* entry = static_cast<JobInfo*>(list); entry != nullptr;)
+    {
+        JobInfo* next = entry->NextInfo();
+        entry->SetNext(nullptr);
+        if (IsWaiterEntry(entry))
+        {
+            void* semaphore = entry->userData;
+            if (waiterLast != nullptr)
+                waiterLast->SetNext(entry);
+            else
+                waiterFirst = entry;
+            waiterLast = entry;
+            SignalWaitingThread(semaphore);
+        }
+        else
+        {
+            if (readyLast != nullptr)
+                readyLast->SetNext(entry);
+            else
+                readyFirst = entry;
+            readyLast = entry;
+            ++readyCount;
+        }
+        entry = next;
+    }
+    if (readyFirst != nullptr)
+    {
+        m_JobStack->PushAll(readyFirst, readyLast);
+        WakeWorkers(readyCount);
+    }
+    if (waiterFirst != nullptr)
+        EntryPool()->PushAll(waiterFirst, waiterLast);
+}
+
+// ---------------------------------------------------------------------------------------
+// [waiting]
+// ---------------------------------------------------------------------------------------
+
+void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
+{
+    if (group == nullptr)
+        return;
+    const bool isMainThread = Thread::CurrentThreadIsMainThread();
+    uint32_t rounds = 0;
+    for (;;)
+    {
+        uint64_t tag;
+        void* list = group->head.Load(tag);
+        const uint32_t state = static_cast<uint32_t>(tag);
+        if (state == fenceVersion - 2)
+        {
+            if (list != nullptr && group->GetKind() != kKindMainThread)
+            {
+                if (StartGroup(group, static_cast<JobInfo*>(list), tag, 1) == 1)
+                    return;
+                continue;
+            }
+        }
+        else if (state != fenceVersion - 1)
+        {
+            return;  // done, or a later use of the record
+        }
+
+        if (isMainThread && group->GetKind() == kKindMainThread && ExecuteMainThreadJob())
+            continue;
+        if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
+        {
+            ExecuteJob(job, 1);
+            rounds = 0;
+            continue;
+        }
+        if (!isMainThread)
+        {
+            // Only the main thread ever blocks: a worker waiting here may be the one that
+            // has to run what is being waited for.
+            SpinOnce(rounds);
+            continue;
+        }
+        // What the main thread waits for may depend on a main-thread group: run those
+        // before blocking.
+        if (ExecuteMainThreadJob())
+            continue;
+
+        Semaphore* semaphore = GetWaitSemaphore();
+        JobInfo* waiter = AllocateJobInfo(group);
+        waiter->function.single = &SignalWaitingThread;
+        waiter->userData = semaphore;
+        waiter->index = 0;
+        if (state == fenceVersion - 1 &&
+            group->head.ReplaceIfTag(waiter, reinterpret_cast<void**>(&waiter->_next), tag))
+            semaphore->WaitForSignal();
+        else
+            EntryPool()->Push(waiter);  // completed meanwhile
+    }
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
+    {
+        ExecuteJob(job, 1);
+        return true;
+    }
+    return StartGroupFromQueue();
+}
+
+bool JobQueue::ExecuteMainThreadJob()
+{
+    AtomicNode* node = m_MainThreadQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+    JobInfo* entry = static_cast<JobInfo*>(node->GetData(1));
+    group->node = node;
+    // The last job also drops the queue reference.
+    while (entry != nullptr)
+    {
+        JobInfo* next = entry->NextInfo();
+        ExecuteJob(entry, next != nullptr ? 1u : kDropQueueReference);
+        entry = next;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [workers]
+// ---------------------------------------------------------------------------------------
+
+void* JobQueue::WorkerLoop(void* queue)
+{
+    static_cast<JobQueue*>(queue)->RunWorker();
+    return nullptr;
+}
+
+void JobQueue::RunWorker()
+{
+    AtomicIncrement(&m_ActiveWorkers);
+    for (;;)
+    {
+        const int32_t mode = AtomicLoad(&m_ShutdownMode);
+        if (mode == kShutdownImmediate)
+            break;
+        // Ready jobs first, then new groups.
+        if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
+        {
+            ExecuteJob(job, 1);
+            continue;
+        }
+        if (StartGroupFromQueue())
+            continue;
+        if (mode == kShutdownWhenIdle)
+            break;
+        if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
+        {
+            // Work often follows within microseconds: watch the pending count a little
+            // before paying for a sleep and the scheduler's wake-up call. Only a change
+            // counts: pending jobs may be waiting for a dependency, not for a worker.
+            const int32_t seen = __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED);
+            int32_t spins = 0;
+            while (spins < kIdleSpins && __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED) == seen &&
+                   __atomic_load_n(&m_ShutdownMode, __ATOMIC_RELAXED) == kShutdownRunning)
+            {
+                YieldProcessor();
+                ++spins;
+            }
+            if (spins < kIdleSpins)
+                continue;
+            AtomicDecrement(&m_ActiveWorkers);
+            m_IdleSignal.Wait();
+            AtomicIncrement(&m_ActiveWorkers);
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
+    }
+    AtomicDecrement(&m_ActiveWorkers);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// JobQueue: worker threads that run job groups, and the lock-free machinery every thread
+// uses to schedule, help and wait. The engine's own queue is reached through the free
+// functions of JobSystem.h; owners of further queues use the members below directly:
+//
+//     JobQueue* queue = new JobQueue(GetCpuCount(), 32768, -1, 0, "Background Workers", "BackgroundWorker");
+//     JobFence fence = queue->ScheduleSingleJob(Decompress, &request, queue->GetSentinelGroup(),
+//                                               queue->GetSentinelVersion(), JobQueue::kKindWorkers);
+//     ...
+//     queue->WaitForJobGroup(fence.group, fence.version);
+//     queue->Shutdown(JobQueue::kShutdownImmediate);
+//     delete queue;
+//
+// All queues share the process-wide pools of group and job records (created by the first
+// queue or CreateJobQueue, freed by DestroyJobQueue): shut every queue down before that.
+// Scheduling and completing allocate nothing once the pools are warm.
+
+#include "Runtime/Core/Jobs/BoundedSemaphore.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobGroup.h"
+
+#include <cstdint>
+
+class AtomicQueue;
+class AtomicStack;
+class Thread;
+
+// One job of ScheduleDifferentJobsConcurrent.
+struct JobDescription
+{
+    JobFunc function;
+    void* userData;
+};
+
+class JobQueue
+{
+public:
+    enum ShutdownMode : int32_t
+    {
+        kShutdownRunning = 0,
+        kShutdownImmediate = 1, // workers leave at their next check, even with work left
+        kShutdownWhenIdle = 2,  // workers leave once they find no job and no queued group
+    };
+
+    enum Kind : int32_t
+    {
+        kKindWorkers = 0,    // queued for a worker to start
+        kKindImmediate = 1,  // jobs pushed straight onto the job stack
+        kKindMainThread = 4, // run by ExecuteMainThreadJob on the main thread
+    };
+
+    // workerCount threads named workerName (not copied), each with a temporary allocator of
+    // temporaryAllocatorSize bytes; with firstProcessor >= 0 worker i is bound to processor
+    // (firstProcessor + i) mod 32. flags has no effect.
+    JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t firstProcessor, uint32_t flags,
+             const char* queueName, const char* workerName);
+    // Shutdown(kShutdownImmediate).
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Stops and joins the workers; only the first call acts. Work still queued after the
+    // workers left (mode 1) is run on the calling thread, so no fence is left waiting.
+    void Shutdown(int32_t mode);
+    // A thread priority level (Threads/ThreadPriority.h) for every worker.
+    void SetWorkerThreadPriority(int32_t level);
+
+    // --- groups -----------------------------------------------------------------------
+    // A pending group of jobCount jobs (not yet filled), depending on the given group and
+    // version (null or the sentinel: none).
+    JobGroup* CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion);
+    // Fill a pending group: the same function for every job, one entry per description, or
+    // for-each jobs with indices 0..n-1 followed by an optional combine function.
+    static void SetJobFunction(JobGroup* group, JobFunc function, void* userData);
+    static void SetJobList(JobGroup* group, const JobDescription* jobs);
+    static void SetJobForEach(JobGroup* group, JobForEachFunc function, void* userData, JobFunc combine);
+    // Schedules a filled group with a kind; a group without jobs is not scheduled and
+    // gives an empty fence.
+    JobFence ScheduleGroup(JobGroup* group, int32_t kind);
+    // A one-job group created and scheduled.
+    JobFence ScheduleSingleJob(JobFunc function, void* userData, JobGroup* dependency, uint32_t dependencyVersion,
+                               int32_t kind);
+
+    // Returns once the group's use with this fence version is done. Runs queued jobs
+    // meanwhile; only the main thread ever blocks, other threads keep helping or spinning.
+    void WaitForJobGroup(JobGroup* group, uint32_t fenceVersion);
+
+    // Runs one entry: its dependency is made done first, then the job, then the combine
+    // function when it was the last job. countDecrement is 1, or 0x80000001 to drop the
+    // queue reference as well. True when it completed its group.
+    bool ExecuteJob(JobInfo* entry, uint32_t countDecrement);
+    // Runs one job from the job stack, or else starts one group from the group queue.
+    bool ExecuteOneJob();
+    // Runs one group from the main-thread queue; true when one ran. Main thread only.
+    bool ExecuteMainThreadJob();
+
+    // --- state ------------------------------------------------------------------------
+    JobGroup* GetSentinelGroup() const { return m_SentinelGroup; }
+    uint32_t GetSentinelVersion() const { return m_SentinelVersion; }
+    bool IsRealDependency(const JobGroup* group) const { return group != nullptr && group != m_SentinelGroup; }
+    int32_t GetWorkerCount() const { return m_WorkerCount; }
+    const Thread& GetWorker(int32_t index) const;
+    const char* GetName() const { return m_QueueName; }
+    const char* GetWorkerName() const { return m_WorkerName; }
+    int32_t GetPendingJobs() const { return __atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST); }
+    int32_t GetActiveWorkers() const { return __atomic_load_n(&m_ActiveWorkers, __ATOMIC_SEQ_CST); }
+
+    // The engine queue's worker count; 0 without an engine queue (work then runs on the
+    // calling thread).
+    static int32_t GetWorkerThreadCount();
+
+private:
+    friend class JobBatchDispatcher;
+
+    static void* WorkerLoop(void* queue);
+    void RunWorker();
+    // Starts a pending group: 1 when its only job ran here, -1 when the first ran here and
+    // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
+    int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
+    bool StartGroupFromQueue();
+    void ReleaseQueueReference(JobGroup* group);
+    void AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version);
+    void WaitForDependency(JobGroup* dependency, uint32_t version);
+    void CompleteGroup(JobGroup* group);
+    void PushReadyJobs(JobInfo* first, JobInfo* last, int32_t count);
+    void HelpOrWait(bool isMainThread, uint32_t& idleRounds);
+    void WakeWorkers(int32_t jobCount);
+
+    AtomicStack* m_JobStack;         // jobs ready to run
+    AtomicQueue* m_GroupQueue;       // kind-0 groups for a worker to start
+    AtomicQueue* m_MainThreadQueue;  // kind-4 groups
+    JobGroup* m_SentinelGroup;       // never scheduled; stands for "no dependency"
+    uint32_t m_SentinelVersion;
+    int32_t m_WorkerCount;
+    Thread* m_Workers;
+    BoundedSemaphore m_IdleSignal;
+    alignas(64) volatile int32_t m_PendingJobs;  // scheduled for the workers, not yet started
+    volatile int32_t m_ActiveWorkers;            // workers not blocked on the idle signal
+    volatile int32_t m_ShutdownMode;
+    const char* m_QueueName;
+    const char* m_WorkerName;
+};
+
+// The process-wide pools of group and job records. The first queue (or CreateJobQueue)
+// creates them; DestroyJobPools frees every pooled record and must run only once no queue
+// is left.
+void CreateJobPools();
+void DestroyJobPools();

@@ -1,0 +1,587 @@
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/Tests/JobTestHelpers.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <pthread.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class JobQueueTest : public testing::Test
+{
+protected:
+    void SetUp() override { Thread::SetMainThreadID(); }
+    void TearDown() override { DestroyJobQueue(); }
+    static void CreateEngineQueue(int32_t workers) { CreateJobQueue("Quellin Job System", "Worker Thread", workers); }
+};
+
+void CountUp(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
+// A job that stamps when it started and finished on a shared clock.
+struct Step
+{
+    std::atomic<int>* clock;
+    int started = -1;
+    int finished = -1;
+
+    static void Run(void* data)
+    {
+        Step* step = static_cast<Step*>(data);
+        step->started = step->clock->fetch_add(1);
+        for (int i = 0; i < 200; ++i)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        step->finished = step->clock->fetch_add(1);
+    }
+};
+
+int CountThreadsNamed(const char* name)
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+}
+
+// --- dependencies ----------------------------------------------------------------------------
+
+TEST_F(JobQueueTest, DependencyChainRunsInOrder)
+{
+    struct Case
+    {
+        int32_t workers;
+        int32_t kind;
+    };
+    const Case cases[] = {{1, JobQueue::kKindWorkers}, {1, JobQueue::kKindImmediate},
+                          {3, JobQueue::kKindWorkers}, {3, JobQueue::kKindImmediate}};
+    for (const Case& c : cases)
+    {
+        CreateEngineQueue(c.workers);
+        for (int round = 0; round < 200; ++round)
+        {
+            std::atomic<int> clock{0};
+            Step a{&clock}, b{&clock}, cStep{&clock};
+            JobFence fa, fb, fc;
+            ScheduleJob(fa, Step::Run, &a, c.kind);
+            ScheduleJobDepends(fb, Step::Run, &b, fa, c.kind);
+            ScheduleJobDepends(fc, Step::Run, &cStep, fb, c.kind);
+            WaitForJobFence(fc);
+            ASSERT_LT(a.finished, b.started) << "workers " << c.workers << " kind " << c.kind << " round " << round;
+            ASSERT_LT(b.finished, cStep.started) << "workers " << c.workers << " kind " << c.kind;
+            EXPECT_TRUE(IsFenceDone(fa));
+            EXPECT_TRUE(IsFenceDone(fb));
+            EXPECT_FALSE(fc.HasGroup()) << "waiting clears the fence";
+        }
+        DestroyJobQueue();
+    }
+}
+
+TEST_F(JobQueueTest, ChainScheduledBehindARunningJobStartsOnlyWhenItCompletes)
+{
+    const int32_t kinds[] = {JobQueue::kKindWorkers, JobQueue::kKindImmediate};
+    for (int32_t kind : kinds)
+    {
+        CreateEngineQueue(1);
+        Gate gate;
+        JobFence held;
+        ScheduleJob(held, Gate::Hold, &gate);
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // the only worker is busy
+
+        std::atomic<int> clock{0};
+        Step a{&clock}, b{&clock}, c{&clock};
+        JobFence fa, fb, fc;
+        ScheduleJobDepends(fa, Step::Run, &a, held, kind);
+        ScheduleJobDepends(fb, Step::Run, &b, fa, kind);
+        ScheduleJobDepends(fc, Step::Run, &c, fb, kind);
+
+        // Opened only once the main thread is inside its wait, so that the wait itself starts
+        // the pending groups and places them behind the held job.
+        std::thread opener([&] {
+            SpinUntil([&] { return IsFenceRunning(fc) || IsFenceDone(fc); });
+            gate.open = true;
+        });
+        WaitForJobFence(fc);
+        opener.join();
+        EXPECT_TRUE(gate.finished.load());
+        EXPECT_EQ(a.started, 0) << "kind " << kind;
+        EXPECT_LT(a.finished, b.started) << "kind " << kind;
+        EXPECT_LT(b.finished, c.started) << "kind " << kind;
+        DestroyJobQueue();
+    }
+}
+
+// --- for-each --------------------------------------------------------------------------------
+
+namespace
+{
+struct ForEachRecord
+{
+    std::atomic<int> perIndex[128];
+    std::atomic<int> combines{0};
+    std::atomic<bool> combineSawAll{true};
+    int count = 0;
+
+    explicit ForEachRecord(int n) : count(n)
+    {
+        for (std::atomic<int>& i : perIndex)
+            i = 0;
+    }
+    static void Element(void* data, uint32_t index) { static_cast<ForEachRecord*>(data)->perIndex[index]++; }
+    static void Combine(void* data)
+    {
+        ForEachRecord* r = static_cast<ForEachRecord*>(data);
+        for (int i = 0; i < r->count; ++i)
+            if (r->perIndex[i] != 1)
+                r->combineSawAll = false;
+        r->combines++;
+    }
+};
+}
+
+TEST_F(JobQueueTest, ForEachRunsEveryIndexOnceThenCombineOnce)
+{
+    CreateEngineQueue(3);
+    const int counts[] = {1, 2, 7, 128};
+    for (int count : counts)
+    {
+        for (int round = 0; round < 50; ++round)
+        {
+            ForEachRecord record(count);
+            JobFence fence;
+            ScheduleJobForEach(fence, ForEachRecord::Element, &record, count, ForEachRecord::Combine, round & 1);
+            WaitForJobFence(fence);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(record.perIndex[i].load(), 1) << "count " << count << " index " << i;
+            ASSERT_EQ(record.combines.load(), 1) << "count " << count;
+            ASSERT_TRUE(record.combineSawAll.load()) << "combine ran before every element job, count " << count;
+        }
+    }
+}
+
+TEST_F(JobQueueTest, ForEachOfNothingGivesAnEmptyFenceAndNoCombine)
+{
+    CreateEngineQueue(1);
+    ForEachRecord record(0);
+    std::atomic<int> ran{0};
+    JobFence fence;
+    ScheduleJob(fence, CountUp, &ran);  // the fence held a group: waited for and cleared
+    ScheduleJobForEach(fence, ForEachRecord::Element, &record, 0, ForEachRecord::Combine);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_FALSE(fence.HasGroup());
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_EQ(record.combines.load(), 0);
+}
+
+TEST_F(JobQueueTest, DifferentJobsRunOnceEachAndACountOfZeroLeavesTheFence)
+{
+    CreateEngineQueue(2);
+    std::atomic<int> first{0}, second{0};
+    const JobDescription jobs[] = {{CountUp, &first}, {CountUp, &second}, {CountUp, &second}};
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 3);
+    const JobFence scheduled = fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 0);
+    EXPECT_EQ(fence.group, scheduled.group);
+    EXPECT_EQ(fence.version, scheduled.version);
+    WaitForJobFence(fence);
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(second.load(), 2);
+}
+
+// --- fences and recycled groups --------------------------------------------------------------
+
+TEST_F(JobQueueTest, AnOldFenceOfARecycledGroupReportsDone)
+{
+    // No workers: everything runs on this thread, so the pool hands the same record back.
+    JobQueue queue(0, 262144, -1, 0, "Test Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    JobFence old = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                           JobQueue::kKindImmediate);
+    EXPECT_FALSE(IsFenceDone(old));
+    queue.WaitForJobGroup(old.group, old.version);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(IsFenceDone(old));
+
+    JobFence reused = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                              JobQueue::kKindImmediate);
+    ASSERT_EQ(reused.group, old.group);
+    EXPECT_EQ(reused.version, old.version + 2);
+    EXPECT_FALSE(IsFenceDone(reused));
+    EXPECT_TRUE(IsFenceDone(old));
+    queue.WaitForJobGroup(reused.group, reused.version);
+    EXPECT_TRUE(IsFenceDone(reused));
+    EXPECT_EQ(ran.load(), 2);
+}
+
+TEST_F(JobQueueTest, AQueuedGroupIsRecycledOnlyOnceItLeftTheQueue)
+{
+    JobQueue queue(0, 262144, -1, 0, "Test Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    JobFence first = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                             JobQueue::kKindWorkers);
+    EXPECT_FALSE(IsFenceDone(first)) << "pending";
+    queue.WaitForJobGroup(first.group, first.version);  // started and run here
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(IsFenceDone(first));
+
+    // Its node is still queued: the record must not be handed out yet.
+    JobFence second = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                              JobQueue::kKindImmediate);
+    EXPECT_NE(second.group, first.group);
+    queue.WaitForJobGroup(second.group, second.version);
+
+    EXPECT_TRUE(queue.ExecuteOneJob()) << "dequeues the finished group and lets it go";
+    EXPECT_EQ(ran.load(), 2) << "a finished group does not run again";
+    EXPECT_FALSE(queue.ExecuteOneJob());
+    JobFence third = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                             JobQueue::kKindImmediate);
+    EXPECT_EQ(third.group, first.group);
+    EXPECT_TRUE(IsFenceDone(first));
+    queue.WaitForJobGroup(third.group, third.version);
+}
+
+// --- who waits how ----------------------------------------------------------------------------
+
+TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)
+{
+    CreateEngineQueue(1);
+    for (int round = 0; round < 20; ++round)
+    {
+        Gate gate;
+        JobFence fence;
+        ScheduleJob(fence, Gate::Hold, &gate);
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // a worker holds the only job
+
+        std::atomic<bool> sawWaiter{false};
+        const JobFence watched = fence;
+        std::thread opener([&] {
+            // The main thread's waiter entry in the group: it is about to block or blocked.
+            sawWaiter = SpinUntil([&] { return HasWaitersAttached(watched); });
+            gate.open = true;
+        });
+        WaitForJobFence(fence);
+        opener.join();
+        EXPECT_TRUE(sawWaiter.load());
+        EXPECT_TRUE(gate.finished.load());
+        EXPECT_TRUE(IsFenceDone(watched));
+    }
+}
+
+TEST_F(JobQueueTest, OtherWaitingThreadsNeverBlock)
+{
+    CreateEngineQueue(1);
+    Gate gate;
+    JobFence fence;
+    ScheduleJob(fence, Gate::Hold, &gate);
+    ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));
+
+    std::atomic<bool> waiting{false};
+    std::thread other([&] {
+        JobFence copy = fence;
+        waiting = true;
+        WaitForJobFence(copy);
+    });
+    ASSERT_TRUE(SpinUntil([&] { return waiting.load(); }));
+    bool attached = false;
+    for (int i = 0; i < 20000 && !attached; ++i)
+    {
+        attached = HasWaitersAttached(fence);
+        sched_yield();
+    }
+    gate.open = true;
+    other.join();
+    EXPECT_FALSE(attached) << "a thread other than the main thread put a waiter entry in the group";
+    WaitForJobFence(fence);
+}
+
+TEST_F(JobQueueTest, AWaitingThreadRunsTheJobsItWaitsFor)
+{
+    const bool onMainThread[] = {true, false};
+    for (bool main : onMainThread)
+    {
+        CreateEngineQueue(1);
+        Gate gate;
+        JobFence held;
+        ScheduleJob(held, Gate::Hold, &gate);
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // the only worker is busy
+
+        struct Record
+        {
+            std::atomic<int> ranElsewhere{0};
+            std::atomic<int> ran{0};
+            pthread_t waiter;
+            static void Element(void* data, uint32_t)
+            {
+                Record* r = static_cast<Record*>(data);
+                if (!pthread_equal(pthread_self(), r->waiter))
+                    r->ranElsewhere++;
+                r->ran++;
+            }
+        } record;
+
+        JobFence work;
+        ScheduleJobForEach(work, Record::Element, &record, 32, nullptr);
+        auto waitAndRelease = [&] {
+            record.waiter = pthread_self();
+            WaitForJobFence(work);
+            gate.open = true;
+        };
+        if (main)
+        {
+            waitAndRelease();
+        }
+        else
+        {
+            // The waiter is named before the jobs can run: no job runs before the wait.
+            std::thread other(waitAndRelease);
+            other.join();
+        }
+        EXPECT_EQ(record.ran.load(), 32);
+        EXPECT_EQ(record.ranElsewhere.load(), 0) << (main ? "main thread" : "other thread");
+        WaitForJobFence(held);
+        DestroyJobQueue();
+    }
+}
+
+// --- main-thread groups -----------------------------------------------------------------------
+
+TEST_F(JobQueueTest, MainThreadGroupsRunOnlyOnTheMainThread)
+{
+    CreateEngineQueue(2);
+    struct Record
+    {
+        std::atomic<int> runs{0};
+        std::atomic<bool> onMain{true};
+        std::atomic<int>* clock;
+        int at = -1;
+        static void Run(void* data)
+        {
+            Record* r = static_cast<Record*>(data);
+            if (!Thread::CurrentThreadIsMainThread())
+                r->onMain = false;
+            r->at = r->clock->fetch_add(1);
+            r->runs++;
+        }
+    };
+    std::atomic<int> clock{0};
+    Record mainJob, dependant;
+    mainJob.clock = dependant.clock = &clock;
+
+    JobFence onMain, after;
+    ScheduleJob(onMain, Record::Run, &mainJob, JobQueue::kKindMainThread);
+    ScheduleJobDepends(after, Record::Run, &dependant, onMain);
+    for (int i = 0; i < 1000; ++i)
+        sched_yield();  // the workers get every chance to take it: they must not
+    EXPECT_EQ(mainJob.runs.load(), 0);
+    EXPECT_FALSE(IsFenceDone(onMain));
+    EXPECT_FALSE(IsFenceDone(after));
+
+    EXPECT_TRUE(ExecuteMainThreadJob());
+    EXPECT_FALSE(ExecuteMainThreadJob());
+    EXPECT_TRUE(IsFenceDone(onMain));
+    WaitForJobFence(after);
+    EXPECT_EQ(mainJob.runs.load(), 1);
+    EXPECT_TRUE(mainJob.onMain.load());
+    EXPECT_EQ(dependant.runs.load(), 1);
+    EXPECT_LT(mainJob.at, dependant.at);
+}
+
+TEST_F(JobQueueTest, MainThreadWaitRunsTheMainThreadGroupsItDependsOn)
+{
+    CreateEngineQueue(1);
+    std::atomic<int> ran{0};
+    JobFence onMain, after;
+    ScheduleJob(onMain, CountUp, &ran, JobQueue::kKindMainThread);
+    ScheduleJobDepends(after, CountUp, &ran, onMain);
+    WaitForJobFence(after);  // would block forever if it did not run onMain itself
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(IsFenceDone(onMain));
+}
+
+// --- stress ------------------------------------------------------------------------------------
+
+namespace
+{
+struct Pipeline
+{
+    std::atomic<int64_t> sum{0};
+    std::atomic<int> combines{0};
+    static void Add(void* data, uint32_t index) { static_cast<Pipeline*>(data)->sum += index + 1; }
+    static void Combine(void* data) { static_cast<Pipeline*>(data)->combines++; }
+};
+
+// Chains of for-each groups with random sizes and kinds, waited for at random points.
+void RunPipelines(uint32_t seed, int rounds, bool* ok)
+{
+    std::mt19937 random(seed);
+    *ok = true;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int length = 1 + static_cast<int>(random() % 4);
+        Pipeline stages[4];
+        JobFence fences[4];
+        int counts[4];
+        for (int i = 0; i < length; ++i)
+        {
+            counts[i] = static_cast<int>(random() % 20);
+            const int32_t kind = static_cast<int32_t>(random() % 2);
+            const JobFence previous = i > 0 ? fences[i - 1] : JobFence();
+            ScheduleJobForEachDepends(fences[i], Pipeline::Add, &stages[i], counts[i], previous, Pipeline::Combine,
+                                      kind);
+        }
+        for (int i = length - 1; i >= 0; --i)
+            WaitForJobFence(fences[i]);
+        for (int i = 0; i < length; ++i)
+        {
+            const int64_t expected = static_cast<int64_t>(counts[i]) * (counts[i] + 1) / 2;
+            if (stages[i].sum != expected || stages[i].combines != (counts[i] > 0 ? 1 : 0))
+                *ok = false;
+        }
+    }
+}
+}
+
+TEST_F(JobQueueTest, TwoSchedulingThreadsWithRandomDependencyChains)
+{
+    CreateEngineQueue(3);
+    bool mainOk = false, otherOk = false;
+    std::thread other([&] { RunPipelines(7, 300, &otherOk); });
+    RunPipelines(11, 300, &mainOk);
+    other.join();
+    EXPECT_TRUE(mainOk);
+    EXPECT_TRUE(otherOk);
+}
+
+// --- workers, names, shut-down ------------------------------------------------------------------
+
+TEST_F(JobQueueTest, WorkerCountIsTheProcessorsLessOneWithinOneTo128)
+{
+    struct Case
+    {
+        int32_t requested;
+        int32_t processors;
+        int32_t expected;
+    };
+    const Case cases[] = {{-1, 1, 1}, {-1, 2, 1}, {-1, 8, 7}, {-1, 129, 128}, {-1, 500, 128},
+                          {0, 8, 1},  {5, 2, 5},  {200, 8, 128}, {-7, 8, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeJobWorkerCount(c.requested, c.processors), c.expected)
+            << "requested " << c.requested << ", " << c.processors << " processors";
+}
+
+TEST_F(JobQueueTest, TheEngineQueueHasItsNamesCountAndStacks)
+{
+    CreateEngineQueue(-1);
+    JobQueue* queue = GetJobQueue();
+    ASSERT_NE(queue, nullptr);
+    const int32_t expected = std::clamp(GetCpuCount() - 1, 1, 128);
+    EXPECT_EQ(queue->GetWorkerCount(), expected);
+    EXPECT_EQ(JobQueue::GetWorkerThreadCount(), expected);
+    EXPECT_STREQ(queue->GetName(), "Quellin Job System");
+    for (int32_t i = 0; i < queue->GetWorkerCount(); ++i)
+    {
+        EXPECT_STREQ(queue->GetWorker(i).GetName(), "Worker Thread");
+        EXPECT_EQ(queue->GetWorker(i).GetTemporaryAllocatorSize(), 262144u);
+    }
+    EXPECT_TRUE(SpinUntil([&] { return CountThreadsNamed("Worker Thread") == expected; }))
+        << CountThreadsNamed("Worker Thread") << " threads named so";
+
+    DestroyJobQueue();
+    EXPECT_EQ(GetJobQueue(), nullptr);
+    EXPECT_EQ(CountThreadsNamed("Worker Thread"), 0);
+}
+
+TEST_F(JobQueueTest, WithoutAQueueWorkRunsOnTheCallingThread)
+{
+    ASSERT_EQ(GetJobQueue(), nullptr);
+    EXPECT_EQ(JobQueue::GetWorkerThreadCount(), 0);
+    EXPECT_FALSE(ExecuteOneJobQueueJob());
+    EXPECT_FALSE(ExecuteMainThreadJob());
+
+    std::atomic<int> ran{0};
+    JobFence fence;
+    ScheduleJob(fence, CountUp, &ran);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_FALSE(fence.HasGroup());
+
+    ForEachRecord record(5);
+    ScheduleJobForEachDepends(fence, ForEachRecord::Element, &record, 5, JobFence(), ForEachRecord::Combine);
+    EXPECT_EQ(record.combines.load(), 1);
+    EXPECT_TRUE(record.combineSawAll.load());
+    WaitForJobFence(fence);
+}
+
+TEST_F(JobQueueTest, ShutdownWhenIdleFinishesQueuedWork)
+{
+    std::atomic<int> ran{0};
+    JobFence fences[100];
+    {
+        JobQueue queue(2, 32768, -1, 0, "Background Workers", "BackgroundWorker");
+        for (JobFence& fence : fences)
+            fence = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                            JobQueue::kKindWorkers);
+        queue.Shutdown(JobQueue::kShutdownWhenIdle);
+        EXPECT_EQ(ran.load(), 100);
+        queue.Shutdown(JobQueue::kShutdownImmediate);  // only the first call acts
+    }
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(IsFenceDone(fence));
+}
+
+TEST_F(JobQueueTest, WorkLeftAtAnImmediateShutdownStillCompletes)
+{
+    std::atomic<int> ran{0};
+    JobFence first, second;
+    {
+        JobQueue queue(0, 32768, -1, 0, "CloudJobScheduler", "Worker Thread");
+        first = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                        JobQueue::kKindWorkers);
+        second = queue.ScheduleSingleJob(CountUp, &ran, first.group, first.version, JobQueue::kKindImmediate);
+        EXPECT_EQ(ran.load(), 0);
+    }  // the destructor shuts down in mode 1
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(IsFenceDone(first));
+    EXPECT_TRUE(IsFenceDone(second));
+}
+
+TEST_F(JobQueueTest, AFenceOfAnotherQueueIsWaitedForThroughTheEngineQueue)
+{
+    CreateEngineQueue(1);
+    std::atomic<int> ran{0};
+    {
+        // No workers of its own: only the waiting thread can start its group.
+        JobQueue other(0, 32768, -1, 0, "QuellinWebRequestJobs", "Worker Thread");
+        JobFence fence = other.ScheduleSingleJob(CountUp, &ran, other.GetSentinelGroup(), other.GetSentinelVersion(),
+                                                 JobQueue::kKindWorkers);
+        WaitForJobFence(fence);
+        EXPECT_EQ(ran.load(), 1);
+    }
+    EXPECT_EQ(ran.load(), 1) << "the shut-down does not run it again";
+}
