@@ -159,3 +159,19 @@ TEST(Ref, CastsInterfacesAndComparisons) {
   EXPECT_TRUE(d == Ref<Ship>(c));
   EXPECT_FALSE(d == Ref<Ship>(scriptrt::New<Ship>()));
 }
+
+TEST(Ref, EngineObjectsCountAsNullOnceDestroyed) {
+  Ref<EngineChild> a = EngineChild::New();
+  Ref<EngineLike> b = EngineLike::New();
+  EXPECT_TRUE(a);
+  EXPECT_FALSE(a == b);
+  a->destroyed = true;
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(a == nullptr);
+  EXPECT_NE(a.object(), nullptr);              // the managed object itself is still there
+  EXPECT_FALSE(a == b);
+  b->destroyed = true;
+  EXPECT_TRUE(a == b);                         // two destroyed objects compare equal, as two nulls
+  EXPECT_FALSE(Ref<System::Object>(a) == Ref<System::Object>(b));   // typed as Object: identity
+  EXPECT_FALSE(ReferenceEquals(Ref<EngineLike>(a), b));
+}

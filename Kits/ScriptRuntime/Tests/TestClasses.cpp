@@ -46,3 +46,6 @@ SCRIPT_REFLECT(RtTest::SearchDerived, "RtTest",
   SCRIPT_METHOD_SIG(Mixed, void()), SCRIPT_METHOD_SIG(Mixed, void(int32_t, int32_t)),
   SCRIPT_GENERIC_DEFINITION(Generic, 1), SCRIPT_METHOD(Generic),
   SCRIPT_GENERIC_DEFINITION(Shared, 0), SCRIPT_METHOD(Shared), SCRIPT_METHOD(Later));
+
+SCRIPT_REFLECT(RtTest::EngineLike, "RtTest", SCRIPT_FIELD(destroyed));
+SCRIPT_REFLECT(RtTest::EngineChild, "RtTest");

@@ -142,6 +142,18 @@ class Finalizable : public System::Object {
   void Finalize() override { ++finalized; }
 };
 
+// Stands for the engine's object base: a destroyed object compares equal to null.
+class EngineLike : public System::Object {
+  SCRIPT_CLASS(EngineLike, System::Object);
+ public:
+  bool destroyed;
+  static bool ScriptIsAlive(const EngineLike* o) { return !o->destroyed; }
+};
+
+class EngineChild : public EngineLike {
+  SCRIPT_CLASS(EngineChild, EngineLike);
+};
+
 // Method search: overloads, statics, a generic definition, a base-only method.
 class SearchBase : public System::Object {
   SCRIPT_CLASS(SearchBase, System::Object);

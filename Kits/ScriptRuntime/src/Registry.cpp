@@ -145,6 +145,8 @@ std::unordered_map<const ClassInfo*, PendingClass*>& Pending() {
   return *p;
 }
 
+bool g_registrationFailed = false;
+
 AttributeEntry ToAttribute(const Extra& e) { return AttributeEntry{e.klass, e.make, nullptr}; }
 
 class Builder final : public ClassBuilder {
@@ -258,6 +260,11 @@ class Builder final : public ClassBuilder {
   void SetValueOps(const ValueOps& ops) override { k_->valueOps = ops; }
 
   void SetDeclaring(ClassGetter declaring) { p_->declaring = declaring; }
+
+  void Problem(const char* text) override {
+    Log(LogLevel::Error, "Script class %s: %s", k_->name ? k_->name : "?", text);
+    g_registrationFailed = true;
+  }
 
   // Publishes the class for the link step.
   void Finish() {
@@ -616,7 +623,7 @@ const ClassInfo* BuildEnum(ClassInfo* storage, const char* nameSpace, const char
 
 bool Initialize() {
   std::lock_guard lock(internal::MetadataMutex());
-  if (g_initialized) return !g_linkFailed;
+  if (g_initialized) return !g_linkFailed && !g_registrationFailed;
   internal::InitializeCollector();
   internal::AttachMainThread();
   GetCorlibImage();
@@ -635,7 +642,7 @@ bool Initialize() {
   LinkPending();
   for (const ClassInfo* k : State().classes)
     if (k->layoutProblem) Log(LogLevel::Warning, "Script class layout: %s", k->layoutProblem);
-  return !g_linkFailed;
+  return !g_linkFailed && !g_registrationFailed;
 }
 
 bool IsInitialized() { return g_initialized; }

@@ -16,6 +16,9 @@
 //   enum class Stance : int32_t { Idle, Attack = 4 };
 //   SCRIPT_ENUM(Stance, "Game", Idle, Attack);
 //
+// Also: SCRIPT_PROTECTED_FIELD, SCRIPT_PRIVATE_STATIC_FIELD, SCRIPT_READONLY (init-only flag),
+// SCRIPT_CTOR() (names an overloaded `void ctor()`), SCRIPT_GENERIC_DEFINITION(m, paramCount).
+//
 // The registered name is the C++ name. Engine callbacks and messages (Awake, Update, OnEnable,
 // OnCollisionEnter, ...) and a parameterless `void ctor()` register themselves when the class
 // itself declares them. A field registered with SCRIPT_FIELD must be public and one registered
@@ -72,6 +75,8 @@ class ClassBuilder {
   virtual void SetConstructor(void (*ctor)(System::Object*)) = 0;
   virtual void SetEnum(const EnumValue* values, int count, TypeGetter underlying) = 0;
   virtual void SetValueOps(const ValueOps& ops) = 0;
+  // A registration the runtime cannot work with; Initialize reports failure.
+  virtual void Problem(const char* text) = 0;
 
  protected:
   ~ClassBuilder() = default;
@@ -243,6 +248,8 @@ void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const 
     static_assert(std::is_trivially_destructible_v<T>, "script classes must be trivially destructible");
     if constexpr (!std::is_same_v<T, System::Object>) parent = &T::Base::Class;
     if constexpr (!std::is_abstract_v<T>) raw = &RawConstruct<T>;
+    // References hold the object start as Object*: the Object-derived base must come first.
+    if (InterfaceOffset<T, System::Object>() != 0) b.Problem("the System::Object-derived base must come first in the base list");
   } else if constexpr (std::is_base_of_v<Interface, T>) {
     kind = ClassKind::Interface;
   } else {
