@@ -521,6 +521,8 @@ void LinkPending() {
       auto* o = const_cast<ClassInfo*>(outer);
       std::vector<const ClassInfo*> all(o->nested.begin(), o->nested.end());
       all.insert(all.end(), list.begin(), list.end());
+      // Nested classes added late are enums linked during start-up, before anything reads the list.
+      free(o->nested.data);
       o->nested = ToSpan(all);
     }
   }
