@@ -1,0 +1,124 @@
+// Collector set-up, allocation kinds, the stress mode and the finaliser pump.
+#include "scriptrt/GC.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "Internal.h"
+#include "scriptrt/Log.h"
+#include "scriptrt/Object.h"
+#include "scriptrt/Threads.h"
+
+namespace scriptrt {
+
+namespace {
+
+// Large blocks are only recognised from pointers near their start (we always hold the start),
+// which keeps stray words from retaining them.
+constexpr size_t kLargeObject = 64 * 1024;
+std::atomic<uint32_t> g_stressInterval{0};
+thread_local uint32_t t_allocationsSinceStress = 0;
+std::atomic<bool> g_stopped{false};
+std::atomic<int64_t> g_finalizersRun{0};
+
+void FinalizerProc(void* object, void*) {
+  if (g_stopped.load(std::memory_order_relaxed)) return;   // native targets are gone at shut-down
+  auto* o = static_cast<System::Object*>(object);
+  try {
+    o->Finalize();
+  } catch (...) {
+    Log(LogLevel::Error, "An exception escaped the finaliser of %s", o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?");
+  }
+  g_finalizersRun.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void StressTick() {
+  const uint32_t every = g_stressInterval.load(std::memory_order_relaxed);
+  if (every && ++t_allocationsSinceStress >= every) {
+    t_allocationsSinceStress = 0;
+    GC_gcollect();
+  }
+}
+
+}  // namespace
+
+namespace internal {
+
+void InitializeCollector() {
+  if (!GC_is_init_called()) GC_INIT();
+  GC_allow_register_threads();
+  GC_set_finalize_on_demand(1);
+  GC_set_java_finalization(0);
+  // A small heap would collect every few thousand allocations, each paying a stop-the-world round
+  // trip; start with room for about a million small objects.
+  size_t initialMB = 48;
+  if (const char* mb = getenv("SCRIPTRT_GC_INITIAL_HEAP_MB")) initialMB = size_t(strtoul(mb, nullptr, 10));
+  if (initialMB && GC_get_heap_size() < initialMB << 20) GC_expand_hp((initialMB << 20) - GC_get_heap_size());
+  if (const char* stress = getenv("SCRIPTRT_GC_STRESS")) {
+    const long n = strtol(stress, nullptr, 10);
+    if (n > 0) {
+      g_stressInterval = uint32_t(n);
+      Log(LogLevel::Info, "scriptrt: collecting every %ld allocations (SCRIPTRT_GC_STRESS)", n);
+    }
+  }
+}
+
+bool RuntimeStopped() { return g_stopped.load(); }
+
+}  // namespace internal
+
+void Shutdown() { g_stopped = true; }
+
+void* AllocInstance(const ClassInfo* klass, size_t size) { return internal::AllocChecked(klass, size, klass->pointerFree); }
+
+void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic) {
+  if (!internal::CurrentThreadAttached()) [[unlikely]] {
+    Log(LogLevel::Error, "Cannot allocate %s: the calling thread is not attached to the script runtime",
+        klass && klass->name ? klass->name : "an object");
+    return nullptr;
+  }
+  if (!klass->built) [[unlikely]] {
+    Log(LogLevel::Error, "Cannot allocate an object of an unregistered class (SCRIPT_REFLECT missing, or before scriptrt::Initialize)");
+    return nullptr;
+  }
+  StressTick();
+  void* memory;
+  if (size >= kLargeObject) memory = atomic ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_IGNORE_OFF_PAGE(size);
+  else memory = atomic ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
+  if (!memory) [[unlikely]] {
+    Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
+    return nullptr;
+  }
+  if (klass->hasFinalizer) GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
+  return memory;
+}
+
+void* AllocScanned(size_t bytes) {
+  StressTick();
+  return GC_MALLOC(bytes);
+}
+void* AllocAtomic(size_t bytes) {
+  StressTick();
+  return GC_MALLOC_ATOMIC(bytes);
+}
+void* AllocUncollectable(size_t bytes) { return GC_MALLOC_UNCOLLECTABLE(bytes); }
+void FreeUncollectable(void* memory) { GC_FREE(memory); }
+
+void GCCollect() { GC_gcollect(); }
+int64_t GCCollectionCount() { return int64_t(GC_get_gc_no()); }
+size_t GCHeapSize() { return GC_get_heap_size(); }
+
+int RunPendingFinalizers() {
+  if (!IsMainThread()) {
+    Log(LogLevel::Error, "Finalisers run on the main thread only");
+    return 0;
+  }
+  return GC_invoke_finalizers();
+}
+bool HasPendingFinalizers() { return GC_should_invoke_finalizers() != 0; }
+
+void SetGCStressInterval(uint32_t everyAllocations) { g_stressInterval = everyAllocations; }
+uint32_t GCStressInterval() { return g_stressInterval; }
+
+}  // namespace scriptrt

@@ -1,0 +1,35 @@
+#pragma once
+// Runtime state shared by the runtime's own .cpp files.
+#include <mutex>
+
+#include "scriptrt/Class.h"
+
+namespace scriptrt { class ClassBuilder; }
+
+namespace scriptrt::internal {
+
+// Runs a builder for `klass` and queues the class for linking.
+void BuildWith(ClassInfo* klass, const char* image, void (*build)(ClassBuilder&));
+
+// Guards late metadata changes (array classes, type objects, attribute instances, late enums).
+std::recursive_mutex& MetadataMutex();
+
+void InitializeCollector();
+void AttachMainThread();
+bool CurrentThreadAttached();
+bool RuntimeStopped();
+
+// Core classes whose storage the core library defines.
+void BuildCoreClasses();
+// Links a class built after Initialize (enums reached lazily).
+void RegisterLateClass(ClassInfo* klass);
+const Image* FindOrCreateImage(const char* name);
+
+// Collected memory for an instance of `klass` (attachment check, stress tick, finaliser); null
+// with a log line when refused.
+void* AllocChecked(const ClassInfo* klass, size_t size, bool atomic);
+
+// Object creation without the attachment check (type objects, uncollectable instances).
+System::Object* NewUncollectable(const ClassInfo* klass);
+
+}  // namespace scriptrt::internal
