@@ -151,7 +151,9 @@ TEST(ClassInfo, FieldsInDeclarationOrderWithHeaderOffsets) {
     for (const Expect& e : expected) {
       ASSERT_LT(i, n) << k->name;
       EXPECT_STREQ(fields[i]->name, e.name);
-      if (e.offset >= 0) EXPECT_EQ(FieldGetOffset(fields[i]), e.offset) << e.name;
+      if (e.offset >= 0) {
+        EXPECT_EQ(FieldGetOffset(fields[i]), e.offset) << e.name;
+      }
       EXPECT_EQ(FieldGetFlags(fields[i]) & kFieldAccessMask, e.access) << e.name;
       EXPECT_EQ(FieldGetParent(fields[i]), k);
       ++i;
@@ -340,6 +342,7 @@ TEST(ClassInfo, ConstructorsRunRootToLeaf) {
   // A level without ctor() is skipped; ctor(args) runs the base chain first.
   CtorLog::count = 0;
   Ref<Frigate> f = Frigate::New();
+  EXPECT_FALSE(f == nullptr);
   EXPECT_STREQ(CtorLog::order, "US");
   Ref<Unit> named = Unit::New("Kestrel"_s);
   EXPECT_EQ(named->hitPoints, 20);
