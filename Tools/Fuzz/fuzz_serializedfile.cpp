@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -39,6 +41,10 @@ bool Quiet(LogType, const char*, va_list)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
+        // Start the manager as the player does: the reader's labels then reach the default
+        // allocators (system-heap blocks the sanitizer sees one by one), not the fallback pools.
+        Thread::SetMainThreadID();
+        GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
         StaticInitCleanupRegistry::ExecuteInitializations();
         SetPrintfRedirect(&Quiet);
         RegisterClass_EditorExtension();

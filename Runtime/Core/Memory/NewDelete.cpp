@@ -4,6 +4,18 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELLIN_NEW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELLIN_NEW_ASAN 1
+#endif
+#endif
+
+#if defined(QUELLIN_NEW_ASAN)
+extern "C" void __asan_unpoison_memory_region(const volatile void* addr, size_t size);
+#endif
+
 namespace
 {
 inline size_t NewAlignment(std::align_val_t alignment)
@@ -30,6 +42,21 @@ inline void DeleteBlock(void* p) noexcept
     if (p)
         GetMemoryManager().Deallocate(p, kMemNewDelete);
 }
+
+// AddressSanitizer poisons the element count that new[] keeps ahead of an array. Our pools are
+// not its heap, so nothing clears that poison on delete[]: the allocator's own bookkeeping, or
+// the block's next owner, would then write into "poisoned" bytes. The count sits in the first
+// max(16, alignment) bytes.
+inline void DeleteArrayBlock(void* p, size_t alignment = 16) noexcept
+{
+#if defined(QUELLIN_NEW_ASAN)
+    if (p)
+        __asan_unpoison_memory_region(p, alignment < 16 ? 16 : alignment);
+#else
+    (void)alignment;
+#endif
+    DeleteBlock(p);
+}
 }
 
 void QuellinLinkGlobalNewDelete() {}
@@ -51,14 +78,17 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 }
 
 void operator delete(void* p) noexcept { DeleteBlock(p); }
-void operator delete[](void* p) noexcept { DeleteBlock(p); }
+void operator delete[](void* p) noexcept { DeleteArrayBlock(p); }
 void operator delete(void* p, size_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, size_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, size_t) noexcept { DeleteArrayBlock(p); }
 void operator delete(void* p, std::align_val_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, std::align_val_t a) noexcept { DeleteArrayBlock(p, NewAlignment(a)); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, size_t, std::align_val_t a) noexcept { DeleteArrayBlock(p, NewAlignment(a)); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { DeleteArrayBlock(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete[](void* p, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    DeleteArrayBlock(p, NewAlignment(a));
+}

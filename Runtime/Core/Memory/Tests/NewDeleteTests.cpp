@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -91,4 +92,45 @@ TEST(NewDelete, FailureThrowsOrReturnsNull)
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](huge, std::align_val_t(64), std::nothrow), nullptr);
     testing::internal::GetCapturedStdout();
+}
+
+namespace
+{
+struct Counted
+{
+    ~Counted() { ++destroyed; }
+    char value = 0;
+    static int destroyed;
+};
+int Counted::destroyed = 0;
+
+struct alignas(64) WideCounted
+{
+    ~WideCounted() { ++Counted::destroyed; }
+    char bytes[64] = {};
+};
+}
+
+// new[] of a type with a destructor keeps the element count ahead of the array (and under
+// AddressSanitizer that count is poisoned). A freed array block must be whole again for the
+// allocator and for its next owner: writing all of a recycled block is fine.
+TEST(NewDelete, ArrayBlocksAreFullyReusableAfterDelete)
+{
+    Counted::destroyed = 0;
+    for (int round = 0; round < 64; ++round)
+    {
+        Counted* array = new Counted[24 + round];
+        WideCounted* wide = new WideCounted[3];
+        const size_t bytes = 24 + round + sizeof(size_t);
+        delete[] array;
+        delete[] wide;
+        // The same sizes again: a pooled allocator hands back the blocks just freed.
+        char* reuse = static_cast<char*>(::operator new(bytes));
+        char* wideReuse = static_cast<char*>(::operator new[](3 * sizeof(WideCounted) + 64, std::align_val_t(64)));
+        std::memset(reuse, 0x5A, bytes);
+        std::memset(wideReuse, 0x5A, 3 * sizeof(WideCounted) + 64);
+        ::operator delete(reuse);
+        ::operator delete[](wideReuse, std::align_val_t(64));
+    }
+    EXPECT_EQ(Counted::destroyed, 64 * 24 + 63 * 64 / 2 + 64 * 3);
 }
