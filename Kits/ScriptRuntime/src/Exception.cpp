@@ -158,10 +158,9 @@ System::Exception* ThrownBase::exception() const noexcept { return root_->except
 // [SECTION] Script stack
 // ============================================================================================
 
+constinit thread_local detail::ShadowStack detail::t_shadowStack{};
+
 namespace {
-constexpr int kShadowCapacity = 256;
-thread_local ScriptFrame t_frames[kShadowCapacity];
-thread_local int t_depth = 0;
 thread_local bool t_capturing = false;
 
 std::string TypeName(const TypeInfo* type) {
@@ -185,14 +184,11 @@ void AppendFrame(std::string& out, const MethodInfo* m) {
 }
 }  // namespace
 
-ShadowFrame::ShadowFrame(const MethodInfo* method, System::Object* target) noexcept {
-  if (t_depth < kShadowCapacity) t_frames[t_depth] = {method, target};
-  ++t_depth;
+int ShadowStackDepth() {
+  const int depth = detail::t_shadowStack.depth;
+  return depth < detail::ShadowStack::kCapacity ? depth : detail::ShadowStack::kCapacity;
 }
-ShadowFrame::~ShadowFrame() { --t_depth; }
-
-int ShadowStackDepth() { return t_depth < kShadowCapacity ? t_depth : kShadowCapacity; }
-const ScriptFrame* ShadowStackFrames() { return t_frames; }
+const ScriptFrame* ShadowStackFrames() { return detail::t_shadowStack.frames; }
 
 // ============================================================================================
 // [SECTION] Throwing
@@ -216,7 +212,7 @@ void Throw(Ref<System::Exception> exception, std::source_location where) {
       trace += ':';
       trace += std::to_string(where.line());
       trace += ")\n";
-      for (int i = ShadowStackDepth() - 1; i >= 0; --i) AppendFrame(trace, t_frames[i].method);
+      for (int i = ShadowStackDepth() - 1; i >= 0; --i) AppendFrame(trace, detail::t_shadowStack.frames[i].method);
       exception->_stackTraceString = System::String::FromUTF8(trace);
     } catch (...) {
     }

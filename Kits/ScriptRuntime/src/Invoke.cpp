@@ -87,13 +87,10 @@ bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out) {
   return true;
 }
 
-System::Object* RuntimeInvoke(const MethodInfo* method, System::Object* target, void** args, System::Object** exception) {
+System::Object* detail::NoInvoker(const MethodInfo* method, System::Object** exception) {
   if (exception) *exception = nullptr;
-  if (!method || !method->invokeRaw) {
-    Log(LogLevel::Error, "Cannot invoke %s: it has no invoker", method && method->name ? method->name : "a null method");
-    return nullptr;
-  }
-  return reinterpret_cast<RawInvoker>(method->invokeRaw)(method, target, args, exception);
+  Log(LogLevel::Error, "Cannot invoke %s: it has no invoker", method && method->name ? method->name : "a null method");
+  return nullptr;
 }
 
 System::Object* RuntimeInvokeBoxed(const MethodInfo* method, System::Object* target, System::Object** args,

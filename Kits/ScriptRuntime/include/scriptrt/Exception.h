@@ -110,11 +110,24 @@ struct ScriptFrame {
   const MethodInfo* method;
   System::Object* target;
 };
+namespace detail {
+struct ShadowStack {
+  static constexpr int kCapacity = 256;
+  ScriptFrame frames[kCapacity];
+  int depth;
+};
+extern constinit thread_local ShadowStack t_shadowStack __attribute__((tls_model("initial-exec")));
+}  // namespace detail
+
 // Pushed by invokers at every engine-to-script entry; popped on leaving, also by unwinding.
 class ShadowFrame {
  public:
-  ShadowFrame(const MethodInfo* method, System::Object* target) noexcept;
-  ~ShadowFrame();
+  ShadowFrame(const MethodInfo* method, System::Object* target) noexcept {
+    detail::ShadowStack& s = detail::t_shadowStack;
+    if (s.depth < detail::ShadowStack::kCapacity) s.frames[s.depth] = {method, target};
+    ++s.depth;
+  }
+  ~ShadowFrame() { --detail::t_shadowStack.depth; }
   ShadowFrame(const ShadowFrame&) = delete;
   ShadowFrame& operator=(const ShadowFrame&) = delete;
 };

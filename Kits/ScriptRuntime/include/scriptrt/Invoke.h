@@ -34,7 +34,14 @@ using RawInvoker = System::Object* (*)(const MethodInfo* method, System::Object*
 using BoxedInvoker = System::Object* (*)(const MethodInfo* method, System::Object* target, System::Object** args,
                                          System::Object** exception);
 
-System::Object* RuntimeInvoke(const MethodInfo* method, System::Object* target, void** args, System::Object** exception);
+namespace detail {
+System::Object* NoInvoker(const MethodInfo* method, System::Object** exception);
+}
+inline System::Object* RuntimeInvoke(const MethodInfo* method, System::Object* target, void** args,
+                                     System::Object** exception) {
+  if (__builtin_expect(!method || !method->invokeRaw, 0)) return detail::NoInvoker(method, exception);
+  return reinterpret_cast<RawInvoker>(method->invokeRaw)(method, target, args, exception);
+}
 System::Object* RuntimeInvokeBoxed(const MethodInfo* method, System::Object* target, System::Object** args,
                                    System::Object** exception);
 // The method to call on `object`: `method` itself when the object's class derives from or
