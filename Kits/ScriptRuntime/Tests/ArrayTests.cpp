@@ -1,6 +1,8 @@
 // Arrays, boxes and the embedding's object, string and array operations.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ExpectThrown.h"
 #include "TestClasses.h"
 #include "scriptrt/Embedding.h"
 
@@ -122,15 +124,16 @@ TEST(Box, ValueAtSixteenAndUnboxRules) {
   EXPECT_EQ(Unbox<Point>(zero).x, 0.0f);
 }
 
-TEST(RefDeathTest, NullAndBadCastsFailClearly) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(Ref, NullAndBadCastsRaiseManagedExceptions) {
   Ref<Unit> none;
-  EXPECT_DEATH(none->Fire(), "NullReferenceException");
-  EXPECT_DEATH(Unbox<float>(Box(int32_t(1))), "InvalidCastException.*System.Int32.*System.Single");
-  EXPECT_DEATH(Cast<Ship>(Ref<System::Object>(scriptrt::New<Unit>())), "InvalidCastException");
   Ref<Array<int32_t>> a = Array<int32_t>::New(2);
-  EXPECT_DEATH(a[2] = 1, "IndexOutOfRangeException");
-  EXPECT_DEATH(a[-1] = 1, "IndexOutOfRangeException");
+  EXPECT_THAT(ThrownText([&] { none->Fire(); }), testing::StartsWith("System.NullReferenceException: "));
+  EXPECT_THAT(ThrownText([] { Unbox<float>(Box(int32_t(1))); }),
+              testing::MatchesRegex("System.InvalidCastException: .*System.Int32.*System.Single.*"));
+  EXPECT_THAT(ThrownText([] { Cast<Ship>(Ref<System::Object>(scriptrt::New<Unit>())); }),
+              testing::StartsWith("System.InvalidCastException: "));
+  EXPECT_THAT(ThrownText([&] { a[2] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
+  EXPECT_THAT(ThrownText([&] { a[-1] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
 }
 
 TEST(Ref, CastsInterfacesAndComparisons) {

@@ -1,5 +1,8 @@
 // Strings: UTF conversion, literals, ordinal equality, the library, invariant formatting and parsing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "ExpectThrown.h"
 
 #include <cmath>
 
@@ -9,6 +12,7 @@
 
 using namespace scriptrt;
 using System::String;
+using RtTest::ThrownText;
 
 namespace {
 
@@ -211,10 +215,9 @@ TEST(String, InvariantParsing) {
   EXPECT_EQ(ParseSingle("0.25"_s), 0.25f);
 }
 
-TEST(StringDeathTest, BadInputRaisesTheErrorsScriptsSee) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(ParseInt32("2147483648"_s), "OverflowException");
-  EXPECT_DEATH(ParseInt32("seven"_s), "FormatException");
-  EXPECT_DEATH("abc"_s->Substring(4), "ArgumentOutOfRangeException");
-  EXPECT_DEATH(String::Format("{1}"_s, 0), "FormatException");
+TEST(String, BadInputRaisesTheErrorsScriptsSee) {
+  EXPECT_THAT(ThrownText([] { ParseInt32("2147483648"_s); }), testing::StartsWith("System.OverflowException: "));
+  EXPECT_THAT(ThrownText([] { ParseInt32("seven"_s); }), testing::StartsWith("System.FormatException: "));
+  EXPECT_THAT(ThrownText([] { "abc"_s->Substring(4); }), testing::StartsWith("System.ArgumentOutOfRangeException: "));
+  EXPECT_THAT(ThrownText([] { String::Format("{1}"_s, 0); }), testing::StartsWith("System.FormatException: "));
 }

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "Internal.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
+#include "scriptrt/String.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/Threads.h"
 
@@ -27,6 +29,11 @@ void FinalizerProc(void* object, void*) {
   auto* o = static_cast<System::Object*>(object);
   try {
     o->Finalize();
+  } catch (const ThrownBase& t) {
+    System::Exception* e = t.exception();
+    std::string message = e && e->_message.object() ? e->_message->ToUTF8() : std::string();
+    Log(LogLevel::Error, "%s escaped the finaliser of %s: %s", e ? ClassGetFullName(e->GetClassInfo()) : "An exception",
+        o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?", message.c_str());
   } catch (...) {
     Log(LogLevel::Error, "An exception escaped the finaliser of %s", o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?");
   }

@@ -215,6 +215,12 @@ class Builder final : public ClassBuilder {
     p_->methods.push_back(std::move(m));
   }
 
+  void SetInvokers(void* raw, void* boxed) override {
+    if (p_->methods.empty()) return;
+    p_->methods.back().info.invokeRaw = raw;
+    p_->methods.back().info.invokeBoxed = boxed;
+  }
+
   bool HasMethod(const char* name) override {
     for (const PendingMethod& m : p_->methods)
       if (strcmp(m.info.name, name) == 0) return true;

@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "scriptrt/Class.h"
+#include "scriptrt/Invoke.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/TypeOf.h"
 
@@ -68,6 +69,8 @@ class ClassBuilder {
   virtual void AddMethod(const char* name, uint16_t flags, const TypeGetter* params, int paramCount,
                          TypeGetter returnType, const void* identity, bool genericDefinition,
                          bool genericInstance, const Extra* extras, int extraCount) = 0;
+  // The invokers of the method added last.
+  virtual void SetInvokers(void* raw, void* boxed) = 0;
   virtual bool HasMethod(const char* name) = 0;
   virtual void AddProperty(const char* name, const char* getter, const char* setter) = 0;
   virtual void AddInterface(ClassGetter iface, int32_t offset, uint32_t size) = 0;
@@ -192,6 +195,7 @@ void Add(ClassBuilder& b, const MemberSpec<K, L, N>& s) {
     static constexpr char identity = 0;
     b.AddMethod(s.name, uint16_t(kMethodPublic | (Fn::isStatic ? kMethodStatic : 0)), Fn::params, Fn::n,
                 &TypeOf<typename Fn::Ret>, &identity, false, false, s.extras.items, N);
+    b.SetInvokers(reinterpret_cast<void*>(&InvokeRaw<T, mp>), reinterpret_cast<void*>(&InvokeBoxed<T, mp>));
   } else if constexpr (K == kGenericDefinition) {
     static constexpr TypeGetter params[8] = {&TypeOf<Ref<System::Object>>, &TypeOf<Ref<System::Object>>,
         &TypeOf<Ref<System::Object>>, &TypeOf<Ref<System::Object>>, &TypeOf<Ref<System::Object>>,
