@@ -29,16 +29,19 @@ __attribute__((noinline)) void ScrubStack() {
 }
 
 // The only reference to the exception is the Thrown root once this frame is gone.
-__attribute__((noinline)) void ThrowFresh(const char* text) {
+[[noreturn]] __attribute__((noinline)) void ThrowFresh(const char* text) {
   CollectOnUnwind guard;
   Ref<System::InvalidOperationException> e = Make<System::InvalidOperationException>(System::String::FromUTF8(text));
   Throw(e);
 }
 
 __attribute__((noinline)) void ThrowThroughFrames(int depth, const char* text) {
-  if (depth == 0) ThrowFresh(text);
-  ScrubStack();
-  ThrowThroughFrames(depth - 1, text);
+  if (depth > 0) {
+    ScrubStack();
+    ThrowThroughFrames(depth - 1, text);
+    return;
+  }
+  ThrowFresh(text);
 }
 
 }  // namespace

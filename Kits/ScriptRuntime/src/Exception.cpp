@@ -219,6 +219,7 @@ void Throw(Ref<System::Exception> exception, std::source_location where) {
     t_capturing = false;
   }
   exception->ScriptThrow();
+  abort();  // ScriptThrow always throws; never fall out of a noreturn function
 }
 
 void RaiseException(const char* nameSpace, const char* name, const char* format, ...) {
