@@ -35,14 +35,15 @@ __attribute__((noinline)) void ScrubStack() {
   Throw(e);
 }
 
+// Every path ends in a throw, which the compiler reads as endless recursion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) void ThrowThroughFrames(int depth, const char* text) {
-  if (depth > 0) {
-    ScrubStack();
-    ThrowThroughFrames(depth - 1, text);
-    return;
-  }
-  ThrowFresh(text);
+  if (depth == 0) ThrowFresh(text);
+  ScrubStack();
+  ThrowThroughFrames(depth - 1, text);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
