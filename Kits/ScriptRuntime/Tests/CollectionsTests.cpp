@@ -85,6 +85,7 @@ TEST(List, ReferencesSurviveCollections) {
 }
 
 TEST(ListDeathTest, ModifiedDuringEnumeration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto list = List<int32_t>::New();
   list->Add(1);
   list->Add(2);
@@ -135,6 +136,7 @@ TEST(Dictionary, GrowsPastPrimesAndKeepsEntries) {
 }
 
 TEST(DictionaryDeathTest, Errors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto d = Dictionary<int32_t, int32_t>::New();
   d->Add(1, 1);
   EXPECT_DEATH(d->Add(1, 2), "");
