@@ -147,3 +147,58 @@ TEST(DictionaryDeathTest, Errors) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace System::Collections::Generic;
+using scriptrt::Ref;
+
+template<class C> std::vector<int32_t> Items(const Ref<C>& c) {
+  std::vector<int32_t> out;
+  for (int32_t v : *c) out.push_back(v);
+  return out;
+}
+
+TEST(HashSet, AddRemoveAndSlotReuseOrder) {
+  auto s = HashSet<int32_t>::New();
+  for (int v : {10, 20, 30, 40}) EXPECT_TRUE(s->Add(v));
+  EXPECT_FALSE(s->Add(20));
+  EXPECT_TRUE(s->Remove(20));
+  EXPECT_FALSE(s->Contains(20));
+  EXPECT_TRUE(s->Add(50));               // reuses 20's slot
+  EXPECT_EQ(Items(s), (std::vector<int32_t>{10, 50, 30, 40}));
+  for (int v = 100; v < 400; ++v) s->Add(v);
+  EXPECT_EQ(s->get_Count(), 304);
+  EXPECT_TRUE(s->Contains(399));
+  s->Clear();
+  EXPECT_EQ(s->get_Count(), 0);
+  EXPECT_TRUE(Items(s).empty());
+}
+
+TEST(QueueAndStack, OrderAcrossGrowthAndWrap) {
+  auto q = Queue<int32_t>::New();
+  for (int i = 0; i < 3; ++i) q->Enqueue(i);
+  EXPECT_EQ(q->Dequeue(), 0);
+  for (int i = 3; i < 10; ++i) q->Enqueue(i);     // wraps, then grows
+  EXPECT_EQ(Items(q), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(q->Peek(), 1);
+  EXPECT_TRUE(q->Contains(9));
+
+  auto st = Stack<Ref<System::String>>::New();
+  for (int i = 0; i < 6; ++i) st->Push(scriptrt::FormatInt(i));
+  scriptrt::GCCollect();
+  EXPECT_TRUE(st->Pop() == "5"_s);
+  EXPECT_TRUE(st->Peek() == "4"_s);
+  EXPECT_EQ(st->get_Count(), 5);
+  auto ints = Stack<int32_t>::New();
+  for (int i = 0; i < 3; ++i) ints->Push(i);
+  EXPECT_EQ(Items(ints), (std::vector<int32_t>{2, 1, 0}));
+}
+
+TEST(QueueAndStackDeathTest, EmptyRaises) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Queue<int32_t>::New()->Dequeue(), "");
+  EXPECT_DEATH(Stack<int32_t>::New()->Pop(), "");
+}
+
+}  // namespace

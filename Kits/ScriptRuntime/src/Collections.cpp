@@ -14,6 +14,9 @@ namespace {
 
 constinit ClassInfo g_listDefinition{};
 constinit ClassInfo g_dictionaryDefinition{};
+constinit ClassInfo g_hashSetDefinition{};
+constinit ClassInfo g_queueDefinition{};
+constinit ClassInfo g_stackDefinition{};
 
 void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name) {
   k->genericDefinition = true;
@@ -25,6 +28,12 @@ Registrar g_listRegistrar(&g_listDefinition,
     +[](ClassBuilder& b) { BuildDefinition(b, &g_listDefinition, "List`1"); }, "mscorlib.dll");
 Registrar g_dictionaryRegistrar(&g_dictionaryDefinition,
     +[](ClassBuilder& b) { BuildDefinition(b, &g_dictionaryDefinition, "Dictionary`2"); }, "mscorlib.dll");
+Registrar g_hashSetRegistrar(&g_hashSetDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_hashSetDefinition, "HashSet`1"); }, "mscorlib.dll");
+Registrar g_queueRegistrar(&g_queueDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_queueDefinition, "Queue`1"); }, "mscorlib.dll");
+Registrar g_stackRegistrar(&g_stackDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_stackDefinition, "Stack`1"); }, "mscorlib.dll");
 
 // The class library's prime sizes for hash tables.
 constexpr int32_t kPrimes[] = {
@@ -45,6 +54,9 @@ bool IsPrime(int32_t n) {
 
 const ClassInfo* ListDefinitionClass() { return &g_listDefinition; }
 const ClassInfo* DictionaryDefinitionClass() { return &g_dictionaryDefinition; }
+const ClassInfo* HashSetDefinitionClass() { return &g_hashSetDefinition; }
+const ClassInfo* QueueDefinitionClass() { return &g_queueDefinition; }
+const ClassInfo* StackDefinitionClass() { return &g_stackDefinition; }
 
 const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, const ClassInfo* const* arguments,
                                     int argumentCount, void (*build)(ClassBuilder&)) {

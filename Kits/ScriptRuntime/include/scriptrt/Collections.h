@@ -35,6 +35,9 @@ const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, 
 // The generic definitions of the core library.
 const ClassInfo* ListDefinitionClass();
 const ClassInfo* DictionaryDefinitionClass();
+const ClassInfo* HashSetDefinitionClass();
+const ClassInfo* QueueDefinitionClass();
+const ClassInfo* StackDefinitionClass();
 
 namespace detail {
 
@@ -531,6 +534,297 @@ class Dictionary : public System::Object {
   int32_t version;
   int32_t freeList;
   int32_t freeCount;
+};
+
+// ============================================================================================
+// HashSet`1: the class library's slots (1-based buckets, free list, last index).
+// ============================================================================================
+template<class T>
+class HashSet : public System::Object {
+  SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
+  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
+    SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash), SCRIPT_PRIVATE_FIELD(m_slotNext),
+    SCRIPT_PRIVATE_FIELD(m_slotValue), SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
+    SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+
+ public:
+  int32_t get_Count() const { return m_count; }
+  bool Add(const T& item) {
+    if (!m_buckets) Initialize(0);
+    const int32_t hash = Hash(item);
+    int32_t bucket = hash % m_buckets->get_Length();
+    for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; i = m_slotNext->data()[i])
+      if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item)) return false;
+    int32_t index;
+    if (m_freeList >= 0) {
+      index = m_freeList;
+      m_freeList = m_slotNext->data()[index];
+    } else {
+      if (m_lastIndex == m_slotHash->get_Length()) {
+        Resize(scriptrt::detail::HashExpandPrime(m_count));
+        bucket = hash % m_buckets->get_Length();
+      }
+      index = m_lastIndex++;
+    }
+    m_slotHash->data()[index] = hash;
+    m_slotValue->data()[index] = item;
+    m_slotNext->data()[index] = m_buckets->data()[bucket] - 1;
+    m_buckets->data()[bucket] = index + 1;
+    ++m_count;
+    ++m_version;
+    return true;
+  }
+  bool Contains(const T& item) const {
+    if (!m_buckets) return false;
+    const int32_t hash = Hash(item);
+    for (int32_t i = m_buckets->data()[hash % m_buckets->get_Length()] - 1; i >= 0; i = m_slotNext->data()[i])
+      if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item)) return true;
+    return false;
+  }
+  bool Remove(const T& item) {
+    if (!m_buckets) return false;
+    const int32_t hash = Hash(item);
+    const int32_t bucket = hash % m_buckets->get_Length();
+    int32_t last = -1;
+    for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; last = i, i = m_slotNext->data()[i]) {
+      if (m_slotHash->data()[i] != hash || !scriptrt::EqualsOf(m_slotValue->data()[i], item)) continue;
+      if (last < 0) m_buckets->data()[bucket] = m_slotNext->data()[i] + 1;
+      else m_slotNext->data()[last] = m_slotNext->data()[i];
+      m_slotHash->data()[i] = -1;
+      m_slotValue->data()[i] = T{};
+      m_slotNext->data()[i] = m_freeList;
+      --m_count;
+      ++m_version;
+      if (m_count == 0) {
+        m_lastIndex = 0;
+        m_freeList = -1;
+      } else {
+        m_freeList = i;
+      }
+      return true;
+    }
+    return false;
+  }
+  void Clear() {
+    if (m_lastIndex > 0) {
+      scriptrt::detail::ListClear(m_slotHash.get(), 0, m_lastIndex);
+      scriptrt::detail::ListClear(m_slotNext.get(), 0, m_lastIndex);
+      scriptrt::detail::ListClear(m_slotValue.get(), 0, m_lastIndex);
+      scriptrt::detail::ListClear(m_buckets.get(), 0, m_buckets->get_Length());
+      m_lastIndex = 0;
+      m_count = 0;
+      m_freeList = -1;
+    }
+    ++m_version;
+  }
+
+  class iterator {
+   public:
+    explicit iterator(HashSet* s) : s_(s), index_(-1), version_(s->m_version) { Advance(); }
+    T& operator*() const { return s_->m_slotValue->data()[index_]; }
+    iterator& operator++() { Advance(); return *this; }
+    bool operator!=(const iterator&) const {
+      if (version_ != s_->m_version) scriptrt::detail::RaiseCollectionModified();
+      return index_ < s_->m_lastIndex;
+    }
+   private:
+    void Advance() {
+      if (version_ != s_->m_version) scriptrt::detail::RaiseCollectionModified();
+      ++index_;
+      while (index_ < s_->m_lastIndex && s_->m_slotHash->data()[index_] < 0) ++index_;
+    }
+    HashSet* s_;
+    int32_t index_;
+    int32_t version_;
+  };
+  iterator begin() { return iterator(this); }
+  iterator end() { return iterator(this); }
+
+ private:
+  static int32_t Hash(const T& item) {
+    if constexpr (scriptrt::detail::IsRefT<T>::value)
+      if (!item.object()) return 0;
+    return scriptrt::HashOf(item) & 0x7FFFFFFF;
+  }
+  void Initialize(int32_t capacity) {
+    const int32_t size = scriptrt::detail::HashPrime(capacity);
+    m_buckets = scriptrt::Array<int32_t>::New(size);
+    m_slotHash = scriptrt::Array<int32_t>::New(size);
+    m_slotNext = scriptrt::Array<int32_t>::New(size);
+    m_slotValue = scriptrt::Array<T>::New(size);
+    m_freeList = -1;
+  }
+  void Resize(int32_t size) {
+    auto grow = [&](auto& arr) {
+      using A = typename std::remove_reference_t<decltype(arr)>::element_type;
+      auto next = A::New(size);
+      std::memcpy(next->data(), arr->data(), sizeof(*arr->data()) * size_t(m_lastIndex));
+      arr = next;
+    };
+    grow(m_slotHash);
+    grow(m_slotNext);
+    grow(m_slotValue);
+    m_buckets = scriptrt::Array<int32_t>::New(size);
+    for (int32_t i = 0; i < m_lastIndex; ++i) {
+      const int32_t bucket = m_slotHash->data()[i] % size;
+      m_slotNext->data()[i] = m_buckets->data()[bucket] - 1;
+      m_buckets->data()[bucket] = i + 1;
+    }
+  }
+
+  Ref<scriptrt::Array<int32_t>> m_buckets;
+  Ref<scriptrt::Array<int32_t>> m_slotHash;
+  Ref<scriptrt::Array<int32_t>> m_slotNext;
+  Ref<scriptrt::Array<T>> m_slotValue;
+  int32_t m_count;
+  int32_t m_lastIndex;
+  int32_t m_freeList;
+  int32_t m_version;
+};
+
+// ============================================================================================
+// Queue`1 (a ring buffer) and Stack`1, growing as the class library does.
+// ============================================================================================
+template<class T>
+class Queue : public System::Object {
+  SCRIPT_CLASS_TEMPLATE(Queue, System::Object);
+  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
+    SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
+    SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+
+ public:
+  int32_t get_Count() const { return _size; }
+  void Enqueue(const T& item) {
+    const int32_t length = _array ? _array->get_Length() : 0;
+    if (_size == length) {
+      int32_t capacity = int32_t(int64_t(length) * 200 / 100);
+      if (capacity < length + 4) capacity = length + 4;
+      SetCapacity(capacity);
+    }
+    _array->data()[_tail] = item;
+    _tail = (_tail + 1) % _array->get_Length();
+    ++_size;
+    ++_version;
+  }
+  T Dequeue() {
+    if (_size == 0) scriptrt::RaiseInvalidOperation("Queue empty.");
+    T item = _array->data()[_head];
+    _array->data()[_head] = T{};
+    _head = (_head + 1) % _array->get_Length();
+    --_size;
+    ++_version;
+    return item;
+  }
+  T Peek() const {
+    if (_size == 0) scriptrt::RaiseInvalidOperation("Queue empty.");
+    return _array->data()[_head];
+  }
+  bool Contains(const T& item) const {
+    for (int32_t i = 0; i < _size; ++i)
+      if (scriptrt::EqualsOf(_array->data()[(_head + i) % _array->get_Length()], item)) return true;
+    return false;
+  }
+  void Clear() {
+    if (_array) scriptrt::detail::ListClear(_array.get(), 0, _array->get_Length());
+    _head = _tail = _size = 0;
+    ++_version;
+  }
+
+  class iterator {
+   public:
+    iterator(Queue* q) : q_(q), index_(0), version_(q->_version) {}
+    T& operator*() const { return q_->_array->data()[(q_->_head + index_) % q_->_array->get_Length()]; }
+    iterator& operator++() { ++index_; return *this; }
+    bool operator!=(const iterator&) const {
+      if (version_ != q_->_version) scriptrt::detail::RaiseCollectionModified();
+      return index_ < q_->_size;
+    }
+   private:
+    Queue* q_;
+    int32_t index_;
+    int32_t version_;
+  };
+  iterator begin() { return iterator(this); }
+  iterator end() { return iterator(this); }
+
+ private:
+  void SetCapacity(int32_t capacity) {
+    auto next = scriptrt::Array<T>::New(capacity);
+    for (int32_t i = 0; i < _size; ++i) next->data()[i] = _array->data()[(_head + i) % _array->get_Length()];
+    _array = next;
+    _head = 0;
+    _tail = _size == capacity ? 0 : _size;
+    ++_version;
+  }
+
+  Ref<scriptrt::Array<T>> _array;
+  int32_t _head;
+  int32_t _tail;
+  int32_t _size;
+  int32_t _version;
+};
+
+template<class T>
+class Stack : public System::Object {
+  SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
+  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
+    SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
+    SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+
+ public:
+  int32_t get_Count() const { return _size; }
+  void Push(const T& item) {
+    const int32_t length = _array ? _array->get_Length() : 0;
+    if (_size == length) {
+      _array = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
+          scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), length == 0 ? 4 : 2 * length, _array.get(), _size)));
+    }
+    _array->data()[_size++] = item;
+    ++_version;
+  }
+  T Pop() {
+    if (_size == 0) scriptrt::RaiseInvalidOperation("Stack empty.");
+    T item = _array->data()[--_size];
+    _array->data()[_size] = T{};
+    ++_version;
+    return item;
+  }
+  T Peek() const {
+    if (_size == 0) scriptrt::RaiseInvalidOperation("Stack empty.");
+    return _array->data()[_size - 1];
+  }
+  bool Contains(const T& item) const {
+    for (int32_t i = 0; i < _size; ++i) if (scriptrt::EqualsOf(_array->data()[i], item)) return true;
+    return false;
+  }
+  void Clear() {
+    scriptrt::detail::ListClear(_array.get(), 0, _size);
+    _size = 0;
+    ++_version;
+  }
+
+  // Top to bottom, as the class library enumerates.
+  class iterator {
+   public:
+    iterator(Stack* s) : s_(s), index_(s->_size - 1), version_(s->_version) {}
+    T& operator*() const { return s_->_array->data()[index_]; }
+    iterator& operator++() { --index_; return *this; }
+    bool operator!=(const iterator&) const {
+      if (version_ != s_->_version) scriptrt::detail::RaiseCollectionModified();
+      return index_ >= 0;
+    }
+   private:
+    Stack* s_;
+    int32_t index_;
+    int32_t version_;
+  };
+  iterator begin() { return iterator(this); }
+  iterator end() { return iterator(this); }
+
+ private:
+  Ref<scriptrt::Array<T>> _array;
+  int32_t _size;
+  int32_t _version;
 };
 
 }  // namespace System::Collections::Generic
