@@ -153,8 +153,9 @@ namespace {
 using namespace System::Collections::Generic;
 using scriptrt::Ref;
 
-template<class C> std::vector<int32_t> Items(const Ref<C>& c) {
-  std::vector<int32_t> out;
+using Ints = std::vector<int32_t>;
+template<class C> Ints Items(const Ref<C>& c) {
+  Ints out;
   for (int32_t v : *c) out.push_back(v);
   return out;
 }
