@@ -13,6 +13,9 @@
 // Generic classes declare themselves with SCRIPT_CLASS_TEMPLATE and SCRIPT_REFLECT_TEMPLATE in the
 // class body: each closed type builds its class record on its first Class() call (image
 // "mscorlib.dll", name "List`1", inflated, generic arguments set).
+//
+// Sections: hashing and equality helpers; SCRIPT_CLASS_TEMPLATE / SCRIPT_REFLECT_TEMPLATE;
+// KeyValuePair; List`1; Dictionary`2; HashSet`1; Queue`1 and Stack`1.
 #include <algorithm>
 #include <array>
 #include <cmath>
