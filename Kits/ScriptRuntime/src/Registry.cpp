@@ -561,8 +561,9 @@ void LinkPending() {
     }
   }
 
-  // Name maps.
+  // Name maps (closed generic types are reached through their C++ type, not by name).
   for (ClassInfo* k : batch) {
+    if (k->inflated) continue;
     ImageRecord* image = nullptr;
     for (ImageRecord* r : st.images)
       if (&r->image == k->image) image = r;
