@@ -84,19 +84,19 @@ TEST(List, ReferencesSurviveCollections) {
   EXPECT_EQ(list->get_Count(), 0);
 }
 
-TEST(ListDeathTest, ModifiedDuringEnumeration) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(List, ModifiedDuringEnumerationRaises) {
   auto list = List<int32_t>::New();
   list->Add(1);
   list->Add(2);
-  EXPECT_DEATH({ for (int32_t v : *list) if (v == 1) list->Add(3); }, "");
-  EXPECT_DEATH({
+  EXPECT_THROW({ for (int32_t v : *list) if (v == 1) list->Add(3); },
+               scriptrt::Thrown<System::InvalidOperationException>);
+  EXPECT_THROW({
     auto e = list->GetEnumerator();
     e.MoveNext();
     list->set_Item(0, 4);
     e.MoveNext();
-  }, "");
-  EXPECT_DEATH(list->get_Item(2), "");
+  }, scriptrt::Thrown<System::InvalidOperationException>);
+  EXPECT_THROW(list->get_Item(3), scriptrt::Thrown<System::ArgumentOutOfRangeException>);
 }
 
 TEST(Dictionary, OrderAfterRemoveAndReAdd) {
@@ -135,15 +135,14 @@ TEST(Dictionary, GrowsPastPrimesAndKeepsEntries) {
   EXPECT_FALSE(d->ContainsKey(0));
 }
 
-TEST(DictionaryDeathTest, Errors) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(Dictionary, ErrorsRaise) {
   auto d = Dictionary<int32_t, int32_t>::New();
   d->Add(1, 1);
-  EXPECT_DEATH(d->Add(1, 2), "");
-  EXPECT_DEATH(d->get_Item(5), "");
-  EXPECT_DEATH({ for (auto kv : *d) d->set_Item(kv.Key + 1, 0); }, "");
+  EXPECT_THROW(d->Add(1, 2), scriptrt::Thrown<System::ArgumentException>);
+  EXPECT_THROW(d->get_Item(5), scriptrt::Thrown<System::Collections::Generic::KeyNotFoundException>);
+  EXPECT_THROW({ for (auto kv : *d) d->set_Item(kv.Key + 1, 0); }, scriptrt::Thrown<System::InvalidOperationException>);
   auto s = Dictionary<Ref<String>, int32_t>::New();
-  EXPECT_DEATH(s->Add(nullptr, 1), "");
+  EXPECT_THROW(s->Add(nullptr, 1), scriptrt::Thrown<System::ArgumentNullException>);
 }
 
 }  // namespace
@@ -196,10 +195,9 @@ TEST(QueueAndStack, OrderAcrossGrowthAndWrap) {
   EXPECT_EQ(Items(ints), (std::vector<int32_t>{2, 1, 0}));
 }
 
-TEST(QueueAndStackDeathTest, EmptyRaises) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(Queue<int32_t>::New()->Dequeue(), "");
-  EXPECT_DEATH(Stack<int32_t>::New()->Pop(), "");
+TEST(QueueAndStack, EmptyRaises) {
+  EXPECT_THROW(Queue<int32_t>::New()->Dequeue(), scriptrt::Thrown<System::InvalidOperationException>);
+  EXPECT_THROW(Stack<int32_t>::New()->Pop(), scriptrt::Thrown<System::InvalidOperationException>);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Non-generic collections: boxed numbers keep their type as keys; removal leaves probe chains intact.
 #include <gtest/gtest.h>
 
+#include "scriptrt/Exception.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Hashtable.h"
@@ -64,13 +65,12 @@ TEST(ArrayList, AddInsertRemoveByValue) {
   EXPECT_EQ(n, 100 + 1 + 2 + 4 + 5);
 }
 
-TEST(HashtableDeathTest, Errors) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(Hashtable, ErrorsRaise) {
   auto t = Hashtable::New();
   t->Add(Box(1), nullptr);
-  EXPECT_DEATH(t->Add(Box(1), nullptr), "");
-  EXPECT_DEATH(t->Add(nullptr, nullptr), "");
-  EXPECT_DEATH({ for (auto e : *t) t->set_Item(Box(2), e.Value); }, "");
+  EXPECT_THROW(t->Add(Box(1), nullptr), scriptrt::Thrown<System::ArgumentException>);
+  EXPECT_THROW(t->Add(nullptr, nullptr), scriptrt::Thrown<System::ArgumentNullException>);
+  EXPECT_THROW({ for (auto e : *t) t->set_Item(Box(2), e.Value); }, scriptrt::Thrown<System::InvalidOperationException>);
 }
 
 }  // namespace

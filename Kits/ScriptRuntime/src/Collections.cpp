@@ -1,5 +1,7 @@
 // Generic collections: the definitions' class records, closed-type building and the
 // type-erased storage work of List`1 and Dictionary`2.
+#undef SCRIPTRT_IMAGE
+#define SCRIPTRT_IMAGE "mscorlib.dll"
 #include "scriptrt/Collections.h"
 
 #include <cstring>
@@ -7,6 +9,12 @@
 
 #include "Internal.h"
 #include "scriptrt/Log.h"
+
+SCRIPT_REFLECT(System::Collections::Generic::KeyNotFoundException, "System.Collections.Generic");
+
+void System::Collections::Generic::KeyNotFoundException::ctor() {
+  _message = String::FromUTF8("The given key was not present in the dictionary.");
+}
 
 namespace scriptrt {
 
@@ -74,9 +82,7 @@ const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, 
 }
 
 void RaiseKeyNotFound() {
-  Log(LogLevel::Error, "KeyNotFoundException: The given key was not present in the dictionary.");
-  fflush(stderr);
-  abort();
+  Throw(Make<System::Collections::Generic::KeyNotFoundException>());
 }
 
 namespace detail {

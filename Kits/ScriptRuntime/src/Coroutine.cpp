@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/String.h"
 
 SCRIPT_REFLECT(System::Collections::IEnumerator, "System.Collections",
   SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
@@ -20,9 +22,7 @@ SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "",
 namespace scriptrt {
 
 void RaiseNotSupported(const char* message) {
-  Log(LogLevel::Error, "NotSupportedException: %s", message);
-  fflush(stderr);
-  abort();
+  Throw(Make<System::NotSupportedException>(System::String::FromUTF8(message)));
 }
 
 void* IteratorPromise::operator new(std::size_t size) {

@@ -23,9 +23,22 @@
 #include <type_traits>
 
 #include "scriptrt/Array.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/Failures.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
+
+namespace System::Collections::Generic {
+
+class KeyNotFoundException : public SystemException {
+  SCRIPT_EXCEPTION(KeyNotFoundException, SystemException);
+
+ public:
+  void ctor();
+  void ctor(scriptrt::Ref<String> message) { _message = message; }
+};
+
+}  // namespace System::Collections::Generic
 
 namespace scriptrt {
 
