@@ -12,20 +12,6 @@ namespace
 {
 constexpr uint32_t kNotOneBlock = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
 
-// Field names are short: a byte loop beats a library call.
-inline bool SameText(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    while (*a == *b)
-    {
-        if (*a == 0)
-            return true;
-        ++a;
-        ++b;
-    }
-    return false;
-}
 
 // A stored name against a running one: offsets decide when both are common strings (the block
 // holds each text once), text otherwise.
@@ -33,7 +19,7 @@ inline bool SameName(const TypeTree& tree, uint32_t storedOffset, const char* te
 {
     if (hint != 0 && (storedOffset & TypeTree::kCommonStringBit) != 0)
         return storedOffset == hint;
-    return SameText(tree.GetString(storedOffset), text);
+    return TypeTreeReadTransfer::TextEquals(tree.GetString(storedOffset), text);
 }
 
 inline bool IsVariable(const TypeTreeNode& node)
@@ -142,7 +128,7 @@ int TypeTreeReadTransfer::BeginRoot(const char* name, const char* typeName)
     if (m_OldBaseType.IsNull() || m_NodeCount == 0)
         return 0;
     const uint32_t root = m_OldBaseType.GetIndex();
-    if (!SameText(m_Tree->GetString(Node(root).m_NameStrOffset), name))
+    if (!TypeTreeReadTransfer::TextEquals(m_Tree->GetString(Node(root).m_NameStrOffset), name))
         LogMessage("name != m_OldBaseType.Name ()", 0, __FILE__, __LINE__, kLogModeError, 0);
     PositionEntry& entry = m_Positions.emplace_back();
     entry.node = root;
@@ -189,7 +175,7 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
             for (uint32_t child = FirstChild(parent.node); child != kNoNode; child = NextSibling(child))
             {
                 const char* childName = tree.GetString(Node(child).m_NameStrOffset);
-                if (SameText(childName, name) || (oldNames != nullptr && oldNames->count(childName) != 0))
+                if (TypeTreeReadTransfer::TextEquals(childName, name) || (oldNames != nullptr && oldNames->count(childName) != 0))
                 {
                     match = child;
                     break;
@@ -482,7 +468,7 @@ bool TypeTreeReadTransfer::IsSameLayout(const TypeTreeIterator& stored, const Ty
 {
     const TypeTreeNode& a = stored.GetNode();
     const TypeTreeNode& b = running.GetNode();
-    if (a.m_ByteSize != b.m_ByteSize || a.m_Version != b.m_Version || !SameText(stored.TypeName(), running.TypeName()))
+    if (a.m_ByteSize != b.m_ByteSize || a.m_Version != b.m_Version || !TypeTreeReadTransfer::TextEquals(stored.TypeName(), running.TypeName()))
         return false;
     TypeTreeIterator ca = stored.Children();
     TypeTreeIterator cb = running.Children();

@@ -360,6 +360,7 @@ private:
         }
         return Find(name, 0, typeName, typeHint, converter, compoundMarker);
     }
+public:
     // Field names are short: a byte loop beats a library call.
     static bool TextEquals(const char* a, const char* b)
     {
@@ -374,6 +375,8 @@ private:
         }
         return false;
     }
+
+private:
     int BeginRoot(const char* name, const char* typeName);
     void EndTransferSlow();
     // The common-string offset of a basic type's own name (once per type); 0 otherwise.
