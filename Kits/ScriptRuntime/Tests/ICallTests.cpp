@@ -63,3 +63,15 @@ TEST(ICall, StubsAreListedInTheirSection) {
     if (strcmp(s->text, "Q.Transform::INTERNAL_get_position(Q.Vector3&)") == 0) found = strcmp(s->abi, "vop") == 0;
   EXPECT_TRUE(found);
 }
+
+TEST(ICall, EveryStubInTheSectionResolvesOnceItsNativeSideIsRegistered) {
+  static std::string missed;
+  missed.clear();
+  RegisterInternalCall("Q.Transform::INTERNAL_get_position", &GetPosition);
+  // The late stub's native side is absent: exactly that stub is reported.
+  RegisterInternalCall("IcallTest.Late::Value", &Half);   // wrong ABI counts as absent
+  EXPECT_EQ(CountUnresolvedInternalCallStubs([](const InternalCallStub& s) { missed += s.text; }), 1);
+  EXPECT_EQ(missed, "IcallTest.Late::Value(System.Int32)");
+  RegisterInternalCall("IcallTest.Late::Value", &Twice);
+  EXPECT_EQ(CountUnresolvedInternalCallStubs(), 0);
+}

@@ -99,4 +99,14 @@ int InternalCallCount() {
 const InternalCallStub* InternalCallStubsBegin() { return __start_scriptrt_icalls; }
 const InternalCallStub* InternalCallStubsEnd() { return __start_scriptrt_icalls ? __stop_scriptrt_icalls : __start_scriptrt_icalls; }
 
+int CountUnresolvedInternalCallStubs(void (*report)(const InternalCallStub&)) {
+  int misses = 0;
+  for (const InternalCallStub* s = InternalCallStubsBegin(); s != InternalCallStubsEnd(); ++s) {
+    if (detail::ResolveInternalCall(s->text, s->abi)) continue;
+    ++misses;
+    if (report) report(*s);
+  }
+  return misses;
+}
+
 }  // namespace scriptrt

@@ -64,6 +64,10 @@ struct InternalCallStub {
 // Every stub linked into the program (empty when there is none).
 const InternalCallStub* InternalCallStubsBegin();
 const InternalCallStub* InternalCallStubsEnd();
+// Resolves every stub linked into the program against the registrations (with the ABI check) and
+// returns how many miss; `report`, when given, is called with each miss. Start-up checks and tests use
+// it to prove every script-API stub has its native side.
+int CountUnresolvedInternalCallStubs(void (*report)(const InternalCallStub&) = nullptr);
 
 template<class F> void RegisterInternalCall(const char* name, F* function) {
   static_assert(std::is_function_v<F>, "register a function");
