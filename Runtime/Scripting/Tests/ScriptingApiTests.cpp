@@ -298,3 +298,27 @@ TEST(ScriptingApi, TypeCodeTestAndEnumReport)
     EXPECT_STREQ(name, "BridgeTest.Vessel");
     ScriptingFree(name);
 }
+
+TEST(ScriptingApi, DeclaredMethodsNestedTypesAndTypeObjects)
+{
+    std::vector<ScriptingMethodPtr> methods{nullptr};   // appends after what is there
+    ScriptingClassGetMethods(Destroyer(), methods);
+    ASSERT_GE(methods.size(), 3u);
+    EXPECT_EQ(methods[0], nullptr);
+    for (size_t i = 1; i < methods.size(); ++i)
+        EXPECT_EQ(ScriptingMethodGetClass(methods[i]), Destroyer()) << ScriptingMethodGetName(methods[i]);
+
+    std::vector<ScriptingClassPtr> nested;
+    ScriptingClassGetNestedTypes(Vessel(), nested);
+    EXPECT_TRUE(nested.empty());
+    ScriptingClassGetNestedTypes(nullptr, nested);
+    EXPECT_TRUE(nested.empty());
+
+    ScriptingTypeObjectPtr type = ScriptingClassGetTypeObject(Destroyer());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(ScriptingClassFromTypeObject(type), Destroyer());
+    EXPECT_EQ(ScriptingClassGetTypeObject(nullptr), nullptr);
+    EXPECT_EQ(ScriptingClassFromTypeObject(nullptr), nullptr);
+    EXPECT_FALSE(IsGenericListClass(Vessel()));
+    EXPECT_EQ(GetGenericListItemsField(Vessel()), nullptr);
+}
