@@ -87,8 +87,11 @@ PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedF
     auto remapped = m_PathRemap.find(path);
     const std::string filePath = remapped != m_PathRemap.end() ? remapped->second : ResolvePath(path);
     if (!FileExists(filePath))
+    {
+        entry.openResult = -1;   // a missing file is a load error too
         return entry;
-    const uint32_t options = IsBuiltinResourcePath(path) ? kBuiltinResourceFile : 0;
+    }
+    const uint32_t options = IsBuiltinResourcePath(path) ? static_cast<uint32_t>(kBuiltinResourceFile) : 0u;
 
     ResourceImageGroup companions;
     companions.LoadCompanions(filePath.c_str());
@@ -153,6 +156,81 @@ bool PathNamePersistentManager::IsFileOpen(const char* path)
     MutexLockGuard guard(m_Lock);
     const int32_t index = InsertPathName(path, false);
     return index != -1 && m_Files[index].file != nullptr;
+}
+
+bool PathNamePersistentManager::LoadExternalStream(const char* path, const char* filePath, uint32_t options,
+                                                   uint32_t basePosition, int64_t availableSize)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, true);
+    if (m_Files[index].file != nullptr)
+    {
+        LogMessage("Tryng to load a stream which is already loaded.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        return false;
+    }
+    if (!FileExists(filePath))
+        return false;
+    ResourceImage* const images[ResourceImageGroup::kCount] = {};
+    SerializedFile* file = SerializedFile::Create();
+    m_Files[index].openResult = file->Open(filePath, images, kCacheSize, options, basePosition, availableSize);
+    if (m_Files[index].openResult != 0)
+    {
+        file->Release();
+        return false;
+    }
+    m_Files[index].file = file;
+    PostLoadStream(index);
+    MutexLockGuard streams(m_StreamsLock);
+    m_Streams.insert(path);
+    return true;
+}
+
+void PathNamePersistentManager::UnloadStream(const char* path, bool freeDestroyed)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    if (index == -1 || m_Files[index].file == nullptr)
+        return;
+    CloseFile(index, freeDestroyed);
+    m_GlobalToLocal[index].clear();
+    m_LocalToGlobal[index].clear();
+    MutexLockGuard streams(m_StreamsLock);
+    m_Streams.erase(path);
+}
+
+bool PathNamePersistentManager::IsStreamLoaded(const char* path)
+{
+    MutexLockGuard streams(m_StreamsLock);
+    return m_Streams.count(path) != 0;
+}
+
+bool PathNamePersistentManager::IsStreamPath(const std::string& path)
+{
+    MutexLockGuard streams(m_StreamsLock);
+    return m_Streams.count(path) != 0;
+}
+
+void PathNamePersistentManager::UnloadUnusedFiles()
+{
+    MutexLockGuard guard(m_Lock);
+    int closed = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_Files.size(); ++i)
+    {
+        FileEntry& entry = m_Files[i];
+        if (entry.file == nullptr)
+            continue;
+        if (IsStreamPath(m_Paths[i]) || (entry.destroyed != nullptr && !entry.destroyed->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        CloseFile(static_cast<int32_t>(i), true);
+        m_GlobalToLocal[i].clear();
+        m_LocalToGlobal[i].clear();
+        ++closed;
+    }
+    PrintConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
 }
 
 std::string PathNamePersistentManager::GetLoadError(const char* path)

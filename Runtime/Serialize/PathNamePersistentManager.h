@@ -11,6 +11,7 @@
 // Reading objects out of the files (LoadObject, LoadObjectLocked) is left to a derived loader.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ public:
     // No lock.
     SerializedFile* GetSerializedFile(const char* path);
     bool IsFileOpen(const char* path);
+    // Registers a file under a virtual path (a file inside an archive, a memory file); false when
+    // the path already has an open file or the file cannot be opened.
+    bool LoadExternalStream(const char* path, const char* filePath, uint32_t options, uint32_t basePosition = 0,
+                            int64_t availableSize = -1);
+    void UnloadStream(const char* path, bool freeDestroyed);
+    bool IsStreamLoaded(const char* path);
+    // Closes every open file that is neither a stream nor holds destroyed objects.
+    void UnloadUnusedFiles();
     // The message for a file that failed to open; empty when it opened.
     std::string GetLoadError(const char* path);
 
@@ -86,6 +95,7 @@ public:
 protected:
     void PostLoadStream(int32_t pathIndex);
     void CloseFile(int32_t pathIndex, bool freeDestroyed);
+    bool IsStreamPath(const std::string& path);
     bool IsDestroyed(const FileEntry& entry, int64_t localID) const;
 
     std::vector<FileEntry> m_Files;
@@ -103,6 +113,8 @@ protected:
     int32_t m_OpenOption;
     int32_t m_ActiveReadFile = -1;
     int32_t m_ActiveWriteFile = -1;
+
+    std::set<std::string> m_Streams;
 
     std::map<std::string, int32_t> m_PathIndexMap;   // lower-cased path -> index
     std::vector<std::string> m_Paths;

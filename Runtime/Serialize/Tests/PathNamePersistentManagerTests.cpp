@@ -11,6 +11,7 @@
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -211,6 +212,9 @@ TEST_F(PathNamePersistentManagerTest, RemoveFileMappingsDropsOnlyThatFile)
 TEST_F(PathNamePersistentManagerTest, LoadErrorsNameThePath)
 {
     EXPECT_EQ(manager.GetLoadError("nowhere"), "Unknown error occurred while loading 'nowhere'.");
+    const std::string missing = (folder / "missing.assets").string();
+    EXPECT_EQ(manager.GetSerializedFile(missing.c_str()), nullptr);
+    EXPECT_EQ(manager.GetLoadError(missing.c_str()), "Unknown error occurred while loading '" + missing + "'.");
 
     // A header that claims a newer format.
     std::string newer = (folder / "newer.assets").string();
@@ -240,5 +244,34 @@ TEST_F(PathNamePersistentManagerTest, FastRangeAnswersWithoutTheMaps)
     EXPECT_EQ(pathIndex, f);
     EXPECT_EQ(localID, 5);
     EXPECT_FALSE(manager.InstanceIDToFileAndLocalID(122, pathIndex, localID));
+}
+
+TEST_F(PathNamePersistentManagerTest, UnusedFilesCloseUnlessStreamsOrHoldingDestroyedObjects)
+{
+    int32_t b;
+    const int32_t a = OpenA(manager, pathA, pathB, b);
+    ASSERT_NE(a, -1);
+    ASSERT_TRUE(manager.LoadExternalStream("archive:/CAB-1", pathB.c_str(), 0));
+    EXPECT_TRUE(manager.IsStreamLoaded("archive:/CAB-1"));
+    {
+        CapturedLog log;
+        EXPECT_FALSE(manager.LoadExternalStream("archive:/CAB-1", pathB.c_str(), 0));
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0], "Tryng to load a stream which is already loaded.");
+    }
+    EXPECT_FALSE(manager.LoadExternalStream("archive:/CAB-2", (folder / "missing").string().c_str(), 0));
+
+    // B holds a destroyed object; A is unused.
+    EXPECT_EQ(manager.GetTypeFromPathAndLocalID(pathB.c_str(), 5), TypeManager::Get().ClassIDToRTTI(1));
+    manager.ForgetObject(manager.InstanceIDForPathAndLocalID(pathB.c_str(), 5), PersistentManager::kForgetDropFromFile);
+    manager.UnloadUnusedFiles();
+    EXPECT_FALSE(manager.IsFileOpen(pathA.c_str()));
+    EXPECT_EQ(manager.GlobalToLocalFileID(a, b), -1);
+    EXPECT_TRUE(manager.IsFileOpen(pathB.c_str()));
+    EXPECT_TRUE(manager.IsFileOpen("archive:/CAB-1"));
+
+    manager.UnloadStream("archive:/CAB-1", true);
+    EXPECT_FALSE(manager.IsStreamLoaded("archive:/CAB-1"));
+    EXPECT_FALSE(manager.IsFileOpen("archive:/CAB-1"));
 }
 }
