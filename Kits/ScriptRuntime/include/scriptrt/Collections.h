@@ -134,20 +134,10 @@ bool EqualsOf(const T& a, const T& b) {
 
 // Declares a script class template; the class body also holds its SCRIPT_REFLECT_TEMPLATE.
 #define SCRIPT_CLASS_TEMPLATE(T, B)                                                     \
- public:                                                                                \
-  using Self = T;                                                                       \
-  using Base = B;                                                                       \
-  template<class... A> static ::scriptrt::Ref<T> New(A&&... a) {                        \
-    return ::scriptrt::Make<T>(static_cast<A&&>(a)...);                                 \
-  }                                                                                     \
-  ::System::Object* q_object() override { return this; }                                \
-                                                                                        \
- protected:                                                                             \
-  T() = default;                                                                        \
+  SCRIPTRT_CLASS_MEMBERS(T, B)                                                          \
                                                                                         \
  private:                                                                               \
-  friend struct ::scriptrt::Access;                                                     \
-  friend struct ::scriptrt::Reflect<T>
+  static_assert(true)
 
 // Class() of a closed generic type: NAME is the managed name ("List`1"), DEF the definition's
 // class getter, the parenthesised ARGS its type arguments, then SCRIPT_REFLECT members.

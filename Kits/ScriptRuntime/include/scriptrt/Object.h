@@ -125,13 +125,12 @@ template<class T> void RunBaseConstructors(T* self) { RunConstructors(self, T::B
 
 }  // namespace scriptrt
 
-// Declares a script class. Place first in the class body; access afterwards is private.
-#define SCRIPT_CLASS(T, B)                                                              \
+// The members every script class declares, with or without a class record of its own (class
+// templates get theirs per closed type). Leaves access public.
+#define SCRIPTRT_CLASS_MEMBERS(T, B)                                                    \
  public:                                                                                \
   using Self = T;                                                                       \
   using Base = B;                                                                       \
-  static ::scriptrt::ClassInfo s_scriptClass;                                           \
-  static const ::scriptrt::ClassInfo* Class() { return &s_scriptClass; }                \
   template<class... A> static ::scriptrt::Ref<T> New(A&&... a) {                        \
     return ::scriptrt::Make<T>(static_cast<A&&>(a)...);                                 \
   }                                                                                     \
@@ -142,7 +141,18 @@ template<class T> void RunBaseConstructors(T* self) { RunConstructors(self, T::B
                                                                                         \
  private:                                                                               \
   friend struct ::scriptrt::Access;                                                     \
-  friend struct ::scriptrt::Reflect<T>
+  friend struct ::scriptrt::Reflect<T>;                                                 \
+                                                                                        \
+ public:
+
+// Declares a script class. Place first in the class body; access afterwards is private.
+#define SCRIPT_CLASS(T, B)                                                              \
+  SCRIPTRT_CLASS_MEMBERS(T, B)                                                          \
+  static ::scriptrt::ClassInfo s_scriptClass;                                           \
+  static const ::scriptrt::ClassInfo* Class() { return &s_scriptClass; }                \
+                                                                                        \
+ private:                                                                               \
+  static_assert(true)
 
 // Declares a value type: a plain struct, copied by value, trivially copyable.
 #define SCRIPT_STRUCT(T)                                                                \
