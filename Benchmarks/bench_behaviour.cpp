@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchObjectModel.h"
+
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
@@ -36,17 +38,7 @@ constexpr int kBehaviours = 10000;
 
 void StartObjectModel()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    StaticInitCleanupRegistry::ExecuteInitializations();
-    RegisterClass_EditorExtension();
-    RegisterClass_Component();
-    RegisterClass_Behaviour();
-    RegisterClass_BenchBehaviour();
-    TypeManager::Get().InitializeAllTypes();
-    TypeManager::Get().CallStartupCallbacks(); // makes the update managers
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_Component, &RegisterClass_Behaviour, &RegisterClass_BenchBehaviour});
 }
 
 // Members joined round-robin over `keyCount` order keys.

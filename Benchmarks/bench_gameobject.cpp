@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchObjectModel.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
@@ -48,20 +50,9 @@ constexpr size_t kQueries = 4096;
 
 void StartObjectModel()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    StaticInitCleanupRegistry::ExecuteInitializations();
-    RegisterClass_EditorExtension();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_BenchComponentA();
-    RegisterClass_BenchComponentB();
-    RegisterClass_BenchComponentC();
-    RegisterClass_BenchComponentLast();
-    TypeManager::Get().InitializeAllTypes();
-    TypeManager::Get().CallStartupCallbacks();
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_GameObject, &RegisterClass_Component,
+                           &RegisterClass_BenchComponentA, &RegisterClass_BenchComponentB,
+                           &RegisterClass_BenchComponentC, &RegisterClass_BenchComponentLast});
 }
 
 // Game objects whose components alternate A, B, C and end with one BenchComponentLast;

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchObjectModel.h"
+
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
@@ -57,14 +59,7 @@ struct World
 
 void StartObjectModel()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    StaticInitCleanupRegistry::ExecuteInitializations();
-    RegisterClass_EditorExtension();
-    RegisterClass_BenchObject();
-    TypeManager::Get().InitializeAllTypes();
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_BenchObject});
 }
 
 void BM_IDToPointer(benchmark::State& state)

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchObjectModel.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/TransformChangeDispatch.h"
@@ -27,17 +29,7 @@ constexpr int kNodesPerTree = 100;
 
 void StartObjectModel()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    StaticInitCleanupRegistry::ExecuteInitializations();
-    RegisterClass_EditorExtension();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    TypeManager::Get().InitializeAllTypes();
-    TypeManager::Get().CallStartupCallbacks();
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform});
 }
 
 struct World
