@@ -59,6 +59,7 @@ void FileCacherRead::FinishRead(Slot& slot)
     {
         // Reads are all or nothing: the block is zeros rather than what a slot held before.
         std::memset(slot.buffer, 0, slot.size);
+        ++m_FailedReadCount;
         LogMessage(("Failed to read file '" + m_Path + "'").c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
     }
 }
@@ -131,6 +132,8 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
             got = available;
     }
     // Bytes the file did not have are zeros, not leftovers.
+    if (got < available)
+        ++m_FailedReadCount;
     if (got < size)
         std::memset(static_cast<uint8_t*>(destination) + got, 0, size - got);
 }

@@ -13,6 +13,37 @@
 
 class Object;
 
+// Progress of a batch load, given by its caller: advanced once per handled object, and the
+// callbacks are called with every object right after its data was read.
+struct LoadProgress
+{
+    typedef void Callback(Object* object, void* userData);
+    struct CallbackEntry
+    {
+        Callback* function;
+        void* userData;
+    };
+
+    float* progressOut = nullptr;   // optional
+    float weight = 1.0f;            // share of the caller's whole progress
+    float total = 0.0f;             // objects expected
+    float done = 0.0f;              // objects handled
+    const CallbackEntry* callbacks = nullptr;
+    size_t callbackCount = 0;
+
+    void Advance()
+    {
+        done = done + 1.0f < total ? done + 1.0f : total;
+        if (progressOut != nullptr)
+            *progressOut = total == 0.0f ? 1.0f : done * weight / total;
+    }
+    void NotifyRead(Object* object) const
+    {
+        for (size_t i = 0; i < callbackCount; ++i)
+            callbacks[i].function(object, callbacks[i].userData);
+    }
+};
+
 class PersistentManager
 {
 public:
