@@ -48,6 +48,7 @@ private:
         int32_t locked = 0;
         size_t size = 0;   // bytes the block holds once its read is done
         bool unchecked = false; // a read was queued and its outcome not yet looked at
+        bool failed = false;    // the last read of the block failed (the buffer holds zeros)
         AsyncReadCommand command;
     };
 
