@@ -68,7 +68,23 @@ public:
     LoadTestMaterial(MemLabelIdentifier label, ObjectCreationMode mode) : LoadTestObject(label, mode) {}
 };
 
+// A script behaviour and a script, as the scripting bridge will tell them apart.
+class LoadTestBehaviour : public LoadTestObject
+{
+    QUELLIN_OBJECT_CLASS(LoadTestBehaviour, LoadTestObject)
+public:
+    LoadTestBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : LoadTestObject(label, mode) {}
+};
+class LoadTestScript : public LoadTestObject
+{
+    QUELLIN_OBJECT_CLASS(LoadTestScript, LoadTestObject)
+public:
+    LoadTestScript(MemLabelIdentifier label, ObjectCreationMode mode) : LoadTestObject(label, mode) {}
+};
+
 IMPLEMENT_OBJECT_CLASS(LoadTestObject, 362, "")
+IMPLEMENT_OBJECT_CLASS(LoadTestBehaviour, 114, "")
+IMPLEMENT_OBJECT_CLASS(LoadTestScript, 115, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestGameObject, 1, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestTransform, 4, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestMaterial, 21, "")
@@ -113,6 +129,8 @@ void RegisterPersistentManagerTestClasses()
     RegisterClass_LoadTestGameObject();
     RegisterClass_LoadTestTransform();
     RegisterClass_LoadTestMaterial();
+    RegisterClass_LoadTestBehaviour();
+    RegisterClass_LoadTestScript();
 }
 
 namespace
@@ -126,6 +144,7 @@ struct StoredObject
     int32_t value;
     int32_t fileID;        // of the reference
     int64_t targetPathID;  // 0: no reference
+    int64_t scriptPathID = 0;   // a script behaviour's script in the same file; 0 none
 };
 
 // The binary form of LoadTestObject: value, then the reference's file id and path id.
@@ -178,7 +197,8 @@ protected:
         for (const StoredObject& object : objects)
         {
             const std::vector<uint8_t> bytes = Bytes(object);
-            writer.AddRawObject(object.pathID, object.classID, bytes.data(), bytes.size());
+            const int16_t script = object.scriptPathID != 0 ? writer.AddScriptType(0, object.scriptPathID) : -1;
+            writer.AddRawObject(object.pathID, object.classID, bytes.data(), bytes.size(), nullptr, script);
         }
         for (const std::string& external : externals)
             writer.AddExternal(external.c_str(), GUID(), 0);
@@ -576,5 +596,71 @@ TEST_F(PathNamePersistentManagerLoadTest, ReloadFromDiskRestoresStoredDataAndRef
     EXPECT_FALSE(manager->ReloadFromDisk(*runtime));
     EXPECT_TRUE(Contains(log.messages, "Trying to reload asset from disk that is not stored on disk"));
     Object::Destroy(runtime);
+}
+}
+
+namespace
+{
+// A scripting bridge that records what the loader asks of it.
+struct FakeBridge
+{
+    static inline std::vector<std::string> calls;
+    static inline std::vector<std::pair<int32_t, Object*>> prepared;   // (script id, script)
+
+    static bool IsBehaviour(Object* object) { return object->GetType() == TypeOf<LoadTestBehaviour>(); }
+    static bool IsScript(Object* object) { return object->GetType() == TypeOf<LoadTestScript>(); }
+    static void Prepare(Object* behaviour, int32_t scriptID, Object* script)
+    {
+        prepared.emplace_back(scriptID, script);
+    }
+    static void* Clear()
+    {
+        calls.push_back("clear");
+        return &calls;
+    }
+    static void Restore(void* saved) { calls.push_back(saved == &calls ? "restore" : "restore other"); }
+    static void* Attach()
+    {
+        calls.push_back("attach");
+        return &prepared;
+    }
+    static void Detach(void* token) { calls.push_back(token == &prepared ? "detach" : "detach other"); }
+};
+
+const PersistentManagerScriptingHooks kFakeBridge = {&FakeBridge::IsBehaviour, &FakeBridge::IsScript,
+                                                     &FakeBridge::Prepare,     &FakeBridge::Clear,
+                                                     &FakeBridge::Restore,     &FakeBridge::Attach,
+                                                     &FakeBridge::Detach};
+
+TEST_F(PathNamePersistentManagerLoadTest, ScriptBehavioursFindTheirScriptAndReadingThreadsAreAttached)
+{
+    FakeBridge::calls.clear();
+    FakeBridge::prepared.clear();
+    PathNamePersistentManager::SetScriptingHooks(&kFakeBridge);
+    const std::string path = Write("scripts.assets", {{1, 115, 1, 0, 0},
+                                                      {2, 114, 2, 0, 0, 1},
+                                                      {3, 114, 3, 0, 0, 99},
+                                                      {4, 362, 4, 0, 0}});
+    const int32_t script = manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    const int32_t behaviour = manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+    EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), nullptr, nullptr, -1, 0, nullptr));
+    EXPECT_EQ(FakeBridge::calls, (std::vector<std::string>{"attach", "detach"}));
+
+    ASSERT_EQ(FakeBridge::prepared.size(), 2u);
+    EXPECT_EQ(FakeBridge::prepared[0].first, script);
+    EXPECT_EQ(FakeBridge::prepared[0].second, manager->FindQueuedObject(script));
+    EXPECT_NE(FakeBridge::prepared[0].second, nullptr);
+    // A script the file does not hold: its identifier, without a script object.
+    EXPECT_EQ(FakeBridge::prepared[1].first, manager->InstanceIDForPathAndLocalID(path.c_str(), 99));
+    EXPECT_EQ(FakeBridge::prepared[1].second, nullptr);
+
+    // The single-object integration runs the after-load call without the thread's attachment.
+    FakeBridge::calls.clear();
+    ASSERT_NE(manager->LoadObject(behaviour), nullptr);
+    EXPECT_EQ(FakeBridge::calls, (std::vector<std::string>{"clear", "restore"}));
+    manager->IntegrateAllQueued();
+    for (int64_t local = 1; local <= 4; ++local)
+        EXPECT_NE(Loaded(manager->InstanceIDForPathAndLocalID(path.c_str(), local)), nullptr);
+    PathNamePersistentManager::SetScriptingHooks(nullptr);
 }
 }
