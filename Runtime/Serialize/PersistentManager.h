@@ -59,7 +59,9 @@ public:
     // The object of a positive identifier, read from its file when not in memory; null when it
     // cannot be loaded.
     virtual Object* LoadObject(int32_t instanceID) = 0;
-    // The same under the manager's lock, for callers off the main thread.
+    // For references met while objects are read (any thread, under the manager's lock): the
+    // registered or waiting object, else one produced and queued to be read with the batch;
+    // nothing is registered or awoken here.
     virtual Object* LoadObjectLocked(int32_t instanceID) = 0;
     // For the file being written: (file id, path id) of the identifier; (0, 0) when unmapped.
     virtual void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) = 0;
@@ -77,7 +79,8 @@ public:
     // The instance identifier reserved for (path, local identifier), registering the path when
     // it is new; nothing is loaded. 0 when no identifier can be given.
     virtual int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) { return 0; }
-    // Reads every listed object from its file, under the manager's lock.
+    // Reads every listed object from its file into the load queue, under the manager's lock;
+    // integration is the caller's (the path-name manager also takes a LoadProgress).
     virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) {}
     // Loads the objects of a file at start-up; 0 on success, non-zero on failure.
     virtual int32_t LoadFileForStartup(const char* path) { return 1; }
