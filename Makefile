@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run test sanitize bench deps configure build clean
+.PHONY: run test sanitize tsan bench deps configure build clean
 
 JOBS ?= $(shell nproc)
 
@@ -23,10 +23,19 @@ sanitize: deps
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over the libraries whose threads meet (loading, reads, object model); the script
+# runtime's tests stay out: its collector and TSan do not mix.
+TSAN_TESTS = Runtime/Serialize/quellin_serialize_tests Runtime/BaseClasses/quellin_baseclasses_tests
+
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/$$t || exit 1; done
+
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/Benchmarks/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-tsan build-bench

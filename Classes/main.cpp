@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 
 #include <csignal>
 
@@ -29,12 +30,14 @@ int main(int argc, char** argv)
     CreateFileSystem();
     StaticInitCleanupRegistry::ExecuteInitializations();
     CreateAsyncReadManager();
+    CreatePersistentManager();
 
-    PrintConsole("quellin-player: memory, logging, threads, the file system and asynchronous reads are up; "
+    PrintConsole("quellin-player: memory, logging, threads, the file system, asynchronous reads and the persistent "
+                 "manager are up; "
                  "the engine start-up (object model registration and the global managers) is not available yet.\n");
 
-    // Shut-down, in reverse.
-    DestroyAsyncReadManager();
+    // Shut-down, in reverse; the persistent manager's clean-up also stops the read thread.
+    CleanupPersistentManager();
     StaticInitCleanupRegistry::ExecuteCleanups();
     DestroyFileSystem();
     GetMemoryManager().FrameMaintenance(true);

@@ -29,4 +29,6 @@ public:
     virtual size_t GetFileLength() const = 0;
     // All data as one pointer; readers that cannot give one log and answer null.
     virtual const void* GetAddressOfMemory() const;
+    // Reads that failed so far (their bytes came back as zeros); memory readers never fail.
+    virtual uint32_t GetFailedReadCount() const { return 0; }
 };

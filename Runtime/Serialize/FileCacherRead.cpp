@@ -45,6 +45,7 @@ void FileCacherRead::StartRead(Slot& slot, int32_t block)
     slot.command.kind = kAsyncReadCommandRead;
     slot.block = block;
     slot.unchecked = true;
+    slot.failed = false;
     ++m_BlockReadCount;
     AsyncReadRequest(&slot.command);
 }
@@ -59,6 +60,8 @@ void FileCacherRead::FinishRead(Slot& slot)
     {
         // Reads are all or nothing: the block is zeros rather than what a slot held before.
         std::memset(slot.buffer, 0, slot.size);
+        slot.failed = true;
+        ++m_FailedReadCount;
         LogMessage(("Failed to read file '" + m_Path + "'").c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
     }
 }
@@ -75,6 +78,9 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
     for (int i = 0; i < 2; ++i)
         if (m_Slots[i].block == block)
             chosen = i;
+    // A block whose read failed is read again rather than served as zeros that pass for data.
+    if (chosen >= 0 && m_Slots[chosen].failed && m_Slots[chosen].locked == 0 && !InFlight(m_Slots[chosen]))
+        StartRead(m_Slots[chosen], block);
     if (chosen < 0)
     {
         for (int i = 0; i < 2; ++i)
@@ -131,6 +137,8 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
             got = available;
     }
     // Bytes the file did not have are zeros, not leftovers.
+    if (got < available)
+        ++m_FailedReadCount;
     if (got < size)
         std::memset(static_cast<uint8_t*>(destination) + got, 0, size - got);
 }

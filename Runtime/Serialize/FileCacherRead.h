@@ -33,6 +33,7 @@ public:
     size_t GetCacheSize() const override { return m_CacheSize; }
     const char* GetPathName() const override { return m_Path.c_str(); }
     size_t GetFileLength() const override { return m_FileSize; }
+    uint32_t GetFailedReadCount() const override { return m_FailedReadCount; }
 
     // The block a slot holds (-1 empty), for diagnostics.
     int32_t GetSlotBlock(int slot) const { return m_Slots[slot].block; }
@@ -47,6 +48,7 @@ private:
         int32_t locked = 0;
         size_t size = 0;   // bytes the block holds once its read is done
         bool unchecked = false; // a read was queued and its outcome not yet looked at
+        bool failed = false;    // the last read of the block failed (the buffer holds zeros)
         AsyncReadCommand command;
     };
 
@@ -58,6 +60,7 @@ private:
     size_t m_CacheSize;
     size_t m_FileSize;
     std::string m_Path;
+    uint32_t m_FailedReadCount = 0;
     Slot m_Slots[2];
     AsyncReadCommand m_DirectCommand;
     uint32_t m_BlockReadCount;

@@ -1,3 +1,4 @@
+// Sections: paths and files; identifiers; loading (queue, reads, integration); creation.
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 
 #include <algorithm>
@@ -5,13 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
@@ -28,6 +33,61 @@ bool IsBuiltinResourcePath(const std::string& path)
     const std::string lower = ToLower(path.c_str());
     return lower == "library/quellin default resources" || lower == "library/quellin editor resources";
 }
+
+// Every read of the manager is a persistent-manager read: references met while reading take the
+// locked, queueing path instead of a load of their own.
+const int32_t kReadModePersistentManager = 1;
+
+const PersistentManagerScriptingHooks* s_Hooks = nullptr;
+PathNamePersistentManager* s_Manager = nullptr;
+
+// After-load calls run with the thread's scripting attachment record cleared.
+class AttachmentClearScope
+{
+public:
+    AttachmentClearScope()
+    {
+        if (s_Hooks != nullptr && s_Hooks->clearThreadAttachment != nullptr)
+            m_Saved = s_Hooks->clearThreadAttachment();
+    }
+    ~AttachmentClearScope()
+    {
+        if (s_Hooks != nullptr && s_Hooks->restoreThreadAttachment != nullptr)
+            s_Hooks->restoreThreadAttachment(m_Saved);
+    }
+
+private:
+    void* m_Saved = nullptr;
+};
+
+// A reading thread touches managed memory (script fields) while it reads.
+class ReadingThreadScope
+{
+public:
+    ReadingThreadScope()
+    {
+        if (s_Hooks != nullptr && s_Hooks->attachReadingThread != nullptr)
+            m_Token = s_Hooks->attachReadingThread();
+    }
+    ~ReadingThreadScope()
+    {
+        if (s_Hooks != nullptr && s_Hooks->detachReadingThread != nullptr)
+            s_Hooks->detachReadingThread(m_Token);
+    }
+
+private:
+    void* m_Token = nullptr;
+};
+
+bool IsCodeBehaviour(Object* object)
+{
+    return s_Hooks != nullptr && s_Hooks->isCodeBehaviour != nullptr && s_Hooks->isCodeBehaviour(object);
+}
+
+bool IsCodeScript(Object* object)
+{
+    return object != nullptr && s_Hooks != nullptr && s_Hooks->isCodeScript != nullptr && s_Hooks->isCodeScript(object);
+}
 }
 
 PathNamePersistentManager::PathNamePersistentManager(int32_t openOption) : m_OpenOption(openOption) {}
@@ -35,6 +95,13 @@ PathNamePersistentManager::PathNamePersistentManager(int32_t openOption) : m_Ope
 PathNamePersistentManager::~PathNamePersistentManager()
 {
     MutexLockGuard guard(m_Lock);
+    {
+        // Objects still waiting were never registered: nothing else frees them.
+        MutexLockGuard queue(m_IntegrationLock);
+        for (auto& queued : m_LoadQueue)
+            Object::DeleteUnregistered(queued.second.object);
+        m_LoadQueue.clear();
+    }
     for (size_t i = 0; i < m_Files.size(); ++i)
         CloseFile(static_cast<int32_t>(i), true);
     for (FileEntry& entry : m_Files)
@@ -263,7 +330,8 @@ int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex,
 {
     if (pathIndex == -1)
         return 0;
-    if (pathIndex == m_FastPathIndex)
+    // Only identifiers inside the range are computed; others of the file use the maps.
+    if (pathIndex == m_FastPathIndex && localID >= 0 && localID <= (int64_t(m_FastLast) - m_FastFirst) / 2)
         return static_cast<int32_t>(m_FastFirst + 2 * localID);
     const std::pair<int32_t, int64_t> key(pathIndex, localID);
     auto found = m_IdentifierMap.find(key);
@@ -311,19 +379,23 @@ int32_t PathNamePersistentManager::InstanceIDForPathAndLocalID(const char* path,
 
 void PathNamePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID)
 {
-    outInstanceID = 0;
-    if (pathID == 0 || m_ActiveReadFile == -1)
-        return;
-    int32_t pathIndex = m_ActiveReadFile;
+    outInstanceID = m_ActiveReadFile == -1 ? 0 : LocalIdentifierToInstanceIDOfFile(m_ActiveReadFile, fileID, pathID);
+}
+
+int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDOfFile(int32_t fromIndex, int32_t fileID, int64_t pathID)
+{
+    if (pathID == 0 || fromIndex < 0 || static_cast<size_t>(fromIndex) >= m_LocalToGlobal.size())
+        return 0;
+    int32_t pathIndex = fromIndex;
     if (fileID != 0)
     {
-        const std::map<int32_t, int32_t>& table = m_LocalToGlobal[m_ActiveReadFile];
+        const std::map<int32_t, int32_t>& table = m_LocalToGlobal[fromIndex];
         auto found = table.find(fileID);
         if (found == table.end())
-            return;
+            return 0;
         pathIndex = found->second;
     }
-    outInstanceID = FileAndLocalIDToInstanceID(pathIndex, pathID);
+    return FileAndLocalIDToInstanceID(pathIndex, pathID);
 }
 
 void PathNamePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID,
@@ -424,8 +496,37 @@ void PathNamePersistentManager::ForgetObject(int32_t instanceID, int32_t mode)
 
 Object* PathNamePersistentManager::FindLoadedObjectLocked(int32_t instanceID)
 {
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    return object != nullptr ? object : FindCompletedQueuedObject(instanceID);
+}
+
+void PathNamePersistentManager::ListObjectsInFile(const char* path, dynamic_array<int64_t>& out)
+{
     MutexLockGuard guard(m_Lock);
-    return Object::IDToPointer(instanceID);
+    const int32_t index = InsertPathName(path, false);
+    if (index == -1)
+        return;
+    const FileEntry& entry = OpenSerializedFile(index);
+    if (entry.file == nullptr)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    entry.file->GetAllLocalIDs(all);
+    for (int64_t localID : all)
+        if (!IsDestroyed(entry, localID))
+            out.push_back(localID);
+}
+
+void PathNamePersistentManager::ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,
+                                                          dynamic_array<const RTTI*>& outTypes)
+{
+    MutexLockGuard guard(m_Lock);
+    const size_t first = outLocalIDs.size();
+    ListObjectsInFile(path, outLocalIDs);
+    const int32_t index = InsertPathName(path, false);
+    for (size_t i = first; i < outLocalIDs.size(); ++i)
+        outTypes.push_back(m_Files[index].file->GetTypeOfObject(outLocalIDs[i]));
 }
 
 bool PathNamePersistentManager::RemoveFileMappings(const char* path)
@@ -449,4 +550,539 @@ int32_t PathNamePersistentManager::GlobalToLocalFileID(int32_t fromIndex, int32_
         return -1;
     auto found = m_GlobalToLocal[fromIndex].find(toIndex);
     return found == m_GlobalToLocal[fromIndex].end() ? -1 : found->second;
+}
+
+// ---- Loading: the queue ------------------------------------------------------------------
+
+void PathNamePersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks* hooks)
+{
+    s_Hooks = hooks;
+}
+
+Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID,
+                                                 int32_t instanceID)
+{
+    int32_t classID;
+    ScriptTypeReference script;
+    int32_t label;
+    if (!file.GetObjectInfo(localID, classID, script, label))
+        return nullptr;
+    TypeManager* types = TypeManager::GetPtr();
+    const RTTI* type = classID >= 0 && types != nullptr ? types->ClassIDToRTTI(classID) : nullptr;
+    Object* object = type != nullptr ? Object::Produce(type, instanceID, static_cast<MemLabelIdentifier>(label),
+                                                       kCreateObjectFromNonMainThread)
+                                     : nullptr;
+    if (object == nullptr)
+    {
+        char message[512];
+        snprintf(message, sizeof(message),
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                 classID);
+        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        return nullptr;
+    }
+    if (script.localIdentifierInFile == 0 || !IsCodeBehaviour(object))
+        return object;
+
+    const int32_t scriptID =
+        LocalIdentifierToInstanceIDOfFile(pathIndex, script.localSerializedFileIndex, script.localIdentifierInFile);
+    Object* scriptObject = nullptr;
+    auto queued = m_LoadQueue.find(scriptID);
+    if (queued != m_LoadQueue.end() && IsCodeScript(queued->second.object))
+    {
+        scriptObject = queued->second.object;
+    }
+    else
+    {
+        LockObjectCreation();
+        Object* registered = scriptID != 0 ? Object::IDToPointer(scriptID) : nullptr;
+        UnlockObjectCreation();
+        if (IsCodeScript(registered))
+            scriptObject = registered;
+    }
+    if (s_Hooks->prepareBehaviourForRead != nullptr)
+        s_Hooks->prepareBehaviourForRead(object, scriptID, scriptObject);
+    return object;
+}
+
+PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(SerializedFile& file, int32_t pathIndex,
+                                                                              int64_t localID, int32_t instanceID,
+                                                                              bool start)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    if (found != m_LoadQueue.end())
+    {
+        if (start)
+            found->second.loadStarted = true;
+        return &found->second;
+    }
+    Object* object = ProduceObject(file, pathIndex, localID, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    QueueEntry& entry = m_LoadQueue[instanceID];
+    entry.instanceID = instanceID;
+    entry.object = object;
+    entry.completed = false;
+    entry.loadStarted = start;
+    return &entry;
+}
+
+void PathNamePersistentManager::MarkRead(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    if (found == m_LoadQueue.end())
+        return;
+    found->second.object->AfterDataRead();
+    found->second.completed = true;
+}
+
+void PathNamePersistentManager::DropQueued(int32_t instanceID)
+{
+    Object* object = nullptr;
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found == m_LoadQueue.end())
+            return;
+        object = found->second.object;
+        m_LoadQueue.erase(found);
+    }
+    // Never registered: it goes without the destroy notifications of registered objects.
+    object->SetIsPersistent(false);
+    Object::DeleteUnregistered(object);
+}
+
+Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID,
+                                                    int32_t instanceID, bool makePersistent)
+{
+    Object* object;
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found == m_LoadQueue.end())
+            return nullptr;
+        object = found->second.object;
+    }
+    m_ActiveReadFile = pathIndex;
+    const bool complete = file.ReadObject(localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
+    m_ActiveReadFile = -1;
+    if (!complete)
+    {
+        // The reader has said what went wrong; a half-read object must not pass for the stored one.
+        DropQueued(instanceID);
+        return nullptr;
+    }
+    MarkRead(instanceID);
+    return object;
+}
+
+Object* PathNamePersistentManager::FindQueuedObject(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    return found != m_LoadQueue.end() ? found->second.object : nullptr;
+}
+
+Object* PathNamePersistentManager::FindCompletedQueuedObject(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    return found != m_LoadQueue.end() && found->second.completed ? found->second.object : nullptr;
+}
+
+size_t PathNamePersistentManager::GetQueuedCount()
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    return m_LoadQueue.size();
+}
+
+void PathNamePersistentManager::FilterLoadedIDs(int32_t* instanceIDs, size_t count)
+{
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        for (size_t i = 0; i < count; ++i)
+            if (instanceIDs[i] != 0 && m_LoadQueue.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+    }
+    ClearLoadedInstanceIDs(instanceIDs, count);
+}
+
+// ---- Loading: single objects -------------------------------------------------------------
+
+Object* PathNamePersistentManager::IntegrateQueuedObject(int32_t instanceID, bool& outFound)
+{
+    m_IntegrationLock.Lock();
+    auto found = m_LoadQueue.find(instanceID);
+    outFound = found != m_LoadQueue.end();
+    if (!outFound || !found->second.completed)
+    {
+        m_IntegrationLock.Unlock();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    m_LoadQueue.erase(found);
+    Object::RegisterInstanceIDLocked(object);
+    m_IntegrationLock.Unlock();
+    {
+        AttachmentClearScope attachment;
+        object->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    }
+    // The after-load call may have destroyed it.
+    return Object::IDToPointer(instanceID);
+}
+
+Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    bool queued;
+    if (Object* object = IntegrateQueuedObject(instanceID, queued))
+        return object;
+
+    // The integration lock is released: the manager lock always comes first.
+    MutexLockGuard guard(m_Lock);
+    if (m_ActiveReadFile != -1)
+    {
+        LogMessage("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                   "(Constructors of script classes may not load objects either. See stacktrace.)",
+                   0, __FILE__, __LINE__, kLogModeError, 0);
+        return nullptr;
+    }
+    Object* object = LoadAndQueue(instanceID);
+    if (object == nullptr)
+        return nullptr;
+    LoadRemainingAndIntegrate();
+    // Awake calls of the batch may have destroyed it.
+    return Object::IDToPointer(instanceID);
+}
+
+Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
+{
+    MutexLockGuard guard(m_Lock);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found != m_LoadQueue.end() && found->second.loadStarted)
+            return found->second.object;
+    }
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr || QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+        return nullptr;
+    return ReadQueuedObject(*file, pathIndex, localID, instanceID, true);
+}
+
+Object* PathNamePersistentManager::GetObjectOrQueue(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
+    LockObjectCreation();
+    Object* registered = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (registered != nullptr || instanceID < 0)
+        return registered;
+    auto found = m_LoadQueue.find(instanceID);
+    if (found != m_LoadQueue.end())
+        return found->second.object;
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr)
+        return nullptr;
+    QueueEntry* entry = QueueObject(*file, pathIndex, localID, instanceID, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+bool PathNamePersistentManager::ReloadFromDisk(Object& object)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t instanceID = object.GetInstanceID();
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+    {
+        LogMessage("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__, kLogModeError,
+                   instanceID);
+        return false;
+    }
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr)
+    {
+        LogMessage("Trying to reload asset but can't find object on disk", 0, __FILE__, __LINE__, kLogModeError,
+                   instanceID);
+        return false;
+    }
+    m_ActiveReadFile = pathIndex;
+    const bool complete = file->ReadObject(localID, kReadModePersistentManager, true, nullptr, nullptr, object);
+    object.AfterDataRead();
+    m_ActiveReadFile = -1;
+    {
+        AttachmentClearScope attachment;
+        object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    }
+    LoadRemainingAndIntegrate();
+    // A read that failed leaves the object in memory but is not reported as a reload.
+    return complete;
+}
+
+// ---- Loading: batches --------------------------------------------------------------------
+
+void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count)
+{
+    LoadObjectsThreaded(instanceIDs, count, nullptr);
+}
+
+void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count, LoadProgress* progress)
+{
+    MutexLockGuard guard(m_Lock);
+    ReadingThreadScope attachment;
+    std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
+    FilterLoadedIDs(ids.data(), ids.size());
+    for (int32_t instanceID : ids)
+    {
+        if (progress != nullptr)
+            progress->Advance();
+        if (instanceID == 0)
+            continue;
+        int32_t pathIndex;
+        int64_t localID;
+        if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+            continue;
+        SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+        if (file == nullptr || QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+            continue;
+        Object* object = ReadQueuedObject(*file, pathIndex, localID, instanceID, true);
+        if (object != nullptr && progress != nullptr)
+            progress->NotifyRead(object);
+    }
+    LoadQueuedButUnread();
+}
+
+bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const int64_t* localIDs, int32_t* instanceIDs,
+                                                      int32_t count, int32_t flags, LoadProgress* progress)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t pathIndex = InsertPathName(path, true);
+    SerializedFile* file = OpenSerializedFile(pathIndex).file;
+    if (file == nullptr)
+        return true;
+    ReadingThreadScope attachment;
+
+    dynamic_array<int64_t> allLocalIDs(kMemTempAlloc);
+    std::vector<int32_t> ownIDs;
+    if (count == -1)
+    {
+        ListObjectsInFile(path, allLocalIDs);
+        localIDs = allLocalIDs.data();
+        count = static_cast<int32_t>(allLocalIDs.size());
+        if (progress != nullptr)
+            progress->total += static_cast<float>(count);
+        instanceIDs = nullptr;
+    }
+    if (count < 0)
+        count = 0;
+    if (instanceIDs == nullptr)
+    {
+        ownIDs.assign(static_cast<size_t>(count), 0);
+        instanceIDs = ownIDs.data();
+    }
+
+    bool contiguous = (flags & kPreloadContiguousRange) != 0;
+    if (contiguous)
+    {
+        // Identifiers first + 2 x local identifier must stay positive 32-bit numbers; a file whose
+        // local identifiers do not fit (negative, or too large) takes the identifier map instead.
+        int64_t largest = 0;
+        bool fits = true;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            fits = fits && localIDs[i] >= 0 && localIDs[i] <= INT32_MAX / 2;
+            largest = std::max(largest, localIDs[i]);
+        }
+        const int64_t first = int64_t(m_Counter) + 2;
+        const int64_t last = first + 2 * largest;
+        if (fits && last <= INT32_MAX - 1)
+        {
+            m_Counter = static_cast<int32_t>(last);
+            SetFastRange(pathIndex, static_cast<int32_t>(first), static_cast<int32_t>(last));
+            for (int32_t i = 0; i < count; ++i)
+                instanceIDs[i] = static_cast<int32_t>(first + 2 * localIDs[i]);
+        }
+        else
+        {
+            contiguous = false;
+        }
+    }
+    if (!contiguous)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
+        FilterLoadedIDs(instanceIDs, static_cast<size_t>(count));
+    }
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (progress != nullptr)
+            progress->Advance();
+        const int32_t instanceID = instanceIDs[i];
+        if (instanceID == 0)
+            continue;
+        SerializedFile* holder = GetSerializedFileOfObject(pathIndex, localIDs[i]);
+        if (holder == nullptr)
+            continue;
+        {
+            MutexLockGuard queue(m_IntegrationLock);
+            QueueEntry* entry = QueueObject(*holder, pathIndex, localIDs[i], instanceID, false);
+            if (entry == nullptr || entry->loadStarted)
+                continue;   // not producible, or already read
+            entry->loadStarted = true;
+        }
+        Object* object = ReadQueuedObject(*holder, pathIndex, localIDs[i], instanceID, !contiguous);
+        if (object != nullptr && progress != nullptr)
+            progress->NotifyRead(object);
+    }
+    m_ActiveReadFile = -1;
+    LoadQueuedButUnread();
+    if (flags != 0)
+        SetFastRange(-1, 0, 0);
+    return false;
+}
+
+int32_t PathNamePersistentManager::LoadFileForStartup(const char* path)
+{
+    MutexLockGuard guard(m_Lock);
+    const bool nothingRead = ReadObjectsForPreload(path, nullptr, nullptr, -1, 0, nullptr);
+    IntegrateAllQueued();
+    return nothingRead ? 1 : 0;
+}
+
+void PathNamePersistentManager::LoadQueuedButUnread()
+{
+    MutexLockGuard guard(m_Lock);
+    std::vector<int32_t> unread;
+    for (;;)
+    {
+        unread.clear();
+        unread.reserve(100);
+        {
+            MutexLockGuard queue(m_IntegrationLock);
+            for (const auto& queued : m_LoadQueue)
+                if (!queued.second.loadStarted)
+                    unread.push_back(queued.first);
+        }
+        if (unread.empty())
+            return;
+        for (int32_t instanceID : unread)
+        {
+            // An entry that cannot be read any more (its file or mapping went) would be asked
+            // for again for ever: it leaves the queue.
+            if (LoadAndQueue(instanceID) == nullptr)
+                DropQueued(instanceID);
+        }
+    }
+}
+
+// ---- Loading: integration ----------------------------------------------------------------
+
+void PathNamePersistentManager::LoadRemainingAndIntegrate()
+{
+    MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
+    while (!m_LoadQueue.empty())
+    {
+        LoadQueuedButUnread();
+        IntegrateAllQueued();
+    }
+}
+
+void PathNamePersistentManager::IntegrateAllQueued()
+{
+    LoadedObjectLists lists;
+    lists.Init(kMemTempAlloc);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        lists.Reserve(m_LoadQueue.size());
+        for (const auto& queued : m_LoadQueue)
+            lists.Add(queued.second.object);
+        m_LoadQueue.clear();
+    }
+    lists.RegisterAll();
+    lists.AwakeAllSortedByID(kAwakeFromLoadDidLoadFromFile);
+    lists.Clear(true);
+}
+
+void PathNamePersistentManager::IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto found = m_LoadQueue.find(instanceIDs[i]);
+        if (found == m_LoadQueue.end())
+            continue;
+        if (found->second.object != nullptr)
+            lists.Add(found->second.object);
+        m_LoadQueue.erase(found);
+    }
+}
+
+void PathNamePersistentManager::CollectQueuedIDs(dynamic_array<int32_t>& out)
+{
+    LoadedObjectLists lists;
+    lists.Init(kMemTempAlloc);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        for (const auto& queued : m_LoadQueue)
+            lists.Add(queued.second.object);
+    }
+    std::vector<int32_t> kind;
+    for (int32_t k = 0; k < kLoadKindCount; ++k)
+    {
+        kind.clear();
+        for (const LoadedObjectLists::Record& record : lists.GetList(k))
+            kind.push_back(record.instanceID);
+        std::sort(kind.begin(), kind.end());
+        for (int32_t instanceID : kind)
+            out.push_back(instanceID);
+    }
+    lists.Clear(true);
+}
+
+// ---- Creation ----------------------------------------------------------------------------
+
+PathNamePersistentManager* CreatePersistentManager()
+{
+    if (s_Manager != nullptr)
+        return s_Manager;
+    s_Manager = new PathNamePersistentManager(2);
+    SetPersistentManager(s_Manager);
+    RegisterBuiltinTypeConverters();
+    return s_Manager;
+}
+
+void CleanupPersistentManager()
+{
+    if (s_Manager != nullptr)
+    {
+        if (GetPersistentManagerPtr() == s_Manager)
+            SetPersistentManager(nullptr);
+        delete s_Manager;
+        s_Manager = nullptr;
+        TypeTreeReadTransfer::ClearConverters();
+    }
+    DestroyAsyncReadManager();
+}
+
+PathNamePersistentManager* GetPathNamePersistentManager()
+{
+    return s_Manager;
 }

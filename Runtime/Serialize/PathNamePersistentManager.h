@@ -8,18 +8,53 @@
 //     int32_t path; int64_t local;
 //     manager.InstanceIDToFileAndLocalID(id, path, local);             // (index of "level0", 5)
 //
-// Reading objects out of the files (LoadObject, LoadObjectLocked) is left to a derived loader.
+// Loading is two phases. Reading produces an object and reads its data (any thread, under the
+// manager lock); the object then waits, unregistered, in the load queue. Integration registers it
+// and runs AwakeAfterLoad(3) on the main thread, in the order of its kind (LoadedObjectLists).
+//
+//     CreatePersistentManager();                                        // at start-up
+//     GetPathNamePersistentManager()->LoadFileForStartup("globalgamemanagers");
+//     Object* ship = GetPersistentManager().LoadObject(id);             // reads and integrates
+//     CleanupPersistentManager();                                       // at shut-down
+//
+// Locks, always taken in this order: the manager lock (paths, files, identifiers, every read),
+// the integration lock (the load queue), the object model's object-creation lock. The streams
+// lock is taken last and alone.
+//
+// The scripting bridge fills PersistentManagerScriptingHooks; without it no object is a script
+// behaviour or a script and no thread attachment is touched.
 
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+class LoadedObjectLists;
 class SerializedFile;
 struct RTTI;
+
+// What the scripting bridge answers for the loader; any entry may be null.
+struct PersistentManagerScriptingHooks
+{
+    // True for a script behaviour (class 114 or a subclass) and for a script (CodeScript).
+    bool (*isCodeBehaviour)(Object* object);
+    bool (*isCodeScript)(Object* object);
+    // Before its data is read: sets the behaviour's script identifier and prepares its script
+    // instance for reading with the script's class (`script` null: without a class).
+    void (*prepareBehaviourForRead)(Object* behaviour, int32_t scriptInstanceID, Object* script);
+    // Clears the calling thread's scripting attachment record around after-load calls.
+    void* (*clearThreadAttachment)();
+    void (*restoreThreadAttachment)(void* saved);
+    // Attaches the calling (reading) thread to the script runtime while it reads objects, whose
+    // script fields live in managed memory; the bridge ignores threads already attached.
+    void* (*attachReadingThread)();
+    void (*detachReadingThread)(void* token);
+};
 
 class PathNamePersistentManager : public PersistentManager
 {
@@ -64,6 +99,10 @@ public:
     void UnloadUnusedFiles();
     // The message for a file that failed to open; empty when it opened.
     std::string GetLoadError(const char* path);
+    // Local identifiers of the file's producible, not destroyed objects (appended).
+    void ListObjectsInFile(const char* path, dynamic_array<int64_t>& out);
+    void ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,
+                                   dynamic_array<const RTTI*>& outTypes);
 
     // Identifiers.
     int32_t FileAndLocalIDToInstanceID(int32_t pathIndex, int64_t localID);
@@ -71,12 +110,15 @@ public:
     bool InstanceIDToFileAndLocalIDLocked(int32_t instanceID, int32_t& outPathIndex, int64_t& outLocalID);
     int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) override;
     void LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID) override;
+    // The same relative to any file (not only the one being read); caller holds the lock.
+    int32_t LocalIdentifierToInstanceIDOfFile(int32_t fromIndex, int32_t fileID, int64_t pathID);
     void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) override;
     SerializedFile* GetSerializedFileOfObject(int32_t pathIndex, int64_t localID);
     const RTTI* GetObjectType(int32_t instanceID);
     const RTTI* GetTypeFromPathAndLocalID(const char* path, int64_t localID);
     bool InstanceIDExistsOnDisk(int32_t instanceID) override;
     void ForgetObject(int32_t instanceID, int32_t mode) override;
+    // The registered object, else a queued object whose data has been read.
     Object* FindLoadedObjectLocked(int32_t instanceID) override;
     // Drops every identifier of the path's file; false for an unknown path.
     bool RemoveFileMappings(const char* path);
@@ -92,7 +134,64 @@ public:
 
     static const size_t kCacheSize = 7168;
 
+    // ---- Loading ----
+    struct QueueEntry
+    {
+        int32_t instanceID = 0;
+        Object* object = nullptr;   // produced, not registered before integration
+        bool completed = false;     // its data has been read
+        bool loadStarted = false;   // a read has begun or been asked for
+    };
+    // Flags of ReadObjectsForPreload.
+    enum { kPreloadContiguousRange = 1 };
+
+    // A dereference that misses: integrates the object when it waits read in the queue, else
+    // reads it (and what it references) and integrates everything waiting. Main thread.
+    Object* LoadObject(int32_t instanceID) override;
+    // Reference resolution during reads: the registered or queued object, else one produced and
+    // queued unread. Nothing is registered or awoken.
+    Object* LoadObjectLocked(int32_t instanceID) override { return GetObjectOrQueue(instanceID); }
+    Object* GetObjectOrQueue(int32_t instanceID);
+    // Reads the object into the queue (no integration); null when it cannot be had.
+    Object* LoadAndQueue(int32_t instanceID);
+    Object* FindQueuedObject(int32_t instanceID);
+    Object* FindCompletedQueuedObject(int32_t instanceID);
+    size_t GetQueuedCount();
+
+    // Batch reads (preload thread): objects are read into the queue, integration is the caller's.
+    void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) override;
+    void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count, LoadProgress* progress);
+    // count -1: every object of the file (instanceIDs may then be null; the identifiers are not
+    // handed back). True when nothing could be read (unknown path, file not opened).
+    bool ReadObjectsForPreload(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int32_t count,
+                               int32_t flags, LoadProgress* progress);
+    // Reads and integrates every object of the file; 0 on success.
+    int32_t LoadFileForStartup(const char* path) override;
+    // Replaces by 0 every identifier already queued or registered.
+    void FilterLoadedIDs(int32_t* instanceIDs, size_t count);
+    void LoadQueuedButUnread();
+    void LoadRemainingAndIntegrate();
+    void IntegrateAllQueued();
+    // Moves the listed queued objects into the caller's lists (the caller registers and awakes).
+    void IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists);
+    // Identifiers of every queued object, in kind order; the queue is unchanged.
+    void CollectQueuedIDs(dynamic_array<int32_t>& out);
+    // Reads the object's data again from its file.
+    bool ReloadFromDisk(Object& object);
+
+    static void SetScriptingHooks(const PersistentManagerScriptingHooks* hooks);
+
 protected:
+    Object* IntegrateQueuedObject(int32_t instanceID, bool& outFound);
+    QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
+    Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
+    // Reads a queued object's data (active read file set around it); a failed read removes the
+    // entry and frees the object. Caller holds the manager lock.
+    Object* ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID,
+                             bool makePersistent);
+    void MarkRead(int32_t instanceID);
+    void DropQueued(int32_t instanceID);
+
     void PostLoadStream(int32_t pathIndex);
     void CloseFile(int32_t pathIndex, bool freeDestroyed);
     bool IsStreamPath(const std::string& path);
@@ -119,7 +218,17 @@ protected:
     std::map<std::string, int32_t> m_PathIndexMap;   // lower-cased path -> index
     std::vector<std::string> m_Paths;
 
+    std::unordered_map<int32_t, QueueEntry> m_LoadQueue;   // integration lock
+
     Mutex m_Lock;
     Mutex m_IntegrationLock;
     Mutex m_StreamsLock;
 };
+
+// The engine's manager: created at start-up (installed as the global one, open option 2, with
+// the built-in type conversions registered) and destroyed at shut-down, which then shuts the
+// asynchronous read thread down.
+PathNamePersistentManager* CreatePersistentManager();
+void CleanupPersistentManager();
+// The installed path-name manager; null before CreatePersistentManager.
+PathNamePersistentManager* GetPathNamePersistentManager();

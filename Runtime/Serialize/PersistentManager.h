@@ -13,6 +13,37 @@
 
 class Object;
 
+// Progress of a batch load, given by its caller: advanced once per handled object, and the
+// callbacks are called with every object right after its data was read.
+struct LoadProgress
+{
+    typedef void Callback(Object* object, void* userData);
+    struct CallbackEntry
+    {
+        Callback* function;
+        void* userData;
+    };
+
+    float* progressOut = nullptr;   // optional
+    float weight = 1.0f;            // share of the caller's whole progress
+    float total = 0.0f;             // objects expected
+    float done = 0.0f;              // objects handled
+    const CallbackEntry* callbacks = nullptr;
+    size_t callbackCount = 0;
+
+    void Advance()
+    {
+        done = done + 1.0f < total ? done + 1.0f : total;
+        if (progressOut != nullptr)
+            *progressOut = total == 0.0f ? 1.0f : done * weight / total;
+    }
+    void NotifyRead(Object* object) const
+    {
+        for (size_t i = 0; i < callbackCount; ++i)
+            callbacks[i].function(object, callbacks[i].userData);
+    }
+};
+
 class PersistentManager
 {
 public:
@@ -28,7 +59,9 @@ public:
     // The object of a positive identifier, read from its file when not in memory; null when it
     // cannot be loaded.
     virtual Object* LoadObject(int32_t instanceID) = 0;
-    // The same under the manager's lock, for callers off the main thread.
+    // For references met while objects are read (any thread, under the manager's lock): the
+    // registered or waiting object, else one produced and queued to be read with the batch;
+    // nothing is registered or awoken here.
     virtual Object* LoadObjectLocked(int32_t instanceID) = 0;
     // For the file being written: (file id, path id) of the identifier; (0, 0) when unmapped.
     virtual void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) = 0;
@@ -46,7 +79,8 @@ public:
     // The instance identifier reserved for (path, local identifier), registering the path when
     // it is new; nothing is loaded. 0 when no identifier can be given.
     virtual int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) { return 0; }
-    // Reads every listed object from its file, under the manager's lock.
+    // Reads every listed object from its file into the load queue, under the manager's lock;
+    // integration is the caller's (the path-name manager also takes a LoadProgress).
     virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) {}
     // Loads the objects of a file at start-up; 0 on success, non-zero on failure.
     virtual int32_t LoadFileForStartup(const char* path) { return 1; }

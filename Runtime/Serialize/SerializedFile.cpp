@@ -707,14 +707,15 @@ const ExternalReference& SerializedFile::GetExternal(size_t index) const
 
 // ---- Reading objects ----------------------------------------------------------------------------
 
-void SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
+bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
                                 bool* outReadWithTypeTree, Object& object)
 {
     if (outReadWithTypeTree)
         *outReadWithTypeTree = false;
     const ObjectEntry* entry = FindObject(pathID);
     if (!entry)
-        return;
+        return false;
+    const uint32_t failedBefore = m_Cache->GetFailedReadCount();
     SerializedTypeEntry& type = m_Types[entry->typeIndex];
     if (m_HasTypeTrees && type.compareLayout && type.compareState == -1)
     {
@@ -742,12 +743,16 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
     const MemLabelIdentifier label = object.GetMemoryLabel();
     size_t read;
     bool withTree = false;
+    bool complete = false;
     if (type.tree && type.compareState != 0)
     {
         object.ResetToDefaults();
         TypeTreeReadTransfer transfer;
         if (transfer.SetupRead(*m_Cache, type.tree->Root(), start, size, flags, label))
+        {
             object.VirtualRedirectTransfer(transfer);
+            complete = !transfer.IsOutOfBounds();
+        }
         read = transfer.End() - start;
         withTree = true;
     }
@@ -755,7 +760,10 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
     {
         BinaryReadTransfer<true> transfer;
         if (transfer.SetupRead(*m_Cache, start, size, flags, label))
+        {
             object.VirtualRedirectTransfer(transfer);
+            complete = !transfer.GetCachedReader().IsOutOfBounds();
+        }
         read = transfer.End() - start;
     }
     else
@@ -766,6 +774,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
             for (int i = 0; i < 3; ++i)
                 transfer.GetCachedReader().SetResourceImage(i, m_ResourceImages[i]);
             object.VirtualRedirectTransfer(transfer);
+            complete = !transfer.GetCachedReader().IsOutOfBounds();
         }
         read = transfer.End() - start;
     }
@@ -777,6 +786,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
         *outTree = type.tree.get();
     if (m_Options & kBuiltinResourceFile)
         object.SetHideFlags(kHideFlagsBuiltinResource);
+    return complete && m_Cache->GetFailedReadCount() == failedBefore;
 }
 
 void SerializedFile::ReportLayoutMismatch(Object& object, int32_t classID, size_t read, size_t expected)

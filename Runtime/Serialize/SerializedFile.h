@@ -108,7 +108,9 @@ public:
     void AddExternal(const ExternalReference& reference);
 
     // Reads one object's data into `object`. Read mode 1: loaded by the persistent manager.
-    void ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
+    // False when the file does not hold the object, or its bytes could not all be had (a read
+    // failed or ran past the file's data): the object then holds zeros or defaults.
+    bool ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
                     bool* outReadWithTypeTree, Object& object);
 
     // Names the script of a script behaviour for the layout-mismatch report ("Namespace.Class"),

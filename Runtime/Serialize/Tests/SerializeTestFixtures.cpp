@@ -83,6 +83,7 @@ public:
         RegisterClass_NamedObject();
         RegisterClass_SerializeTestObject();
         RegisterClass_SerializeTestNamedObject();
+        RegisterPersistentManagerTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
     }

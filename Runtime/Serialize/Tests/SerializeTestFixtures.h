@@ -114,3 +114,5 @@ inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
 
 void RegisterClass_SerializeTestObject();
 void RegisterClass_SerializeTestNamedObject();
+// The classes of the persistent manager's loading tests.
+void RegisterPersistentManagerTestClasses();
