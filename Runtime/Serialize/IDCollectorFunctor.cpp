@@ -18,7 +18,7 @@ int32_t IDCollectorFunctor::GenerateInstanceID(int32_t instanceID, TransferMetaF
         return instanceID;
     if (!m_Collected.insert(instanceID).second)
         return instanceID;
-    m_Pending.push_back(instanceID);
+    m_Pending.push_back(object);
 
     // The outermost call walks; calls made during the walk only queue their objects.
     if (m_Walking)
@@ -26,10 +26,8 @@ int32_t IDCollectorFunctor::GenerateInstanceID(int32_t instanceID, TransferMetaF
     m_Walking = true;
     while (!m_Pending.empty())
     {
-        Object* next = Object::IDToPointer(m_Pending.back());
+        Object* next = m_Pending.back();
         m_Pending.pop_back();
-        if (next == nullptr)
-            continue;
         ReferenceRemapTransfer transfer(kNoTransferOptions, false);
         transfer.SetGenerateIDFunctor(this);
         next->VirtualRedirectTransfer(transfer);
