@@ -1,6 +1,5 @@
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +43,8 @@ TEST(BlockMemoryCacheWriter, BytesReadBackThroughTheBlocksAndCompleteKeepsSizeOv
         BlockCacheReader reader;
         reader.InitRead(source, 0, size);
         reader.ReadLarge(back.data(), size);
-        EXPECT_EQ(0, std::memcmp(back.data(), data.data(), size));
+        back.resize(size);
+        EXPECT_EQ(back, data);
     }
 }
 
