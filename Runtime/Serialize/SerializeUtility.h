@@ -78,6 +78,7 @@ public:                                                                         
     void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;             \
     void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override;       \
     void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override;           \
+    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;            \
     void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;             \
     void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override;
 
@@ -90,6 +91,8 @@ public:                                                                         
     void klass::VirtualRedirectTransfer(BinaryWriteTransfer& transfer) { Transfer(transfer); } \
     void klass::VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) { Transfer(transfer); } \
     void klass::VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) { Transfer(transfer); } \
+    template void klass::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);           \
+    void klass::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) { Transfer(transfer); } \
     template void klass::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);             \
     template void klass::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);               \
     void klass::VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) { transfer.TransferObject(*this); } \
@@ -101,5 +104,6 @@ public:                                                                         
     template void klass::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);           \
     template void klass::Transfer<BinaryReadTransfer<false>>(BinaryReadTransfer<false>&); \
     template void klass::Transfer<BinaryReadTransfer<true>>(BinaryReadTransfer<true>&);  \
+    template void klass::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);      \
     template void klass::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);        \
     template void klass::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);

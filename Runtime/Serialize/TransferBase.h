@@ -44,6 +44,8 @@ enum TransferOptions : uint32_t
     kLoadedByPersistentManager = 0x800000,
     // Files opened under the built-in resource paths.
     kBuiltinResourceFile = 0x1000000,
+    // The data is read into a fresh copy made by cloning.
+    kReadingIntoClone = 0x10000000,
 };
 
 // Meta flags of one field: given with the field and stored in its type-tree node. Inherited: a

@@ -180,6 +180,7 @@ void RegisterClass_TestNamedObject();
 void RegisterManagerTestClasses(); // ManagerContextTests.cpp
 void RegisterBehaviourTestClasses(); // BehaviourTestClasses.cpp
 void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
+void RegisterCloneTestClasses(); // CloneTestClasses.cpp
 
 namespace
 {
@@ -202,6 +203,7 @@ public:
         RegisterGameObjectTestClasses();
         RegisterManagerTestClasses();
         RegisterBehaviourTestClasses();
+        RegisterCloneTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
         TypeManager::Get().CallStartupCallbacks();

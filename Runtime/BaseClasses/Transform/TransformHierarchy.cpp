@@ -611,7 +611,7 @@ void TransformHierarchy::WorldToParentSpace(const TransformHierarchy& h, int32_t
     }
 }
 
-void TransformHierarchy::SetWorldPoseAndScaleMatrix(TransformHierarchy& h, int32_t slot, const Vector3f& position,
+bool TransformHierarchy::SetWorldPoseAndScaleMatrix(TransformHierarchy& h, int32_t slot, const Vector3f& position,
                                                     const Quaternionf& rotation, const Matrix3x3f& worldScale)
 {
     Vector3f localPosition = position;
@@ -644,22 +644,27 @@ void TransformHierarchy::SetWorldPoseAndScaleMatrix(TransformHierarchy& h, int32
     const Vector3f localScale(local.Get(0, 0), local.Get(1, 1), local.Get(2, 2));
 
     TransformTRS& trs = h.localTransforms[slot];
+    bool changed = false;
     if (trs.position != localPosition)
     {
+        changed = true;
         trs.position = localPosition;
         MarkSubtree(h, slot, h.kindMasks[0]);
     }
     if (trs.rotation != localRotation)
     {
+        changed = true;
         trs.rotation = localRotation;
         MarkSubtree(h, slot, h.kindMasks[0] | h.kindMasks[1]);
     }
     if (trs.scale != localScale)
     {
+        changed = true;
         trs.scale = localScale;
         h.transformType[slot] = ComputeTransformTypeOfScale(localScale);
         MarkSubtree(h, slot, h.kindMasks[0] | h.kindMasks[1] | h.kindMasks[2]);
     }
+    return changed;
 }
 
 // ---- World-space math -----------------------------------------------------------------------------

@@ -133,8 +133,9 @@ struct TransformHierarchy
     static void WorldToParentSpace(const TransformHierarchy& hierarchy, int32_t slot, Vector3f& inOutPosition,
                                    Quaternionf& inOutRotation);
     // Sets the slot's local pose so that its world pose is (position, rotation, rotation matrix ·
-    // scale matrix) as far as a local scale can express it; marks what changed.
-    static void SetWorldPoseAndScaleMatrix(TransformHierarchy& hierarchy, int32_t slot, const Vector3f& position,
+    // scale matrix) as far as a local scale can express it; marks what changed. True when anything
+    // changed.
+    static bool SetWorldPoseAndScaleMatrix(TransformHierarchy& hierarchy, int32_t slot, const Vector3f& position,
                                            const Quaternionf& rotation, const Matrix3x3f& worldScale);
 };
 
