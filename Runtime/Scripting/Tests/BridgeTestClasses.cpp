@@ -31,6 +31,14 @@ void CallProbe::Explode()
     scriptrt::RaiseException("System", "InvalidOperationException", "boom");
 }
 
+void (*CallProbe::s_NativeHook)() = nullptr;
+
+void CallProbe::RunNative()
+{
+    if (s_NativeHook)
+        s_NativeHook();
+}
+
 bool CallProbe::ExplodeBool()
 {
     Explode();
@@ -42,7 +50,7 @@ SCRIPT_REFLECT(BridgeTest::CallProbe, "BridgeTest", SCRIPT_FIELD(b), SCRIPT_FIEL
                SCRIPT_FIELD(s2), SCRIPT_FIELD(o), SCRIPT_FIELD(v), SCRIPT_FIELD(p), SCRIPT_FIELD(h), SCRIPT_FIELD(l),
                SCRIPT_FIELD(ip), SCRIPT_FIELD(state), SCRIPT_METHOD(Take12), SCRIPT_METHOD(Explode),
                SCRIPT_METHOD(IsReady), SCRIPT_METHOD(Count), SCRIPT_METHOD(ExplodeBool), SCRIPT_METHOD(Nothing),
-               SCRIPT_METHOD(Sum3), SCRIPT_METHOD(Keep1), SCRIPT_METHOD(Twice));
+               SCRIPT_METHOD(Sum3), SCRIPT_METHOD(Keep1), SCRIPT_METHOD(Twice), SCRIPT_METHOD(RunNative));
 SCRIPT_REFLECT(BridgeTest::Gauge, "BridgeTest", SCRIPT_FIELD(level), SCRIPT_METHOD(Doubled));
 SCRIPT_REFLECT(BridgeTest::Turret, "BridgeTest", SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, 42),
                SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent),

@@ -52,6 +52,9 @@ public:
     int32_t Sum3(int32_t a, int32_t b, int32_t c) { return a + b + c; }
     int32_t Keep1(int32_t a) { state = a; return a; }
     static int32_t Twice(int32_t a) { return 2 * a; }
+    // Calls the native hook from inside a script frame.
+    void RunNative();
+    static void (*s_NativeHook)();
 };
 
 // A value type with a method, called on an unboxed value.

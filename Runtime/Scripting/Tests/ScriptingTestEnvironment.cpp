@@ -17,6 +17,7 @@ TypeRegistrationRecord TestCodeBehaviour::GetTypeRegistrationRecord()
     return MakeTypeRegistrationRecord<TestCodeBehaviour, false>(114, "", nullptr, nullptr, nullptr, "CodeBehaviour");
 }
 IMPLEMENT_OBJECT_CLASS(TestNativeGadget, 90001, "")
+IMPLEMENT_OBJECT_CLASS(TestDerivedCodeBehaviour, 90002, "")
 
 namespace
 {
@@ -36,6 +37,7 @@ public:
         RegisterClass_Behaviour();
         TypeManager::Get().RegisterType(TestCodeBehaviour::GetTypeRegistrationRecord());
         RegisterClass_TestNativeGadget();
+        RegisterClass_TestDerivedCodeBehaviour();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
         TypeManager::Get().CallStartupCallbacks();

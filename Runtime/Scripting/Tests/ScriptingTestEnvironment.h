@@ -20,6 +20,14 @@ public:
     void RemoveFromManager() override {}
 };
 
+// A native subclass of the script behaviour class.
+class TestDerivedCodeBehaviour : public TestCodeBehaviour
+{
+    QUELLIN_OBJECT_CLASS(TestDerivedCodeBehaviour, TestCodeBehaviour)
+public:
+    TestDerivedCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : TestCodeBehaviour(label, mode) {}
+};
+
 // A native component class with no script class of its own.
 class TestNativeGadget : public Component
 {
