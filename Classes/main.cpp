@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 #include <csignal>
 
@@ -30,10 +31,20 @@ int main(int argc, char** argv)
     StaticInitCleanupRegistry::ExecuteInitializations();
     CreateAsyncReadManager();
 
-    PrintConsole("quellin-player: memory, logging, threads, the file system and asynchronous reads are up; "
+    // The script runtime, before the engine's classes and managers.
+    if (!InitializeScriptingRuntime("", "", argc, argv))
+    {
+        DestroyAsyncReadManager();
+        StaticInitCleanupRegistry::ExecuteCleanups();
+        DestroyFileSystem();
+        return 1;
+    }
+
+    PrintConsole("quellin-player: memory, logging, threads, the file system, asynchronous reads and the script runtime are up; "
                  "the engine start-up (object model registration and the global managers) is not available yet.\n");
 
-    // Shut-down, in reverse.
+    // Shut-down, in reverse; the script runtime stops after the engine's clean-up.
+    ShutdownScriptingRuntime();
     DestroyAsyncReadManager();
     StaticInitCleanupRegistry::ExecuteCleanups();
     DestroyFileSystem();
