@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 #include <csignal>
 
@@ -32,11 +33,22 @@ int main(int argc, char** argv)
     CreateAsyncReadManager();
     CreatePersistentManager();
 
-    PrintConsole("quellin-player: memory, logging, threads, the file system, asynchronous reads and the persistent "
-                 "manager are up; "
+    // The script runtime, before the engine's classes and managers.
+    if (!InitializeScriptingRuntime("", "", argc, argv))
+    {
+        CleanupPersistentManager();
+        StaticInitCleanupRegistry::ExecuteCleanups();
+        DestroyFileSystem();
+        return 1;
+    }
+
+    PrintConsole("quellin-player: memory, logging, threads, the file system, asynchronous reads, the persistent "
+                 "manager and the script runtime are up; "
                  "the engine start-up (object model registration and the global managers) is not available yet.\n");
 
-    // Shut-down, in reverse; the persistent manager's clean-up also stops the read thread.
+    // Shut-down, in reverse; the script runtime stops after the engine's clean-up, and the
+    // persistent manager's clean-up also stops the read thread.
+    ShutdownScriptingRuntime();
     CleanupPersistentManager();
     StaticInitCleanupRegistry::ExecuteCleanups();
     DestroyFileSystem();

@@ -83,3 +83,25 @@ function(quellin_benchmark name)
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# Script-side code (classes declared with SCRIPT_CLASS / SCRIPT_REFLECT):
+#   add_script_library(quellin_scriptapi IMAGE "QuellinEngine.dll" TREE DEPENDS ...)
+# The classes register themselves from static initialisers, so consumers link the archive whole
+# (the target `name` is an interface over the archive `name_archive`). Script code keeps the
+# script language's integer wrap-around and unfused float arithmetic.
+function(add_script_library name)
+  cmake_parse_arguments(Q "TREE" "IMAGE" "DIRS;SOURCES;DEPENDS" ${ARGN})
+  if(NOT Q_IMAGE)
+    message(FATAL_ERROR "add_script_library(${name}) needs IMAGE")
+  endif()
+  set(tree)
+  if(Q_TREE)
+    set(tree TREE)
+  endif()
+  quellin_library(${name}_archive ${tree} DIRS ${Q_DIRS} SOURCES ${Q_SOURCES}
+                  DEPENDS quellin_kit_scriptruntime ${Q_DEPENDS})
+  target_compile_definitions(${name}_archive PRIVATE SCRIPTRT_IMAGE="${Q_IMAGE}")
+  target_compile_options(${name}_archive PRIVATE -fwrapv -ffp-contract=off)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
+endfunction()

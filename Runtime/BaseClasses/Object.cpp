@@ -80,10 +80,18 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr object)
                        __FILE__, __LINE__, kLogModeError, m_InstanceID);
             return;
         }
+        const ScriptingGCHandle handle = bridge->gcHandleNew(object);
+        if (handle == 0 || handle == kScriptingNoGCHandle)
+        {
+            // Without a handle nothing keeps the script object alive: better unbound than dangling.
+            LogMessage("Cannot cache a script object on a native object: the script runtime gave no GC handle.", 0,
+                       __FILE__, __LINE__, kLogModeError, m_InstanceID);
+            return;
+        }
         // A replaced handle would otherwise keep the old script object alive for ever.
         if (m_ScriptObjectHandle != 0)
             bridge->gcHandleFree(m_ScriptObjectHandle);
-        m_ScriptObjectHandle = bridge->gcHandleNew(object);
+        m_ScriptObjectHandle = handle;
         m_CachedScriptObject = object;
         return;
     }

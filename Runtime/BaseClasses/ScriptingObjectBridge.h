@@ -12,11 +12,14 @@
 class Object;
 
 typedef struct ScriptingObject* ScriptingObjectPtr; // a managed object, opaque to native code
-typedef intptr_t ScriptingGCHandle;                 // 0 when none
+// A 32-bit GC handle of the script runtime. The runtime never gives out 0, so a native object
+// keeps 0 while unbound; the runtime's own "no handle" (a failed creation) is kScriptingNoGCHandle.
+typedef uint32_t ScriptingGCHandle;
+constexpr ScriptingGCHandle kScriptingNoGCHandle = 0xFFFFFFFFu;
 
 struct ScriptingObjectBridge
 {
-    ScriptingGCHandle (*gcHandleNew)(ScriptingObjectPtr object); // strong handle
+    ScriptingGCHandle (*gcHandleNew)(ScriptingObjectPtr object); // strong, pinned; kScriptingNoGCHandle on failure
     void (*gcHandleFree)(ScriptingGCHandle handle);
     void (*setCachedPtr)(ScriptingObjectPtr object, Object* native); // null detaches
 };

@@ -277,21 +277,23 @@ ScriptingObjectPtr ScriptingArrayLoadReference(ScriptingArrayPtr array, int64_t 
 }
 
 // ---- Runtime services ----
-ScriptingGCHandleId ScriptingGCHandleNew(ScriptingObjectPtr object)
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
 {
     return object ? scriptrt::GCHandleNew(Managed(object)) : kScriptingNoGCHandle;
 }
-void ScriptingGCHandleFree(ScriptingGCHandleId handle)
+void ScriptingGCHandleFree(ScriptingGCHandle handle)
 {
     if (handle != kScriptingNoGCHandle)
         scriptrt::GCHandleFree(handle);
 }
-ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandleId handle)
+ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle)
 {
     return handle == kScriptingNoGCHandle ? nullptr : Engine(scriptrt::GCHandleGetTarget(handle));
 }
 void ScriptingGCCollect() { scriptrt::GCCollect(); }
 ScriptingImagePtr ScriptingGetCorlibImage() { return scriptrt::GetCorlibImage(); }
+ScriptingImagePtr ScriptingAssemblyOpen(ScriptingDomainPtr, const char* name) { return name ? scriptrt::ImageFromName(name) : nullptr; }
+const char* ScriptingImageGetName(ScriptingImagePtr image) { return image ? image->name : nullptr; }
 ScriptingDomainPtr ScriptingDomainGet() { return scriptrt::DomainGet(); }
 ScriptingThreadPtr ScriptingThreadCurrent() { return scriptrt::ThreadCurrent(); }
 ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr) { return scriptrt::AttachCurrentThread(); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/BaseClasses/ScriptingObjectBridge.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
 namespace scriptrt {
@@ -27,7 +28,6 @@ struct Thread;
 
 class Object;
 
-typedef struct ScriptingObject* ScriptingObjectPtr;   // a managed object (strings and arrays too)
 typedef ScriptingObjectPtr ScriptingStringPtr;
 typedef ScriptingObjectPtr ScriptingArrayPtr;
 typedef ScriptingObjectPtr ScriptingExceptionPtr;
@@ -39,9 +39,6 @@ typedef const scriptrt::TypeInfo* ScriptingTypePtr;
 typedef const scriptrt::Image* ScriptingImagePtr;
 typedef scriptrt::Domain* ScriptingDomainPtr;
 typedef scriptrt::Thread* ScriptingThreadPtr;
-typedef uint32_t ScriptingGCHandleId;
-
-constexpr ScriptingGCHandleId kScriptingNoGCHandle = 0xFFFFFFFFu;
 
 // Method search flags.
 enum ScriptingMethodSearchFlags : int
@@ -159,11 +156,15 @@ void ScriptingArrayStoreReference(ScriptingArrayPtr array, int64_t index, Script
 ScriptingObjectPtr ScriptingArrayLoadReference(ScriptingArrayPtr array, int64_t index);
 
 // ---- Runtime services ----
-ScriptingGCHandleId ScriptingGCHandleNew(ScriptingObjectPtr object);    // strong, pinned; null gives none
-void ScriptingGCHandleFree(ScriptingGCHandleId handle);                  // none is ignored
-ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandleId handle);
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);    // strong, pinned; null gives none
+void ScriptingGCHandleFree(ScriptingGCHandle handle);                  // none is ignored
+ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCCollect();
 ScriptingImagePtr ScriptingGetCorlibImage();
+// Opens an assembly by name in the domain ("QuellinEngine" also finds "QuellinEngine.dll"); null
+// when there is none.
+ScriptingImagePtr ScriptingAssemblyOpen(ScriptingDomainPtr domain, const char* name);
+const char* ScriptingImageGetName(ScriptingImagePtr image);   // "QuellinEngine.dll"; null for null
 ScriptingDomainPtr ScriptingDomainGet();
 ScriptingThreadPtr ScriptingThreadCurrent();                             // null when not attached
 ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain);

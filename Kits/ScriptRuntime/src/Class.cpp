@@ -60,6 +60,16 @@ bool ClassHasAttribute(const ClassInfo* klass, const ClassInfo* attribute) {
 System::Object* ClassGetAttribute(const ClassInfo* klass, const ClassInfo* attribute) {
   return klass ? FindAttribute(klass->attributes, attribute) : nullptr;
 }
+uint32_t ClassGetAttributes(const ClassInfo* klass, const ClassInfo* attribute, System::Object** out, uint32_t capacity) {
+  if (!klass) return 0;
+  uint32_t count = 0;
+  for (AttributeEntry& e : klass->attributes)
+    if (e.klass && IsSubclassOf(e.klass(), attribute)) {
+      if (count < capacity) out[count] = Instance(e);
+      ++count;
+    }
+  return count;
+}
 bool FieldHasAttribute(const FieldInfo* field, const ClassInfo* attribute) {
   return field && HasAttribute(field->attributes, attribute);
 }

@@ -343,10 +343,11 @@ TEST(Object, CachedScriptObjectNeedsAScriptingRuntime)
 
     RecordingScriptingBridge bridge;
     object->SetCachedScriptObject(reinterpret_cast<ScriptingObjectPtr>(0x1000));
-    object->SetCachedScriptObject(reinterpret_cast<ScriptingObjectPtr>(0x2000)); // replaces: old handle freed
+    // Replaces: the old handle is freed once the new one exists.
+    object->SetCachedScriptObject(reinterpret_cast<ScriptingObjectPtr>(0x2000));
     object->SetCachedScriptObject(nullptr);
     object->SetCachedScriptObject(nullptr); // nothing cached: nothing happens
-    const std::vector<std::string> expected = {"handle new", "handle free 77", "handle new", "native pointer cleared",
+    const std::vector<std::string> expected = {"handle new", "handle new", "handle free 77", "native pointer cleared",
                                                "handle free 77"};
     EXPECT_EQ(TestEventLog(), expected);
     EXPECT_EQ(object->GetScriptObjectHandle(), 0);

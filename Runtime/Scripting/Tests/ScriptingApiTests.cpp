@@ -223,7 +223,7 @@ TEST(ScriptingApi, GCHandlesAndCachedPointer)
     EXPECT_EQ(ScriptingGCHandleGetTarget(kScriptingNoGCHandle), nullptr);
 
     ScriptingObjectPtr ship = ScriptingObjectNew(Vessel());
-    ScriptingGCHandleId handle = ScriptingGCHandleNew(ship);
+    ScriptingGCHandle handle = ScriptingGCHandleNew(ship);
     ASSERT_NE(handle, kScriptingNoGCHandle);
     ScriptingGCCollect();
     EXPECT_EQ(ScriptingGCHandleGetTarget(handle), ship);

@@ -1,14 +1,15 @@
-// The collector and the runtime start before any test, as in the player's main.
+// The script runtime starts before any test, as in the player's main; the object model and the
+// scripting manager are set up by the fixtures that need them.
 #include <gtest/gtest.h>
 
-#include "scriptrt/Class.h"
-#include "scriptrt/GC.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 int main(int argc, char** argv)
 {
-    GC_INIT();
-    if (!scriptrt::Initialize())
+    if (!InitializeScriptingRuntime("", "", argc, argv))
         return 2;
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ShutdownScriptingRuntime();
+    return result;
 }

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -17,23 +15,6 @@
 
 namespace
 {
-class TextAssetEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_NamedObject();
-        RegisterClass_TextAsset();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-    }
-    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
-};
-
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new TextAssetEnvironment);
-
 TextAsset* NewTextAsset()
 {
     return static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -218,6 +218,9 @@ bool HasParent(const ClassInfo* klass, const ClassInfo* other);      // other is
 const ClassInfo* FirstNonGenericBase(const ClassInfo* klass, const ClassInfo* stop);
 bool ClassHasAttribute(const ClassInfo* klass, const ClassInfo* attribute);
 System::Object* ClassGetAttribute(const ClassInfo* klass, const ClassInfo* attribute);
+// Every attribute of the class itself that is (or derives from) `attribute`, in declaration order;
+// writes at most `capacity` and returns how many there are.
+uint32_t ClassGetAttributes(const ClassInfo* klass, const ClassInfo* attribute, System::Object** out, uint32_t capacity);
 
 // ---- Fields, methods, attributes ---------------------------------------------------------
 const FieldInfo* ClassGetFieldFromName(const ClassInfo* klass, const char* name);  // through bases

@@ -92,6 +92,9 @@ template<class T> auto* Self(System::Object* target, const MethodInfo* m) {
   if (!target) RaiseTargetMissing(m);
   if constexpr (std::is_base_of_v<System::Object, T>) {
     return static_cast<T*>(target);
+  } else if constexpr (!std::is_base_of_v<Interface, T>) {
+    // A value type's method: the engine passes the address of the unboxed value as the target.
+    return reinterpret_cast<T*>(target);
   } else {
     auto* self = static_cast<T*>(InterfaceSubobject(target, T::Class()));
     if (!self) RaiseInvalidCast(target, T::Class());

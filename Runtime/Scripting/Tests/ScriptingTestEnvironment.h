@@ -1,0 +1,58 @@
+#pragma once
+// Shared set-up of the scripting tests: the object model with a few native classes (one of them
+// registered as "CodeBehaviour"), and a CodeManager in slot 5 that has loaded the engine's script
+// API and the tests' own image, as after the global managers load.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Core/Logging/LogType.h"
+#include "Runtime/Scripting/CodeManager.h"
+
+// Stands for the script behaviour class, registered under the name "CodeBehaviour".
+class TestCodeBehaviour : public Behaviour
+{
+    QUELLIN_OBJECT_CLASS(TestCodeBehaviour, Behaviour)
+public:
+    TestCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+// A native subclass of the script behaviour class.
+class TestDerivedCodeBehaviour : public TestCodeBehaviour
+{
+    QUELLIN_OBJECT_CLASS(TestDerivedCodeBehaviour, TestCodeBehaviour)
+public:
+    TestDerivedCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : TestCodeBehaviour(label, mode) {}
+};
+
+// A native component class with no script class of its own.
+class TestNativeGadget : public Component
+{
+    QUELLIN_OBJECT_CLASS(TestNativeGadget, Component)
+public:
+    TestNativeGadget(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+
+// The manager of the environment.
+CodeManager& TestCodeManager();
+// The name of the tests' script image.
+extern const char kTestAssembly[];
+
+// Records every log entry (message, stack trace, type) while alive.
+class ScriptingLogCapture
+{
+public:
+    struct Line
+    {
+        std::string message;
+        std::string stackTrace;
+        LogType type;
+    };
+    ScriptingLogCapture();
+    ~ScriptingLogCapture();
+    std::vector<Line> lines;
+    size_t Count(const std::string& text) const;
+};

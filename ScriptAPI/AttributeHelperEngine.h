@@ -1,0 +1,30 @@
+#pragma once
+// Answers the engine's questions about the attributes of behaviour classes (called from native
+// code by name): which base class forbids a second instance on a game object, which components
+// a behaviour requires, and its default execution order.
+#include <cstdint>
+
+#include "scriptrt/Array.h"
+#include "scriptrt/Corlib.h"
+
+namespace QuellinEngine
+{
+using scriptrt::Ref;
+
+class AttributeHelperEngine : public System::Object
+{
+    SCRIPT_CLASS(AttributeHelperEngine, System::Object);
+
+public:
+    // The topmost class from `type` up to (not including) CodeBehaviour that carries
+    // [DisallowMultipleComponent] itself; null when none does.
+    static Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type);
+    // Every type named by [RequireComponent] on `type` and its bases below CodeBehaviour, base
+    // classes first; null when there is none.
+    static Ref<scriptrt::Array<Ref<System::Type>>> GetRequiredComponents(Ref<System::Type> type);
+    // [DefaultExecutionOrder] of the class or its nearest base carrying it; 0 without one.
+    static int32_t GetDefaultExecutionOrderFor(Ref<System::Type> type);
+    // The player loads no editor assemblies.
+    static bool CheckIsEditorScript(Ref<System::Type> type) { return false; }
+};
+}  // namespace QuellinEngine

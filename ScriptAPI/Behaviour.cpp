@@ -1,0 +1,5 @@
+#include "ScriptAPI/Behaviour.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::Behaviour, "QuellinEngine");

@@ -1,0 +1,5 @@
+#include "ScriptAPI/SerializeField.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::SerializeField, "QuellinEngine");

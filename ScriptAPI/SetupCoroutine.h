@@ -1,0 +1,26 @@
+#pragma once
+// Called by name from native code only: one coroutine step, and a call by name through
+// reflection when the native side cannot convert a value itself.
+#include "scriptrt/Coroutine.h"
+#include "scriptrt/String.h"
+
+namespace QuellinEngine
+{
+using scriptrt::Ref;
+
+class SetupCoroutine : public System::Object
+{
+    SCRIPT_CLASS(SetupCoroutine, System::Object);
+
+public:
+    // Stores MoveNext's result (one byte, 1 or 0) at `returnValueAddress`; a null address raises
+    // ArgumentException.
+    static void InvokeMoveNext(Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress);
+    // Calls the instance method `name` of the object's run-time class (any access, base classes
+    // included): without arguments when `value` is null, else with `value` converted as the
+    // runtime's boxed invocation does. A missing method raises MissingMethodException; what the
+    // method raises passes on.
+    static Ref<System::Object> InvokeMember(Ref<System::Object> behaviour, Ref<System::String> name,
+                                            Ref<System::Object> value);
+};
+}  // namespace QuellinEngine

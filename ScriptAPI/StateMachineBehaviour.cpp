@@ -1,0 +1,5 @@
+#include "ScriptAPI/StateMachineBehaviour.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::StateMachineBehaviour, "QuellinEngine");
