@@ -1,6 +1,9 @@
 #include "Runtime/Scripting/CodeManager.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -44,6 +47,101 @@ void CodeManager::AwakeAfterLoad(int32_t mode)
     FillCoreClasses();
     RebuildNativeTypeTables();
     SetStackTraceProvider(&LogEntryStackTraceHandler);
+}
+
+CodeManager::~CodeManager()
+{
+    // Scripts and behaviours may still hold caches: only the manager's own references go.
+    std::map<ScriptingClassPtr, CodeScriptCache*> caches;
+    {
+        MutexLockGuard guard(m_ScriptCacheLock);
+        caches.swap(m_ScriptCaches);
+    }
+    for (auto& entry : caches)
+        entry.second->Release();
+}
+
+void CodeManager::AddScript(int32_t instanceID)
+{
+    if (instanceID != 0)
+        m_Scripts.insert(PPtr<CodeScript>(instanceID));
+}
+
+CodeScriptCache* CodeManager::FindScriptCache(ScriptingClassPtr klass)
+{
+    MutexLockGuard guard(m_ScriptCacheLock);
+    auto found = m_ScriptCaches.find(klass);
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+CodeScriptCache* CodeManager::RetainScriptCache(ScriptingClassPtr klass, int32_t executionOrder)
+{
+    MutexLockGuard guard(m_ScriptCacheLock);
+    auto found = m_ScriptCaches.find(klass);
+    if (found == m_ScriptCaches.end() || found->second == nullptr)
+        return nullptr;
+    CodeScriptCache* cache = found->second;
+    if (executionOrder != 0)
+        cache->SetExecutionOrder(executionOrder);
+    cache->AddReference();
+    return cache;
+}
+
+CodeScriptCache* CodeManager::AdoptScriptCache(CodeScriptCache* built)
+{
+    if (built == nullptr || built->GetClassKey() == nullptr)
+        return built;
+    CodeScriptCache* registered = nullptr;
+    {
+        MutexLockGuard guard(m_ScriptCacheLock);
+        CodeScriptCache*& entry = m_ScriptCaches[built->GetClassKey()];
+        if (entry == nullptr)
+        {
+            entry = built;
+            built->AddReference();   // the manager's own
+            return built;
+        }
+        registered = entry;
+        registered->AddReference();
+    }
+    built->Release();
+    return registered;
+}
+
+void CodeManager::RegisterScriptCache(CodeScriptCache* cache)
+{
+    if (cache == nullptr || cache->GetClassKey() == nullptr)
+        return;
+    MutexLockGuard guard(m_ScriptCacheLock);
+    CodeScriptCache*& entry = m_ScriptCaches[cache->GetClassKey()];
+    if (entry != nullptr)
+        return;
+    entry = cache;
+    cache->AddReference();   // the manager's own
+}
+
+void CodeManager::ReleaseScriptCacheIfUnused(CodeScriptCache* cache)
+{
+    {
+        MutexLockGuard guard(m_ScriptCacheLock);
+        auto found = m_ScriptCaches.find(cache->GetClassKey());
+        if (found == m_ScriptCaches.end() || found->second != cache || cache->GetRefCount() != 1)
+            return;
+        m_ScriptCaches.erase(found);
+    }
+    cache->Release();
+}
+
+size_t CodeManager::GetScriptCacheCount()
+{
+    MutexLockGuard guard(m_ScriptCacheLock);
+    return m_ScriptCaches.size();
+}
+
+CodeManager* GetCodeManager()
+{
+    Object* manager = GetGlobalManager(ManagerContext::kCodeManager);
+    return manager != nullptr && manager->IsDerivedFrom<CodeManager>() ? static_cast<CodeManager*>(manager) : nullptr;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(CodeManager)

@@ -3,47 +3,74 @@
 // names the scripts of the build and the script assemblies; after load it opens the assemblies,
 // registers the engine's exception catcher, fills the common scripting classes and the core
 // classes, builds the native-type tables and installs the script stack-trace provider.
+//
+// It also keeps one CodeScriptCache per script class in use (holding one reference to each) and
+// the sorted list of the scripts registered with it:
+//
+//     CodeManager* manager = GetCodeManager();
+//     if (CodeScriptCache* cache = manager->FindScriptCache(klass)) ...   // no reference taken
+//     manager->AddScript(script->GetInstanceID());
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
-// A stored reference to a script asset, written as "PPtr<CodeScript>".
-struct CodeScriptReference
-{
-    PPtr<Object> script;
+class CodeScript;
+class CodeScriptCache;
 
-    static const char* GetTypeString() { return "PPtr<CodeScript>"; }
-    static constexpr bool MightContainPPtr() { return true; }
-    static constexpr bool AllowTransferOptimization() { return false; }
-    static constexpr size_t MinimumSerializedSize() { return 12; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+// Orders script references by instance identifier.
+struct ScriptReferenceLess
+{
+    bool operator()(const PPtr<CodeScript>& a, const PPtr<CodeScript>& b) const
     {
-        script.Transfer(transfer);
-    }
-    bool operator<(const CodeScriptReference& other) const
-    {
-        return script.GetInstanceID() < other.script.GetInstanceID();
+        return a.GetInstanceID() < b.GetInstanceID();
     }
 };
+typedef std::set<PPtr<CodeScript>, ScriptReferenceLess> ScriptReferenceSet;
 
 class CodeManager : public ScriptingManager
 {
     QUELLIN_OBJECT_CLASS(CodeManager, GlobalGameManager)
-    // Version 2: "m_Scripts" (set of script references), then "m_AssemblyNames" (vector of string).
+    // Version 2: "m_Scripts" (set of "PPtr<CodeScript>"), then "m_AssemblyNames" (vector of string).
     DECLARE_OBJECT_SERIALIZE()
 public:
     CodeManager(MemLabelIdentifier label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
+    ~CodeManager() override;
 
     void AwakeAfterLoad(int32_t mode) override;
 
-    const std::set<CodeScriptReference>& GetScripts() const { return m_Scripts; }
+    // The scripts, sorted by instance identifier, without duplicates.
+    const ScriptReferenceSet& GetScripts() const { return m_Scripts; }
+    void AddScript(int32_t instanceID);
+
+    // ---- Script caches (thread-safe) ----
+    // The class's cache, or null; no reference is taken.
+    CodeScriptCache* FindScriptCache(ScriptingClassPtr klass);
+    // The class's cache with a new reference for the caller (execution order replaced when not 0);
+    // null when the class has none.
+    CodeScriptCache* RetainScriptCache(ScriptingClassPtr klass, int32_t executionOrder);
+    // Registers a freshly built cache (the caller keeps its reference; the manager takes its own).
+    // When another cache of the class was registered meanwhile, the built one is released and
+    // the registered one returned with a reference for the caller.
+    CodeScriptCache* AdoptScriptCache(CodeScriptCache* built);
+    // Registers the cache under its class when the class has no cache yet (takes a reference).
+    void RegisterScriptCache(CodeScriptCache* cache);
+    // When the manager's entry is this cache and only the manager's reference is left, the entry
+    // is removed and that reference released (which frees the cache).
+    void ReleaseScriptCacheIfUnused(CodeScriptCache* cache);
+    size_t GetScriptCacheCount();
 
 private:
-    std::set<CodeScriptReference> m_Scripts;
+    ScriptReferenceSet m_Scripts;
+    std::map<ScriptingClassPtr, CodeScriptCache*> m_ScriptCaches;
+    Mutex m_ScriptCacheLock;
 };
+
+// The manager of global manager slot 5 when it is a CodeManager, else null.
+CodeManager* GetCodeManager();
 
 void RegisterClass_CodeManager();

@@ -4,10 +4,14 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/LogCallbacks.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Scripting/TypeLoadOrderTable.h"
 
 const char kTestAssembly[] = "Assembly-CSharp.dll";
 
@@ -17,12 +21,27 @@ TypeRegistrationRecord TestCodeBehaviour::GetTypeRegistrationRecord()
 {
     return MakeTypeRegistrationRecord<TestCodeBehaviour, false>(114, "", nullptr, nullptr, nullptr, "CodeBehaviour");
 }
+std::vector<int32_t>* TestCodeBehaviour::s_AwakeLog = nullptr;
+
+void TestCodeBehaviour::AwakeAfterLoad(int32_t mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (s_AwakeLog != nullptr)
+        s_AwakeLog->push_back(GetInstanceID());
+}
+
 IMPLEMENT_OBJECT_CLASS(TestNativeGadget, 90001, "")
 IMPLEMENT_OBJECT_CLASS(TestDerivedCodeBehaviour, 90002, "")
 
 namespace
 {
 CodeManager* s_Manager = nullptr;
+
+CodeScriptCache* CacheOfTestBehaviour(Object* behaviour)
+{
+    return behaviour->IsDerivedFrom<TestCodeBehaviour>() ? static_cast<TestCodeBehaviour*>(behaviour)->scriptCache
+                                                         : nullptr;
+}
 
 class ScriptingEnvironment : public testing::Environment
 {
@@ -38,13 +57,18 @@ public:
         RegisterClass_Behaviour();
         RegisterClass_NamedObject();
         RegisterClass_TextAsset();
+        RegisterClass_CodeScript();
         TypeManager::Get().RegisterType(TestCodeBehaviour::GetTypeRegistrationRecord());
         RegisterClass_TestNativeGadget();
         RegisterClass_TestDerivedCodeBehaviour();
+        RegisterLoadOrderTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
+        GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());
         TypeManager::Get().CallStartupCallbacks();
         InitManagerTypeTable();
+        CreateTypeLoadOrderTable();
+        SetBehaviourScriptCacheGetter(&CacheOfTestBehaviour);
 
         s_Manager = static_cast<CodeManager*>(
             Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -56,7 +80,10 @@ public:
     {
         Object::Destroy(s_Manager);
         s_Manager = nullptr;
+        SetBehaviourScriptCacheGetter(nullptr);
+        DestroyTypeLoadOrderTable();
         TypeManager::Get().CallShutdownCallbacks();
+        GetMessageHandler().Cleanup();
         StaticInitCleanupRegistry::ExecuteCleanups();
     }
 };

@@ -10,7 +10,10 @@
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Scripting/CodeManager.h"
 
-// Stands for the script behaviour class, registered under the name "CodeBehaviour".
+class CodeScriptCache;
+
+// Stands for the script behaviour class, registered under the name "CodeBehaviour". It holds
+// the script cache a test gives it (the environment tells the bridge where to find it).
 class TestCodeBehaviour : public Behaviour
 {
     QUELLIN_OBJECT_CLASS(TestCodeBehaviour, Behaviour)
@@ -18,6 +21,11 @@ public:
     TestCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     void AddToManager() override {}
     void RemoveFromManager() override {}
+    void AwakeAfterLoad(int32_t mode) override;
+
+    CodeScriptCache* scriptCache = nullptr;   // not owned
+    // When set, every after-load call appends the behaviour's instance identifier.
+    static std::vector<int32_t>* s_AwakeLog;
 };
 
 // A native subclass of the script behaviour class.
@@ -35,6 +43,9 @@ class TestNativeGadget : public Component
 public:
     TestNativeGadget(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 };
+
+// Test classes registered by other test files before the types are numbered.
+void RegisterLoadOrderTestClasses();
 
 // The manager of the environment.
 CodeManager& TestCodeManager();

@@ -1,0 +1,76 @@
+#include "Runtime/Scripting/ScriptingLoadHooks.h"
+
+#include "Runtime/BaseClasses/LoadedObjectLists.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TypeLoadOrderTable.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+
+namespace
+{
+constexpr int32_t kCodeBehaviourClassID = 114;
+
+bool IsCodeBehaviourHook(Object* object)
+{
+    return IsCodeBehaviourObject(object);
+}
+
+bool IsCodeScriptHook(Object* object)
+{
+    return IsCodeScriptObject(object);
+}
+
+// A reading thread touches managed memory (script fields, class binding): it attaches for the
+// read unless it already is attached. The token says whether it attached here.
+void* AttachReadingThread()
+{
+    if (ScriptingThreadCurrent() != nullptr)
+        return nullptr;
+    return ScriptingAttachThread(ScriptingDomainGet()) != nullptr ? reinterpret_cast<void*>(1) : nullptr;
+}
+
+void DetachReadingThread(void* token)
+{
+    if (token != nullptr)
+        ScriptingDetachCurrentThread();
+}
+
+const PersistentManagerScriptingHooks kPersistentManagerHooks = {
+    &IsCodeBehaviourHook, &IsCodeScriptHook, nullptr, nullptr, nullptr, &AttachReadingThread, &DetachReadingThread,
+};
+
+const LoadedObjectScriptingHooks kLoadedObjectHooks = {
+    &GetTypeLoadGroupOverride,
+    &GetObjectAwakeOrder,
+    nullptr,
+    nullptr,
+};
+}  // namespace
+
+void InstallScriptingLoadHooks()
+{
+    PathNamePersistentManager::SetScriptingHooks(&kPersistentManagerHooks);
+    LoadedObjectLists::SetScriptingHooks(&kLoadedObjectHooks);
+}
+
+void RemoveScriptingLoadHooks()
+{
+    PathNamePersistentManager::SetScriptingHooks(nullptr);
+    LoadedObjectLists::SetScriptingHooks(nullptr);
+}
+
+bool IsCodeBehaviourObject(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    TypeManager* types = TypeManager::GetPtr();
+    const RTTI* behaviour = types != nullptr ? types->ClassIDToRTTI(kCodeBehaviourClassID) : nullptr;
+    return behaviour != nullptr && RTTI::IsDerivedFrom(object->GetType(), behaviour);
+}
+
+bool IsCodeScriptObject(Object* object)
+{
+    return object != nullptr && RTTI::IsDerivedFrom(object->GetType(), TypeOf<CodeScript>());
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What the scripting bridge tells the loader: which objects are script behaviours and scripts,
+// the per-type load groups and awake orders (TypeLoadOrderTable.h), and the attachment of reading
+// threads to the script runtime. Installed by the script class's start-up, removed at shut-down.
+//
+//     InstallScriptingLoadHooks();   // PathNamePersistentManager and LoadedObjectLists now ask the bridge
+
+class Object;
+
+void InstallScriptingLoadHooks();
+void RemoveScriptingLoadHooks();
+
+// An object of class 114 (the script behaviour) or a subclass.
+bool IsCodeBehaviourObject(Object* object);
+// A CodeScript.
+bool IsCodeScriptObject(Object* object);

@@ -1,0 +1,5 @@
+#include "ScriptAPI/RPC.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::RPC, "QuellinEngine");

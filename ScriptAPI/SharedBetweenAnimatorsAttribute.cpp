@@ -1,0 +1,5 @@
+#include "ScriptAPI/SharedBetweenAnimatorsAttribute.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::SharedBetweenAnimatorsAttribute, "QuellinEngine");
