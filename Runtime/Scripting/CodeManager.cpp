@@ -120,16 +120,18 @@ void CodeManager::RegisterScriptCache(CodeScriptCache* cache)
     cache->AddReference();   // the manager's own
 }
 
-void CodeManager::ReleaseScriptCacheIfUnused(CodeScriptCache* cache)
+void CodeManager::ReleaseScriptCacheIfUnused(ScriptingClassPtr klass, const CodeScriptCache* cache)
 {
+    CodeScriptCache* unused = nullptr;
     {
         MutexLockGuard guard(m_ScriptCacheLock);
-        auto found = m_ScriptCaches.find(cache->GetClassKey());
-        if (found == m_ScriptCaches.end() || found->second != cache || cache->GetRefCount() != 1)
+        auto found = m_ScriptCaches.find(klass);
+        if (found == m_ScriptCaches.end() || found->second != cache || found->second->GetRefCount() != 1)
             return;
+        unused = found->second;
         m_ScriptCaches.erase(found);
     }
-    cache->Release();
+    unused->Release();
 }
 
 size_t CodeManager::GetScriptCacheCount()

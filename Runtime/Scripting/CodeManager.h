@@ -59,9 +59,10 @@ public:
     CodeScriptCache* AdoptScriptCache(CodeScriptCache* built);
     // Registers the cache under its class when the class has no cache yet (takes a reference).
     void RegisterScriptCache(CodeScriptCache* cache);
-    // When the manager's entry is this cache and only the manager's reference is left, the entry
-    // is removed and that reference released (which frees the cache).
-    void ReleaseScriptCacheIfUnused(CodeScriptCache* cache);
+    // When the class's entry is this cache and only the manager's reference is left, the entry is
+    // removed and that reference released (which frees the cache). The cache is not touched unless
+    // it is the entry, so a cache another thread has freed meanwhile is safe to name.
+    void ReleaseScriptCacheIfUnused(ScriptingClassPtr klass, const CodeScriptCache* cache);
     size_t GetScriptCacheCount();
 
 private:

@@ -174,6 +174,8 @@ void CodeScriptCache::Retain()
 
 void CodeScriptCache::Release()
 {
+    // Read before the count drops: once it has, another thread may free the cache.
+    const ScriptingClassPtr key = m_ClassKey;
     const int32_t left = m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
     {
@@ -181,8 +183,9 @@ void CodeScriptCache::Release()
         LabeledDelete(this, kMemScriptManager);
         return;
     }
-    if (CodeManager* manager = GetCodeManager())
-        manager->ReleaseScriptCacheIfUnused(this);
+    if (key != nullptr)
+        if (CodeManager* manager = GetCodeManager())
+            manager->ReleaseScriptCacheIfUnused(key, this);
 }
 
 bool CodeScriptCache::PublishCommandListCache(ScriptCommandListCache* lists)

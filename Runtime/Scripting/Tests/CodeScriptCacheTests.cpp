@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -439,4 +441,46 @@ TEST(CodeScriptCache, RetainRegistersACacheTheManagerDoesNotHold)
     EXPECT_EQ(manager.FindScriptCache(klass), cache);
     cache->Release();   // only the manager's reference was left
     EXPECT_EQ(manager.FindScriptCache(klass), nullptr);
+}
+
+TEST(CodeScriptCache, ReferencesFromSeveralThreadsLeaveOneCacheFreedOnce)
+{
+    static std::atomic<int> s_Destroyed{0};
+    s_Destroyed = 0;
+    CodeScriptCache::SetCommandListCacheDestroyer([](ScriptCommandListCache*) { ++s_Destroyed; });
+    const ScriptingClassPtr klass = CacheTest::Ordered::Class();
+    ASSERT_EQ(TestCodeManager().FindScriptCache(klass), nullptr);
+
+    // Three attached threads take the class's cache at once, then retain and release it.
+    constexpr int kThreads = 3;
+    CodeScriptCache* taken[kThreads] = {};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ScriptingThreadAttachScope attach;
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            taken[t] = GetOrBuildScriptCache(klass, 0, nullptr);
+            for (int i = 0; i < 2000; ++i)
+            {
+                taken[t]->Retain();
+                taken[t]->Release();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    CodeScriptCache* cache = TestCodeManager().FindScriptCache(klass);
+    ASSERT_NE(cache, nullptr);
+    for (CodeScriptCache* each : taken)
+        EXPECT_EQ(each, cache);
+    EXPECT_EQ(cache->GetRefCount(), kThreads + 1);
+    EXPECT_TRUE(cache->PublishCommandListCache(reinterpret_cast<ScriptCommandListCache*>(0x10)));
+    for (CodeScriptCache* each : taken)
+        each->Release();
+    EXPECT_EQ(TestCodeManager().FindScriptCache(klass), nullptr);
+    EXPECT_EQ(s_Destroyed.load(), 1);
+    CodeScriptCache::SetCommandListCacheDestroyer(nullptr);
 }

@@ -8,9 +8,13 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Tests/BridgeTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/ScriptableObject.h"
@@ -184,4 +188,25 @@ TEST(CodeManager, AttachedThreadTableHoldsFourThreads)
     EXPECT_NE(ScriptingAttachThread(ScriptingDomainGet()), nullptr);
     EXPECT_TRUE(ScriptingDetachCurrentThread());
     EXPECT_NE(ScriptingThreadCurrent(), nullptr);
+}
+
+TEST(CodeManager, ScriptListIsSortedUniqueAndStoredAsScriptReferences)
+{
+    auto* manager = static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (int32_t id : {40, -6, 12, 40, 0, -6})
+        manager->AddScript(id);
+    std::vector<int32_t> ids;
+    for (const PPtr<CodeScript>& script : manager->GetScripts())
+        ids.push_back(script.GetInstanceID());
+    EXPECT_EQ(ids, (std::vector<int32_t>{-6, 12, 40}));
+
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree, 0);
+    TypeTreeIterator scripts = tree.Root().FindByPath("m_Scripts");
+    ASSERT_FALSE(scripts.IsNull());
+    EXPECT_STREQ(scripts.TypeName(), "set");
+    TypeTreeIterator element = tree.Root().FindByPath("m_Scripts.Array.data");
+    ASSERT_FALSE(element.IsNull());
+    EXPECT_STREQ(element.TypeName(), "PPtr<CodeScript>");
+    Object::Destroy(manager);
 }
