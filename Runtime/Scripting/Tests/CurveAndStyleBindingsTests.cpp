@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
@@ -24,6 +25,7 @@
 #include "artifacts/generated/common/runtime/CurveAndStyleBindings.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -143,6 +145,30 @@ __attribute__((noinline)) void MakeAndDropOwners(const OwnerKind& kind, int coun
 }
 }  // namespace
 
+// ---- Every stub of these classes has its native side ------------------------------------------
+
+namespace
+{
+std::vector<std::string> s_Unresolved;
+
+void RecordUnresolved(const scriptrt::InternalCallStub& stub)
+{
+    static const char* const kPrefixes[] = {"QuellinEngine.AnimationCurve::", "QuellinEngine.Gradient::",
+                                            "QuellinEngine.RectOffset::", "QuellinEngine.GUIStyle::",
+                                            "QuellinEngine.GUIStyleState::"};
+    for (const char* prefix : kPrefixes)
+        if (std::strncmp(stub.text, prefix, std::strlen(prefix)) == 0)
+            s_Unresolved.push_back(stub.text);
+}
+}  // namespace
+
+TEST(CurveAndStyleBindings, EveryStubResolvesWithAMatchingSignature)
+{
+    s_Unresolved.clear();
+    scriptrt::CountUnresolvedInternalCallStubs(&RecordUnresolved);
+    EXPECT_TRUE(s_Unresolved.empty()) << testing::PrintToString(s_Unresolved);
+}
+
 // ---- Ownership: created by script code, freed exactly once ------------------------------------
 
 TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
@@ -166,6 +192,27 @@ TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
         InvokeByName(object.get(), "Cleanup");
         EXPECT_EQ(LiveNativeBlocks(), before);
     }
+}
+
+TEST(CurveAndStyleBindings, EngineMadeObjectsGetTheirRecordFromTheDefaultConstructor)
+{
+    // Script field serialization makes missing objects this way: allocation, then the constructor.
+    for (const OwnerKind& kind : kOwnerKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        ScriptingClassPtr klass = kind.make()->GetClassInfo();
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(klass, &exception);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_NE(NativeRecord<void>(reinterpret_cast<System::Object*>(object), kind.field), nullptr);
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    const GUIStyle* style = NativeRecord<GUIStyle>(
+        reinterpret_cast<System::Object*>(ScriptingObjectNewAndConstruct(QE::GUIStyle::Class(), &exception)),
+        "nativeStyle");
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(*style == GUIStyle());
 }
 
 TEST(CurveAndStyleBindings, TheFinaliserFreesTheRecord)
