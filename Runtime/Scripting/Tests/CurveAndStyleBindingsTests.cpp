@@ -22,7 +22,6 @@
 #include "ScriptAPI/GUIStyleState.h"
 #include "ScriptAPI/Gradient.h"
 #include "ScriptAPI/RectOffset.h"
-#include "artifacts/generated/common/runtime/CurveAndStyleBindings.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/ICall.h"
@@ -32,14 +31,6 @@ namespace
 {
 namespace QE = QuellinEngine;
 using scriptrt::Ref;
-
-class CurveAndStyleBindingsEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { RegisterCurveAndStyleInternalCalls(); }
-};
-const testing::Environment* const s_Environment =
-    testing::AddGlobalTestEnvironment(new CurveAndStyleBindingsEnvironment);
 
 ScriptingObjectPtr AsScripting(System::Object* object)
 {

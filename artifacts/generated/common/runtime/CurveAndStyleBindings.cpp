@@ -2,7 +2,10 @@
 //
 // Sections: [helpers] [AnimationCurve] [Gradient] [RectOffset] [GUIStyleState] [GUIStyle]
 // [registration]
-#include "artifacts/generated/common/runtime/CurveAndStyleBindings.h"
+// Each script object owns its record from Init until Cleanup; Cleanup frees the record and clears
+// the field, so a second Cleanup (explicit, then from the finaliser) frees nothing. Every other
+// call on an object without a record raises NullReferenceException "GetRef".
+#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 #include <cstring>
 
@@ -12,21 +15,15 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
-#include "scriptrt/Exception.h"
-#include "scriptrt/ICall.h"
 
 namespace
 {
 // ---- [helpers] ------------------------------------------------------------------------------
 
-// A managed object as internal calls receive it.
-typedef System::Object* ManagedPtr;
-
-ScriptingObjectPtr AsScripting(ManagedPtr object)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(object);
-}
+typedef ScriptingObjectPtr ManagedPtr;
 
 // The record address in the object's first field (null for a null object).
 template<class T>
@@ -44,27 +41,12 @@ void SetNativeRecord(ManagedPtr self, void* record)
     std::memcpy(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize, &record, sizeof(record));
 }
 
-[[noreturn]] void RaiseGetRef()
-{
-    scriptrt::RaiseException("System", "NullReferenceException", "GetRef");
-}
-
-// The record of a script object that must have one.
-template<class T>
-T& GetRef(ManagedPtr self)
-{
-    T* record = GetNativeRecord<T>(self);
-    if (record == nullptr)
-        RaiseGetRef();
-    return *record;
-}
-
 // Stores a new record in a live object; a null object raises before anything is allocated.
 template<class T>
 void InitRecord(ManagedPtr self)
 {
     if (self == nullptr)
-        RaiseGetRef();
+        RaiseNullReferenceException("GetRef");
     SetNativeRecord(self, new T());
 }
 
@@ -83,7 +65,7 @@ void CleanupRecord(ManagedPtr self)
 void CheckIndex(int32_t index, int32_t count)
 {
     if (index < 0 || index >= count)
-        scriptrt::RaiseException("System", "IndexOutOfRangeException", "Index %d is outside 0 to %d", index, count - 1);
+        RaiseIndexOutOfRangeException("Index %d is outside 0 to %d", index, count - 1);
 }
 
 // ---- [AnimationCurve] -------------------------------------------------------------------------
@@ -91,12 +73,12 @@ void CheckIndex(int32_t index, int32_t count)
 void AnimationCurve_Init(ManagedPtr self, ManagedPtr keys)
 {
     InitRecord<AnimationCurve>(self);
-    AnimationCurve& curve = GetRef<AnimationCurve>(self);
-    const int64_t count = ScriptingArrayLengthSafe(AsScripting(keys));
+    AnimationCurve& curve = GetRecordOrRaise<AnimationCurve>(self);
+    const int64_t count = ScriptingArrayLengthSafe(keys);
     if (count > 0)
     {
         const Keyframe* first =
-            static_cast<const Keyframe*>(ScriptingArrayElementPtr(AsScripting(keys), 0, sizeof(Keyframe)));
+            static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, sizeof(Keyframe)));
         curve.Assign(first, first + count);
     }
     curve.RemoveInvalidKeys();
@@ -110,36 +92,36 @@ void AnimationCurve_Cleanup(ManagedPtr self)
 
 float AnimationCurve_Evaluate(ManagedPtr self, float time)
 {
-    return GetRef<AnimationCurve>(self).Evaluate(time);
+    return GetRecordOrRaise<AnimationCurve>(self).Evaluate(time);
 }
 
 int32_t AnimationCurve_AddKey(ManagedPtr self, float time, float value)
 {
-    return GetRef<AnimationCurve>(self).AddKeyAutoTangents(time, value);
+    return GetRecordOrRaise<AnimationCurve>(self).AddKeyAutoTangents(time, value);
 }
 
 int32_t AnimationCurve_AddKey_Internal(ManagedPtr self, const Keyframe* key)
 {
     const Keyframe copy = *key;
-    return GetRef<AnimationCurve>(self).AddKey(copy);
+    return GetRecordOrRaise<AnimationCurve>(self).AddKey(copy);
 }
 
 int32_t AnimationCurve_get_length(ManagedPtr self)
 {
-    return GetRef<AnimationCurve>(self).GetKeyCount();
+    return GetRecordOrRaise<AnimationCurve>(self).GetKeyCount();
 }
 
 void AnimationCurve_GetKey_Internal(ManagedPtr self, int32_t index, Keyframe* key)
 {
-    const AnimationCurve& curve = GetRef<AnimationCurve>(self);
+    const AnimationCurve& curve = GetRecordOrRaise<AnimationCurve>(self);
     if (index < 0 || index >= curve.GetKeyCount())
-        scriptrt::RaiseException("System", "IndexOutOfRangeException", "GetKey");
+        RaiseIndexOutOfRangeException("GetKey");
     *key = curve.GetKey(index);
 }
 
 ManagedPtr AnimationCurve_GetKeys(ManagedPtr self)
 {
-    const AnimationCurve& curve = GetRef<AnimationCurve>(self);
+    const AnimationCurve& curve = GetRecordOrRaise<AnimationCurve>(self);
     const int count = curve.GetKeyCount();
     ScriptingClassPtr keyframeClass = GetCommonScriptingClasses().keyframe;
     if (keyframeClass == nullptr)
@@ -154,17 +136,17 @@ ManagedPtr AnimationCurve_GetKeys(ManagedPtr self)
     if (count > 0)
         std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(Keyframe)), curve.GetKeys().data(),
                     sizeof(Keyframe) * size_t(count));
-    return reinterpret_cast<ManagedPtr>(array);
+    return array;
 }
 
 void AnimationCurve_set_preWrapMode(ManagedPtr self, int32_t mode)
 {
-    GetRef<AnimationCurve>(self).SetPreInfinity(mode);
+    GetRecordOrRaise<AnimationCurve>(self).SetPreInfinity(mode);
 }
 
 void AnimationCurve_set_postWrapMode(ManagedPtr self, int32_t mode)
 {
-    GetRef<AnimationCurve>(self).SetPostInfinity(mode);
+    GetRecordOrRaise<AnimationCurve>(self).SetPostInfinity(mode);
 }
 
 // ---- [Gradient] -------------------------------------------------------------------------------
@@ -191,25 +173,25 @@ void RectOffset_Cleanup(ManagedPtr self)
     CleanupRecord<RectOffset>(self);
 }
 
-int32_t RectOffset_get_left(ManagedPtr self) { return GetRef<RectOffset>(self).m_Left; }
-void RectOffset_set_left(ManagedPtr self, int32_t value) { GetRef<RectOffset>(self).m_Left = value; }
-int32_t RectOffset_get_right(ManagedPtr self) { return GetRef<RectOffset>(self).m_Right; }
-void RectOffset_set_right(ManagedPtr self, int32_t value) { GetRef<RectOffset>(self).m_Right = value; }
-int32_t RectOffset_get_top(ManagedPtr self) { return GetRef<RectOffset>(self).m_Top; }
-void RectOffset_set_top(ManagedPtr self, int32_t value) { GetRef<RectOffset>(self).m_Top = value; }
-int32_t RectOffset_get_bottom(ManagedPtr self) { return GetRef<RectOffset>(self).m_Bottom; }
-void RectOffset_set_bottom(ManagedPtr self, int32_t value) { GetRef<RectOffset>(self).m_Bottom = value; }
-int32_t RectOffset_get_horizontal(ManagedPtr self) { return GetRef<RectOffset>(self).GetHorizontal(); }
-int32_t RectOffset_get_vertical(ManagedPtr self) { return GetRef<RectOffset>(self).GetVertical(); }
+int32_t RectOffset_get_left(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Left; }
+void RectOffset_set_left(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Left = value; }
+int32_t RectOffset_get_right(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Right; }
+void RectOffset_set_right(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Right = value; }
+int32_t RectOffset_get_top(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Top; }
+void RectOffset_set_top(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Top = value; }
+int32_t RectOffset_get_bottom(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Bottom; }
+void RectOffset_set_bottom(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Bottom = value; }
+int32_t RectOffset_get_horizontal(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).GetHorizontal(); }
+int32_t RectOffset_get_vertical(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).GetVertical(); }
 
 void RectOffset_Add(ManagedPtr self, const Rectf* rect, Rectf* result)
 {
-    *result = GetRef<RectOffset>(self).Add(*rect);
+    *result = GetRecordOrRaise<RectOffset>(self).Add(*rect);
 }
 
 void RectOffset_Remove(ManagedPtr self, const Rectf* rect, Rectf* result)
 {
-    *result = GetRef<RectOffset>(self).Remove(*rect);
+    *result = GetRecordOrRaise<RectOffset>(self).Remove(*rect);
 }
 
 // ---- [GUIStyleState] --------------------------------------------------------------------------
@@ -226,7 +208,7 @@ void GUIStyleState_Cleanup(ManagedPtr self)
 
 void GUIStyleState_set_textColor(ManagedPtr self, const ColorRGBAf* color)
 {
-    GetRef<GUIStyleState>(self).m_TextColor = *color;
+    GetRecordOrRaise<GUIStyleState>(self).m_TextColor = *color;
 }
 
 // ---- [GUIStyle] -------------------------------------------------------------------------------
@@ -239,9 +221,9 @@ void GUIStyle_Init(ManagedPtr self)
 void GUIStyle_InitCopy(ManagedPtr self, ManagedPtr other)
 {
     if (self == nullptr)
-        RaiseGetRef();
+        RaiseNullReferenceException("GetRef");
     // Checked before anything is allocated, so a raise leaks nothing.
-    const GUIStyle& source = GetRef<GUIStyle>(other);
+    const GUIStyle& source = GetRecordOrRaise<GUIStyle>(other);
     SetNativeRecord(self, new GUIStyle(source));
 }
 
@@ -252,45 +234,45 @@ void GUIStyle_Cleanup(ManagedPtr self)
 
 ManagedPtr GUIStyle_get_name(ManagedPtr self)
 {
-    const EngineString& name = GetRef<GUIStyle>(self).m_Name;
-    return reinterpret_cast<ManagedPtr>(ScriptingStringNewLength(name.data(), name.size()));
+    const EngineString& name = GetRecordOrRaise<GUIStyle>(self).m_Name;
+    return ScriptingStringNewLength(name.data(), name.size());
 }
 
 void GUIStyle_set_name(ManagedPtr self, ManagedPtr value)
 {
-    GUIStyle& style = GetRef<GUIStyle>(self);
-    style.m_Name = ScriptingStringToEngineString(AsScripting(value));
+    GUIStyle& style = GetRecordOrRaise<GUIStyle>(self);
+    style.m_Name = ScriptingStringToEngineString(value);
 }
 
 void GUIStyle_GetStyleStatePtr(ManagedPtr self, int32_t index, void** result)
 {
-    GUIStyle& style = GetRef<GUIStyle>(self);
+    GUIStyle& style = GetRecordOrRaise<GUIStyle>(self);
     CheckIndex(index, GUIStyle::kStateCount);
     *result = &style.GetState(index);
 }
 
 void GUIStyle_AssignStyleState(ManagedPtr self, int32_t index, void* source)
 {
-    GUIStyle& style = GetRef<GUIStyle>(self);
+    GUIStyle& style = GetRecordOrRaise<GUIStyle>(self);
     CheckIndex(index, GUIStyle::kStateCount);
     if (source == nullptr)
-        RaiseGetRef();
+        RaiseNullReferenceException("GetRef");
     style.GetState(index) = *static_cast<const GUIStyleState*>(source);
 }
 
 void GUIStyle_GetRectOffsetPtr(ManagedPtr self, int32_t index, void** result)
 {
-    GUIStyle& style = GetRef<GUIStyle>(self);
+    GUIStyle& style = GetRecordOrRaise<GUIStyle>(self);
     CheckIndex(index, GUIStyle::kOffsetCount);
     *result = &style.GetOffset(index);
 }
 
 void GUIStyle_AssignRectOffset(ManagedPtr self, int32_t index, void* source)
 {
-    GUIStyle& style = GetRef<GUIStyle>(self);
+    GUIStyle& style = GetRecordOrRaise<GUIStyle>(self);
     CheckIndex(index, GUIStyle::kOffsetCount);
     if (source == nullptr)
-        RaiseGetRef();
+        RaiseNullReferenceException("GetRef");
     style.GetOffset(index) = *static_cast<const RectOffset*>(source);
 }
 
@@ -298,32 +280,32 @@ void GUIStyle_AssignRectOffset(ManagedPtr self, int32_t index, void* source)
 template<class T, T GUIStyle::*Field>
 T GUIStyle_Get(ManagedPtr self)
 {
-    return GetRef<GUIStyle>(self).*Field;
+    return GetRecordOrRaise<GUIStyle>(self).*Field;
 }
 
 template<class T, T GUIStyle::*Field>
 void GUIStyle_Set(ManagedPtr self, T value)
 {
-    GetRef<GUIStyle>(self).*Field = value;
+    GetRecordOrRaise<GUIStyle>(self).*Field = value;
 }
 
 template<Vector2f GUIStyle::*Field>
 void GUIStyle_GetVector(ManagedPtr self, Vector2f* value)
 {
-    *value = GetRef<GUIStyle>(self).*Field;
+    *value = GetRecordOrRaise<GUIStyle>(self).*Field;
 }
 
 template<Vector2f GUIStyle::*Field>
 void GUIStyle_SetVector(ManagedPtr self, const Vector2f* value)
 {
-    GetRef<GUIStyle>(self).*Field = *value;
+    GetRecordOrRaise<GUIStyle>(self).*Field = *value;
 }
 
 template<class T, T GUIStyle::*Field>
 void RegisterStyleProperty(const char* getter, const char* setter)
 {
-    scriptrt::RegisterInternalCall(getter, &GUIStyle_Get<T, Field>);
-    scriptrt::RegisterInternalCall(setter, &GUIStyle_Set<T, Field>);
+    RegisterInternalCall(getter, &GUIStyle_Get<T, Field>);
+    RegisterInternalCall(setter, &GUIStyle_Set<T, Field>);
 }
 }  // namespace
 
@@ -331,7 +313,6 @@ void RegisterStyleProperty(const char* getter, const char* setter)
 
 void RegisterCurveAndStyleInternalCalls()
 {
-    using scriptrt::RegisterInternalCall;
 
     RegisterInternalCall("QuellinEngine.AnimationCurve::Init", &AnimationCurve_Init);
     RegisterInternalCall("QuellinEngine.AnimationCurve::Cleanup", &AnimationCurve_Cleanup);

@@ -7,6 +7,7 @@ const InternalCallArea kAreas[] = {
     {"Component", &RegisterComponentInternalCalls},
     {"Transform", &RegisterTransformInternalCalls},
     {"TextAsset", &RegisterTextAssetInternalCalls},
+    {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
 };
 }  // namespace
 

@@ -21,6 +21,7 @@ void RegisterObjectInternalCalls();          // QuellinEngine.Object
 void RegisterComponentInternalCalls();       // QuellinEngine.Component, GameObject, Behaviour, LayerMask
 void RegisterTransformInternalCalls();       // QuellinEngine.Transform
 void RegisterTextAssetInternalCalls();       // QuellinEngine.TextAsset
+void RegisterCurveAndStyleInternalCalls();   // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle, GUIStyleState
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
