@@ -26,6 +26,16 @@ int32_t Object::GetInstanceID()
     return id;
 }
 
+Ref<System::String> Object::get_name()
+{
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.Object::get_name()", System::String*(Object*))(this));
+}
+
+void Object::set_name(Ref<System::String> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Object::set_name(System.String)", void(Object*, System::String*))(this, value.get());
+}
+
 bool Object::CompareBaseObjects(Ref<Object> lhs, Ref<Object> rhs)
 {
     Object* l = lhs.get();
@@ -65,7 +75,7 @@ int32_t Object::GetOffsetOfInstanceIDInCPlusPlusObject()
 }  // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Object, "QuellinEngine", SCRIPT_PRIVATE_FIELD(cachedPtr),
-               SCRIPT_STATIC_FIELD(instanceIdOffset), SCRIPT_METHOD(GetInstanceID), SCRIPT_METHOD(Equals),
+               SCRIPT_STATIC_FIELD(instanceIdOffset), SCRIPT_METHOD(GetInstanceID), SCRIPT_PROPERTY(name), SCRIPT_METHOD(Equals),
                SCRIPT_METHOD(GetCachedPtr), SCRIPT_METHOD(CompareBaseObjects), SCRIPT_METHOD(IsNativeObjectAlive),
                SCRIPT_METHOD(CheckNullArgument), SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality),
                SCRIPT_METHOD(op_Implicit), SCRIPT_METHOD(GetOffsetOfInstanceIDInCPlusPlusObject));

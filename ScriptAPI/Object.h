@@ -32,6 +32,9 @@ public:
     static bool ScriptIsAlive(const Object* object) { return object->cachedPtr != nullptr; }
 
     int32_t GetInstanceID();
+    // The native object's name; a destroyed object raises NullReferenceException.
+    Ref<System::String> get_name();
+    void set_name(Ref<System::String> value);
     bool Equals(Ref<System::Object> other) override;
     void* GetCachedPtr() { return cachedPtr; }
 

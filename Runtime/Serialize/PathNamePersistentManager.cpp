@@ -41,43 +41,46 @@ const int32_t kReadModePersistentManager = 1;
 const PersistentManagerScriptingHooks* s_Hooks = nullptr;
 PathNamePersistentManager* s_Manager = nullptr;
 
-// After-load calls run with the thread's scripting attachment record cleared.
-class AttachmentClearScope
+// Runs a pair of the scripting hooks around a scope: `enter` (when installed) gives a token that
+// `leave` (when installed) gets back. After-load calls run with the thread's attachment record
+// cleared; a reading thread is attached while it reads (script fields touch managed memory).
+class ScriptingHookScope
 {
 public:
-    AttachmentClearScope()
+    typedef void* (*EnterHook)();
+    typedef void (*LeaveHook)(void*);
+
+    ScriptingHookScope(EnterHook PersistentManagerScriptingHooks::*enter, LeaveHook PersistentManagerScriptingHooks::*leave)
+        : m_Leave(s_Hooks != nullptr ? s_Hooks->*leave : nullptr)
     {
-        if (s_Hooks != nullptr && s_Hooks->clearThreadAttachment != nullptr)
-            m_Saved = s_Hooks->clearThreadAttachment();
+        EnterHook enterHook = s_Hooks != nullptr ? s_Hooks->*enter : nullptr;
+        if (enterHook != nullptr)
+            m_Token = enterHook();
     }
-    ~AttachmentClearScope()
+    ScriptingHookScope(const ScriptingHookScope&) = delete;
+    ScriptingHookScope& operator=(const ScriptingHookScope&) = delete;
+    ~ScriptingHookScope()
     {
-        if (s_Hooks != nullptr && s_Hooks->restoreThreadAttachment != nullptr)
-            s_Hooks->restoreThreadAttachment(m_Saved);
+        if (m_Leave != nullptr)
+            m_Leave(m_Token);
     }
 
 private:
-    void* m_Saved = nullptr;
-};
-
-// A reading thread touches managed memory (script fields) while it reads.
-class ReadingThreadScope
-{
-public:
-    ReadingThreadScope()
-    {
-        if (s_Hooks != nullptr && s_Hooks->attachReadingThread != nullptr)
-            m_Token = s_Hooks->attachReadingThread();
-    }
-    ~ReadingThreadScope()
-    {
-        if (s_Hooks != nullptr && s_Hooks->detachReadingThread != nullptr)
-            s_Hooks->detachReadingThread(m_Token);
-    }
-
-private:
+    LeaveHook m_Leave;
     void* m_Token = nullptr;
 };
+
+ScriptingHookScope AttachmentClearedScope()
+{
+    return ScriptingHookScope(&PersistentManagerScriptingHooks::clearThreadAttachment,
+                              &PersistentManagerScriptingHooks::restoreThreadAttachment);
+}
+
+ScriptingHookScope ReadingThreadScope()
+{
+    return ScriptingHookScope(&PersistentManagerScriptingHooks::attachReadingThread,
+                              &PersistentManagerScriptingHooks::detachReadingThread);
+}
 
 bool IsCodeBehaviour(Object* object)
 {
@@ -727,7 +730,7 @@ Object* PathNamePersistentManager::IntegrateQueuedObject(int32_t instanceID, boo
     Object::RegisterInstanceIDLocked(object);
     m_IntegrationLock.Unlock();
     {
-        AttachmentClearScope attachment;
+        ScriptingHookScope attachment = AttachmentClearedScope();
         object->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
     }
     // The after-load call may have destroyed it.
@@ -827,7 +830,7 @@ bool PathNamePersistentManager::ReloadFromDisk(Object& object)
     object.AfterDataRead();
     m_ActiveReadFile = -1;
     {
-        AttachmentClearScope attachment;
+        ScriptingHookScope attachment = AttachmentClearedScope();
         object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
     }
     LoadRemainingAndIntegrate();
@@ -845,7 +848,7 @@ void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, 
 void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count, LoadProgress* progress)
 {
     MutexLockGuard guard(m_Lock);
-    ReadingThreadScope attachment;
+    ScriptingHookScope attachment = ReadingThreadScope();
     std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
     FilterLoadedIDs(ids.data(), ids.size());
     for (int32_t instanceID : ids)
@@ -876,7 +879,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
     SerializedFile* file = OpenSerializedFile(pathIndex).file;
     if (file == nullptr)
         return true;
-    ReadingThreadScope attachment;
+    ScriptingHookScope attachment = ReadingThreadScope();
 
     dynamic_array<int64_t> allLocalIDs(kMemTempAlloc);
     std::vector<int32_t> ownIDs;

@@ -13,29 +13,9 @@
 
 namespace
 {
-class CloneObjectTest : public TransformTestBase
+class CloneObjectTest : public CloneTestBase
 {
 protected:
-    void TearDown() override
-    {
-        for (int32_t id : m_Loose)
-            Object::Destroy(Object::IDToPointer(id));
-        TransformTestBase::TearDown();
-    }
-    TestAsset* Asset(const char* name)
-    {
-        TestAsset* asset = static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
-        asset->SetName(name);
-        m_Loose.push_back(asset->GetInstanceID());
-        return asset;
-    }
-    ReferenceHolder* Holder(Transform* owner)
-    {
-        ReferenceHolder* holder = static_cast<ReferenceHolder*>(
-            Object::Produce(TypeOf<ReferenceHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
-        owner->GetGameObjectPtr()->AddComponentInternal(holder);
-        return holder;
-    }
     // A cloned root is destroyed with the test's own trees.
     Transform* Adopt(Object* copy)
     {
@@ -45,7 +25,6 @@ protected:
         return gameObject->QueryComponent<Transform>();
     }
 
-    std::vector<int32_t> m_Loose;
 };
 
 // Names and shape of a subtree, parents first: "Root(Hull(Mast),Deck)".

@@ -48,3 +48,32 @@ void VariableLayoutObject::Transfer(TransferFunction& transfer)
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(VariableLayoutObject)
+
+void CloneTestBase::TearDown()
+{
+    for (int32_t id : m_Loose)
+        Object::Destroy(Object::IDToPointer(id));
+    TransformTestBase::TearDown();
+}
+
+Object* CloneTestBase::LooseOfType(const RTTI* type)
+{
+    Object* object = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Loose.push_back(object->GetInstanceID());
+    return object;
+}
+
+TestAsset* CloneTestBase::Asset(const char* name)
+{
+    TestAsset* asset = Loose<TestAsset>();
+    asset->SetName(name);
+    return asset;
+}
+
+ReferenceHolder* CloneTestBase::Holder(Transform* owner)
+{
+    ReferenceHolder* holder = static_cast<ReferenceHolder*>(
+        Object::Produce(TypeOf<ReferenceHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
+    owner->GetGameObjectPtr()->AddComponentInternal(holder);
+    return holder;
+}

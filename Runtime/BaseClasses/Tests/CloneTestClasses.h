@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Transform/Tests/TransformTestFixtures.h"
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -56,3 +57,21 @@ public:
 };
 
 void RegisterCloneTestClasses();
+
+// Transform trees plus loose objects (assets, copies) that are destroyed after each test.
+class CloneTestBase : public TransformTestBase
+{
+protected:
+    void TearDown() override;
+    template<class T>
+    T* Loose()
+    {
+        return static_cast<T*>(LooseOfType(TypeOf<T>()));
+    }
+    Object* LooseOfType(const RTTI* type);
+    TestAsset* Asset(const char* name);
+    // A holder added to the owner's game object.
+    ReferenceHolder* Holder(Transform* owner);
+
+    std::vector<int32_t> m_Loose;
+};

@@ -12,31 +12,8 @@
 
 namespace
 {
-class CopySerializedObjectTest : public TransformTestBase
+class CopySerializedObjectTest : public CloneTestBase
 {
-protected:
-    void TearDown() override
-    {
-        for (int32_t id : m_Loose)
-            Object::Destroy(Object::IDToPointer(id));
-        TransformTestBase::TearDown();
-    }
-    template<class T>
-    T* Loose()
-    {
-        T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Loose.push_back(object->GetInstanceID());
-        return object;
-    }
-    ReferenceHolder* Holder(Transform* owner)
-    {
-        ReferenceHolder* holder = static_cast<ReferenceHolder*>(
-            Object::Produce(TypeOf<ReferenceHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
-        owner->GetGameObjectPtr()->AddComponentInternal(holder);
-        return holder;
-    }
-
-    std::vector<int32_t> m_Loose;
 };
 
 size_t CountMismatchErrors(const LogCapture& log)

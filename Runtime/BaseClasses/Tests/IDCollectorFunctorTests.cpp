@@ -13,29 +13,9 @@
 
 namespace
 {
-class IDCollectorFunctorTest : public TransformTestBase
+class IDCollectorFunctorTest : public CloneTestBase
 {
 protected:
-    void TearDown() override
-    {
-        for (int32_t id : m_Assets)
-            Object::Destroy(Object::IDToPointer(id));
-        TransformTestBase::TearDown();
-    }
-    TestAsset* Asset(const char* name)
-    {
-        TestAsset* asset = static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
-        asset->SetName(name);
-        m_Assets.push_back(asset->GetInstanceID());
-        return asset;
-    }
-    ReferenceHolder* Holder(Transform* owner)
-    {
-        ReferenceHolder* holder = static_cast<ReferenceHolder*>(
-            Object::Produce(TypeOf<ReferenceHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
-        owner->GetGameObjectPtr()->AddComponentInternal(holder);
-        return holder;
-    }
     static std::set<int32_t> IDs(std::initializer_list<const Object*> objects)
     {
         std::set<int32_t> ids;
@@ -44,7 +24,6 @@ protected:
         return ids;
     }
 
-    std::vector<int32_t> m_Assets;
 };
 }
 

@@ -1,0 +1,117 @@
+#pragma once
+// GUIStyle: the native record of an immediate-mode GUI style: a name, eight drawing states, four
+// rectangle offsets, a font reference and the text layout settings. Script-side styles own one
+// each and read and write its fields through internal calls; script fields of style type store
+// it in the form below.
+//
+//     GUIStyle style;                                             // the defaults of a new style
+//     style.m_Name = "label";
+//     style.GetState(GUIStyle::kHover).m_TextColor = ColorRGBAf(1, 1, 1, 1);
+//     style.GetOffset(GUIStyle::kPadding) = RectOffset(4, 4, 2, 2);
+//
+// Stored as "GUIStyle" (version 1): "m_Name" (aligned once more), "m_Normal" … "m_OnFocused",
+// "m_Border", "m_Margin", "m_Padding", "m_Overflow", "m_Font" ("PPtr<Font>"), "m_FontSize",
+// "m_FontStyle", "m_Alignment", "m_WordWrap", "m_RichText" (aligned), "m_TextClipping",
+// "m_ImagePosition", "m_ContentOffset", "m_FixedWidth", "m_FixedHeight", "m_StretchWidth",
+// "m_StretchHeight" (aligned). The clip offset is not stored.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/IMGUI/GUIStyleState.h"
+#include "Runtime/IMGUI/RectOffset.h"
+
+class GUIStyle
+{
+public:
+    // State indices, in the order of the record and of the script API.
+    enum StateIndex : int
+    {
+        kNormal,
+        kHover,
+        kActive,
+        kFocused,
+        kOnNormal,
+        kOnHover,
+        kOnActive,
+        kOnFocused,
+        kStateCount
+    };
+    // Offset indices.
+    enum OffsetIndex : int
+    {
+        kBorder,
+        kMargin,
+        kPadding,
+        kOverflow,
+        kOffsetCount
+    };
+
+    // Empty name; every state without background and with opaque black text; offsets 0; no font;
+    // rich text and stretch width on; everything else 0 or off.
+    GUIStyle() = default;
+
+    GUIStyleState& GetState(int index) { return m_States[index]; }
+    const GUIStyleState& GetState(int index) const { return m_States[index]; }
+    RectOffset& GetOffset(int index) { return m_Offsets[index]; }
+    const RectOffset& GetOffset(int index) const { return m_Offsets[index]; }
+
+    bool operator==(const GUIStyle& o) const;
+    bool operator!=(const GUIStyle& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    EngineString m_Name;
+    GUIStyleState m_States[kStateCount];
+    RectOffset m_Offsets[kOffsetCount];
+    PPtr<Object> m_Font;   // a Font; 0 for none
+    int32_t m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    int32_t m_Clipping = 0;
+    int32_t m_ImagePosition = 0;
+    Vector2f m_ContentOffset = Vector2f(0.0f, 0.0f);
+    Vector2f m_ClipOffset = Vector2f(0.0f, 0.0f);
+    float m_FixedWidth = 0.0f;
+    float m_FixedHeight = 0.0f;
+    int32_t m_FontSize = 0;
+    int32_t m_FontStyle = 0;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
+};
+
+template<class TransferFunction>
+void GUIStyle::Transfer(TransferFunction& transfer)
+{
+    static const char* const kStateNames[kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                         "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    static const char* const kOffsetNames[kOffsetCount] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
+
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    for (int i = 0; i < kStateCount; ++i)
+        transfer.Transfer(m_States[i], kStateNames[i]);
+    for (int i = 0; i < kOffsetCount; ++i)
+        transfer.Transfer(m_Offsets[i], kOffsetNames[i]);
+    transfer.TransferWithTypeString(m_Font, "m_Font", "PPtr<Font>");
+    transfer.Transfer(m_FontSize, "m_FontSize");
+    transfer.Transfer(m_FontStyle, "m_FontStyle");
+    transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Transfer(m_WordWrap, "m_WordWrap");
+    transfer.Transfer(m_RichText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(m_Clipping, "m_TextClipping");
+    transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+    transfer.Transfer(m_ContentOffset, "m_ContentOffset", kFlowStyleFlag);
+    transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+    transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+    transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+    transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+    transfer.Align();
+}

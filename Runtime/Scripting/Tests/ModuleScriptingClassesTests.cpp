@@ -1,0 +1,144 @@
+// The 2D physics and audio modules' records of script classes and methods.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "scriptrt/Object.h"
+#include "scriptrt/Reflect.h"
+
+// Stand-ins for the engine's module classes, in the tests' own image: the records' lookups are
+// pointed at it to see found entries, while the engine image keeps lacking them.
+namespace ModuleTest
+{
+class Collision2D : public System::Object
+{
+    SCRIPT_CLASS(Collision2D, System::Object);
+};
+class Physics2D : public System::Object
+{
+    SCRIPT_CLASS(Physics2D, System::Object);
+
+public:
+    static void Raycast() {}
+    static void GetRayIntersectionAll() {}
+};
+class RaycastHit2D : public System::Object
+{
+    SCRIPT_CLASS(RaycastHit2D, System::Object);
+};
+class AudioClip : public System::Object
+{
+    SCRIPT_CLASS(AudioClip, System::Object);
+
+public:
+    void InvokePCMReaderCallback_Internal() {}
+    void InvokePCMSetPositionCallback_Internal() {}
+};
+class AudioSettings : public System::Object
+{
+    SCRIPT_CLASS(AudioSettings, System::Object);
+
+public:
+    static void InvokeOnAudioConfigurationChanged() {}
+};
+}  // namespace ModuleTest
+
+SCRIPT_REFLECT(ModuleTest::Collision2D, "QuellinEngine");
+SCRIPT_REFLECT(ModuleTest::Physics2D, "QuellinEngine", SCRIPT_METHOD(Raycast), SCRIPT_METHOD(GetRayIntersectionAll));
+SCRIPT_REFLECT(ModuleTest::RaycastHit2D, "QuellinEngine");
+SCRIPT_REFLECT(ModuleTest::AudioClip, "QuellinEngine", SCRIPT_METHOD(InvokePCMReaderCallback_Internal),
+               SCRIPT_METHOD(InvokePCMSetPositionCallback_Internal));
+SCRIPT_REFLECT(ModuleTest::AudioSettings, "QuellinEngine", SCRIPT_METHOD(InvokeOnAudioConfigurationChanged));
+
+namespace
+{
+const void* EntryValue(const void* record, const ModuleScriptingEntry& e)
+{
+    const void* value;
+    __builtin_memcpy(&value, static_cast<const char*>(record) + e.offset, sizeof(value));
+    return value;
+}
+
+struct RecordCase
+{
+    const char* name;
+    const ModuleScriptingEntry* (*entries)(size_t*);
+    const void* (*record)();
+    const char* missingOptional;   // an optional entry the stand-ins leave out, or null
+};
+
+const RecordCase kRecords[] = {
+    {"2D physics", &GetPhysics2DScriptingEntries, [] { return static_cast<const void*>(&GetRaycastHit2DBuffer()); },
+     "ContactPoint2D"},
+    {"audio", &GetAudioScriptingEntries, [] { return static_cast<const void*>(&GetAudioScriptingClasses()); },
+     "WebCamDevice"},
+};
+}  // namespace
+
+TEST(ModuleScriptingClasses, EachRecordIsBuiltOnceAndReturnedAgain)
+{
+    EXPECT_EQ(&GetRaycastHit2DBuffer(), &GetRaycastHit2DBuffer());
+    EXPECT_EQ(&GetAudioScriptingClasses(), &GetAudioScriptingClasses());
+}
+
+TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNullSilently)
+{
+    // The engine's script API has none of these classes yet; a rebuild by the scripting manager's
+    // builders looks every entry up again.
+    for (const RecordCase& c : kRecords)
+        c.record();
+    ScriptingLogCapture log;
+    InvokeScriptingCacheCallbacks();
+    for (const RecordCase& c : kRecords)
+    {
+        size_t count = 0;
+        const ModuleScriptingEntry* entries = c.entries(&count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
+    }
+    const char* const logged[] = {
+        "Unable to find type [QuellinEngine.dll]QuellinEngine.Collision2D",
+        "Unable to find method Raycast in [QuellinEngine.dll]QuellinEngine.Physics2D",
+        "Unable to find method GetRayIntersectionAll in [QuellinEngine.dll]QuellinEngine.Physics2D",
+        "Unable to find method InvokePCMReaderCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
+        "Unable to find method InvokePCMSetPositionCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
+        "Unable to find method InvokeOnAudioConfigurationChanged in [QuellinEngine.dll]QuellinEngine.AudioSettings",
+    };
+    for (const char* line : logged)
+        EXPECT_GE(log.Count(line), 1u) << line;   // the common record may log the same method
+    for (const char* silent : {"ContactPoint2D", "RaycastHit2D", "WebCamDevice"})
+        EXPECT_EQ(log.Count(silent), 0u) << silent;
+    EXPECT_EQ(log.Count("QuellinEngine.Collision2D"), 1u);
+    EXPECT_EQ(log.Count("InvokePCMReaderCallback_Internal"), 1u);
+}
+
+TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)
+{
+    for (const RecordCase& c : kRecords)
+    {
+        SCOPED_TRACE(c.name);
+        size_t count = 0;
+        const ModuleScriptingEntry* entries = c.entries(&count);
+        void* record[8] = {};
+        ASSERT_LE(count, 8u);
+        ScriptingLogCapture log;
+        FillModuleScriptingRecord(entries, count, kTestAssembly, record);
+        EXPECT_TRUE(log.lines.empty());
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ModuleScriptingEntry& e = entries[i];
+            SCOPED_TRACE(e.methodName ? e.methodName : e.className);
+            const bool leftOut = c.missingOptional != nullptr && std::string(e.className) == c.missingOptional;
+            const void* value = EntryValue(record, e);
+            EXPECT_EQ(value == nullptr, leftOut);
+            if (value != nullptr && e.methodName == nullptr)
+                EXPECT_STREQ(ScriptingClassGetName(static_cast<ScriptingClassPtr>(value)), e.className);
+            if (value != nullptr && e.methodName != nullptr)
+                EXPECT_STREQ(ScriptingMethodGetName(static_cast<ScriptingMethodPtr>(value)), e.methodName);
+        }
+    }
+}

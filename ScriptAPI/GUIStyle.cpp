@@ -1,0 +1,258 @@
+#include "ScriptAPI/GUIStyle.h"
+
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+namespace
+{
+// Runs the base finaliser on scope exit, also when the clean-up throws.
+struct BaseFinalizer
+{
+    System::Object* object;
+    ~BaseFinalizer() { object->System::Object::Finalize(); }
+};
+}  // namespace
+
+GUIStyle::Statics& GUIStyle::S()
+{
+    static Statics statics;
+    return statics;
+}
+
+void GUIStyle::ctor()
+{
+    Init();
+}
+
+void GUIStyle::ctor(Ref<GUIStyle> other)
+{
+    scriptrt::RunBaseConstructors<GUIStyle>(this);
+    InitCopy(other);
+}
+
+void GUIStyle::Finalize()
+{
+    BaseFinalizer base{this};
+    Cleanup();
+}
+
+Ref<GUIStyle> GUIStyle::get_none()
+{
+    if (S().none.object() == nullptr)
+        S().none = GUIStyle::New();
+    return S().none;
+}
+
+void GUIStyle::Init()
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::Init()", void(GUIStyle*))(this);
+}
+
+void GUIStyle::InitCopy(Ref<GUIStyle> other)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::InitCopy(QuellinEngine.GUIStyle)", void(GUIStyle*, GUIStyle*))(this, other.get());
+}
+
+void GUIStyle::Cleanup()
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::Cleanup()", void(GUIStyle*))(this);
+}
+
+Ref<GUIStyleState> GUIStyle::StateView(Ref<GUIStyleState>& slot, int32_t index)
+{
+    if (slot.object() == nullptr)
+    {
+        void* state = nullptr;
+        INTERNAL_CALL_GetStyleStatePtr(Ref<GUIStyle>(this), index, state);
+        slot = GUIStyleState::New(Ref<GUIStyle>(this), state);
+    }
+    return slot;
+}
+
+Ref<RectOffset> GUIStyle::OffsetView(Ref<RectOffset>& slot, int32_t index)
+{
+    if (slot.object() == nullptr)
+    {
+        void* offset = nullptr;
+        INTERNAL_CALL_GetRectOffsetPtr(Ref<GUIStyle>(this), index, offset);
+        slot = RectOffset::New(Ref<System::Object>(this), offset);
+    }
+    return slot;
+}
+
+Ref<System::String> GUIStyle::get_name()
+{
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.GUIStyle::get_name()", System::String*(GUIStyle*))(this));
+}
+
+void GUIStyle::set_name(Ref<System::String> value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_name(System.String)", void(GUIStyle*, System::String*))(this, value.get());
+}
+
+void GUIStyle::INTERNAL_CALL_GetStyleStatePtr(Ref<GUIStyle> self, int32_t index, void*& result)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
+                 void(GUIStyle*, int32_t, void**))(self.get(), index, &result);
+}
+
+void GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(Ref<GUIStyle> self, int32_t index, void*& result)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
+                 void(GUIStyle*, int32_t, void**))(self.get(), index, &result);
+}
+
+void GUIStyle::AssignStyleState(int32_t index, void* source)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::AssignStyleState(System.Int32,System.IntPtr)",
+                 void(GUIStyle*, int32_t, void*))(this, index, source);
+}
+
+void GUIStyle::AssignRectOffset(int32_t index, void* source)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::AssignRectOffset(System.Int32,System.IntPtr)",
+                 void(GUIStyle*, int32_t, void*))(this, index, source);
+}
+
+bool GUIStyle::get_wordWrap()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_wordWrap()", bool(GUIStyle*))(this);
+}
+
+void GUIStyle::set_wordWrap(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_wordWrap(System.Boolean)", void(GUIStyle*, bool))(this, value);
+}
+
+Vector2 GUIStyle::get_contentOffset()
+{
+    Vector2 value{};
+    INTERNAL_get_contentOffset(value);
+    return value;
+}
+
+void GUIStyle::set_contentOffset(Vector2 value)
+{
+    INTERNAL_set_contentOffset(value);
+}
+
+void GUIStyle::INTERNAL_get_contentOffset(Vector2& value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_get_contentOffset(QuellinEngine.Vector2&)",
+                 void(GUIStyle*, Vector2*))(this, &value);
+}
+
+void GUIStyle::INTERNAL_set_contentOffset(Vector2& value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_set_contentOffset(QuellinEngine.Vector2&)",
+                 void(GUIStyle*, Vector2*))(this, &value);
+}
+
+Vector2 GUIStyle::get_Internal_clipOffset()
+{
+    Vector2 value{};
+    INTERNAL_get_Internal_clipOffset(value);
+    return value;
+}
+
+void GUIStyle::set_Internal_clipOffset(Vector2 value)
+{
+    INTERNAL_set_Internal_clipOffset(value);
+}
+
+void GUIStyle::INTERNAL_get_Internal_clipOffset(Vector2& value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_get_Internal_clipOffset(QuellinEngine.Vector2&)",
+                 void(GUIStyle*, Vector2*))(this, &value);
+}
+
+void GUIStyle::INTERNAL_set_Internal_clipOffset(Vector2& value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_set_Internal_clipOffset(QuellinEngine.Vector2&)",
+                 void(GUIStyle*, Vector2*))(this, &value);
+}
+
+float GUIStyle::get_fixedWidth()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_fixedWidth()", float(GUIStyle*))(this);
+}
+
+void GUIStyle::set_fixedWidth(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fixedWidth(System.Single)", void(GUIStyle*, float))(this, value);
+}
+
+float GUIStyle::get_fixedHeight()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_fixedHeight()", float(GUIStyle*))(this);
+}
+
+void GUIStyle::set_fixedHeight(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fixedHeight(System.Single)", void(GUIStyle*, float))(this, value);
+}
+
+bool GUIStyle::get_stretchWidth()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_stretchWidth()", bool(GUIStyle*))(this);
+}
+
+void GUIStyle::set_stretchWidth(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_stretchWidth(System.Boolean)", void(GUIStyle*, bool))(this, value);
+}
+
+bool GUIStyle::get_stretchHeight()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_stretchHeight()", bool(GUIStyle*))(this);
+}
+
+void GUIStyle::set_stretchHeight(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_stretchHeight(System.Boolean)", void(GUIStyle*, bool))(this, value);
+}
+
+int32_t GUIStyle::get_fontSize()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_fontSize()", int32_t(GUIStyle*))(this);
+}
+
+void GUIStyle::set_fontSize(int32_t value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fontSize(System.Int32)", void(GUIStyle*, int32_t))(this, value);
+}
+
+bool GUIStyle::get_richText()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_richText()", bool(GUIStyle*))(this);
+}
+
+void GUIStyle::set_richText(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_richText(System.Boolean)", void(GUIStyle*, bool))(this, value);
+}
+
+Ref<System::String> GUIStyle::ToString()
+{
+    return System::String::Format("GUIStyle '{0}'"_s, get_name());
+}
+}  // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeStyle),
+               SCRIPT_PRIVATE_FIELD(m_Normal), SCRIPT_PRIVATE_FIELD(m_Hover), SCRIPT_PRIVATE_FIELD(m_Active),
+               SCRIPT_PRIVATE_FIELD(m_Focused), SCRIPT_PRIVATE_FIELD(m_OnNormal), SCRIPT_PRIVATE_FIELD(m_OnHover),
+               SCRIPT_PRIVATE_FIELD(m_OnActive), SCRIPT_PRIVATE_FIELD(m_OnFocused), SCRIPT_PRIVATE_FIELD(m_Border),
+               SCRIPT_PRIVATE_FIELD(m_Padding), SCRIPT_PRIVATE_FIELD(m_Margin), SCRIPT_PRIVATE_FIELD(m_Overflow),
+               SCRIPT_STATIC_FIELD(none), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(InitCopy),
+               SCRIPT_METHOD(Cleanup), SCRIPT_PROPERTY(none), SCRIPT_PROPERTY(name), SCRIPT_PROPERTY(normal),
+               SCRIPT_PROPERTY(hover), SCRIPT_PROPERTY(active), SCRIPT_PROPERTY(focused), SCRIPT_PROPERTY(onNormal),
+               SCRIPT_PROPERTY(onHover), SCRIPT_PROPERTY(onActive), SCRIPT_PROPERTY(onFocused), SCRIPT_PROPERTY(border),
+               SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding), SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap),
+               SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
+               SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
+               SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
+               SCRIPT_METHOD(ToString), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
+               SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr), SCRIPT_METHOD(AssignStyleState),
+               SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());

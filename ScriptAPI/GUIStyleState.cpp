@@ -1,0 +1,62 @@
+#include "ScriptAPI/GUIStyleState.h"
+
+#include "ScriptAPI/GUIStyle.h"
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+namespace
+{
+// Runs the base finaliser on scope exit, also when the clean-up throws.
+struct BaseFinalizer
+{
+    System::Object* object;
+    ~BaseFinalizer() { object->System::Object::Finalize(); }
+};
+}  // namespace
+
+void GUIStyleState::ctor()
+{
+    Init();
+}
+
+void GUIStyleState::ctor(Ref<GUIStyle> sourceStyle, void* source)
+{
+    scriptrt::RunBaseConstructors<GUIStyleState>(this);
+    m_SourceStyle = sourceStyle;
+    nativeState = source;
+}
+
+void GUIStyleState::Finalize()
+{
+    BaseFinalizer base{this};
+    if (m_SourceStyle.object() == nullptr)
+        Cleanup();
+}
+
+void GUIStyleState::Init()
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyleState::Init()", void(GUIStyleState*))(this);
+}
+
+void GUIStyleState::Cleanup()
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyleState::Cleanup()", void(GUIStyleState*))(this);
+}
+
+void GUIStyleState::set_textColor(Color value)
+{
+    INTERNAL_set_textColor(value);
+}
+
+void GUIStyleState::INTERNAL_set_textColor(Color& value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyleState::INTERNAL_set_textColor(QuellinEngine.Color&)",
+                 void(GUIStyleState*, Color*))(this, &value);
+}
+}  // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::GUIStyleState, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeState),
+               SCRIPT_PRIVATE_FIELD(m_SourceStyle), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup),
+               SCRIPT_PROPERTY(textColor), SCRIPT_METHOD(INTERNAL_set_textColor), SCRIPT_FINALIZER());
