@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 namespace
@@ -110,7 +111,7 @@ const EngineClassRegistration kClasses[] = {
     {"TagManager", &RegisterClass_TagManager},
     {"ScriptMapper", nullptr},
     {"DelayedCallManager", &RegisterClass_DelayedCallManager},
-    {"CodeScript", nullptr},
+    {"CodeScript", &RegisterClass_CodeScript},
     {"CodeManager", &RegisterClass_CodeManager},
     {"NavMeshProjectSettings", nullptr},
     {"PlayerSettings", nullptr},
