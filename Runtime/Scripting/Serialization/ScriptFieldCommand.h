@@ -1,0 +1,140 @@
+#pragma once
+// The records of script field serialization: a script class becomes, once per transfer kind, a
+// flat list of commands; each command knows one managed field and carries the handler that moves
+// that field between the managed object and the transfer object of its kind.
+//
+//     // A handler of one kind: the transfer object behind the run state is that kind's.
+//     void WriteInt(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+//     {
+//         BinaryWriteTransfer& transfer = state.GetTransfer<BinaryWriteTransfer>();
+//         int32_t* value = static_cast<int32_t*>(ScriptFieldStorage(state.location, command.fieldOffset));
+//         transfer.Transfer(*value, command.fieldName);
+//     }
+//
+// Commands are flat: a nested-class or array-of-class command is followed by its `childCount`
+// commands, which describe one value of the nested class (and may hold nested groups
+// themselves). Array handlers receive the array record in `state.array`.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Serialize/TransferBase.h"
+
+// The transfer object a command list is made for.
+enum ScriptTransferKind : uint8_t
+{
+    kScriptTransferNone = 0,
+    kScriptBinaryRead = 1,          // BinaryReadTransfer<false>
+    kScriptSwappedBinaryRead = 2,   // BinaryReadTransfer<true>
+    kScriptBinaryWrite = 3,         // BinaryWriteTransfer
+    kScriptTypeTreeRead = 5,        // TypeTreeReadTransfer
+    kScriptTypeTreeBuild = 6,       // TypeTreeBuildTransfer
+    kScriptRemapReferences = 7,     // ReferenceRemapTransfer (lists keep only what can reach a reference)
+    kScriptJsonRead = 8,            // lists of the JSON module's extra builder
+    kScriptJsonWrite = 9,
+};
+
+// A list's key: the kind, then the references-only flag. Read as 16 bits (kind in the low
+// byte), the key of the reference remap list is 0x107.
+struct ScriptTransferKey
+{
+    ScriptTransferKind kind = kScriptTransferNone;
+    uint8_t referencesOnly = 0;
+
+    uint16_t AsValue() const { return static_cast<uint16_t>(kind | (referencesOnly << 8)); }
+    bool operator==(const ScriptTransferKey& other) const
+    {
+        return kind == other.kind && referencesOnly == other.referencesOnly;
+    }
+};
+static_assert(sizeof(ScriptTransferKey) == 2);
+
+struct ScriptFieldCommand;
+struct ScriptCommandRunState;
+
+// Moves one field (or one array or list field, or one nested group) for one transfer kind.
+// Handlers never fail: one that finds nothing to do returns.
+typedef void (*ScriptFieldHandler)(const ScriptFieldCommand& command, ScriptCommandRunState& state);
+
+// The handlers of one leaf type for one kind: for a single field and for a whole array or list
+// (the latter is the element handler of an array command). Null members: the kind has none.
+struct ScriptFieldHandlerSet
+{
+    ScriptFieldHandler single = nullptr;
+    ScriptFieldHandler array = nullptr;
+};
+
+// The field a command is about.
+struct ScriptFieldDescriptor
+{
+    ScriptingFieldPtr field = nullptr;
+    const char* fieldName = nullptr;     // the runtime's text, lives as long as the class
+    const char* typeName = nullptr;      // class name of the declared type, no namespace
+    ScriptingClassPtr fieldClass = nullptr;
+    int32_t typeCode = 0;                // ECMA-335 element type code of the field's type
+    int32_t fieldOffset = 0;             // from the start of a boxed object, 16-byte header included
+};
+
+// One command. Zero-filled before it is made; stored by value in its list.
+struct ScriptFieldCommand : ScriptFieldDescriptor
+{
+    ScriptFieldHandler handler = nullptr;
+    TransferMetaFlags metaFlags = 0;     // 0x100 boolean, 0x2000000 character (field or element)
+    ScriptingClassPtr targetClass = nullptr;      // the field class; for arrays and lists the element class
+    int32_t targetTypeCode = 0;
+    const char* elementClassName = nullptr;       // array-of-class commands
+    ScriptFieldHandler elementHandler = nullptr;  // array commands: the whole-array leaf handler;
+                                                  // array-of-class commands: the kind's element runner
+    int32_t childCount = 0;                       // nested-class and array-of-class commands
+    ScriptingMethodPtr callbackMethod = nullptr;  // callback commands
+    uint8_t beforeSerialize = 0;
+    uint8_t afterDeserialize = 0;
+};
+
+// Where the fields of one value live.
+//  - object (isObject 1): `pointer` is the managed object holding the fields, `offset` -1;
+//  - inline (isObject 0): the value lies inside `pointer` (an object or an array) at `offset`
+//    bytes from its start: a struct field, or an element of an array of structs.
+// `pointer` may be null (type-tree builds describe classes without instances).
+struct ScriptInstanceLocation
+{
+    uint8_t isObject = 1;
+    ScriptingObjectPtr pointer = nullptr;
+    ScriptingClassPtr klass = nullptr;
+    int32_t offset = -1;
+};
+
+// The storage of a field of the value at `location`, given the field's runtime offset (which
+// counts the 16-byte object header); null when the location has no instance.
+inline void* ScriptFieldStorage(const ScriptInstanceLocation& location, int32_t fieldOffset)
+{
+    if (location.pointer == nullptr)
+        return nullptr;
+    char* base = reinterpret_cast<char*>(location.pointer);
+    if (location.isObject)
+        return base + fieldOffset;
+    return base + location.offset + fieldOffset - static_cast<int32_t>(kScriptingObjectHeaderSize);
+}
+
+// What array handlers receive: the managed array and its element count (for a list, its item
+// array and size). Count -1: the field holds no array. Read handlers may replace both members;
+// the runner stores the record back into the field.
+struct ScriptArrayRecord
+{
+    ScriptingArrayPtr array = nullptr;
+    int32_t count = -1;
+};
+
+// What a handler receives besides its command.
+struct ScriptCommandRunState
+{
+    ScriptInstanceLocation location;            // the value holding the command's field
+    const ScriptFieldCommand* next = nullptr;   // cursor over the commands being run
+    const ScriptFieldCommand* end = nullptr;
+    void* transfer = nullptr;                   // the transfer object of the list's kind
+    ScriptArrayRecord* array = nullptr;         // array handlers only
+
+    template<class Transfer>
+    Transfer& GetTransfer() const { return *static_cast<Transfer*>(transfer); }
+};
