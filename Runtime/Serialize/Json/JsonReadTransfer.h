@@ -119,6 +119,11 @@ public:
     // EndTransfer, which steps out and marks the member read.
     bool BeginTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags);
     void EndTransfer();
+    // Steps into any node of the document (an element of the current array, for readers that walk
+    // arrays themselves) with typeName as the current type name; every EnterNode needs one
+    // LeaveNode, which steps back out without marking anything read.
+    void EnterNode(const JsonValue& node, const char* typeName) { Enter(node, typeName, kNoTransferFlags); }
+    void LeaveNode() { Leave(); }
 
     const JsonValue* GetCurrentNode() const { return m_Current; }
     const char* GetCurrentTypeName() const { return m_TypeName; }

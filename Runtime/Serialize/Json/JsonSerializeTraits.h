@@ -8,6 +8,8 @@
 //     AnimationCurve  {"serializedVersion": "2", "m_Curve": [...], "m_PreInfinity": 2,
 //                      "m_PostInfinity": 2, "m_RotationOrder": 4}       (null "m_Curve" empties the keys)
 //     PPtr<T>         {"m_FileID": instance id, "m_PathID": 0}          (a missing "m_FileID" keeps the reference)
+//     GUIStyle        the stored members, "m_Font" and the states' "m_Background" as {"instanceID": id}
+//                     (JsonGUIStyleTraits.h)
 //
 // A type with its own JSON form specializes JsonSerializeTraits in a header that this one includes,
 // so every translation unit that instantiates a JSON transfer sees the same form.
@@ -81,6 +83,18 @@ struct JsonSerializeTraits
         SerializeTraits<T>::Transfer(data, transfer);
     }
 };
+
+// ---- Types whose JSON form lives with their records --------------------------------------------
+
+// GUI styles and their states (JsonGUIStyleTraits.h): font and background textures in the
+// instance-ID form. Declared here so that a transfer of a style without that header fails to
+// compile instead of silently taking the stored form.
+class GUIStyle;
+struct GUIStyleState;
+template<>
+struct JsonSerializeTraits<GUIStyle>;
+template<>
+struct JsonSerializeTraits<GUIStyleState>;
 
 // ---- 32-bit colour: four byte members ------------------------------------------------------------
 
