@@ -163,6 +163,26 @@ void ReadValueArray(const ScriptFieldCommand& command, ScriptCommandRunState& st
         std::memcpy(static_cast<void*>(ArrayElements<T>(record.array)), values.data(), values.size() * sizeof(T));
 }
 
+// Boolean fields are read as bytes under the integer-as-boolean rule (true is 1, numbers are cut
+// to 8 bits); the stored byte is then 0 or 1, never another value a script boolean cannot hold.
+void ReadBoolean(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ReadValue<uint8_t>(command, state);
+    if (uint8_t* storage = static_cast<uint8_t*>(ScriptFieldStorage(state.location, command.fieldOffset)))
+        *storage = *storage != 0;
+}
+
+void ReadBooleanArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ReadValueArray<uint8_t>(command, state);
+    const ScriptArrayRecord& record = *state.array;
+    if (record.array == nullptr)
+        return;
+    uint8_t* elements = ArrayElements<uint8_t>(record.array);
+    for (int32_t i = 0; i < record.count; ++i)
+        elements[i] = elements[i] != 0;
+}
+
 // ---- Strings -----------------------------------------------------------------------------------
 
 void WriteString(const ScriptFieldCommand& command, ScriptCommandRunState& state)
@@ -389,7 +409,7 @@ constexpr ConverterPair NativeConverters()
 }
 
 const ConverterPair kConverters[kJsonFieldTypeCount] = {
-    ValueConverters<uint8_t>(),        // boolean, with meta flag 0x100
+    {{&WriteValue<uint8_t>, &WriteValueArray<uint8_t>}, {&ReadBoolean, &ReadBooleanArray}},   // meta flag 0x100
     ValueConverters<uint16_t>(),       // char, with meta flag 0x2000000
     ValueConverters<int8_t>(),
     ValueConverters<uint8_t>(),

@@ -8,8 +8,11 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Serialization/JsonFieldConverters.h"
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 
@@ -103,7 +106,13 @@ void ReadArrayField(const ScriptFieldCommand& command, ScriptCommandRunState& st
     const ScriptCollectionAccessor accessor(command.field, state.location);
     ScriptArrayRecord record;
     if (state.location.pointer != nullptr)
+    {
         record = accessor.GetCollectionArray();
+        // A list without an item array (as a new list has) holds no elements: it is an empty
+        // list, not a missing one.
+        if (accessor.IsList() && record.count == -1)
+            record.count = 0;
+    }
     ScriptArrayRecord* const outer = state.array;
     state.array = &record;
     command.elementHandler(command, state);
@@ -236,4 +245,133 @@ JsonContainerHandlers GetJsonContainerHandlers(ScriptTransferKind kind)
     if (kind == kScriptJsonRead)
         return {&ReadNestedField, &ReadArrayField, &ReadNestedArray, &ReadCallback};
     return JsonContainerHandlers{};
+}
+
+// ---- The JSON kinds in the list builder ------------------------------------------------------------
+
+namespace
+{
+ScriptFieldHandlerSet WriteConverters(JsonFieldType type)
+{
+    return GetJsonFieldConverters(kScriptJsonWrite, type);
+}
+
+ScriptFieldHandlerSet ReadConverters(JsonFieldType type)
+{
+    return GetJsonFieldConverters(kScriptJsonRead, type);
+}
+
+template<ScriptFieldHandlerSet (*Converters)(JsonFieldType)>
+ScriptFieldHandlerSet PrimitiveConverters(int32_t typeCode)
+{
+    JsonFieldType type;
+    return JsonFieldTypeFromTypeCode(typeCode, type) ? Converters(type) : ScriptFieldHandlerSet{};
+}
+
+template<ScriptFieldHandlerSet (*Converters)(JsonFieldType)>
+ScriptFieldHandlerSet ValueTypeConverters(ScriptValueFieldType type)
+{
+    switch (type)
+    {
+        case kScriptVector2Field: return Converters(kJsonFieldVector2);
+        case kScriptVector3Field: return Converters(kJsonFieldVector3);
+        case kScriptVector4Field: return Converters(kJsonFieldVector4);
+        case kScriptRectField: return Converters(kJsonFieldRect);
+        case kScriptQuaternionField: return Converters(kJsonFieldQuaternion);
+        case kScriptMatrix4x4Field: return Converters(kJsonFieldMatrix4x4);
+        case kScriptBoundsField: return Converters(kJsonFieldBounds);
+        case kScriptColorField: return Converters(kJsonFieldColor);
+        case kScriptColor32Field: return Converters(kJsonFieldColor32);
+        case kScriptLayerMaskField: return Converters(kJsonFieldLayerMask);
+    }
+    return ScriptFieldHandlerSet{};
+}
+
+template<ScriptFieldHandlerSet (*Converters)(JsonFieldType)>
+ScriptFieldHandlerSet CurveStyleConverters(ScriptCurveStyleFieldType type)
+{
+    switch (type)
+    {
+        case kScriptAnimationCurveField: return Converters(kJsonFieldAnimationCurve);
+        case kScriptGradientField: return Converters(kJsonFieldGradient);
+        case kScriptRectOffsetField: return Converters(kJsonFieldRectOffset);
+        case kScriptGUIStyleField: return Converters(kJsonFieldGUIStyle);
+    }
+    return ScriptFieldHandlerSet{};
+}
+
+template<ScriptFieldHandlerSet (*Converters)(JsonFieldType)>
+ScriptFieldHandlerSet ReferenceConverters()
+{
+    return Converters(kJsonFieldObjectReference);
+}
+
+template<ScriptTransferKind Kind, ScriptFieldHandlerSet (*Converters)(JsonFieldType)>
+ScriptModuleKindHandlers MakeKindHandlers()
+{
+    ScriptModuleKindHandlers handlers;
+    const JsonContainerHandlers containers = GetJsonContainerHandlers(Kind);
+    handlers.containers.nestedClass = containers.nestedClass;
+    handlers.containers.array = containers.array;
+    handlers.containers.arrayOfClass = containers.classArray;
+    handlers.containers.callback = containers.callback;
+    handlers.primitive = &PrimitiveConverters<Converters>;
+    handlers.valueType = &ValueTypeConverters<Converters>;
+    handlers.curveStyle = &CurveStyleConverters<Converters>;
+    handlers.reference = &ReferenceConverters<Converters>;
+    return handlers;
+}
+
+// The builder learns the JSON handlers once, before the first JSON list is built.
+void EnsureJsonKindHandlers()
+{
+    static const bool s_Installed = [] {
+        static const ScriptModuleKindHandlers s_Write = MakeKindHandlers<kScriptJsonWrite, &WriteConverters>();
+        static const ScriptModuleKindHandlers s_Read = MakeKindHandlers<kScriptJsonRead, &ReadConverters>();
+        SetScriptModuleKindHandlers(kScriptJsonWrite, &s_Write);
+        SetScriptModuleKindHandlers(kScriptJsonRead, &s_Read);
+        return true;
+    }();
+    (void)s_Installed;
+}
+
+void AddJsonList(ScriptingClassPtr klass, ScriptCommandListCache& cache, uint8_t depthWarningReported,
+                 ScriptTransferKind kind)
+{
+    ScriptFieldCommandList list;
+    list.depthWarningReported = depthWarningReported;
+    BuildJsonCommandList(klass, kind, list);
+    AddScriptCommandListSlot(cache, ScriptTransferKey{kind, 0}, std::move(list));
+}
+
+void BuildJsonWriteListForCache(ScriptingClassPtr klass, ScriptCommandListCache& cache, uint8_t depthWarningReported)
+{
+    AddJsonList(klass, cache, depthWarningReported, kScriptJsonWrite);
+}
+
+void BuildJsonReadListForCache(ScriptingClassPtr klass, ScriptCommandListCache& cache, uint8_t depthWarningReported)
+{
+    AddJsonList(klass, cache, depthWarningReported, kScriptJsonRead);
+}
+}  // namespace
+
+void BuildJsonCommandList(ScriptingClassPtr klass, ScriptTransferKind kind, ScriptFieldCommandList& list)
+{
+    if (kind != kScriptJsonWrite && kind != kScriptJsonRead)
+        return;
+    EnsureJsonKindHandlers();
+    BuildScriptCommandList(klass, ScriptTransferKey{kind, 0}, list);
+}
+
+void RegisterJsonCommandListBuilders()
+{
+    EnsureJsonKindHandlers();
+    RegisterScriptCommandListBuilder(&BuildJsonWriteListForCache);
+    RegisterScriptCommandListBuilder(&BuildJsonReadListForCache);
+}
+
+void UnregisterJsonCommandListBuilders()
+{
+    UnregisterScriptCommandListBuilder(&BuildJsonWriteListForCache);
+    UnregisterScriptCommandListBuilder(&BuildJsonReadListForCache);
 }

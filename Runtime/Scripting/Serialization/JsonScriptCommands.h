@@ -31,3 +31,11 @@ struct JsonContainerHandlers
     ScriptFieldHandler callback = nullptr;      // OnBeforeSerialize (writing) / OnAfterDeserialize (reading)
 };
 JsonContainerHandlers GetJsonContainerHandlers(ScriptTransferKind kind);
+
+// The JSON write (kScriptJsonWrite) or read (kScriptJsonRead) list of klass, appended to list.
+void BuildJsonCommandList(ScriptingClassPtr klass, ScriptTransferKind kind, ScriptFieldCommandList& list);
+
+// The JSON module's extra builders of script class caches (one list each); registered while the
+// module runs. Registering twice, or unregistering what is not registered, does nothing.
+void RegisterJsonCommandListBuilders();
+void UnregisterJsonCommandListBuilders();

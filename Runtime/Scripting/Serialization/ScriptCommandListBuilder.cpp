@@ -39,6 +39,50 @@ constexpr uint32_t kClassSerializable = 0x2000;
 
 std::atomic<ScriptGUIStyleClassQuery> s_GUIStyleClassQuery{nullptr};
 
+// Handlers of the kinds that modules bring, by kind.
+constexpr int kKindSlots = 16;
+std::atomic<const ScriptModuleKindHandlers*> s_ModuleKinds[kKindSlots];
+
+const ScriptModuleKindHandlers* ModuleKind(ScriptTransferKind kind)
+{
+    return kind < kKindSlots ? s_ModuleKinds[kind].load(std::memory_order_acquire) : nullptr;
+}
+
+const ScriptKindHandlers* KindHandlersOf(ScriptTransferKind kind)
+{
+    if (const ScriptModuleKindHandlers* module = ModuleKind(kind))
+        return &module->containers;
+    return GetScriptKindHandlers(kind);
+}
+
+ScriptFieldHandlerSet PrimitiveHandlersOf(ScriptTransferKind kind, int32_t typeCode)
+{
+    if (const ScriptModuleKindHandlers* module = ModuleKind(kind))
+        return module->primitive ? module->primitive(typeCode) : ScriptFieldHandlerSet{};
+    return GetScriptPrimitiveHandlers(kind, typeCode);
+}
+
+ScriptFieldHandlerSet ValueTypeHandlersOf(ScriptTransferKind kind, ScriptValueFieldType type)
+{
+    if (const ScriptModuleKindHandlers* module = ModuleKind(kind))
+        return module->valueType ? module->valueType(type) : ScriptFieldHandlerSet{};
+    return GetScriptValueTypeHandlers(kind, type);
+}
+
+ScriptFieldHandlerSet CurveStyleHandlersOf(ScriptTransferKind kind, ScriptCurveStyleFieldType type)
+{
+    if (const ScriptModuleKindHandlers* module = ModuleKind(kind))
+        return module->curveStyle ? module->curveStyle(type) : ScriptFieldHandlerSet{};
+    return GetScriptCurveStyleHandlers(kind, type);
+}
+
+ScriptFieldHandlerSet ReferenceHandlersOf(ScriptTransferKind kind)
+{
+    if (const ScriptModuleKindHandlers* module = ModuleKind(kind))
+        return module->reference ? module->reference() : ScriptFieldHandlerSet{};
+    return GetScriptReferenceHandlers(kind);
+}
+
 const char* OrEmpty(const char* text)
 {
     return text != nullptr ? text : "";
@@ -326,11 +370,11 @@ ScriptFieldHandler FindLeafHandler(ScriptTransferKind kind, ScriptFieldInfo& inf
         // The managed layout must be the native one for values to move in place.
         if (ScriptingClassArrayElementSize(info.fieldClass) != GetScriptValueTypeSize(valueType))
             return nullptr;
-        return PickHandler(GetScriptValueTypeHandlers(kind, valueType), array);
+        return PickHandler(ValueTypeHandlersOf(kind, valueType), array);
     }
     ScriptCurveStyleFieldType curveType;
     if (CurveStyleTypeOf(info.fieldClass, common, curveType))
-        return PickHandler(GetScriptCurveStyleHandlers(kind, curveType), array);
+        return PickHandler(CurveStyleHandlersOf(kind, curveType), array);
 
     if (ScriptGUIStyleClassQuery query = s_GUIStyleClassQuery.load(std::memory_order_acquire))
     {
@@ -338,7 +382,7 @@ ScriptFieldHandler FindLeafHandler(ScriptTransferKind kind, ScriptFieldInfo& inf
         if (guiStyle != nullptr && guiStyle == info.fieldClass)
         {
             carriesReferences = true;
-            return PickHandler(GetScriptCurveStyleHandlers(kind, kScriptGUIStyleField), array);
+            return PickHandler(CurveStyleHandlersOf(kind, kScriptGUIStyleField), array);
         }
     }
 
@@ -363,13 +407,19 @@ ScriptFieldHandler FindLeafHandler(ScriptTransferKind kind, ScriptFieldInfo& inf
         ScriptingClassIsSubclassOf(info.fieldClass, common.object))
     {
         carriesReferences = true;
-        return PickHandler(GetScriptReferenceHandlers(kind), array);
+        return PickHandler(ReferenceHandlersOf(kind), array);
     }
     return nullptr;
 }
 }  // namespace
 
 // ---- Public entries -------------------------------------------------------------------------------
+
+void SetScriptModuleKindHandlers(ScriptTransferKind kind, const ScriptModuleKindHandlers* handlers)
+{
+    if (kind < kKindSlots)
+        s_ModuleKinds[kind].store(handlers, std::memory_order_release);
+}
 
 void SetScriptGUIStyleClassQuery(ScriptGUIStyleClassQuery query)
 {
@@ -440,7 +490,7 @@ bool IsSerializableScriptField(ScriptFieldCommandList& list, ScriptingClassPtr d
 void AppendClassCommands(const ScriptCommandBuildContext& context, ScriptFieldCommandList& list, bool top,
                          const ScriptFieldInfo* parent)
 {
-    const ScriptKindHandlers* kind = GetScriptKindHandlers(context.key.kind);
+    const ScriptKindHandlers* kind = KindHandlersOf(context.key.kind);
     if (kind == nullptr || context.klass == nullptr)
         return;
     const CommonScriptingClasses& common = *context.common;
@@ -491,7 +541,7 @@ ScriptFieldHandler FindPrimitiveHandler(ScriptTransferKind kind, int32_t typeCod
 {
     if (typeCode < 2 || typeCode > 14)
         return nullptr;
-    ScriptFieldHandler handler = PickHandler(GetScriptPrimitiveHandlers(kind, typeCode), array);
+    ScriptFieldHandler handler = PickHandler(PrimitiveHandlersOf(kind, typeCode), array);
     if (handler != nullptr)
     {
         if (typeCode == 2)

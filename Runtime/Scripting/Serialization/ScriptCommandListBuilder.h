@@ -16,6 +16,8 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/Serialization/ScriptFieldCommand.h"
+#include "Runtime/Scripting/Serialization/ScriptCurveStyleTransfers.h"
+#include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 
 struct CommonScriptingClasses;
 struct ScriptFieldCommandList;
@@ -58,6 +60,19 @@ struct ScriptKindHandlers
 };
 // Null for kinds without built-in handlers (the JSON kinds).
 const ScriptKindHandlers* GetScriptKindHandlers(ScriptTransferKind kind);
+
+// The handlers of a kind whose transfer object belongs to a module (the JSON kinds): its
+// container handlers and its leaf handler sets, which the builder asks for in the same order as
+// for the built-in kinds (null functions: no such leaf handlers). Null removes them.
+struct ScriptModuleKindHandlers
+{
+    ScriptKindHandlers containers;
+    ScriptFieldHandlerSet (*primitive)(int32_t typeCode) = nullptr;   // type codes 2-14
+    ScriptFieldHandlerSet (*valueType)(ScriptValueFieldType type) = nullptr;
+    ScriptFieldHandlerSet (*curveStyle)(ScriptCurveStyleFieldType type) = nullptr;
+    ScriptFieldHandlerSet (*reference)() = nullptr;
+};
+void SetScriptModuleKindHandlers(ScriptTransferKind kind, const ScriptModuleKindHandlers* handlers);
 
 // Appends the commands of `context.klass` (base classes first, then its own fields; with `top`,
 // wrapped in its serialization callbacks) to `list`. `parent` is the field holding the class.

@@ -31,8 +31,8 @@ enum ScriptTransferKind : uint8_t
     kScriptTypeTreeRead = 5,        // TypeTreeReadTransfer
     kScriptTypeTreeBuild = 6,       // TypeTreeBuildTransfer
     kScriptRemapReferences = 7,     // ReferenceRemapTransfer (lists keep only what can reach a reference)
-    kScriptJsonRead = 8,            // lists of the JSON module's extra builder
-    kScriptJsonWrite = 9,
+    kScriptJsonWrite = 8,           // lists of the JSON module's extra builders
+    kScriptJsonRead = 9,
 };
 
 // A list's key: the kind, then the references-only flag. Read as 16 bits (kind in the low

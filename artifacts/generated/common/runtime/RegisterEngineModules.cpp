@@ -1,6 +1,7 @@
 #include "artifacts/generated/common/runtime/RegisterEngineModules.h"
 
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Scripting/Serialization/JsonUtility.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ const EngineModuleRegistration kModules[] = {
     {"Analytics", nullptr},
     {"Connect", nullptr},
     {"IMGUI", nullptr},
-    {"JSONSerialize", nullptr},
+    {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"VR", nullptr},
     {"WebRequest", nullptr},
 };

@@ -8,6 +8,7 @@ const InternalCallArea kAreas[] = {
     {"Transform", &RegisterTransformInternalCalls},
     {"TextAsset", &RegisterTextAssetInternalCalls},
     {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
+    {"JsonUtility", &RegisterJsonUtilityInternalCalls},
 };
 }  // namespace
 

@@ -22,6 +22,7 @@ void RegisterComponentInternalCalls();       // QuellinEngine.Component, GameObj
 void RegisterTransformInternalCalls();       // QuellinEngine.Transform
 void RegisterTextAssetInternalCalls();       // QuellinEngine.TextAsset
 void RegisterCurveAndStyleInternalCalls();   // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle, GUIStyleState
+void RegisterJsonUtilityInternalCalls();     // QuellinEngine.JsonUtility
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
