@@ -12,6 +12,12 @@ std::vector<std::string>& CallbackLog()
     return log;
 }
 
+int32_t& CountingStyle::AfterReadCalls()
+{
+    static int32_t calls = 0;
+    return calls;
+}
+
 void Example::ctor()
 {
     title = "a\"b"_s;
@@ -82,4 +88,5 @@ SCRIPT_REFLECT(JsonTest::Beacon, "JsonTest", SCRIPT_FIELD(range));
 SCRIPT_REFLECT(JsonTest::Logbook, "JsonTest", SCRIPT_FIELD(captain));
 SCRIPT_REFLECT(JsonTest::Blank, "JsonTest");
 SCRIPT_REFLECT(JsonTest::Signal, "JsonTest", SCRIPT_FIELD(beacon), SCRIPT_FIELD(beacons));
+SCRIPT_REFLECT(JsonTest::CountingStyle, "JsonTest", SCRIPT_METHOD(InternalOnAfterDeserialize));
 SCRIPT_REFLECT(JsonTest::Skin, "JsonTest", SCRIPT_FIELD(style), SCRIPT_FIELD(styles));

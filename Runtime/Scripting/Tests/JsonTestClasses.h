@@ -246,6 +246,16 @@ public:
     Ref<Array<Ref<Beacon>>> beacons;
 };
 
+// A style that counts the after-read calls made on it.
+class CountingStyle : public QuellinEngine::GUIStyle
+{
+    SCRIPT_CLASS(CountingStyle, QuellinEngine::GUIStyle);
+
+public:
+    static int32_t& AfterReadCalls();
+    void InternalOnAfterDeserialize() { ++AfterReadCalls(); }
+};
+
 // A field of the GUI style class.
 class Skin : public System::Object
 {

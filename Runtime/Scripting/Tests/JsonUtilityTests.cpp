@@ -10,9 +10,16 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Serialization/JsonScriptCommands.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
+#include "Runtime/Serialize/Json/JsonWriteTransfer.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Scripting/Tests/JsonTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "ScriptAPI/JsonUtility.h"
@@ -740,4 +747,130 @@ TEST(JsonUtility, NonFiniteFloatsSurviveTheRoundTrip)
     EXPECT_TRUE(std::isnan(read->weight));
     EXPECT_EQ(read->distance, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(read->position.x, std::numeric_limits<float>::infinity());
+}
+
+// ---- Engine classes that own a native record ---------------------------------------------------------
+
+TEST(JsonUtility, CurveMembersReplaceTheRecordOnlyWhenPresent)
+{
+    Ref<Manifest> m = FromJson<Manifest>("{\"curve\":{}}");
+    ASSERT_TRUE(m);
+    // A present member gives a null field its object, read from a new curve.
+    ASSERT_TRUE(m->curve);
+    const AnimationCurve& fresh = *NativeOf<AnimationCurve>(m->curve.get());
+    EXPECT_EQ(fresh.GetKeyCount(), 0);
+    EXPECT_EQ(fresh.GetPreInfinityCode(), 2);
+    EXPECT_EQ(fresh.GetRotationOrder(), 4);
+
+    Ref<QE::AnimationCurve> existing = m->curve;
+    existing->AddKey(1.0f, 1.0f);
+    std::vector<char> text;
+    const std::string keys = "{\"curve\":{\"m_Curve\":[{\"time\":0.5,\"value\":2},{\"time\":1,\"value\":3}]}}";
+    text.assign(keys.begin(), keys.end());
+    text.push_back('\0');
+    EngineString error;
+    ASSERT_TRUE(JsonUtility::FromJsonOverwrite(text.data(), reinterpret_cast<ScriptingObjectPtr>(m.get()), error, 0));
+    // The same object, its record replaced.
+    EXPECT_EQ(m->curve.get(), existing.get());
+    const AnimationCurve& curve = *NativeOf<AnimationCurve>(m->curve.get());
+    ASSERT_EQ(curve.GetKeyCount(), 2);
+    EXPECT_EQ(curve.GetKey(0).time, 0.5f);
+    EXPECT_EQ(curve.GetKey(1).value, 3.0f);
+    EXPECT_EQ(curve.Evaluate(0.5f), 2.0f);
+}
+
+namespace
+{
+ScriptingClassPtr GUIStyleClass()
+{
+    return QE::GUIStyle::Class();
+}
+
+// GUIStyle fields are stored while the GUI module reports its style class.
+struct GUIStyleClassReported
+{
+    GUIStyleClassReported() { SetScriptGUIStyleClassQuery(&GUIStyleClass); }
+    ~GUIStyleClassReported() { SetScriptGUIStyleClassQuery(nullptr); }
+};
+}  // namespace
+
+TEST(JsonUtility, StyleFieldsAndArrays)
+{
+    // Without the GUI module the style field is not stored.
+    EXPECT_EQ(ToJson(JsonTest::Skin::New()), "{}");
+
+    GUIStyleClassReported reported;
+    Ref<JsonTest::Skin> skin = JsonTest::Skin::New();
+    const std::string text = ToJson(skin);
+    EXPECT_EQ(text.rfind("{\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}", 0), 0u) << text;
+    EXPECT_NE(text.find("\"styles\":[]"), std::string::npos) << text;
+    ASSERT_TRUE(skin->style);
+
+    skin->style->set_fontSize(21);
+    skin->style->set_name(Text("title"));
+    skin->styles = Array<Ref<QE::GUIStyle>>::New(3);
+    (*skin->styles)[0] = QE::GUIStyle::New();
+    (*skin->styles)[0]->set_richText(false);
+    for (int i = 1; i < 3; ++i)
+        (*skin->styles)[i] = Ref<QE::GUIStyle>(JsonTest::CountingStyle::New().get());
+    Ref<JsonTest::Skin> read = FromJson<JsonTest::Skin>(ToJson(skin));
+    ASSERT_TRUE(read && read->style && read->styles);
+    EXPECT_EQ(read->style->get_fontSize(), 21);
+    EXPECT_EQ(Utf8(read->style->get_name()), "title");
+    ASSERT_EQ(read->styles->get_Length(), 3);
+    EXPECT_FALSE((*read->styles)[0]->get_richText());
+    EXPECT_TRUE((*read->styles)[1]->get_richText());
+
+    // Read into existing elements, the after-read call runs once for each element that has one.
+    JsonTest::CountingStyle::AfterReadCalls() = 0;
+    std::string again = ToJson(skin);
+    std::vector<char> buffer(again.begin(), again.end());
+    buffer.push_back('\0');
+    EngineString error;
+    ASSERT_TRUE(JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(skin.get()), error, 0));
+    EXPECT_EQ(JsonTest::CountingStyle::AfterReadCalls(), 2);
+}
+
+// ---- The JSON lists in script class caches -------------------------------------------------------------
+
+TEST(JsonUtility, TheModuleAddsBothListsToCachesBuiltWhileItRuns)
+{
+    const ScriptTransferKey write{kScriptJsonWrite, 0};
+    const ScriptTransferKey read{kScriptJsonRead, 0};
+    EXPECT_EQ(write.AsValue(), 8);
+    EXPECT_EQ(read.AsValue(), 9);
+
+    ModuleRegistry& modules = ModuleRegistry::Get();
+    const uint32_t before = modules.m_InitializeHooks.GetCount();
+    RegisterModule_JSONSerialize();
+    EXPECT_EQ(modules.m_InitializeHooks.GetCount(), before + 1);
+    modules.m_InitializeHooks.Invoke();
+
+    ScriptCommandListCache* cache = BuildScriptCommandLists(JsonTest::Vessel::Class(), 0);
+    const ScriptFieldCommandList* writeList = FindScriptCommandList(cache, write);
+    const ScriptFieldCommandList* readList = FindScriptCommandList(cache, read);
+    ASSERT_NE(writeList, nullptr);
+    ASSERT_NE(readList, nullptr);
+    ScriptFieldCommandList direct;
+    BuildJsonCommandList(JsonTest::Vessel::Class(), kScriptJsonWrite, direct);
+    EXPECT_EQ(writeList->commands.size(), direct.commands.size());
+    // plates, callsign, the nested spare with its plates and its callbacks, and the outer callbacks.
+    EXPECT_EQ(readList->commands.size(), 8u);
+    // Run straight from the cache, a list writes what JsonUtility writes.
+    JsonWriteTransfer transfer(0x4000);
+    Ref<JsonTest::Vessel> vessel = JsonTest::Vessel::New();
+    ScriptInstanceLocation location;
+    location.pointer = reinterpret_cast<ScriptingObjectPtr>(vessel.get());
+    location.klass = JsonTest::Vessel::Class();
+    RunScriptCommands(*writeList, &transfer, location);
+    std::string text;
+    transfer.OutputToString(text, false);
+    EXPECT_EQ(text, ToJson(vessel));
+    DestroyScriptCommandListCache(cache);
+
+    modules.m_CleanupHooks.Invoke();
+    cache = BuildScriptCommandLists(JsonTest::Vessel::Class(), 0);
+    EXPECT_EQ(FindScriptCommandList(cache, write), nullptr);
+    EXPECT_EQ(FindScriptCommandList(cache, read), nullptr);
+    DestroyScriptCommandListCache(cache);
 }
