@@ -21,7 +21,6 @@ SCRIPTRT_REFLECT_CORE(System::String, "System",
 
 namespace System {
 
-using scriptrt::Array;
 using scriptrt::Ref;
 
 namespace {
@@ -172,7 +171,7 @@ Ref<String> String::Concat(Ref<String> a, Ref<String> b) {
 
 Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c) { return Concat(Concat(a, b), c); }
 
-Ref<String> String::Join(Ref<String> separator, Ref<Array<Ref<String>>> values) {
+Ref<String> String::Join(Ref<String> separator, Ref<scriptrt::Array<Ref<String>>> values) {
   if (!values.object()) scriptrt::RaiseArgumentNull("value");
   std::u16string out;
   for (int64_t i = 0; i < values->get_LongLength(); ++i) {
@@ -318,7 +317,7 @@ Ref<String> String::PadRight(int32_t width, char16_t pad) {
   return FromUTF16(out);
 }
 
-Ref<Array<Ref<String>>> String::Split(std::u16string_view separators, bool removeEmpty) {
+Ref<scriptrt::Array<Ref<String>>> String::Split(std::u16string_view separators, bool removeEmpty) {
   // No separators: split at white space, as the class library does.
   auto isSeparator = [&](char16_t c) { return separators.empty() ? IsWhiteSpace(c) : separators.find(c) != std::u16string_view::npos; };
   int32_t parts = 0;
@@ -327,7 +326,7 @@ Ref<Array<Ref<String>>> String::Split(std::u16string_view separators, bool remov
       if (!removeEmpty || i > start) ++parts;
       start = i + 1;
     }
-  Ref<Array<Ref<String>>> out = Array<Ref<String>>::New(parts);
+  Ref<scriptrt::Array<Ref<String>>> out = scriptrt::Array<Ref<String>>::New(parts);
   if (!out.object()) return out;
   int32_t k = 0;
   for (int32_t i = 0, start = 0; i <= length_; ++i)
@@ -341,8 +340,8 @@ Ref<Array<Ref<String>>> String::Split(std::u16string_view separators, bool remov
   return out;
 }
 
-Ref<Array<char16_t>> String::ToCharArray() {
-  Ref<Array<char16_t>> out = Array<char16_t>::New(length_);
+Ref<scriptrt::Array<char16_t>> String::ToCharArray() {
+  Ref<scriptrt::Array<char16_t>> out = scriptrt::Array<char16_t>::New(length_);
   if (out.object() && length_) memcpy(out->data(), Chars(), size_t(length_) * 2);
   return out;
 }

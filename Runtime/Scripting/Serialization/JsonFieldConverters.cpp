@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -283,7 +284,7 @@ void ReadNative(const ScriptFieldCommand& command, ScriptCommandRunState& state)
         return;
     const ScriptInstanceLocation object = GetReferenceFieldLocation(command.field, state.location, true);
     if (Native* native = NativeRecordOf<Native>(object.pointer))
-        *native = value;
+        *native = std::move(value);
     AfterNativeRead<Native>(object.pointer);
 }
 
@@ -322,7 +323,7 @@ void ReadNativeArray(const ScriptFieldCommand& command, ScriptCommandRunState& s
             ScriptingArrayStoreReference(record.array, static_cast<int64_t>(i), element);
         }
         if (Native* native = NativeRecordOf<Native>(element))
-            *native = values[i];
+            *native = std::move(values[i]);
     }
     for (size_t i = 0; i < values.size(); ++i)
         AfterNativeRead<Native>(ScriptingArrayLoadReference(record.array, static_cast<int64_t>(i)));

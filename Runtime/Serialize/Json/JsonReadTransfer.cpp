@@ -47,21 +47,25 @@ bool NumberFromText(JsonDocument& document, const char* text, size_t length)
     const char* const end = text + length;
     const bool minus = length > 0 && text[0] == '-';
     const char* digits = text + (minus ? 1 : 0);
-    if (std::memchr(digits, '.', end - digits) == nullptr && std::memchr(digits, 'e', end - digits) == nullptr &&
-        std::memchr(digits, 'E', end - digits) == nullptr)
+    // One pass: the integer value while the text is all digits (the grammar was checked).
+    uint64_t value = 0;
+    bool integer = true;
+    bool overflow = false;
+    for (const char* p = digits; p < end; ++p)
     {
-        uint64_t value = 0;
-        bool overflow = false;
-        for (const char* p = digits; p < end; ++p)
+        const uint64_t digit = static_cast<uint64_t>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9)
         {
-            const uint64_t digit = static_cast<uint64_t>(*p - '0');
-            if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
-            {
-                overflow = true;
-                break;
-            }
-            value = value * 10 + digit;
+            integer = false;
+            break;
         }
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            overflow = true;
+        else
+            value = value * 10 + digit;
+    }
+    if (integer)
+    {
         if (!overflow)
         {
             if (!minus)
@@ -72,15 +76,15 @@ bool NumberFromText(JsonDocument& document, const char* text, size_t length)
                 return document.Int64(static_cast<int64_t>(0 - value));
         }
     }
-    double value = 0.0;
-    const std::from_chars_result converted = std::from_chars(text, end, value);
+    double number = 0.0;
+    const std::from_chars_result converted = std::from_chars(text, end, number);
     if (converted.ec == std::errc::result_out_of_range)
     {
         // Beyond the double range on either side: the C library gives infinity or (sub)zero.
         std::string copy(text, length);
-        value = std::strtod(copy.c_str(), nullptr);
+        number = std::strtod(copy.c_str(), nullptr);
     }
-    return document.Double(value);
+    return document.Double(number);
 }
 
 // The document's own handler, with numbers converted by NumberFromText.
@@ -242,7 +246,14 @@ int VersionFromText(const char* text)
 
 bool NameEquals(const JsonValue& name, const char* text, size_t length)
 {
-    return name.GetStringLength() == length && std::memcmp(name.GetString(), text, length) == 0;
+    if (name.GetStringLength() != length)
+        return false;
+    // Member names are short: a byte loop beats a library call.
+    const char* stored = name.GetString();
+    for (size_t i = 0; i < length; ++i)
+        if (stored[i] != text[i])
+            return false;
+    return true;
 }
 
 const JsonValue* FindPlainMember(const JsonValue& node, const char* name, size_t length)
