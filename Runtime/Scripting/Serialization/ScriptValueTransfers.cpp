@@ -222,6 +222,16 @@ void TransferValueArray(const ScriptFieldCommand& command, ScriptCommandRunState
             if constexpr (kAlign != kNoAlignment)
                 transfer.Align();
         }
+        else if constexpr (std::is_same_v<Transfer, BinaryReadTransfer<false>> && SerializeTraits<T>::AllowTransferOptimization())
+        {
+            // Stored exactly as laid out in memory: straight into the managed elements (a refused
+            // count reads as 0; data past the end reads as zeros).
+            const int32_t count = transfer.ReadArrayCount(sizeof(T));
+            if (ResizeRecord(record, command.targetClass, sizeof(T), count) && count > 0)
+                transfer.ReadDirect(ScriptingArrayElementPtr(record.array, 0, sizeof(T)), count * sizeof(T));
+            if constexpr (kAlign != kNoAlignment)
+                transfer.Align();
+        }
         else
         {
             typedef std::conditional_t<kIsTreeRead<Transfer>, ScriptZeroedArray<T>, dynamic_array<T>> Temporary;
