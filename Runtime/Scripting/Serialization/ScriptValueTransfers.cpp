@@ -20,6 +20,8 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
+namespace
+{
 // Colours as script fields: each channel is hidden in the editor.
 struct ScriptColorRGBAf : ColorRGBAf
 {
@@ -54,6 +56,7 @@ struct ScriptZeroedArray : dynamic_array<T>
 {
     ScriptZeroedArray() : dynamic_array<T>(kMemTempAlloc) {}
 };
+}  // namespace
 template<class T>
 struct SerializeContainerTraits<ScriptZeroedArray<T>>
 {
