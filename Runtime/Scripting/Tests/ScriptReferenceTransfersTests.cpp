@@ -103,7 +103,6 @@ protected:
         gadget = Produce<TestNativeGadget>();
         TestNativeGadget* gone = Produce<TestNativeGadget>();
         goneID = gone->GetInstanceID();
-        goneWrapper = GetOrCreateScriptingWrapper(gone);
         Object::Destroy(gone);
     }
     void TearDown() override
@@ -114,12 +113,20 @@ protected:
     }
 
     static ScriptingObjectPtr Wrapper(Object* object) { return GetOrCreateScriptingWrapper(object); }
+    // A script object whose native object was destroyed. Keep it in a local: the collector does
+    // not see the fixture, which lives on the C++ heap.
+    static ScriptingObjectPtr DestroyedWrapper()
+    {
+        TestNativeGadget* native = Produce<TestNativeGadget>();
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(native);
+        Object::Destroy(native);
+        return wrapper;
+    }
 
     TextAsset* a = nullptr;
     TextAsset* b = nullptr;
     TestNativeGadget* gadget = nullptr;
-    int32_t goneID = 0;
-    ScriptingObjectPtr goneWrapper = nullptr;   // its native object was destroyed
+    int32_t goneID = 0;   // an object that no longer exists
 };
 
 TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
@@ -140,6 +147,7 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
     const int64_t kWidePathID = (int64_t(1) << 40) + 3;   // a path id that needs all 64 bits
     files.table = {{a->GetInstanceID(), 0, 7}, {b->GetInstanceID(), 2, 9}, {gadget->GetInstanceID(), 1, kWidePathID}};
     const ScriptingClassPtr objectClass = QuellinEngine::Object::Class();
+    const ScriptingObjectPtr goneWrapper = DestroyedWrapper();
 
     for (const Case& c : cases)
     {
@@ -413,6 +421,7 @@ private:
 TEST_F(ScriptReferenceTransfers, RemapReplacesIdentifiersOnlyWithWriteBack)
 {
     const ScriptingClassPtr objectClass = QuellinEngine::Object::Class();
+    const ScriptingObjectPtr goneWrapper = DestroyedWrapper();
     for (bool writeBack : {true, false})
     {
         SCOPED_TRACE(writeBack ? "write-back" : "visit only");
