@@ -46,6 +46,7 @@ public:
 
 // Test classes registered by other test files before the types are numbered.
 void RegisterLoadOrderTestClasses();
+void RegisterScriptFieldTestClasses();
 
 // The manager of the environment.
 CodeManager& TestCodeManager();

@@ -1,0 +1,211 @@
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+
+#include <new>
+#include <set>
+#include <utility>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+
+// ---- Extra builders ---------------------------------------------------------------------------------
+
+namespace
+{
+typedef std::set<ScriptCommandListBuilder> BuilderSet;   // ordered by function address
+
+BuilderSet* s_Builders = nullptr;
+
+void CreateBuilderRegistry(void*)
+{
+    if (s_Builders != nullptr)
+        return;
+    void* memory = LabeledMalloc(sizeof(BuilderSet), 16, kMemSerialization, 0, __FILE__, __LINE__);
+    s_Builders = new (memory) BuilderSet();
+}
+
+void DestroyBuilderRegistry(void*)
+{
+    if (s_Builders == nullptr)
+        return;
+    s_Builders->~BuilderSet();
+    LabeledFree(s_Builders, kMemSerialization);
+    s_Builders = nullptr;
+}
+
+StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
+
+constexpr ScriptTransferKey kBuiltInKeys[] = {
+    {kScriptBinaryRead, 0}, {kScriptBinaryWrite, 0}, {kScriptTypeTreeBuild, 0}, {kScriptRemapReferences, 1}, {kScriptTypeTreeRead, 0},
+};
+}  // namespace
+
+bool RegisterScriptCommandListBuilder(ScriptCommandListBuilder builder)
+{
+    if (builder == nullptr)
+        return false;
+    CreateBuilderRegistry(nullptr);
+    return s_Builders->insert(builder).second;
+}
+
+bool UnregisterScriptCommandListBuilder(ScriptCommandListBuilder builder)
+{
+    return s_Builders != nullptr && s_Builders->erase(builder) != 0;
+}
+
+// ---- Caches -----------------------------------------------------------------------------------------
+
+void InstallScriptCommandListCacheDestroyer()
+{
+    CodeScriptCache::SetCommandListCacheDestroyer(&DestroyScriptCommandListCache);
+}
+
+bool AddScriptCommandListSlot(ScriptCommandListCache& cache, ScriptTransferKey key, ScriptFieldCommandList&& list)
+{
+    if (cache.count >= ScriptCommandListCache::kSlotCount)
+        return false;
+    ScriptCommandListCache::Slot& slot = cache.slots[cache.count++];
+    slot.key = key;
+    slot.list.commands.swap(list.commands);
+    slot.list.depthWarningReported = list.depthWarningReported;
+    return true;
+}
+
+void BuildScriptCommandList(ScriptingClassPtr klass, ScriptTransferKey key, ScriptFieldCommandList& list)
+{
+    ScriptCommandBuildContext context;
+    context.klass = klass;
+    context.common = &GetCommonScriptingClasses();
+    context.depth = 0;
+    context.key = key;
+    AppendClassCommands(context, list, true, nullptr);
+}
+
+ScriptCommandListCache* BuildScriptCommandLists(ScriptingClassPtr klass, uint8_t depthWarningReported)
+{
+    void* memory = LabeledMalloc(sizeof(ScriptCommandListCache), 16, kMemScriptRuntime, 0, __FILE__, __LINE__);
+    ScriptCommandListCache* cache = new (memory) ScriptCommandListCache();
+    for (ScriptTransferKey key : kBuiltInKeys)
+    {
+        ScriptFieldCommandList list;
+        list.depthWarningReported = depthWarningReported;
+        BuildScriptCommandList(klass, key, list);
+        // One build reports the depth limit once, whichever list meets it first.
+        depthWarningReported = depthWarningReported || list.depthWarningReported;
+        AddScriptCommandListSlot(*cache, key, std::move(list));
+    }
+    if (s_Builders != nullptr)
+        for (ScriptCommandListBuilder builder : *s_Builders)
+            builder(klass, *cache, depthWarningReported);
+    return cache;
+}
+
+const ScriptFieldCommandList* FindScriptCommandList(const ScriptCommandListCache* cache, ScriptTransferKey key)
+{
+    if (cache == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < cache->count && i < ScriptCommandListCache::kSlotCount; ++i)
+        if (cache->slots[i].key == key)
+            return &cache->slots[i].list;
+    return nullptr;
+}
+
+void DestroyScriptCommandListCache(ScriptCommandListCache* cache)
+{
+    if (cache == nullptr)
+        return;
+    cache->~ScriptCommandListCache();
+    LabeledFree(cache, kMemScriptRuntime);
+}
+
+const ScriptFieldCommandList* GetScriptCommandList(CodeScriptCache* scriptCache, ScriptTransferKey key,
+                                                   uint8_t depthWarningReported)
+{
+    if (scriptCache == nullptr)
+        return nullptr;
+    ScriptCommandListCache* lists = scriptCache->GetCommandListCache();
+    while (lists == nullptr)
+    {
+        // Built without a lock; the first published build wins and the others are freed.
+        InstallScriptCommandListCacheDestroyer();
+        ScriptCommandListCache* built = BuildScriptCommandLists(scriptCache->GetClass(), depthWarningReported);
+        if (!scriptCache->PublishCommandListCache(built))
+            DestroyScriptCommandListCache(built);
+        lists = scriptCache->GetCommandListCache();
+    }
+    return FindScriptCommandList(lists, key);
+}
+
+// ---- Entries ------------------------------------------------------------------------------------------
+
+namespace
+{
+template<class Transfer>
+void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* scriptCache,
+                      ScriptTransferKey key)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    const ScriptFieldCommandList* list = GetScriptCommandList(scriptCache, key, 0);
+    ScriptFieldCommandList temporary;
+    if (list == nullptr)
+    {
+        // No class cache, or a kind no cache keeps: a list for this call only.
+        BuildScriptCommandList(klass, key, temporary);
+        list = &temporary;
+    }
+    if constexpr (std::is_same_v<Transfer, TypeTreeReadTransfer>)
+    {
+        // Old field names of the script's own fields are registered under its class name.
+        transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
+    }
+    ScriptInstanceLocation location;
+    location.pointer = instance;
+    location.klass = klass;
+    RunScriptCommands(*list, &transfer, location);
+}
+}  // namespace
+
+void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0});
+}
+
+void TransferScriptInstance(BinaryReadTransfer<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0});
+}
+
+void TransferScriptInstance(BinaryReadTransfer<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0});
+}
+
+void TransferScriptInstance(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0});
+}
+
+void TransferScriptInstance(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0});
+}
+
+void TransferScriptInstance(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                            CodeScriptCache* scriptCache)
+{
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1});
+}

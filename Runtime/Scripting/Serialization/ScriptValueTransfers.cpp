@@ -1,0 +1,411 @@
+#include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/BitField.h"
+#include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+
+// Colours as script fields: each channel is hidden in the editor.
+struct ScriptColorRGBAf : ColorRGBAf
+{
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r", kHideInEditorMask);
+        transfer.Transfer(g, "g", kHideInEditorMask);
+        transfer.Transfer(b, "b", kHideInEditorMask);
+        transfer.Transfer(a, "a", kHideInEditorMask);
+    }
+};
+
+// Bounds as script fields: both vectors in flow style.
+struct ScriptAABB : AABB
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center", kFlowStyleFlag);
+        transfer.Transfer(m_Extent, "m_Extent", kFlowStyleFlag);
+    }
+};
+
+// A temporary array whose elements start zeroed when a read sizes it: elements the stored data
+// does not provide (other type, no converter) read as 0.
+template<class T>
+struct ScriptZeroedArray : dynamic_array<T>
+{
+    ScriptZeroedArray() : dynamic_array<T>(kMemTempAlloc) {}
+};
+template<class T>
+struct SerializeContainerTraits<ScriptZeroedArray<T>>
+{
+    typedef T value_type;
+    static constexpr bool kContiguous = true;
+    static void ResizeForRead(ScriptZeroedArray<T>& data, size_t count, MemLabelIdentifier)
+    {
+        data.resize_initialized(count, T());
+    }
+};
+template<class T>
+struct SerializeTraits<ScriptZeroedArray<T>>
+    : SerializeTraitsForArray<ScriptZeroedArray<T>, &serialize_detail::VectorTypeName>
+{
+};
+
+namespace
+{
+template<class Transfer>
+constexpr bool kIsWrite = std::is_same_v<Transfer, BinaryWriteTransfer>;
+template<class Transfer>
+constexpr bool kIsBinaryRead = std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
+template<class Transfer>
+constexpr bool kIsBuild = std::is_same_v<Transfer, TypeTreeBuildTransfer>;
+template<class Transfer>
+constexpr bool kIsTreeRead = std::is_same_v<Transfer, TypeTreeReadTransfer>;
+template<class Transfer>
+constexpr bool kIsRemap = std::is_same_v<Transfer, ReferenceRemapTransfer>;
+
+// Where the stream is aligned to 4 after an array field.
+enum ArrayAlignment
+{
+    kNoAlignment,        // 32- and 64-bit values, value types
+    kAlignAfterVector,   // 8-bit signed, 16-bit and character arrays
+    kAlignArrayAndVector // byte and boolean arrays: after "Array" inside "vector", and after "vector"
+};
+
+// ---- Single values -------------------------------------------------------------------------
+
+// One value of native type T stored in the field (T has the managed layout). Single values stay
+// in place; reads copy through a local so that no managed memory is accessed as another type.
+template<class Transfer, class T, TransferMetaFlags kNodeFlags, bool kAlign>
+void TransferSingleValue(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    if constexpr (kIsRemap<Transfer>)
+    {
+        return;
+    }
+    else
+    {
+        Transfer& transfer = state.GetTransfer<Transfer>();
+        void* storage = ScriptFieldStorage(state.location, command.fieldOffset);
+        T value{};
+        if constexpr (kIsBuild<Transfer>)
+        {
+            // Only the address is recorded (the field's offset in the instance).
+            T& described = storage != nullptr ? *static_cast<T*>(storage) : value;
+            transfer.Transfer(described, command.fieldName, command.metaFlags | kNodeFlags);
+            if constexpr (kAlign)
+                transfer.Align();
+            return;
+        }
+        if (storage != nullptr)
+            std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
+        transfer.Transfer(value, command.fieldName, command.metaFlags | kNodeFlags);
+        if constexpr (kAlign)
+            transfer.Align();
+        if constexpr (Transfer::IsReading())
+            if (storage != nullptr)
+                std::memcpy(storage, &value, sizeof(T));
+    }
+}
+
+template<class Transfer>
+void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    if constexpr (kIsRemap<Transfer>)
+    {
+        return;
+    }
+    else
+    {
+        Transfer& transfer = state.GetTransfer<Transfer>();
+        ScriptingStringPtr* slot = static_cast<ScriptingStringPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+        if constexpr (kIsWrite<Transfer>)
+        {
+            EngineString text = slot != nullptr ? ScriptingStringToEngineStringPtr(slot) : EngineString();
+            transfer.Transfer(text, command.fieldName, command.metaFlags);
+        }
+        else if constexpr (kIsBuild<Transfer>)
+        {
+            EngineString text;
+            transfer.Transfer(text, command.fieldName, command.metaFlags);
+        }
+        else
+        {
+            EngineString text;
+            transfer.Transfer(text, command.fieldName, command.metaFlags);
+            if constexpr (kIsTreeRead<Transfer>)
+                if (!transfer.DidReadLastProperty())
+                    return;   // not stored: the field keeps its string
+            // A new string every time: the old one may be shared with other fields.
+            if (slot != nullptr)
+                ScriptingSlotStore(slot, ScriptingStringNewLength(text.data(), text.size()));
+        }
+    }
+}
+
+// ---- Arrays -----------------------------------------------------------------------------------
+
+// The "vector" form of a type tree: "Array" ("size", one "data" element), then alignment.
+template<class T, ArrayAlignment kAlign>
+void BuildArrayNodes(TypeTreeBuildTransfer& transfer, const ScriptFieldCommand& command, TransferMetaFlags elementFlags)
+{
+    transfer.BeginTransfer(command.fieldName, "vector", nullptr, command.metaFlags);
+    transfer.BeginArrayTransfer("Array", "Array", kNoTransferFlags);
+    T element{};
+    transfer.Transfer(element, "data", elementFlags);
+    transfer.EndArrayTransfer();
+    if constexpr (kAlign == kAlignArrayAndVector)
+        transfer.Align();
+    transfer.EndTransfer();
+    if constexpr (kAlign != kNoAlignment)
+        transfer.Align();
+}
+
+// Makes the record hold an array of `count` elements: the same array when its count already
+// matches, else a new one (the old elements are not kept). False when none could be made.
+bool ResizeRecord(ScriptArrayRecord& record, ScriptingClassPtr elementClass, uint32_t elementSize, int32_t count)
+{
+    if (record.count == count && record.array != nullptr)
+        return true;
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, elementSize, count);
+    if (array == nullptr)
+        return false;
+    record.array = array;
+    record.count = count;
+    return true;
+}
+
+template<class Transfer, class T, TransferMetaFlags kElementFlags, ArrayAlignment kAlign>
+void TransferValueArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    if constexpr (kIsRemap<Transfer>)
+    {
+        return;
+    }
+    else if constexpr (kIsBuild<Transfer>)
+    {
+        BuildArrayNodes<T, kAlign>(state.GetTransfer<Transfer>(), command, kElementFlags);
+    }
+    else
+    {
+        Transfer& transfer = state.GetTransfer<Transfer>();
+        ScriptArrayRecord& record = *state.array;
+        if constexpr (kIsWrite<Transfer>)
+        {
+            // A view of the managed elements, not owning them.
+            dynamic_array<T> view(kMemTempAlloc);
+            if (record.count > 0 && record.array != nullptr)
+            {
+                T* first = static_cast<T*>(ScriptingArrayElementPtr(record.array, 0, sizeof(T)));
+                view.assign_external(first, first + record.count);
+            }
+            transfer.Transfer(view, command.fieldName, command.metaFlags);
+            if constexpr (kAlign != kNoAlignment)
+                transfer.Align();
+        }
+        else
+        {
+            typedef std::conditional_t<kIsTreeRead<Transfer>, ScriptZeroedArray<T>, dynamic_array<T>> Temporary;
+            Temporary values;
+            values.set_memory_label(kMemTempAlloc);
+            transfer.Transfer(values, command.fieldName, command.metaFlags);
+            if constexpr (kAlign != kNoAlignment)
+                transfer.Align();
+            if constexpr (kIsTreeRead<Transfer>)
+                if (!transfer.DidReadLastProperty())
+                    return;   // no stored array: the field keeps its value
+            const int32_t count = static_cast<int32_t>(values.size());
+            if (!ResizeRecord(record, command.targetClass, sizeof(T), count))
+                return;
+            if (count > 0)
+                std::memcpy(ScriptingArrayElementPtr(record.array, 0, sizeof(T)), values.data(), count * sizeof(T));
+        }
+    }
+}
+
+template<class Transfer>
+void TransferStringArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    if constexpr (kIsRemap<Transfer>)
+    {
+        return;
+    }
+    else if constexpr (kIsBuild<Transfer>)
+    {
+        BuildArrayNodes<EngineString, kNoAlignment>(state.GetTransfer<Transfer>(), command, kNoTransferFlags);
+    }
+    else
+    {
+        Transfer& transfer = state.GetTransfer<Transfer>();
+        ScriptArrayRecord& record = *state.array;
+        dynamic_array<EngineString> texts(kMemTempAlloc);
+        if constexpr (kIsWrite<Transfer>)
+        {
+            const int32_t count = record.array != nullptr ? record.count : 0;
+            texts.resize_initialized(count > 0 ? count : 0);
+            for (int32_t i = 0; i < count; ++i)
+                texts[i] = ScriptingStringToEngineString(ScriptingArrayLoadReference(record.array, i));
+            transfer.Transfer(texts, command.fieldName, command.metaFlags);
+        }
+        else
+        {
+            transfer.Transfer(texts, command.fieldName, command.metaFlags);
+            if constexpr (kIsTreeRead<Transfer>)
+                if (!transfer.DidReadLastProperty())
+                    return;   // the field keeps its array
+            const int32_t count = static_cast<int32_t>(texts.size());
+            if (!ResizeRecord(record, command.targetClass, sizeof(ScriptingStringPtr), count))
+                return;
+            for (int32_t i = 0; i < count; ++i)
+                ScriptingArrayStoreReference(record.array, i, ScriptingStringNewLength(texts[i].data(), texts[i].size()));
+        }
+    }
+}
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+template<class Transfer, class T, TransferMetaFlags kNodeFlags, bool kAlignSingle, ArrayAlignment kAlignArray>
+constexpr ScriptFieldHandlerSet ValueHandlers()
+{
+    return ScriptFieldHandlerSet{&TransferSingleValue<Transfer, T, kNodeFlags, kAlignSingle>,
+                                 &TransferValueArray<Transfer, T, kNodeFlags, kAlignArray>};
+}
+
+template<class Transfer>
+ScriptFieldHandlerSet PrimitiveHandlersFor(int32_t typeCode)
+{
+    switch (typeCode)
+    {
+        case 2:   // boolean, stored as a byte
+        case 5: return ValueHandlers<Transfer, uint8_t, 0, true, kAlignArrayAndVector>();
+        case 3:   // character, stored as its UTF-16 unit
+        case 7: return ValueHandlers<Transfer, uint16_t, 0, true, kAlignAfterVector>();
+        case 4: return ValueHandlers<Transfer, int8_t, 0, true, kAlignAfterVector>();
+        case 6: return ValueHandlers<Transfer, int16_t, 0, true, kAlignAfterVector>();
+        case 8: return ValueHandlers<Transfer, int32_t, 0, false, kNoAlignment>();
+        case 9: return ValueHandlers<Transfer, uint32_t, 0, false, kNoAlignment>();
+        case 10: return ValueHandlers<Transfer, int64_t, 0, false, kNoAlignment>();
+        case 11: return ValueHandlers<Transfer, uint64_t, 0, false, kNoAlignment>();
+        case 12: return ValueHandlers<Transfer, float, 0, false, kNoAlignment>();
+        case 13: return ValueHandlers<Transfer, double, 0, false, kNoAlignment>();
+        case 14: return ScriptFieldHandlerSet{&TransferSingleString<Transfer>, &TransferStringArray<Transfer>};
+        default: return ScriptFieldHandlerSet{};
+    }
+}
+
+template<class Transfer>
+ScriptFieldHandlerSet ValueTypeHandlersFor(ScriptValueFieldType type)
+{
+    switch (type)
+    {
+        case kScriptVector2Field: return ValueHandlers<Transfer, Vector2f, kFlowStyleFlag, false, kNoAlignment>();
+        case kScriptVector3Field: return ValueHandlers<Transfer, Vector3f, kFlowStyleFlag, false, kNoAlignment>();
+        case kScriptVector4Field: return ValueHandlers<Transfer, Vector4f, kFlowStyleFlag, false, kNoAlignment>();
+        case kScriptRectField: return ValueHandlers<Transfer, Rectf, 0, false, kNoAlignment>();
+        case kScriptQuaternionField: return ValueHandlers<Transfer, Quaternionf, kFlowStyleFlag, false, kNoAlignment>();
+        case kScriptMatrix4x4Field: return ValueHandlers<Transfer, Matrix4x4f, 0, false, kNoAlignment>();
+        case kScriptBoundsField: return ValueHandlers<Transfer, ScriptAABB, 0, false, kNoAlignment>();
+        case kScriptColorField: return ValueHandlers<Transfer, ScriptColorRGBAf, kFlowStyleFlag, false, kNoAlignment>();
+        case kScriptColor32Field: return ValueHandlers<Transfer, ColorRGBA32, 0, false, kNoAlignment>();
+        case kScriptLayerMaskField: return ValueHandlers<Transfer, BitField, 0, false, kNoAlignment>();
+    }
+    return ScriptFieldHandlerSet{};
+}
+
+template<template<class> class Pick, class Argument>
+ScriptFieldHandlerSet ForKind(ScriptTransferKind kind, Argument argument)
+{
+    switch (kind)
+    {
+        case kScriptBinaryRead: return Pick<BinaryReadTransfer<false>>::Get(argument);
+        case kScriptSwappedBinaryRead: return Pick<BinaryReadTransfer<true>>::Get(argument);
+        case kScriptBinaryWrite: return Pick<BinaryWriteTransfer>::Get(argument);
+        case kScriptTypeTreeRead: return Pick<TypeTreeReadTransfer>::Get(argument);
+        case kScriptTypeTreeBuild: return Pick<TypeTreeBuildTransfer>::Get(argument);
+        case kScriptRemapReferences: return Pick<ReferenceRemapTransfer>::Get(argument);
+        default: return ScriptFieldHandlerSet{};
+    }
+}
+
+template<class Transfer>
+struct PickPrimitive
+{
+    static ScriptFieldHandlerSet Get(int32_t typeCode) { return PrimitiveHandlersFor<Transfer>(typeCode); }
+};
+template<class Transfer>
+struct PickValueType
+{
+    static ScriptFieldHandlerSet Get(ScriptValueFieldType type) { return ValueTypeHandlersFor<Transfer>(type); }
+};
+
+static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Rectf) == 16 &&
+              sizeof(Quaternionf) == 16 && sizeof(Matrix4x4f) == 64 && sizeof(ScriptAABB) == 24 &&
+              sizeof(ScriptColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 && sizeof(BitField) == 4);
+}  // namespace
+
+ScriptFieldHandlerSet GetScriptPrimitiveHandlers(ScriptTransferKind kind, int32_t typeCode)
+{
+    return ForKind<PickPrimitive>(kind, typeCode);
+}
+
+ScriptFieldHandlerSet GetScriptValueTypeHandlers(ScriptTransferKind kind, ScriptValueFieldType type)
+{
+    return ForKind<PickValueType>(kind, type);
+}
+
+uint32_t GetScriptValueTypeSize(ScriptValueFieldType type)
+{
+    switch (type)
+    {
+        case kScriptVector2Field: return 8;
+        case kScriptVector3Field: return 12;
+        case kScriptVector4Field:
+        case kScriptRectField:
+        case kScriptQuaternionField:
+        case kScriptColorField: return 16;
+        case kScriptMatrix4x4Field: return 64;
+        case kScriptBoundsField: return 24;
+        case kScriptColor32Field:
+        case kScriptLayerMaskField: return 4;
+    }
+    return 0;
+}
+
+uint32_t GetScriptPrimitiveSize(int32_t typeCode)
+{
+    switch (typeCode)
+    {
+        case 2:
+        case 4:
+        case 5: return 1;
+        case 3:
+        case 6:
+        case 7: return 2;
+        case 8:
+        case 9:
+        case 12: return 4;
+        case 10:
+        case 11:
+        case 13: return 8;
+        default: return 0;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Handlers of script fields stored by value: primitives, strings and the engine value types
+// (Vector2/3/4, Rect, Quaternion, Matrix4x4, Bounds, Color, Color32, LayerMask), as single
+// fields and as arrays or lists, one set per transfer kind. A script field of an engine type is
+// stored exactly as a native field of the matching engine type ("Vector3f", "ColorRGBA", ...).
+//
+//     ScriptFieldHandlerSet ints = GetScriptPrimitiveHandlers(kScriptBinaryWrite, 8);   // int32
+//     ScriptFieldHandlerSet colors = GetScriptValueTypeHandlers(kScriptTypeTreeRead, kScriptColor32Field);
+//
+// Single fields are moved in place in the managed object; arrays are written straight from the
+// managed storage and read through one temporary native array and one block copy (the managed
+// array is reused when the count is unchanged). These types hold no object references: the
+// reference remap handlers do nothing.
+
+#include <cstdint>
+
+#include "Runtime/Scripting/Serialization/ScriptFieldCommand.h"
+
+enum ScriptValueFieldType : uint8_t
+{
+    kScriptVector2Field,
+    kScriptVector3Field,
+    kScriptVector4Field,
+    kScriptRectField,
+    kScriptQuaternionField,
+    kScriptMatrix4x4Field,
+    kScriptBoundsField,
+    kScriptColorField,
+    kScriptColor32Field,
+    kScriptLayerMaskField,
+};
+
+// ECMA-335 type codes 2 (boolean) to 14 (string); empty for other codes and for kinds without
+// handlers.
+ScriptFieldHandlerSet GetScriptPrimitiveHandlers(ScriptTransferKind kind, int32_t typeCode);
+ScriptFieldHandlerSet GetScriptValueTypeHandlers(ScriptTransferKind kind, ScriptValueFieldType type);
+// The managed (and native) size of one value of the type: 8 for Vector2 ... 64 for Matrix4x4.
+uint32_t GetScriptValueTypeSize(ScriptValueFieldType type);
+// The size of one primitive of that type code in a managed array (0 for strings and unknown codes).
+uint32_t GetScriptPrimitiveSize(int32_t typeCode);
