@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Scripting/Serialization/ScriptReferenceTransfers.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -211,4 +217,47 @@ void TablePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t
     for (const Entry& entry : table)
         if (entry.fileID == fileID && entry.pathID == pathID)
             outInstanceID = entry.instanceID;
+}
+
+// ---- ScopedSerializedFiles ---------------------------------------------------------------------
+
+ScopedSerializedFiles::ScopedSerializedFiles(const char* name)
+{
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    m_Folder = (std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(m_Folder);
+    m_Manager = std::make_unique<PathNamePersistentManager>();
+    SetPersistentManager(m_Manager.get());
+}
+
+ScopedSerializedFiles::~ScopedSerializedFiles()
+{
+    for (int32_t id : m_Loaded)
+        if (Object* object = Object::IDToPointer(id))
+            Object::Destroy(object);
+    SetPersistentManager(nullptr);
+    m_Manager.reset();
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+    std::filesystem::remove_all(m_Folder);
+}
+
+std::string ScopedSerializedFiles::PathOf(const char* file) const
+{
+    return (std::filesystem::path(m_Folder) / file).string();
+}
+
+Object* ScopedSerializedFiles::Load(const std::string& path, int64_t localIdentifier)
+{
+    const int32_t id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), localIdentifier);
+    m_Loaded.push_back(id);
+    return m_Manager->LoadObject(id);
+}
+
+Object* ScopedSerializedFiles::Loaded(const std::string& path, int64_t localIdentifier)
+{
+    const int32_t id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), localIdentifier);
+    m_Loaded.push_back(id);
+    return Object::IDToPointer(id);
 }

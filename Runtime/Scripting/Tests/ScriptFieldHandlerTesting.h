@@ -13,6 +13,8 @@
 //     EXPECT_EQ(ToVector(bytes), StreamBuilder(false).I32(id).I64(0).I32(2)...Data());
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 class GenerateIDFunctor;
+class PathNamePersistentManager;
 class TypeTree;
 
 class FieldDriver
@@ -115,6 +118,28 @@ public:
 
 private:
     PersistentManager* m_Previous;
+};
+
+// A temporary folder for serialized files, with the file system, the asynchronous reads and a
+// path-name persistent manager installed over it while alive. Objects loaded through Load are
+// destroyed before the manager.
+class ScopedSerializedFiles
+{
+public:
+    explicit ScopedSerializedFiles(const char* name);
+    ~ScopedSerializedFiles();
+    std::string PathOf(const char* file) const;
+    PathNamePersistentManager& Manager() { return *m_Manager; }
+    // The object of (path, local identifier), read and integrated now; null when it cannot be.
+    Object* Load(const std::string& path, int64_t localIdentifier);
+    // An object of the files that a load brought in on the way (null when not loaded); it is
+    // destroyed with the others.
+    Object* Loaded(const std::string& path, int64_t localIdentifier);
+
+private:
+    std::string m_Folder;
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    std::vector<int32_t> m_Loaded;
 };
 
 // The native value a curve, gradient, rect offset or style wrapper points to.

@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/RemapFunctorTempRemapTable.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/ScriptFieldHandlerTesting.h"
+#include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "ScriptAPI/Component.h"
 #include "ScriptAPI/ScriptableObject.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Reflect.h"
 
 namespace FieldRefTest
@@ -33,6 +38,21 @@ public:
     Ref<scriptrt::Array<Ref<QuellinEngine::Component>>> cranes;
 };
 
+// What a script behaviour holds: references into its own file and into another one, as single
+// fields, an array and a list.
+class Harbour : public System::Object
+{
+    SCRIPT_CLASS(Harbour, System::Object);
+
+public:
+    Ref<QuellinEngine::Object> local;
+    Ref<QuellinEngine::Object> remote;
+    Ref<QuellinEngine::Object> none;
+    Ref<QuellinEngine::Component> wrong;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Object>>> array;
+    Ref<System::Collections::Generic::List<Ref<QuellinEngine::Object>>> list;
+};
+
 // An older layout of Dock: "cargo" was a component and the other fields did not exist yet.
 class OldDock : public QuellinEngine::ScriptableObject
 {
@@ -45,6 +65,8 @@ public:
 
 SCRIPT_REFLECT(FieldRefTest::Dock, "FieldRefTest", SCRIPT_FIELD(cargo), SCRIPT_FIELD(crane), SCRIPT_FIELD(manifest),
                SCRIPT_FIELD(cranes));
+SCRIPT_REFLECT(FieldRefTest::Harbour, "FieldRefTest", SCRIPT_FIELD(local), SCRIPT_FIELD(remote), SCRIPT_FIELD(none),
+               SCRIPT_FIELD(wrong), SCRIPT_FIELD(array), SCRIPT_FIELD(list));
 SCRIPT_REFLECT(FieldRefTest::OldDock, "FieldRefTest", SCRIPT_FIELD(cargo));
 
 namespace
@@ -465,5 +487,181 @@ TEST_F(ScriptReferenceTransfers, ConversionsBetweenArraysAndIdentifiers)
     InstanceIDsToManagedObjects(stored, 3, componentClass, 0, record);
     EXPECT_EQ(Elements(record), (std::vector<ScriptingObjectPtr>{Wrapper(gadget), nullptr, nullptr}));
     EXPECT_EQ(ScriptReferenceFromInstanceID(a->GetInstanceID(), nullptr, 0), Wrapper(a));
+}
+// ---- Through the command lists, files and the persistent manager ---------------------------------
+
+using FieldRefTest::Harbour;
+typedef System::Collections::Generic::List<Ref<QuellinEngine::Object>> ObjectList;
+
+TextAsset* NewText(const char* text)
+{
+    TextAsset* asset = Produce<TextAsset>();
+    asset->SetScriptDontDirty(EngineString(text));
+    return asset;
+}
+
+std::string TextOf(ScriptingObjectPtr wrapper)
+{
+    Object* native = ScriptingObjectGetCachedPtr(wrapper);
+    if (native == nullptr || !native->IsDerivedFrom<TextAsset>())
+        return "<none>";
+    return static_cast<TextAsset*>(native)->GetScript().c_str();
+}
+
+TEST_F(ScriptReferenceTransfers, ReferencesIntoTheSameAndAnotherFileComeBackThroughThePersistentManager)
+{
+    for (bool typeTrees : {false, true})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        ScopedSerializedFiles files("script_references");
+        const std::string pathA = files.PathOf("harbour.assets");
+        const std::string pathB = files.PathOf("shared.assets");
+        {
+            // Written with references converted to (file id, path id): "one" is object 1 of the
+            // same file, "two" object 1 of the first external file.
+            TextAsset* one = NewText("one");
+            TextAsset* two = NewText("two");
+            Ref<Harbour> harbour = Harbour::New();
+            harbour->local = As<QuellinEngine::Object>(Wrapper(one));
+            harbour->remote = As<QuellinEngine::Object>(Wrapper(two));
+            harbour->wrong = As<QuellinEngine::Component>(Wrapper(gadget));   // not in any file: stored as 0
+            harbour->array = scriptrt::Array<Ref<QuellinEngine::Object>>::New(3);
+            (*harbour->array)[0] = harbour->local;
+            (*harbour->array)[2] = harbour->remote;
+            harbour->list = ObjectList::New();
+            harbour->list->Add(harbour->remote);
+            harbour->list->Add(harbour->local);
+            ScriptFieldHolder* holder = Produce<ScriptFieldHolder>();
+            holder->SetInstance(Managed(harbour), Harbour::Class(), nullptr);
+
+            SerializedFileWriter::Settings settings;
+            settings.typeTrees = typeTrees;
+            SerializedFileWriter writerA(settings);
+            SerializedFileWriter writerB(settings);
+            {
+                TablePersistentManager ids;
+                ids.table = {{one->GetInstanceID(), 0, 1}, {two->GetInstanceID(), 1, 1}};
+                writerA.AddObject(*one, 1);
+                writerA.AddObject(*holder, 2);
+                writerB.AddObject(*two, 1);
+            }
+            writerA.AddExternal(pathB.c_str(), GUID(), 0);
+            ASSERT_TRUE(writerA.WriteToFile(pathA.c_str()));
+            ASSERT_TRUE(writerB.WriteToFile(pathB.c_str()));
+            Object::Destroy(holder);
+            Object::Destroy(two);
+            Object::Destroy(one);
+        }
+
+        ScriptFieldHolder::s_ClassForRead = Harbour::Class();
+        Object* loaded = files.Load(pathA, 2);
+        ScriptFieldHolder::s_ClassForRead = nullptr;
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_TRUE(loaded->IsDerivedFrom<ScriptFieldHolder>());
+        Ref<Harbour> harbour =
+            As<Harbour>(static_cast<ScriptFieldHolder*>(loaded)->GetInstance());
+        ASSERT_NE(harbour.object(), nullptr);
+
+        Object* one = files.Loaded(pathA, 1);
+        Object* two = files.Loaded(pathB, 1);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(Managed(harbour->local), Wrapper(one));
+        EXPECT_EQ(Managed(harbour->remote), Wrapper(two));
+        EXPECT_EQ(TextOf(Managed(harbour->local)), "one");
+        EXPECT_EQ(TextOf(Managed(harbour->remote)), "two");
+        EXPECT_EQ(harbour->none.object(), nullptr);
+        EXPECT_EQ(harbour->wrong.object(), nullptr);
+        ASSERT_NE(harbour->array.object(), nullptr);
+        ASSERT_EQ(harbour->array->get_Length(), 3);
+        EXPECT_EQ((*harbour->array)[0].object(), harbour->local.object());
+        EXPECT_EQ((*harbour->array)[1].object(), nullptr);
+        EXPECT_EQ((*harbour->array)[2].object(), harbour->remote.object());
+        ASSERT_NE(harbour->list.object(), nullptr);
+        ASSERT_EQ(harbour->list->get_Count(), 2);
+        EXPECT_EQ((*harbour->list)[0].object(), harbour->remote.object());
+        EXPECT_EQ((*harbour->list)[1].object(), harbour->local.object());
+    }
+}
+
+TEST_F(ScriptReferenceTransfers, WrongClassInAFileReadsAsNull)
+{
+    // A component field whose stored reference names a text asset of the same file.
+    ScopedSerializedFiles files("script_reference_class");
+    const std::string path = files.PathOf("mixed.assets");
+    {
+        TextAsset* text = NewText("not a component");
+        Ref<Harbour> harbour = Harbour::New();
+        ScriptFieldHolder* holder = Produce<ScriptFieldHolder>();
+        holder->SetInstance(Managed(harbour), Harbour::Class(), nullptr);
+        // "wrong" is written as the text's identifier through a table that maps the gadget to it.
+        harbour->wrong = As<QuellinEngine::Component>(Wrapper(gadget));
+        harbour->local = As<QuellinEngine::Object>(Wrapper(text));
+        SerializedFileWriter writer;
+        {
+            TablePersistentManager ids;
+            ids.table = {{text->GetInstanceID(), 0, 1}, {gadget->GetInstanceID(), 0, 1}};
+            writer.AddObject(*text, 1);
+            writer.AddObject(*holder, 2);
+        }
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        Object::Destroy(holder);
+        Object::Destroy(text);
+    }
+    ScriptFieldHolder::s_ClassForRead = Harbour::Class();
+    Object* loaded = files.Load(path, 2);
+    ScriptFieldHolder::s_ClassForRead = nullptr;
+    ASSERT_NE(loaded, nullptr);
+    Ref<Harbour> harbour = As<Harbour>(static_cast<ScriptFieldHolder*>(loaded)->GetInstance());
+    ASSERT_NE(harbour.object(), nullptr);
+    EXPECT_EQ(TextOf(Managed(harbour->local)), "not a component");
+    EXPECT_EQ(harbour->wrong.object(), nullptr);
+    files.Loaded(path, 1);
+}
+
+TEST_F(ScriptReferenceTransfers, CloneRemapPointsSingleAndListReferencesAtTheCopies)
+{
+    for (bool writeBack : {true, false})
+    {
+        SCOPED_TRACE(writeBack ? "write-back" : "visit only");
+        TextAsset* copyOfA = NewText("copy of a");
+        TextAsset* copyOfB = NewText("copy of b");
+        Ref<Harbour> harbour = Harbour::New();
+        harbour->local = As<QuellinEngine::Object>(Wrapper(a));
+        harbour->remote = As<QuellinEngine::Object>(Wrapper(gadget));   // not cloned: kept
+        harbour->array = scriptrt::Array<Ref<QuellinEngine::Object>>::New(2);
+        (*harbour->array)[1] = As<QuellinEngine::Object>(Wrapper(b));
+        harbour->list = ObjectList::New();
+        harbour->list->Add(As<QuellinEngine::Object>(Wrapper(b)));
+        harbour->list->Add(As<QuellinEngine::Object>(Wrapper(a)));
+        const System::Object* arrayBefore = harbour->array.object();
+        const System::Object* listBefore = harbour->list.object();
+        ScriptFieldHolder* holder = Produce<ScriptFieldHolder>();
+        holder->SetInstance(Managed(harbour), Harbour::Class(), nullptr);
+
+        RemapFunctorTempRemapTable remap(kMemTempAlloc);
+        remap.Add(a->GetInstanceID(), copyOfA->GetInstanceID());
+        remap.Add(b->GetInstanceID(), copyOfB->GetInstanceID());
+        remap.Sort();
+        ReferenceRemapTransfer transfer(kIgnoreHierarchyLinks, writeBack);
+        transfer.SetGenerateIDFunctor(&remap);
+        holder->VirtualRedirectTransfer(transfer);
+
+        Object* expectedA = writeBack ? static_cast<Object*>(copyOfA) : a;
+        Object* expectedB = writeBack ? static_cast<Object*>(copyOfB) : b;
+        EXPECT_EQ(Managed(harbour->local), Wrapper(expectedA));
+        EXPECT_EQ(Managed(harbour->remote), Wrapper(gadget));
+        EXPECT_EQ(harbour->array.object(), arrayBefore);
+        EXPECT_EQ((*harbour->array)[0].object(), nullptr);
+        EXPECT_EQ(Managed((*harbour->array)[1]), Wrapper(expectedB));
+        EXPECT_EQ(harbour->list.object(), listBefore);
+        ASSERT_EQ(harbour->list->get_Count(), 2);
+        EXPECT_EQ(Managed((*harbour->list)[0]), Wrapper(expectedB));
+        EXPECT_EQ(Managed((*harbour->list)[1]), Wrapper(expectedA));
+
+        Object::Destroy(holder);
+        Object::Destroy(copyOfB);
+        Object::Destroy(copyOfA);
+    }
 }
 }  // namespace
