@@ -10,19 +10,29 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/Tests/ScriptFieldHandlerTesting.h"
+#include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "ScriptAPI/AnimationCurve.h"
 #include "ScriptAPI/GUIStyle.h"
 #include "ScriptAPI/Gradient.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Reflect.h"
 
 namespace CurveStyleTest
@@ -38,6 +48,22 @@ public:
     Ref<QuellinEngine::Gradient> gradient;
     Ref<QuellinEngine::RectOffset> padding;
     Ref<QuellinEngine::GUIStyle> style;
+};
+
+// Every kind as a single field and in a container, as a script behaviour holds them.
+class Rigging : public System::Object
+{
+    SCRIPT_CLASS(Rigging, System::Object);
+
+public:
+    Ref<QuellinEngine::AnimationCurve> curve;
+    Ref<QuellinEngine::Gradient> gradient;
+    Ref<QuellinEngine::RectOffset> padding;
+    Ref<QuellinEngine::GUIStyle> style;
+    Ref<System::Collections::Generic::List<Ref<QuellinEngine::AnimationCurve>>> curves;
+    Ref<scriptrt::Array<Ref<QuellinEngine::RectOffset>>> offsets;
+    Ref<scriptrt::Array<Ref<QuellinEngine::GUIStyle>>> styles;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Gradient>>> gradients;
 };
 
 // A style that counts the calls of the hook the native side runs after reading a style.
@@ -57,6 +83,9 @@ public:
 
 SCRIPT_REFLECT(CurveStyleTest::Palette, "CurveStyleTest", SCRIPT_FIELD(curve), SCRIPT_FIELD(gradient),
                SCRIPT_FIELD(padding), SCRIPT_FIELD(style));
+SCRIPT_REFLECT(CurveStyleTest::Rigging, "CurveStyleTest", SCRIPT_FIELD(curve), SCRIPT_FIELD(gradient),
+               SCRIPT_FIELD(padding), SCRIPT_FIELD(style), SCRIPT_FIELD(curves), SCRIPT_FIELD(offsets),
+               SCRIPT_FIELD(styles), SCRIPT_FIELD(gradients));
 SCRIPT_REFLECT(CurveStyleTest::CountingStyle, "CurveStyleTest", SCRIPT_METHOD(InternalOnAfterDeserialize));
 
 namespace
@@ -684,5 +713,204 @@ TEST_F(ScriptCurveStyleTransfers, AfterDeserializeHookIsOptional)
     CountingStyle::Calls() = 0;
     InvokeGUIStyleAfterDeserialize(Managed(counting));
     EXPECT_EQ(CountingStyle::Calls(), 1);
+}
+// ---- Through the command lists and files --------------------------------------------------------
+
+using CurveStyleTest::Rigging;
+
+ScriptingClassPtr StyleClass()
+{
+    return QE::GUIStyle::Class();
+}
+
+// GUIStyle fields are stored only while the GUI module reports its style class.
+struct ScopedStyleClass
+{
+    ScopedStyleClass() { SetScriptGUIStyleClassQuery(&StyleClass); }
+    ~ScopedStyleClass() { SetScriptGUIStyleClassQuery(nullptr); }
+};
+
+// Fills a rigging with the values; the style's hover background and font are `referenceID`.
+void FillRigging(const Ref<Rigging>& rigging, const Values& values, int32_t referenceID)
+{
+    rigging->curve = QE::AnimationCurve::New();
+    NativeOf<AnimationCurve>(rigging->curve) = values.curve;
+    rigging->gradient = QE::Gradient::New();
+    NativeOf<Gradient>(rigging->gradient) = values.gradient;
+    rigging->padding = QE::RectOffset::New(1, -2, 3, 4);
+    rigging->style = QE::GUIStyle::New();
+    GUIStyle& style = NativeOf<GUIStyle>(rigging->style);
+    style = values.style;
+    style.GetState(GUIStyle::kHover).m_Background = PPtr<Object>(referenceID);
+    style.m_Font = PPtr<Object>(referenceID);
+    rigging->curves = System::Collections::Generic::List<Ref<QE::AnimationCurve>>::New();
+    rigging->curves->Add(QE::AnimationCurve::New());
+    NativeOf<AnimationCurve>((*rigging->curves)[0]) = values.listCurve;
+    rigging->curves->Add(nullptr);
+    rigging->offsets = scriptrt::Array<Ref<QE::RectOffset>>::New(2);
+    (*rigging->offsets)[1] = QE::RectOffset::New(5, 6, 7, 8);
+    rigging->styles = scriptrt::Array<Ref<QE::GUIStyle>>::New(1);
+    (*rigging->styles)[0] = QE::GUIStyle::New();
+    NativeOf<GUIStyle>((*rigging->styles)[0]) = values.listStyle;
+    // "gradients" stays null: written as an empty array.
+}
+
+// Checks a rigging read back from FillRigging's values; `referenceID` is what the style's
+// references read as.
+void ExpectRigging(const Ref<Rigging>& rigging, const Values& values, int32_t referenceID)
+{
+    ASSERT_NE(rigging->curve.object(), nullptr);
+    ExpectSameCurve(NativeOf<AnimationCurve>(rigging->curve), values.curve);
+    EXPECT_TRUE(NativeOf<Gradient>(rigging->gradient) == values.gradient);
+    EXPECT_TRUE(NativeOf<RectOffset>(rigging->padding) == values.padding);
+    GUIStyle expectedStyle = values.style;
+    expectedStyle.GetState(GUIStyle::kHover).m_Background = PPtr<Object>(referenceID);
+    expectedStyle.m_Font = PPtr<Object>(referenceID);
+    EXPECT_TRUE(NativeOf<GUIStyle>(rigging->style) == expectedStyle);
+    ASSERT_NE(rigging->curves.object(), nullptr);
+    ASSERT_EQ(rigging->curves->get_Count(), 2);
+    ExpectSameCurve(NativeOf<AnimationCurve>((*rigging->curves)[0]), values.listCurve);
+    ExpectSameCurve(NativeOf<AnimationCurve>((*rigging->curves)[1]), AnimationCurve());
+    ASSERT_NE(rigging->offsets.object(), nullptr);
+    ASSERT_EQ(rigging->offsets->get_Length(), 2);
+    EXPECT_TRUE(NativeOf<RectOffset>((*rigging->offsets)[0]) == RectOffset());
+    EXPECT_TRUE(NativeOf<RectOffset>((*rigging->offsets)[1]) == RectOffset(5, 6, 7, 8));
+    ASSERT_NE(rigging->styles.object(), nullptr);
+    ASSERT_EQ(rigging->styles->get_Length(), 1);
+    EXPECT_TRUE(NativeOf<GUIStyle>((*rigging->styles)[0]) == values.listStyle);
+    ASSERT_NE(rigging->gradients.object(), nullptr);
+    EXPECT_EQ(rigging->gradients->get_Length(), 0);
+}
+
+TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughCommandListsInBothByteOrdersAndTypeTrees)
+{
+    ScopedStyleClass styleClass;
+    const Values values;
+    Ref<Rigging> source = Rigging::New();
+    FillRigging(source, values, -7);
+    const ScriptingObjectPtr instance = Managed(source);
+
+    StreamBuilder little(false);
+    StreamBuilder big(true);
+    for (StreamBuilder* stream : {&little, &big})
+    {
+        AppendCurve(*stream, values.curve);
+        AppendGradient(*stream, values.gradient);
+        AppendOffset(*stream, values.padding);
+        GUIStyle style = values.style;
+        style.GetState(GUIStyle::kHover).m_Background = PPtr<Object>(-7);
+        style.m_Font = PPtr<Object>(-7);
+        AppendStyle(*stream, style);
+        stream->I32(2);
+        AppendCurve(*stream, values.listCurve);
+        AppendCurve(*stream, AnimationCurve());
+        stream->I32(2);
+        AppendOffset(*stream, RectOffset());
+        AppendOffset(*stream, RectOffset(5, 6, 7, 8));
+        stream->I32(1);
+        AppendStyle(*stream, values.listStyle);
+        stream->I32(0);
+    }
+
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(written);
+        BinaryWriteTransfer transfer;
+        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+        TransferScriptInstance(transfer, instance, Rigging::Class(), nullptr);
+        transfer.CompleteWriting();
+    }
+    EXPECT_EQ(ToVector(written), little.Data());
+
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::vector<uint8_t>& bytes = bigEndian ? big.Data() : little.Data();
+        Ref<Rigging> target = Rigging::New();
+        MemoryCacheReader cache(bytes.data(), bytes.size());
+        if (bigEndian)
+        {
+            BinaryReadTransfer<true> transfer;
+            transfer.SetupRead(cache, 0, bytes.size(), kSwapEndianess, kMemTempAlloc);
+            TransferScriptInstance(transfer, Managed(target), Rigging::Class(), nullptr);
+            EXPECT_EQ(transfer.End(), bytes.size());
+        }
+        else
+        {
+            BinaryReadTransfer<false> transfer;
+            transfer.SetupRead(cache, 0, bytes.size(), 0, kMemTempAlloc);
+            TransferScriptInstance(transfer, Managed(target), Rigging::Class(), nullptr);
+            EXPECT_EQ(transfer.End(), bytes.size());
+        }
+        ExpectRigging(target, values, -7);
+    }
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "Rigging", nullptr, kNoTransferFlags);
+        TransferScriptInstance(build, instance, Rigging::Class(), nullptr);
+        build.EndTransfer();
+    }
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "type tree, big-endian" : "type tree, little-endian");
+        const std::vector<uint8_t>& bytes = bigEndian ? big.Data() : little.Data();
+        Ref<Rigging> target = Rigging::New();
+        MemoryCacheReader cache(bytes.data(), bytes.size());
+        TypeTreeReadTransfer transfer;
+        ASSERT_TRUE(transfer.SetupRead(cache, tree.Root(), 0, bytes.size(), bigEndian ? kSwapEndianess : 0, kMemTempAlloc));
+        ConversionFunction* converter = nullptr;
+        ASSERT_NE(transfer.BeginTransfer("Base", "Rigging", &converter, 1), 0);
+        TransferScriptInstance(transfer, Managed(target), Rigging::Class(), nullptr);
+        transfer.EndTransfer();
+        EXPECT_FALSE(transfer.IsOutOfBounds());
+        ExpectRigging(target, values, -7);
+    }
+}
+
+TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughASerializedFile)
+{
+    ScopedStyleClass styleClass;
+    const Values values;
+    for (bool typeTrees : {false, true})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        ScopedSerializedFiles files("script_curves_styles");
+        const std::string path = files.PathOf("rigging.assets");
+        {
+            // The style's background and font name a text asset of the same file.
+            TextAsset* font = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+            Ref<Rigging> rigging = Rigging::New();
+            FillRigging(rigging, values, font->GetInstanceID());
+            ScriptFieldHolder* holder = static_cast<ScriptFieldHolder*>(
+                Object::Produce(TypeOf<ScriptFieldHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
+            holder->SetInstance(Managed(rigging), Rigging::Class(), nullptr);
+            SerializedFileWriter::Settings settings;
+            settings.typeTrees = typeTrees;
+            SerializedFileWriter writer(settings);
+            {
+                TablePersistentManager ids;
+                ids.table = {{font->GetInstanceID(), 0, 1}};
+                writer.AddObject(*font, 1);
+                writer.AddObject(*holder, 2);
+            }
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            Object::Destroy(holder);
+            Object::Destroy(font);
+        }
+
+        ScriptFieldHolder::s_ClassForRead = Rigging::Class();
+        Object* loaded = files.Load(path, 2);
+        ScriptFieldHolder::s_ClassForRead = nullptr;
+        ASSERT_NE(loaded, nullptr);
+        Ref<Rigging> rigging = scriptrt::FromObject<Rigging>(
+            reinterpret_cast<System::Object*>(static_cast<ScriptFieldHolder*>(loaded)->GetInstance()));
+        ASSERT_NE(rigging.object(), nullptr);
+        // The references were stored as (0, 1) and read back as the identifier of the loaded text.
+        const int32_t fontID = files.Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+        ExpectRigging(rigging, values, fontID);
+        files.Loaded(path, 1);
+    }
 }
 }  // namespace
