@@ -37,6 +37,17 @@ void CallbackOuter::OnAfterDeserialize()
     s_Log.push_back("outer after " + std::to_string(value));
 }
 
+void LayoutNew::ctor()
+{
+    added = Array<int32_t>::New(3);
+    (*added)[0] = 7;
+    (*added)[1] = 8;
+    (*added)[2] = 9;
+    addedNames = Array<Ref<String>>::New(1);
+    (*addedNames)[0] = "kept"_s;
+    addedValue = 42;
+}
+
 std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* cache)
 {
     dynamic_array<uint8_t> buffer(kMemTempAlloc);

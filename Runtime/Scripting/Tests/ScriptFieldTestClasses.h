@@ -269,6 +269,8 @@ public:
     Ref<Array<Ref<String>>> addedNames;
     int32_t addedValue;
     Ref<Crate> crate;
+    // Values the old data does not hold, so that a read must keep them.
+    void ctor();
 };
 
 // Nine levels of nested classes: Deep8's class and array fields lie at depth 8.
