@@ -1,3 +1,11 @@
+// Script fields of curve, gradient, rect-offset and GUI-style types.
+//
+// Sections:
+//   Test classes          Palette (one field of each), Rigging (fields and containers), CountingStyle
+//   Values and forms      native values and their expected streams, written out member by member
+//   Handlers, directly    streams in both byte orders, null fields, type-tree forms and reads,
+//                         the style hook, remap
+//   Command lists, files  the same fields through TransferScriptInstance and a serialized file
 #include "Runtime/Scripting/Serialization/ScriptCurveStyleTransfers.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +42,8 @@
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Reflect.h"
+
+// ---- Test classes ------------------------------------------------------------------------------
 
 namespace CurveStyleTest
 {
@@ -128,7 +138,7 @@ ScriptingObjectPtr ElementAt(const ScriptArrayRecord& record, int32_t index)
     return ScriptingArrayLoadReference(record.array, index);
 }
 
-// ---- Values and their stored forms, written out from the native value -------------------------
+// ---- Values and forms: native values and their stored forms, written out member by member -----
 
 void FillCurve(AnimationCurve& curve)
 {
@@ -247,6 +257,8 @@ struct Values
         listStyle.m_FontSize = 7;
     }
 };
+
+// ---- Handlers, directly -------------------------------------------------------------------------
 
 class ScriptCurveStyleTransfers : public ::testing::Test
 {
@@ -714,7 +726,7 @@ TEST_F(ScriptCurveStyleTransfers, AfterDeserializeHookIsOptional)
     InvokeGUIStyleAfterDeserialize(Managed(counting));
     EXPECT_EQ(CountingStyle::Calls(), 1);
 }
-// ---- Through the command lists and files --------------------------------------------------------
+// ---- Command lists, files -----------------------------------------------------------------------
 
 using CurveStyleTest::Rigging;
 
