@@ -14,6 +14,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Scripting/Serialization/ScriptTransferTraits.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -75,17 +76,6 @@ struct SerializeTraits<ScriptZeroedArray<T>>
 
 namespace
 {
-template<class Transfer>
-constexpr bool kIsWrite = std::is_same_v<Transfer, BinaryWriteTransfer>;
-template<class Transfer>
-constexpr bool kIsBinaryRead = std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
-template<class Transfer>
-constexpr bool kIsBuild = std::is_same_v<Transfer, TypeTreeBuildTransfer>;
-template<class Transfer>
-constexpr bool kIsTreeRead = std::is_same_v<Transfer, TypeTreeReadTransfer>;
-template<class Transfer>
-constexpr bool kIsRemap = std::is_same_v<Transfer, ReferenceRemapTransfer>;
-
 // Where the stream is aligned to 4 after an array field.
 enum ArrayAlignment
 {

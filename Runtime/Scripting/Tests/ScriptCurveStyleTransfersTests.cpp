@@ -105,17 +105,6 @@ using CurveStyleTest::CountingStyle;
 using CurveStyleTest::Palette;
 using scriptrt::Ref;
 
-ScriptingObjectPtr Managed(System::Object* object)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(object);
-}
-
-template<class T>
-ScriptingObjectPtr Managed(const Ref<T>& ref)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(ref.object());
-}
-
 template<class Native, class T>
 Native& NativeOf(const Ref<T>& ref)
 {

@@ -193,8 +193,8 @@ TEST(ScriptFieldCommandList, DepthLimitSkipsDeepReferencesAndWarnsOncePerBuild)
         // Lists made per call start afresh: one warning per call.
         ScriptingLogCapture log;
         Ref<DepthRoot> root = DepthRoot::New();
-        WriteFields(AsScripting(root), DepthRoot::Class());
-        WriteFields(AsScripting(root), DepthRoot::Class());
+        WriteFields(Managed(root), DepthRoot::Class());
+        WriteFields(Managed(root), DepthRoot::Class());
         EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded"), 2u);
     }
 }

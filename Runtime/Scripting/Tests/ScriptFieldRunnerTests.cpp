@@ -36,7 +36,7 @@ std::vector<T> Elements(const Ref<Array<T>>& array)
 ScriptInstanceLocation ObjectLocation(const Ref<System::Object>& object, ScriptingClassPtr klass)
 {
     ScriptInstanceLocation location;
-    location.pointer = AsScripting(object);
+    location.pointer = Managed(object);
     location.klass = klass;
     return location;
 }
@@ -44,7 +44,7 @@ ScriptInstanceLocation ObjectLocation(const Ref<System::Object>& object, Scripti
 // Writes `source` and reads the bytes into `target` (both of `klass`).
 void Copy(const Ref<System::Object>& source, const Ref<System::Object>& target, ScriptingClassPtr klass)
 {
-    ReadFields(WriteFields(AsScripting(source), klass), AsScripting(target), klass, false);
+    ReadFields(WriteFields(Managed(source), klass), Managed(target), klass, false);
 }
 }  // namespace
 
@@ -64,7 +64,7 @@ TEST(ScriptCommandRunner, InlineStructsAreFoundThroughTheirOwnersOffsets)
     const ScriptInstanceLocation owner = ObjectLocation(m, Manifest::Class());
     const ScriptInstanceLocation holdLocation = GetNestedInstanceLocation(*hold, owner);
     EXPECT_EQ(holdLocation.isObject, 0);
-    EXPECT_EQ(holdLocation.pointer, AsScripting(m));
+    EXPECT_EQ(holdLocation.pointer, Managed(m));
     EXPECT_EQ(holdLocation.offset, hold->fieldOffset);
     const ScriptInstanceLocation cargoLocation = GetNestedInstanceLocation(*cargo, holdLocation);
     EXPECT_EQ(cargoLocation.offset, hold->fieldOffset + cargo->fieldOffset - 16);
@@ -73,7 +73,7 @@ TEST(ScriptCommandRunner, InlineStructsAreFoundThroughTheirOwnersOffsets)
 
     // Element 1 of an array of structs lies one element size past element 0, 32 bytes in.
     m->cargoes = Array<Cargo>::New(3);
-    const ScriptInstanceLocation element = GetArrayElementLocation(AsScripting(m->cargoes), Cargo::Class(), 1);
+    const ScriptInstanceLocation element = GetArrayElementLocation(Managed(m->cargoes), Cargo::Class(), 1);
     EXPECT_EQ(ScriptFieldStorage(element, count->fieldOffset), static_cast<void*>(&(*m->cargoes)[1].count));
 }
 
@@ -195,7 +195,7 @@ TEST(ScriptCommandRunner, TypeTreeDescribesOneElementOfClassArraysEvenWhenEmpty)
             m->crateList = List<Ref<Crate>>::New();
         }
         TypeTree tree;
-        BuildFieldTree(AsScripting(m), Manifest::Class(), tree);
+        BuildFieldTree(Managed(m), Manifest::Class(), tree);
         for (const char* path : {"crates", "crateList"})
         {
             const TypeTreeIterator field = tree.Root().FindByPath(path);
@@ -231,18 +231,18 @@ TEST(ScriptCommandRunner, CallbacksRunOuterFirstWhenWritingAndNestedFirstWhenRea
     std::vector<std::string>& log = CallbackOuter::s_Log;
 
     log.clear();
-    const std::vector<uint8_t> bytes = WriteFields(AsScripting(outer), CallbackOuter::Class());
+    const std::vector<uint8_t> bytes = WriteFields(Managed(outer), CallbackOuter::Class());
     EXPECT_EQ(log, (std::vector<std::string>{"outer before 1", "inner before 2", "inner before 3"}));
 
     log.clear();
     Ref<CallbackOuter> read = CallbackOuter::New();
-    ReadFields(bytes, AsScripting(read), CallbackOuter::Class(), false);
+    ReadFields(bytes, Managed(read), CallbackOuter::Class(), false);
     // Each after-deserialize sees its own fields already read.
     EXPECT_EQ(log, (std::vector<std::string>{"inner after 2", "inner after 3", "outer after 1"}));
 
     log.clear();
     TypeTree tree;
-    BuildFieldTree(AsScripting(outer), CallbackOuter::Class(), tree);
+    BuildFieldTree(Managed(outer), CallbackOuter::Class(), tree);
     EXPECT_TRUE(log.empty()) << "a type-tree build calls neither";
 
     // Reference remapping calls before-serialize, and after-deserialize only when it writes back.
@@ -250,7 +250,7 @@ TEST(ScriptCommandRunner, CallbacksRunOuterFirstWhenWritingAndNestedFirstWhenRea
     {
         log.clear();
         ReferenceRemapTransfer remap(0, writeBack);
-        TransferScriptInstance(remap, AsScripting(outer), CallbackOuter::Class(), nullptr);
+        TransferScriptInstance(remap, Managed(outer), CallbackOuter::Class(), nullptr);
         const std::vector<std::string> expected =
             writeBack ? std::vector<std::string>{"outer before 1", "inner before 2", "inner after 2", "inner before 3",
                                                  "inner after 3", "outer after 1"}
@@ -263,11 +263,11 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
 {
     Ref<Manifest> source = Manifest::New();
     source->crates = Array<Ref<Crate>>::New(1);
-    std::vector<uint8_t> bytes = WriteFields(AsScripting(source), Manifest::Class());
+    std::vector<uint8_t> bytes = WriteFields(Managed(source), Manifest::Class());
     // Find the stored count 1 of "crates" (after the fields before it) by writing a second time
     // with two elements and comparing.
     source->crates = Array<Ref<Crate>>::New(2);
-    const std::vector<uint8_t> two = WriteFields(AsScripting(source), Manifest::Class());
+    const std::vector<uint8_t> two = WriteFields(Managed(source), Manifest::Class());
     size_t at = 0;
     while (at + 4 <= bytes.size() && bytes[at] == two[at])
         ++at;
@@ -278,7 +278,7 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
     bytes[at + 3] = 0x7F;   // two billion elements
     ScriptingLogCapture log;
     Ref<Manifest> target = Manifest::New();
-    ReadFields(bytes, AsScripting(target), Manifest::Class(), false);
+    ReadFields(bytes, Managed(target), Manifest::Class(), false);
     ASSERT_TRUE(target->crates);
     EXPECT_EQ(target->crates->get_Length(), 0);
     EXPECT_FALSE(log.lines.empty());

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "ScriptAPI/Bounds.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
@@ -345,11 +346,6 @@ public:
     Cargo cargo;
 };
 
-// The engine's view of a managed object.
-inline ScriptingObjectPtr AsScripting(const Ref<System::Object>& object)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(object.object());
-}
 // The fields of `instance` as the binary write stores them (no script cache: lists made per call).
 std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* cache = nullptr);
 // Reads fields stored in native (or, with `swapped`, the other) byte order into `instance`.

@@ -275,7 +275,7 @@ ScriptFieldHolder* NewHolder(const Ref<System::Object>& instance, ScriptingClass
 {
     auto* holder = static_cast<ScriptFieldHolder*>(
         Object::Produce(TypeOf<ScriptFieldHolder>(), 0, kMemBaseObject, kCreateObjectDefault));
-    holder->SetInstance(AsScripting(instance), klass, nullptr);
+    holder->SetInstance(Managed(instance), klass, nullptr);
     holder->m_Tag = tag;
     return holder;
 }
@@ -379,10 +379,10 @@ TEST_F(ScriptValueTransfers, StoredBytesInBothByteOrders)
                 expected.push_back(byte);
 
         if (!bigEndian)
-            EXPECT_EQ(WriteFields(AsScripting(packed), Packed::Class()), expected);
+            EXPECT_EQ(WriteFields(Managed(packed), Packed::Class()), expected);
 
         Ref<Packed> read = Packed::New();
-        ReadFields(expected, AsScripting(read), Packed::Class(), bigEndian);
+        ReadFields(expected, Managed(read), Packed::Class(), bigEndian);
         EXPECT_EQ(read->flag, true) << bigEndian;
         EXPECT_EQ(read->shortValue, 0x1234) << bigEndian;
         EXPECT_EQ(read->intValue, 0x12345678) << bigEndian;
@@ -397,7 +397,7 @@ TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
 {
     Ref<Manifest> m = FilledManifest();
     TypeTree tree;
-    BuildFieldTree(AsScripting(m), Manifest::Class(), tree);
+    BuildFieldTree(Managed(m), Manifest::Class(), tree);
     struct Case
     {
         const char* path;
@@ -521,13 +521,13 @@ TEST_F(ScriptValueTransfers, InstancesRoundTripThroughFilesInBothByteOrders)
 TEST_F(ScriptValueTransfers, TypeTreeReadOfEveryFieldKind)
 {
     Ref<Manifest> source = FilledManifest();
-    const std::vector<uint8_t> bytes = WriteFields(AsScripting(source), Manifest::Class());
+    const std::vector<uint8_t> bytes = WriteFields(Managed(source), Manifest::Class());
     TypeTree tree;
-    BuildFieldTree(AsScripting(source), Manifest::Class(), tree);
+    BuildFieldTree(Managed(source), Manifest::Class(), tree);
     for (bool swapped : {false, true})
     {
         Ref<Manifest> read = Manifest::New();
-        ReadFieldsWithTree(swapped ? ToOtherByteOrder(bytes, tree) : bytes, tree, AsScripting(read), Manifest::Class(), swapped);
+        ReadFieldsWithTree(swapped ? ToOtherByteOrder(bytes, tree) : bytes, tree, Managed(read), Manifest::Class(), swapped);
         ExpectManifestsEqual(*read, *source, swapped ? "type tree, other byte order" : "type tree");
     }
 }

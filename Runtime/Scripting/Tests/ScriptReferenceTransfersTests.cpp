@@ -74,17 +74,6 @@ namespace
 using FieldRefTest::Dock;
 using scriptrt::Ref;
 
-ScriptingObjectPtr Managed(System::Object* object)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(object);
-}
-
-template<class T>
-ScriptingObjectPtr Managed(const Ref<T>& ref)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(ref.object());
-}
-
 template<class T>
 Ref<T> As(ScriptingObjectPtr object)
 {
