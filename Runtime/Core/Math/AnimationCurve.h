@@ -121,18 +121,19 @@ public:
     Keyframes& GetKeysForEdit() { return m_Curve; }
     void InvalidateCache() const;
 
-    // Serialized as "AnimationCurve": "m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder";
-    // reading resets both caches.
+    // Serialized as "AnimationCurve" (version 2): "m_Curve", "m_PreInfinity", "m_PostInfinity",
+    // "m_RotationOrder", each marked hidden (meta flag 1); reading resets both caches.
     static const char* GetTypeString() { return "AnimationCurve"; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", 0x1);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 0x1);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 0x1);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", 0x1);
         if (transfer.IsReading())
             InvalidateCache();
     }

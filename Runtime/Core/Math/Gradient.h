@@ -70,7 +70,8 @@ public:
     bool operator==(const Gradient& o) const;
 
     // Serialized as "Gradient": "key0"-"key7", "ctime0"-"ctime7", "atime0"-"atime7", "m_Mode",
-    // "m_NumColorKeys", "m_NumAlphaKeys", then alignment; reading normalises the key counts.
+    // "m_NumColorKeys", "m_NumAlphaKeys" (each marked hidden, meta flag 1), then alignment; reading
+    // normalises the key counts.
     static const char* GetTypeString() { return "Gradient"; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
@@ -83,14 +84,14 @@ public:
         static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
                                                               "atime4", "atime5", "atime6", "atime7"};
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_Keys[i], kKeyNames[i]);
+            transfer.Transfer(m_Keys[i], kKeyNames[i], 0x1);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], 0x1);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
-        transfer.Transfer(m_Mode, "m_Mode");
-        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
-        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], 0x1);
+        transfer.Transfer(m_Mode, "m_Mode", 0x1);
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", 0x1);
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", 0x1);
         transfer.Align();
         if (transfer.IsReading())
             EnsureMinimumKeys();

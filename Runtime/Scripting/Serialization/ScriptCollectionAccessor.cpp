@@ -28,7 +28,8 @@ ScriptCollectionAccessor::ScriptCollectionAccessor(ScriptingFieldPtr field, cons
     : m_IsList(0), m_ArrayField(field), m_CollectionLocation(owner), m_ElementClass(nullptr),
       m_CollectionClass(FieldClass(field)), m_ListField(nullptr)
 {
-    if (IsGenericListClass(m_CollectionClass))
+    // Only a generic instance can be the core library's list (arrays skip the name test).
+    if (ScriptingTypeGetTypeCode(ScriptingFieldGetType(field)) == 21 && IsGenericListClass(m_CollectionClass))
     {
         m_IsList = 1;
         m_ListField = field;

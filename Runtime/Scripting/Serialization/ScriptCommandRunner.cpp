@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Scripting/Serialization/ScriptTransferTraits.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -107,17 +108,6 @@ ScriptInstanceLocation GetArrayElementLocation(ScriptingArrayPtr array, Scriptin
 
 namespace
 {
-template<class Transfer>
-constexpr bool kIsWrite = std::is_same_v<Transfer, BinaryWriteTransfer>;
-template<class Transfer>
-constexpr bool kIsBinaryRead = std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
-template<class Transfer>
-constexpr bool kIsBuild = std::is_same_v<Transfer, TypeTreeBuildTransfer>;
-template<class Transfer>
-constexpr bool kIsTreeRead = std::is_same_v<Transfer, TypeTreeReadTransfer>;
-template<class Transfer>
-constexpr bool kIsRemap = std::is_same_v<Transfer, ReferenceRemapTransfer>;
-
 // The name of an element class in type trees ("Generic Code" when unknown).
 const char* ElementTypeName(const ScriptFieldCommand& command)
 {

@@ -1,15 +1,193 @@
 #include "Runtime/Scripting/Serialization/ScriptReferenceTransfers.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/StringUtilities.h"
+#include <string>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
-void SkipUnsupportedReference(const ScriptFieldCommand& command, ScriptCommandRunState&)
+// The persistent reference moves through every transfer kind as the engine's own PPtr does:
+// (file id, path id) conversion, byte order, and the remap functor.
+typedef PPtr<Object> Reference;
+typedef dynamic_array<Reference> References;
+
+// "PPtr<$Texture2D>" for a field of class Texture2D.
+std::string ReferenceTypeName(ScriptingClassPtr klass)
 {
-    std::string message = FormatString("Object reference field '%s' of type '%s' is not supported; it was skipped",
-                                       command.fieldName ? command.fieldName : "", command.typeName ? command.typeName : "");
-    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0);
+    const char* name = klass != nullptr ? ScriptingClassGetName(klass) : nullptr;
+    std::string text("PPtr<$");
+    text += name != nullptr ? name : "";
+    text += '>';
+    return text;
+}
+
+ScriptingObjectPtr* FieldSlot(const ScriptFieldCommand& command, const ScriptCommandRunState& state)
+{
+    return static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+}
+
+Reference FieldReference(const ScriptFieldCommand& command, const ScriptCommandRunState& state)
+{
+    const ScriptingObjectPtr* slot = FieldSlot(command, state);
+    return Reference(slot != nullptr ? ScriptingObjectToInstanceID(ScriptingSlotLoad(slot)) : 0);
+}
+
+void StoreFieldReference(const ScriptFieldCommand& command, const ScriptCommandRunState& state,
+                         const Reference& reference, uint32_t transferFlags)
+{
+    ScriptingObjectPtr* slot = FieldSlot(command, state);
+    if (slot == nullptr)
+        return;
+    ScriptingSlotStore(slot, ScriptReferenceFromInstanceID(reference.GetInstanceID(), command.fieldClass, transferFlags));
+}
+
+int32_t RecordCount(const ScriptArrayRecord& record)
+{
+    if (record.array == nullptr || record.count <= 0)
+        return 0;
+    // A list's size field is plain managed data: never trust it beyond its item array.
+    const int64_t length = ScriptingArrayLength(record.array);
+    return record.count < length ? record.count : static_cast<int32_t>(length);
+}
+
+void CollectReferences(const ScriptArrayRecord& record, References& out)
+{
+    const int32_t count = RecordCount(record);
+    out.resize_initialized(static_cast<size_t>(count), Reference());
+    for (int32_t i = 0; i < count; ++i)
+        out[i].SetInstanceID(ScriptingObjectToInstanceID(ScriptingArrayLoadReference(record.array, i)));
+}
+
+// The record's array as `count` elements: a new array when the count differs; null when none
+// could be made.
+bool PrepareRecord(ScriptArrayRecord& record, ScriptingClassPtr elementClass, int32_t count)
+{
+    if (record.array != nullptr && record.count == count)
+        return true;
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), count);
+    if (array == nullptr)
+        return false;
+    record.array = array;
+    record.count = count;
+    return true;
+}
+
+void StoreReferences(const References& references, ScriptingClassPtr elementClass, uint32_t transferFlags,
+                     ScriptArrayRecord& record)
+{
+    const int32_t count = static_cast<int32_t>(references.size());
+    if (!PrepareRecord(record, elementClass, count))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        ScriptingArrayStoreReference(
+            record.array, i, ScriptReferenceFromInstanceID(references[i].GetInstanceID(), elementClass, transferFlags));
+}
+
+// ---- Single fields -----------------------------------------------------------------------------
+
+void WriteReference(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    BinaryWriteTransfer& transfer = state.GetTransfer<BinaryWriteTransfer>();
+    Reference reference = FieldReference(command, state);
+    transfer.Transfer(reference, command.fieldName, command.metaFlags);
+}
+
+template<bool kSwap>
+void ReadReference(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    BinaryReadTransfer<kSwap>& transfer = state.GetTransfer<BinaryReadTransfer<kSwap>>();
+    Reference reference;
+    transfer.Transfer(reference, command.fieldName, command.metaFlags);
+    StoreFieldReference(command, state, reference, transfer.GetFlags());
+}
+
+void BuildReferenceTypeTree(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    TypeTreeBuildTransfer& transfer = state.GetTransfer<TypeTreeBuildTransfer>();
+    const std::string typeName = ReferenceTypeName(command.fieldClass);
+    Reference reference;
+    transfer.TransferWithTypeString(reference, command.fieldName, typeName.c_str(), command.metaFlags);
+}
+
+void ReadReferenceTypeTree(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    TypeTreeReadTransfer& transfer = state.GetTransfer<TypeTreeReadTransfer>();
+    // A reference is a compound node: found under any type name, its members then by name.
+    const std::string typeName = ReferenceTypeName(command.fieldClass);
+    Reference reference;
+    transfer.TransferWithTypeString(reference, command.fieldName, typeName.c_str(), command.metaFlags);
+    if (transfer.DidReadLastProperty())
+        StoreFieldReference(command, state, reference, transfer.GetFlags());
+}
+
+void RemapReference(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ReferenceRemapTransfer& transfer = state.GetTransfer<ReferenceRemapTransfer>();
+    Reference reference = FieldReference(command, state);
+    // Pushes the command's meta flags around the functor call; replaced only with write-back.
+    transfer.Transfer(reference, command.fieldName, command.metaFlags);
+    StoreFieldReference(command, state, reference, transfer.GetFlags());
+}
+
+// ---- Arrays and lists --------------------------------------------------------------------------
+
+void WriteReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    BinaryWriteTransfer& transfer = state.GetTransfer<BinaryWriteTransfer>();
+    References references(kMemTempAlloc);
+    if (state.array != nullptr)
+        CollectReferences(*state.array, references);
+    transfer.Transfer(references, command.fieldName, command.metaFlags);
+}
+
+template<bool kSwap>
+void ReadReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    BinaryReadTransfer<kSwap>& transfer = state.GetTransfer<BinaryReadTransfer<kSwap>>();
+    References references(kMemTempAlloc);
+    transfer.Transfer(references, command.fieldName, command.metaFlags);
+    if (state.array != nullptr)
+        StoreReferences(references, command.targetClass, transfer.GetFlags(), *state.array);
+}
+
+void BuildReferenceArrayTypeTree(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    TypeTreeBuildTransfer& transfer = state.GetTransfer<TypeTreeBuildTransfer>();
+    // The "vector" form of every array; only the element's type name is the field's own.
+    const std::string elementTypeName = ReferenceTypeName(command.targetClass);
+    transfer.BeginTransfer(command.fieldName, "vector", nullptr, command.metaFlags);
+    transfer.BeginArrayTransfer("Array", "Array", kNoTransferFlags);
+    Reference element;
+    transfer.TransferWithTypeString(element, "data", elementTypeName.c_str(), kNoTransferFlags);
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
+
+void ReadReferenceArrayTypeTree(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    TypeTreeReadTransfer& transfer = state.GetTransfer<TypeTreeReadTransfer>();
+    References references(kMemTempAlloc);
+    transfer.Transfer(references, command.fieldName, command.metaFlags);
+    if (transfer.DidReadLastProperty() && state.array != nullptr)
+        StoreReferences(references, command.targetClass, transfer.GetFlags(), *state.array);
+}
+
+void RemapReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ReferenceRemapTransfer& transfer = state.GetTransfer<ReferenceRemapTransfer>();
+    if (state.array == nullptr)
+        return;
+    References references(kMemTempAlloc);
+    CollectReferences(*state.array, references);
+    transfer.Transfer(references, command.fieldName, command.metaFlags);
+    StoreReferences(references, command.targetClass, transfer.GetFlags(), *state.array);
 }
 }  // namespace
 
@@ -17,14 +195,42 @@ ScriptFieldHandlerSet GetScriptReferenceHandlers(ScriptTransferKind kind)
 {
     switch (kind)
     {
-        case kScriptBinaryRead:
-        case kScriptSwappedBinaryRead:
-        case kScriptBinaryWrite:
-        case kScriptTypeTreeRead:
-        case kScriptTypeTreeBuild:
-        case kScriptRemapReferences:
-            return ScriptFieldHandlerSet{&SkipUnsupportedReference, &SkipUnsupportedReference};
-        default:
-            return ScriptFieldHandlerSet{};
+        case kScriptBinaryRead: return ScriptFieldHandlerSet{&ReadReference<false>, &ReadReferenceArray<false>};
+        case kScriptSwappedBinaryRead: return ScriptFieldHandlerSet{&ReadReference<true>, &ReadReferenceArray<true>};
+        case kScriptBinaryWrite: return ScriptFieldHandlerSet{&WriteReference, &WriteReferenceArray};
+        case kScriptTypeTreeRead: return ScriptFieldHandlerSet{&ReadReferenceTypeTree, &ReadReferenceArrayTypeTree};
+        case kScriptTypeTreeBuild: return ScriptFieldHandlerSet{&BuildReferenceTypeTree, &BuildReferenceArrayTypeTree};
+        case kScriptRemapReferences: return ScriptFieldHandlerSet{&RemapReference, &RemapReferenceArray};
+        default: return ScriptFieldHandlerSet{};
     }
+}
+
+ScriptingObjectPtr ScriptReferenceFromInstanceID(int32_t instanceID, ScriptingClassPtr fieldClass,
+                                                 uint32_t transferFlags)
+{
+    if (instanceID == 0)
+        return nullptr;
+    ScriptingObjectPtr object = InstanceIDToScriptingObject(instanceID, transferFlags);
+    // A field never holds an object of another class (stored data may name any object).
+    if (object != nullptr && fieldClass != nullptr &&
+        !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), fieldClass))
+        return nullptr;
+    return object;
+}
+
+void ManagedObjectsToInstanceIDs(ScriptingArrayPtr array, int32_t count, int32_t* outInstanceIDs)
+{
+    const int32_t clamped = RecordCount(ScriptArrayRecord{array, count});
+    for (int32_t i = 0; i < count; ++i)
+        outInstanceIDs[i] = i < clamped ? ScriptingObjectToInstanceID(ScriptingArrayLoadReference(array, i)) : 0;
+}
+
+void InstanceIDsToManagedObjects(const int32_t* instanceIDs, int32_t count, ScriptingClassPtr elementClass,
+                                 uint32_t transferFlags, ScriptArrayRecord& record)
+{
+    if (count < 0 || !PrepareRecord(record, elementClass, count))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        ScriptingArrayStoreReference(record.array, i,
+                                     ScriptReferenceFromInstanceID(instanceIDs[i], elementClass, transferFlags));
 }

@@ -14,12 +14,15 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Scripting/Serialization/ScriptTransferTraits.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
+namespace
+{
 // Colours as script fields: each channel is hidden in the editor.
 struct ScriptColorRGBAf : ColorRGBAf
 {
@@ -54,6 +57,7 @@ struct ScriptZeroedArray : dynamic_array<T>
 {
     ScriptZeroedArray() : dynamic_array<T>(kMemTempAlloc) {}
 };
+}  // namespace
 template<class T>
 struct SerializeContainerTraits<ScriptZeroedArray<T>>
 {
@@ -72,17 +76,6 @@ struct SerializeTraits<ScriptZeroedArray<T>>
 
 namespace
 {
-template<class Transfer>
-constexpr bool kIsWrite = std::is_same_v<Transfer, BinaryWriteTransfer>;
-template<class Transfer>
-constexpr bool kIsBinaryRead = std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
-template<class Transfer>
-constexpr bool kIsBuild = std::is_same_v<Transfer, TypeTreeBuildTransfer>;
-template<class Transfer>
-constexpr bool kIsTreeRead = std::is_same_v<Transfer, TypeTreeReadTransfer>;
-template<class Transfer>
-constexpr bool kIsRemap = std::is_same_v<Transfer, ReferenceRemapTransfer>;
-
 // Where the stream is aligned to 4 after an array field.
 enum ArrayAlignment
 {
@@ -219,6 +212,16 @@ void TransferValueArray(const ScriptFieldCommand& command, ScriptCommandRunState
                 view.assign_external(first, first + record.count);
             }
             transfer.Transfer(view, command.fieldName, command.metaFlags);
+            if constexpr (kAlign != kNoAlignment)
+                transfer.Align();
+        }
+        else if constexpr (std::is_same_v<Transfer, BinaryReadTransfer<false>> && SerializeTraits<T>::AllowTransferOptimization())
+        {
+            // Stored exactly as laid out in memory: straight into the managed elements (a refused
+            // count reads as 0; data past the end reads as zeros).
+            const int32_t count = transfer.ReadArrayCount(sizeof(T));
+            if (ResizeRecord(record, command.targetClass, sizeof(T), count) && count > 0)
+                transfer.ReadDirect(ScriptingArrayElementPtr(record.array, 0, sizeof(T)), count * sizeof(T));
             if constexpr (kAlign != kNoAlignment)
                 transfer.Align();
         }

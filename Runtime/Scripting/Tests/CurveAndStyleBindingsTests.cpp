@@ -32,11 +32,6 @@ namespace
 namespace QE = QuellinEngine;
 using scriptrt::Ref;
 
-ScriptingObjectPtr AsScripting(System::Object* object)
-{
-    return reinterpret_cast<ScriptingObjectPtr>(object);
-}
-
 // The native record in the object's field `field`, which must be its first field: engine code
 // (script field serialization) reads it there.
 template<class T>
@@ -58,7 +53,7 @@ void InvokeByName(System::Object* object, const char* method)
     ScriptingMethodPtr m = ScriptingClassFindMethod(object->GetClassInfo(), method, 0);
     ASSERT_NE(m, nullptr) << method;
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingInvokeMethod(m, AsScripting(object), nullptr, 0, &exception, false);
+    ScriptingInvokeMethod(m, Managed(object), nullptr, 0, &exception, false);
     EXPECT_EQ(exception, nullptr) << method;
 }
 

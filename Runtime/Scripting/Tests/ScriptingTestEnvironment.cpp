@@ -62,6 +62,7 @@ public:
         RegisterClass_TestNativeGadget();
         RegisterClass_TestDerivedCodeBehaviour();
         RegisterLoadOrderTestClasses();
+        RegisterScriptFieldTestClasses();
         TypeManager::Get().RegisterBuiltinTypes();
         TypeManager::Get().InitializeAllTypes();
         GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "scriptrt/Ref.h"
 
 class CodeScriptCache;
 
@@ -46,6 +47,7 @@ public:
 
 // Test classes registered by other test files before the types are numbered.
 void RegisterLoadOrderTestClasses();
+void RegisterScriptFieldTestClasses();
 
 // The manager of the environment.
 CodeManager& TestCodeManager();
@@ -67,3 +69,14 @@ public:
     std::vector<Line> lines;
     size_t Count(const std::string& text) const;
 };
+
+// The engine's view of a managed object.
+inline ScriptingObjectPtr Managed(System::Object* object)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(object);
+}
+template<class T>
+inline ScriptingObjectPtr Managed(const scriptrt::Ref<T>& ref)
+{
+    return Managed(ref.object());
+}

@@ -1,0 +1,285 @@
+// Running command lists: where nested values live, arrays and lists (created, resized, reused),
+// instances made for null references, and the order of the serialization callbacks.
+#include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
+#include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
+
+namespace
+{
+using namespace FieldTest;
+
+const ScriptFieldCommand* FindCommand(const ScriptFieldCommandList& list, const char* name)
+{
+    for (const ScriptFieldCommand& command : list.commands)
+        if (command.fieldName != nullptr && std::string(command.fieldName) == name)
+            return &command;
+    return nullptr;
+}
+
+template<class T>
+std::vector<T> Elements(const Ref<Array<T>>& array)
+{
+    return array ? std::vector<T>(array->begin(), array->end()) : std::vector<T>();
+}
+
+ScriptInstanceLocation ObjectLocation(const Ref<System::Object>& object, ScriptingClassPtr klass)
+{
+    ScriptInstanceLocation location;
+    location.pointer = Managed(object);
+    location.klass = klass;
+    return location;
+}
+
+// Writes `source` and reads the bytes into `target` (both of `klass`).
+void Copy(const Ref<System::Object>& source, const Ref<System::Object>& target, ScriptingClassPtr klass)
+{
+    ReadFields(WriteFields(Managed(source), klass), Managed(target), klass, false);
+}
+}  // namespace
+
+TEST(ScriptCommandRunner, InlineStructsAreFoundThroughTheirOwnersOffsets)
+{
+    Ref<Manifest> m = Manifest::New();
+    ScriptFieldCommandList list;
+    BuildScriptCommandList(Manifest::Class(), {kScriptBinaryWrite, 0}, list);
+    const ScriptFieldCommand* hold = FindCommand(list, "hold");
+    ASSERT_NE(hold, nullptr);
+    // The group after "hold": deck, cargo (a group: count, offset).
+    const ScriptFieldCommand* cargo = hold + 2;
+    ASSERT_STREQ(cargo->fieldName, "cargo");
+    const ScriptFieldCommand* count = cargo + 1;
+    ASSERT_STREQ(count->fieldName, "count");
+
+    const ScriptInstanceLocation owner = ObjectLocation(m, Manifest::Class());
+    const ScriptInstanceLocation holdLocation = GetNestedInstanceLocation(*hold, owner);
+    EXPECT_EQ(holdLocation.isObject, 0);
+    EXPECT_EQ(holdLocation.pointer, Managed(m));
+    EXPECT_EQ(holdLocation.offset, hold->fieldOffset);
+    const ScriptInstanceLocation cargoLocation = GetNestedInstanceLocation(*cargo, holdLocation);
+    EXPECT_EQ(cargoLocation.offset, hold->fieldOffset + cargo->fieldOffset - 16);
+    // object + outer offset + inner offset - 16 + field offset - 16
+    EXPECT_EQ(ScriptFieldStorage(cargoLocation, count->fieldOffset), static_cast<void*>(&m->hold.cargo.count));
+
+    // Element 1 of an array of structs lies one element size past element 0, 32 bytes in.
+    m->cargoes = Array<Cargo>::New(3);
+    const ScriptInstanceLocation element = GetArrayElementLocation(Managed(m->cargoes), Cargo::Class(), 1);
+    EXPECT_EQ(ScriptFieldStorage(element, count->fieldOffset), static_cast<void*>(&(*m->cargoes)[1].count));
+}
+
+TEST(ScriptCommandRunner, NullReferencesBecomeConstructedInstancesExceptCollectionsBeingWritten)
+{
+    Ref<Manifest> source = Manifest::New();
+    source->crates = Array<Ref<Crate>>::New(2);
+    (*source->crates)[1] = Crate::New();
+    (*source->crates)[1]->weight = 9;
+    Ref<Manifest> target = Manifest::New();
+    Copy(source, target, Manifest::Class());
+
+    // Writing made the null nested class and the null element: constructed (weight 5), stored.
+    ASSERT_TRUE(source->crate);
+    EXPECT_EQ(source->crate->weight, 5);
+    ASSERT_TRUE((*source->crates)[0]);
+    EXPECT_EQ((*source->crates)[0]->weight, 5);
+    EXPECT_EQ((*source->crates)[1]->weight, 9);
+    // Null arrays and lists are written empty and stay null in the writer.
+    EXPECT_FALSE(source->values);
+    EXPECT_FALSE(source->numbers);
+    EXPECT_FALSE(source->crateList);
+    // The reader got the default values and empty collections.
+    ASSERT_TRUE(target->crate);
+    EXPECT_EQ(target->crate->weight, 5);
+    EXPECT_TRUE(target->crate->label);   // a null string is read back as an empty one
+    ASSERT_TRUE(target->values);
+    EXPECT_EQ(target->values->get_Length(), 0);
+    ASSERT_TRUE(target->numbers);
+    EXPECT_EQ(target->numbers->get_Count(), 0);
+    ASSERT_TRUE(target->crates);
+    EXPECT_EQ((*target->crates)[1]->weight, 9);
+}
+
+TEST(ScriptCommandRunner, ReadArraysAreReusedOnlyWhenTheirCountIsUnchanged)
+{
+    Ref<Manifest> source = Manifest::New();
+    source->values = Array<int32_t>::New(3);
+    (*source->values)[2] = 33;
+    source->crates = Array<Ref<Crate>>::New(2);
+    source->points = Array<QuellinEngine::Vector3>::New(2);
+    struct Case
+    {
+        int32_t targetLength;
+        bool same;
+    };
+    for (const Case& c : {Case{3, true}, Case{2, false}, Case{5, false}})
+    {
+        Ref<Manifest> target = Manifest::New();
+        target->values = Array<int32_t>::New(c.targetLength);
+        target->crates = Array<Ref<Crate>>::New(c.same ? 2 : 4);
+        Ref<Array<int32_t>> values = target->values;
+        Ref<Array<Ref<Crate>>> crates = target->crates;
+        Copy(source, target, Manifest::Class());
+        EXPECT_EQ(target->values.object() == values.object(), c.same) << c.targetLength;
+        EXPECT_EQ(Elements(target->values), (std::vector<int32_t>{0, 0, 33})) << c.targetLength;
+        EXPECT_EQ(target->crates.object() == crates.object(), c.same) << c.targetLength;
+        EXPECT_EQ(target->crates->get_Length(), 2) << c.targetLength;
+        EXPECT_EQ(target->points->get_Length(), 2) << c.targetLength;
+    }
+}
+
+TEST(ScriptCommandRunner, ListsTakeTheReadCountAndItemStore)
+{
+    Ref<Manifest> source = Manifest::New();
+    source->numbers = List<int32_t>::New();
+    for (int32_t value : {4, 5, 6})
+        source->numbers->Add(value);
+    source->crateList = List<Ref<Crate>>::New();
+    source->crateList->Add(Crate::New());
+    source->crateList->Add(Ref<Crate>());   // a null element becomes a new instance
+
+    struct Case
+    {
+        const char* label;
+        int32_t existing;   // -1: the field holds no list
+    };
+    for (const Case& c : {Case{"null list", -1}, Case{"longer list", 7}, Case{"same count", 3}})
+    {
+        Ref<Manifest> target = Manifest::New();
+        if (c.existing >= 0)
+        {
+            target->numbers = List<int32_t>::New();
+            for (int32_t i = 0; i < c.existing; ++i)
+                target->numbers->Add(100 + i);
+        }
+        Ref<List<int32_t>> before = target->numbers;
+        Copy(source, target, Manifest::Class());
+        ASSERT_TRUE(target->numbers) << c.label;
+        if (c.existing >= 0)
+            EXPECT_EQ(target->numbers.object(), before.object()) << c.label;   // the same list object
+        EXPECT_EQ(target->numbers->get_Count(), 3) << c.label;
+        std::vector<int32_t> read;
+        for (int32_t i = 0; i < target->numbers->get_Count(); ++i)
+            read.push_back((*target->numbers)[i]);
+        EXPECT_EQ(read, (std::vector<int32_t>{4, 5, 6})) << c.label;
+        // The item store: a new one of the read count, or the old one filled in place when the
+        // count matched (its spare capacity kept).
+        ScriptCollectionAccessor accessor(ScriptingClassGetFieldFromName(Manifest::Class(), "numbers"),
+                                          ObjectLocation(target, Manifest::Class()));
+        ScriptArrayRecord record = accessor.GetCollectionArray();
+        EXPECT_EQ(record.count, 3) << c.label;
+        EXPECT_EQ(ScriptingArrayLength(record.array), c.existing == 3 ? 4 : 3) << c.label;
+        ASSERT_TRUE(target->crateList) << c.label;
+        ASSERT_EQ(target->crateList->get_Count(), 2) << c.label;
+        EXPECT_TRUE((*target->crateList)[1]) << c.label;
+    }
+    EXPECT_TRUE((*source->crateList)[1]) << "the writer's null element was replaced";
+}
+
+TEST(ScriptCommandRunner, TypeTreeDescribesOneElementOfClassArraysEvenWhenEmpty)
+{
+    for (bool empty : {false, true})
+    {
+        Ref<Manifest> m = Manifest::New();
+        if (!empty)
+        {
+            m->crates = Array<Ref<Crate>>::New(4);
+            m->crateList = List<Ref<Crate>>::New();
+        }
+        TypeTree tree;
+        BuildFieldTree(Managed(m), Manifest::Class(), tree);
+        for (const char* path : {"crates", "crateList"})
+        {
+            const TypeTreeIterator field = tree.Root().FindByPath(path);
+            ASSERT_FALSE(field.IsNull()) << path;
+            EXPECT_STREQ(field.TypeName(), "Crate") << path;
+            const TypeTreeIterator array = field.Children();
+            ASSERT_FALSE(array.IsNull()) << path;
+            EXPECT_STREQ(array.Name(), "Array") << path;
+            EXPECT_TRUE(array.GetNode().m_IsArray) << path;
+            std::string children;
+            for (TypeTreeIterator child = array.Children(); !child.IsNull(); child = child.Next())
+                children += std::string(child.Name()) + ":" + child.TypeName() + " ";
+            EXPECT_EQ(children, "size:int data:Crate ") << path;
+            EXPECT_FALSE(tree.Root().FindByPath((std::string(path) + ".Array.data.label").c_str()).IsNull()) << path;
+        }
+        // Describing the elements stores nothing into the arrays.
+        if (empty)
+            EXPECT_FALSE(m->crates);
+        else
+            EXPECT_FALSE((*m->crates)[0]);
+    }
+}
+
+TEST(ScriptCommandRunner, CallbacksRunOuterFirstWhenWritingAndNestedFirstWhenReading)
+{
+    Ref<CallbackOuter> outer = CallbackOuter::New();
+    outer->value = 1;
+    outer->inner = CallbackInner::New();
+    outer->inner->value = 2;
+    outer->more = Array<Ref<CallbackInner>>::New(1);
+    (*outer->more)[0] = CallbackInner::New();
+    (*outer->more)[0]->value = 3;
+    std::vector<std::string>& log = CallbackOuter::s_Log;
+
+    log.clear();
+    const std::vector<uint8_t> bytes = WriteFields(Managed(outer), CallbackOuter::Class());
+    EXPECT_EQ(log, (std::vector<std::string>{"outer before 1", "inner before 2", "inner before 3"}));
+
+    log.clear();
+    Ref<CallbackOuter> read = CallbackOuter::New();
+    ReadFields(bytes, Managed(read), CallbackOuter::Class(), false);
+    // Each after-deserialize sees its own fields already read.
+    EXPECT_EQ(log, (std::vector<std::string>{"inner after 2", "inner after 3", "outer after 1"}));
+
+    log.clear();
+    TypeTree tree;
+    BuildFieldTree(Managed(outer), CallbackOuter::Class(), tree);
+    EXPECT_TRUE(log.empty()) << "a type-tree build calls neither";
+
+    // Reference remapping calls before-serialize, and after-deserialize only when it writes back.
+    for (bool writeBack : {false, true})
+    {
+        log.clear();
+        ReferenceRemapTransfer remap(0, writeBack);
+        TransferScriptInstance(remap, Managed(outer), CallbackOuter::Class(), nullptr);
+        const std::vector<std::string> expected =
+            writeBack ? std::vector<std::string>{"outer before 1", "inner before 2", "inner after 2", "inner before 3",
+                                                 "inner after 3", "outer after 1"}
+                      : std::vector<std::string>{"outer before 1", "inner before 2", "inner before 3"};
+        EXPECT_EQ(log, expected) << writeBack;
+    }
+}
+
+TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
+{
+    Ref<Manifest> source = Manifest::New();
+    source->crates = Array<Ref<Crate>>::New(1);
+    std::vector<uint8_t> bytes = WriteFields(Managed(source), Manifest::Class());
+    // Find the stored count 1 of "crates" (after the fields before it) by writing a second time
+    // with two elements and comparing.
+    source->crates = Array<Ref<Crate>>::New(2);
+    const std::vector<uint8_t> two = WriteFields(Managed(source), Manifest::Class());
+    size_t at = 0;
+    while (at + 4 <= bytes.size() && bytes[at] == two[at])
+        ++at;
+    ASSERT_LT(at + 4, bytes.size());
+    bytes[at] = 0xFF;
+    bytes[at + 1] = 0xFF;
+    bytes[at + 2] = 0xFF;
+    bytes[at + 3] = 0x7F;   // two billion elements
+    ScriptingLogCapture log;
+    Ref<Manifest> target = Manifest::New();
+    ReadFields(bytes, Managed(target), Manifest::Class(), false);
+    ASSERT_TRUE(target->crates);
+    EXPECT_EQ(target->crates->get_Length(), 0);
+    EXPECT_FALSE(log.lines.empty());
+}
