@@ -1,5 +1,9 @@
 // JsonUtility through the script API: the document format, round trips of every field kind,
 // the field rules, callbacks, containers, errors and hostile input.
+//
+// Sections: helpers and a manifest with a field of every kind; the document; round trips;
+// conversions of what the text holds; errors; engine classes that own a native record; the JSON
+// lists in script class caches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -540,6 +544,21 @@ TEST(JsonUtility, ArraysOfNestedClasses)
     EXPECT_EQ((*m->inners)[0]->ratio, 4.0f);
     EXPECT_EQ((*m->inners)[1]->ratio, 0.1f);
     EXPECT_EQ((*m->inners)[2]->ratio, 0.1f);
+}
+
+TEST(JsonUtility, StructsTravelBoxed)
+{
+    Ref<System::Object> boxed =
+        QE::JsonUtility::FromJson(Text("{\"pier\":4,\"position\":{\"row\":2,\"offset\":{\"y\":1.5}}}"),
+                                  scriptrt::typeof<JsonTest::Berth>());
+    ASSERT_TRUE(boxed);
+    ASSERT_EQ(boxed->GetClassInfo(), JsonTest::Berth::Class());
+    JsonTest::Berth berth;
+    std::memcpy(&berth, reinterpret_cast<char*>(boxed.get()) + 16, sizeof(berth));
+    EXPECT_EQ(berth.pier, 4);
+    EXPECT_EQ(berth.position.row, 2);
+    EXPECT_EQ(berth.position.offset.y, 1.5f);
+    EXPECT_EQ(ToJson(boxed), "{\"pier\":4,\"position\":{\"row\":2,\"offset\":{\"x\":0.0,\"y\":1.5}}}");
 }
 
 // ---- Conversions of what the text holds ------------------------------------------------------------
