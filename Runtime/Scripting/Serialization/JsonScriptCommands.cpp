@@ -41,9 +41,9 @@ struct ChildCommands
 ChildCommands TakeChildren(const ScriptFieldCommand& command, ScriptCommandRunState& state)
 {
     const ScriptFieldCommand* first = state.next;
-    const ScriptFieldCommand* end = first + command.childCount;
-    if (command.childCount < 0 || end > state.end)
-        end = state.end;   // a malformed count never runs past the list
+    // A malformed count never runs past the list.
+    const ScriptFieldCommand* end =
+        command.childCount >= 0 && command.childCount <= state.end - first ? first + command.childCount : state.end;
     state.next = end;
     return {first, end};
 }
