@@ -256,14 +256,30 @@ bool NameEquals(const JsonValue& name, const char* text, size_t length)
     return true;
 }
 
-const JsonValue* FindPlainMember(const JsonValue& node, const char* name, size_t length)
+// The index of the first member of that name, or -1.
+int64_t FindPlainMemberIndex(const JsonValue& node, const char* name, size_t length)
 {
-    for (JsonValue::ConstMemberIterator member = node.MemberBegin(); member != node.MemberEnd(); ++member)
+    const JsonValue::ConstMemberIterator begin = node.MemberBegin();
+    for (JsonValue::ConstMemberIterator member = begin; member != node.MemberEnd(); ++member)
     {
         if (NameEquals(member->name, name, length))
-            return &member->value;
+            return member - begin;
     }
-    return nullptr;
+    return -1;
+}
+
+const JsonValue* FindPlainMember(const JsonValue& node, const char* name, size_t length)
+{
+    const int64_t index = FindPlainMemberIndex(node, name, length);
+    return index < 0 ? nullptr : &(node.MemberBegin() + index)->value;
+}
+
+// One of 64 bits for a name; equal names give equal bits.
+uint64_t NameBit(const char* name, size_t length)
+{
+    const unsigned first = length > 0 ? static_cast<unsigned char>(name[0]) : 0;
+    const unsigned last = length > 0 ? static_cast<unsigned char>(name[length - 1]) : 0;
+    return uint64_t(1) << ((static_cast<unsigned>(length) * 31u + first * 7u + last) & 63u);
 }
 } // namespace
 
@@ -365,6 +381,11 @@ const JsonValue* JsonReadTransfer::FindMember(const JsonValue& node, const char*
         return nullptr;
     if (const JsonValue* member = FindPlainMember(node, name, std::strlen(name)))
         return member;
+    return FindByOldNames(node, name);
+}
+
+const JsonValue* JsonReadTransfer::FindByOldNames(const JsonValue& node, const char* name) const
+{
     if (m_TypeName == nullptr)
         return nullptr;
     // Old names apply inside typed values only: the root's members match by their present names.
@@ -382,9 +403,43 @@ const JsonValue* JsonReadTransfer::FindMember(const JsonValue& node, const char*
 const JsonValue* JsonReadTransfer::Lookup(const char* name, TransferMetaFlags metaFlags)
 {
     m_MemberWasRead = false;
-    if (ShouldSkip(metaFlags) || !m_Current || !m_Current->IsObject())
+    if (ShouldSkip(metaFlags) || !m_Current || !m_Current->IsObject() || !name)
         return nullptr;
-    return FindMember(*m_Current, name);
+    return FindMemberInOrder(*m_Current, name);
+}
+
+const JsonValue* JsonReadTransfer::FindMemberInOrder(const JsonValue& node, const char* name)
+{
+    Position& scan = m_Positions.back();
+    if (scan.scanNode != &node)
+    {
+        scan.scanNode = &node;
+        scan.scanCursor = 0;
+        scan.requested = 0;
+    }
+    const size_t length = std::strlen(name);
+    const uint64_t bit = NameBit(name, length);
+    const bool askedBefore = (scan.requested & bit) != 0;
+    scan.requested |= bit;
+    // A name not asked for before is not among the members before the cursor, so a match at the
+    // cursor is the first member of that name.
+    if (!askedBefore && scan.scanCursor < node.MemberCount())
+    {
+        const JsonValue::ConstMemberIterator member = node.MemberBegin() + scan.scanCursor;
+        if (NameEquals(member->name, name, length))
+        {
+            ++scan.scanCursor;
+            return &member->value;
+        }
+    }
+    const int64_t index = FindPlainMemberIndex(node, name, length);
+    if (index >= 0)
+    {
+        if (index == scan.scanCursor)
+            ++scan.scanCursor;
+        return &(node.MemberBegin() + index)->value;
+    }
+    return FindByOldNames(node, name);
 }
 
 bool JsonReadTransfer::BeginTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags)

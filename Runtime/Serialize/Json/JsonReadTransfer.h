@@ -137,6 +137,12 @@ private:
         TransferMetaFlags flags;
         const JsonValue* savedNode;
         const char* savedTypeName;
+        // Lookups in `scanNode` so far: every member before `scanCursor` has a name among those
+        // asked for, and `requested` has one bit per name asked for (a Bloom filter), so a name
+        // not asked for before is found at the cursor without scanning the members before it.
+        const JsonValue* scanNode = nullptr;
+        uint32_t scanCursor = 0;
+        uint64_t requested = 0;
     };
 
     template<class T>
@@ -185,6 +191,10 @@ private:
     void Leave();
     // The member for a transfer call, or null (skipped, current node not an object, missing).
     const JsonValue* Lookup(const char* name, TransferMetaFlags metaFlags);
+    // FindMember in the current node, fast when members come in the order they are asked for.
+    const JsonValue* FindMemberInOrder(const JsonValue& node, const char* name);
+    // The first of the old names registered for (current type name, name) that is a member.
+    const JsonValue* FindByOldNames(const JsonValue& node, const char* name) const;
     void Parse(char* text, size_t length, bool inPlace);
 
     MemLabelIdentifier m_ArrayLabel;

@@ -199,6 +199,53 @@ TEST(JsonReadTransfer, Members_MissingKeepsTheValueAndFirstOfTwinsCounts)
     EXPECT_EQ(transfer.GetMember("b"), nullptr);
 }
 
+TEST(JsonReadTransfer, Members_AnyRequestOrderFindsTheFirstOfEachName)
+{
+    // Requests in member order take a fast path; every order must still find the first member of
+    // each name ("axb" and "ayb" share their length, first and last letters).
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> names;
+        std::vector<int32_t> expected;   // -1: missing
+    };
+    const Case cases[] = {
+        {"{\"a\":1,\"b\":2,\"a\":3}", {"a", "b", "a"}, {1, 2, 1}},
+        {"{\"a\":1,\"b\":2,\"a\":3}", {"b", "a", "a"}, {2, 1, 1}},
+        {"{\"b\":2,\"a\":1}", {"a", "b"}, {1, 2}},
+        {"{\"zz\":0,\"a\":1,\"a\":5,\"b\":2}", {"a", "a", "b", "zz"}, {1, 1, 2, 0}},
+        {"{\"axb\":1,\"ayb\":2,\"axb\":3,\"ayb\":4}", {"axb", "ayb", "axb", "ayb"}, {1, 2, 1, 2}},
+        {"{\"a\":1,\"b\":2,\"c\":3,\"b\":4}", {"a", "b", "c", "b", "d", "c"}, {1, 2, 3, 2, -1, 3}},
+        {"{\"ab\":1,\"a\":2}", {"a", "ab"}, {2, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = c.text;
+        JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
+        for (size_t i = 0; i < c.names.size(); ++i)
+        {
+            int32_t value = -1;
+            transfer.Transfer(value, c.names[i]);
+            EXPECT_EQ(value, c.expected[i]) << c.text << " request " << i << " " << c.names[i];
+        }
+    }
+
+    // Stepping into a member and out again keeps the outer object's order.
+    std::string nested = "{\"o\":{\"a\":1,\"a\":7},\"a\":2,\"a\":3}";
+    JsonReadTransfer transfer(nested.data(), 0, kMemDefault, true);
+    int32_t inner = 0, outer = 0, again = 0;
+    ASSERT_TRUE(transfer.BeginTransfer("o", "Inner", 0));
+    transfer.Transfer(inner, "a");
+    transfer.EndTransfer();
+    transfer.Transfer(outer, "a");
+    transfer.PushMetaFlag(kNoTransferFlags);
+    transfer.Transfer(again, "a");
+    transfer.PopMetaFlag();
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(again, 2);
+}
+
 TEST(JsonReadTransfer, DocumentedExample_ReadsBackEveryField)
 {
     JsonTestExample written;
