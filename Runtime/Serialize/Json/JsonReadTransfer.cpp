@@ -415,31 +415,33 @@ const JsonValue* JsonReadTransfer::FindMemberInOrder(const JsonValue& node, cons
     {
         scan.scanNode = &node;
         scan.scanCursor = 0;
-        scan.requested = 0;
+        scan.passedNames = 0;
     }
     const size_t length = std::strlen(name);
     const uint64_t bit = NameBit(name, length);
-    const bool askedBefore = (scan.requested & bit) != 0;
-    scan.requested |= bit;
-    // A name not asked for before is not among the members before the cursor, so a match at the
+    const JsonValue::ConstMemberIterator begin = node.MemberBegin();
+    // A name whose bit no member before the cursor has is not among them, so a match at the
     // cursor is the first member of that name.
-    if (!askedBefore && scan.scanCursor < node.MemberCount())
+    if ((scan.passedNames & bit) == 0 && scan.scanCursor < node.MemberCount())
     {
-        const JsonValue::ConstMemberIterator member = node.MemberBegin() + scan.scanCursor;
+        const JsonValue::ConstMemberIterator member = begin + scan.scanCursor;
         if (NameEquals(member->name, name, length))
         {
+            scan.passedNames |= bit;
             ++scan.scanCursor;
             return &member->value;
         }
     }
     const int64_t index = FindPlainMemberIndex(node, name, length);
-    if (index >= 0)
+    if (index < 0)
+        return FindByOldNames(node, name);
+    // Past the member found, so the next member in document order is tried first.
+    for (; static_cast<int64_t>(scan.scanCursor) <= index; ++scan.scanCursor)
     {
-        if (index == scan.scanCursor)
-            ++scan.scanCursor;
-        return &(node.MemberBegin() + index)->value;
+        const JsonValue& passed = (begin + scan.scanCursor)->name;
+        scan.passedNames |= NameBit(passed.GetString(), passed.GetStringLength());
     }
-    return FindByOldNames(node, name);
+    return &(begin + index)->value;
 }
 
 bool JsonReadTransfer::BeginTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags)

@@ -137,12 +137,12 @@ private:
         TransferMetaFlags flags;
         const JsonValue* savedNode;
         const char* savedTypeName;
-        // Lookups in `scanNode` so far: every member before `scanCursor` has a name among those
-        // asked for, and `requested` has one bit per name asked for (a Bloom filter), so a name
-        // not asked for before is found at the cursor without scanning the members before it.
+        // Lookups in `scanNode` so far: `passedNames` has the bit of every member name before
+        // `scanCursor` (a Bloom filter), so a name whose bit is clear is found at the cursor
+        // without scanning the members before it.
         const JsonValue* scanNode = nullptr;
         uint32_t scanCursor = 0;
-        uint64_t requested = 0;
+        uint64_t passedNames = 0;
     };
 
     template<class T>
