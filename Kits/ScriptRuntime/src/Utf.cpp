@@ -1,5 +1,7 @@
 #include "scriptrt/Utf.h"
 
+#include <cstring>
+
 namespace scriptrt {
 
 namespace {
@@ -25,17 +27,38 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
+// Length of the leading run of ASCII bytes, tested eight at a time.
+size_t AsciiPrefixLength(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < s.size() && uint8_t(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 size_t Utf16LengthOfUtf8(std::string_view utf8) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+  // Each ASCII byte is one unit; only the rest is decoded.
+  size_t i = AsciiPrefixLength(utf8);
+  size_t n = i;
+  while (i < utf8.size()) {
+    if (uint8_t(utf8[i]) < 0x80) { ++i; ++n; continue; }
+    n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+  }
   return n;
 }
 
 size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
+  const size_t prefix = AsciiPrefixLength(utf8);
+  for (size_t k = 0; k < prefix; ++k) out[k] = char16_t(uint8_t(utf8[k]));
+  size_t n = prefix;
+  for (size_t i = prefix; i < utf8.size();) {
+    const auto b = uint8_t(utf8[i]);
+    if (b < 0x80) { out[n++] = char16_t(b); ++i; continue; }
     char32_t cp = DecodeUtf8(utf8, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;

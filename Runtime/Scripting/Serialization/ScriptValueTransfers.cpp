@@ -109,8 +109,11 @@ void TransferSingleValue(const ScriptFieldCommand& command, ScriptCommandRunStat
                 transfer.Align();
             return;
         }
-        if (storage != nullptr)
-            std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
+        // A binary read stores every byte of the value: the old one need not be loaded (the first
+        // field of an object is often a cache miss).
+        if constexpr (!kIsBinaryRead<Transfer>)
+            if (storage != nullptr)
+                std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
         transfer.Transfer(value, command.fieldName, command.metaFlags | kNodeFlags);
         if constexpr (kAlign)
             transfer.Align();
@@ -140,6 +143,25 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
         {
             EngineString text;
             transfer.Transfer(text, command.fieldName, command.metaFlags);
+        }
+        else if constexpr (kIsBinaryRead<Transfer>)
+        {
+            // As the string's own transfer reads it (count, bytes, alignment), through a buffer
+            // on the stack when short: character bytes are never swapped.
+            const int32_t count = transfer.ReadArrayCount(1);
+            char shortText[256];
+            EngineString longText;
+            char* text = shortText;
+            if (count > static_cast<int32_t>(sizeof(shortText)))
+            {
+                longText.resize(count);
+                text = longText.data();
+            }
+            if (count > 0)
+                transfer.ReadDirect(text, count);
+            transfer.Align();
+            if (slot != nullptr)
+                ScriptingSlotStore(slot, ScriptingStringNewLength(text, count));
         }
         else
         {
