@@ -75,10 +75,11 @@ TEST(String, UTF8AfterAsciiRunsOfAnyLength) {
       {"\xff" "x", u"\ufffd" "x"},
       {"\xe2\x82", u"\ufffd\ufffd"},
   };
-  for (size_t run : {0, 1, 7, 8, 9, 15, 16, 17, 40}) {
+  for (size_t run : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40}) {
     for (const Tail& tail : tails) {
       const std::string utf8 = std::string(run, 'k') + tail.utf8;
       const std::u16string expected = std::u16string(run, u'k') + tail.units;
+      EXPECT_EQ(AsciiPrefixLength(utf8), *tail.utf8 ? run : utf8.size()) << run << " " << tail.utf8;
       EXPECT_EQ(Utf16LengthOfUtf8(utf8), expected.size()) << run << " " << tail.utf8;
       EXPECT_EQ(Utf8ToUtf16(utf8), expected) << run << " " << tail.utf8;
       EXPECT_TRUE(String::FromUTF8(utf8)->View() == expected) << run << " " << tail.utf8;

@@ -27,19 +27,35 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
-// Length of the leading run of ASCII bytes, tested eight at a time.
+}  // namespace
+
 size_t AsciiPrefixLength(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  constexpr uint64_t kHigh8 = 0x8080808080808080ull;
+  constexpr uint32_t kHigh4 = 0x80808080u;
   size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  for (; i + 8 <= n; i += 8) {
     uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
+    std::memcpy(&word, p + i, 8);
+    if (word & kHigh8) break;
   }
-  while (i < s.size() && uint8_t(s[i]) < 0x80) ++i;
+  // An all-ASCII tail is confirmed with one overlapping load.
+  if (i < n && i + 8 > n) {
+    if (n >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p + n - 8, 8);
+      if (!(word & kHigh8)) return n;
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      if (!((head | tail) & kHigh4)) return n;
+    }
+  }
+  while (i < n && uint8_t(p[i]) < 0x80) ++i;
   return i;
 }
-
-}  // namespace
 
 size_t Utf16LengthOfUtf8(std::string_view utf8) {
   // Each ASCII byte is one unit; only the rest is decoded.
