@@ -393,7 +393,7 @@ TEST_F(ScriptValueTransfers, StoredBytesInBothByteOrders)
     }
 }
 
-TEST_F(ScriptValueTransfers, StringFieldsOfAnyLengthReadBack)
+TEST_F(ScriptValueTransfers, StringFieldsOfAnyLengthWriteAndReadBack)
 {
     std::string mixed;
     while (mixed.size() < 1000)
@@ -416,6 +416,12 @@ TEST_F(ScriptValueTransfers, StringFieldsOfAnyLengthReadBack)
         Ref<Crate> source = MakeCrate(1, nullptr);
         source->label = String::FromUTF8(c.text);
         const std::vector<uint8_t> bytes = WriteFields(Managed(source), Crate::Class());
+        // The weight, the byte count, the UTF-8 bytes, then fill to a multiple of 4.
+        ASSERT_EQ(bytes.size(), 8 + ((c.text.size() + 3) & ~size_t(3))) << c.name;
+        int32_t count = -1;
+        std::memcpy(&count, &bytes[4], 4);
+        EXPECT_EQ(count, static_cast<int32_t>(c.text.size())) << c.name;
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 8 + c.text.size()), c.text) << c.name;
         Ref<Crate> read = MakeCrate(0, "old");
         ReadFields(bytes, Managed(read), Crate::Class(), false);
         EXPECT_EQ(read->weight, 1) << c.name;
