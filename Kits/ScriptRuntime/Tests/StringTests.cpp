@@ -64,6 +64,29 @@ TEST(String, MalformedTextBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x98\x80"), u"\U0001F600");
 }
 
+// ASCII runs are converted eight bytes at a time: runs ending on and off that step, followed by
+// text that needs decoding, and ASCII after it.
+TEST(String, UTF8AfterAsciiRunsOfAnyLength) {
+  struct Tail { const char* utf8; std::u16string units; };
+  const Tail tails[] = {
+      {"", u""},
+      {"\xc3\xbc" "b", u"\u00fc" "b"},
+      {"\xf0\x9f\x98\x80" "tail ascii", u"\U0001F600" "tail ascii"},
+      {"\xff" "x", u"\ufffd" "x"},
+      {"\xe2\x82", u"\ufffd\ufffd"},
+  };
+  for (size_t run : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40}) {
+    for (const Tail& tail : tails) {
+      const std::string utf8 = std::string(run, 'k') + tail.utf8;
+      const std::u16string expected = std::u16string(run, u'k') + tail.units;
+      EXPECT_EQ(AsciiPrefixLength(utf8), *tail.utf8 ? run : utf8.size()) << run << " " << tail.utf8;
+      EXPECT_EQ(Utf16LengthOfUtf8(utf8), expected.size()) << run << " " << tail.utf8;
+      EXPECT_EQ(Utf8ToUtf16(utf8), expected) << run << " " << tail.utf8;
+      EXPECT_TRUE(String::FromUTF8(utf8)->View() == expected) << run << " " << tail.utf8;
+    }
+  }
+}
+
 TEST(String, LiteralsInternAndEqualityIsOrdinal) {
   Ref<String> a = "Fire"_s;
   Ref<String> b = "Fire"_s;

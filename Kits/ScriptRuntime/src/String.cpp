@@ -95,6 +95,15 @@ Ref<String> String::FromUTF16(const char16_t* units, int32_t count) {
 }
 
 Ref<String> String::FromUTF8(std::string_view utf8) {
+  if (scriptrt::AsciiPrefixLength(utf8) == utf8.size()) {
+    // ASCII only (the usual text): one unit per byte, no decoding.
+    Ref<String> s = Allocate(int32_t(utf8.size()));
+    if (s.object()) {
+      char16_t* out = s.get()->MutableChars();
+      for (size_t i = 0; i < utf8.size(); ++i) out[i] = char16_t(uint8_t(utf8[i]));
+    }
+    return s;
+  }
   const size_t n = scriptrt::Utf16LengthOfUtf8(utf8);
   Ref<String> s = Allocate(int32_t(n));
   if (s.object()) scriptrt::Utf8ToUtf16(utf8, s.get()->MutableChars());

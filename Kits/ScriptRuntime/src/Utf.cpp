@@ -1,5 +1,7 @@
 #include "scriptrt/Utf.h"
 
+#include <cstring>
+
 namespace scriptrt {
 
 namespace {
@@ -27,15 +29,52 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
 
 }  // namespace
 
+size_t AsciiPrefixLength(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  constexpr uint64_t kHigh8 = 0x8080808080808080ull;
+  constexpr uint32_t kHigh4 = 0x80808080u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & kHigh8) break;
+  }
+  // An all-ASCII tail is confirmed with one overlapping load.
+  if (i < n && i + 8 > n) {
+    if (n >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p + n - 8, 8);
+      if (!(word & kHigh8)) return n;
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      if (!((head | tail) & kHigh4)) return n;
+    }
+  }
+  while (i < n && uint8_t(p[i]) < 0x80) ++i;
+  return i;
+}
+
 size_t Utf16LengthOfUtf8(std::string_view utf8) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+  // Each ASCII byte is one unit; only the rest is decoded.
+  size_t i = AsciiPrefixLength(utf8);
+  size_t n = i;
+  while (i < utf8.size()) {
+    if (uint8_t(utf8[i]) < 0x80) { ++i; ++n; continue; }
+    n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+  }
   return n;
 }
 
 size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
+  const size_t prefix = AsciiPrefixLength(utf8);
+  for (size_t k = 0; k < prefix; ++k) out[k] = char16_t(uint8_t(utf8[k]));
+  size_t n = prefix;
+  for (size_t i = prefix; i < utf8.size();) {
+    const auto b = uint8_t(utf8[i]);
+    if (b < 0x80) { out[n++] = char16_t(b); ++i; continue; }
     char32_t cp = DecodeUtf8(utf8, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;

@@ -108,6 +108,8 @@ ScriptInstanceLocation GetArrayElementLocation(ScriptingArrayPtr array, Scriptin
 
 namespace
 {
+constexpr int32_t kListTypeCode = 21;   // generic instance
+
 // The name of an element class in type trees ("Generic Code" when unknown).
 const char* ElementTypeName(const ScriptFieldCommand& command)
 {
@@ -162,9 +164,48 @@ void NestedClassHandler(const ScriptFieldCommand& command, ScriptCommandRunState
     }
 }
 
+// Binary reads and writes of a plain array field (not a list): the array sits in the field
+// itself, so the record is loaded from (and stored to) the field's slot without the collection
+// accessor's lookups.
+template<class Transfer>
+void PlainArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    const ScriptFieldCommand* childrenEnd = state.next + command.childCount;
+    ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+    ScriptArrayRecord record;
+    if (slot != nullptr)
+    {
+        record.array = ScriptingSlotLoad(slot);
+        if (record.array != nullptr)
+            record.count = static_cast<int32_t>(ScriptingArrayLength(record.array));
+    }
+    if constexpr (kIsWrite<Transfer>)
+    {
+        if (record.count == -1)
+        {
+            // Written as empty; never stored into the field.
+            ScriptingClassPtr elementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(command.field));
+            record.array = ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), 0);
+            record.count = 0;
+        }
+    }
+    ScriptArrayRecord* outer = state.array;
+    state.array = &record;
+    command.elementHandler(command, state);
+    state.array = outer;
+    state.next = childrenEnd;
+    if constexpr (kIsBinaryRead<Transfer>)
+        if (slot != nullptr && record.count != -1)
+            ScriptingSlotStore(slot, record.array);
+}
+
 template<class Transfer>
 void ArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state)
 {
+    // Only a generic instance can be a list.
+    if constexpr (kIsBinaryRead<Transfer> || kIsWrite<Transfer>)
+        if (command.typeCode != kListTypeCode)
+            return PlainArrayHandler<Transfer>(command, state);
     // An array of nested classes owns the commands after it; a leaf array owns none.
     const ScriptFieldCommand* childrenEnd = state.next + command.childCount;
     ScriptCollectionAccessor accessor(command.field, state.location);

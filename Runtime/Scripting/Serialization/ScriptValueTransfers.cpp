@@ -84,6 +84,9 @@ enum ArrayAlignment
     kAlignArrayAndVector // byte and boolean arrays: after "Array" inside "vector", and after "vector"
 };
 
+// Strings up to this many bytes (or units) pass through a buffer on the stack.
+constexpr int32_t kShortStringBytes = 256;
+
 // ---- Single values -------------------------------------------------------------------------
 
 // One value of native type T stored in the field (T has the managed layout). Single values stay
@@ -109,8 +112,11 @@ void TransferSingleValue(const ScriptFieldCommand& command, ScriptCommandRunStat
                 transfer.Align();
             return;
         }
-        if (storage != nullptr)
-            std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
+        // A binary read stores every byte of the value: the old one need not be loaded (the first
+        // field of an object is often a cache miss).
+        if constexpr (!kIsBinaryRead<Transfer>)
+            if (storage != nullptr)
+                std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
         transfer.Transfer(value, command.fieldName, command.metaFlags | kNodeFlags);
         if constexpr (kAlign)
             transfer.Align();
@@ -133,6 +139,29 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
         ScriptingStringPtr* slot = static_cast<ScriptingStringPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
         if constexpr (kIsWrite<Transfer>)
         {
+            // ASCII text (the usual) is its own UTF-8: narrowed on the stack and written as the
+            // string's transfer writes it (count, bytes, alignment).
+            const int32_t length = slot != nullptr ? ScriptingStringLength(slot) : 0;
+            if (length <= kShortStringBytes)
+            {
+                const char16_t* units = length > 0 ? ScriptingStringChars(slot) : nullptr;
+                char narrow[kShortStringBytes];
+                char16_t high = 0;
+                for (int32_t i = 0; i < length; ++i)
+                {
+                    high |= units[i];
+                    narrow[i] = static_cast<char>(units[i]);
+                }
+                if (high < 0x80)
+                {
+                    BlockCacheWriter& writer = transfer.GetCachedWriter();
+                    writer.Write(length);
+                    if (length > 0)
+                        writer.WriteLarge(narrow, static_cast<size_t>(length));
+                    transfer.Align();
+                    return;
+                }
+            }
             EngineString text = slot != nullptr ? ScriptingStringToEngineStringPtr(slot) : EngineString();
             transfer.Transfer(text, command.fieldName, command.metaFlags);
         }
@@ -140,6 +169,25 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
         {
             EngineString text;
             transfer.Transfer(text, command.fieldName, command.metaFlags);
+        }
+        else if constexpr (kIsBinaryRead<Transfer>)
+        {
+            // As the string's own transfer reads it (count, bytes, alignment), through a buffer
+            // on the stack when short: character bytes are never swapped.
+            const int32_t count = transfer.ReadArrayCount(1);
+            char shortText[kShortStringBytes];
+            EngineString longText;
+            char* text = shortText;
+            if (count > static_cast<int32_t>(sizeof(shortText)))
+            {
+                longText.resize(count);
+                text = longText.data();
+            }
+            if (count > 0)
+                transfer.ReadDirect(text, count);
+            transfer.Align();
+            if (slot != nullptr)
+                ScriptingSlotStore(slot, ScriptingStringNewLength(text, count));
         }
         else
         {

@@ -393,6 +393,54 @@ TEST_F(ScriptValueTransfers, StoredBytesInBothByteOrders)
     }
 }
 
+TEST_F(ScriptValueTransfers, StringFieldsOfAnyLengthWriteAndReadBack)
+{
+    std::string mixed;
+    while (mixed.size() < 1000)
+        mixed += "s\xc3\xbc\x64 \xe2\x82\xac\xf0\x9f\x98\x80 ";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"255 ascii", std::string(255, 'x')},
+        {"256 ascii", std::string(256, 'y')},
+        {"257 ascii", std::string(257, 'z')},
+        {"ascii then umlaut", std::string(9, 'a') + "\xc3\xbc"},
+        {"1000 mixed", mixed},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Crate> source = MakeCrate(1, nullptr);
+        source->label = String::FromUTF8(c.text);
+        const std::vector<uint8_t> bytes = WriteFields(Managed(source), Crate::Class());
+        // The weight, the byte count, the UTF-8 bytes, then fill to a multiple of 4.
+        ASSERT_EQ(bytes.size(), 8 + ((c.text.size() + 3) & ~size_t(3))) << c.name;
+        int32_t count = -1;
+        std::memcpy(&count, &bytes[4], 4);
+        EXPECT_EQ(count, static_cast<int32_t>(c.text.size())) << c.name;
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 8 + c.text.size()), c.text) << c.name;
+        Ref<Crate> read = MakeCrate(0, "old");
+        ReadFields(bytes, Managed(read), Crate::Class(), false);
+        EXPECT_EQ(read->weight, 1) << c.name;
+        ASSERT_TRUE(read->label) << c.name;
+        EXPECT_EQ(Text(read->label), c.text) << c.name;
+        EXPECT_NE(read->label.get(), source->label.get()) << c.name;
+    }
+
+    // A string count beyond the data is refused: the field reads as a new empty string.
+    Ref<Crate> source = MakeCrate(7, "abcdefgh");
+    std::vector<uint8_t> bytes = WriteFields(Managed(source), Crate::Class());
+    bytes.resize(bytes.size() - 4);
+    Ref<Crate> read = MakeCrate(0, "old");
+    ReadFields(bytes, Managed(read), Crate::Class(), false);
+    EXPECT_EQ(read->weight, 7);
+    ASSERT_TRUE(read->label);
+    EXPECT_EQ(Text(read->label), "");
+}
+
 TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
 {
     Ref<Manifest> m = FilledManifest();

@@ -7,6 +7,8 @@
 
 namespace scriptrt {
 
+// Length of the leading run of ASCII bytes (each converts to one unit of the same value).
+size_t AsciiPrefixLength(std::string_view utf8);
 // Number of UTF-16 units the UTF-8 text converts to.
 size_t Utf16LengthOfUtf8(std::string_view utf8);
 // Writes the UTF-16 form of `utf8` into `out` (room for Utf16LengthOfUtf8 units); returns units written.
