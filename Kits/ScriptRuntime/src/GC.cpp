@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gc/gc_inline.h>
+
 #include "Internal.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
@@ -42,10 +44,31 @@ void FinalizerProc(void* object, void*) {
 
 inline void StressTick() {
   const uint32_t every = g_stressInterval.load(std::memory_order_relaxed);
-  if (every && ++t_allocationsSinceStress >= every) {
-    t_allocationsSinceStress = 0;
-    GC_gcollect();
+  if (every) [[unlikely]] {
+    if (++t_allocationsSinceStress >= every) {
+      t_allocationsSinceStress = 0;
+      GC_gcollect();
+    }
   }
+}
+
+// The collector's kind entry (its per-thread free lists), skipping the wrapper per kind.
+inline void* CollectorAlloc(size_t size, bool atomic) {
+  if (size >= kLargeObject) [[unlikely]]
+    return atomic ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_IGNORE_OFF_PAGE(size);
+  return GC_malloc_kind(size, atomic ? GC_I_PTRFREE : GC_I_NORMAL);
+}
+
+[[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size) {
+  if (!internal::CurrentThreadAttached()) {
+    Log(LogLevel::Error, "Cannot allocate %s: the calling thread is not attached to the script runtime",
+        klass && klass->name ? klass->name : "an object");
+  } else if (!klass->built) {
+    Log(LogLevel::Error, "Cannot allocate an object of an unregistered class (SCRIPT_REFLECT missing, or before scriptrt::Initialize)");
+  } else {
+    Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -80,24 +103,11 @@ void Shutdown() { g_stopped = true; }
 void* AllocInstance(const ClassInfo* klass, size_t size) { return internal::AllocChecked(klass, size, klass->pointerFree); }
 
 void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic) {
-  if (!internal::CurrentThreadAttached()) [[unlikely]] {
-    Log(LogLevel::Error, "Cannot allocate %s: the calling thread is not attached to the script runtime",
-        klass && klass->name ? klass->name : "an object");
-    return nullptr;
-  }
-  if (!klass->built) [[unlikely]] {
-    Log(LogLevel::Error, "Cannot allocate an object of an unregistered class (SCRIPT_REFLECT missing, or before scriptrt::Initialize)");
-    return nullptr;
-  }
+  if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]] return RefuseAllocation(klass, size);
   StressTick();
-  void* memory;
-  if (size >= kLargeObject) memory = atomic ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_IGNORE_OFF_PAGE(size);
-  else memory = atomic ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
-  if (!memory) [[unlikely]] {
-    Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
-    return nullptr;
-  }
-  if (klass->hasFinalizer) GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
+  void* memory = CollectorAlloc(size, atomic);
+  if (!memory) [[unlikely]] return RefuseAllocation(klass, size);
+  if (klass->hasFinalizer) [[unlikely]] GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
   return memory;
 }
 

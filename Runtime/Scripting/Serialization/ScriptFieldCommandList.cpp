@@ -2,6 +2,7 @@
 
 #include <new>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -149,19 +150,8 @@ const ScriptFieldCommandList* GetScriptCommandList(CodeScriptCache* scriptCache,
 namespace
 {
 template<class Transfer>
-void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* scriptCache,
-                      ScriptTransferKey key)
+void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingObjectPtr instance, ScriptingClassPtr klass)
 {
-    if (instance == nullptr || klass == nullptr)
-        return;
-    const ScriptFieldCommandList* list = GetScriptCommandList(scriptCache, key, 0);
-    ScriptFieldCommandList temporary;
-    if (list == nullptr)
-    {
-        // No class cache, or a kind no cache keeps: a list for this call only.
-        BuildScriptCommandList(klass, key, temporary);
-        list = &temporary;
-    }
     if constexpr (std::is_same_v<Transfer, TypeTreeReadTransfer>)
     {
         // Old field names of the script's own fields are registered under its class name.
@@ -170,7 +160,39 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
     ScriptInstanceLocation location;
     location.pointer = instance;
     location.klass = klass;
-    RunScriptCommands(*list, &transfer, location);
+    RunScriptCommands(list, &transfer, location);
+}
+
+// No class cache, or a kind no cache keeps: a list for this call only. Kept out of line so the
+// cached path builds no list at all.
+template<class Transfer>
+[[gnu::noinline]] void TransferWithTemporaryList(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                                 ScriptTransferKey key)
+{
+    ScriptFieldCommandList temporary;
+    BuildScriptCommandList(klass, key, temporary);
+    RunList(transfer, temporary, instance, klass);
+}
+
+template<class Transfer>
+void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* scriptCache,
+                      ScriptTransferKey key)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    const ScriptFieldCommandList* list = nullptr;
+    if (scriptCache != nullptr)
+    {
+        // The usual case: the class's lists were published by an earlier transfer.
+        const ScriptCommandListCache* lists = scriptCache->GetCommandListCache();
+        list = lists != nullptr ? FindScriptCommandList(lists, key) : GetScriptCommandList(scriptCache, key, 0);
+    }
+    if (list == nullptr)
+    {
+        TransferWithTemporaryList(transfer, instance, klass, key);
+        return;
+    }
+    RunList(transfer, *list, instance, klass);
 }
 }  // namespace
 
