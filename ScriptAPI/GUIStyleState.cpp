@@ -1,21 +1,12 @@
 #include "ScriptAPI/GUIStyleState.h"
 
+#include "ScriptAPI/BaseFinalizer.h"
 #include "ScriptAPI/GUIStyle.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
 {
-namespace
-{
-// Runs the base finaliser on scope exit, also when the clean-up throws.
-struct BaseFinalizer
-{
-    System::Object* object;
-    ~BaseFinalizer() { object->System::Object::Finalize(); }
-};
-}  // namespace
-
 void GUIStyleState::ctor()
 {
     Init();

@@ -1,20 +1,11 @@
 #include "ScriptAPI/Gradient.h"
 
+#include "ScriptAPI/BaseFinalizer.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
 {
-namespace
-{
-// Runs the base finaliser on scope exit, also when the clean-up throws.
-struct BaseFinalizer
-{
-    System::Object* object;
-    ~BaseFinalizer() { object->System::Object::Finalize(); }
-};
-}  // namespace
-
 void Gradient::ctor()
 {
     Init();
