@@ -164,6 +164,24 @@ void NestedClassHandler(const ScriptFieldCommand& command, ScriptCommandRunState
     }
 }
 
+// A field holding no array (count -1) is written as an empty one, never stored into the field.
+inline void WriteMissingArrayAsEmpty(ScriptArrayRecord& record, ScriptingClassPtr elementClass)
+{
+    record.array = ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), 0);
+    record.count = 0;
+}
+
+// Runs the element handler over the record, then moves the cursor past the commands the array owns.
+inline void RunElementHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state, ScriptArrayRecord& record,
+                              const ScriptFieldCommand* childrenEnd)
+{
+    ScriptArrayRecord* outer = state.array;
+    state.array = &record;
+    command.elementHandler(command, state);
+    state.array = outer;
+    state.next = childrenEnd;
+}
+
 // Binary reads and writes of a plain array field (not a list): the array sits in the field
 // itself, so the record is loaded from (and stored to) the field's slot without the collection
 // accessor's lookups.
@@ -180,20 +198,9 @@ void PlainArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState&
             record.count = static_cast<int32_t>(ScriptingArrayLength(record.array));
     }
     if constexpr (kIsWrite<Transfer>)
-    {
         if (record.count == -1)
-        {
-            // Written as empty; never stored into the field.
-            ScriptingClassPtr elementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(command.field));
-            record.array = ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), 0);
-            record.count = 0;
-        }
-    }
-    ScriptArrayRecord* outer = state.array;
-    state.array = &record;
-    command.elementHandler(command, state);
-    state.array = outer;
-    state.next = childrenEnd;
+            WriteMissingArrayAsEmpty(record, ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(command.field)));
+    RunElementHandler(command, state, record, childrenEnd);
     if constexpr (kIsBinaryRead<Transfer>)
         if (slot != nullptr && record.count != -1)
             ScriptingSlotStore(slot, record.array);
@@ -213,20 +220,9 @@ void ArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState& stat
     if (state.location.pointer != nullptr)
         record = accessor.GetCollectionArray();
     if constexpr (kIsWrite<Transfer> || kIsRemap<Transfer>)
-    {
         if (record.count == -1)
-        {
-            // Written as empty; never stored into the field.
-            ScriptingClassPtr elementClass = accessor.GetCollectionElementClass();
-            record.array = ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), 0);
-            record.count = 0;
-        }
-    }
-    ScriptArrayRecord* outer = state.array;
-    state.array = &record;
-    command.elementHandler(command, state);
-    state.array = outer;
-    state.next = childrenEnd;
+            WriteMissingArrayAsEmpty(record, accessor.GetCollectionElementClass());
+    RunElementHandler(command, state, record, childrenEnd);
 
     if constexpr (kIsBinaryRead<Transfer> || kIsTreeRead<Transfer>)
     {
