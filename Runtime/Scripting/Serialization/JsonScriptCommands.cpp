@@ -134,12 +134,7 @@ ScriptInstanceLocation NestedElementLocation(ScriptingArrayPtr array, ScriptingC
         element = ScriptingObjectNewLogged(elementClass);
         ScriptingArrayStoreReference(array, index, element);
     }
-    ScriptInstanceLocation location;
-    location.isObject = 1;
-    location.pointer = element;
-    location.klass = elementClass;
-    location.offset = -1;
-    return location;
+    return ScriptInstanceLocation{1, element, elementClass, -1};
 }
 
 void WriteNestedArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)

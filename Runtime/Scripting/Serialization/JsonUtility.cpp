@@ -14,22 +14,12 @@ namespace
 // Set on every transfer the entry points make.
 const uint32_t kJsonUtilityTransferFlag = 0x4000;
 
-ScriptInstanceLocation ObjectLocation(ScriptingObjectPtr object, ScriptingClassPtr klass)
-{
-    ScriptInstanceLocation location;
-    location.isObject = 1;
-    location.pointer = object;
-    location.klass = klass;
-    location.offset = -1;
-    return location;
-}
-
 // Reads the document's root into the object; the list is built for this call.
 void ReadObject(JsonReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass)
 {
     ScriptFieldCommandList list;
     BuildJsonCommandList(klass, kScriptJsonRead, list);
-    RunScriptCommands(list, &transfer, ObjectLocation(object, klass));
+    RunScriptCommands(list, &transfer, ScriptInstanceLocation{1, object, klass, -1});
 }
 
 void JsonModuleInitialize()
@@ -56,7 +46,7 @@ void JsonUtility::ToJson(ScriptingObjectPtr object, EngineString& output, bool p
     {
         ScriptFieldCommandList list;
         BuildJsonCommandList(klass, kScriptJsonWrite, list);
-        RunScriptCommands(list, &transfer, ObjectLocation(object, klass));
+        RunScriptCommands(list, &transfer, ScriptInstanceLocation{1, object, klass, -1});
     }
     transfer.OutputToString(output, prettyPrint);
 }

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "Runtime/Scripting/ScriptingCall.h"
-#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
@@ -39,18 +39,6 @@ void RunScriptCommands(const ScriptFieldCommandList& list, void* transfer, const
 
 // ---- Locations ----------------------------------------------------------------------------------
 
-namespace
-{
-ScriptingObjectPtr NewConstructedInstance(ScriptingClassPtr klass)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr instance = ScriptingObjectNewAndConstruct(klass, &exception);
-    if (exception != nullptr)
-        LogScriptingException(exception, 0, nullptr);
-    return instance;
-}
-}  // namespace
-
 ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const ScriptInstanceLocation& owner, bool store)
 {
     ScriptInstanceLocation location;
@@ -61,7 +49,7 @@ ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const 
     ScriptingObjectPtr instance = ScriptingSlotLoad(slot);
     if (instance == nullptr)
     {
-        instance = NewConstructedInstance(klass);
+        instance = ScriptingObjectNewLogged(klass);
         if (store && instance != nullptr)
             ScriptingSlotStore(slot, instance);
     }
@@ -247,7 +235,7 @@ ScriptInstanceLocation ElementLocation(ScriptingArrayPtr array, ScriptingClassPt
     location.pointer = ScriptingArrayLoadReference(array, index);
     if (location.pointer == nullptr)
     {
-        location.pointer = NewConstructedInstance(elementClass);
+        location.pointer = ScriptingObjectNewLogged(elementClass);
         ScriptingArrayStoreReference(array, index, location.pointer);
     }
     return location;

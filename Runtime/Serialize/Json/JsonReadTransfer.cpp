@@ -170,17 +170,6 @@ uint64_t DoubleToUInt64Saturated(double value)
     return static_cast<uint64_t>(value);
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Sixteen hexadecimal digits, two per byte, least significant byte first.
 bool ParseHex64(const char* text, size_t length, uint64_t& result)
 {
@@ -189,8 +178,8 @@ bool ParseHex64(const char* text, size_t length, uint64_t& result)
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i)
     {
-        const int high = HexDigitValue(text[2 * i]);
-        const int low = HexDigitValue(text[2 * i + 1]);
+        const int high = HexDigitToInt(text[2 * i]);
+        const int low = HexDigitToInt(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         value |= static_cast<uint64_t>(high * 16 + low) << (8 * i);
