@@ -25,7 +25,7 @@ Object* ScriptingGetNativeArgumentOrRaise(ScriptingObjectPtr argument)
 void* ScriptingGetRecordOrRaise(ScriptingObjectPtr self)
 {
     // The record's address sits where engine objects keep their native pointer.
-    void* record = self != nullptr ? static_cast<void*>(ScriptingObjectGetCachedPtr(self)) : nullptr;
+    void* record = ScriptingObjectGetRecordPtr(self);
     if (record == nullptr)
         RaiseNullReferenceException("%s", "GetRef");
     return record;

@@ -196,18 +196,26 @@ ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, Sc
 ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr klass, const void* value) { return Engine(scriptrt::ValueBox(klass, value)); }
 void* ScriptingObjectUnbox(ScriptingObjectPtr box) { return scriptrt::ObjectUnbox(Managed(box)); }
 
-Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object)
+void* ScriptingObjectGetRecordPtr(ScriptingObjectPtr object)
 {
     if (!object)
         return nullptr;
-    Object* native;
-    std::memcpy(&native, reinterpret_cast<const char*>(object) + kScriptingObjectHeaderSize, sizeof(native));
-    return native;
+    void* record;
+    std::memcpy(&record, reinterpret_cast<const char*>(object) + kScriptingObjectHeaderSize, sizeof(record));
+    return record;
+}
+void ScriptingObjectSetRecordPtr(ScriptingObjectPtr object, void* record)
+{
+    if (object)
+        std::memcpy(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize, &record, sizeof(record));
+}
+Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object)
+{
+    return static_cast<Object*>(ScriptingObjectGetRecordPtr(object));
 }
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, Object* native)
 {
-    if (object)
-        std::memcpy(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize, &native, sizeof(native));
+    ScriptingObjectSetRecordPtr(object, native);
 }
 bool ScriptingObjectIsNull(const ScriptingObjectPtr* slot) { return !slot || !*slot; }
 void ScriptingSlotStore(ScriptingObjectPtr* slot, ScriptingObjectPtr object) { *slot = object; }

@@ -127,6 +127,9 @@ void* ScriptingObjectUnbox(ScriptingObjectPtr box);
 // The native-pointer field, the first field after the header of engine objects.
 Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object);        // null for null
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, Object* native);
+// The same field in script classes that own a plain native record (curves, styles, ...).
+void* ScriptingObjectGetRecordPtr(ScriptingObjectPtr object);            // null for null
+void ScriptingObjectSetRecordPtr(ScriptingObjectPtr object, void* record);
 // Reference slots, as internal calls receive their arguments.
 bool ScriptingObjectIsNull(const ScriptingObjectPtr* slot);
 void ScriptingSlotStore(ScriptingObjectPtr* slot, ScriptingObjectPtr object);

@@ -75,11 +75,7 @@ ScriptingObjectPtr* ReferenceSlot(void* storage)
 template<class Native>
 Native* NativeRecordOf(ScriptingObjectPtr object)
 {
-    if (object == nullptr)
-        return nullptr;
-    void* record;
-    std::memcpy(&record, reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize, sizeof(record));
-    return static_cast<Native*>(record);
+    return static_cast<Native*>(ScriptingObjectGetRecordPtr(object));
 }
 
 // ---- Values in place: numbers, booleans, chars, enums, math value types ---------------------------

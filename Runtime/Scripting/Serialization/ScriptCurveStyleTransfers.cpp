@@ -21,9 +21,7 @@ namespace
 template<class Native>
 Native* NativeValueOf(ScriptingObjectPtr managed)
 {
-    if (managed == nullptr)
-        return nullptr;
-    return *reinterpret_cast<Native**>(reinterpret_cast<char*>(managed) + kScriptingObjectHeaderSize);
+    return static_cast<Native*>(ScriptingObjectGetRecordPtr(managed));
 }
 
 template<class Native>

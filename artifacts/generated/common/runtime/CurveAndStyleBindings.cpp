@@ -29,16 +29,7 @@ typedef ScriptingObjectPtr ManagedPtr;
 template<class T>
 T* GetNativeRecord(ManagedPtr self)
 {
-    if (self == nullptr)
-        return nullptr;
-    void* record;
-    std::memcpy(&record, reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize, sizeof(record));
-    return static_cast<T*>(record);
-}
-
-void SetNativeRecord(ManagedPtr self, void* record)
-{
-    std::memcpy(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize, &record, sizeof(record));
+    return static_cast<T*>(ScriptingObjectGetRecordPtr(self));
 }
 
 // Stores a new record in a live object; a null object raises before anything is allocated.
@@ -47,7 +38,7 @@ void InitRecord(ManagedPtr self)
 {
     if (self == nullptr)
         RaiseNullReferenceException("GetRef");
-    SetNativeRecord(self, new T());
+    ScriptingObjectSetRecordPtr(self, new T());
 }
 
 // Frees the record once: the field is cleared, so the finaliser's clean-up after an explicit one
@@ -58,7 +49,7 @@ void CleanupRecord(ManagedPtr self)
     T* record = GetNativeRecord<T>(self);
     if (record == nullptr)
         return;
-    SetNativeRecord(self, nullptr);
+    ScriptingObjectSetRecordPtr(self, nullptr);
     delete record;
 }
 
@@ -224,7 +215,7 @@ void GUIStyle_InitCopy(ManagedPtr self, ManagedPtr other)
         RaiseNullReferenceException("GetRef");
     // Checked before anything is allocated, so a raise leaks nothing.
     const GUIStyle& source = GetRecordOrRaise<GUIStyle>(other);
-    SetNativeRecord(self, new GUIStyle(source));
+    ScriptingObjectSetRecordPtr(self, new GUIStyle(source));
 }
 
 void GUIStyle_Cleanup(ManagedPtr self)
