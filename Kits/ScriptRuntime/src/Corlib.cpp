@@ -87,19 +87,19 @@ int32_t PrimitiveHash(const ClassInfo* k, const void* v) {
   }
 }
 
-struct PrimitiveSpec {
+struct PrimitiveDecl {
   ClassInfo* storage;
   const char* name;
   uint8_t code;
   uint32_t size;
 };
 
-const PrimitiveSpec* g_spec = nullptr;   // the primitive BuildPrimitive describes
+const PrimitiveDecl* g_primitive = nullptr;   // the primitive BuildPrimitive describes
 
 void BuildPrimitive(ClassBuilder& b) {
-  b.Begin({g_spec->name, "System", "mscorlib.dll", ClassKind::Primitive, g_spec->size, g_spec->size ? g_spec->size : 1,
+  b.Begin({g_primitive->name, "System", "mscorlib.dll", ClassKind::Primitive, g_primitive->size, g_primitive->size ? g_primitive->size : 1,
            false, true, nullptr, nullptr});
-  if (g_spec->size) b.AddField("m_value", kFieldPrivate, 16, g_spec->size, nullptr, nullptr, nullptr, 0);
+  if (g_primitive->size) b.AddField("m_value", kFieldPrivate, 16, g_primitive->size, nullptr, nullptr, nullptr, 0);
   b.SetValueOps({&PrimitiveToString, &PrimitiveEquals, &PrimitiveHash});
 }
 
@@ -117,19 +117,19 @@ void internal::BuildCoreClasses() {
   internal::BuildWith(&g_enum, "mscorlib.dll", [](ClassBuilder& b) {
     b.Begin({"Enum", "System", "mscorlib.dll", ClassKind::Class, 16, 8, true, false, [] { return Core().valueType; }, nullptr});
   });
-  static const PrimitiveSpec specs[] = {
+  static const PrimitiveDecl decls[] = {
       {&g_void, "Void", kTypeVoid, 0},        {&g_boolean, "Boolean", kTypeBoolean, 1}, {&g_char, "Char", kTypeChar, 2},
       {&g_sbyte, "SByte", kTypeI1, 1},        {&g_byte, "Byte", kTypeU1, 1},           {&g_int16, "Int16", kTypeI2, 2},
       {&g_uint16, "UInt16", kTypeU2, 2},      {&g_int32, "Int32", kTypeI4, 4},         {&g_uint32, "UInt32", kTypeU4, 4},
       {&g_int64, "Int64", kTypeI8, 8},        {&g_uint64, "UInt64", kTypeU8, 8},       {&g_single, "Single", kTypeR4, 4},
       {&g_double, "Double", kTypeR8, 8},      {&g_intPtr, "IntPtr", kTypeI, 8},        {&g_uintPtr, "UIntPtr", kTypeU, 8},
   };
-  for (const PrimitiveSpec& s : specs) {
+  for (const PrimitiveDecl& s : decls) {
     s.storage->typeCode = s.code;
-    g_spec = &s;
+    g_primitive = &s;
     internal::BuildWith(s.storage, "mscorlib.dll", &BuildPrimitive);
   }
-  g_spec = nullptr;
+  g_primitive = nullptr;
   internal::BuildWith(&System::String::s_scriptClass, "mscorlib.dll", &Reflect<System::String>::Build);
   internal::BuildWith(&System::Array::s_scriptClass, "mscorlib.dll", &Reflect<System::Array>::Build);
   internal::BuildWith(&System::Type::s_scriptClass, "mscorlib.dll", &Reflect<System::Type>::Build);

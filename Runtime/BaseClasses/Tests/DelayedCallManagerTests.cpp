@@ -25,7 +25,7 @@ enum Action
     kCancel,       // cancel the named call
 };
 
-struct CallSpec
+struct CallDecl
 {
     const char* name;
     int object;          // 0 or 1; object 1 can be destroyed by a step
@@ -63,7 +63,7 @@ Step Pass(double time, int32_t frame, uint32_t mask)
 struct Case
 {
     const char* title;
-    std::vector<CallSpec> calls;
+    std::vector<CallDecl> calls;
     std::vector<Step> steps;
     // Events per step, steps separated by "|": "A" a run, "~A" a clean-up.
     const char* expected;
@@ -80,7 +80,7 @@ public:
             object = static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject,
                                                               kCreateObjectDefault));
         SetTime(0.0, 0);
-        for (const CallSpec& call : m_Case.calls)
+        for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);
     }
@@ -134,9 +134,9 @@ public:
     TestObject* objects[2];
 
 private:
-    const CallSpec* Find(const char* name) const
+    const CallDecl* Find(const char* name) const
     {
-        for (const CallSpec& call : m_Case.calls)
+        for (const CallDecl& call : m_Case.calls)
             if (std::strcmp(call.name, name) == 0)
                 return &call;
         ADD_FAILURE() << "no call named " << name;
@@ -145,17 +145,17 @@ private:
 
     int32_t ObjectID(int index) const { return objects[index] ? objects[index]->GetInstanceID() : m_DeadID; }
 
-    void Queue(const CallSpec& call)
+    void Queue(const CallDecl& call)
     {
         if (call.object == 1)
             m_DeadID = objects[1]->GetInstanceID();
-        manager->CallDelayed(&OnRun, ObjectID(call.object), const_cast<CallSpec*>(&call), &OnCleanup, call.mode,
+        manager->CallDelayed(&OnRun, ObjectID(call.object), const_cast<CallDecl*>(&call), &OnCleanup, call.mode,
                              call.delay, call.repeat);
     }
 
     void Cancel(const char* name)
     {
-        if (const CallSpec* call = Find(name))
+        if (const CallDecl* call = Find(name))
             manager->CancelCallDelayed(ObjectID(call->object), &OnRun, &MatchName,
                                        const_cast<char*>(name));
     }
@@ -164,7 +164,7 @@ private:
     {
         if (action == kQueue)
         {
-            if (const CallSpec* call = Find(target))
+            if (const CallDecl* call = Find(target))
                 Queue(*call);
         }
         else if (action == kCancel)
@@ -183,7 +183,7 @@ private:
 
     static int32_t OnRun(Object*, void* userData)
     {
-        const CallSpec& call = *static_cast<const CallSpec*>(userData);
+        const CallDecl& call = *static_cast<const CallDecl*>(userData);
         s_Current->Record(call.name);
         s_Current->Perform(call.onRun, call.runTarget);
         return call.onRun == kReturnZero ? 0 : 1;
@@ -191,14 +191,14 @@ private:
 
     static void OnCleanup(void* userData)
     {
-        const CallSpec& call = *static_cast<const CallSpec*>(userData);
+        const CallDecl& call = *static_cast<const CallDecl*>(userData);
         s_Current->Record(std::string("~") + call.name);
         s_Current->Perform(call.onCleanup, call.cleanupTarget);
     }
 
     static bool MatchName(void* userData, void* matchData)
     {
-        return std::strcmp(static_cast<const CallSpec*>(userData)->name, static_cast<const char*>(matchData)) == 0;
+        return std::strcmp(static_cast<const CallDecl*>(userData)->name, static_cast<const char*>(matchData)) == 0;
     }
 
     const Case& m_Case;
@@ -210,7 +210,7 @@ private:
 
 const uint32_t kFrame = DCM::kRunDynamicFrameRate;
 
-CallSpec Later(CallSpec call)
+CallDecl Later(CallDecl call)
 {
     call.queuedAtStart = false;
     return call;

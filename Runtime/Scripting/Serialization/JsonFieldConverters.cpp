@@ -260,7 +260,7 @@ void WriteNative(const ScriptFieldCommand& command, ScriptCommandRunState& state
 {
     if (state.location.pointer == nullptr)
         return;
-    // A null field gets its new object here, as the Part's writers do for nested objects.
+    // A null field gets its new object here, as the other script-field writers do for nested objects.
     const ScriptInstanceLocation object = GetReferenceFieldLocation(command.field, state.location, true);
     Native value = DefaultNative<Native>();
     if (const Native* native = NativeRecordOf<Native>(object.pointer))

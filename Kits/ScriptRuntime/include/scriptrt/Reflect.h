@@ -104,34 +104,34 @@ template<int N> struct Extras {
 };
 template<class... X> constexpr Extras<sizeof...(X)> MakeExtras(X... x) { return {{x...}}; }
 
-template<MemberKind K, class L, int N> struct MemberSpec {
+template<MemberKind K, class L, int N> struct MemberDecl {
   const char* name;
   L lambda;
   Extras<N> extras;
   int paramCount;           // generic definitions
 };
 template<MemberKind K, class L, class... X>
-constexpr MemberSpec<K, L, sizeof...(X)> Member(const char* name, L lambda, X... extras) {
+constexpr MemberDecl<K, L, sizeof...(X)> Member(const char* name, L lambda, X... extras) {
   return {name, lambda, MakeExtras(extras...), 0};
 }
-template<class I> struct ImplementsSpec {};
-template<class LG, class LS> struct PropertySpec {
+template<class I> struct ImplementsDecl {};
+template<class LG, class LS> struct PropertyDecl {
   const char* name;
   const char* getterName;
   const char* setterName;
 };
-struct CtorSpec {};
+struct CtorDecl {};
 
 // ---- Compile-time access check, evaluated at namespace scope (no friendship) ----
 template<class T, class S> constexpr bool AccessOk(const S&) { return true; }
-template<class T, MemberKind K, class L, int N> constexpr bool AccessOk(const MemberSpec<K, L, N>&) {
+template<class T, MemberKind K, class L, int N> constexpr bool AccessOk(const MemberDecl<K, L, N>&) {
   if constexpr (K == kPublicField)
     static_assert(requires(L l) { l(static_cast<T*>(nullptr)); }, "SCRIPT_FIELD names a field that is not public (use SCRIPT_PRIVATE_FIELD)");
   else if constexpr (K == kPrivateField || K == kProtectedField)
     static_assert(!requires(L l) { l(static_cast<T*>(nullptr)); }, "SCRIPT_PRIVATE_FIELD names a public field (use SCRIPT_FIELD)");
   return true;
 }
-template<class T, class... S> constexpr bool CheckAccess(int, const S&... specs) { return (AccessOk<T>(specs) && ... && true); }
+template<class T, class... S> constexpr bool CheckAccess(int, const S&... decls) { return (AccessOk<T>(decls) && ... && true); }
 
 // ---- Member pointer traits ----
 template<class M> struct MemberFn;
@@ -174,7 +174,7 @@ template<class T> constexpr uint32_t HeaderOf() {
 template<class T, class X> void Add(ClassBuilder&, const X&) { static_assert(kAlwaysFalse<X>, "not a SCRIPT_REFLECT member"); }
 
 template<class T, MemberKind K, class L, int N>
-void Add(ClassBuilder& b, const MemberSpec<K, L, N>& s) {
+void Add(ClassBuilder& b, const MemberDecl<K, L, N>& s) {
   if constexpr (K == kPublicField || K == kPrivateField || K == kProtectedField) {
     using Mp = decltype(L{}(static_cast<T*>(nullptr)));
     using D = MemberData<Mp>;
@@ -206,25 +206,25 @@ void Add(ClassBuilder& b, const MemberSpec<K, L, N>& s) {
 }
 
 template<class T, class LG, class LS>
-void Add(ClassBuilder& b, const PropertySpec<LG, LS>& s) {
+void Add(ClassBuilder& b, const PropertyDecl<LG, LS>& s) {
   using G = decltype(LG{}(static_cast<T*>(nullptr)));
   using S = decltype(LS{}(static_cast<T*>(nullptr)));
   static_assert(!std::is_null_pointer_v<G> || !std::is_null_pointer_v<S>, "SCRIPT_PROPERTY(P) needs get_P or set_P");
   const char* getter = nullptr;
   const char* setter = nullptr;
   if constexpr (!std::is_null_pointer_v<G>) {
-    Add<T>(b, MemberSpec<kMethod, LG, 0>{s.getterName, LG{}, {}, 0});
+    Add<T>(b, MemberDecl<kMethod, LG, 0>{s.getterName, LG{}, {}, 0});
     getter = s.getterName;
   }
   if constexpr (!std::is_null_pointer_v<S>) {
-    Add<T>(b, MemberSpec<kMethod, LS, 0>{s.setterName, LS{}, {}, 0});
+    Add<T>(b, MemberDecl<kMethod, LS, 0>{s.setterName, LS{}, {}, 0});
     setter = s.setterName;
   }
   b.AddProperty(s.name, getter, setter);
 }
 
 template<class T, class I>
-void Add(ClassBuilder& b, const ImplementsSpec<I>&) {
+void Add(ClassBuilder& b, const ImplementsDecl<I>&) {
   static_assert(std::is_base_of_v<I, T>, "SCRIPT_IMPLEMENTS names an interface the class does not derive from");
   b.AddInterface(&I::Class, InterfaceOffset<T, I>() + int32_t(HeaderOf<T>()), sizeof(I));
 }
@@ -233,7 +233,7 @@ template<class T>
 void Add(ClassBuilder& b, const Extra& e) { b.AddExtras(&e, 1); }
 
 template<class T>
-void Add(ClassBuilder& b, const CtorSpec&) {
+void Add(ClassBuilder& b, const CtorDecl&) {
   b.SetConstructor(+[](System::Object* self) { Access::Ctor(static_cast<T*>(self)); });
 }
 
@@ -244,7 +244,7 @@ template<class B> struct BaseMemberProbe {
 template<class T> void RawConstruct(void* memory) { Access::Construct<T>(memory); }
 
 template<class T, class... S>
-void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const char* image, int, const S&... specs) {
+void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const char* image, int, const S&... decls) {
   ClassKind kind = ClassKind::Class;
   ClassGetter parent = nullptr;
   void (*raw)(void*) = nullptr;
@@ -263,7 +263,7 @@ void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const 
   }
   b.Begin({name, nameSpace, image, kind, uint32_t(sizeof(T)), uint32_t(alignof(T)), std::is_abstract_v<T>,
            std::is_final_v<T>, parent, raw});
-  (Add<T>(b, specs), ...);
+  (Add<T>(b, decls), ...);
   Reflect<T>::AutoMembers(b);
 }
 
@@ -299,7 +299,7 @@ void Reflect<T>::AutoMembers(ClassBuilder& b) {
     if constexpr (requires { detail::MemberFn<decltype(&T::N)>::n; }) {                           \
       if constexpr (std::is_same_v<typename detail::MemberFn<decltype(&T::N)>::Class, T>)         \
         if (!b.HasMethod(#N))                                                                      \
-          detail::Add<T>(b, detail::MemberSpec<detail::kMethod, decltype([](T*) { return &T::N; }), 0>{#N, {}, {}, 0}); \
+          detail::Add<T>(b, detail::MemberDecl<detail::kMethod, decltype([](T*) { return &T::N; }), 0>{#N, {}, {}, 0}); \
     }
     SCRIPTRT_ENGINE_CALLBACKS(SCRIPTRT_AUTO_CALLBACK)
 #undef SCRIPTRT_AUTO_CALLBACK
@@ -321,10 +321,10 @@ void Reflect<T>::AutoMembers(ClassBuilder& b) {
 #define SCRIPT_METHOD(m, ...) ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; } __VA_OPT__(,) __VA_ARGS__)
 #define SCRIPT_METHOD_SIG(m, Sig, ...) ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) { return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); } __VA_OPT__(,) __VA_ARGS__)
 // A generic method definition (skipped by method searches), with its parameter count.
-#define SCRIPT_GENERIC_DEFINITION(m, paramCount) ::scriptrt::detail::MemberSpec<::scriptrt::detail::kGenericDefinition, int, 0>{#m, 0, {}, paramCount}
-#define SCRIPT_PROPERTY(P) ::scriptrt::detail::PropertySpec<decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::get_##P; }) return &U::get_##P; else return nullptr; }), decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::set_##P; }) return &U::set_##P; else return nullptr; })>{#P, "get_" #P, "set_" #P}
-#define SCRIPT_CTOR() ::scriptrt::detail::CtorSpec{}
-#define SCRIPT_IMPLEMENTS(I) ::scriptrt::detail::ImplementsSpec<I>{}
+#define SCRIPT_GENERIC_DEFINITION(m, paramCount) ::scriptrt::detail::MemberDecl<::scriptrt::detail::kGenericDefinition, int, 0>{#m, 0, {}, paramCount}
+#define SCRIPT_PROPERTY(P) ::scriptrt::detail::PropertyDecl<decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::get_##P; }) return &U::get_##P; else return nullptr; }), decltype([](auto* p) { using U = std::remove_pointer_t<decltype(p)>; if constexpr (requires { &U::set_##P; }) return &U::set_##P; else return nullptr; })>{#P, "get_" #P, "set_" #P}
+#define SCRIPT_CTOR() ::scriptrt::detail::CtorDecl{}
+#define SCRIPT_IMPLEMENTS(I) ::scriptrt::detail::ImplementsDecl<I>{}
 #define SCRIPT_ATTR(A, ...) ::scriptrt::Extra{::scriptrt::Extra::kAttribute, 0, &A::Class, +[]() -> ::System::Object* { return ::scriptrt::Make<A>(__VA_ARGS__).object(); }}
 #define SCRIPT_NONSERIALIZED ::scriptrt::Extra{::scriptrt::Extra::kFlags, ::scriptrt::kFieldNotSerialized, nullptr, nullptr}
 #define SCRIPT_READONLY ::scriptrt::Extra{::scriptrt::Extra::kFlags, ::scriptrt::kFieldInitOnly, nullptr, nullptr}
