@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "LogCapture.h"
@@ -167,6 +170,68 @@ TEST(GCStress, StressIntervalCollects) {
   const int64_t before = GCCollectionCount();
   Churn(100);
   EXPECT_GE(GCCollectionCount() - before, 9);
+}
+
+// Sets the two collector variables for one case and puts back what the test program ran with.
+struct CollectorEnvironmentScope {
+  CollectorEnvironmentScope(const char* heapMB, const char* stress) {
+    Set("SCRIPTRT_GC_INITIAL_HEAP_MB", heapMB, savedHeap);
+    Set("SCRIPTRT_GC_STRESS", stress, savedStress);
+  }
+  ~CollectorEnvironmentScope() {
+    Restore("SCRIPTRT_GC_INITIAL_HEAP_MB", savedHeap);
+    Restore("SCRIPTRT_GC_STRESS", savedStress);
+  }
+  static void Set(const char* name, const char* value, std::optional<std::string>& saved) {
+    if (const char* old = getenv(name)) saved = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  static void Restore(const char* name, const std::optional<std::string>& saved) {
+    if (saved) setenv(name, saved->c_str(), 1);
+    else unsetenv(name);
+  }
+  std::optional<std::string> savedHeap, savedStress;
+};
+
+TEST(GCStress, EnvironmentSettingsOutOfRangeKeepTheDefaultWithOneWarning) {
+  struct Case {
+    const char* heapMB;   // null: unset
+    const char* stress;
+    size_t expectedHeapMB;
+    uint32_t expectedStress;
+    const char* warningPart;   // null: no line at all
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 48, 0, nullptr},
+      {"", "", 48, 0, nullptr},
+      {"256", "7", 256, 7, nullptr},
+      {"0", "0", 0, 0, nullptr},
+      {"1048576", "4294967295", 1048576, 4294967295u, nullptr},
+      {"-5", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"-5\" is not a whole number from 0 to 1048576; using 48"},
+      {"1048577", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"1048577\""},
+      {"18446744073709551616", nullptr, 48, 0, "\"18446744073709551616\" is not a whole number"},
+      {"64MB", nullptr, 48, 0, "\"64MB\""},
+      {" 64", nullptr, 48, 0, "\" 64\""},
+      {nullptr, "4294967296", 48, 0, "SCRIPTRT_GC_STRESS=\"4294967296\" is not a whole number from 0 to 4294967295; using 0"},
+      {nullptr, "-1", 48, 0, "SCRIPTRT_GC_STRESS=\"-1\""},
+      {nullptr, "+7", 48, 0, "SCRIPTRT_GC_STRESS=\"+7\""},
+      {nullptr, "7.5", 48, 0, "SCRIPTRT_GC_STRESS=\"7.5\""},
+      {nullptr, "0x10", 48, 0, "SCRIPTRT_GC_STRESS=\"0x10\""},
+      {nullptr, "99999999999999999999999999999", 48, 0, "SCRIPTRT_GC_STRESS=\"99999999999999999999999999999\""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.heapMB ? c.heapMB : "(unset)") + " / " + (c.stress ? c.stress : "(unset)");
+    CollectorEnvironmentScope environment(c.heapMB, c.stress);
+    LogCapture log;
+    const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
+    EXPECT_EQ(settings.initialHeapMB, c.expectedHeapMB) << label;
+    EXPECT_EQ(settings.stressInterval, c.expectedStress) << label;
+    EXPECT_EQ(log.Count(), c.warningPart ? 1u : 0u) << label;
+    if (c.warningPart) {
+      EXPECT_TRUE(log.Contains(c.warningPart)) << label;
+    }
+  }
 }
 
 TEST(Finalizer, RunsOnDemandOnTheMainThread) {

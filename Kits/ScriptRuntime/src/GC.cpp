@@ -2,7 +2,6 @@
 #include "scriptrt/GC.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include <gc/gc_inline.h>
@@ -80,17 +79,14 @@ void InitializeCollector() {
   GC_allow_register_threads();
   GC_set_finalize_on_demand(1);
   GC_set_java_finalization(0);
-  // A small heap would collect every few thousand allocations, each paying a stop-the-world round
-  // trip; start with room for about a million small objects.
-  size_t initialMB = 48;
-  if (const char* mb = getenv("SCRIPTRT_GC_INITIAL_HEAP_MB")) initialMB = size_t(strtoul(mb, nullptr, 10));
-  if (initialMB && GC_get_heap_size() < initialMB << 20) GC_expand_hp((initialMB << 20) - GC_get_heap_size());
-  if (const char* stress = getenv("SCRIPTRT_GC_STRESS")) {
-    const long n = strtol(stress, nullptr, 10);
-    if (n > 0) {
-      g_stressInterval = uint32_t(n);
-      Log(LogLevel::Info, "scriptrt: collecting every %ld allocations (SCRIPTRT_GC_STRESS)", n);
-    }
+  const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
+  const size_t initialBytes = settings.initialHeapMB << 20;
+  if (initialBytes && GC_get_heap_size() < initialBytes && !GC_expand_hp(initialBytes - GC_get_heap_size()))
+    Log(LogLevel::Warning, "scriptrt: could not reserve %zu MB for the collector at start-up; the heap grows as needed",
+        settings.initialHeapMB);
+  if (settings.stressInterval) {
+    g_stressInterval = settings.stressInterval;
+    Log(LogLevel::Info, "scriptrt: collecting every %u allocations (SCRIPTRT_GC_STRESS)", unsigned(settings.stressInterval));
   }
 }
 
@@ -134,6 +130,16 @@ int RunPendingFinalizers() {
   return GC_invoke_finalizers();
 }
 bool HasPendingFinalizers() { return GC_should_invoke_finalizers() != 0; }
+
+GCEnvironmentSettings ReadGCEnvironmentSettings() {
+  // A small heap would collect every few thousand allocations, each paying a stop-the-world round
+  // trip; start with room for about a million small objects. A terabyte bounds typing slips (and
+  // keeps the size in bytes far from overflowing).
+  GCEnvironmentSettings settings;
+  settings.initialHeapMB = size_t(internal::EnvironmentNumber("SCRIPTRT_GC_INITIAL_HEAP_MB", 0, 1 << 20, 48));
+  settings.stressInterval = uint32_t(internal::EnvironmentNumber("SCRIPTRT_GC_STRESS", 0, UINT32_MAX, 0));
+  return settings;
+}
 
 void SetGCStressInterval(uint32_t everyAllocations) { g_stressInterval = everyAllocations; }
 uint32_t GCStressInterval() { return g_stressInterval; }

@@ -1,5 +1,6 @@
 #pragma once
 // Runtime state shared by the runtime's own .cpp files.
+#include <cstdint>
 #include <mutex>
 
 #include "scriptrt/Class.h"
@@ -15,6 +16,12 @@ void BuildWith(ClassInfo* klass, const char* image, void (*build)(ClassBuilder&)
 std::recursive_mutex& MetadataMutex();
 
 void InitializeCollector();
+
+// Environment variable `name` as a whole decimal number (digits, an optional leading '-') in
+// [min, max]. Unset or empty gives `fallback` silently; anything else (other characters, blanks,
+// a value out of range or beyond 64 bits) logs one warning naming the variable, its text and the
+// range, and gives `fallback`.
+int64_t EnvironmentNumber(const char* name, int64_t min, int64_t max, int64_t fallback);
 void AttachMainThread();
 bool CurrentThreadAttached();
 bool RuntimeStopped();

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 
+#include "Runtime/Core/Math/MathUtility.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +106,9 @@ int StringCompare(const char* a, const char* b)
 
 int StringToInt(const char* text)
 {
-    return static_cast<int>(std::atol(text));
+    // atol's parse, but text beyond the 64-bit range saturates (strtoll) where atol is undefined;
+    // the cut to int keeps 32-bit unsigned text such as 4294967295 readable as its bits.
+    return static_cast<int>(std::strtoll(text, nullptr, 10));
 }
 
 uint64_t StringToUInt64(const char* text)
@@ -138,7 +142,7 @@ float SimpleStringToFloat(const char* text, int* consumed)
         value = -value;
     if (consumed)
         *consumed = static_cast<int>(p - text);
-    return static_cast<float>(value);
+    return RoundDoubleToFloat(value);
 }
 
 std::string IntToString(int32_t value)

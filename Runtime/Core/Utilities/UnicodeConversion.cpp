@@ -19,17 +19,25 @@ int TrailingBytes(uint8_t lead)
     return 5;
 }
 
-// Well-formed UTF-8 of 1 to 4 bytes (Unicode's table 3-7).
-bool IsLegalSequence(const uint8_t* s, int length)
+// Whether the first `count` bytes of a `length`-byte sequence (count <= length) begin
+// well-formed UTF-8 of 1 to 4 bytes (Unicode's table 3-7): with count == length the whole
+// sequence is well-formed; with fewer bytes, some continuation completes it.
+bool IsLegalStart(const uint8_t* s, int count, int length)
 {
     if (length > 4)
         return false;
-    for (int i = 1; i < length; ++i)
+    for (int i = 1; i < count; ++i)
         if ((s[i] & 0xC0) != 0x80)
             return false;
     const uint8_t lead = s[0];
     if (length == 1)
         return lead < 0x80;
+    if (length == 2)
+        return lead >= 0xC2; // C0 and C1 are overlong
+    if (lead > 0xF4)
+        return false; // above U+10FFFF whatever follows
+    if (count < 2)
+        return true;
     const uint8_t second = s[1];
     switch (lead)
     {
@@ -37,11 +45,8 @@ bool IsLegalSequence(const uint8_t* s, int length)
         case 0xED: return second <= 0x9F;       // surrogates
         case 0xF0: return second >= 0x90;       // overlong
         case 0xF4: return second <= 0x8F;       // above U+10FFFF
-        default: break;
+        default: return true;
     }
-    if (length == 2)
-        return lead >= 0xC2; // C0 and C1 are overlong
-    return lead <= 0xF4;
 }
 }
 
@@ -52,15 +57,17 @@ bool ConvertUTF8ToUTF16(const char* bytes, int32_t length, char16_t* output, int
     int32_t written = 0;
     while (position < length)
     {
-        const int trailing = TrailingBytes(source[position]);
-        if (trailing >= length - position)
-            break; // cut off by the end of the input
-        const int sequenceLength = trailing + 1;
-        if (!IsLegalSequence(source + position, sequenceLength))
+        const int sequenceLength = TrailingBytes(source[position]) + 1;
+        const int available = sequenceLength < length - position ? sequenceLength : length - position;
+        // A byte that cannot continue the sequence makes it invalid even when the input ends
+        // soon after: only a well-formed start whose bytes run out is cut off.
+        if (!IsLegalStart(source + position, available, sequenceLength))
         {
             *outUnitCount = 0;
             return false;
         }
+        if (available < sequenceLength)
+            break; // cut off by the end of the input
 
         uint32_t value = sequenceLength == 1 ? source[position] : source[position] & (0x7F >> sequenceLength);
         for (int i = 1; i < sequenceLength; ++i)

@@ -12,9 +12,12 @@
 
 // Decodes UTF-8. Code points above U+FFFF become surrogate pairs. A sequence that is not
 // well-formed UTF-8 (a stray continuation byte, an overlong form, an encoded surrogate, a
-// value above U+10FFFF, a 5- or 6-byte form) fails the whole call: false, *outUnitCount 0.
-// A sequence cut off by the end of the input ends the conversion: true with the units
-// before it. `output` must hold `length` units.
+// value above U+10FFFF, a 5- or 6-byte form, a lead byte followed by a byte that is not a
+// continuation byte) fails the whole call: false, *outUnitCount 0. Only a sequence cut off
+// by the end of the input, whose bytes so far could still begin a well-formed sequence
+// (E2 9A, F0 9F 9A), ends the conversion: true with the units before it. Bytes at the end
+// that nothing could complete (C0, F5, E0 80, ED A0) fail like any other invalid sequence.
+// `output` must hold `length` units.
 bool ConvertUTF8ToUTF16(const char* bytes, int32_t length, char16_t* output, int32_t* outUnitCount);
 
 // Encodes UTF-16: a high surrogate followed by a low one becomes one code point; an

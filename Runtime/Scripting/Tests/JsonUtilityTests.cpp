@@ -580,7 +580,11 @@ TEST(JsonUtility, WrongKindsAndHugeNumbersAreCoerced)
         {"{\"serial\":99999999999999999999999999999}",
          [](const Manifest& m) { EXPECT_EQ(m.serial, std::numeric_limits<int64_t>::max()); }},
         {"{\"serial\":-1e300}", [](const Manifest& m) { EXPECT_EQ(m.serial, std::numeric_limits<int64_t>::min()); }},
-        {"{\"weight\":3.5e38}", [](const Manifest& m) { EXPECT_TRUE(std::isinf(m.weight)); }},
+        {"{\"number\":\"99999999999999999999\"}", [](const Manifest& m) { EXPECT_EQ(m.number, -1); }},
+        {"{\"crewCount\":\"4294967295\"}", [](const Manifest& m) { EXPECT_EQ(m.crewCount, 4294967295u); }},
+        {"{\"weight\":3.5e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, std::numeric_limits<float>::infinity()); }},
+        {"{\"weight\":-3.5e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, -std::numeric_limits<float>::infinity()); }},
+        {"{\"weight\":3.4028235e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, std::numeric_limits<float>::max()); }},
         {"{\"weight\":\"2.5e3\"}", [](const Manifest& m) { EXPECT_EQ(m.weight, 2.5f); }},
         {"{\"distance\":1e-400}", [](const Manifest& m) { EXPECT_EQ(m.distance, 0.0); }},
         // A boolean field reads as a byte under the integer-as-boolean rule, then holds 0 or 1.

@@ -16,6 +16,7 @@
 #include <rapidjson/reader.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathUtility.h"
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Serialize/TypeTreeConversions.h"
@@ -481,7 +482,7 @@ uint32_t JsonReadTransfer::NodeToSigned32Bits(const JsonValue& node)
     if (node.IsNumber())
         return DoubleToUInt32Saturated(node.GetDouble());
     if (node.IsString())
-        return static_cast<uint32_t>(std::atol(node.GetString()));
+        return static_cast<uint32_t>(StringToInt(node.GetString()));
     return 0;
 }
 
@@ -492,7 +493,7 @@ uint32_t JsonReadTransfer::NodeToUnsigned32Bits(const JsonValue& node, bool true
     if (node.IsNumber())
         return DoubleToUInt32Saturated(node.GetDouble());
     if (node.IsString())
-        return static_cast<uint32_t>(std::atol(node.GetString()));
+        return static_cast<uint32_t>(StringToInt(node.GetString()));
     if (node.IsBool())
         return trueIsOne && node.GetBool() ? 1 : 0;
     return 0;
@@ -537,7 +538,7 @@ float JsonReadTransfer::NodeToFloat(const JsonValue& node)
     if (node.IsUint64())
         return static_cast<float>(node.GetUint64());
     if (node.IsNumber())
-        return static_cast<float>(node.GetDouble());
+        return RoundDoubleToFloat(node.GetDouble());
     if (node.IsString())
         return TextToFloat(node.GetString());
     return 0.0f;

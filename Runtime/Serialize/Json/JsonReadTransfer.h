@@ -15,13 +15,16 @@
 //
 // Scalar conversions (member node → field):
 //   integers (8-32 bit): integer node in range: its value cut to the width; other numbers:
-//     truncated toward zero into 0 … 4294967295, then cut; string: as atol, then cut; else 0
+//     truncated toward zero into 0 … 4294967295, then cut; string: as StringToInt (atol's parse;
+//     text beyond the 64-bit range saturates there, so it reads as ±1e30 does), then cut; else 0
 //     (a UInt8 under kTreatIntegerValueAsBoolean reads true as 1).
 //   64-bit integers: integer node: its value, clamped to the type's range; other numbers:
-//     truncated toward zero and clamped; string: decimal as atoll, clamped (under kHex64Flag a
+//     truncated toward zero and clamped; string: decimal as strtoll, clamped (under kHex64Flag a
 //     string of 16 hexadecimal digits gives the bytes, least significant first); else 0.
-//   float / double: numbers: the value (rounded to float); string: sign, digits, optional
-//     fraction, no exponent ("NaN", "Infinity" and "-Infinity" give those values); else 0.
+//   float / double: numbers: the value (rounded to float as RoundDoubleToFloat does: beyond the
+//     float range ±infinity, as numbers beyond the double range read into a double); string:
+//     sign, digits, optional fraction, no exponent ("NaN", "Infinity" and "-Infinity" give those
+//     values); else 0.
 //   bool: numbers: non-zero; string: "true" in any letter case; true / false; else false.
 //   string: numbers as "%i", "%u", "%lli", "%llu" or "%f"; "true" / "false"; text up to the
 //     first NUL; null, objects and arrays: empty.

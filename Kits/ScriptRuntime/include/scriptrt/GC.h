@@ -59,6 +59,17 @@ bool HasPendingFinalizers();
 void SetGCStressInterval(uint32_t everyAllocations);
 uint32_t GCStressInterval();
 
+// ---- Start-up settings ----
+// Read from the environment by Initialize. Each is a whole decimal number; unset or empty keeps
+// the default, any other text outside the range logs one warning and keeps the default.
+//   SCRIPTRT_GC_INITIAL_HEAP_MB  0 to 1048576, default 48: heap reserved at start (0: the collector's own)
+//   SCRIPTRT_GC_STRESS           0 to 4294967295, default 0: collect every N allocations (0: off)
+struct GCEnvironmentSettings {
+  size_t initialHeapMB = 48;
+  uint32_t stressInterval = 0;
+};
+GCEnvironmentSettings ReadGCEnvironmentSettings();
+
 // ---- Raw allocation ----
 void* AllocScanned(size_t bytes);     // cleared, scanned
 void* AllocAtomic(size_t bytes);      // not cleared, not scanned (strings, pointer-free arrays)

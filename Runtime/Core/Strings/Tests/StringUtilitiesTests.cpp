@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,25 @@ TEST(StringUtilities, NumbersToTextAndBack)
     EXPECT_EQ(Int64ToString(-9000000000LL), "-9000000000");
     EXPECT_EQ(UInt64ToString(18446744073709551615ULL), "18446744073709551615");
     EXPECT_EQ(FloatToString(1.5f), "1.500000");
-    EXPECT_EQ(StringToInt("123abc"), 123);
-    EXPECT_EQ(StringToInt("  -7"), -7);
+    struct IntCase
+    {
+        const char* text;
+        int value;
+    };
+    const IntCase intCases[] = {
+        {"123abc", 123},
+        {"  -7", -7},
+        {"", 0},
+        {"x1", 0},
+        {"2147483647", 2147483647},
+        {"4294967295", -1},                 // cut: unsigned 32-bit text keeps its bits
+        {"2147483648", -2147483647 - 1},
+        {"99999999999999999999", -1},       // saturates to the 64-bit maximum first, then cut
+        {"-99999999999999999999", 0},
+        {"-9223372036854775809", 0},
+    };
+    for (const IntCase& c : intCases)
+        EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
     EXPECT_EQ(StringToUInt64("18446744073709551615"), 18446744073709551615ULL);
 
     struct Case
@@ -51,6 +69,10 @@ TEST(StringUtilities, NumbersToTextAndBack)
     const Case cases[] = {
         {"-12.5x", -12.5f, 5}, {"+3", 3.0f, 2},       {"7.", 7.0f, 2},      {".25", 0.25f, 3},
         {"1e5", 1.0f, 1},      {"abc", 0.0f, 0},      {"0.1", 0.1f, 3},     {"123456.789", 123456.789f, 10},
+        // Beyond the float range: infinity, not an undefined conversion.
+        {"1000000000000000000000000000000000000000", std::numeric_limits<float>::infinity(), 40},
+        {"-1000000000000000000000000000000000000000", -std::numeric_limits<float>::infinity(), 41},
+        {"340282346638528859811704183484516925440", std::numeric_limits<float>::max(), 39},
     };
     for (const Case& c : cases)
     {

@@ -64,7 +64,12 @@ TEST(JsonReadTransfer, SignedIntegers_CoercionTable)
                               {"-1.5", 0},
                               {"3000000000", -1294967296},
                               {"1e30", -1},
-                              {"123456789012345678901234567890", -1}},
+                              {"123456789012345678901234567890", -1},
+                              // Text beyond the 64-bit range saturates before the cut, like numbers.
+                              {"\"123456789012345678901234567890\"", -1},
+                              {"\"-123456789012345678901234567890\"", 0},
+                              {"\"4294967295\"", -1},
+                              {"\"2147483648\"", -2147483647 - 1}},
                              99);
     ExpectCoercions<int8_t>({{"300", 44}, {"-129", 127}, {"\"200\"", -56}}, 1);
     ExpectCoercions<int16_t>({{"70000", 4464}, {"-2", -2}}, 1);
@@ -78,6 +83,9 @@ TEST(JsonReadTransfer, UnsignedIntegers_CoercionTable)
                                {"2.5", 2},
                                {"1e30", 4294967295u},
                                {"\"17\"", 17},
+                               {"\"4294967296\"", 0},
+                               {"\"-1\"", 4294967295u},
+                               {"\"99999999999999999999\"", 4294967295u},
                                {"true", 0},
                                {"null", 0}},
                               99);
@@ -121,6 +129,14 @@ TEST(JsonReadTransfer, Floats_CoercionTable)
                             {"7", 7.0f},
                             {"0.10000000149011612", 0.1f},
                             {"1e300", std::numeric_limits<float>::infinity()},
+                            // Beyond the float range: IEEE rounding, stated so it is not undefined.
+                            {"-1e300", -std::numeric_limits<float>::infinity()},
+                            {"3.4028235e38", std::numeric_limits<float>::max()},
+                            {"3.4028235677973362e38", std::numeric_limits<float>::max()},
+                            {"3.4028235677973366e38", std::numeric_limits<float>::infinity()},
+                            {"-3.5e38", -std::numeric_limits<float>::infinity()},
+                            {"1e-50", 0.0f},
+                            {"\"1000000000000000000000000000000000000000\"", std::numeric_limits<float>::infinity()},
                             {"\"2.5\"", 2.5f},
                             {"\"2.5e3\"", 2.5f},
                             {"\"-0.25x\"", -0.25f},
