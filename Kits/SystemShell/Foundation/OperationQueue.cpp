@@ -3,6 +3,7 @@
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 
+#include <algorithm>
 #include <pthread.h>
 
 namespace plat
@@ -208,6 +209,9 @@ void OperationQueue::cancelAllOperations()
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         pending.swap(m_Pending);
+        // Running ones only get the flag their work may check.
+        for (const std::shared_ptr<Operation>& operation : m_Executing)
+            operation->cancel();
     }
     // Finished here, without running; their completion blocks run on this thread.
     for (const std::shared_ptr<Operation>& operation : pending)
@@ -266,12 +270,14 @@ void OperationQueue::workerLoop()
         std::shared_ptr<Operation> operation = std::move(m_Pending.front());
         m_Pending.pop_front();
         ++m_Running;
+        m_Executing.push_back(operation);
         lock.unlock();
 
         operation->start();
-        operation.reset();
 
         lock.lock();
+        m_Executing.erase(std::find(m_Executing.begin(), m_Executing.end(), operation));
+        operation.reset();
         --m_Running;
         --m_Unfinished;
         if (m_Unfinished == 0)

@@ -110,6 +110,7 @@ private:
     std::condition_variable m_WorkChanged;
     std::condition_variable m_AllFinished;
     std::deque<std::shared_ptr<Operation>> m_Pending;
+    std::vector<std::shared_ptr<Operation>> m_Executing;
     std::vector<std::thread> m_Threads;
     int m_Maximum;
     int m_Running = 0;
