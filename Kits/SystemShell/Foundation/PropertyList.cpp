@@ -204,6 +204,8 @@ private:
         uint64_t refsAt = 0;
         uint64_t refCount = 0; // references to follow (keys and values for dictionaries)
         uint64_t keyCount = 0; // dictionaries: the first keyCount references are keys
+        uint64_t bytesAt = 0;  // strings and data: where the content starts
+        uint64_t byteCount = 0;
     };
 
     struct Frame
@@ -294,10 +296,14 @@ private:
         case 0x5:
             if (!lengthField(count) || !fits(headerEnd, count, 1))
                 return fail("data or string " + std::to_string(index) + " is cut off");
+            object.bytesAt = headerEnd;
+            object.byteCount = count;
             return true;
         case 0x6:
             if (!lengthField(count) || !fits(headerEnd, count, 2))
                 return fail("string " + std::to_string(index) + " is cut off");
+            object.bytesAt = headerEnd;
+            object.byteCount = count * 2;
             return true;
         case 0x8:
             if (low > 7 || !fits(headerEnd, low + 1, 1))
@@ -382,6 +388,13 @@ private:
                     return false;
                 if (key.kind != 0x5 && key.kind != 0x6)
                     return fail("a dictionary key is not a string");
+                // libplist keeps keys as C strings and aborts on one with a NUL inside.
+                const int unit = key.kind == 0x6 ? 2 : 1;
+                for (uint64_t at = key.bytesAt; at < key.bytesAt + key.byteCount; at += unit)
+                {
+                    if (m_Data[at] == 0 && (unit == 1 || m_Data[at + 1] == 0))
+                        return fail("a dictionary key holds a NUL character");
+                }
             }
             if (state[child] == kOpen)
                 return fail("object " + std::to_string(child) + " contains itself");

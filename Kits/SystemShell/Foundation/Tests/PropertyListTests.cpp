@@ -169,6 +169,8 @@ TEST(PropertyList, BadInputIsRefusedWithAReason)
         {"binary offset outside", outsideOffset, "outside"},
         {"binary exponential sharing", BuildBinary(doubling, 0, 1), "expands"},
         {"binary key not a string", BuildBinary({DictionaryObject({1}, {1}, 1), IntegerObject(3)}, 0, 1), "key"},
+        {"binary key with a NUL character",
+         BuildBinary({DictionaryObject({1}, {2}, 1), std::string("\x62\x00\x41\x00\x00", 5), IntegerObject(5)}, 0, 1), "NUL"},
         {"binary string longer than the data", BuildBinary({std::string("\x5F\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 10)}, 0, 1), "cut off"},
     };
     for (const auto& c : cases)
