@@ -1,6 +1,7 @@
 #include "Kits/SystemShell/Foundation/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace plat
 {
@@ -10,6 +11,17 @@ bool IsValidUtf8(std::string_view text)
     const unsigned char* end = p + text.size();
     while (p < end)
     {
+        // Keys and most text are ASCII: skip it eight bytes at a time.
+        while (end - p >= 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof(word));
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char lead = *p;
         if (lead < 0x80)
         {
