@@ -132,31 +132,42 @@ TEST(RunLoop, VirtualClockRunsSixtyTicksPerSecondExactly)
 
 TEST(RunLoop, RealClockTicksDoNotDrift)
 {
-    // Each tick works for half its interval. Waiting a relative interval after the work would
-    // end 100 ticks half a second late; absolute deadlines end on time.
+    // Each tick works for half its interval, so every wake-up is late. The next date must
+    // still be planned from the previous plan (an exact multiple of the interval from the
+    // first), never from when the work ended, and no tick may fire before its plan.
     Clock clock(Clock::Kind::Real);
     RunLoop loop(clock);
-    const double interval = 0.01;
-    const double start = clock.now();
     int ticks = 0;
-    double last = 0;
-    auto timer = loop.scheduleTimer(interval, true, [&](Timer& self) {
+    bool firedEarly = false;
+    std::vector<int64_t> plans; // the plan of each fire
+    auto timer = Timer::create(0.01, true, [&](Timer& self) {
+        const int64_t planned = plans.empty() ? 0 : plans.back();
+        firedEarly = firedEarly || (planned != 0 && clock.nowTicks() < planned);
         const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(5000);
         while (std::chrono::steady_clock::now() < busyUntil)
         {
         }
+        plans.push_back(self.fireTicks()); // the next plan, set before the block runs
         if (++ticks == 100)
         {
-            last = clock.now();
             self.invalidate();
             loop.stop();
         }
     });
+    loop.addTimer(timer);
+    const int64_t first = timer->fireTicks();
+    plans.insert(plans.begin(), first);
     loop.run();
     ASSERT_EQ(ticks, 100);
-    const double elapsed = last - start;
-    EXPECT_GE(elapsed, 100 * interval);
-    EXPECT_LT(elapsed, 100 * interval + 0.25) << "ticks drifted";
+    EXPECT_FALSE(firedEarly);
+    for (size_t k = 1; k < plans.size(); ++k)
+    {
+        const int64_t sinceFirst = plans[k] - first;
+        EXPECT_EQ(sinceFirst % timer->intervalTicks(), 0) << "plan " << k << " drifted";
+        EXPECT_GT(plans[k], plans[k - 1]);
+    }
+    // Under load a late tick skips dates it missed, so there may be more than 100 intervals.
+    EXPECT_GE((plans.back() - first) / timer->intervalTicks(), 100);
 }
 
 TEST(RunLoop, ModesServeOnlyWhatBelongsToThem)
