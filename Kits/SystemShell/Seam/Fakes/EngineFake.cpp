@@ -1,0 +1,101 @@
+#include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
+
+#include <string>
+
+using plat::SeamRecorder;
+using plat::Value;
+
+SeamRecorder& EngineFakeRecorder()
+{
+    static SeamRecorder s_Recorder;
+    return s_Recorder;
+}
+
+void QuellinStartProcess(int argc, const char* const* argv)
+{
+    std::string arguments = std::to_string(argc) + ", [";
+    for (int i = 0; i < argc && argv; ++i)
+    {
+        if (i > 0)
+            arguments += ", ";
+        arguments += SeamRecorder::quote(argv[i]);
+    }
+    arguments += "]";
+    EngineFakeRecorder().record("QuellinStartProcess", arguments);
+}
+
+void QuellinLaunchEngine(const char* bundlePath)
+{
+    EngineFakeRecorder().record("QuellinLaunchEngine", SeamRecorder::quote(bundlePath));
+}
+
+int32_t QuellinSelectRenderingAPIs(int32_t maximumCount, int32_t* outAPIs)
+{
+    EngineFakeRecorder().record("QuellinSelectRenderingAPIs", std::to_string(maximumCount));
+    const Value candidates =
+        EngineFakeRecorder().answer("QuellinSelectRenderingAPIs", Value::array({Value::numberWithInt(2)}));
+    int32_t count = 0;
+    for (const Value& candidate : candidates.arrayValue())
+    {
+        if (count >= maximumCount || !outAPIs)
+            break;
+        outAPIs[count++] = candidate.intValue();
+    }
+    return count;
+}
+
+void QuellinStartGraphics(bool forceDirect)
+{
+    EngineFakeRecorder().record("QuellinStartGraphics", SeamRecorder::boolText(forceDirect));
+}
+
+void QuellinStartFirstScene()
+{
+    EngineFakeRecorder().record("QuellinStartFirstScene");
+}
+
+void QuellinApplyFocus(bool focused)
+{
+    EngineFakeRecorder().record("QuellinApplyFocus", SeamRecorder::boolText(focused));
+}
+
+void QuellinFeedInput()
+{
+    EngineFakeRecorder().record("QuellinFeedInput");
+}
+
+void QuellinRunFrame()
+{
+    EngineFakeRecorder().record("QuellinRunFrame");
+}
+
+void QuellinQueuePauseMessage()
+{
+    EngineFakeRecorder().record("QuellinQueuePauseMessage");
+}
+
+void QuellinQueueResumeMessage()
+{
+    EngineFakeRecorder().record("QuellinQueueResumeMessage");
+}
+
+void QuellinPause(int32_t paused)
+{
+    EngineFakeRecorder().record("QuellinPause", std::to_string(paused));
+}
+
+bool QuellinIsApplicationPaused()
+{
+    EngineFakeRecorder().record("QuellinIsApplicationPaused");
+    return EngineFakeRecorder().answer("QuellinIsApplicationPaused", Value::numberWithBool(false)).boolValue();
+}
+
+void QuellinUpdateKeyboard()
+{
+    EngineFakeRecorder().record("QuellinUpdateKeyboard");
+}
+
+void QuellinShutdownEngine()
+{
+    EngineFakeRecorder().record("QuellinShutdownEngine");
+}

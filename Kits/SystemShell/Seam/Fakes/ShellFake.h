@@ -1,0 +1,15 @@
+#pragma once
+// Recording fake of the shell (ShellFunctions.h) for engine-side tests: link
+// quellin_shell_fake. Each call is recorded; queries answer what the test set.
+//
+//     ShellFakeRecorder().reset();
+//     ShellFakeRecorder().setAnswer("QuellinSelectedRenderingAPI", plat::Value::numberWithInt(3));
+//     ... engine code ...
+//     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(30)\n");
+//
+// Default answers: 0 for the rendering API queries.
+
+#include "Kits/SystemShell/Seam/SeamRecorder.h"
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
+
+plat::SeamRecorder& ShellFakeRecorder();
