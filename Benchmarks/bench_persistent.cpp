@@ -17,7 +17,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 

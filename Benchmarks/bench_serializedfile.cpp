@@ -16,8 +16,9 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // A concrete named object: its name is read from the data.
@@ -89,7 +90,7 @@ void BM_OpenAndReadAllObjects(benchmark::State& state)
             break;
         }
         for (const ObjectEntry& entry : file->GetObjects())
-            file->ReadObject(entry.pathID, 1, true, nullptr, nullptr, *target);
+            ReadSerializedObject(*file, entry.pathID, 1, true, nullptr, nullptr, *target);
         file->Release();
     }
     Object::Destroy(target);

@@ -6,12 +6,12 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // Each script object owns its record from Init until Cleanup; Cleanup frees the record and clears
 // the field, so a second Cleanup (explicit, then from the finaliser) frees nothing. Every other
 // call on an object without a record raises NullReferenceException "GetRef".
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 
 #include <cstring>
 
@@ -16,8 +16,8 @@
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
-#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 
 namespace
 {

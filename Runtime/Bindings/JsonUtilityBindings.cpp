@@ -1,12 +1,12 @@
 // Internal calls of QuellinEngine.JsonUtility: script objects to JSON text and back.
 #include <cstring>
 
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // Internal calls of QuellinEngine.Object: names, hide flags, identifiers and copies.
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/RegisterEngineClasses.h"
+#include "Runtime/Bindings/RegisterEngineClasses.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"

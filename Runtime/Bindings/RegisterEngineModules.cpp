@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/RegisterEngineModules.h"
+#include "Runtime/Bindings/RegisterEngineModules.h"
 
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"

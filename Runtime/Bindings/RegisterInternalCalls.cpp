@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 
 namespace
 {

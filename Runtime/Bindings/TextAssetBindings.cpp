@@ -1,10 +1,10 @@
 // Internal calls of QuellinEngine.TextAsset: its contents as text and as bytes.
 #include <cstring>
 
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 // point conversions. Value types travel by address; their script layouts equal Vector3f,
 // Quaternionf (x, y, z, w) and Matrix4x4f (column-major).
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 
 namespace
 {

@@ -1,9 +1,10 @@
-#include "Runtime/Serialize/CopySerializedObject.h"
+#include "Runtime/Persistence/CopySerializedObject.h"
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 

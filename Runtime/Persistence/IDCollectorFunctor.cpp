@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/IDCollectorFunctor.h"
+#include "Runtime/Persistence/IDCollectorFunctor.h"
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"

@@ -1,5 +1,5 @@
 // Sections: paths and files; identifiers; loading (queue, reads, integration); creation.
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,7 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -670,7 +671,7 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
         object = found->second.object;
     }
     m_ActiveReadFile = pathIndex;
-    const bool complete = file.ReadObject(localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
+    const bool complete = ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
     m_ActiveReadFile = -1;
     if (!complete)
     {
@@ -826,7 +827,7 @@ bool PathNamePersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     m_ActiveReadFile = pathIndex;
-    const bool complete = file->ReadObject(localID, kReadModePersistentManager, true, nullptr, nullptr, object);
+    const bool complete = ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
     object.AfterDataRead();
     m_ActiveReadFile = -1;
     {

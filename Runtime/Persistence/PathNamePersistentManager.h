@@ -30,9 +30,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 class LoadedObjectLists;
 class SerializedFile;

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file->GetObjectInfo(entry.pathID, classID, script, label);
             // A named object reads a string: counts and ranges come from the input.
             Object* object = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
-            file->ReadObject(entry.pathID, 1, false, nullptr, nullptr, *object);
+            ReadSerializedObject(*file, entry.pathID, 1, false, nullptr, nullptr, *object);
             Object::Destroy(object);
         }
         dynamic_array<int64_t> ids(kMemTempAlloc);

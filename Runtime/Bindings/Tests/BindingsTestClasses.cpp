@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/Tests/BindingsTestClasses.h"
+#include "Runtime/Bindings/Tests/BindingsTestClasses.h"
 
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "scriptrt/Reflect.h"

@@ -1,63 +1,55 @@
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Callbacks/LogCallbacks.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Bindings/Tests/BindingsTestClasses.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
-#include "artifacts/generated/common/runtime/RegisterEngineClasses.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestClasses.h"
+#include "Tests/Support/EngineTestEnvironment.h"
 #include "scriptrt/Class.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/String.h"
 
 int g_InternalCallsAtStartup = 0;
 
 namespace
 {
-CodeManager* s_Manager = nullptr;
 TagManager* s_Tags = nullptr;
 
-class BindingsEnvironment : public testing::Environment
+// The engine start-up with the script runtime and the build's classes (files, allocators, the
+// persistent manager and modules left out), the tests' classes, and a scripting manager that loaded
+// the engine's script API and the tests' image; a tag manager in its slot.
+EngineStartupOptions Options()
 {
-public:
-    void SetUp() override
-    {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterEngineClasses();
-        RegisterBindingsTestClasses();
-        TypeManager::Get().InitializeAllTypes();
-        TypeManager::Get().CallStartupCallbacks();
-        InitManagerTypeTable();
-
-        s_Tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kTagManager, s_Tags);
-        s_Manager = static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kCodeManager, s_Manager);
-        s_Manager->SetAssemblyNames({"QuellinEngine.dll", "Assembly-CSharp.dll"});
-        s_Manager->AwakeAfterLoad(0);
-    }
-    void TearDown() override
-    {
-        SetManagerPtrInContext(ManagerContext::kCodeManager, nullptr);
-        Object::Destroy(s_Manager);
-        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
-        Object::Destroy(s_Tags);
-        TypeManager::Get().CallShutdownCallbacks();
-        StaticInitCleanupRegistry::ExecuteCleanups();
-    }
-};
-
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new BindingsEnvironment);
-
-void RecordLine(void* capture, const char* message, const char*, LogType type, bool)
-{
-    static_cast<BindingsLogCapture*>(capture)->lines.push_back({message, type});
+    EngineStartupOptions options;
+    options.memoryManager = false;
+    options.fileSystem = false;
+    options.persistentManager = false;
+    options.asyncReadManager = false;
+    options.messageHandler = false;
+    options.engineModules = false;
+    options.classRegistrations = {&RegisterBindingsTestClasses};
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    return options;
 }
+
+void AfterStart()
+{
+    // Every internal call the start-up registered, before any test registers its own.
+    g_InternalCallsAtStartup = scriptrt::InternalCallCount();
+    s_Tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kTagManager, s_Tags);
+}
+
+void BeforeStop()
+{
+    SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+    Object::Destroy(s_Tags);
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options(), &AfterStart, &BeforeStop);
 }  // namespace
 
 std::string ManagedText(System::Object* string)
@@ -105,22 +97,4 @@ void DestroyGameObject(GameObject& gameObject)
 System::Object* WrapperOf(Object* native)
 {
     return Managed(GetOrCreateScriptingWrapper(native));
-}
-
-BindingsLogCapture::BindingsLogCapture()
-{
-    LogCallbacks::Register(&RecordLine, this);
-}
-
-BindingsLogCapture::~BindingsLogCapture()
-{
-    LogCallbacks::Unregister(&RecordLine, this);
-}
-
-size_t BindingsLogCapture::Count(const std::string& text) const
-{
-    size_t n = 0;
-    for (const Line& line : lines)
-        n += line.message.find(text) != std::string::npos;
-    return n;
 }

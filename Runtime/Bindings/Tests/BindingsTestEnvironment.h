@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up of the bindings' tests: the engine's class list registered as the player's start-up
-// does, a tag manager and a scripting manager (the engine's script API and the tests' own image)
-// in their global slots, and helpers to call internal calls the way script stubs do.
+// Shared set-up of the bindings' tests: the engine start-up with the script runtime and the
+// engine's class list, a tag manager and a scripting manager (the engine's script API and the
+// tests' own image) in their global slots, and helpers to call internal calls the way script stubs
+// do. Log lines are recorded with LogRecorder (Tests/Support/LogRecorder.h).
 
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 
@@ -35,18 +37,3 @@ GameObject& MakeGameObject(const char* name);
 void DestroyGameObject(GameObject& gameObject);
 // The wrapper of a native object (made on first use).
 System::Object* WrapperOf(Object* native);
-
-// Records every log entry while alive.
-class BindingsLogCapture
-{
-public:
-    BindingsLogCapture();
-    ~BindingsLogCapture();
-    struct Line
-    {
-        std::string message;
-        LogType type;
-    };
-    std::vector<Line> lines;
-    size_t Count(const std::string& text) const;
-};

@@ -3,11 +3,11 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Bindings/Tests/BindingsTestClasses.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Component.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestClasses.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Object.h"
 
@@ -178,7 +178,7 @@ TEST(ComponentBindings, TagsByName)
     EXPECT_FALSE(compare(transform, text("Untagged")));
     {
         // Refused names are logged against the game object and change nothing.
-        BindingsLogCapture log;
+        LogRecorder log;
         setTag(self, nullptr);
         setTag(self, text("Mainmast"));
         EXPECT_EQ(log.Count("Tag: tag name is null."), 1u);
@@ -216,7 +216,7 @@ TEST(ComponentBindings, ActivityAndLayers)
     setLayer(WrapperOf(&child), 4);
     EXPECT_EQ(getLayer(WrapperOf(&child)), 4);
     {
-        BindingsLogCapture log;
+        LogRecorder log;
         setLayer(WrapperOf(&child), 32);
         EXPECT_EQ(log.lines.size(), 1u);
     }
@@ -228,7 +228,7 @@ TEST(ComponentBindings, ActivityAndLayers)
     EXPECT_EQ(nameToLayer(Managed(ScriptingStringNew("Water"))), 4);
     EXPECT_EQ(nameToLayer(nullptr), -1);
     {
-        BindingsLogCapture log;
+        LogRecorder log;
         EXPECT_EQ(ManagedText(layerToName(40)), "");
         EXPECT_EQ(log.Count("Layer index out of bounds"), 1u);
     }

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "ScriptAPI/Object.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "artifacts/generated/common/runtime/RegisterEngineClasses.h"
+#include "Runtime/Bindings/RegisterEngineClasses.h"
 
 TEST(RegisterEngineClasses, ListedClassesAreRegisteredUnderTheirNamesAndMissingOnesAreListed)
 {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
-#include "artifacts/generated/common/runtime/RegisterEngineModules.h"
 
 TEST(RegisterEngineModules, EachModuleAddsOneCallbackToEachListInListOrder)
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "scriptrt/ICall.h"
 
 namespace

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
 
 TEST(TextAssetBindings, TextEndsAtTheFirstZeroWhileBytesKeepEverything)
 {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Transform/Transform.h"
-#include "artifacts/generated/common/runtime/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 
 namespace
 {

@@ -9,9 +9,10 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -254,10 +255,10 @@ TEST_F(PathNamePersistentManagerTest, UnusedFilesCloseUnlessStreamsOrHoldingDest
     ASSERT_TRUE(manager.LoadExternalStream("archive:/CAB-1", pathB.c_str(), 0));
     EXPECT_TRUE(manager.IsStreamLoaded("archive:/CAB-1"));
     {
-        CapturedLog log;
+        LogRecorder log;
         EXPECT_FALSE(manager.LoadExternalStream("archive:/CAB-1", pathB.c_str(), 0));
-        ASSERT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(log.messages[0], "Tryng to load a stream which is already loaded.");
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0], "Tryng to load a stream which is already loaded.");
     }
     EXPECT_FALSE(manager.LoadExternalStream("archive:/CAB-2", (folder / "missing").string().c_str(), 0));
 

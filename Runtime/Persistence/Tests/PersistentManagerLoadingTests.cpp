@@ -14,10 +14,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // An object with a value and a reference; what its reads saw is recorded for the tests.
@@ -236,7 +237,7 @@ TEST_F(PathNamePersistentManagerLoadTest, StartupLoadReadsItsFileAndOpensExterna
         std::fclose(file);
     }
     const int32_t indexB = manager->InsertPathName(pathB, true);
-    CapturedLog log;
+    LogRecorder log;
 
     ASSERT_EQ(manager->LoadFileForStartup(pathA.c_str()), 0);
     LoadTestObject* first = Loaded(2);
@@ -266,7 +267,7 @@ TEST_F(PathNamePersistentManagerLoadTest, StartupLoadReadsItsFileAndOpensExterna
     EXPECT_TRUE(manager->IsFileOpen(pathB.c_str()));
     EXPECT_EQ(Object::IDToPointer(manager->InstanceIDForPathAndLocalID(pathB.c_str(), 7)), nullptr);
 
-    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     for (uint32_t flags : LoadTestObject::observed.readFlags)
         EXPECT_NE(flags & kPPtrTransferLoadWithLock, 0u);
     EXPECT_EQ(LoadTestObject::observed.readFlags.size(), 3u);
@@ -332,7 +333,7 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceInsideAReadIsRefusedButLock
         LoadTestObject::observed = LoadTestObject::Observed();
         LoadTestObject::observed.dereferenceWhileReading = c.plainDereference;
         LoadTestObject::observed.resolveLockedWhileReading = !c.plainDereference;
-        CapturedLog log;
+        LogRecorder log;
         const int32_t id = manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
         Object* object = manager->LoadObject(id);
         ASSERT_NE(object, nullptr);
@@ -343,7 +344,7 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceInsideAReadIsRefusedButLock
         ASSERT_FALSE(LoadTestObject::observed.resolvedWhileReading.empty());
         Object* seen = LoadTestObject::observed.resolvedWhileReading.front();
         EXPECT_EQ(seen == nullptr, c.refused);
-        EXPECT_EQ(Contains(log.messages, "Recursive Serialization is not supported. You can't dereference a PPtr "
+        EXPECT_EQ(Contains(log.Messages(), "Recursive Serialization is not supported. You can't dereference a PPtr "
                                          "while loading. (Constructors of script classes may not load objects "
                                          "either. See stacktrace.)"),
                   c.refused);
@@ -449,11 +450,11 @@ TEST_F(PathNamePersistentManagerLoadTest, FilesThatChangeAfterOpeningGiveErrorsA
             std::filesystem::remove(path);
             AsyncReadCloseFile(path);
         }
-        CapturedLog log;
+        LogRecorder log;
         EXPECT_EQ(manager->LoadObject(last), nullptr);
         EXPECT_EQ(Object::IDToPointer(last), nullptr);
         EXPECT_EQ(manager->GetQueuedCount(), 0u);
-        EXPECT_TRUE(Contains(log.messages, c.message));
+        EXPECT_TRUE(Contains(log.Messages(), c.message));
         int32_t ids[1] = {last};
         manager->LoadObjectsThreaded(ids, 1);
         EXPECT_EQ(manager->GetQueuedCount(), 0u);
@@ -469,10 +470,10 @@ TEST_F(PathNamePersistentManagerLoadTest, FilesThatChangeAfterOpeningGiveErrorsA
 TEST_F(PathNamePersistentManagerLoadTest, UnproducibleClassIsReportedWithItsStoredIdentifier)
 {
     const std::string path = Write("unknown.assets", {{1, kUnregisteredClassID, 1, 0, 0}, {2, 362, 2, 0, 0}});
-    CapturedLog log;
+    LogRecorder log;
     EXPECT_EQ(manager->LoadFileForStartup(path.c_str()), 0);
     EXPECT_EQ(manager->LoadObject(manager->InstanceIDForPathAndLocalID(path.c_str(), 1)), nullptr);
-    EXPECT_TRUE(Contains(log.messages, "Could not produce class with ID 9999.\nThis could be caused by a class being "
+    EXPECT_TRUE(Contains(log.Messages(), "Could not produce class with ID 9999.\nThis could be caused by a class being "
                                        "stripped from the build even though it is needed."));
     EXPECT_NE(Loaded(manager->InstanceIDForPathAndLocalID(path.c_str(), 2)), nullptr);
 }
@@ -592,9 +593,9 @@ TEST_F(PathNamePersistentManagerLoadTest, ReloadFromDiskRestoresStoredDataAndRef
     EXPECT_EQ(LoadTestObject::observed.awakes, std::vector<std::string>{"LoadTestObject 41"});
 
     LoadTestObject* runtime = MakeTestObject<LoadTestObject>();
-    CapturedLog log;
+    LogRecorder log;
     EXPECT_FALSE(manager->ReloadFromDisk(*runtime));
-    EXPECT_TRUE(Contains(log.messages, "Trying to reload asset from disk that is not stored on disk"));
+    EXPECT_TRUE(Contains(log.Messages(), "Trying to reload asset from disk that is not stored on disk"));
     Object::Destroy(runtime);
 }
 }

@@ -15,9 +15,10 @@
 // "instanceID" clears it; "m_Name" takes any JSON kind as text. The clip offset is not part of
 // the form.
 //
-//     #include "Runtime/Serialize/Json/JsonGUIStyleTraits.h"   // before transferring a GUIStyle
+//     #include "Runtime/Scripting/Serialization/JsonGUIStyleTraits.h"   // before transferring a GUIStyle
 //     transfer.Transfer(style, "m_Style");
 
+#include "Runtime/BaseClasses/PPtrJsonTraits.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Serialize/Json/JsonSerializeTraits.h"
 
