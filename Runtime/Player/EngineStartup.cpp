@@ -161,6 +161,17 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
     return options;
 }
 
+EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
+{
+    EngineStartupOptions options;
+    options.memoryManager = false;
+    options.fileSystem = false;
+    options.persistentManager = false;
+    options.asyncReadManager = false;
+    options.engineModules = false;
+    return options;
+}
+
 bool StartEngine(const EngineStartupOptions& options)
 {
     if (s_Started)

@@ -76,6 +76,9 @@ struct EngineStartupOptions
     // The object model alone: static initialisers, the given classes with the built-in types,
     // numbering and the classes' start-up callbacks (allocators, files, runtime, managers off).
     static EngineStartupOptions ObjectModelOnly();
+    // The script runtime over the object model with the build's classes, the message handler and
+    // the manager table; no allocators, files, persistent manager, read thread or modules.
+    static EngineStartupOptions ScriptingWithoutData();
 };
 
 // Runs the start-up steps the options ask for; false when a step failed (see above).

@@ -23,13 +23,7 @@ TagManager* s_Tags = nullptr;
 // the engine's script API and the tests' image; a tag manager in its slot.
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options;
-    options.memoryManager = false;
-    options.fileSystem = false;
-    options.persistentManager = false;
-    options.asyncReadManager = false;
-    options.messageHandler = false;
-    options.engineModules = false;
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
     options.classRegistrations = {&RegisterBindingsTestClasses};
     options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     return options;

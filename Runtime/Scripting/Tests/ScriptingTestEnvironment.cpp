@@ -49,12 +49,7 @@ void RegisterScriptingTestClasses()
 // test); a scripting manager that loaded the engine's script API and the tests' own image.
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options;
-    options.memoryManager = false;
-    options.fileSystem = false;
-    options.persistentManager = false;
-    options.asyncReadManager = false;
-    options.engineModules = false;
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
     options.classRegistrations = {&RegisterScriptingTestClasses};
     options.scriptAssemblies = {"QuellinEngine.dll", kTestAssembly};
     return options;
