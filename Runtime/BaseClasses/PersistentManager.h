@@ -5,8 +5,10 @@
 //
 //     Object* object = GetPersistentManager().LoadObject(instanceID);   // null when not loadable
 //
-// Until the serialization module installs its manager (SetPersistentManager), the global one is
-// the null manager: nothing is stored on disk, so every lookup answers "not found".
+// The implementation lives above the object model (Runtime/Persistence: the path-name manager,
+// installed by the engine start-up through CreatePersistentManager). Until a manager is installed
+// (SetPersistentManager), the global one is the null manager: nothing is stored on disk, so every
+// lookup answers "not found".
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The build's list of internal calls: every native implementation of the engine's script API,
-// handed to the script runtime by name before it starts. InitializeScriptingRuntime runs it first
-// (through RegisterAllInternalCalls).
+// handed to the script runtime by name before it starts. The engine start-up runs it first
+// (RegisterAllInternalCalls, Runtime/Player/EngineStartup.h), then starts the runtime.
 //
 // Each area keeps its implementations and one small registration function per internal call in
 // its own file, and one area function that calls them; RegisterInternalCalls calls the area
