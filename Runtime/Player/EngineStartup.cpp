@@ -135,7 +135,7 @@ void FinalCleanup(const EngineStartupOptions& options)
     StaticInitCleanupRegistry::ExecuteCleanups();
     if (options.fileSystem)
         DestroyFileSystem();
-    if (options.memoryManager)
+    if (options.memoryManager && options.memoryManagerShutdown)
     {
         GetMemoryManager().FrameMaintenance(true);
         CleanupLogging();

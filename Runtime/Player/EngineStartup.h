@@ -58,6 +58,10 @@ struct EngineStartupOptions
     const char* const* argv = nullptr;
 
     bool memoryManager = true;       // the main thread's temporary allocator and the labelled allocators
+    // StopEngine's last step: the memory manager's final maintenance, the log's clean-up and the
+    // allocators' tear-down. A program that goes on allocating and freeing after StopEngine (a test
+    // program: its framework frees its blocks at exit) leaves it off.
+    bool memoryManagerShutdown = true;
     bool fileSystem = true;          // CreateFileSystem
     bool scriptRuntime = true;       // internal calls, the script runtime, its engine-side tables
     bool persistentManager = true;   // the path-name persistent manager

@@ -8,6 +8,8 @@ EngineTestEnvironment::EngineTestEnvironment(EngineStartupOptions options, std::
                                              std::function<void()> beforeStop)
     : m_Options(std::move(options)), m_AfterStart(std::move(afterStart)), m_BeforeStop(std::move(beforeStop))
 {
+    // GoogleTest frees blocks it took while the engine ran after the last tear-down, at exit.
+    m_Options.memoryManagerShutdown = false;
 }
 
 void EngineTestEnvironment::SetUp()

@@ -16,6 +16,8 @@
 //
 // `afterStart` and `beforeStop` run the program's own set-up around the start-up (managers the
 // tests share, hooks of test classes). A start-up that fails aborts the program: no test can run.
+// The allocators stay installed after the tear-down (memoryManagerShutdown is off): GoogleTest
+// frees what it allocated while the engine ran only at exit.
 
 #include <functional>
 
