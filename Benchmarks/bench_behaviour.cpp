@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchObjectModel.h"
+#include "Benchmarks/BenchEngine.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"

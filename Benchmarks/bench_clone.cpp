@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchObjectModel.h"
+#include "Benchmarks/BenchEngine.h"
 
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/Component.h"

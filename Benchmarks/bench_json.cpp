@@ -27,6 +27,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 namespace
 {

@@ -21,20 +21,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Scripting/CodeManager.h"
-#include "Runtime/Scripting/CodeScript.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Benchmarks/BenchEngine.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "ScriptAPI/AnimationCurve.h"
 #include "ScriptAPI/Color32.h"
@@ -109,36 +97,11 @@ constexpr int32_t kShips = 1100;   // about 1 MB of compact text
 // program's image.
 bool EnsureEngine()
 {
-    static const bool ready = [] {
-        Thread::SetMainThreadID();
-        GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
-        char name[] = "bench_jsonutility";
-        char* arguments[] = {name, nullptr};
-        if (!InitializeScriptingRuntime("", "", 1, arguments))
-            return false;
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_CodeManager();
-        RegisterClass_Component();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        RegisterClass_TextAsset();
-        RegisterClass_CodeScript();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-        GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());
-        TypeManager::Get().CallStartupCallbacks();
-        InitManagerTypeTable();
-        auto* manager =
-            static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kCodeManager, manager);
-        manager->SetAssemblyNames({"QuellinEngine.dll", "Assembly-CSharp.dll"});
-        manager->AwakeAfterLoad(0);
-        return true;
-    }();
-    return ready;
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.memoryManager = true;
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    StartBenchEngine(options);
+    return true;
 }
 
 Ref<String> Text(const char* utf8)

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchObjectModel.h"
+#include "Benchmarks/BenchEngine.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"

@@ -12,12 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchObjectModel.h"
+#include "Benchmarks/BenchEngine.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Core/Files/AsyncReadManager.h"
-#include "Runtime/Core/Files/FileSystem/FileSystem.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -54,9 +52,11 @@ struct Fixture
 
     Fixture()
     {
-        StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_BenchLoadObject});
-        CreateFileSystem();
-        CreateAsyncReadManager();
+        EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+        options.fileSystem = true;
+        options.asyncReadManager = true;
+        options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_BenchLoadObject};
+        StartBenchEngine(options);
         SerializedFileWriter writer;
         for (int64_t local = 1; local <= kObjects; ++local)
         {

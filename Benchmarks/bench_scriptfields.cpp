@@ -10,17 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeManager.h"
+#include "Benchmarks/BenchEngine.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -128,28 +122,9 @@ void NativeRecord::Transfer(TransferFunction& transfer)
 // the global managers load (the field rules ask it which assemblies are scripts').
 void EnsureEnvironment()
 {
-    static const bool ready = [] {
-        if (!InitializeScriptingRuntime("", "", 0, nullptr))
-            return false;
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_CodeManager();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-        GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());
-        TypeManager::Get().CallStartupCallbacks();
-        InitManagerTypeTable();
-        CodeManager* manager =
-            static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kCodeManager, manager);
-        manager->SetAssemblyNames({"QuellinEngine.dll", "Assembly-CSharp.dll"});
-        manager->AwakeAfterLoad(0);
-        return true;
-    }();
-    if (!ready)
-        abort();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    StartBenchEngine(options);
 }
 
 Ref<Array<Ref<Record>>> MakeScriptRecords()

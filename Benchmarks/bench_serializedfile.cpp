@@ -12,12 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchEngine.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // A concrete named object: its name is read from the data.
@@ -41,12 +42,13 @@ struct Fixture
 
     Fixture()
     {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_NamedObject();
-        RegisterClass_BenchNamedObject();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
+        // The file is opened through the engine's file system and read by the read thread.
+        EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+        options.fileSystem = true;
+        options.asyncReadManager = true;
+        options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
+                                      &RegisterClass_BenchNamedObject};
+        StartBenchEngine(options);
         Object* named = Object::Produce(TypeOf<BenchNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
         named->SetName(std::string(240, 'n').c_str());
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -89,7 +91,7 @@ void BM_OpenAndReadAllObjects(benchmark::State& state)
             break;
         }
         for (const ObjectEntry& entry : file->GetObjects())
-            file->ReadObject(entry.pathID, 1, true, nullptr, nullptr, *target);
+            ReadSerializedObject(*file, entry.pathID, 1, true, nullptr, nullptr, *target);
         file->Release();
     }
     Object::Destroy(target);

@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/BenchObjectModel.h"
+#include "Benchmarks/BenchEngine.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"

@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchEngine.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -61,7 +61,7 @@ struct Stored
 {
     Stored() : bytes(kMemTempAlloc)
     {
-        StaticInitCleanupRegistry::ExecuteInitializations();
+        StartBenchEngine(EngineStartupOptions::ObjectModelOnly());
         Unit unit;
         TypeTreeBuildTransfer build(tree, 0);
         build.Transfer(unit, "Base");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/TimeManager.h"
 
 IMPLEMENT_OBJECT_CLASS(DelayedCallManager, 98, "")
 
@@ -46,7 +46,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
                                      CleanupFunction* cleanup, uint32_t mode, float delaySeconds,
                                      float repeatRateSeconds)
 {
-    const TimeManager& time = GetTimeManager();
+    const GameClock& time = GetGameClock();
     double base = std::numeric_limits<double>::max();
     if (mode & kRunFixedFrameRate)
         base = time.GetFixedTime();
@@ -130,7 +130,7 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallFunction*
 
 void DelayedCallManager::Update(uint32_t modeMask)
 {
-    const TimeManager& time = GetTimeManager();
+    const GameClock& time = GetGameClock();
     const double now = time.GetCurTime();
     const int32_t frameNow = time.GetFrameCount();
     m_PassCounter = static_cast<int32_t>(static_cast<uint32_t>(m_PassCounter) + 1u);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {

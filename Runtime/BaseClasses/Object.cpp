@@ -6,10 +6,10 @@
 
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 RTTI Object::s_TypeRecord = {nullptr, nullptr, "Object", "", 0, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, true, false};
 InstanceIDToObjectMap* Object::s_IDToObject = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 Object* InstanceIDToObjectWithLoad(int32_t instanceID)
 {

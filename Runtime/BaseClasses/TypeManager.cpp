@@ -9,8 +9,41 @@
 #include <shared_mutex>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializedClassLookup.h"
 
 TypeManager* TypeManager::s_Instance = nullptr;
+
+namespace
+{
+// The registry's answers for serialized files, which read class identifiers.
+const RTTI* FindClassForSerializedFile(int32_t classID)
+{
+    TypeManager* types = TypeManager::GetPtr();
+    return types ? types->ClassIDToRTTI(classID) : nullptr;
+}
+
+const RTTI* FindUnregisteredClassForSerializedFile(int32_t classID)
+{
+    return TypeManager::Get().GetUnregisteredType(classID);
+}
+
+const char* ClassNameForSerializedFile(const RTTI* type)
+{
+    return type->className;
+}
+
+bool CanProduceForSerializedFile(const RTTI* type)
+{
+    return type->factory != nullptr;
+}
+
+const SerializedClassLookup kSerializedClassLookup = {
+    &FindClassForSerializedFile,
+    &FindUnregisteredClassForSerializedFile,
+    &ClassNameForSerializedFile,
+    &CanProduceForSerializedFile,
+};
+}  // namespace
 
 // Any 32-bit id may be asked for, so the keys are widened to leave room for the reserved keys.
 struct WideClassIDKeyTraits
@@ -81,12 +114,14 @@ void TypeManager::InitializeGlobal()
         return;
     void* memory = LabeledNew(sizeof(TypeManager), kMemBaseObject, alignof(TypeManager), __FILE__, __LINE__);
     s_Instance = new (memory) TypeManager();
+    SetSerializedClassLookup(&kSerializedClassLookup);
 }
 
 void TypeManager::CleanupGlobal()
 {
     if (s_Instance == nullptr)
         return;
+    SetSerializedClassLookup(nullptr);
     s_Instance->~TypeManager();
     LabeledDelete(s_Instance, kMemBaseObject);
     s_Instance = nullptr;

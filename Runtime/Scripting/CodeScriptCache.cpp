@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Scripting/ScriptingLoadHooks.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 //         return GetOrCreateScriptingWrapper(GetNativeOrRaise<Component>(self).GetGameObjectPtr());
 //     }
 //
-// Registration, before the runtime starts (the lists are in artifacts/generated/common/runtime/):
+// Registration, before the runtime starts (the lists are in Runtime/Bindings/):
 //
 //     RegisterInternalCall("QuellinEngine.Object::set_name", &Object_set_name);
 

@@ -3,10 +3,10 @@
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
 
 namespace
 {

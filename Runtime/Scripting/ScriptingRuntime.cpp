@@ -5,7 +5,6 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Scripting/ScriptingApi.h"
-#include "artifacts/generated/common/runtime/RegisterInternalCalls.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Log.h"
 
@@ -32,8 +31,6 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     (void)dataFolder;
     (void)argc;
     (void)argv;
-    // Stubs resolve their natives by name from the first call on.
-    RegisterAllInternalCalls();
     scriptrt::SetLogHook(&RuntimeLogHook);
     if (!scriptrt::Initialize())
     {

@@ -1,6 +1,9 @@
 #pragma once
-// Start and stop of the script runtime, around the engine's own start-up and clean-up:
+// Start and stop of the script runtime, around the engine's own start-up and clean-up. The engine
+// start-up (Runtime/Player/EngineStartup.h) registers every internal call first (stubs resolve
+// their natives by name from their first call on), then starts the runtime:
 //
+//     RegisterAllInternalCalls();          // Runtime/Bindings
 //     if (!InitializeScriptingRuntime(managedFolder, managedFolder, argc, argv)) return 1;
 //     ...                                  // engine start-up; CodeManager loads with the managers
 //     PlayerCleanup(); ShutdownScriptingRuntime();

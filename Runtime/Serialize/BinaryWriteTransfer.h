@@ -9,7 +9,7 @@
 //     object.VirtualRedirectTransfer(transfer);
 //     transfer.CompleteWriting();
 //
-// WriteObjectToMemory (TransferUtility.h) does exactly that for one object.
+// WriteObjectToMemory (Runtime/Persistence/TransferUtility.h) does exactly that for one object.
 
 #include <cstdint>
 #include <iterator>

@@ -12,14 +12,13 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "Runtime/BaseClasses/Object.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializedClassLookup.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -34,8 +33,6 @@ constexpr int32_t kClassTerrain = 218;
 constexpr int32_t kBuiltinTerrainScriptID = 12000;
 constexpr uint32_t kHideFlagsBuiltinResource = 63;
 constexpr uint32_t kObjectMemoryLabel = 50;
-
-SerializedFile::ScriptNameFunction* s_ScriptName = nullptr;
 
 void LogError(const std::string& message)
 {
@@ -120,8 +117,8 @@ struct MetadataCursor
 
 const RTTI* TypeForClassID(int32_t classID)
 {
-    TypeManager* types = TypeManager::GetPtr();
-    return types ? types->ClassIDToRTTI(classID) : nullptr;
+    const SerializedClassLookup* classes = GetSerializedClassLookup();
+    return classes ? classes->find(classID) : nullptr;
 }
 }
 
@@ -158,11 +155,6 @@ void SerializedFile::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
-}
-
-void SerializedFile::SetScriptNameFunction(ScriptNameFunction* function)
-{
-    s_ScriptName = function;
 }
 
 int32_t SerializedFile::Open(const char* path, ResourceImage* const images[3], size_t cacheSize, uint32_t options,
@@ -681,7 +673,7 @@ void SerializedFile::GetAllLocalIDs(dynamic_array<int64_t>& out) const
     for (const ObjectEntry& object : m_Objects)
     {
         const RTTI* type = TypeForClassID(m_Types[object.typeIndex].classID);
-        if (type && type->factory)
+        if (type && GetSerializedClassLookup()->canProduce(type))
             out.push_back(object.pathID);
     }
 }
@@ -708,7 +700,7 @@ const ExternalReference& SerializedFile::GetExternal(size_t index) const
 // ---- Reading objects ----------------------------------------------------------------------------
 
 bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
-                                bool* outReadWithTypeTree, Object& object)
+                                bool* outReadWithTypeTree, SerializedReadTarget& object)
 {
     if (outReadWithTypeTree)
         *outReadWithTypeTree = false;
@@ -722,7 +714,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
         if (type.tree && !type.tree->Root().IsNull())
         {
             TypeTree running(kMemTempAlloc);
-            GenerateTypeTree(object, running, m_Options | kBuildingTypeTreeForComparison);
+            object.GenerateTypeTree(running, m_Options | kBuildingTypeTreeForComparison);
             type.compareState = IsEqual(running.Root(), type.tree->Root()) ? 0 : 1;
         }
         else
@@ -789,13 +781,13 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
     return complete && m_Cache->GetFailedReadCount() == failedBefore;
 }
 
-void SerializedFile::ReportLayoutMismatch(Object& object, int32_t classID, size_t read, size_t expected)
+void SerializedFile::ReportLayoutMismatch(SerializedReadTarget& object, int32_t classID, size_t read, size_t expected)
 {
     if (classID == kClassCodeBehaviour)
     {
         EngineString name;
         std::string script = "script unknown or not yet loaded";
-        if (s_ScriptName && s_ScriptName(object, name))
+        if (object.GetScriptName(name))
             script = FormatString("probably %s?", name.c_str());
         LogError(FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                               "bytes but expected %d bytes)\nDid you #ifdef QUELLIN_EDITOR a section of your "
@@ -804,7 +796,7 @@ void SerializedFile::ReportLayoutMismatch(Object& object, int32_t classID, size_
         return;
     }
     const RTTI* type = TypeForClassID(classID);
-    const char* name = type ? type->className : object.GetType()->className;
+    const char* name = type ? GetSerializedClassLookup()->className(type) : object.GetClassName();
     LogError(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                           name, static_cast<int>(read), static_cast<int>(expected)));
 }
@@ -858,12 +850,12 @@ void ConvertClassIDToType(void* data, TypeTreeReadTransfer& transfer)
     if (stored != static_cast<Stored>(~Stored(0)))
     {
         const int32_t classID = static_cast<int32_t>(stored);
-        TypeManager* types = TypeManager::GetPtr();
-        if (types)
+        const SerializedClassLookup* classes = GetSerializedClassLookup();
+        if (classes)
         {
-            type = types->ClassIDToRTTI(classID);
+            type = classes->find(classID);
             if (!type)
-                type = types->GetUnregisteredType(classID);
+                type = classes->findUnregistered(classID);
         }
     }
     std::memcpy(data, &type, sizeof(type));

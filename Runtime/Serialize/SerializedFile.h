@@ -9,7 +9,7 @@
 //     {
 //         Object* object = Object::Produce(TypeManager::Get().ClassIDToRTTI(classID), 0, label, mode);
 //         const TypeTree* tree; bool withTree;
-//         file->ReadObject(pathID, 1, true, &tree, &withTree, *object);
+//         ReadSerializedObject(*file, pathID, 1, true, &tree, &withTree, *object);   // Runtime/Persistence
 //     }
 //     file->Release();
 //
@@ -25,13 +25,15 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
 class CacheReaderBase;
-class Object;
 class ResourceImage;
 class TypeTree;
+class TypeTreeReadTransfer;
+template<bool kSwap> class BinaryReadTransfer;
 struct RTTI;
 
 // One stored layout of the file.
@@ -74,6 +76,28 @@ struct ExternalReference
     GUID guid;
 };
 
+// What SerializedFile::ReadObject reads into. The format layer knows no engine objects: the
+// persistence layer reads an object through an adapter over it (ReadSerializedObject,
+// Runtime/Persistence/SerializedObjectRead.h).
+class SerializedReadTarget
+{
+public:
+    virtual ~SerializedReadTarget() {}
+    // The running layout, to compare with the stored one.
+    virtual void GenerateTypeTree(TypeTree& tree, uint32_t flags) = 0;
+    virtual void SetIsPersistent(bool persistent) = 0;
+    virtual MemLabelIdentifier GetMemoryLabel() const = 0;
+    virtual void ResetToDefaults() = 0;
+    virtual void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) = 0;
+    virtual void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) = 0;
+    virtual void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) = 0;
+    virtual void SetHideFlags(uint32_t flags) = 0;
+    // For the layout-mismatch report: the running class's name, and the script of a script
+    // behaviour ("Namespace.Class"; false when unknown).
+    virtual const char* GetClassName() const = 0;
+    virtual bool GetScriptName(EngineString& outName) = 0;
+};
+
 class SerializedFile
 {
 public:
@@ -111,12 +135,7 @@ public:
     // False when the file does not hold the object, or its bytes could not all be had (a read
     // failed or ran past the file's data): the object then holds zeros or defaults.
     bool ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
-                    bool* outReadWithTypeTree, Object& object);
-
-    // Names the script of a script behaviour for the layout-mismatch report ("Namespace.Class"),
-    // installed by the scripting module; false when unknown.
-    typedef bool ScriptNameFunction(Object& behaviour, EngineString& outName);
-    static void SetScriptNameFunction(ScriptNameFunction* function);
+                    bool* outReadWithTypeTree, SerializedReadTarget& object);
 
     // Tables.
     const std::vector<SerializedTypeEntry>& GetTypes() const { return m_Types; }
@@ -154,7 +173,7 @@ private:
     ExternalReference& AppendExternal();
     bool ExtractScriptType(const SerializedTypeEntry& entry, uint64_t objectStart, uint64_t objectSize,
                            int16_t& outIndex);
-    void ReportLayoutMismatch(Object& object, int32_t classID, size_t read, size_t expected);
+    void ReportLayoutMismatch(SerializedReadTarget& object, int32_t classID, size_t read, size_t expected);
 
     std::vector<SerializedTypeEntry> m_Types;
     dynamic_array<ObjectEntry> m_Objects;

@@ -18,7 +18,7 @@
 //     const uint8_t* cursor = bytes;                      // a stored tree of a serialized file
 //     if (!stored.Read(cursor, bytes + size, formatVersion, swap)) ... // the caller reports the file
 //
-// GenerateTypeTree (TypeTreeBuildTransfer.h) builds the tree of a live object.
+// GenerateTypeTree (Runtime/Persistence/ObjectTypeTree.h) builds the tree of a live object.
 
 #include <atomic>
 #include <cstddef>

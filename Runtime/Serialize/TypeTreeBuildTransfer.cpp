@@ -1,7 +1,5 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
-#include "Runtime/BaseClasses/Object.h"
-
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, uint32_t flags)
     : m_Tree(tree), m_Open(kMemTempAlloc), m_ObjectBase(nullptr), m_ObjectSize(0), m_InstanceBase(nullptr),
       m_InstanceSize(0), m_IndexCounter(0)
@@ -119,22 +117,4 @@ void TypeTreeBuildTransfer::TransferStreamingInfo(StreamingInfo& info, const cha
     Transfer(info.size, "size");
     Transfer(info.path, "path");
     EndTransfer();
-}
-
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags, const void* scriptInstance,
-                      int32_t scriptInstanceSize)
-{
-    tree.Reset();
-    TypeTreeBuildTransfer transfer(tree, flags);
-    const RTTI* type = object.GetType();
-    transfer.SetObjectMemory(&object, type->size);
-    if (scriptInstance != nullptr)
-        transfer.SetInstanceMemory(scriptInstance, scriptInstanceSize);
-    object.VirtualRedirectTransfer(transfer);
-    if (!transfer.HasOpenedRoot())
-    {
-        // A class that stores nothing of its own still has its root.
-        transfer.BeginTransfer("Base", type->className, &object, kNoTransferFlags);
-        transfer.EndTransfer();
-    }
 }

@@ -5,6 +5,7 @@
 //
 //     TypeTree tree;
 //     GenerateTypeTree(*ship, tree, 0);                       // root "Base" of type "Ship"
+//                                                             // (Runtime/Persistence/ObjectTypeTree.h)
 //     TypeTreeIterator speed = tree.Root().FindByPath("m_Speed");
 //     int32_t offset = speed.ByteOffset();                    // where m_Speed lies in Ship
 //
@@ -23,8 +24,6 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-class Object;
 
 class TypeTreeBuildTransfer : public TransferBase
 {
@@ -97,6 +96,22 @@ public:
         object.Transfer(*this);
         EndTransfer();
     }
+    // The whole layout of an engine object: its class's transfer function over its memory
+    // (offsets recorded), or only the root when the class stores nothing of its own. The object
+    // is any class of the object model (its type record gives the size and class name).
+    template<class T>
+    void DescribeObject(T& object)
+    {
+        const auto* type = object.GetType();
+        SetObjectMemory(&object, type->size);
+        object.VirtualRedirectTransfer(*this);
+        if (!HasOpenedRoot())
+        {
+            // A class that stores nothing of its own still has its root.
+            BeginTransfer("Base", type->className, &object, kNoTransferFlags);
+            EndTransfer();
+        }
+    }
 
     void BeginTransfer(const char* name, const char* typeName, const void* storage, TransferMetaFlags metaFlags);
     void EndTransfer();
@@ -122,9 +137,3 @@ private:
     int32_t m_InstanceSize;
     int32_t m_IndexCounter;
 };
-
-// Resets `tree` to one root and describes the object's layout with its class's transfer function
-// (root "Base" of the class name; a class without one gives just the root). A script behaviour
-// passes its script instance's memory, whose fields are recorded with offsets carrying bit 31.
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags, const void* scriptInstance = nullptr,
-                      int32_t scriptInstanceSize = 0);

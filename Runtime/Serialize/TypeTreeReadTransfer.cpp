@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 
@@ -480,19 +479,4 @@ bool TypeTreeReadTransfer::IsSameLayout(const TypeTreeIterator& stored, const Ty
         cb = cb.Next();
     }
     return ca.IsNull() && cb.IsNull();
-}
-
-bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const void* data, size_t size, uint32_t flags)
-{
-    MemoryCacheReader source(data, size);
-    TypeTreeReadTransfer transfer;
-    if (!transfer.SetupRead(source, storedTree.Root(), 0, size, flags, object.GetMemoryLabel()))
-    {
-        transfer.End();
-        return false;
-    }
-    object.VirtualRedirectTransfer(transfer);
-    const bool outOfBounds = transfer.IsOutOfBounds();
-    transfer.End();
-    return !outOfBounds;
 }

@@ -43,7 +43,6 @@
 #include "Runtime/Serialize/TypeTreeConversions.h"
 
 class CacheReaderBase;
-class Object;
 
 class TypeTreeReadTransfer : public TransferBase
 {
@@ -157,7 +156,10 @@ public:
         // Stored exactly as the running code writes it: read in sequence. (A layout that depends
         // on the instance, a script behaviour's, is not the class's to remember.)
         if (result > 0 && m_Positions.size() == 1 && !object.HasInstanceSpecificLayout() &&
-            IsStoredAsRunningTree<T>([&](TypeTree& running) { GenerateTypeTree(object, running, m_Flags); }))
+            IsStoredAsRunningTree<T>([&](TypeTree& running) {
+                TypeTreeBuildTransfer build(running, m_Flags);
+                build.DescribeObject(object);
+            }))
         {
             ReadSequentially([&](auto& binary) { object.Transfer(binary); });
             EndTransfer();
@@ -524,10 +526,6 @@ private:
     size_t m_SequentialEnd;
     bool m_SequentialOutOfBounds;
 };
-
-// Reads `object` from bytes in memory through a stored layout ([0, size) is the object).
-// False when the data was out of bounds or the read ended past it.
-bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const void* data, size_t size, uint32_t flags);
 
 // ---- Arrays ------------------------------------------------------------------------------------
 

@@ -9,19 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Scripting/CodeManager.h"
-#include "Runtime/Scripting/CodeScript.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/Tests/JsonTestClasses.h"
 #include "scriptrt/GC.h"
 
@@ -32,31 +22,6 @@ ScriptingClassPtr GUIStyleClass()
     return QuellinEngine::GUIStyle::Class();
 }
 
-// The object model and a scripting manager that lists the engine's and the test classes' images.
-void SetUpEngine()
-{
-    StaticInitCleanupRegistry::ExecuteInitializations();
-    RegisterClass_EditorExtension();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_CodeManager();
-    RegisterClass_Component();
-    RegisterClass_Behaviour();
-    RegisterClass_NamedObject();
-    RegisterClass_TextAsset();
-    RegisterClass_CodeScript();
-    TypeManager::Get().RegisterBuiltinTypes();
-    TypeManager::Get().InitializeAllTypes();
-    GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());
-    TypeManager::Get().CallStartupCallbacks();
-    InitManagerTypeTable();
-    auto* manager =
-        static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    SetManagerPtrInContext(ManagerContext::kCodeManager, manager);
-    manager->SetAssemblyNames({"QuellinEngine.dll", "Assembly-CSharp.dll"});
-    manager->AwakeAfterLoad(0);
-    SetScriptGUIStyleClassQuery(&GUIStyleClass);
-}
 
 ScriptingClassPtr PickClass(uint8_t selector)
 {
@@ -81,9 +46,15 @@ std::vector<char> Buffer(const char* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    if (!InitializeScriptingRuntime("", "", *argc, *argv))
+    // The script runtime over the object model, and a scripting manager that lists the engine's
+    // and the test classes' images.
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.argc = *argc;
+    options.argv = *argv;
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    if (!StartEngine(options))
         std::abort();
-    SetUpEngine();
+    SetScriptGUIStyleClassQuery(&GUIStyleClass);
     return 0;
 }
 

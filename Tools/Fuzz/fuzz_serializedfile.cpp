@@ -11,11 +11,9 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -43,17 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = [] {
         // Start the manager as the player does: the reader's labels then reach the default
         // allocators (system-heap blocks the sanitizer sees one by one), not the fallback pools.
-        Thread::SetMainThreadID();
-        GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
-        StaticInitCleanupRegistry::ExecuteInitializations();
         SetPrintfRedirect(&Quiet);
-        RegisterClass_EditorExtension();
-        RegisterClass_NamedObject();
-        RegisterClass_FuzzNamedObject();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-        RegisterBuiltinTypeConverters();
-        return true;
+        EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+        options.memoryManager = true;
+        options.persistentManager = true;   // with the built-in conversions of stored fields
+        options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
+                                      &RegisterClass_FuzzNamedObject};
+        return StartEngine(options);
     }();
     (void)started;
     if (size < 1)
@@ -73,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file->GetObjectInfo(entry.pathID, classID, script, label);
             // A named object reads a string: counts and ranges come from the input.
             Object* object = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
-            file->ReadObject(entry.pathID, 1, false, nullptr, nullptr, *object);
+            ReadSerializedObject(*file, entry.pathID, 1, false, nullptr, nullptr, *object);
             Object::Destroy(object);
         }
         dynamic_array<int64_t> ids(kMemTempAlloc);

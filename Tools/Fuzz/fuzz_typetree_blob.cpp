@@ -13,8 +13,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -72,7 +72,7 @@ void ConvertShortToInt(void* data, TypeTreeReadTransfer& transfer)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
-        StaticInitCleanupRegistry::ExecuteInitializations();
+        StartEngine(EngineStartupOptions::ObjectModelOnly());
         SetPrintfRedirect(&Quiet);
         RegisterConverter("SInt16", "int", ConvertShortToInt);
         RegisterAllowNameConversion("Target", "m_Label", "m_Name");

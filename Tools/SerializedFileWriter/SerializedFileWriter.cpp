@@ -6,8 +6,9 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TransferBase.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tools/SerializedFileWriter/TypeTreeWriter.h"

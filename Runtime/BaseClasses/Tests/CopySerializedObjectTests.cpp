@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/CopySerializedObject.h"
+#include "Runtime/Persistence/CopySerializedObject.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/IDCollectorFunctor.h"
+#include "Runtime/Persistence/IDCollectorFunctor.h"
 
 #include <set>
 #include <string>

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Tests/Support/EngineTestEnvironment.h"
 
 IMPLEMENT_OBJECT_CLASS(TestObject, 350, "")
 IMPLEMENT_OBJECT_CLASS(TestDerivedObject, 351, "")
@@ -184,36 +184,30 @@ void RegisterCloneTestClasses(); // CloneTestClasses.cpp
 
 namespace
 {
-class ObjectModelEnvironment : public testing::Environment
+void RegisterObjectModelTestClasses()
 {
-public:
-    void SetUp() override
-    {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_TestObject();
-        RegisterClass_TestDerivedObject();
-        RegisterClass_TestOtherObject();
-        RegisterClass_TestAbstractObject();
-        RegisterClass_NamedObject();
-        RegisterTransformTestClasses();
-        RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterGameObjectTestClasses();
-        RegisterManagerTestClasses();
-        RegisterBehaviourTestClasses();
-        RegisterCloneTestClasses();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-        TypeManager::Get().CallStartupCallbacks();
-    }
-    void TearDown() override
-    {
-        TypeManager::Get().CallShutdownCallbacks();
-        StaticInitCleanupRegistry::ExecuteCleanups();
-    }
-};
+    RegisterClass_EditorExtension();
+    RegisterClass_TestObject();
+    RegisterClass_TestDerivedObject();
+    RegisterClass_TestOtherObject();
+    RegisterClass_TestAbstractObject();
+    RegisterClass_NamedObject();
+    RegisterTransformTestClasses();
+    RegisterClass_TestNamedObject(); // NamedObjectTests.cpp
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterGameObjectTestClasses();
+    RegisterManagerTestClasses();
+    RegisterBehaviourTestClasses();
+    RegisterCloneTestClasses();
+}
 
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+    options.classRegistrations = {&RegisterObjectModelTestClasses};
+    return options;
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
 }

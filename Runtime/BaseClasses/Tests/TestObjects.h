@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 
 // Everything the fixtures observed, in order ("forget 7 1", "event 2", "cleanup", ...).
 std::vector<std::string>& TestEventLog();

@@ -26,8 +26,8 @@
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Serialization/JsonGUIStyleTraits.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
-#include "Runtime/Serialize/Json/JsonGUIStyleTraits.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 

@@ -126,7 +126,7 @@ TEST(CodeScriptCache, ScriptTypeAndItsExplanationForEachKindOfClass)
 
 TEST(CodeScriptCache, CallbackSlotsTakeTheMostDerivedMethodAndCoroutinesWhereAllowed)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     CacheHolder sailor = BuildFor(CacheTest::Sailor::Class());
     CacheHolder deckhand = BuildFor(CacheTest::Deckhand::Class());
     CacheHolder lookout = BuildFor(CacheTest::Lookout::Class());
@@ -191,7 +191,7 @@ TEST(CodeScriptCache, CallbacksThatBreakTheirRulesAreDroppedWithOneScriptError)
     for (const Case& c : cases)
     {
         const char* name = ScriptingClassGetName(c.klass);
-        ScriptingLogCapture log;
+        LogRecorder log;
         CacheHolder cache = BuildFor(c.klass);
         EXPECT_EQ(cache->GetScriptType(), kScriptTypeBehaviour) << name;
         if (c.error == nullptr)
@@ -220,7 +220,7 @@ TEST(CodeScriptCache, InstalledCheckerDecidesItsSlot)
         },
         "OnStateEnter");
     {
-        ScriptingLogCapture log;
+        LogRecorder log;
         // The parameter may be a base of the expected class.
         CacheHolder wide = BuildFor(CacheTest::WideStateEnter::Class());
         EXPECT_EQ(MethodClass(wide->GetMethod(kSlotOnStateEnter)), CacheTest::WideStateEnter::Class());
@@ -263,7 +263,7 @@ TEST(CodeScriptCache, EngineMessagesWithWrongParametersAreRejected)
     for (const Case& c : cases)
     {
         const char* name = ScriptingClassGetName(c.klass);
-        ScriptingLogCapture log;
+        LogRecorder log;
         CacheHolder cache = BuildFor(c.klass);
         if (c.error == nullptr)
         {
@@ -302,7 +302,7 @@ TEST(CodeScriptCache, MessageParameterMatchesByNamedClassNativeClassOrManagedDat
     {
         const std::string label = std::string(ScriptingClassGetName(c.klass)) + " " +
                                   GetMessageHandler().GetMessageName(c.messageID);
-        ScriptingLogCapture log;
+        LogRecorder log;
         CacheHolder cache = BuildFor(c.klass);
         if (c.rejectedFor == nullptr)
         {
@@ -319,7 +319,7 @@ TEST(CodeScriptCache, MessageParameterMatchesByNamedClassNativeClassOrManagedDat
 
 TEST(CodeScriptCache, OnLevelWasLoadedIsKeptWithADeprecationWarning)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     CacheHolder cache = BuildFor(CacheTest::LegacyListener::Class());
     EXPECT_EQ(MethodClass(cache->GetMessageMethod(kOnLevelWasLoaded.messageID)), CacheTest::LegacyListener::Class());
     ASSERT_EQ(log.lines.size(), 1u);

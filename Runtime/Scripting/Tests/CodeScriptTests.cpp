@@ -1,11 +1,14 @@
 // The script asset: its stored form (current and version-1 data), class binding, run-time
 // scripts for a class and the searches over lists of scripts.
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Scripting/CodeScript.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -15,7 +18,6 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"
@@ -45,7 +47,7 @@ CodeScript* ReadScript(const dynamic_array<uint8_t>& fileBytes, int64_t pathID, 
     EXPECT_EQ(file->Open(reader, nullptr, 0, 0, -1), 0);
     CodeScript* copy = NewScript();
     bool withTree = false;
-    EXPECT_TRUE(file->ReadObject(pathID, 1, true, nullptr, &withTree, *copy));
+    EXPECT_TRUE(ReadSerializedObject(*file, pathID, 1, true, nullptr, &withTree, *copy));
     file->Release();
     if (outWithTree != nullptr)
         *outWithTree = withTree;

@@ -44,7 +44,7 @@ TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
     bare->LoadAssemblies();
     SetManagerPtrInContext(ManagerContext::kCodeManager, bare);
     {
-        ScriptingLogCapture log;
+        LogRecorder log;
         InvokeScriptingCacheCallbacks();
         EXPECT_EQ(GetCommonScriptingClasses().component, nullptr);
         EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.Component"), 1u);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Serialize/Json/JsonGUIStyleTraits.h"
+#include "Runtime/Scripting/Serialization/JsonGUIStyleTraits.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
 
 namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -21,11 +22,10 @@
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
-#include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
-#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Scripting/Tests/JsonTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 #include "ScriptAPI/JsonUtility.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Exception.h"
@@ -273,7 +273,7 @@ TEST(JsonUtility, NullAndFieldlessObjects)
 TEST(JsonUtility, MembersInDeclarationOrder_PrivateFieldsOnlyWhenMarked)
 {
     TestNativeGadget* gadget = Make<TestNativeGadget>();
-    ScriptingLogCapture log;
+    LogRecorder log;
     const std::string text = ToJson(FilledManifest(gadget));
     const std::vector<std::string> expected = {
         "number",    "weight",   "distance", "serial",  "mask",     "trim",      "level",   "heading",  "port",
@@ -505,7 +505,7 @@ TEST(JsonUtility, ArraysKeepTheirObjectWhenTheLengthMatches)
 
 TEST(JsonUtility, ArraysOfNestedClasses)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     Ref<Manifest> m = Manifest::New();
     m->inners = Array<Ref<JsonTest::Inner>>::New(2);   // null elements
     const std::string text = ToJson(m);
@@ -709,7 +709,7 @@ TEST(JsonUtility, ToJsonRefusesEngineObjectsButNotScripts)
 
 TEST(JsonUtility, ThrowingConstructorsAndCallbacksAreLoggedAndTheWorkGoesOn)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     Ref<JsonTest::Grumpy> grumpy = FromJson<JsonTest::Grumpy>("{\"value\":3}");
     ASSERT_TRUE(grumpy);
     EXPECT_EQ(grumpy->value, 3);

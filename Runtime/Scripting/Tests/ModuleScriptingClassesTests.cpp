@@ -91,7 +91,7 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
     // builders looks every entry up again.
     for (const RecordCase& c : kRecords)
         c.record();
-    ScriptingLogCapture log;
+    LogRecorder log;
     InvokeScriptingCacheCallbacks();
     for (const RecordCase& c : kRecords)
     {
@@ -125,7 +125,7 @@ TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)
         const ModuleScriptingEntry* entries = c.entries(&count);
         void* record[8] = {};
         ASSERT_LE(count, 8u);
-        ScriptingLogCapture log;
+        LogRecorder log;
         FillModuleScriptingRecord(entries, count, kTestAssembly, record);
         EXPECT_TRUE(log.lines.empty());
         for (size_t i = 0; i < count; ++i)

@@ -158,7 +158,7 @@ TEST(ScriptFieldCommandList, ReferencesOnlyListsKeepReferencePathsAndCallbacks)
 
 TEST(ScriptFieldCommandList, SixtyFourBitEnumerationsAreRefusedWithAnError)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     EXPECT_EQ(Describe(BuildList(WideEnum::Class(), {kScriptBinaryWrite, 0})), "before after");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].message, "Unsupported enum type 'Int64' used for field 'distance' in class 'WideEnum'");
@@ -175,7 +175,7 @@ TEST(ScriptFieldCommandList, DepthLimitSkipsDeepReferencesAndWarnsOncePerBuild)
         "0: FieldTest::DepthRoot.next\n";
     {
         // One cache build (five lists): one warning.
-        ScriptingLogCapture log;
+        LogRecorder log;
         CodeScriptCache* cache = CodeScriptCache::Build(DepthRoot::Class(), nullptr, 0);
         const ScriptFieldCommandList* list = GetScriptCommandList(cache, {kScriptBinaryWrite, 0}, 0);
         ASSERT_NE(list, nullptr);
@@ -191,7 +191,7 @@ TEST(ScriptFieldCommandList, DepthLimitSkipsDeepReferencesAndWarnsOncePerBuild)
     }
     {
         // Lists made per call start afresh: one warning per call.
-        ScriptingLogCapture log;
+        LogRecorder log;
         Ref<DepthRoot> root = DepthRoot::New();
         WriteFields(Managed(root), DepthRoot::Class());
         WriteFields(Managed(root), DepthRoot::Class());

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Scripting/Serialization/ScriptCurveStyleTransfers.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommand.h"
-#include "Runtime/Serialize/PersistentManager.h"
 
 class GenerateIDFunctor;
 class PathNamePersistentManager;

@@ -276,7 +276,7 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
     bytes[at + 1] = 0xFF;
     bytes[at + 2] = 0xFF;
     bytes[at + 3] = 0x7F;   // two billion elements
-    ScriptingLogCapture log;
+    LogRecorder log;
     Ref<Manifest> target = Manifest::New();
     ReadFields(bytes, Managed(target), Manifest::Class(), false);
     ASSERT_TRUE(target->crates);

@@ -1,6 +1,7 @@
 // Script fields stored by value: the bytes and type trees they produce, and script instances
 // written into serialized files and loaded back through the persistent manager (both byte orders,
 // with and without type trees, and from an older layout of the script).
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"

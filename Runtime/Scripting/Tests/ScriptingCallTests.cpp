@@ -78,7 +78,7 @@ TEST(ScriptingCall, ThrowingMethodReturnsTheExceptionAndLogsIt)
     ScriptingObjectPtr probe = NewProbe();
     for (uint8_t logFlag : {uint8_t(1), uint8_t(0)})
     {
-        ScriptingLogCapture log;
+        LogRecorder log;
         ScriptingCall call = ScriptingCall::ScriptingCallByMethodName(probe, "Explode");
         call.instanceID = -42;
         call.logException = logFlag;
@@ -116,7 +116,7 @@ TEST(ScriptingCall, BoolAndIntResultsNeverReadANullResult)
         {"Nothing", false, 0},      // no result at all
         {"ExplodeBool", false, 0},  // throws
     };
-    ScriptingLogCapture log;
+    LogRecorder log;
     for (const Case& c : cases)
     {
         ScriptingCall boolCall = ScriptingCall::ScriptingCallByMethodName(probe, c.method);

@@ -139,7 +139,7 @@ TEST(ScriptingExceptionRaisers, RaisingUnwindsThroughNativeFrames)
 
 TEST(ScriptingExceptionRaisers, AMissingExceptionClassFallsBackToSystemException)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     ScriptingExceptionPtr made = ScriptingExceptionNew(ScriptingGetCorlibImage(), "System", "NoSuchException", "text");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(ScriptingObjectGetClass(made), System::Exception::Class());

@@ -58,7 +58,7 @@ TEST(ScriptingExceptions, EntryCarriesTheInstanceIdentifierAndTheScriptStackTrac
         EXPECT_NE(entry.consoleStackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos) << entry.consoleStackTrace;
         EXPECT_NE(entry.listenerStackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos);
     }
-    ScriptingLogCapture log;
+    LogRecorder log;
     LogScriptingException(exception, 7, nullptr);
     LogScriptingException(nullptr, 7, nullptr);
     ASSERT_EQ(log.lines.size(), 1u);

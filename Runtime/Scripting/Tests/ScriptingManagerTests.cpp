@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Tests/BridgeTestClasses.h"
@@ -60,7 +61,7 @@ TEST(CodeManager, ImagesAndLookupsByAssemblyNamespaceAndName)
 
 TEST(CodeManager, NestedPathsAndLoggingLookups)
 {
-    ScriptingLogCapture log;
+    LogRecorder log;
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Order"), BridgeTest::Fleet::Order::Class());
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Order/Line"), BridgeTest::Fleet::Order::Line::Class());
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Missing"), nullptr);

@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Callbacks/LogCallbacks.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
-#include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
-#include "Runtime/Scripting/TextAsset.h"
-#include "Runtime/Scripting/TypeLoadOrderTable.h"
+#include "Tests/Support/EngineTestEnvironment.h"
 
 const char kTestAssembly[] = "Assembly-CSharp.dll";
 
@@ -35,88 +29,38 @@ IMPLEMENT_OBJECT_CLASS(TestDerivedCodeBehaviour, 90002, "")
 
 namespace
 {
-CodeManager* s_Manager = nullptr;
-
 CodeScriptCache* CacheOfTestBehaviour(Object* behaviour)
 {
     return behaviour->IsDerivedFrom<TestCodeBehaviour>() ? static_cast<TestCodeBehaviour*>(behaviour)->scriptCache
                                                          : nullptr;
 }
 
-class ScriptingEnvironment : public testing::Environment
+void RegisterScriptingTestClasses()
 {
-public:
-    void SetUp() override
-    {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_CodeManager();
-        RegisterClass_Component();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        RegisterClass_TextAsset();
-        RegisterClass_CodeScript();
-        TypeManager::Get().RegisterType(TestCodeBehaviour::GetTypeRegistrationRecord());
-        RegisterClass_TestNativeGadget();
-        RegisterClass_TestDerivedCodeBehaviour();
-        RegisterLoadOrderTestClasses();
-        RegisterScriptFieldTestClasses();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-        GetMessageHandler().Initialize(&TypeManager::Get(), TypeOf<Object>());
-        TypeManager::Get().CallStartupCallbacks();
-        InitManagerTypeTable();
-        CreateTypeLoadOrderTable();
-        SetBehaviourScriptCacheGetter(&CacheOfTestBehaviour);
-
-        s_Manager = static_cast<CodeManager*>(
-            Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kCodeManager, s_Manager);
-        s_Manager->SetAssemblyNames({"QuellinEngine.dll", kTestAssembly});
-        s_Manager->AwakeAfterLoad(0);
-    }
-    void TearDown() override
-    {
-        Object::Destroy(s_Manager);
-        s_Manager = nullptr;
-        SetBehaviourScriptCacheGetter(nullptr);
-        DestroyTypeLoadOrderTable();
-        TypeManager::Get().CallShutdownCallbacks();
-        GetMessageHandler().Cleanup();
-        StaticInitCleanupRegistry::ExecuteCleanups();
-    }
-};
-
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptingEnvironment);
-
-void RecordLine(void* capture, const char* message, const char* stackTrace, LogType type, bool)
-{
-    static_cast<ScriptingLogCapture*>(capture)->lines.push_back({message, stackTrace, type});
+    TypeManager::Get().RegisterType(TestCodeBehaviour::GetTypeRegistrationRecord());
+    RegisterClass_TestNativeGadget();
+    RegisterClass_TestDerivedCodeBehaviour();
+    RegisterLoadOrderTestClasses();
+    RegisterScriptFieldTestClasses();
 }
+
+// The engine start-up with the script runtime and the build's classes, without files, allocators,
+// the persistent manager (fixtures install their own) or modules (tests register the ones they
+// test); a scripting manager that loaded the engine's script API and the tests' own image.
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.classRegistrations = {&RegisterScriptingTestClasses};
+    options.scriptAssemblies = {"QuellinEngine.dll", kTestAssembly};
+    return options;
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(
+    Options(), [] { SetBehaviourScriptCacheGetter(&CacheOfTestBehaviour); },
+    [] { SetBehaviourScriptCacheGetter(nullptr); });
 }  // namespace
 
 CodeManager& TestCodeManager()
 {
-    return *s_Manager;
-}
-
-ScriptingLogCapture::ScriptingLogCapture()
-{
-    LogCallbacks::Register(&RecordLine, this);
-}
-
-ScriptingLogCapture::~ScriptingLogCapture()
-{
-    LogCallbacks::Unregister(&RecordLine, this);
-}
-
-size_t ScriptingLogCapture::Count(const std::string& text) const
-{
-    size_t n = 0;
-    for (const Line& line : lines)
-        if (line.message.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return *static_cast<CodeManager*>(GetGlobalManager(ManagerContext::kCodeManager));
 }

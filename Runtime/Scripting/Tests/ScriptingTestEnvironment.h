@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up of the scripting tests: the object model with a few native classes (one of them
-// registered as "CodeBehaviour"), and a CodeManager in slot 5 that has loaded the engine's script
-// API and the tests' own image, as after the global managers load.
+// Shared set-up of the scripting tests: the engine start-up with the script runtime, the build's
+// classes and a few test classes (one of them registered as "CodeBehaviour"), and a CodeManager in
+// slot 5 that has loaded the engine's script API and the tests' own image, as after the global
+// managers load. Log lines are recorded with LogRecorder (Tests/Support/LogRecorder.h).
 
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Ref.h"
 
 class CodeScriptCache;
@@ -54,21 +56,6 @@ CodeManager& TestCodeManager();
 // The name of the tests' script image.
 extern const char kTestAssembly[];
 
-// Records every log entry (message, stack trace, type) while alive.
-class ScriptingLogCapture
-{
-public:
-    struct Line
-    {
-        std::string message;
-        std::string stackTrace;
-        LogType type;
-    };
-    ScriptingLogCapture();
-    ~ScriptingLogCapture();
-    std::vector<Line> lines;
-    size_t Count(const std::string& text) const;
-};
 
 // The engine's view of a managed object.
 inline ScriptingObjectPtr Managed(System::Object* object)

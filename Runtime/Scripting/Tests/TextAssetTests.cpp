@@ -1,9 +1,11 @@
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -35,7 +37,7 @@ TextAsset* RoundTrip(TextAsset& source, bool typeTrees, dynamic_array<uint8_t>& 
     EXPECT_EQ(file->Open(reader, nullptr, 0, 0, -1), 0);
     TextAsset* copy = NewTextAsset();
     bool withTree = false;
-    file->ReadObject(pathID, 1, true, nullptr, &withTree, *copy);
+    ReadSerializedObject(*file, pathID, 1, true, nullptr, &withTree, *copy);
     file->Release();
     return copy;
 }

@@ -14,11 +14,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/Tests/ScriptCacheTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // Objects that note when they are awoken.

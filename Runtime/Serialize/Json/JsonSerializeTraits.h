@@ -7,7 +7,8 @@
 //     ColorRGBA32     {"r": 255, "g": 128, "b": 0, "a": 255}            (stored: one packed "rgba")
 //     AnimationCurve  {"serializedVersion": "2", "m_Curve": [...], "m_PreInfinity": 2,
 //                      "m_PostInfinity": 2, "m_RotationOrder": 4}       (null "m_Curve" empties the keys)
-//     PPtr<T>         {"m_FileID": instance id, "m_PathID": 0}          (a missing "m_FileID" keeps the reference)
+//     PPtr<T>         {"m_FileID": instance id, "m_PathID": 0}          (a missing "m_FileID" keeps the reference;
+//                                                                        Runtime/BaseClasses/PPtrJsonTraits.h)
 //     GUIStyle        the stored members, "m_Font" and the states' "m_Background" as {"instanceID": id}
 //                     (JsonGUIStyleTraits.h)
 //
@@ -24,7 +25,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
@@ -86,8 +86,8 @@ struct JsonSerializeTraits
 
 // ---- Types whose JSON form lives with their records --------------------------------------------
 
-// GUI styles and their states (JsonGUIStyleTraits.h): font and background textures in the
-// instance-ID form. Declared here so that a transfer of a style without that header fails to
+// GUI styles and their states (Runtime/Scripting/Serialization/JsonGUIStyleTraits.h): font and
+// background textures in the instance-ID form. Declared here so that a transfer of a style without that header fails to
 // compile instead of silently taking the stored form.
 class GUIStyle;
 struct GUIStyleState;
@@ -95,6 +95,21 @@ template<>
 struct JsonSerializeTraits<GUIStyle>;
 template<>
 struct JsonSerializeTraits<GUIStyleState>;
+
+// Object references (Runtime/BaseClasses/PPtrJsonTraits.h, with the object model): declared here
+// for the same reason.
+template<class T>
+class PPtr;
+template<class T>
+class DirectPPtr;
+template<class T>
+struct JsonInstanceIDReference;
+template<class T>
+struct JsonSerializeTraits<PPtr<T>>;
+template<class T>
+struct JsonSerializeTraits<DirectPPtr<T>>;
+template<class T>
+struct JsonSerializeTraits<JsonInstanceIDReference<T>>;
 
 // ---- 32-bit colour: four byte members ------------------------------------------------------------
 
@@ -139,100 +154,5 @@ struct JsonSerializeTraits<AnimationCurve>
             // The keys may have changed even when no other member was present.
             curve.InvalidateCache();
         }
-    }
-};
-
-// ---- Object references ------------------------------------------------------------------------
-
-// The reference form inside the reference's JSON object: "m_FileID" and "m_PathID". Without
-// transfer option 0x1 "m_FileID" is the instance identifier itself and "m_PathID" 0 (read and
-// dropped); a missing "m_FileID" leaves instanceID as the caller set it. With option 0x1 the pair
-// is the file and path identifier of the file being written or read.
-template<class TransferFunction>
-void TransferJsonObjectReference(int32_t& instanceID, TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (transfer.NeedsInstanceIDRemapping())
-        {
-            int32_t fileID = 0;
-            int64_t pathID = 0;
-            transfer.Transfer(fileID, "m_FileID", kHideInEditorMask);
-            transfer.Transfer(pathID, "m_PathID", kHideInEditorMask);
-            LocalIdentifierToInstanceID(fileID, pathID, instanceID);
-        }
-        else
-        {
-            int64_t pathID = 0;
-            transfer.Transfer(instanceID, "m_FileID", kHideInEditorMask);
-            transfer.Transfer(pathID, "m_PathID", kHideInEditorMask);
-        }
-    }
-    else
-    {
-        PPtrFileAndPathID serialized = PPtrInstanceIDToSerialized(instanceID, transfer.GetFlags());
-        transfer.Transfer(serialized.fileID, "m_FileID", kHideInEditorMask);
-        transfer.Transfer(serialized.pathID, "m_PathID", kHideInEditorMask);
-    }
-}
-
-template<class T>
-struct JsonSerializeTraits<PPtr<T>>
-{
-    static const char* GetTypeString() { return PPtr<T>::GetTypeString(); }
-
-    template<class TransferFunction>
-    static void Transfer(PPtr<T>& reference, TransferFunction& transfer)
-    {
-        int32_t instanceID = reference.GetInstanceID();
-        TransferJsonObjectReference(instanceID, transfer);
-        if constexpr (TransferFunction::IsReading())
-            reference.SetInstanceID(instanceID);
-    }
-};
-
-template<class T>
-struct JsonSerializeTraits<DirectPPtr<T>>
-{
-    static const char* GetTypeString() { return DirectPPtr<T>::GetTypeString(); }
-
-    template<class TransferFunction>
-    static void Transfer(DirectPPtr<T>& reference, TransferFunction& transfer)
-    {
-        const int32_t before = reference.GetInstanceID();
-        int32_t instanceID = before;
-        TransferJsonObjectReference(instanceID, transfer);
-        if constexpr (TransferFunction::IsReading())
-        {
-            if (instanceID != before)
-                reference.SetInstanceID(instanceID);
-        }
-    }
-};
-
-// The instance-ID form of a reference: {"instanceID": id}. Reading an object without
-// "instanceID" clears the reference; a missing member leaves it.
-//
-//     JsonInstanceIDReference<Font> font(m_Font);
-//     transfer.Transfer(font, "m_Font");
-template<class T>
-struct JsonInstanceIDReference
-{
-    explicit JsonInstanceIDReference(PPtr<T>& inReference) : reference(inReference) {}
-    PPtr<T>& reference;
-};
-
-template<class T>
-struct JsonSerializeTraits<JsonInstanceIDReference<T>>
-{
-    static const char* GetTypeString() { return PPtr<T>::GetTypeString(); }
-
-    template<class TransferFunction>
-    static void Transfer(JsonInstanceIDReference<T>& data, TransferFunction& transfer)
-    {
-        int32_t instanceID = TransferFunction::IsReading() ? 0 : data.reference.GetInstanceID();
-        transfer.Transfer(instanceID, "instanceID");
-        if constexpr (TransferFunction::IsReading())
-            data.reference.SetInstanceID(instanceID);
     }
 };

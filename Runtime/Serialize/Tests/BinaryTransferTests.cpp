@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -99,10 +100,10 @@ TEST(BinaryReadTransfer, RoundTripThroughMemoryReproducesTheObjectAndConsumesThe
     Fill(*objects.source);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToMemory(*objects.source, bytes, 0));
-    CapturedLog log;
+    LogRecorder log;
     ASSERT_TRUE(ReadObjectFromMemory(*objects.copy, bytes, 0));
     ExpectFilled(*objects.copy);
-    EXPECT_TRUE(log.messages.empty());
+    EXPECT_TRUE(log.Messages().empty());
     // End equals the buffer size.
     MemoryCacheReader source(bytes);
     BinaryReadTransfer<false> transfer;
@@ -205,22 +206,22 @@ TEST(BinaryReadTransfer, CountsLargerThanTheRemainingDataAreRefusedBeforeAllocat
     };
     for (const Case& c : cases)
     {
-        CapturedLog log;
+        LogRecorder log;
         std::vector<float> floats{42.0f};
         ReadValue<false>(floats, c.bytes.data(), c.bytes.size());
         EXPECT_TRUE(floats.empty()) << c.what;
         EXPECT_EQ(floats.capacity(), 1u) << c.what << ": nothing allocated";
-        ASSERT_FALSE(log.messages.empty()) << c.what;
-        EXPECT_NE(log.messages[0].find("is corrupted!"), std::string::npos) << c.what;
+        ASSERT_FALSE(log.Messages().empty()) << c.what;
+        EXPECT_NE(log.Messages()[0].find("is corrupted!"), std::string::npos) << c.what;
     }
 
     // A string claiming more characters than the data holds, and a typeless block the same.
-    CapturedLog log;
+    LogRecorder log;
     const uint8_t hugeString[] = {0x00, 0x00, 0x00, 0x40, 'a', 'b', 'c', 'd'};
     EngineString text("keep");
     ReadValue<false>(text, hugeString, sizeof(hugeString));
     EXPECT_EQ(text, "");
-    EXPECT_FALSE(log.messages.empty());
+    EXPECT_FALSE(log.Messages().empty());
 
     ObjectPair objects;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -30,12 +31,12 @@ TEST(BlockCacheReader, ReadOneBytePastTheRangeLogsOnceZeroesAndStaysSilent)
     reader.Read(skipped);
     uint16_t two;
     reader.Read(two);
-    CapturedLog log;
+    LogRecorder log;
     uint32_t value = 0xDEADBEEF;
     reader.Read(value); // bytes 6-9: one past the range
     EXPECT_EQ(value, 0u);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], kCorruptedLine);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], kCorruptedLine);
     EXPECT_TRUE(reader.IsOutOfBounds());
 
     uint8_t more[300];
@@ -44,7 +45,7 @@ TEST(BlockCacheReader, ReadOneBytePastTheRangeLogsOnceZeroesAndStaysSilent)
     reader.Read(value);
     reader.Skip(4);
     reader.End();
-    EXPECT_EQ(log.messages.size(), 1u) << "later reads of the run stay silent";
+    EXPECT_EQ(log.Messages().size(), 1u) << "later reads of the run stay silent";
     EXPECT_EQ(more[0], 0);
     EXPECT_EQ(more[299], 0);
 }
@@ -68,11 +69,11 @@ TEST(BlockCacheReader, BoundsFailuresLogOneLinePerFailedTest)
     {
         BlockCacheReader reader;
         ASSERT_TRUE(reader.InitRead(cache, c.rangeStart, c.rangeSize));
-        CapturedLog log;
+        LogRecorder log;
         uint32_t value = 7;
         reader.ReadAt(&value, c.readAt, 4);
         EXPECT_EQ(value, 0u) << c.what;
-        EXPECT_EQ(log.messages.size(), c.expectedLines) << c.what;
+        EXPECT_EQ(log.Messages().size(), c.expectedLines) << c.what;
     }
 }
 
@@ -136,24 +137,24 @@ TEST(BlockCacheReader, AlignmentSkippingAndEmptyData)
 
     // A misaligned object start is refused rather than misread.
     {
-        CapturedLog log;
+        LogRecorder log;
         BlockCacheReader misaligned;
         EXPECT_FALSE(misaligned.InitRead(cache, 4, 8));
         uint32_t value = 1;
         misaligned.Read(value);
         EXPECT_EQ(value, 0u);
-        EXPECT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.Messages().size(), 1u);
     }
 
     // Over no data at all every read of one byte is out of bounds.
     MemoryCacheReader empty(nullptr, 0);
     BlockCacheReader nothing;
     ASSERT_TRUE(nothing.InitRead(empty, 0, 0));
-    CapturedLog log;
+    LogRecorder log;
     uint8_t byte = 9;
     nothing.Read(byte);
     EXPECT_EQ(byte, 0);
-    EXPECT_FALSE(log.messages.empty());
+    EXPECT_FALSE(log.Messages().empty());
 }
 
 TEST(BlockCacheReader, MemoryReaderWithoutOneBlockOfMemoryLogsItsBaseMessage)
@@ -164,9 +165,9 @@ TEST(BlockCacheReader, MemoryReaderWithoutOneBlockOfMemoryLogsItsBaseMessage)
         using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
         const void* GetAddressOfMemory() const override { return CacheReaderBase::GetAddressOfMemory(); }
     } cache(blocks.data(), 0, 64);
-    CapturedLog log;
+    LogRecorder log;
     EXPECT_EQ(cache.GetAddressOfMemory(), nullptr);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "GetAddressOfMemory called on CacheReaderBase which does not support it");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "GetAddressOfMemory called on CacheReaderBase which does not support it");
 }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -151,10 +152,10 @@ TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
     cache.DirectRead(out.data(), 10, 20);
     EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 30));
 
-    CapturedLog log;
+    LogRecorder log;
     cache.DirectRead(out.data(), 90, 20);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "m_FileSize - position < size");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "m_FileSize - position < size");
     EXPECT_EQ(out[9], bytes[99]);
     EXPECT_EQ(out[10], 0);
     EXPECT_EQ(out[19], 0);

@@ -1,10 +1,6 @@
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Callbacks/LogCallbacks.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(SerializeTestObject, 360, "")
@@ -33,24 +29,6 @@ void SerializeTestObject::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestObject)
 
-namespace
-{
-void CaptureLog(void* userData, const char* message, const char*, LogType, bool)
-{
-    static_cast<CapturedLog*>(userData)->messages.push_back(message);
-}
-}
-
-CapturedLog::CapturedLog()
-{
-    LogCallbacks::Register(&CaptureLog, this);
-}
-
-CapturedLog::~CapturedLog()
-{
-    LogCallbacks::Unregister(&CaptureLog, this);
-}
-
 void TablePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID)
 {
     outFileID = 0;
@@ -71,24 +49,10 @@ void TablePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t
             outInstanceID = entry.first;
 }
 
-namespace
+void RegisterSerializeTestClasses()
 {
-class SerializeEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        StaticInitCleanupRegistry::ExecuteInitializations();
-        RegisterClass_EditorExtension();
-        RegisterClass_NamedObject();
-        RegisterClass_SerializeTestObject();
-        RegisterClass_SerializeTestNamedObject();
-        RegisterPersistentManagerTestClasses();
-        TypeManager::Get().RegisterBuiltinTypes();
-        TypeManager::Get().InitializeAllTypes();
-    }
-    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
-};
-
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SerializeEnvironment);
+    RegisterClass_EditorExtension();
+    RegisterClass_NamedObject();
+    RegisterClass_SerializeTestObject();
+    RegisterClass_SerializeTestNamedObject();
 }

@@ -10,13 +10,13 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
 // One field of every form the binary transfers know.
@@ -50,15 +50,6 @@ T* MakeTestObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
-
-// Every log line while alive.
-class CapturedLog
-{
-public:
-    CapturedLog();
-    ~CapturedLog();
-    std::vector<std::string> messages;
-};
 
 // Answers the identifier conversions from a table (instance id <-> (file id, path id)).
 class TablePersistentManager : public PersistentManager
@@ -116,3 +107,5 @@ void RegisterClass_SerializeTestObject();
 void RegisterClass_SerializeTestNamedObject();
 // The classes of the persistent manager's loading tests.
 void RegisterPersistentManagerTestClasses();
+// The classes above with the object-model classes they derive from (the test programs' start-up).
+void RegisterSerializeTestClasses();

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Runtime/Serialize/TransferBase.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -86,9 +89,9 @@ SerializeTestObject* MakeFilled(int32_t value)
     return object;
 }
 
-bool HasMessage(const CapturedLog& log, const std::string& text)
+bool HasMessage(const LogRecorder& log, const std::string& text)
 {
-    for (const std::string& message : log.messages)
+    for (const std::string& message : log.Messages())
         if (message.find(text) != std::string::npos)
             return true;
     return false;
@@ -145,7 +148,7 @@ TEST(SerializedFile, HeaderChecks)
     {
         dynamic_array<uint8_t> bytes = MinimalFile();
         c.edit(bytes);
-        CapturedLog log;
+        LogRecorder log;
         OpenedFile opened(bytes);
         EXPECT_EQ(opened.result, c.expected) << c.name;
     }
@@ -173,7 +176,7 @@ TEST(SerializedFile, TargetPlatformOtherThan9IsRefused)
     SerializedFileWriter writer(settings);
     const uint8_t data[4] = {};
     writer.AddRawObject(0, 1, data, 4);
-    CapturedLog log;
+    LogRecorder log;
     OpenedFile opened(WriteFile(writer));
     EXPECT_EQ(opened.result, -1);
     EXPECT_TRUE(HasMessage(log, "created for another build target that is not compatible with this platform.\n"
@@ -207,7 +210,7 @@ TEST(SerializedFile, EngineVersionText)
             writer.AddObject(*object);
             Object::Destroy(object);
         }
-        CapturedLog log;
+        LogRecorder log;
         OpenedFile opened(WriteFile(writer));
         EXPECT_EQ(opened.result, c.expected) << c.text;
         if (c.expected != 0)
@@ -313,10 +316,10 @@ TEST(SerializedFile, EveryFormatVersionYieldsEqualObjectTables)
             ASSERT_TRUE(opened.file->GetObjectInfo(entry.pathID, classID, script, label));
             SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
             bool withTree = true;
-            CapturedLog log;
-            opened.file->ReadObject(entry.pathID, 1, true, nullptr, &withTree, *copy);
+            LogRecorder log;
+            ReadSerializedObject(*opened.file, entry.pathID, 1, true, nullptr, &withTree, *copy);
             EXPECT_FALSE(withTree) << version;
-            EXPECT_TRUE(log.messages.empty()) << version;
+            EXPECT_TRUE(log.Messages().empty()) << version;
             rows.push_back(Row{entry.pathID, entry.byteSize, classID, copy->m_Int});
             Object::Destroy(copy);
         }
@@ -379,7 +382,7 @@ TEST(SerializedFile, LegacyTypesSplitByScriptAndRefuseMixedStripping)
         SerializedFileWriter writer(settings);
         writer.AddRawObject(0, 1, data, 8, nullptr, -1, false);
         writer.AddRawObject(0, 1, data, 8, nullptr, -1, true);
-        CapturedLog log;
+        LogRecorder log;
         OpenedFile opened(WriteFile(writer));
         EXPECT_EQ(opened.result, -1);
         EXPECT_TRUE(HasMessage(log, "Invalid serialized file. File: \"MemoryStream\""));
@@ -449,11 +452,11 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
         SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
         bool withTree = false;
         const TypeTree* tree = nullptr;
-        CapturedLog log;
-        opened.file->ReadObject(id, 1, true, &tree, &withTree, *copy);
+        LogRecorder log;
+        ReadSerializedObject(*opened.file, id, 1, true, &tree, &withTree, *copy);
         EXPECT_EQ(withTree, id == 3) << id;
         EXPECT_NE(tree, nullptr);
-        EXPECT_TRUE(log.messages.empty()) << id;   // a tree read consuming less is fine
+        EXPECT_TRUE(log.Messages().empty()) << id;   // a tree read consuming less is fine
         EXPECT_EQ(copy->m_Int, 7000) << id;
         EXPECT_STREQ(copy->m_Text.c_str(), "frigate") << id;
         EXPECT_TRUE(copy->IsPersistent());
@@ -464,15 +467,15 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
     OpenedFile direct(WriteFile(plain));
     ASSERT_EQ(direct.result, 0);
     SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-    CapturedLog log;
-    direct.file->ReadObject(1, 0, false, nullptr, nullptr, *copy);
+    LogRecorder log;
+    ReadSerializedObject(*direct.file, 1, 0, false, nullptr, nullptr, *copy);
     EXPECT_TRUE(HasMessage(log, "Mismatched serialization in the builtin class 'SerializeTestObject'. (Read " +
                                     std::to_string(data.size()) + " bytes but expected " +
                                     std::to_string(padded.size()) + " bytes)"));
     EXPECT_EQ(copy->GetHideFlags(), 0u);
     // An absent path identifier does nothing.
     bool withTree = true;
-    direct.file->ReadObject(99, 0, false, nullptr, &withTree, *copy);
+    ReadSerializedObject(*direct.file, 99, 0, false, nullptr, &withTree, *copy);
     EXPECT_FALSE(withTree);
     Object::Destroy(copy);
     Object::Destroy(source);
@@ -488,8 +491,8 @@ TEST(SerializedFile, ScriptBehaviourMismatchNamesUnknownScript)
     writer.AddRawObject(1, 114, data.data(), data.size());
     OpenedFile opened(WriteFile(writer));
     ASSERT_EQ(opened.result, 0);
-    CapturedLog log;
-    opened.file->ReadObject(1, 0, false, nullptr, nullptr, *source);
+    LogRecorder log;
+    ReadSerializedObject(*opened.file, 1, 0, false, nullptr, nullptr, *source);
     EXPECT_TRUE(HasMessage(log, "A script behaviour (script unknown or not yet loaded) has a different serialization "
                                 "layout when loading. (Read " +
                                     std::to_string(data.size() - 1) + " bytes but expected " +
@@ -506,7 +509,7 @@ TEST(SerializedFile, BuiltinResourceObjectsGetHideFlags63)
     ASSERT_EQ(opened.result, 0);
     EXPECT_NE(opened.file->GetOptions() & kSerializedFileReaderOptions, 0u);
     SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-    opened.file->ReadObject(1, 1, true, nullptr, nullptr, *copy);
+    ReadSerializedObject(*opened.file, 1, 1, true, nullptr, nullptr, *copy);
     EXPECT_EQ(copy->GetHideFlags(), 63u);
     Object::Destroy(copy);
     Object::Destroy(source);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -341,12 +343,12 @@ TEST(TypeTreeReadTransfer, OlderLayoutIsReadByName)
             if (withConverter)
                 RegisterConverter("SInt16", "int", ConvertSInt16ToInt);
             CrewV2 crew;
-            CapturedLog log;
+            LogRecorder log;
             const ReadResult r = ReadWithTree(crew, stored, bytes, SwapFlag(bigEndian));
             UnregisterConverter("SInt16", "int");
 
             EXPECT_FALSE(r.outOfBounds) << what;
-            EXPECT_TRUE(log.messages.empty()) << what;
+            EXPECT_TRUE(log.Messages().empty()) << what;
             EXPECT_EQ(crew.m_Name, "Bosun") << what << ": renamed field read from its old name";
             EXPECT_TRUE(crew.nameRead) << what;
             EXPECT_EQ(crew.m_Count, 42) << what << ": reordered field";
@@ -437,9 +439,9 @@ TEST(TypeTreeReadTransfer, SameLayoutReadsLikeTheBinaryRead)
                 ASSERT_EQ(SwapByTree(stored->Root(), data.data(), 0), data.size());
             }
             SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-            CapturedLog log;
+            LogRecorder log;
             EXPECT_TRUE(ReadObjectWithTypeTree(*copy, *stored, data.data(), data.size(), SwapFlag(bigEndian)));
-            EXPECT_TRUE(log.messages.empty());
+            EXPECT_TRUE(log.Messages().empty());
             EXPECT_TRUE(copy->m_Flag);
             EXPECT_EQ(copy->m_Short, -2);
             EXPECT_EQ(copy->m_Int, 0x12345678);
@@ -481,10 +483,10 @@ TEST(TypeTreeReadTransfer, SameLayoutIsReadInSequenceToTheEnd)
     }
     // Data cut short: reported as out of bounds as by any other read.
     Convoy copy;
-    CapturedLog log;
+    LogRecorder log;
     const ReadResult r = ReadWithTree(copy, tree, bytes, 0, bytes.size() - 4);
     EXPECT_TRUE(r.outOfBounds);
-    EXPECT_FALSE(log.messages.empty());
+    EXPECT_FALSE(log.Messages().empty());
     EXPECT_EQ(copy.m_Fuel, 0.0);
 }
 
@@ -592,10 +594,10 @@ TEST(TypeTreeReadTransfer, RootNameMismatchIsReportedAndReadOn)
     TypeTree tree = BuildTree(readings);
     tree.SetName(tree.Root(), "Root");
     Readings copy;
-    CapturedLog log;
+    LogRecorder log;
     ReadWithTree(copy, tree, WriteValue(readings));
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "name != m_OldBaseType.Name ()");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "name != m_OldBaseType.Name ()");
     EXPECT_EQ(copy.m_After, 5);
 }
 
@@ -628,14 +630,14 @@ TEST(TypeTreeReadTransfer, CorruptedCountsAreRefusedBeforeAllocating)
         std::memcpy(bytes.data(), &c.count, 4);
         Readings copy;
         copy.m_Values = {9};
-        CapturedLog log;
+        LogRecorder log;
         const ReadResult r = ReadWithTree(copy, *stored, bytes);
         EXPECT_EQ(r.outOfBounds, c.refused) << c.what;
         if (c.refused)
         {
             EXPECT_TRUE(copy.m_Values.empty()) << c.what;
-            ASSERT_FALSE(log.messages.empty()) << c.what;
-            EXPECT_NE(log.messages[0].find("is corrupted!"), std::string::npos) << c.what;
+            ASSERT_FALSE(log.Messages().empty()) << c.what;
+            EXPECT_NE(log.Messages()[0].find("is corrupted!"), std::string::npos) << c.what;
         }
         else
         {
@@ -656,12 +658,12 @@ TEST(TypeTreeReadTransfer, StoredTreesThatDoNotFitTheDataReadZeros)
         const TypeTree tree = ByName(BuildTree(readings));
         Readings copy;
         copy.m_After = 5;
-        CapturedLog log;
+        LogRecorder log;
         const ReadResult r = ReadWithTree(copy, tree, bytes, 0, bytes.size() - 2);
         EXPECT_TRUE(r.outOfBounds);
         EXPECT_EQ(copy.m_Values, readings.m_Values);
         EXPECT_EQ(copy.m_After, 0) << "bytes outside the range read as zeros";
-        EXPECT_FALSE(log.messages.empty());
+        EXPECT_FALSE(log.Messages().empty());
     }
     {
         // An array node without an element node, and a field claiming 2^31 - 1 bytes before the last.
@@ -690,11 +692,11 @@ TEST(TypeTreeReadTransfer, StoredTreesThatDoNotFitTheDataReadZeros)
 
         Readings copy;
         copy.m_After = 5;
-        CapturedLog log;
+        LogRecorder log;
         const ReadResult r = ReadWithTree(copy, lying, bytes);
         EXPECT_TRUE(r.outOfBounds);
         EXPECT_TRUE(copy.m_Values.empty());
         EXPECT_EQ(copy.m_After, 0);
-        EXPECT_FALSE(log.messages.empty());
+        EXPECT_FALSE(log.Messages().empty());
     }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -344,11 +345,11 @@ TEST(TypeTree, BlobThatDoesNotHoldTogetherIsRefused)
     {
         TypeTree tree = MakeSampleTree();
         size_t consumed = 99;
-        CapturedLog log;
+        LogRecorder log;
         EXPECT_FALSE(ReadTree(tree, c.bytes.data, 12, false, &consumed)) << c.what;
         EXPECT_EQ(consumed, 0u) << c.what;
         EXPECT_TRUE(IsSingleDefaultRoot(tree)) << c.what;
-        EXPECT_TRUE(log.messages.empty()) << c.what;
+        EXPECT_TRUE(log.Messages().empty()) << c.what;
     }
 }
 
@@ -434,17 +435,17 @@ TEST(TypeTree, LegacyTreeBeyondItsLimitsIsAnInvalidHeader)
     };
     for (const Case& c : cases)
     {
-        CapturedLog log;
+        LogRecorder log;
         TypeTree tree;
         EXPECT_EQ(ReadTree(tree, c.bytes, 11, false), c.ok) << c.what;
         if (c.ok)
         {
-            EXPECT_TRUE(log.messages.empty()) << c.what;
+            EXPECT_TRUE(log.Messages().empty()) << c.what;
         }
         else
         {
-            ASSERT_EQ(log.messages.size(), 1u) << c.what;
-            EXPECT_EQ(log.messages[0], "Fatal error while reading file. Header is invalid!");
+            ASSERT_EQ(log.Messages().size(), 1u) << c.what;
+            EXPECT_EQ(log.Messages()[0], "Fatal error while reading file. Header is invalid!");
             EXPECT_TRUE(IsSingleDefaultRoot(tree));
         }
     }

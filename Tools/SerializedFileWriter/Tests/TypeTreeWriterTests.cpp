@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/SerializedFileWriter/TypeTreeWriter.h"
 
 namespace
 {
-class WriterEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { StaticInitCleanupRegistry::ExecuteInitializations(); }
-    void TearDown() override { StaticInitCleanupRegistry::ExecuteCleanups(); }
-};
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new WriterEnvironment);
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ObjectModelOnly());
 
 // One field of every stored form, so the tree has arrays, maps, nested structures, strings,
 // alignment and versions, with names from the common block and from the tree's own buffer.

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Transform/Tests/TransformTestFixtures.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 namespace
 {

@@ -9,8 +9,9 @@
 
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
-#include "Runtime/Serialize/TypeTreeConversions.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Runtime/Serialize/TypeTreeConversions.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -519,12 +520,12 @@ TEST(JsonReadTransfer, DeepNesting_ParsesWithoutRecursion)
         dynamic_array<int32_t> list{4};
         transfer->Transfer(value, "v");
         transfer->Transfer(vector, "v");
-        CapturedLog log;
+        LogRecorder log;
         transfer->Transfer(list, "v");
         EXPECT_EQ(value, 0);
         EXPECT_EQ(vector, Vector3f(1, 2, 3));
         EXPECT_EQ(list.size(), 1u);
-        EXPECT_EQ(log.messages, std::vector<std::string>{"Unexpected node type."});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Unexpected node type."});
         DestroyJsonReadTransfer(transfer);
 
         // Unterminated nesting is an error, not a crash.
@@ -614,12 +615,12 @@ TEST(JsonReadTransfer, Arrays_WrongKindLogsOnceAndKeepsTheContents)
 {
     for (const char* json : {"{}", "5", "\"[1]\"", "true"})
     {
-        CapturedLog log;
+        LogRecorder log;
         bool wasRead = false;
         std::vector<int32_t> ints = ReadJsonMember(json, std::vector<int32_t>{1, 2}, 0, &wasRead);
         EXPECT_EQ(ints, (std::vector<int32_t>{1, 2})) << json;
         EXPECT_TRUE(wasRead);
-        EXPECT_EQ(log.messages, std::vector<std::string>{"Unexpected node type."}) << json;
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Unexpected node type."}) << json;
     }
     // A missing member leaves the container and member-was-read clear.
     std::vector<int32_t> kept{3};

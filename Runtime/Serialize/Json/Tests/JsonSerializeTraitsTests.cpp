@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/PPtrJsonTraits.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/BitField.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -168,11 +170,11 @@ TEST(JsonSerializeTraits, AnimationCurve_NullKeysEmptyTheCurveAndResetTheCache)
     curve = ReadJsonMember("{\"m_Curve\":[{\"time\":0,\"value\":5},{\"time\":1,\"value\":5}]}", curve);
     EXPECT_EQ(curve.Evaluate(0.5f), 5.0f);
 
-    CapturedLog log;
+    LogRecorder log;
     curve = ReadJsonMember("{\"m_Curve\":{},\"m_PreInfinity\":0}", curve);
     EXPECT_EQ(curve.GetKeyCount(), 2);
     EXPECT_EQ(curve.GetPreInfinityCode(), kInfinityPingPong);
-    EXPECT_EQ(log.messages, std::vector<std::string>{"Unexpected node type."});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Unexpected node type."});
 }
 
 TEST(JsonSerializeTraits, Gradient_AllEightSlotsAndKeyCountRepair)

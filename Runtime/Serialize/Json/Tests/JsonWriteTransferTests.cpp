@@ -9,6 +9,7 @@
 
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -294,7 +295,7 @@ TEST(JsonWriteTransfer, SkipOnOptionFlag_LeavesNoMemberOnlyUnderOptionBit1)
 
 TEST(JsonWriteTransfer, ScalarParent_LogsUnexpectedNodeTypeAndDropsTheValue)
 {
-    CapturedLog log;
+    LogRecorder log;
     JsonWriteTransfer transfer(0);
     ASSERT_TRUE(transfer.BeginTransfer("name", 0));
     transfer.SetString("text");
@@ -309,14 +310,14 @@ TEST(JsonWriteTransfer, ScalarParent_LogsUnexpectedNodeTypeAndDropsTheValue)
     std::string text;
     transfer.OutputToString(text, false);
     EXPECT_EQ(text, "{\"name\":\"text\",\"after\":2}");
-    ASSERT_EQ(log.messages.size(), 2u);
-    EXPECT_EQ(log.messages[0], "Unexpected node type.");
-    EXPECT_EQ(log.messages[1], "Unexpected node type.");
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(log.Messages()[0], "Unexpected node type.");
+    EXPECT_EQ(log.Messages()[1], "Unexpected node type.");
 }
 
 TEST(JsonWriteTransfer, AddMember_AppendsToArraysAndObjects)
 {
-    CapturedLog log;
+    LogRecorder log;
     JsonWriteTransfer transfer(0);
     JsonDocument& document = transfer.GetDocument();
     JsonValue list(rapidjson::kArrayType);
@@ -329,7 +330,7 @@ TEST(JsonWriteTransfer, AddMember_AppendsToArraysAndObjects)
     std::string text;
     transfer.OutputToString(text, false);
     EXPECT_EQ(text, "{\"list\":[1]}");
-    EXPECT_EQ(log.messages, std::vector<std::string>{"Unexpected node type."});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Unexpected node type."});
 }
 
 TEST(JsonWriteTransfer, AfterEveryCall_TheStackIsBackAtTheRoot)

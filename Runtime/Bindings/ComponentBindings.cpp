@@ -1,0 +1,293 @@
+// Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask: the component
+// model as script code sees it.
+#include <string>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+
+namespace
+{
+// ---- Helpers ----
+
+// The class a component shows script code: its script's class for a script behaviour (the class
+// of its script instance), else the script class of its native class.
+ScriptingClassPtr ComponentScriptingClass(const Component& component, const RTTI* codeBehaviourType)
+{
+    if (component.GetType() == codeBehaviourType)
+    {
+        ScriptingObjectPtr instance = component.GetCachedScriptObject();
+        return instance != nullptr ? ScriptingObjectGetClass(instance) : nullptr;
+    }
+    return GetScriptingClassForNativeType(component.GetType());
+}
+
+// The first component of the game object (itself only, inactive included) that the script type
+// stands for: by native type range when the type is an engine class, else by script class or
+// interface. Null when there is none.
+ScriptingObjectPtr FirstComponentOfType(const GameObject& gameObject, ScriptingTypeObjectPtr type)
+{
+    if (type == nullptr)
+        RaiseArgumentException("%s", "Type cannot be null.");
+    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
+    const ScriptingManager* manager = GetScriptingManager();
+    if (klass == nullptr || manager == nullptr)
+        return nullptr;
+    if (const RTTI* nativeType = manager->GetNativeTypeOfScriptingClass(klass))
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(nativeType));
+
+    const RTTI* codeBehaviourType = manager->GetCodeBehaviourType();
+    const bool interfaceKind = ScriptingClassIsInterface(klass);
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!interfaceKind && component.GetType() != codeBehaviourType)
+            continue;
+        ScriptingClassPtr componentClass = ComponentScriptingClass(component, codeBehaviourType);
+        if (componentClass != nullptr && ScriptingClassIsSubclassOf(componentClass, klass))
+            return GetOrCreateScriptingWrapper(&component);
+    }
+    return nullptr;
+}
+
+// The tag manager is a global manager; script code runs only after the managers loaded, but a
+// missing one must not crash the call.
+const TagManager& GetTagManagerOrRaise()
+{
+    const TagManager* tags = GetTagManager();
+    if (tags == nullptr)
+        RaiseQuellinException("%s", "The tag manager is not loaded.");
+    return *tags;
+}
+
+// The tag number of a name for the comparing calls: null and undefined names raise.
+int32_t TagNumberOrRaise(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        RaiseNullReferenceException("%s", "Tag: tag name is null.");
+    const EngineString text = ScriptingStringArgument(name);
+    const int32_t tag = GetTagManagerOrRaise().StringToTag(std::string_view(text.c_str(), text.size()));
+    if (tag == -1)
+        RaiseQuellinException("Tag: %s is not defined.", text.c_str());
+    return tag;
+}
+
+// ---- QuellinEngine.Component ----
+
+ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
+{
+    Component& component = GetNativeOrRaise<Component>(self);
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseQuellinException("%s", "The component is not attached to any game object!");
+    return GetOrCreateScriptingWrapper(&gameObject->GetComponentAtIndex(0));
+}
+
+ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
+{
+    return GetOrCreateScriptingWrapper(GetNativeOrRaise<Component>(self).GetGameObjectPtr());
+}
+
+void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+{
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
+    Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtr(self));
+    GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+    if (gameObject == nullptr)
+        RaiseNullReferenceException("%s", "");
+    ScriptingStoreFastPathResult(slotEnd, FirstComponentOfType(*gameObject, type));
+}
+
+bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
+{
+    GameObject* gameObject = GetNativeOrRaise<Component>(self).GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseNullReferenceException("%s", "");
+    return gameObject->GetTag() == TagNumberOrRaise(tag);
+}
+
+// ---- QuellinEngine.GameObject ----
+
+void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+{
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
+    GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(self));
+    if (gameObject == nullptr)
+        RaiseNullReferenceException("%s", "");
+    ScriptingStoreFastPathResult(slotEnd, FirstComponentOfType(*gameObject, type));
+}
+
+ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
+{
+    GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
+    return GetOrCreateScriptingWrapper(gameObject.GetComponentCount() > 0 ? &gameObject.GetComponentAtIndex(0) : nullptr);
+}
+
+int32_t GameObject_get_layer(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(GetNativeOrRaise<GameObject>(self).GetLayer());
+}
+
+void GameObject_set_layer(ScriptingObjectPtr self, int32_t layer)
+{
+    GetNativeOrRaise<GameObject>(self).SetLayer(static_cast<uint32_t>(layer));
+}
+
+bool GameObject_get_activeInHierarchy(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<GameObject>(self).IsActiveInHierarchy();
+}
+
+bool GameObject_get_activeSelf(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<GameObject>(self).IsActive();
+}
+
+void GameObject_SetActive(ScriptingObjectPtr self, bool value)
+{
+    GetNativeOrRaise<GameObject>(self).SetActive(value);
+}
+
+ScriptingStringPtr GameObject_get_tag(ScriptingObjectPtr self)
+{
+    GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
+    const EngineString& name = GetTagManagerOrRaise().TagToString(gameObject.GetTag());
+    if (name.empty())
+        RaiseQuellinException("%s", "GameObject has undefined tag!");
+    return ScriptingStringNew(name.c_str());
+}
+
+void GameObject_set_tag(ScriptingObjectPtr self, ScriptingStringPtr tag)
+{
+    GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
+    if (tag == nullptr)
+    {
+        LogMessage("Tag: tag name is null.", 0, __FILE__, __LINE__, kLogModeError, gameObject.GetInstanceID());
+        return;
+    }
+    const EngineString text = ScriptingStringArgument(tag);
+    const int32_t number = GetTagManagerOrRaise().StringToTag(std::string_view(text.c_str(), text.size()));
+    if (number == -1)
+    {
+        const std::string message = std::string("Tag: ") + text.c_str() + " is not defined.";
+        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, gameObject.GetInstanceID());
+        return;
+    }
+    gameObject.SetTag(static_cast<uint16_t>(number));
+}
+
+bool GameObject_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
+{
+    GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
+    return gameObject.GetTag() == TagNumberOrRaise(tag);
+}
+
+void GameObject_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const EngineString text = ScriptingStringArgument(name);
+    GameObject* gameObject = CreateGameObjectWithTransform(name != nullptr ? text.c_str() : nullptr);
+    if (gameObject != nullptr)
+        BindScriptingObject(self, gameObject);
+}
+
+// ---- QuellinEngine.Behaviour ----
+
+bool Behaviour_get_enabled(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Behaviour>(self).GetEnabled();
+}
+
+void Behaviour_set_enabled(ScriptingObjectPtr self, bool value)
+{
+    GetNativeOrRaise<Behaviour>(self).SetEnabled(value);
+}
+
+bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Behaviour>(self).IsAddedToManager();
+}
+
+// ---- QuellinEngine.LayerMask ----
+
+ScriptingStringPtr LayerMask_LayerToName(int32_t layer)
+{
+    return ScriptingStringNew(GetTagManagerOrRaise().LayerToString(layer).c_str());
+}
+
+int32_t LayerMask_NameToLayer(ScriptingStringPtr name)
+{
+    const EngineString text = ScriptingStringArgument(name);
+    return GetTagManagerOrRaise().StringToLayer(std::string_view(text.c_str(), text.size()));
+}
+
+// ---- Registration ----
+
+void Register_Component_get_transform() { RegisterInternalCall("QuellinEngine.Component::get_transform", &Component_get_transform); }
+void Register_Component_get_gameObject() { RegisterInternalCall("QuellinEngine.Component::get_gameObject", &Component_get_gameObject); }
+void Register_Component_GetComponentFastPath()
+{
+    RegisterInternalCall("QuellinEngine.Component::GetComponentFastPath", &Component_GetComponentFastPath);
+}
+void Register_Component_CompareTag() { RegisterInternalCall("QuellinEngine.Component::CompareTag", &Component_CompareTag); }
+void Register_GameObject_GetComponentFastPath()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::GetComponentFastPath", &GameObject_GetComponentFastPath);
+}
+void Register_GameObject_get_transform() { RegisterInternalCall("QuellinEngine.GameObject::get_transform", &GameObject_get_transform); }
+void Register_GameObject_get_layer() { RegisterInternalCall("QuellinEngine.GameObject::get_layer", &GameObject_get_layer); }
+void Register_GameObject_set_layer() { RegisterInternalCall("QuellinEngine.GameObject::set_layer", &GameObject_set_layer); }
+void Register_GameObject_get_active() { RegisterInternalCall("QuellinEngine.GameObject::get_active", &GameObject_get_activeInHierarchy); }
+void Register_GameObject_SetActive() { RegisterInternalCall("QuellinEngine.GameObject::SetActive", &GameObject_SetActive); }
+void Register_GameObject_get_activeSelf() { RegisterInternalCall("QuellinEngine.GameObject::get_activeSelf", &GameObject_get_activeSelf); }
+void Register_GameObject_get_activeInHierarchy()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_activeInHierarchy", &GameObject_get_activeInHierarchy);
+}
+void Register_GameObject_get_tag() { RegisterInternalCall("QuellinEngine.GameObject::get_tag", &GameObject_get_tag); }
+void Register_GameObject_set_tag() { RegisterInternalCall("QuellinEngine.GameObject::set_tag", &GameObject_set_tag); }
+void Register_GameObject_CompareTag() { RegisterInternalCall("QuellinEngine.GameObject::CompareTag", &GameObject_CompareTag); }
+void Register_GameObject_Internal_CreateGameObject()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
+}
+void Register_Behaviour_get_enabled() { RegisterInternalCall("QuellinEngine.Behaviour::get_enabled", &Behaviour_get_enabled); }
+void Register_Behaviour_set_enabled() { RegisterInternalCall("QuellinEngine.Behaviour::set_enabled", &Behaviour_set_enabled); }
+void Register_Behaviour_get_isActiveAndEnabled()
+{
+    RegisterInternalCall("QuellinEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
+}
+void Register_LayerMask_LayerToName() { RegisterInternalCall("QuellinEngine.LayerMask::LayerToName", &LayerMask_LayerToName); }
+void Register_LayerMask_NameToLayer() { RegisterInternalCall("QuellinEngine.LayerMask::NameToLayer", &LayerMask_NameToLayer); }
+}  // namespace
+
+void RegisterComponentInternalCalls()
+{
+    Register_Component_get_transform();
+    Register_Component_get_gameObject();
+    Register_Component_GetComponentFastPath();
+    Register_Component_CompareTag();
+    Register_GameObject_GetComponentFastPath();
+    Register_GameObject_get_transform();
+    Register_GameObject_get_layer();
+    Register_GameObject_set_layer();
+    Register_GameObject_get_active();
+    Register_GameObject_SetActive();
+    Register_GameObject_get_activeSelf();
+    Register_GameObject_get_activeInHierarchy();
+    Register_GameObject_get_tag();
+    Register_GameObject_set_tag();
+    Register_GameObject_CompareTag();
+    Register_GameObject_Internal_CreateGameObject();
+    Register_Behaviour_get_enabled();
+    Register_Behaviour_set_enabled();
+    Register_Behaviour_get_isActiveAndEnabled();
+    Register_LayerMask_LayerToName();
+    Register_LayerMask_NameToLayer();
+}

@@ -1,0 +1,154 @@
+#include "Runtime/Bindings/RegisterEngineClasses.h"
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RectTransform.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/TextAsset.h"
+
+namespace
+{
+const EngineClassRegistration kClasses[] = {
+    {"Behaviour", &RegisterClass_Behaviour},
+    {"Component", &RegisterClass_Component},
+    {"EditorExtension", &RegisterClass_EditorExtension},
+    {"Camera", nullptr},
+    {"GameObject", &RegisterClass_GameObject},
+    {"RenderSettings", nullptr},
+    {"LevelGameManager", &RegisterClass_LevelGameManager},
+    {"GameManager", &RegisterClass_GameManager},
+    {"QualitySettings", nullptr},
+    {"GlobalGameManager", &RegisterClass_GlobalGameManager},
+    {"MeshFilter", nullptr},
+    {"Renderer", nullptr},
+    {"Projector", nullptr},
+    {"Skybox", nullptr},
+    {"TrailRenderer", nullptr},
+    {"LineRenderer", nullptr},
+    {"GUITexture", nullptr},
+    {"GUIElement", nullptr},
+    {"GUILayer", nullptr},
+    {"Light", nullptr},
+    {"Mesh", nullptr},
+    {"NamedObject", &RegisterClass_NamedObject},
+    {"CodeBehaviour", nullptr},
+    {"NetworkView", nullptr},
+    {"RectTransform", &RegisterClass_RectTransform},
+    {"Transform", &RegisterClass_Transform},
+    {"Shader", nullptr},
+    {"Material", nullptr},
+    {"Sprite", nullptr},
+    {"SpriteRenderer", nullptr},
+    {"TextAsset", &RegisterClass_TextAsset},
+    {"Texture", nullptr},
+    {"Texture2D", nullptr},
+    {"RenderTexture", nullptr},
+    {"ParticleSystem", nullptr},
+    {"ParticleSystemRenderer", nullptr},
+    {"Rigidbody", nullptr},
+    {"Joint", nullptr},
+    {"Collider", nullptr},
+    {"CapsuleCollider", nullptr},
+    {"CharacterController", nullptr},
+    {"Rigidbody2D", nullptr},
+    {"Collider2D", nullptr},
+    {"EdgeCollider2D", nullptr},
+    {"PolygonCollider2D", nullptr},
+    {"AudioClip", nullptr},
+    {"SampleClip", nullptr},
+    {"AudioSource", nullptr},
+    {"AudioBehaviour", nullptr},
+    {"AudioLowPassFilter", nullptr},
+    {"AudioFilter", nullptr},
+    {"AudioMixer", nullptr},
+    {"AudioMixerSnapshot", nullptr},
+    {"Animator", nullptr},
+    {"DirectorPlayer", nullptr},
+    {"TerrainData", nullptr},
+    {"Terrain", nullptr},
+    {"GUIText", nullptr},
+    {"TextMesh", nullptr},
+    {"Font", nullptr},
+    {"Canvas", nullptr},
+    {"CanvasGroup", nullptr},
+    {"CanvasRenderer", nullptr},
+    {"TerrainCollider", nullptr},
+    {"PhysicMaterial", nullptr},
+    {"MeshRenderer", nullptr},
+    {"AudioListener", nullptr},
+    {"MeshCollider", nullptr},
+    {"BoxCollider", nullptr},
+    {"SphereCollider", nullptr},
+    {"SkinnedMeshRenderer", nullptr},
+    {"FixedJoint", nullptr},
+    {"RuntimeAnimatorController", nullptr},
+    {"PhysicsMaterial2D", nullptr},
+    {"AudioDistortionFilter", nullptr},
+    {"AudioEchoFilter", nullptr},
+    {"AudioHighPassFilter", nullptr},
+    {"AudioReverbFilter", nullptr},
+    {"AudioChorusFilter", nullptr},
+    {"AudioMixerGroup", nullptr},
+    {"PreloadData", nullptr},
+    {"Cubemap", nullptr},
+    {"Texture3D", nullptr},
+    {"Texture2DArray", nullptr},
+    {"TimeManager", nullptr},
+    {"AudioManager", nullptr},
+    {"InputManager", nullptr},
+    {"Physics2DSettings", nullptr},
+    {"GraphicsSettings", nullptr},
+    {"PhysicsManager", nullptr},
+    {"TagManager", &RegisterClass_TagManager},
+    {"ScriptMapper", nullptr},
+    {"DelayedCallManager", &RegisterClass_DelayedCallManager},
+    {"CodeScript", &RegisterClass_CodeScript},
+    {"CodeManager", &RegisterClass_CodeManager},
+    {"NavMeshProjectSettings", nullptr},
+    {"PlayerSettings", nullptr},
+    {"BuildSettings", nullptr},
+    {"ResourceManager", nullptr},
+    {"NetworkManager", nullptr},
+    {"MasterServerInterface", nullptr},
+    {"RuntimeInitializeOnLoadManager", nullptr},
+    {"CloudWebServicesManager", nullptr},
+    {"QuellinAnalyticsManager", nullptr},
+    {"QuellinConnectSettings", nullptr},
+    {"CGProgram", nullptr},
+    {"Flare", nullptr},
+    {"FlareLayer", nullptr},
+    {"LightmapSettings", nullptr},
+    {"AnimationClip", nullptr},
+    {"Motion", nullptr},
+    {"Avatar", nullptr},
+    {"Animation", nullptr},
+    {"NavMeshSettings", nullptr},
+    {"NavMeshData", nullptr},
+    {"NavMeshObstacle", nullptr},
+};
+// With the built-in type names, 117 registration calls in the full build.
+static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 116, "the class list of the full build");
+}  // namespace
+
+void RegisterEngineClasses()
+{
+    TypeManager::Get().RegisterBuiltinTypes();
+    for (const EngineClassRegistration& entry : kClasses)
+        if (entry.registerClass != nullptr)
+            entry.registerClass();
+}
+
+const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)
+{
+    *count = sizeof(kClasses) / sizeof(kClasses[0]);
+    return kClasses;
+}

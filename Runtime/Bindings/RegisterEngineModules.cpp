@@ -1,0 +1,53 @@
+#include "Runtime/Bindings/RegisterEngineModules.h"
+
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Scripting/Serialization/JsonUtility.h"
+
+namespace
+{
+const EngineModuleRegistration kModules[] = {
+    {"Navigation", &RegisterNavigationModule},
+    {"Animation", nullptr},
+    {"Audio", nullptr},
+    {"CloudWebServices", nullptr},
+    {"ParticleSystem", nullptr},
+    {"Physics", nullptr},
+    {"Physics2D", nullptr},
+    {"Terrain", nullptr},
+    {"TerrainPhysics", nullptr},
+    {"TextRendering", nullptr},
+    {"UI", nullptr},
+    {"Analytics", nullptr},
+    {"Connect", nullptr},
+    {"IMGUI", nullptr},
+    {"JSONSerialize", &RegisterModule_JSONSerialize},
+    {"VR", nullptr},
+    {"WebRequest", nullptr},
+};
+static_assert(sizeof(kModules) / sizeof(kModules[0]) == 17, "the module list of the full build");
+
+void NavigationInitialize() {}
+void NavigationSecondPhase() {}
+void NavigationCleanup() {}
+}  // namespace
+
+void RegisterNavigationModule()
+{
+    ModuleRegistry& modules = ModuleRegistry::Get();
+    modules.m_InitializeHooks.Register(&NavigationInitialize);
+    modules.m_SecondHooks.Register(&NavigationSecondPhase);
+    modules.m_CleanupHooks.Register(&NavigationCleanup);
+}
+
+void RegisterEngineModules()
+{
+    for (const EngineModuleRegistration& entry : kModules)
+        if (entry.registerModule != nullptr)
+            entry.registerModule();
+}
+
+const EngineModuleRegistration* GetEngineModuleRegistrations(size_t* count)
+{
+    *count = sizeof(kModules) / sizeof(kModules[0]);
+    return kModules;
+}

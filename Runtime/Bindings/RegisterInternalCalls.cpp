@@ -1,0 +1,30 @@
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+
+namespace
+{
+const InternalCallArea kAreas[] = {
+    {"Object", &RegisterObjectInternalCalls},
+    {"Component", &RegisterComponentInternalCalls},
+    {"Transform", &RegisterTransformInternalCalls},
+    {"TextAsset", &RegisterTextAssetInternalCalls},
+    {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
+    {"JsonUtility", &RegisterJsonUtilityInternalCalls},
+};
+}  // namespace
+
+void RegisterInternalCalls()
+{
+    for (const InternalCallArea& area : kAreas)
+        area.registerCalls();
+}
+
+void RegisterAllInternalCalls()
+{
+    RegisterInternalCalls();
+}
+
+const InternalCallArea* GetInternalCallAreas(size_t* count)
+{
+    *count = sizeof(kAreas) / sizeof(kAreas[0]);
+    return kAreas;
+}

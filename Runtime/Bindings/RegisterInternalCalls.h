@@ -1,0 +1,33 @@
+#pragma once
+// The build's list of internal calls: every native implementation of the engine's script API,
+// handed to the script runtime by name before it starts. The engine start-up runs it first
+// (RegisterAllInternalCalls, Runtime/Player/EngineStartup.h), then starts the runtime.
+//
+// Each area keeps its implementations and one small registration function per internal call in
+// its own file, and one area function that calls them; RegisterInternalCalls calls the area
+// functions in a fixed order. A new area adds its function below and to the list in
+// RegisterInternalCalls.cpp. An internal call is registered only once its native side exists;
+// a script stub whose call is not registered raises the missing-method error with its text.
+
+#include <cstddef>
+
+// Registers every internal call of the build.
+void RegisterInternalCalls();
+// The object model's entry: runs RegisterInternalCalls.
+void RegisterAllInternalCalls();
+
+// The areas, in list order.
+void RegisterObjectInternalCalls();          // QuellinEngine.Object
+void RegisterComponentInternalCalls();       // QuellinEngine.Component, GameObject, Behaviour, LayerMask
+void RegisterTransformInternalCalls();       // QuellinEngine.Transform
+void RegisterTextAssetInternalCalls();       // QuellinEngine.TextAsset
+void RegisterCurveAndStyleInternalCalls();   // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle, GUIStyleState
+void RegisterJsonUtilityInternalCalls();     // QuellinEngine.JsonUtility
+
+// The list itself, for diagnostics: one entry per area, in call order.
+struct InternalCallArea
+{
+    const char* name;
+    void (*registerCalls)();
+};
+const InternalCallArea* GetInternalCallAreas(size_t* count);

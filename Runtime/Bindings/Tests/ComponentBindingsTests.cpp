@@ -1,0 +1,278 @@
+// Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask.
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Bindings/Tests/BindingsTestClasses.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptAPI/Component.h"
+#include "scriptrt/Class.h"
+#include "scriptrt/Object.h"
+
+namespace
+{
+const char kNull[] = "System.NullReferenceException: ";
+const char kFastPath[] = "QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)";
+const char kGameObjectFastPath[] = "QuellinEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)";
+
+template<class T> T* Produce(const RTTI* type)
+{
+    return static_cast<T*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Runs a fast path with a result slot that starts out holding `previous`; returns what the slot holds.
+System::Object* FastPath(const char* text, System::Object* self, System::Object* type, System::Object* previous,
+                         std::string* raised = nullptr)
+{
+    struct
+    {
+        System::Object* result;
+        void* end;
+    } record{previous, nullptr};
+    auto* call = ResolveStub<void(System::Object*, System::Object*, intptr_t)>(text);
+    const std::string r = RaisedBy([&] { call(self, type, reinterpret_cast<intptr_t>(&record.end)); });
+    if (raised != nullptr)
+        *raised = r;
+    return record.result;
+}
+
+System::Object* TypeOf(ScriptingClassPtr klass)
+{
+    return Managed(ScriptingClassGetTypeObject(klass));
+}
+
+// A game object with a script behaviour bound to `scriptClass`.
+struct Ship
+{
+    GameObject* go;
+    Behaviour* behaviour;
+    System::Object* script;
+};
+Ship MakeShip(ScriptingClassPtr scriptClass)
+{
+    Ship ship{&MakeGameObject("Ship"), nullptr, nullptr};
+    ship.behaviour = Produce<Behaviour>(ScriptBehaviourType());
+    ship.go->AddComponentInternal(ship.behaviour);
+    ship.script = Managed(ScriptingObjectNewBound(scriptClass, ship.behaviour));
+    return ship;
+}
+}  // namespace
+
+TEST(ComponentBindings, AReturnedObjectGetsItsWrapperOnceAndKeepsIt)
+{
+    GameObject& go = MakeGameObject("Tender");
+    Component* transform = go.GetTransformComponent();
+    ASSERT_EQ(go.GetCachedScriptObject(), nullptr);
+    auto* getGameObject = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_gameObject()");
+    System::Object* first = getGameObject(WrapperOf(transform));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Engine(first), go.GetCachedScriptObject());
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(Engine(first)), &go);
+    EXPECT_EQ(getGameObject(WrapperOf(transform)), first);
+    auto* getTransform = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_transform()");
+    EXPECT_EQ(getTransform(first), WrapperOf(transform));
+    DestroyGameObject(go);
+}
+
+TEST(ComponentBindings, AComponentWithoutAGameObjectHasNoTransform)
+{
+    auto* gadget = Produce<BindingsTestGadget>(TypeOf<BindingsTestGadget>());
+    auto* getTransform = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_transform()");
+    EXPECT_EQ(RaisedBy([&] { getTransform(WrapperOf(gadget)); }),
+              "QuellinEngine.QuellinException: The component is not attached to any game object!");
+    EXPECT_EQ(ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_gameObject()")(WrapperOf(gadget)),
+              nullptr);
+    Object::Destroy(gadget);
+}
+
+TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
+{
+    Ship ship = MakeShip(BindingsTest::Hull::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    System::Object* transform = WrapperOf(ship.go->GetTransformComponent());
+    System::Object* stale = WrapperOf(ship.go);   // whatever the slot held before is replaced
+    struct Case
+    {
+        const char* name;
+        GameObject* go;
+        ScriptingClassPtr type;
+        System::Object* expected;
+    };
+    const Case cases[] = {
+        {"engine class: the first component of it", ship.go, QuellinEngine::Component::Class(), transform},
+        {"engine class: a subclass", ship.go, QuellinEngine::Behaviour::Class(), ship.script},
+        {"engine class missing from the object", &plain, QuellinEngine::Behaviour::Class(), nullptr},
+        {"script class", ship.go, BindingsTest::Hull::Class(), ship.script},
+        {"interface of a script class", ship.go, BindingsTest::IDamageable::Class(), ship.script},
+        {"script class not on the object", ship.go, BindingsTest::Sail::Class(), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string raised;
+        EXPECT_EQ(FastPath(kFastPath, WrapperOf(c.go->GetTransformComponent()), TypeOf(c.type), stale, &raised),
+                  c.expected);
+        EXPECT_EQ(raised, "");
+        EXPECT_EQ(FastPath(kGameObjectFastPath, WrapperOf(c.go), TypeOf(c.type), stale, &raised), c.expected);
+        EXPECT_EQ(raised, "");
+    }
+
+    std::string raised;
+    EXPECT_EQ(FastPath(kFastPath, transform, nullptr, stale, &raised), nullptr);
+    EXPECT_EQ(raised, "System.ArgumentException: Type cannot be null.");
+
+    // Through the script API's generic query.
+    auto component = scriptrt::Ref<QuellinEngine::Component>(static_cast<QuellinEngine::Component*>(transform));
+    EXPECT_EQ(component->GetComponent<BindingsTest::Hull>().object(), ship.script);
+    EXPECT_EQ(component->GetComponent<BindingsTest::Sail>().object(), nullptr);
+    DestroyGameObject(*ship.go);
+    DestroyGameObject(plain);
+}
+
+TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
+{
+    GameObject& go = MakeGameObject("Wreck");
+    System::Object* transform = WrapperOf(go.GetTransformComponent());
+    System::Object* goWrapper = WrapperOf(&go);
+    auto* orphan = Produce<BindingsTestGadget>(TypeOf<BindingsTestGadget>());
+    System::Object* orphanWrapper = WrapperOf(orphan);
+    DestroyGameObject(go);
+    System::Object* type = TypeOf(QuellinEngine::Component::Class());
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        System::Object* self;
+    };
+    const Case cases[] = {
+        {"destroyed component", kFastPath, transform},
+        {"component without a game object", kFastPath, orphanWrapper},
+        {"null component", kFastPath, nullptr},
+        {"destroyed game object", kGameObjectFastPath, goWrapper},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string raised;
+        EXPECT_EQ(FastPath(c.text, c.self, type, orphanWrapper, &raised), nullptr);
+        EXPECT_EQ(raised, kNull);
+    }
+    Object::Destroy(orphan);
+}
+
+TEST(ComponentBindings, TagsByName)
+{
+    GameObject& go = MakeGameObject("Flagship");
+    System::Object* self = WrapperOf(&go);
+    System::Object* transform = WrapperOf(go.GetTransformComponent());
+    auto* setTag = ResolveStub<void(System::Object*, System::Object*)>("QuellinEngine.GameObject::set_tag(System.String)");
+    auto* getTag = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_tag()");
+    auto* compare = ResolveStub<bool(System::Object*, System::Object*)>("QuellinEngine.Component::CompareTag(System.String)");
+    auto text = [](const char* s) { return Managed(ScriptingStringNew(s)); };
+
+    setTag(self, text("Player"));
+    EXPECT_EQ(ManagedText(getTag(self)), "Player");
+    EXPECT_TRUE(compare(transform, text("Player")));
+    EXPECT_FALSE(compare(transform, text("Untagged")));
+    {
+        // Refused names are logged against the game object and change nothing.
+        LogRecorder log;
+        setTag(self, nullptr);
+        setTag(self, text("Mainmast"));
+        EXPECT_EQ(log.Count("Tag: tag name is null."), 1u);
+        EXPECT_EQ(log.Count("Tag: Mainmast is not defined."), 1u);
+        EXPECT_EQ(ManagedText(getTag(self)), "Player");
+    }
+    EXPECT_EQ(RaisedBy([&] { compare(transform, nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
+    EXPECT_EQ(RaisedBy([&] { compare(transform, text("Mainmast")); }),
+              "QuellinEngine.QuellinException: Tag: Mainmast is not defined.");
+    go.SetTag(17);   // a number without a name
+    EXPECT_EQ(RaisedBy([&] { getTag(self); }), "QuellinEngine.QuellinException: GameObject has undefined tag!");
+    DestroyGameObject(go);
+}
+
+TEST(ComponentBindings, ActivityAndLayers)
+{
+    GameObject& parent = MakeGameObject("Fleet");
+    GameObject& child = MakeGameObject("Boat");
+    static_cast<Transform*>(child.GetTransformComponent())
+        ->SetParent(static_cast<Transform*>(parent.GetTransformComponent()));
+    auto* setActive = ResolveStub<void(System::Object*, bool)>("QuellinEngine.GameObject::SetActive(System.Boolean)");
+    auto* activeSelf = ResolveStub<bool(System::Object*)>("QuellinEngine.GameObject::get_activeSelf()");
+    auto* inHierarchy = ResolveStub<bool(System::Object*)>("QuellinEngine.GameObject::get_activeInHierarchy()");
+    auto* active = ResolveStub<bool(System::Object*)>("QuellinEngine.GameObject::get_active()");
+    setActive(WrapperOf(&parent), false);
+    EXPECT_FALSE(parent.IsActive());
+    EXPECT_TRUE(activeSelf(WrapperOf(&child)));
+    EXPECT_FALSE(inHierarchy(WrapperOf(&child)));
+    EXPECT_FALSE(active(WrapperOf(&child)));
+    setActive(WrapperOf(&parent), true);
+    EXPECT_TRUE(inHierarchy(WrapperOf(&child)));
+
+    auto* setLayer = ResolveStub<void(System::Object*, int32_t)>("QuellinEngine.GameObject::set_layer(System.Int32)");
+    auto* getLayer = ResolveStub<int32_t(System::Object*)>("QuellinEngine.GameObject::get_layer()");
+    setLayer(WrapperOf(&child), 4);
+    EXPECT_EQ(getLayer(WrapperOf(&child)), 4);
+    {
+        LogRecorder log;
+        setLayer(WrapperOf(&child), 32);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    EXPECT_EQ(getLayer(WrapperOf(&child)), 4);
+
+    auto* layerToName = ResolveStub<System::Object*(int32_t)>("QuellinEngine.LayerMask::LayerToName(System.Int32)");
+    auto* nameToLayer = ResolveStub<int32_t(System::Object*)>("QuellinEngine.LayerMask::NameToLayer(System.String)");
+    EXPECT_EQ(ManagedText(layerToName(4)), "Water");
+    EXPECT_EQ(nameToLayer(Managed(ScriptingStringNew("Water"))), 4);
+    EXPECT_EQ(nameToLayer(nullptr), -1);
+    {
+        LogRecorder log;
+        EXPECT_EQ(ManagedText(layerToName(40)), "");
+        EXPECT_EQ(log.Count("Layer index out of bounds"), 1u);
+    }
+    DestroyGameObject(parent);
+}
+
+TEST(ComponentBindings, BehaviourEnabledState)
+{
+    Ship ship = MakeShip(BindingsTest::Sail::Class());
+    auto* getEnabled = ResolveStub<bool(System::Object*)>("QuellinEngine.Behaviour::get_enabled()");
+    auto* setEnabled = ResolveStub<void(System::Object*, bool)>("QuellinEngine.Behaviour::set_enabled(System.Boolean)");
+    auto* activeAndEnabled = ResolveStub<bool(System::Object*)>("QuellinEngine.Behaviour::get_isActiveAndEnabled()");
+    setEnabled(ship.script, true);
+    EXPECT_TRUE(getEnabled(ship.script));
+    EXPECT_TRUE(activeAndEnabled(ship.script));
+    ship.go->SetActive(false);
+    EXPECT_TRUE(getEnabled(ship.script));
+    EXPECT_FALSE(activeAndEnabled(ship.script));
+    ship.go->SetActive(true);
+    setEnabled(ship.script, false);
+    EXPECT_FALSE(ship.behaviour->GetEnabled());
+    EXPECT_FALSE(activeAndEnabled(ship.script));
+    DestroyGameObject(*ship.go);
+}
+
+TEST(ComponentBindings, ScriptCreatedGameObjectsAreBoundToTheirScriptObject)
+{
+    auto* create = ResolveStub<void(System::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::Internal_CreateGameObject(QuellinEngine.GameObject,System.String)");
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+    };
+    for (const Case c : {Case{"Lighthouse", "Lighthouse"}, Case{nullptr, "New Game Object"}})
+    {
+        SCOPED_TRACE(c.expected);
+        System::Object* managed = Managed(ScriptingObjectNew(QuellinEngine::Object::Class()));
+        create(managed, c.name ? Managed(ScriptingStringNew(c.name)) : nullptr);
+        auto* go = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(Engine(managed)));
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->GetCachedScriptObject(), Engine(managed));
+        EXPECT_STREQ(go->GetName(), c.expected);
+        EXPECT_NE(go->GetTransformComponent(), nullptr);
+        DestroyGameObject(*go);
+    }
+}

@@ -1,0 +1,135 @@
+// The internal-call list against the manifest of every internal call of the script API.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "scriptrt/ICall.h"
+
+namespace
+{
+struct ManifestRow
+{
+    std::string name;
+    std::string parameters;
+    std::string owner;
+    int line;
+};
+
+std::vector<ManifestRow> ReadManifest(std::vector<std::string>* problems)
+{
+    std::vector<ManifestRow> rows;
+    std::ifstream file(QUELLIN_INTERNAL_CALL_MANIFEST);
+    if (!file)
+    {
+        problems->push_back("cannot open " QUELLIN_INTERNAL_CALL_MANIFEST);
+        return rows;
+    }
+    std::string text;
+    for (int line = 1; std::getline(file, text); ++line)
+    {
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::vector<std::string> columns;
+        std::stringstream split(text);
+        for (std::string column; std::getline(split, column, '\t');)
+            columns.push_back(column);
+        const bool wellFormed = columns.size() == 3 && columns[0].rfind("QuellinEngine.", 0) == 0 &&
+                                columns[0].find("::") != std::string::npos &&
+                                columns[0].find('(') == std::string::npos && columns[1].size() >= 2 &&
+                                columns[1].front() == '(' && columns[1].back() == ')' && !columns[2].empty();
+        if (!wellFormed)
+        {
+            problems->push_back("line " + std::to_string(line) + ": " + text);
+            continue;
+        }
+        rows.push_back({columns[0], columns[1], columns[2], line});
+    }
+    return rows;
+}
+}  // namespace
+
+TEST(RegisterInternalCalls, TheManifestIsWellFormedWithOneRowPerName)
+{
+    std::vector<std::string> problems;
+    const std::vector<ManifestRow> rows = ReadManifest(&problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_FALSE(rows.empty());
+    std::set<std::string> names;
+    for (const ManifestRow& row : rows)
+        EXPECT_TRUE(names.insert(row.name).second) << "listed twice: " << row.name << " (line " << row.line << ")";
+}
+
+TEST(RegisterInternalCalls, EveryRegisteredCallIsAManifestRow)
+{
+    std::vector<std::string> problems;
+    const std::vector<ManifestRow> rows = ReadManifest(&problems);
+    int registeredRows = 0;
+    for (const ManifestRow& row : rows)
+        registeredRows += scriptrt::HasInternalCall(row.name.c_str());
+    // A registration under a name the manifest lacks (a typo, a wrong class) would be one more.
+    EXPECT_EQ(g_InternalCallsAtStartup, registeredRows);
+    EXPECT_GT(registeredRows, 0);
+}
+
+TEST(RegisterInternalCalls, EveryEngineStubAsksForAManifestSignature)
+{
+    std::vector<std::string> problems;
+    std::set<std::string> signatures;
+    for (const ManifestRow& row : ReadManifest(&problems))
+        signatures.insert(row.name + row.parameters);
+    int stubs = 0;
+    for (const scriptrt::InternalCallStub* s = scriptrt::InternalCallStubsBegin(); s != scriptrt::InternalCallStubsEnd(); ++s)
+    {
+        if (std::string(s->text).rfind("QuellinEngine.", 0) != 0)
+            continue;
+        ++stubs;
+        EXPECT_TRUE(signatures.count(s->text)) << "stub text not in the manifest: " << s->text;
+    }
+    EXPECT_GT(stubs, 0);
+}
+
+TEST(RegisterInternalCalls, ListOfCallsNotRegisteredYet)
+{
+    // A list to read, not a target: which native sides are still missing, by owner.
+    std::vector<std::string> problems;
+    const std::vector<ManifestRow> rows = ReadManifest(&problems);
+    // Keyed by the owner's subsystem number, so the list reads in subsystem order.
+    std::map<std::pair<int, std::string>, std::vector<std::string>> missingByOwner;
+    size_t missing = 0;
+    for (const ManifestRow& row : rows)
+        if (!scriptrt::HasInternalCall(row.name.c_str()))
+        {
+            missingByOwner[{std::atoi(row.owner.c_str()), row.owner}].push_back(row.name + row.parameters);
+            ++missing;
+        }
+    std::printf("Internal calls registered: %zu of %zu; not registered yet, by the subsystem owning the native side:\n",
+                rows.size() - missing, rows.size());
+    for (const auto& [owner, names] : missingByOwner)
+    {
+        std::printf("  [%s] %zu:\n", owner.second.c_str(), names.size());
+        for (const std::string& name : names)
+            std::printf("    %s\n", name.c_str());
+    }
+}
+
+TEST(RegisterInternalCalls, EachAreaRegistersItsOwnCalls)
+{
+    size_t count = 0;
+    const InternalCallArea* areas = GetInternalCallAreas(&count);
+    ASSERT_GT(count, 0u);
+    const int before = scriptrt::InternalCallCount();
+    // Running the list again replaces every registration and adds none.
+    RegisterInternalCalls();
+    EXPECT_EQ(scriptrt::InternalCallCount(), before);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_NE(areas[i].registerCalls, nullptr) << areas[i].name;
+}

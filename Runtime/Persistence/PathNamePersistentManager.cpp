@@ -1,0 +1,1092 @@
+// Sections: paths and files; identifiers; loading (queue, reads, integration); creation.
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+#include "Runtime/BaseClasses/LoadedObjectLists.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+
+namespace
+{
+std::string ToLower(const char* text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsBuiltinResourcePath(const std::string& path)
+{
+    const std::string lower = ToLower(path.c_str());
+    return lower == "library/quellin default resources" || lower == "library/quellin editor resources";
+}
+
+// Every read of the manager is a persistent-manager read: references met while reading take the
+// locked, queueing path instead of a load of their own.
+const int32_t kReadModePersistentManager = 1;
+
+const PersistentManagerScriptingHooks* s_Hooks = nullptr;
+PathNamePersistentManager* s_Manager = nullptr;
+
+// Runs a pair of the scripting hooks around a scope: `enter` (when installed) gives a token that
+// `leave` (when installed) gets back. After-load calls run with the thread's attachment record
+// cleared; a reading thread is attached while it reads (script fields touch managed memory).
+class ScriptingHookScope
+{
+public:
+    typedef void* (*EnterHook)();
+    typedef void (*LeaveHook)(void*);
+
+    ScriptingHookScope(EnterHook PersistentManagerScriptingHooks::*enter, LeaveHook PersistentManagerScriptingHooks::*leave)
+        : m_Leave(s_Hooks != nullptr ? s_Hooks->*leave : nullptr)
+    {
+        EnterHook enterHook = s_Hooks != nullptr ? s_Hooks->*enter : nullptr;
+        if (enterHook != nullptr)
+            m_Token = enterHook();
+    }
+    ScriptingHookScope(const ScriptingHookScope&) = delete;
+    ScriptingHookScope& operator=(const ScriptingHookScope&) = delete;
+    ~ScriptingHookScope()
+    {
+        if (m_Leave != nullptr)
+            m_Leave(m_Token);
+    }
+
+private:
+    LeaveHook m_Leave;
+    void* m_Token = nullptr;
+};
+
+ScriptingHookScope AttachmentClearedScope()
+{
+    return ScriptingHookScope(&PersistentManagerScriptingHooks::clearThreadAttachment,
+                              &PersistentManagerScriptingHooks::restoreThreadAttachment);
+}
+
+ScriptingHookScope ReadingThreadScope()
+{
+    return ScriptingHookScope(&PersistentManagerScriptingHooks::attachReadingThread,
+                              &PersistentManagerScriptingHooks::detachReadingThread);
+}
+
+bool IsCodeBehaviour(Object* object)
+{
+    return s_Hooks != nullptr && s_Hooks->isCodeBehaviour != nullptr && s_Hooks->isCodeBehaviour(object);
+}
+
+bool IsCodeScript(Object* object)
+{
+    return object != nullptr && s_Hooks != nullptr && s_Hooks->isCodeScript != nullptr && s_Hooks->isCodeScript(object);
+}
+}
+
+PathNamePersistentManager::PathNamePersistentManager(int32_t openOption) : m_OpenOption(openOption) {}
+
+PathNamePersistentManager::~PathNamePersistentManager()
+{
+    MutexLockGuard guard(m_Lock);
+    {
+        // Objects still waiting were never registered: nothing else frees them.
+        MutexLockGuard queue(m_IntegrationLock);
+        for (auto& queued : m_LoadQueue)
+            Object::DeleteUnregistered(queued.second.object);
+        m_LoadQueue.clear();
+    }
+    for (size_t i = 0; i < m_Files.size(); ++i)
+        CloseFile(static_cast<int32_t>(i), true);
+    for (FileEntry& entry : m_Files)
+        delete entry.destroyed;
+}
+
+int32_t PathNamePersistentManager::InsertPathName(const char* path, bool create)
+{
+    MutexLockGuard guard(m_Lock);
+    const std::string lower = ToLower(path);
+    auto found = m_PathIndexMap.find(lower);
+    if (found != m_PathIndexMap.end())
+        return found->second;
+    if (!create)
+        return -1;
+    const int32_t index = static_cast<int32_t>(m_Paths.size());
+    m_PathIndexMap.emplace(lower, index);
+    m_Paths.emplace_back(path);
+    m_Files.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+    return index;
+}
+
+std::string PathNamePersistentManager::PathIndexToPath(int32_t index)
+{
+    MutexLockGuard guard(m_Lock);
+    if (index < 0 || static_cast<size_t>(index) >= m_Paths.size())
+        return std::string();
+    return m_Paths[index];
+}
+
+void PathNamePersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
+{
+    if (replacement.empty())
+        m_PathRemap.erase(path);
+    else
+        m_PathRemap[path] = replacement;
+}
+
+PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedFile(int32_t pathIndex)
+{
+    FileEntry& entry = m_Files.at(pathIndex);
+    if (entry.file != nullptr)
+        return entry;
+    const std::string path = m_Paths[pathIndex];
+    if (path.empty())
+        return entry;
+
+    auto remapped = m_PathRemap.find(path);
+    const std::string filePath = remapped != m_PathRemap.end() ? remapped->second : ResolvePath(path);
+    if (!FileExists(filePath))
+    {
+        entry.openResult = -1;   // a missing file is a load error too
+        return entry;
+    }
+    const uint32_t options = IsBuiltinResourcePath(path) ? static_cast<uint32_t>(kBuiltinResourceFile) : 0u;
+
+    ResourceImageGroup companions;
+    companions.LoadCompanions(filePath.c_str());
+    ResourceImage* images[ResourceImageGroup::kCount];
+    for (int i = 0; i < ResourceImageGroup::kCount; ++i)
+    {
+        images[i] = companions.images[i];
+        companions.images[i] = nullptr;   // the reader owns them from the open on
+    }
+
+    entry.file = SerializedFile::Create();
+    entry.openResult = entry.file->Open(filePath.c_str(), images, kCacheSize, options, 0, -1);
+    if (entry.openResult != 0)
+    {
+        entry.file->Release();
+        entry.file = nullptr;
+        return entry;
+    }
+    PostLoadStream(pathIndex);
+    return m_Files[pathIndex];   // the externals may have added entries
+}
+
+void PathNamePersistentManager::PostLoadStream(int32_t pathIndex)
+{
+    // Entries are re-fetched: inserting the externals' paths grows the table.
+    SerializedFile* file = m_Files[pathIndex].file;
+    m_Files[pathIndex].highestLocalID = std::max(m_Files[pathIndex].highestLocalID, file->GetHighestLocalID());
+    const size_t count = file->GetExternalCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t fileID = static_cast<int32_t>(i + 1);
+        const int32_t target = InsertPathName(file->GetExternal(i).path.c_str(), true);
+        m_LocalToGlobal[pathIndex][fileID] = target;
+        m_GlobalToLocal[pathIndex][target] = fileID;
+    }
+    m_LocalToGlobal[pathIndex][0] = pathIndex;
+    m_GlobalToLocal[pathIndex][pathIndex] = 0;
+}
+
+void PathNamePersistentManager::CloseFile(int32_t pathIndex, bool freeDestroyed)
+{
+    FileEntry& entry = m_Files[pathIndex];
+    if (entry.file != nullptr)
+    {
+        entry.file->Release();
+        entry.file = nullptr;
+    }
+    if (freeDestroyed)
+    {
+        delete entry.destroyed;
+        entry.destroyed = nullptr;
+    }
+}
+
+SerializedFile* PathNamePersistentManager::GetSerializedFile(const char* path)
+{
+    return OpenSerializedFile(InsertPathName(path, true)).file;
+}
+
+bool PathNamePersistentManager::IsFileOpen(const char* path)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    return index != -1 && m_Files[index].file != nullptr;
+}
+
+bool PathNamePersistentManager::LoadExternalStream(const char* path, const char* filePath, uint32_t options,
+                                                   uint32_t basePosition, int64_t availableSize)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, true);
+    if (m_Files[index].file != nullptr)
+    {
+        LogMessage("Tryng to load a stream which is already loaded.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        return false;
+    }
+    if (!FileExists(filePath))
+        return false;
+    ResourceImage* const images[ResourceImageGroup::kCount] = {};
+    SerializedFile* file = SerializedFile::Create();
+    m_Files[index].openResult = file->Open(filePath, images, kCacheSize, options, basePosition, availableSize);
+    if (m_Files[index].openResult != 0)
+    {
+        file->Release();
+        return false;
+    }
+    m_Files[index].file = file;
+    PostLoadStream(index);
+    MutexLockGuard streams(m_StreamsLock);
+    m_Streams.insert(path);
+    return true;
+}
+
+void PathNamePersistentManager::UnloadStream(const char* path, bool freeDestroyed)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    if (index == -1 || m_Files[index].file == nullptr)
+        return;
+    CloseFile(index, freeDestroyed);
+    m_GlobalToLocal[index].clear();
+    m_LocalToGlobal[index].clear();
+    MutexLockGuard streams(m_StreamsLock);
+    m_Streams.erase(path);
+}
+
+bool PathNamePersistentManager::IsStreamLoaded(const char* path)
+{
+    MutexLockGuard streams(m_StreamsLock);
+    return m_Streams.count(path) != 0;
+}
+
+bool PathNamePersistentManager::IsStreamPath(const std::string& path)
+{
+    MutexLockGuard streams(m_StreamsLock);
+    return m_Streams.count(path) != 0;
+}
+
+void PathNamePersistentManager::UnloadUnusedFiles()
+{
+    MutexLockGuard guard(m_Lock);
+    int closed = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_Files.size(); ++i)
+    {
+        FileEntry& entry = m_Files[i];
+        if (entry.file == nullptr)
+            continue;
+        if (IsStreamPath(m_Paths[i]) || (entry.destroyed != nullptr && !entry.destroyed->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        CloseFile(static_cast<int32_t>(i), true);
+        m_GlobalToLocal[i].clear();
+        m_LocalToGlobal[i].clear();
+        ++closed;
+    }
+    PrintConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
+}
+
+std::string PathNamePersistentManager::GetLoadError(const char* path)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    const int32_t result = index == -1 ? -1 : m_Files[index].openResult;
+    char message[1024];
+    if (result == 1)
+        snprintf(message, sizeof(message),
+                 "Failed to load '%s' because its serialized file version is higher than what this version of "
+                 "Quellin supports.",
+                 path);
+    else if (result == -1)
+        snprintf(message, sizeof(message), "Unknown error occurred while loading '%s'.", path);
+    else
+        return std::string();
+    return message;
+}
+
+void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, int32_t last)
+{
+    MutexLockGuard guard(m_Lock);
+    m_FastPathIndex = pathIndex;
+    m_FastFirst = first;
+    m_FastLast = last;
+}
+
+int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex, int64_t localID)
+{
+    if (pathIndex == -1)
+        return 0;
+    // Only identifiers inside the range are computed; others of the file use the maps.
+    if (pathIndex == m_FastPathIndex && localID >= 0 && localID <= (int64_t(m_FastLast) - m_FastFirst) / 2)
+        return static_cast<int32_t>(m_FastFirst + 2 * localID);
+    const std::pair<int32_t, int64_t> key(pathIndex, localID);
+    auto found = m_IdentifierMap.find(key);
+    if (found != m_IdentifierMap.end())
+        return found->second;
+    m_Counter += 2;
+    m_IdentifierMap.emplace(key, m_Counter);
+    m_InstanceMap.emplace(m_Counter, key);
+    return m_Counter;
+}
+
+bool PathNamePersistentManager::InstanceIDToFileAndLocalID(int32_t instanceID, int32_t& outPathIndex,
+                                                           int64_t& outLocalID)
+{
+    if (m_FastPathIndex != -1 && instanceID >= m_FastFirst && instanceID <= m_FastLast)
+    {
+        outPathIndex = m_FastPathIndex;
+        outLocalID = (instanceID - m_FastFirst) / 2;
+        return true;
+    }
+    auto found = m_InstanceMap.find(instanceID);
+    if (found == m_InstanceMap.end())
+    {
+        outPathIndex = -1;
+        outLocalID = 0;
+        return false;
+    }
+    outPathIndex = found->second.first;
+    outLocalID = found->second.second;
+    return true;
+}
+
+bool PathNamePersistentManager::InstanceIDToFileAndLocalIDLocked(int32_t instanceID, int32_t& outPathIndex,
+                                                                 int64_t& outLocalID)
+{
+    MutexLockGuard guard(m_Lock);
+    return InstanceIDToFileAndLocalID(instanceID, outPathIndex, outLocalID);
+}
+
+int32_t PathNamePersistentManager::InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier)
+{
+    MutexLockGuard guard(m_Lock);
+    return FileAndLocalIDToInstanceID(InsertPathName(path, true), localIdentifier);
+}
+
+void PathNamePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID)
+{
+    outInstanceID = m_ActiveReadFile == -1 ? 0 : LocalIdentifierToInstanceIDOfFile(m_ActiveReadFile, fileID, pathID);
+}
+
+int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDOfFile(int32_t fromIndex, int32_t fileID, int64_t pathID)
+{
+    if (pathID == 0 || fromIndex < 0 || static_cast<size_t>(fromIndex) >= m_LocalToGlobal.size())
+        return 0;
+    int32_t pathIndex = fromIndex;
+    if (fileID != 0)
+    {
+        const std::map<int32_t, int32_t>& table = m_LocalToGlobal[fromIndex];
+        auto found = table.find(fileID);
+        if (found == table.end())
+            return 0;
+        pathIndex = found->second;
+    }
+    return FileAndLocalIDToInstanceID(pathIndex, pathID);
+}
+
+void PathNamePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID,
+                                                            int64_t& outPathID)
+{
+    outFileID = 0;
+    outPathID = 0;
+    int32_t pathIndex;
+    int64_t localID;
+    if (instanceID == 0 || m_ActiveWriteFile == -1 || !InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return;
+    std::map<int32_t, int32_t>& globalToLocal = m_GlobalToLocal[m_ActiveWriteFile];
+    auto found = globalToLocal.find(pathIndex);
+    int32_t fileID;
+    if (found != globalToLocal.end())
+    {
+        fileID = found->second;
+    }
+    else
+    {
+        SerializedFile* file = m_Files[m_ActiveWriteFile].file;
+        if (file == nullptr)
+            return;   // nothing to record the reference in
+        ExternalReference reference;
+        reference.path = m_Paths[pathIndex].c_str();
+        file->AddExternal(reference);
+        fileID = static_cast<int32_t>(file->GetExternalCount());
+        globalToLocal[pathIndex] = fileID;
+        m_LocalToGlobal[m_ActiveWriteFile][fileID] = pathIndex;
+    }
+    outFileID = fileID;
+    outPathID = localID;
+}
+
+bool PathNamePersistentManager::IsDestroyed(const FileEntry& entry, int64_t localID) const
+{
+    return entry.destroyed != nullptr &&
+           std::find(entry.destroyed->begin(), entry.destroyed->end(), localID) != entry.destroyed->end();
+}
+
+SerializedFile* PathNamePersistentManager::GetSerializedFileOfObject(int32_t pathIndex, int64_t localID)
+{
+    if (pathIndex < 0 || static_cast<size_t>(pathIndex) >= m_Files.size())
+        return nullptr;
+    FileEntry& entry = OpenSerializedFile(pathIndex);
+    if (entry.file == nullptr || !entry.file->HasObject(localID) || IsDestroyed(entry, localID))
+        return nullptr;
+    return entry.file;
+}
+
+const RTTI* PathNamePersistentManager::GetObjectType(int32_t instanceID)
+{
+    MutexLockGuard guard(m_Lock);
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    return file ? file->GetTypeOfObject(localID) : nullptr;
+}
+
+const RTTI* PathNamePersistentManager::GetTypeFromPathAndLocalID(const char* path, int64_t localID)
+{
+    MutexLockGuard guard(m_Lock);
+    SerializedFile* file = GetSerializedFileOfObject(InsertPathName(path, false), localID);
+    return file ? file->GetTypeOfObject(localID) : nullptr;
+}
+
+bool PathNamePersistentManager::InstanceIDExistsOnDisk(int32_t instanceID)
+{
+    const RTTI* type = GetObjectType(instanceID);
+    return type != nullptr && !type->isAbstract;
+}
+
+void PathNamePersistentManager::ForgetObject(int32_t instanceID, int32_t mode)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    if (object != nullptr && !object->IsPersistent())
+        return;
+    MutexLockGuard guard(m_Lock);
+    int32_t pathIndex;
+    int64_t localID;
+    if (InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+    {
+        FileEntry& entry = m_Files[pathIndex];
+        if (mode == kForgetDropFromFile && entry.file != nullptr)
+        {
+            if (entry.destroyed == nullptr)
+                entry.destroyed = new std::vector<int64_t>();
+            entry.destroyed->push_back(localID);
+        }
+        m_IdentifierMap.erase(std::make_pair(pathIndex, localID));
+        m_InstanceMap.erase(instanceID);
+    }
+    if (object != nullptr)
+        object->SetIsPersistent(false);
+}
+
+Object* PathNamePersistentManager::FindLoadedObjectLocked(int32_t instanceID)
+{
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    return object != nullptr ? object : FindCompletedQueuedObject(instanceID);
+}
+
+void PathNamePersistentManager::ListObjectsInFile(const char* path, dynamic_array<int64_t>& out)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    if (index == -1)
+        return;
+    const FileEntry& entry = OpenSerializedFile(index);
+    if (entry.file == nullptr)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    entry.file->GetAllLocalIDs(all);
+    for (int64_t localID : all)
+        if (!IsDestroyed(entry, localID))
+            out.push_back(localID);
+}
+
+void PathNamePersistentManager::ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,
+                                                          dynamic_array<const RTTI*>& outTypes)
+{
+    MutexLockGuard guard(m_Lock);
+    const size_t first = outLocalIDs.size();
+    ListObjectsInFile(path, outLocalIDs);
+    const int32_t index = InsertPathName(path, false);
+    for (size_t i = first; i < outLocalIDs.size(); ++i)
+        outTypes.push_back(m_Files[index].file->GetTypeOfObject(outLocalIDs[i]));
+}
+
+bool PathNamePersistentManager::RemoveFileMappings(const char* path)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t index = InsertPathName(path, false);
+    if (index == -1)
+        return false;
+    auto first = m_IdentifierMap.lower_bound(std::make_pair(index, INT64_MIN));
+    auto last = m_IdentifierMap.lower_bound(std::make_pair(index + 1, INT64_MIN));
+    for (auto it = first; it != last; ++it)
+        m_InstanceMap.erase(it->second);
+    m_IdentifierMap.erase(first, last);
+    return true;
+}
+
+int32_t PathNamePersistentManager::GlobalToLocalFileID(int32_t fromIndex, int32_t toIndex)
+{
+    MutexLockGuard guard(m_Lock);
+    if (fromIndex < 0 || static_cast<size_t>(fromIndex) >= m_GlobalToLocal.size())
+        return -1;
+    auto found = m_GlobalToLocal[fromIndex].find(toIndex);
+    return found == m_GlobalToLocal[fromIndex].end() ? -1 : found->second;
+}
+
+// ---- Loading: the queue ------------------------------------------------------------------
+
+void PathNamePersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks* hooks)
+{
+    s_Hooks = hooks;
+}
+
+Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID,
+                                                 int32_t instanceID)
+{
+    int32_t classID;
+    ScriptTypeReference script;
+    int32_t label;
+    if (!file.GetObjectInfo(localID, classID, script, label))
+        return nullptr;
+    TypeManager* types = TypeManager::GetPtr();
+    const RTTI* type = classID >= 0 && types != nullptr ? types->ClassIDToRTTI(classID) : nullptr;
+    Object* object = type != nullptr ? Object::Produce(type, instanceID, static_cast<MemLabelIdentifier>(label),
+                                                       kCreateObjectFromNonMainThread)
+                                     : nullptr;
+    if (object == nullptr)
+    {
+        char message[512];
+        snprintf(message, sizeof(message),
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                 classID);
+        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        return nullptr;
+    }
+    if (script.localIdentifierInFile == 0 || !IsCodeBehaviour(object))
+        return object;
+
+    const int32_t scriptID =
+        LocalIdentifierToInstanceIDOfFile(pathIndex, script.localSerializedFileIndex, script.localIdentifierInFile);
+    Object* scriptObject = nullptr;
+    auto queued = m_LoadQueue.find(scriptID);
+    if (queued != m_LoadQueue.end() && IsCodeScript(queued->second.object))
+    {
+        scriptObject = queued->second.object;
+    }
+    else
+    {
+        LockObjectCreation();
+        Object* registered = scriptID != 0 ? Object::IDToPointer(scriptID) : nullptr;
+        UnlockObjectCreation();
+        if (IsCodeScript(registered))
+            scriptObject = registered;
+    }
+    if (s_Hooks->prepareBehaviourForRead != nullptr)
+        s_Hooks->prepareBehaviourForRead(object, scriptID, scriptObject);
+    return object;
+}
+
+PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(SerializedFile& file, int32_t pathIndex,
+                                                                              int64_t localID, int32_t instanceID,
+                                                                              bool start)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    if (found != m_LoadQueue.end())
+    {
+        if (start)
+            found->second.loadStarted = true;
+        return &found->second;
+    }
+    Object* object = ProduceObject(file, pathIndex, localID, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    QueueEntry& entry = m_LoadQueue[instanceID];
+    entry.instanceID = instanceID;
+    entry.object = object;
+    entry.completed = false;
+    entry.loadStarted = start;
+    return &entry;
+}
+
+void PathNamePersistentManager::MarkRead(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    if (found == m_LoadQueue.end())
+        return;
+    found->second.object->AfterDataRead();
+    found->second.completed = true;
+}
+
+void PathNamePersistentManager::DropQueued(int32_t instanceID)
+{
+    Object* object = nullptr;
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found == m_LoadQueue.end())
+            return;
+        object = found->second.object;
+        m_LoadQueue.erase(found);
+    }
+    // Never registered: it goes without the destroy notifications of registered objects.
+    object->SetIsPersistent(false);
+    Object::DeleteUnregistered(object);
+}
+
+Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID,
+                                                    int32_t instanceID, bool makePersistent)
+{
+    Object* object;
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found == m_LoadQueue.end())
+            return nullptr;
+        object = found->second.object;
+    }
+    m_ActiveReadFile = pathIndex;
+    const bool complete = ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
+    m_ActiveReadFile = -1;
+    if (!complete)
+    {
+        // The reader has said what went wrong; a half-read object must not pass for the stored one.
+        DropQueued(instanceID);
+        return nullptr;
+    }
+    MarkRead(instanceID);
+    return object;
+}
+
+Object* PathNamePersistentManager::FindQueuedObject(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    return found != m_LoadQueue.end() ? found->second.object : nullptr;
+}
+
+Object* PathNamePersistentManager::FindCompletedQueuedObject(int32_t instanceID)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    return found != m_LoadQueue.end() && found->second.completed ? found->second.object : nullptr;
+}
+
+size_t PathNamePersistentManager::GetQueuedCount()
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    return m_LoadQueue.size();
+}
+
+void PathNamePersistentManager::FilterLoadedIDs(int32_t* instanceIDs, size_t count)
+{
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        for (size_t i = 0; i < count; ++i)
+            if (instanceIDs[i] != 0 && m_LoadQueue.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+    }
+    ClearLoadedInstanceIDs(instanceIDs, count);
+}
+
+// ---- Loading: single objects -------------------------------------------------------------
+
+Object* PathNamePersistentManager::IntegrateQueuedObject(int32_t instanceID, bool& outFound)
+{
+    m_IntegrationLock.Lock();
+    auto found = m_LoadQueue.find(instanceID);
+    outFound = found != m_LoadQueue.end();
+    if (!outFound || !found->second.completed)
+    {
+        m_IntegrationLock.Unlock();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    m_LoadQueue.erase(found);
+    Object::RegisterInstanceIDLocked(object);
+    m_IntegrationLock.Unlock();
+    {
+        ScriptingHookScope attachment = AttachmentClearedScope();
+        object->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    }
+    // The after-load call may have destroyed it.
+    return Object::IDToPointer(instanceID);
+}
+
+Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    bool queued;
+    if (Object* object = IntegrateQueuedObject(instanceID, queued))
+        return object;
+
+    // The integration lock is released: the manager lock always comes first.
+    MutexLockGuard guard(m_Lock);
+    if (m_ActiveReadFile != -1)
+    {
+        LogMessage("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                   "(Constructors of script classes may not load objects either. See stacktrace.)",
+                   0, __FILE__, __LINE__, kLogModeError, 0);
+        return nullptr;
+    }
+    Object* object = LoadAndQueue(instanceID);
+    if (object == nullptr)
+        return nullptr;
+    LoadRemainingAndIntegrate();
+    // Awake calls of the batch may have destroyed it.
+    return Object::IDToPointer(instanceID);
+}
+
+Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
+{
+    MutexLockGuard guard(m_Lock);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        auto found = m_LoadQueue.find(instanceID);
+        if (found != m_LoadQueue.end() && found->second.loadStarted)
+            return found->second.object;
+    }
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr || QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+        return nullptr;
+    return ReadQueuedObject(*file, pathIndex, localID, instanceID, true);
+}
+
+Object* PathNamePersistentManager::GetObjectOrQueue(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
+    LockObjectCreation();
+    Object* registered = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (registered != nullptr || instanceID < 0)
+        return registered;
+    auto found = m_LoadQueue.find(instanceID);
+    if (found != m_LoadQueue.end())
+        return found->second.object;
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr)
+        return nullptr;
+    QueueEntry* entry = QueueObject(*file, pathIndex, localID, instanceID, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+bool PathNamePersistentManager::ReloadFromDisk(Object& object)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t instanceID = object.GetInstanceID();
+    int32_t pathIndex;
+    int64_t localID;
+    if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+    {
+        LogMessage("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__, kLogModeError,
+                   instanceID);
+        return false;
+    }
+    SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+    if (file == nullptr)
+    {
+        LogMessage("Trying to reload asset but can't find object on disk", 0, __FILE__, __LINE__, kLogModeError,
+                   instanceID);
+        return false;
+    }
+    m_ActiveReadFile = pathIndex;
+    const bool complete = ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
+    object.AfterDataRead();
+    m_ActiveReadFile = -1;
+    {
+        ScriptingHookScope attachment = AttachmentClearedScope();
+        object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    }
+    LoadRemainingAndIntegrate();
+    // A read that failed leaves the object in memory but is not reported as a reload.
+    return complete;
+}
+
+// ---- Loading: batches --------------------------------------------------------------------
+
+void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count)
+{
+    LoadObjectsThreaded(instanceIDs, count, nullptr);
+}
+
+void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, size_t count, LoadProgress* progress)
+{
+    MutexLockGuard guard(m_Lock);
+    ScriptingHookScope attachment = ReadingThreadScope();
+    std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
+    FilterLoadedIDs(ids.data(), ids.size());
+    for (int32_t instanceID : ids)
+    {
+        if (progress != nullptr)
+            progress->Advance();
+        if (instanceID == 0)
+            continue;
+        int32_t pathIndex;
+        int64_t localID;
+        if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+            continue;
+        SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
+        if (file == nullptr || QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+            continue;
+        Object* object = ReadQueuedObject(*file, pathIndex, localID, instanceID, true);
+        if (object != nullptr && progress != nullptr)
+            progress->NotifyRead(object);
+    }
+    LoadQueuedButUnread();
+}
+
+bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const int64_t* localIDs, int32_t* instanceIDs,
+                                                      int32_t count, int32_t flags, LoadProgress* progress)
+{
+    MutexLockGuard guard(m_Lock);
+    const int32_t pathIndex = InsertPathName(path, true);
+    SerializedFile* file = OpenSerializedFile(pathIndex).file;
+    if (file == nullptr)
+        return true;
+    ScriptingHookScope attachment = ReadingThreadScope();
+
+    dynamic_array<int64_t> allLocalIDs(kMemTempAlloc);
+    std::vector<int32_t> ownIDs;
+    if (count == -1)
+    {
+        ListObjectsInFile(path, allLocalIDs);
+        localIDs = allLocalIDs.data();
+        count = static_cast<int32_t>(allLocalIDs.size());
+        if (progress != nullptr)
+            progress->total += static_cast<float>(count);
+        instanceIDs = nullptr;
+    }
+    if (count < 0)
+        count = 0;
+    if (instanceIDs == nullptr)
+    {
+        ownIDs.assign(static_cast<size_t>(count), 0);
+        instanceIDs = ownIDs.data();
+    }
+
+    bool contiguous = (flags & kPreloadContiguousRange) != 0;
+    if (contiguous)
+    {
+        // Identifiers first + 2 x local identifier must stay positive 32-bit numbers; a file whose
+        // local identifiers do not fit (negative, or too large) takes the identifier map instead.
+        int64_t largest = 0;
+        bool fits = true;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            fits = fits && localIDs[i] >= 0 && localIDs[i] <= INT32_MAX / 2;
+            largest = std::max(largest, localIDs[i]);
+        }
+        const int64_t first = int64_t(m_Counter) + 2;
+        const int64_t last = first + 2 * largest;
+        if (fits && last <= INT32_MAX - 1)
+        {
+            m_Counter = static_cast<int32_t>(last);
+            SetFastRange(pathIndex, static_cast<int32_t>(first), static_cast<int32_t>(last));
+            for (int32_t i = 0; i < count; ++i)
+                instanceIDs[i] = static_cast<int32_t>(first + 2 * localIDs[i]);
+        }
+        else
+        {
+            contiguous = false;
+        }
+    }
+    if (!contiguous)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
+        FilterLoadedIDs(instanceIDs, static_cast<size_t>(count));
+    }
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (progress != nullptr)
+            progress->Advance();
+        const int32_t instanceID = instanceIDs[i];
+        if (instanceID == 0)
+            continue;
+        SerializedFile* holder = GetSerializedFileOfObject(pathIndex, localIDs[i]);
+        if (holder == nullptr)
+            continue;
+        {
+            MutexLockGuard queue(m_IntegrationLock);
+            QueueEntry* entry = QueueObject(*holder, pathIndex, localIDs[i], instanceID, false);
+            if (entry == nullptr || entry->loadStarted)
+                continue;   // not producible, or already read
+            entry->loadStarted = true;
+        }
+        Object* object = ReadQueuedObject(*holder, pathIndex, localIDs[i], instanceID, !contiguous);
+        if (object != nullptr && progress != nullptr)
+            progress->NotifyRead(object);
+    }
+    m_ActiveReadFile = -1;
+    LoadQueuedButUnread();
+    if (flags != 0)
+        SetFastRange(-1, 0, 0);
+    return false;
+}
+
+int32_t PathNamePersistentManager::LoadFileForStartup(const char* path)
+{
+    MutexLockGuard guard(m_Lock);
+    const bool nothingRead = ReadObjectsForPreload(path, nullptr, nullptr, -1, 0, nullptr);
+    IntegrateAllQueued();
+    return nothingRead ? 1 : 0;
+}
+
+void PathNamePersistentManager::LoadQueuedButUnread()
+{
+    MutexLockGuard guard(m_Lock);
+    std::vector<int32_t> unread;
+    for (;;)
+    {
+        unread.clear();
+        unread.reserve(100);
+        {
+            MutexLockGuard queue(m_IntegrationLock);
+            for (const auto& queued : m_LoadQueue)
+                if (!queued.second.loadStarted)
+                    unread.push_back(queued.first);
+        }
+        if (unread.empty())
+            return;
+        for (int32_t instanceID : unread)
+        {
+            // An entry that cannot be read any more (its file or mapping went) would be asked
+            // for again for ever: it leaves the queue.
+            if (LoadAndQueue(instanceID) == nullptr)
+                DropQueued(instanceID);
+        }
+    }
+}
+
+// ---- Loading: integration ----------------------------------------------------------------
+
+void PathNamePersistentManager::LoadRemainingAndIntegrate()
+{
+    MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
+    while (!m_LoadQueue.empty())
+    {
+        LoadQueuedButUnread();
+        IntegrateAllQueued();
+    }
+}
+
+void PathNamePersistentManager::IntegrateAllQueued()
+{
+    LoadedObjectLists lists;
+    lists.Init(kMemTempAlloc);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        lists.Reserve(m_LoadQueue.size());
+        for (const auto& queued : m_LoadQueue)
+            lists.Add(queued.second.object);
+        m_LoadQueue.clear();
+    }
+    lists.RegisterAll();
+    lists.AwakeAllSortedByID(kAwakeFromLoadDidLoadFromFile);
+    lists.Clear(true);
+}
+
+void PathNamePersistentManager::IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto found = m_LoadQueue.find(instanceIDs[i]);
+        if (found == m_LoadQueue.end())
+            continue;
+        if (found->second.object != nullptr)
+            lists.Add(found->second.object);
+        m_LoadQueue.erase(found);
+    }
+}
+
+void PathNamePersistentManager::CollectQueuedIDs(dynamic_array<int32_t>& out)
+{
+    LoadedObjectLists lists;
+    lists.Init(kMemTempAlloc);
+    {
+        MutexLockGuard queue(m_IntegrationLock);
+        for (const auto& queued : m_LoadQueue)
+            lists.Add(queued.second.object);
+    }
+    std::vector<int32_t> kind;
+    for (int32_t k = 0; k < kLoadKindCount; ++k)
+    {
+        kind.clear();
+        for (const LoadedObjectLists::Record& record : lists.GetList(k))
+            kind.push_back(record.instanceID);
+        std::sort(kind.begin(), kind.end());
+        for (int32_t instanceID : kind)
+            out.push_back(instanceID);
+    }
+    lists.Clear(true);
+}
+
+// ---- Creation ----------------------------------------------------------------------------
+
+PathNamePersistentManager* CreatePersistentManager()
+{
+    if (s_Manager != nullptr)
+        return s_Manager;
+    s_Manager = new PathNamePersistentManager(2);
+    SetPersistentManager(s_Manager);
+    RegisterBuiltinTypeConverters();
+    return s_Manager;
+}
+
+void CleanupPersistentManager()
+{
+    if (s_Manager != nullptr)
+    {
+        if (GetPersistentManagerPtr() == s_Manager)
+            SetPersistentManager(nullptr);
+        delete s_Manager;
+        s_Manager = nullptr;
+        TypeTreeReadTransfer::ClearConverters();
+    }
+    DestroyAsyncReadManager();
+}
+
+PathNamePersistentManager* GetPathNamePersistentManager()
+{
+    return s_Manager;
+}

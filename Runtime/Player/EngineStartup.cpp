@@ -1,0 +1,225 @@
+// The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
+#include "Runtime/Player/EngineStartup.h"
+
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Bindings/RegisterEngineClasses.h"
+#include "Runtime/Bindings/RegisterEngineModules.h"
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/TypeLoadOrderTable.h"
+
+namespace
+{
+const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
+
+bool s_Started = false;
+EngineStartupOptions s_Options;
+CodeManager* s_ScriptingManager = nullptr;
+
+// ---- Steps ------------------------------------------------------------------------------------
+
+void EarlySetup(const EngineStartupOptions& options)
+{
+    if (options.argc > 0)
+        SetupCommandLine(options.argc, options.argv);
+    Thread::SetMainThreadID();
+    if (options.memoryManager)
+    {
+        GetMemoryManager().InitializeThreadTempAllocator(kMainThreadTempAllocatorSize);
+        ApplyStackTraceLogTypeFromCommandLine();
+    }
+    if (options.fileSystem)
+        CreateFileSystem();
+    StaticInitCleanupRegistry::ExecuteInitializations();
+}
+
+bool StartScriptRuntime(const EngineStartupOptions& options)
+{
+    // Stubs resolve their natives by name from their first call on: every internal call is in the
+    // registry before any script code runs.
+    RegisterAllInternalCalls();
+    return InitializeScriptingRuntime("", "", options.argc, options.argv);
+}
+
+void InitializeEngine(const EngineStartupOptions& options)
+{
+    TypeManager& types = TypeManager::Get();
+    if (options.engineClasses)
+        RegisterEngineClasses();
+    else if (options.builtinTypes)
+        types.RegisterBuiltinTypes();
+    for (EngineClassRegistrationFunction* registerClasses : options.classRegistrations)
+        registerClasses();
+    types.InitializeAllTypes();
+
+    if (options.scriptRuntime)
+        CreateManagedAttributeManager();
+    if (options.asyncReadManager)
+        CreateAsyncReadManager();
+    if (options.messageHandler)
+        GetMessageHandler().Initialize(&types, TypeOf<Object>());
+    if (options.managerTable)
+        InitManagerTypeTable();
+    if (options.engineModules)
+    {
+        RegisterEngineModules();
+        ModuleRegistry::Get().m_InitializeHooks.Invoke();
+    }
+    types.CallStartupCallbacks();
+    if (options.scriptRuntime)
+        CreateTypeLoadOrderTable();
+    SetGameClock(&GetTimeManager());
+}
+
+void CreateScriptingManager(const std::vector<const char*>& assemblies)
+{
+    s_ScriptingManager =
+        static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kCodeManager, s_ScriptingManager);
+    std::vector<EngineString> names;
+    for (const char* assembly : assemblies)
+        names.emplace_back(assembly);
+    s_ScriptingManager->SetAssemblyNames(names);
+    s_ScriptingManager->AwakeAfterLoad(kAwakeFromLoadDefault);
+}
+
+// ---- Shut-down steps, each the reverse of one start-up step --------------------------------------
+
+void DestroyScriptingManager()
+{
+    if (s_ScriptingManager == nullptr)
+        return;
+    SetManagerPtrInContext(ManagerContext::kCodeManager, nullptr);
+    Object::Destroy(s_ScriptingManager);
+    s_ScriptingManager = nullptr;
+}
+
+void CleanupEngine(const EngineStartupOptions& options)
+{
+    SetGameClock(nullptr);
+    if (options.scriptRuntime)
+        DestroyTypeLoadOrderTable();
+    TypeManager::Get().CallShutdownCallbacks();
+    if (options.engineModules)
+    {
+        ModuleRegistry& modules = ModuleRegistry::Get();
+        modules.m_CleanupHooks.Invoke();
+        // A later start-up registers the modules again.
+        modules.m_InitializeHooks.Clear();
+        modules.m_SecondHooks.Clear();
+        modules.m_CleanupHooks.Clear();
+    }
+    if (options.messageHandler)
+        GetMessageHandler().Cleanup();
+    if (options.scriptRuntime)
+        DestroyManagedAttributeManager();
+}
+
+void FinalCleanup(const EngineStartupOptions& options)
+{
+    StaticInitCleanupRegistry::ExecuteCleanups();
+    if (options.fileSystem)
+        DestroyFileSystem();
+    if (options.memoryManager && options.memoryManagerShutdown)
+    {
+        GetMemoryManager().FrameMaintenance(true);
+        CleanupLogging();
+        GetMemoryManager().ThreadCleanup();
+    }
+}
+}  // namespace
+
+// ---- Start and stop -------------------------------------------------------------------------------
+
+EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
+{
+    EngineStartupOptions options;
+    options.memoryManager = false;
+    options.fileSystem = false;
+    options.scriptRuntime = false;
+    options.persistentManager = false;
+    options.engineClasses = false;
+    options.asyncReadManager = false;
+    options.messageHandler = false;
+    options.managerTable = false;
+    options.engineModules = false;
+    return options;
+}
+
+EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
+{
+    EngineStartupOptions options;
+    options.memoryManager = false;
+    options.fileSystem = false;
+    options.persistentManager = false;
+    options.asyncReadManager = false;
+    options.engineModules = false;
+    return options;
+}
+
+bool StartEngine(const EngineStartupOptions& options)
+{
+    if (s_Started)
+    {
+        PrintConsole("StartEngine: the engine is already started\n");
+        return false;
+    }
+    EarlySetup(options);
+    if (options.scriptRuntime && !StartScriptRuntime(options))
+    {
+        PrintConsole("StartEngine: the script runtime failed to start\n");
+        FinalCleanup(options);
+        return false;
+    }
+    if (options.persistentManager)
+        CreatePersistentManager();
+    InitializeEngine(options);
+    if (!options.scriptAssemblies.empty())
+        CreateScriptingManager(options.scriptAssemblies);
+    s_Options = options;
+    s_Started = true;
+    return true;
+}
+
+void StopEngine()
+{
+    if (!s_Started)
+        return;
+    const EngineStartupOptions& options = s_Options;
+    DestroyScriptingManager();
+    CleanupEngine(options);
+    if (options.scriptRuntime)
+        ShutdownScriptingRuntime();
+    // The persistent manager's clean-up also stops the read thread.
+    if (options.persistentManager)
+        CleanupPersistentManager();
+    else if (options.asyncReadManager)
+        DestroyAsyncReadManager();
+    FinalCleanup(options);
+    s_Started = false;
+}
+
+bool IsEngineStarted()
+{
+    return s_Started;
+}
+
+const EngineStartupOptions& GetEngineStartupOptions()
+{
+    return s_Options;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// EngineStartup: the engine's one start-up and its matching shut-down. The player, every test
+// environment, the fuzz targets and the benchmarks start the engine here, each leaving out what it
+// does not need; no other place repeats these steps, so a class, a module or a hook added to the
+// start-up reaches every program at once. The later stages of the player's start-up (the global
+// managers, graphics, the first scene) are added to this unit, not written beside it.
+//
+//     // The player: every step, in the order below.
+//     EngineStartupOptions options;
+//     options.argc = argc;
+//     options.argv = argv;
+//     if (!StartEngine(options))
+//         return 1;
+//     ...
+//     StopEngine();                                      // the steps that ran, in reverse
+//
+//     // A test program of the object model: its own classes, nothing else.
+//     EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+//     options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterMyTestClasses};
+//     StartEngine(options);        // in a GoogleTest environment: Tests/Support/EngineTestEnvironment.h
+//
+// The steps, in order; each runs only when its option is on (the first and the numbering always):
+//   1. Early set-up: the command line (when argc > 0); the main thread's identity; its temporary
+//      allocator of 1 MiB, which installs the labelled allocators, and the log's stack-trace
+//      settings from the command line (memoryManager); the file system (fileSystem); every static
+//      initialiser (StaticInitCleanupRegistry).
+//   2. The script runtime (scriptRuntime): every internal call is registered
+//      (RegisterAllInternalCalls), then the runtime starts (InitializeScriptingRuntime).
+//   3. The persistent manager (persistentManager): the path-name manager, installed as the global
+//      one, with the built-in type conversions of stored fields (CreatePersistentManager).
+//   4. The engine (InitializeEngine): the build's classes (engineClasses: RegisterEngineClasses,
+//      with the built-in types) and the program's own (classRegistrations), then every class is
+//      numbered; the managed-attribute manager (scriptRuntime); the asynchronous read manager
+//      (asyncReadManager); the message handler over the classes (messageHandler); the global
+//      manager table (managerTable); the engine modules and their initialise hooks
+//      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
+//      install their hooks into the layers below them; the scripting layer's type load-order
+//      table (scriptRuntime); the game clock the object model reads (the time manager).
+//   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
+//      as after the global managers load (only when the list is not empty).
+// StopEngine undoes the steps that ran, in reverse: the scripting manager; the class clean-up
+// callbacks and the modules' clean-up hooks; the message handler and the tables; the script
+// runtime; the persistent manager and the read manager; the static clean-ups; the file system;
+// the memory manager's final maintenance, the log and the main thread's allocators.
+//
+// Main thread only. StartEngine runs once until StopEngine; it returns false, with the failing
+// step named on the console and the steps before it undone, when a step fails.
+
+#include <cstddef>
+#include <vector>
+
+typedef void EngineClassRegistrationFunction();
+
+struct EngineStartupOptions
+{
+    // The command line; argc 0 leaves it as it is.
+    int argc = 0;
+    const char* const* argv = nullptr;
+
+    bool memoryManager = true;       // the main thread's temporary allocator and the labelled allocators
+    // StopEngine's last step: the memory manager's final maintenance, the log's clean-up and the
+    // allocators' tear-down. A program that goes on allocating and freeing after StopEngine (a test
+    // program: its framework frees its blocks at exit) leaves it off.
+    bool memoryManagerShutdown = true;
+    bool fileSystem = true;          // CreateFileSystem
+    bool scriptRuntime = true;       // internal calls, the script runtime, its engine-side tables
+    bool persistentManager = true;   // the path-name persistent manager
+    bool engineClasses = true;       // the build's class list (RegisterEngineClasses)
+    bool builtinTypes = true;        // the built-in types, when engineClasses is off
+    bool asyncReadManager = true;    // the asynchronous read thread
+    bool messageHandler = true;      // message dispatch over the classes
+    bool managerTable = true;        // the global manager table (InitManagerTypeTable)
+    bool engineModules = true;       // RegisterEngineModules and the modules' initialise hooks
+
+    // A program's own classes (test classes), registered after the build's and before numbering.
+    std::vector<EngineClassRegistrationFunction*> classRegistrations;
+    // Script images the scripting manager loads ("QuellinEngine.dll", ...); empty: no manager.
+    std::vector<const char*> scriptAssemblies;
+
+    // The object model alone: static initialisers, the given classes with the built-in types,
+    // numbering and the classes' start-up callbacks (allocators, files, runtime, managers off).
+    static EngineStartupOptions ObjectModelOnly();
+    // The script runtime over the object model with the build's classes, the message handler and
+    // the manager table; no allocators, files, persistent manager, read thread or modules.
+    static EngineStartupOptions ScriptingWithoutData();
+};
+
+// Runs the start-up steps the options ask for; false when a step failed (see above).
+bool StartEngine(const EngineStartupOptions& options);
+// Undoes what StartEngine did, in reverse; nothing when the engine is not started.
+void StopEngine();
+bool IsEngineStarted();
+// The options the running engine was started with.
+const EngineStartupOptions& GetEngineStartupOptions();
