@@ -25,7 +25,8 @@ sanitize: deps
 
 # ThreadSanitizer over the libraries whose threads meet (loading, reads, object model); the script
 # runtime's tests stay out: its collector and TSan do not mix.
-TSAN_TESTS = Runtime/Serialize/quellin_serialize_tests Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests
+TSAN_TESTS = Runtime/Serialize/quellin_serialize_tests Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests \
+             Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests
 
 tsan: deps
 	@cmake --preset tsan >/dev/null

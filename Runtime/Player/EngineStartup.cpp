@@ -17,11 +17,14 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
+#include "Kits/SystemShell/Foundation/Log.h"
 
 namespace
 {
@@ -33,11 +36,21 @@ CodeManager* s_ScriptingManager = nullptr;
 
 // ---- Steps ------------------------------------------------------------------------------------
 
+// The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
+void ForwardPlatformLog(plat::LogLevel level, const char* text)
+{
+    const uint32_t mode = level == plat::LogLevel::Error     ? kLogModeError
+                          : level == plat::LogLevel::Warning ? kLogModeWarning
+                                                             : 0x4u; // a plain message
+    LogMessage(text, 0, "", 0, mode, 0);
+}
+
 void EarlySetup(const EngineStartupOptions& options)
 {
     if (options.argc > 0)
         SetupCommandLine(options.argc, options.argv);
     Thread::SetMainThreadID();
+    plat::SetLogHook(&ForwardPlatformLog);
     if (options.memoryManager)
     {
         GetMemoryManager().InitializeThreadTempAllocator(kMainThreadTempAllocatorSize);
@@ -46,6 +59,8 @@ void EarlySetup(const EngineStartupOptions& options)
     if (options.fileSystem)
         CreateFileSystem();
     StaticInitCleanupRegistry::ExecuteInitializations();
+    if (options.playerPreferences)
+        SetPreferenceStore(&GetPlayerPrefsPreferenceStore());
 }
 
 bool StartScriptRuntime(const EngineStartupOptions& options)
@@ -132,6 +147,8 @@ void CleanupEngine(const EngineStartupOptions& options)
 
 void FinalCleanup(const EngineStartupOptions& options)
 {
+    if (options.playerPreferences)
+        SetPreferenceStore(nullptr);
     StaticInitCleanupRegistry::ExecuteCleanups();
     if (options.fileSystem)
         DestroyFileSystem();
@@ -149,6 +166,7 @@ void FinalCleanup(const EngineStartupOptions& options)
 EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
 {
     EngineStartupOptions options;
+    options.playerPreferences = false;
     options.memoryManager = false;
     options.fileSystem = false;
     options.scriptRuntime = false;
@@ -164,6 +182,7 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
 EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
 {
     EngineStartupOptions options;
+    options.playerPreferences = false;
     options.memoryManager = false;
     options.fileSystem = false;
     options.persistentManager = false;

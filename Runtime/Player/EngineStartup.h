@@ -22,8 +22,9 @@
 // The steps, in order; each runs only when its option is on (the first and the numbering always):
 //   1. Early set-up: the command line (when argc > 0); the main thread's identity; its temporary
 //      allocator of 1 MiB, which installs the labelled allocators, and the log's stack-trace
-//      settings from the command line (memoryManager); the file system (fileSystem); every static
-//      initialiser (StaticInitCleanupRegistry).
+//      settings from the command line (memoryManager); the platform kit's log joined to the engine's;
+//      the file system (fileSystem); every static initialiser (StaticInitCleanupRegistry); the
+//      core's preference store backed by the player preferences (playerPreferences).
 //   2. The script runtime (scriptRuntime): every internal call is registered
 //      (RegisterAllInternalCalls), then the runtime starts (InitializeScriptingRuntime).
 //   3. The persistent manager (persistentManager): the path-name manager, installed as the global
@@ -63,6 +64,7 @@ struct EngineStartupOptions
     // program: its framework frees its blocks at exit) leaves it off.
     bool memoryManagerShutdown = true;
     bool fileSystem = true;          // CreateFileSystem
+    bool playerPreferences = true;   // the core's preference store backed by the player preferences
     bool scriptRuntime = true;       // internal calls, the script runtime, its engine-side tables
     bool persistentManager = true;   // the path-name persistent manager
     bool engineClasses = true;       // the build's class list (RegisterEngineClasses)
