@@ -42,6 +42,12 @@ void LogError(const std::string& message)
     LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
 }
 
+// The report of a file that does not hold together.
+void LogInvalidFile(const char* path)
+{
+    LogError(FormatString("Invalid serialized file. File: \"%s\"", path));
+}
+
 template<class T>
 T ByteSwapped(T value)
 {
@@ -102,9 +108,12 @@ struct MetadataCursor
         const size_t offset = static_cast<size_t>(p - begin);
         Skip(((offset + 3) & ~size_t(3)) - offset);
     }
-    // A zero-ended text; one that runs to the end of the block ends there.
+    // A zero-ended text; one that runs to the end of the block ends there (an exhausted block
+    // gives the empty text: nothing is searched, the cursor may be null).
     std::string_view ReadText()
     {
+        if (Remaining() == 0)
+            return std::string_view();
         const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(p, 0, Remaining()));
         const uint8_t* stop = zero ? zero : end;
         std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
@@ -252,6 +261,12 @@ int32_t SerializedFile::ReadHeader()
     if (endianness > 1)
         return -1;
     m_BigEndian = endianness == 1;
+    // Every version lists at least its type and object counts: an empty block is a damaged file.
+    if (metadataLength == 0)
+    {
+        LogInvalidFile(GetPath());
+        return -1;
+    }
 
     dynamic_array<uint8_t> block(kMemTempAlloc);
     block.resize_uninitialized(static_cast<size_t>(metadataLength));
@@ -438,7 +453,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             }
             if (m_Types[typeIndex].stripped != stripped)
             {
-                LogError(FormatString("Invalid serialized file. File: \"%s\"", GetPath()));
+                LogInvalidFile(GetPath());
                 return false;
             }
             if (m_Types[typeIndex].scriptTypeIndex != scriptTypeIndex)
@@ -452,7 +467,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             return false;
         if ((m_BasePosition + absoluteStart) % kObjectAlignment != 0)
         {
-            LogError(FormatString("Invalid serialized file. File: \"%s\"", GetPath()));
+            LogInvalidFile(GetPath());
             return false;
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});

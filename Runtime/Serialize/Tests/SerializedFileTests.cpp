@@ -151,6 +151,67 @@ TEST(SerializedFile, HeaderChecks)
     }
 }
 
+// A metadata block of no bytes passes the header's own checks; the metadata reader must refuse
+// it, not read a text from an empty (null) block.
+TEST(SerializedFile, EmptyMetadataBlockIsACorruptedFile)
+{
+    struct Case
+    {
+        const char* name;
+        dynamic_array<uint8_t> (*make)();
+    };
+    const Case cases[] = {
+        {"version 17, the bare header", [] {
+             dynamic_array<uint8_t> b(kMemTempAlloc);
+             b.resize_initialized(20, 0);
+             PutBigEndian32(b, 4, 20);
+             PutBigEndian32(b, 8, 17);
+             return b;
+         }},
+        {"version 8, only the endianness byte", [] {
+             dynamic_array<uint8_t> b(kMemTempAlloc);
+             b.resize_initialized(21, 0);
+             PutBigEndian32(b, 0, 1);
+             PutBigEndian32(b, 4, 21);
+             PutBigEndian32(b, 8, 8);
+             return b;
+         }},
+        {"writer-made little-endian file, metadata size 0", [] {
+             SerializedFileWriter writer;
+             const uint8_t data[4] = {1, 2, 3, 4};
+             writer.AddRawObject(0, 1, data, 4);
+             dynamic_array<uint8_t> b = WriteFile(writer);
+             PutBigEndian32(b, 0, 0);
+             return b;
+         }},
+        {"writer-made big-endian file with type trees, metadata size 0", [] {
+             SerializedFileWriter::Settings settings;
+             settings.bigEndian = true;
+             settings.typeTrees = true;
+             settings.formatVersion = 15;
+             SerializedFileWriter writer(settings);
+             const uint8_t data[4] = {1, 2, 3, 4};
+             TypeTree tree;
+             tree.SetName(tree.Root(), "Base");
+             tree.SetTypeName(tree.Root(), "int");
+             tree.GetNode(tree.Root()).m_ByteSize = 4;
+             writer.AddRawObject(0, 1, data, 4, &tree);
+             dynamic_array<uint8_t> b = WriteFile(writer);
+             PutBigEndian32(b, 0, 0);
+             return b;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        CapturedLog log;
+        OpenedFile opened(c.make());
+        EXPECT_EQ(opened.result, -1) << c.name;
+        ASSERT_EQ(log.messages.size(), 1u) << c.name;
+        EXPECT_EQ(log.messages[0], "Invalid serialized file. File: \"MemoryStream\"") << c.name;
+        EXPECT_TRUE(opened.file->GetObjects().empty()) << c.name;
+    }
+}
+
 TEST(SerializedFile, EmptyVersion9FileReads)
 {
     SerializedFileWriter::Settings settings;
