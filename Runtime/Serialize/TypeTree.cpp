@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -56,13 +57,14 @@ void LogInvalidHeader()
 }
 
 TypeTree::TypeTree(MemLabelIdentifier label)
-    : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_LayoutMemo(nullptr)
+    : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_LayoutMemo(nullptr), m_Extents(nullptr)
 {
     m_Nodes.push_back(MakeNode(0));
 }
 
 TypeTree::TypeTree(const TypeTree& other)
-    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr)
+    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr),
+      m_Extents(nullptr)
 {
 }
 
@@ -114,6 +116,116 @@ void TypeTree::FreeLayoutMemo()
     std::atomic<uint64_t>* memo = m_LayoutMemo.exchange(nullptr, std::memory_order_acq_rel);
     if (memo != nullptr)
         LabeledFree(memo, m_Nodes.get_memory_label());
+    TypeTreeNodeExtent* extents = m_Extents.exchange(nullptr, std::memory_order_acq_rel);
+    if (extents != nullptr)
+        LabeledFree(extents, m_Nodes.get_memory_label());
+}
+
+// ---- Extents -----------------------------------------------------------------------------------
+
+namespace
+{
+inline uint64_t Far(uint64_t a, uint64_t b)
+{
+    const uint64_t sum = a + b;
+    return sum < TypeTreeNodeExtent::kFar ? sum : TypeTreeNodeExtent::kFar;
+}
+}
+
+const TypeTreeNodeExtent* TypeTree::GetExtents() const
+{
+    TypeTreeNodeExtent* extents = m_Extents.load(std::memory_order_acquire);
+    if (extents != nullptr || m_Nodes.empty())
+        return extents;
+    TypeTreeNodeExtent* fresh = BuildExtents();
+    if (m_Extents.compare_exchange_strong(extents, fresh, std::memory_order_acq_rel))
+        return fresh;
+    LabeledFree(fresh, m_Nodes.get_memory_label());
+    return extents;
+}
+
+// Stepping over a node's data: a node of a fixed size spans its size; an array of variable size
+// spans its count and then its elements; any other node its children in order; a node that
+// aligns then moves to the next multiple of 4. Children follow their parent in the node list,
+// so one pass from the last node to the first sees every child before its parent, and every
+// next sibling before the node itself.
+TypeTreeNodeExtent* TypeTree::BuildExtents() const
+{
+    const uint32_t count = static_cast<uint32_t>(m_Nodes.size());
+    void* memory = LabeledMalloc(count * sizeof(TypeTreeNodeExtent), 16, m_Nodes.get_memory_label(), 0, __FILE__,
+                                 __LINE__);
+    TypeTreeNodeExtent* extents = static_cast<TypeTreeNodeExtent*>(memory);
+    const TypeTreeNode* nodes = m_Nodes.data();
+
+    // Next siblings: the open node of each level on a stack of rising levels.
+    {
+        dynamic_array<uint32_t> open(kMemTempAlloc);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            extents[i].nextSibling = TypeTreeNodeExtent::kNone;
+            const uint8_t level = nodes[i].m_Level;
+            while (!open.empty() && nodes[open.back()].m_Level > level)
+                open.pop_back();
+            if (!open.empty() && nodes[open.back()].m_Level == level)
+            {
+                extents[open.back()].nextSibling = i;
+                open.pop_back();
+            }
+            open.push_back(i);
+        }
+    }
+
+    for (uint32_t i = count; i-- > 0;)
+    {
+        const TypeTreeNode& node = nodes[i];
+        TypeTreeNodeExtent& extent = extents[i];
+        const bool align = (node.m_MetaFlag & kAlignBytesFlag) != 0;
+        const uint32_t firstChild =
+            i + 1 < count && nodes[i + 1].m_Level == node.m_Level + 1 ? i + 1 : TypeTreeNodeExtent::kNone;
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
+        {
+            extent.readsCounts = false;
+            extent.minimumSize = static_cast<uint64_t>(node.m_ByteSize);
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = static_cast<uint64_t>(node.m_ByteSize);
+        }
+        else if (node.m_IsArray)
+        {
+            extent.readsCounts = true;
+            extent.minimumSize = 4;
+        }
+        else
+        {
+            extent.readsCounts = false;
+            extent.minimumSize = 0;
+            for (uint32_t child = firstChild; child != TypeTreeNodeExtent::kNone; child = extents[child].nextSibling)
+            {
+                extent.readsCounts |= extents[child].readsCounts;
+                extent.minimumSize = Far(extent.minimumSize, extents[child].minimumSize);
+            }
+            // The children of a node that reads no count form one run.
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = firstChild == TypeTreeNodeExtent::kNone ? 0 : extents[firstChild].runSpan[r];
+        }
+        if (extent.readsCounts)
+        {
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = extent.runSpan[r] = 0;
+            extent.runEnd = i;
+            continue;
+        }
+        if (align)
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = std::min(((r + extent.span[r] + 3) & ~uint64_t(3)) - r, TypeTreeNodeExtent::kFar);
+        const uint32_t next = extent.nextSibling;
+        extent.runEnd = next == TypeTreeNodeExtent::kNone ? TypeTreeNodeExtent::kNone : extents[next].runEnd;
+        for (uint64_t r = 0; r < 4; ++r)
+        {
+            const uint64_t after = next == TypeTreeNodeExtent::kNone ? 0 : extents[next].runSpan[(r + extent.span[r]) & 3];
+            extent.runSpan[r] = Far(extent.span[r], after);
+        }
+    }
+    return extents;
 }
 
 void TypeTree::Reset()

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 // One field of every form the binary transfers know.
 class SerializeTestObject : public EditorExtension
@@ -59,6 +60,11 @@ public:
     ~CapturedLog();
     std::vector<std::string> messages;
 };
+
+// Appends a node under `parent` (which must be the last open node: trees grow depth first), for
+// stored layouts no running class writes.
+TypeTreeIterator AddStoredNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
+                               int32_t byteSize, uint32_t metaFlags = 0, bool isArray = false);
 
 // Answers the identifier conversions from a table (instance id <-> (file id, path id)).
 class TablePersistentManager : public PersistentManager
