@@ -308,14 +308,30 @@ bool ReadType(SerializedTypeEntry& entry, uint32_t version, bool withTree, Metad
         return false;
     if (withTree)
     {
-        entry.tree.reset(new TypeTree(kMemTypeTree));
-        if (!entry.tree->Read(cursor.p, cursor.end, static_cast<int>(version), kSwap))
+        std::shared_ptr<TypeTree> tree = std::make_shared<TypeTree>(kMemTypeTree);
+        if (!tree->Read(cursor.p, cursor.end, static_cast<int>(version), kSwap))
             return false;
+        entry.tree = std::move(tree);
     }
     return true;
 }
 
 // Minimum stored sizes of the entries, for checking counts before anything is reserved.
+size_t MinimumTypeEntrySize(uint32_t version, bool withTree)
+{
+    size_t size = 4;
+    if (version >= 16)
+        size += 1;
+    if (version >= 17)
+        size += 2;
+    if (version >= 13)
+        size += 16;
+    // A stored tree: the blob form's two counts, or one legacy node (two texts and four numbers).
+    if (withTree)
+        size += TypeTree::IsBlobFormat(static_cast<int>(version)) ? 8 : 18;
+    return size;
+}
+
 size_t MinimumObjectEntrySize(uint32_t version)
 {
     size_t size = (version >= 14 ? 8 : 4) + 12;
@@ -359,7 +375,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
 
     // Types.
     const int32_t typeCount = cursor.template Read<int32_t>();
-    if (!cursor.ok || !cursor.CountFits(typeCount, 4))
+    if (!cursor.ok || !cursor.CountFits(typeCount, MinimumTypeEntrySize(version, m_HasTypeTrees)))
         return false;
     m_Types.clear();
     m_Types.resize(static_cast<size_t>(typeCount));
@@ -611,8 +627,8 @@ uint32_t SerializedFile::FindOrAddType(int32_t classID, bool stripped, int16_t s
         SerializedTypeEntry& entry = m_Types[index];
         if (std::memcmp(source.typeHash, entry.typeHash, sizeof(entry.typeHash)) == 0)
             return index;
-        if (source.tree)
-            entry.tree.reset(new TypeTree(*source.tree));
+        // Shared, not copied: a file may split one stored type into an entry per object.
+        entry.tree = source.tree;
         std::memcpy(entry.typeHash, source.typeHash, sizeof(entry.typeHash));
     }
     return index;

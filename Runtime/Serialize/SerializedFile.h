@@ -49,7 +49,8 @@ struct SerializedTypeEntry
     bool stripped;
     bool compareLayout;            // the stored tree may be compared with the running class
     int16_t scriptTypeIndex;       // -1 none
-    std::unique_ptr<TypeTree> tree;  // null without type trees
+    // Null without type trees; entries split from one stored type (FindOrAddType) share its tree.
+    std::shared_ptr<const TypeTree> tree;
     int32_t compareState;          // -1 not compared, 0 equal to the running layout, 1 differs
 };
 
