@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonString.h"
@@ -309,6 +311,26 @@ bool TypeTree::IsValidStringOffset(uint32_t offset) const
     return std::memchr(m_Strings.data() + offset, 0, size - offset) != nullptr;
 }
 
+// The texts a legacy read has put in the string buffer, by their place in the input (which
+// outlives the read): a tree of many distinct names is read in linear time.
+struct TypeTree::LegacyTexts
+{
+    std::unordered_map<std::string_view, uint32_t> offsets;
+};
+
+uint32_t TypeTree::InternReadText(const char* text, LegacyTexts& texts)
+{
+    if (const char* common = CommonString::Find(text))
+        return CommonString::GetOffset(common) | kCommonStringBit;
+    const auto [found, added] = texts.offsets.try_emplace(std::string_view(text), 0u);
+    if (added)
+    {
+        found->second = static_cast<uint32_t>(m_Strings.size());
+        m_Strings.insert(m_Strings.end(), text, std::strlen(text) + 1);
+    }
+    return found->second;
+}
+
 bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap)
 {
     if (cursor == nullptr || end < cursor)
@@ -325,7 +347,8 @@ bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersio
     else
     {
         Reset();
-        ok = ReadNodeLegacy(0, at, end, formatVersion, swap, 0);
+        LegacyTexts texts;
+        ok = ReadNodeLegacy(0, at, end, formatVersion, swap, 0, texts);
     }
     if (!ok)
     {
@@ -380,7 +403,7 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
 }
 
 bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion,
-                              bool swap, int depth)
+                              bool swap, int depth, LegacyTexts& texts)
 {
     const char* typeName = ReadCString(cursor, end);
     if (typeName == nullptr)
@@ -390,11 +413,11 @@ bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const 
         typeName = "int";
     else if (std::strcmp(typeName, "UInt32") == 0)
         typeName = "unsigned int";
-    const uint32_t typeOffset = InternString(typeName);
+    const uint32_t typeOffset = InternReadText(typeName, texts);
     const char* name = ReadCString(cursor, end);
     if (name == nullptr)
         return false;
-    const uint32_t nameOffset = InternString(name);
+    const uint32_t nameOffset = InternReadText(name, texts);
 
     int32_t byteSize = 0, index = -1, isArray = 0, version = 0, metaFlags = 0, childCount = 0;
     if (!ReadInt32(cursor, end, swap, byteSize))
@@ -435,7 +458,7 @@ bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const 
     for (int32_t i = 0; i < childCount; ++i)
     {
         const TypeTreeIterator child = AddChildNode(self);
-        if (!ReadNodeLegacy(child.GetIndex(), cursor, end, formatVersion, swap, depth + 1))
+        if (!ReadNodeLegacy(child.GetIndex(), cursor, end, formatVersion, swap, depth + 1, texts))
             return false;
     }
     return true;

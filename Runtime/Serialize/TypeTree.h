@@ -144,8 +144,10 @@ private:
     TypeTreeNodeExtent* BuildExtents() const;
 
     bool ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap);
+    struct LegacyTexts;
     bool ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap,
-                        int depth);
+                        int depth, LegacyTexts& texts);
+    uint32_t InternReadText(const char* text, LegacyTexts& texts);
     bool IsValidStringOffset(uint32_t offset) const;
 
     dynamic_array<TypeTreeNode> m_Nodes;
