@@ -1,3 +1,14 @@
+// TypeTreeReadTransfer: the read of object data through a stored layout.
+//
+// The readers' contract, for this reader as for every reader of outside data: every count, size
+// and offset that comes from the input is checked against the bytes left before it is used; no
+// allocation is larger than a small multiple of the input; the time taken is linear in the input.
+// Here: array counts are held to the bytes left in the object (each element taking at least the
+// least stored size its tree gives it) and, before a container is sized, to what the running
+// element may take for them; stepping over stored data costs steps in proportion to the bytes
+// stepped over (TypeTree::GetExtents); reads outside the object yield zeros and one
+// corrupted-file message.
+
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 #include <algorithm>

@@ -23,9 +23,10 @@
 // from the first; arrays of fixed-size elements are read without a name search per element, and
 // arrays of plain values or of structures stored as laid out in memory as one block.
 //
-// Stored data is untrusted: positions are 64-bit, array counts are checked against the bytes
-// left in the object before anything is allocated, and reads outside the object's range yield
-// zeros with one corrupted-file message per run (BlockCacheReader).
+// Stored data is untrusted (the readers' contract, TypeTreeReadTransfer.cpp): positions are
+// 64-bit, array counts are checked against the bytes left in the object before anything is
+// allocated, and reads outside the object's range yield zeros with one corrupted-file message per
+// run (BlockCacheReader).
 
 #include <cstddef>
 #include <cstdint>

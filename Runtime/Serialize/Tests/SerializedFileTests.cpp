@@ -484,14 +484,17 @@ TEST(SerializedFile, LegacyTypesSplitByScriptAndRefuseMixedStripping)
         SerializedFileWriter writer(settings);
         const int16_t s0 = writer.AddScriptType(0, 10);
         const int16_t s1 = writer.AddScriptType(0, 11);
-        writer.AddRawObject(0, 114, data, 8, nullptr, s0);
-        writer.AddRawObject(0, 114, data, 8, nullptr, s1);
+        const int16_t scripts[] = {s0, s1, s0, s1, s1};
+        for (int16_t script : scripts)
+            writer.AddRawObject(0, 114, data, 8, nullptr, script);
         OpenedFile opened(WriteFile(writer));
         ASSERT_EQ(opened.result, 0);
         ASSERT_EQ(opened.file->GetTypes().size(), 2u);
         EXPECT_EQ(opened.file->GetTypes()[0].scriptTypeIndex, 0);
         EXPECT_EQ(opened.file->GetTypes()[1].scriptTypeIndex, 1);
-        EXPECT_EQ(opened.file->GetObjects()[1].typeIndex, 1u);
+        // Objects of a script already split off find that entry again.
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(opened.file->GetObjects()[i].typeIndex, static_cast<uint32_t>(scripts[i])) << i;
     }
     {
         SerializedFileWriter writer(settings);
