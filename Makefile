@@ -40,3 +40,13 @@ bench: deps
 
 clean:
 	rm -rf build build-sanitize build-tsan build-bench
+
+# The libFuzzer targets, built with clang in build-fuzz and run FUZZ_SECONDS each (default 60),
+# FUZZ_PARALLEL at once: see scripts/fuzz.
+.PHONY: fuzz clean-fuzz
+fuzz:
+	@./scripts/fuzz
+
+clean: clean-fuzz
+clean-fuzz:
+	rm -rf build-fuzz

@@ -1,6 +1,11 @@
 // SerializedFile: header and metadata parsing, legacy fix-ups, object queries, object reads and
 // the built-in scalar conversions.
 //
+// The readers' contract, for this reader as for every reader of outside data: every count, size
+// and offset that comes from the input is checked against the bytes left before it is used; no
+// allocation is larger than a small multiple of the input; the time taken is linear in the input.
+// Input that breaks it is refused as a corrupted file, never read past its end.
+//
 // Sections: metadata cursor; life cycle and opening; header; metadata; types and legacy class
 // remapping; queries; reading objects; built-in conversions.
 
@@ -37,6 +42,12 @@ constexpr uint32_t kObjectMemoryLabel = 50;
 void LogError(const std::string& message)
 {
     LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+
+// The report of a file that does not hold together.
+void LogInvalidFile(const char* path)
+{
+    LogError(FormatString("Invalid serialized file. File: \"%s\"", path));
 }
 
 template<class T>
@@ -99,9 +110,12 @@ struct MetadataCursor
         const size_t offset = static_cast<size_t>(p - begin);
         Skip(((offset + 3) & ~size_t(3)) - offset);
     }
-    // A zero-ended text; one that runs to the end of the block ends there.
+    // A zero-ended text; one that runs to the end of the block ends there (an exhausted block
+    // gives the empty text: nothing is searched, the cursor may be null).
     std::string_view ReadText()
     {
+        if (Remaining() == 0)
+            return std::string_view();
         const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(p, 0, Remaining()));
         const uint8_t* stop = zero ? zero : end;
         std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
@@ -244,6 +258,12 @@ int32_t SerializedFile::ReadHeader()
     if (endianness > 1)
         return -1;
     m_BigEndian = endianness == 1;
+    // Every version lists at least its type and object counts: an empty block is a damaged file.
+    if (metadataLength == 0)
+    {
+        LogInvalidFile(GetPath());
+        return -1;
+    }
 
     dynamic_array<uint8_t> block(kMemTempAlloc);
     block.resize_uninitialized(static_cast<size_t>(metadataLength));
@@ -285,14 +305,30 @@ bool ReadType(SerializedTypeEntry& entry, uint32_t version, bool withTree, Metad
         return false;
     if (withTree)
     {
-        entry.tree.reset(new TypeTree(kMemTypeTree));
-        if (!entry.tree->Read(cursor.p, cursor.end, static_cast<int>(version), kSwap))
+        std::shared_ptr<TypeTree> tree = std::make_shared<TypeTree>(kMemTypeTree);
+        if (!tree->Read(cursor.p, cursor.end, static_cast<int>(version), kSwap))
             return false;
+        entry.tree = std::move(tree);
     }
     return true;
 }
 
 // Minimum stored sizes of the entries, for checking counts before anything is reserved.
+size_t MinimumTypeEntrySize(uint32_t version, bool withTree)
+{
+    size_t size = 4;
+    if (version >= 16)
+        size += 1;
+    if (version >= 17)
+        size += 2;
+    if (version >= 13)
+        size += 16;
+    // A stored tree: the blob form's two counts, or one legacy node (two texts and four numbers).
+    if (withTree)
+        size += TypeTree::IsBlobFormat(static_cast<int>(version)) ? 8 : 18;
+    return size;
+}
+
 size_t MinimumObjectEntrySize(uint32_t version)
 {
     size_t size = (version >= 14 ? 8 : 4) + 12;
@@ -307,6 +343,15 @@ size_t MinimumObjectEntrySize(uint32_t version)
     return size;
 }
 }
+
+// What the script extraction of one file has found so far: the offset of "m_Script" in the data of
+// each type (-2 not looked for yet, -1 none), and the script references by file and path
+// identifier. Each type's tree is walked once, and each object costs one look-up.
+struct SerializedFile::ScriptExtraction
+{
+    std::vector<int64_t> offsets;
+    std::unordered_map<uint64_t, int16_t> references;
+};
 
 template<bool kSwap>
 bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const uint8_t* block, size_t blockSize,
@@ -336,11 +381,12 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
 
     // Types.
     const int32_t typeCount = cursor.template Read<int32_t>();
-    if (!cursor.ok || !cursor.CountFits(typeCount, 4))
+    if (!cursor.ok || !cursor.CountFits(typeCount, MinimumTypeEntrySize(version, m_HasTypeTrees)))
         return false;
     m_Types.clear();
     m_Types.resize(static_cast<size_t>(typeCount));
     std::unordered_map<int32_t, uint32_t> keys;
+    m_TypesByKey.clear();
     for (int32_t i = 0; i < typeCount; ++i)
     {
         int32_t key;
@@ -348,6 +394,8 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             return false;
         if (version < 16)
             keys.emplace(key, static_cast<uint32_t>(i));
+        const SerializedTypeEntry& read = m_Types[i];
+        m_TypesByKey.emplace(TypeKey(read.classID, read.stripped, read.scriptTypeIndex), static_cast<uint32_t>(i));
     }
     if (version >= 7 && version <= 13)
         cursor.Skip(4);
@@ -359,6 +407,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     m_Objects.clear();
     m_Objects.reserve(static_cast<size_t>(objectCount));
     std::vector<bool> seen(m_Types.size(), version >= 17);
+    ScriptExtraction scripts;
     for (int32_t i = 0; i < objectCount; ++i)
     {
         int64_t pathID;
@@ -396,7 +445,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
                 return false;
             if (m_Types[typeIndex].classID == -1)
             {
-                m_Types[typeIndex].classID = objectClassID;
+                SetTypeKey(typeIndex, objectClassID, m_Types[typeIndex].stripped, m_Types[typeIndex].scriptTypeIndex);
                 m_Types[typeIndex].type = TypeForClassID(objectClassID);
                 m_Types[typeIndex].compareLayout = false;
             }
@@ -414,8 +463,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         const uint64_t absoluteStart = uint64_t(byteStart) + dataOffset;
         if (version <= 10 && m_Types[typeIndex].classID == kClassCodeBehaviour)
         {
-            if (!ExtractScriptType(m_Types[typeIndex], m_BasePosition + absoluteStart, byteSize,
-                                                          scriptTypeIndex))
+            if (!ExtractScriptType(typeIndex, m_BasePosition + absoluteStart, byteSize, scripts, scriptTypeIndex))
                 return false;
         }
 
@@ -425,12 +473,11 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             if (!seen[typeIndex])
             {
                 seen[typeIndex] = true;
-                m_Types[typeIndex].stripped = stripped;
-                m_Types[typeIndex].scriptTypeIndex = scriptTypeIndex;
+                SetTypeKey(typeIndex, m_Types[typeIndex].classID, stripped, scriptTypeIndex);
             }
             if (m_Types[typeIndex].stripped != stripped)
             {
-                LogError(FormatString("Invalid serialized file. File: \"%s\"", GetPath()));
+                LogInvalidFile(GetPath());
                 return false;
             }
             if (m_Types[typeIndex].scriptTypeIndex != scriptTypeIndex)
@@ -444,7 +491,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             return false;
         if ((m_BasePosition + absoluteStart) % kObjectAlignment != 0)
         {
-            LogError(FormatString("Invalid serialized file. File: \"%s\"", GetPath()));
+            LogInvalidFile(GetPath());
             return false;
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});
@@ -514,28 +561,36 @@ template bool SerializedFile::ReadMetadata<false>(uint32_t, uint32_t, const uint
 template bool SerializedFile::ReadMetadata<true>(uint32_t, uint32_t, const uint8_t*, size_t, uint64_t);
 
 // Old files keep the script of a script behaviour only in its data: the "m_Script" reference.
-bool SerializedFile::ExtractScriptType(const SerializedTypeEntry& entry, uint64_t objectStart, uint64_t objectSize,
-                                       int16_t& outIndex)
+bool SerializedFile::ExtractScriptType(uint32_t typeIndex, uint64_t objectStart, uint64_t objectSize,
+                                       ScriptExtraction& known, int16_t& outIndex)
 {
-    const TypeTreeIterator root = entry.tree ? entry.tree->Root() : TypeTreeIterator();
-    bool found = false;
-    uint64_t offset = 0;
-    for (TypeTreeIterator field = root.IsNull() ? TypeTreeIterator() : root.Children(); !field.IsNull();
-         field = field.Next())
+    if (known.offsets.size() <= typeIndex)
+        known.offsets.resize(m_Types.size(), -2);
+    int64_t& cached = known.offsets[typeIndex];
+    if (cached == -2)
     {
-        if (std::strcmp(field.Name(), "m_Script") == 0)
+        const SerializedTypeEntry& entry = m_Types[typeIndex];
+        const TypeTreeIterator root = entry.tree ? entry.tree->Root() : TypeTreeIterator();
+        cached = -1;
+        uint64_t offset = 0;
+        for (TypeTreeIterator field = root.IsNull() ? TypeTreeIterator() : root.Children(); !field.IsNull();
+             field = field.Next())
         {
-            found = true;
-            break;
+            if (std::strcmp(field.Name(), "m_Script") == 0)
+            {
+                cached = static_cast<int64_t>(offset);
+                break;
+            }
+            const int32_t size = field.GetNode().m_ByteSize;
+            if (size < 0)
+                break;
+            offset += static_cast<uint64_t>(size);
+            if (field.GetNode().m_MetaFlag & kAlignBytesFlag)
+                offset = (offset + 3) & ~uint64_t(3);
         }
-        const int32_t size = field.GetNode().m_ByteSize;
-        if (size < 0)
-            break;
-        offset += static_cast<uint64_t>(size);
-        if (field.GetNode().m_MetaFlag & kAlignBytesFlag)
-            offset = (offset + 3) & ~uint64_t(3);
     }
-    if (!found || offset + 8 > objectSize || objectStart + offset + 8 > m_AvailableSize)
+    const uint64_t offset = static_cast<uint64_t>(cached);
+    if (cached < 0 || offset + 8 > objectSize || objectStart + offset + 8 > m_AvailableSize)
     {
         LogError("Script extraction failure");
         return false;
@@ -551,29 +606,47 @@ bool SerializedFile::ExtractScriptType(const SerializedTypeEntry& entry, uint64_
         fileID = ByteSwapped(fileID);
         pathID = ByteSwapped(pathID);
     }
-    for (size_t i = 0; i < m_ScriptTypes.size(); ++i)
-        if (m_ScriptTypes[i].localSerializedFileIndex == fileID && m_ScriptTypes[i].localIdentifierInFile == pathID)
-        {
-            outIndex = static_cast<int16_t>(i);
-            return true;
-        }
+    // The table holds only references this search added (old files list no script types).
+    const uint64_t key = (uint64_t(uint32_t(fileID)) << 32) | uint32_t(pathID);
+    const auto found = known.references.find(key);
+    if (found != known.references.end())
+    {
+        outIndex = found->second;
+        return true;
+    }
     if (m_ScriptTypes.size() >= 0x7FFF)
         return false;
     m_ScriptTypes.push_back(ScriptTypeReference{fileID, pathID});
     outIndex = static_cast<int16_t>(m_ScriptTypes.size() - 1);
+    known.references.emplace(key, outIndex);
     return true;
 }
 
 // ---- Types and legacy class remapping -----------------------------------------------------------
 
+uint64_t SerializedFile::TypeKey(int32_t classID, bool stripped, int16_t scriptTypeIndex)
+{
+    return (uint64_t(uint32_t(classID)) << 32) | (uint64_t(uint16_t(scriptTypeIndex)) << 1) | (stripped ? 1u : 0u);
+}
+
+void SerializedFile::SetTypeKey(uint32_t index, int32_t classID, bool stripped, int16_t scriptTypeIndex)
+{
+    SerializedTypeEntry& entry = m_Types[index];
+    m_TypesByKey.erase({TypeKey(entry.classID, entry.stripped, entry.scriptTypeIndex), index});
+    entry.classID = classID;
+    entry.stripped = stripped;
+    entry.scriptTypeIndex = scriptTypeIndex;
+    m_TypesByKey.emplace(TypeKey(classID, stripped, scriptTypeIndex), index);
+}
+
 uint32_t SerializedFile::FindOrAddType(int32_t classID, bool stripped, int16_t scriptTypeIndex, int32_t sourceIndex)
 {
-    for (size_t i = 0; i < m_Types.size(); ++i)
+    if (sourceIndex < 0 || m_Types[sourceIndex].classID == classID)
     {
-        const SerializedTypeEntry& entry = m_Types[i];
-        if (entry.classID == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex &&
-            (sourceIndex < 0 || m_Types[sourceIndex].classID == classID))
-            return static_cast<uint32_t>(i);
+        const uint64_t key = TypeKey(classID, stripped, scriptTypeIndex);
+        const auto first = m_TypesByKey.lower_bound({key, 0u});
+        if (first != m_TypesByKey.end() && first->first == key)
+            return first->second;
     }
     SerializedTypeEntry added;
     added.classID = classID;
@@ -582,14 +655,15 @@ uint32_t SerializedFile::FindOrAddType(int32_t classID, bool stripped, int16_t s
     added.scriptTypeIndex = scriptTypeIndex;
     m_Types.push_back(std::move(added));
     const uint32_t index = static_cast<uint32_t>(m_Types.size() - 1);
+    m_TypesByKey.emplace(TypeKey(classID, stripped, scriptTypeIndex), index);
     if (sourceIndex >= 0)
     {
         const SerializedTypeEntry& source = m_Types[sourceIndex];
         SerializedTypeEntry& entry = m_Types[index];
         if (std::memcmp(source.typeHash, entry.typeHash, sizeof(entry.typeHash)) == 0)
             return index;
-        if (source.tree)
-            entry.tree.reset(new TypeTree(*source.tree));
+        // Shared, not copied: a file may split one stored type into an entry per object.
+        entry.tree = source.tree;
         std::memcpy(entry.typeHash, source.typeHash, sizeof(entry.typeHash));
     }
     return index;

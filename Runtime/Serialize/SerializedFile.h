@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -51,7 +53,8 @@ struct SerializedTypeEntry
     bool stripped;
     bool compareLayout;            // the stored tree may be compared with the running class
     int16_t scriptTypeIndex;       // -1 none
-    std::unique_ptr<TypeTree> tree;  // null without type trees
+    // Null without type trees; entries split from one stored type (FindOrAddType) share its tree.
+    std::shared_ptr<const TypeTree> tree;
     int32_t compareState;          // -1 not compared, 0 equal to the running layout, 1 differs
 };
 
@@ -171,11 +174,19 @@ private:
     int32_t OpenCommon(ResourceImage* const images[3], uint32_t options, uint32_t basePosition, int64_t availableSize);
     const ObjectEntry* FindObject(int64_t pathID) const;
     ExternalReference& AppendExternal();
-    bool ExtractScriptType(const SerializedTypeEntry& entry, uint64_t objectStart, uint64_t objectSize,
+    struct ScriptExtraction;
+    bool ExtractScriptType(uint32_t typeIndex, uint64_t objectStart, uint64_t objectSize, ScriptExtraction& known,
                            int16_t& outIndex);
+    // Changes the fields FindOrAddType matches on, keeping m_TypesByKey in step.
+    void SetTypeKey(uint32_t index, int32_t classID, bool stripped, int16_t scriptTypeIndex);
+    static uint64_t TypeKey(int32_t classID, bool stripped, int16_t scriptTypeIndex);
     void ReportLayoutMismatch(SerializedReadTarget& object, int32_t classID, size_t read, size_t expected);
 
     std::vector<SerializedTypeEntry> m_Types;
+    // (class, stripped flag, script type index) and table index of every type entry: the first
+    // entry of a key in table order is found without a scan of the table (a file may split its
+    // types into an entry per object).
+    std::set<std::pair<uint64_t, uint32_t>> m_TypesByKey;
     dynamic_array<ObjectEntry> m_Objects;
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
     std::vector<std::unique_ptr<ExternalReference[]>> m_ExternalBlocks;

@@ -1,8 +1,11 @@
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonString.h"
@@ -56,13 +59,14 @@ void LogInvalidHeader()
 }
 
 TypeTree::TypeTree(MemLabelIdentifier label)
-    : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_LayoutMemo(nullptr)
+    : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_LayoutMemo(nullptr), m_Extents(nullptr)
 {
     m_Nodes.push_back(MakeNode(0));
 }
 
 TypeTree::TypeTree(const TypeTree& other)
-    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr)
+    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr),
+      m_Extents(nullptr)
 {
 }
 
@@ -114,6 +118,116 @@ void TypeTree::FreeLayoutMemo()
     std::atomic<uint64_t>* memo = m_LayoutMemo.exchange(nullptr, std::memory_order_acq_rel);
     if (memo != nullptr)
         LabeledFree(memo, m_Nodes.get_memory_label());
+    TypeTreeNodeExtent* extents = m_Extents.exchange(nullptr, std::memory_order_acq_rel);
+    if (extents != nullptr)
+        LabeledFree(extents, m_Nodes.get_memory_label());
+}
+
+// ---- Extents -----------------------------------------------------------------------------------
+
+namespace
+{
+inline uint64_t Far(uint64_t a, uint64_t b)
+{
+    const uint64_t sum = a + b;
+    return sum < TypeTreeNodeExtent::kFar ? sum : TypeTreeNodeExtent::kFar;
+}
+}
+
+const TypeTreeNodeExtent* TypeTree::GetExtents() const
+{
+    TypeTreeNodeExtent* extents = m_Extents.load(std::memory_order_acquire);
+    if (extents != nullptr || m_Nodes.empty())
+        return extents;
+    TypeTreeNodeExtent* fresh = BuildExtents();
+    if (m_Extents.compare_exchange_strong(extents, fresh, std::memory_order_acq_rel))
+        return fresh;
+    LabeledFree(fresh, m_Nodes.get_memory_label());
+    return extents;
+}
+
+// Stepping over a node's data: a node of a fixed size spans its size; an array of variable size
+// spans its count and then its elements; any other node its children in order; a node that
+// aligns then moves to the next multiple of 4. Children follow their parent in the node list,
+// so one pass from the last node to the first sees every child before its parent, and every
+// next sibling before the node itself.
+TypeTreeNodeExtent* TypeTree::BuildExtents() const
+{
+    const uint32_t count = static_cast<uint32_t>(m_Nodes.size());
+    void* memory = LabeledMalloc(count * sizeof(TypeTreeNodeExtent), 16, m_Nodes.get_memory_label(), 0, __FILE__,
+                                 __LINE__);
+    TypeTreeNodeExtent* extents = static_cast<TypeTreeNodeExtent*>(memory);
+    const TypeTreeNode* nodes = m_Nodes.data();
+
+    // Next siblings: the open node of each level on a stack of rising levels.
+    {
+        dynamic_array<uint32_t> open(kMemTempAlloc);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            extents[i].nextSibling = TypeTreeNodeExtent::kNone;
+            const uint8_t level = nodes[i].m_Level;
+            while (!open.empty() && nodes[open.back()].m_Level > level)
+                open.pop_back();
+            if (!open.empty() && nodes[open.back()].m_Level == level)
+            {
+                extents[open.back()].nextSibling = i;
+                open.pop_back();
+            }
+            open.push_back(i);
+        }
+    }
+
+    for (uint32_t i = count; i-- > 0;)
+    {
+        const TypeTreeNode& node = nodes[i];
+        TypeTreeNodeExtent& extent = extents[i];
+        const bool align = (node.m_MetaFlag & kAlignBytesFlag) != 0;
+        const uint32_t firstChild =
+            i + 1 < count && nodes[i + 1].m_Level == node.m_Level + 1 ? i + 1 : TypeTreeNodeExtent::kNone;
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
+        {
+            extent.readsCounts = false;
+            extent.minimumSize = static_cast<uint64_t>(node.m_ByteSize);
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = static_cast<uint64_t>(node.m_ByteSize);
+        }
+        else if (node.m_IsArray)
+        {
+            extent.readsCounts = true;
+            extent.minimumSize = 4;
+        }
+        else
+        {
+            extent.readsCounts = false;
+            extent.minimumSize = 0;
+            for (uint32_t child = firstChild; child != TypeTreeNodeExtent::kNone; child = extents[child].nextSibling)
+            {
+                extent.readsCounts |= extents[child].readsCounts;
+                extent.minimumSize = Far(extent.minimumSize, extents[child].minimumSize);
+            }
+            // The children of a node that reads no count form one run.
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = firstChild == TypeTreeNodeExtent::kNone ? 0 : extents[firstChild].runSpan[r];
+        }
+        if (extent.readsCounts)
+        {
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = extent.runSpan[r] = 0;
+            extent.runEnd = i;
+            continue;
+        }
+        if (align)
+            for (uint64_t r = 0; r < 4; ++r)
+                extent.span[r] = std::min(((r + extent.span[r] + 3) & ~uint64_t(3)) - r, TypeTreeNodeExtent::kFar);
+        const uint32_t next = extent.nextSibling;
+        extent.runEnd = next == TypeTreeNodeExtent::kNone ? TypeTreeNodeExtent::kNone : extents[next].runEnd;
+        for (uint64_t r = 0; r < 4; ++r)
+        {
+            const uint64_t after = next == TypeTreeNodeExtent::kNone ? 0 : extents[next].runSpan[(r + extent.span[r]) & 3];
+            extent.runSpan[r] = Far(extent.span[r], after);
+        }
+    }
+    return extents;
 }
 
 void TypeTree::Reset()
@@ -197,6 +311,26 @@ bool TypeTree::IsValidStringOffset(uint32_t offset) const
     return std::memchr(m_Strings.data() + offset, 0, size - offset) != nullptr;
 }
 
+// The texts a legacy read has put in the string buffer, by their place in the input (which
+// outlives the read): a tree of many distinct names is read in linear time.
+struct TypeTree::LegacyTexts
+{
+    std::unordered_map<std::string_view, uint32_t> offsets;
+};
+
+uint32_t TypeTree::InternReadText(const char* text, LegacyTexts& texts)
+{
+    if (const char* common = CommonString::Find(text))
+        return CommonString::GetOffset(common) | kCommonStringBit;
+    const auto [found, added] = texts.offsets.try_emplace(std::string_view(text), 0u);
+    if (added)
+    {
+        found->second = static_cast<uint32_t>(m_Strings.size());
+        m_Strings.insert(m_Strings.end(), text, std::strlen(text) + 1);
+    }
+    return found->second;
+}
+
 bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap)
 {
     if (cursor == nullptr || end < cursor)
@@ -213,7 +347,8 @@ bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int formatVersio
     else
     {
         Reset();
-        ok = ReadNodeLegacy(0, at, end, formatVersion, swap, 0);
+        LegacyTexts texts;
+        ok = ReadNodeLegacy(0, at, end, formatVersion, swap, 0, texts);
     }
     if (!ok)
     {
@@ -268,7 +403,7 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
 }
 
 bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion,
-                              bool swap, int depth)
+                              bool swap, int depth, LegacyTexts& texts)
 {
     const char* typeName = ReadCString(cursor, end);
     if (typeName == nullptr)
@@ -278,11 +413,11 @@ bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const 
         typeName = "int";
     else if (std::strcmp(typeName, "UInt32") == 0)
         typeName = "unsigned int";
-    const uint32_t typeOffset = InternString(typeName);
+    const uint32_t typeOffset = InternReadText(typeName, texts);
     const char* name = ReadCString(cursor, end);
     if (name == nullptr)
         return false;
-    const uint32_t nameOffset = InternString(name);
+    const uint32_t nameOffset = InternReadText(name, texts);
 
     int32_t byteSize = 0, index = -1, isArray = 0, version = 0, metaFlags = 0, childCount = 0;
     if (!ReadInt32(cursor, end, swap, byteSize))
@@ -323,7 +458,7 @@ bool TypeTree::ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const 
     for (int32_t i = 0; i < childCount; ++i)
     {
         const TypeTreeIterator child = AddChildNode(self);
-        if (!ReadNodeLegacy(child.GetIndex(), cursor, end, formatVersion, swap, depth + 1))
+        if (!ReadNodeLegacy(child.GetIndex(), cursor, end, formatVersion, swap, depth + 1, texts))
             return false;
     }
     return true;

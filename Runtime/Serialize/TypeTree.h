@@ -41,6 +41,24 @@ struct TypeTreeNode
 };
 static_assert(sizeof(TypeTreeNode) == 24, "the blob form stores nodes as 24 bytes");
 
+// How far a node's stored data reaches, for readers that step over stored fields without reading
+// them (TypeTree::GetExtents). A node "reads counts" when stepping over it needs an array count
+// from the data (it is, or holds, an array of variable size); every other node spans a distance
+// that depends only on where it starts, through alignment (by start position % 4).
+struct TypeTreeNodeExtent
+{
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Distances are capped here, beyond any object's data, so sums of them never wrap.
+    static constexpr uint64_t kFar = uint64_t(1) << 48;
+
+    uint64_t minimumSize;  // the fewest stored bytes the node takes (a node that reads counts: >= 4)
+    uint64_t span[4];      // nodes that read no count: from start p to the end of the node, by p % 4
+    uint64_t runSpan[4];   // the same over this node and its next siblings up to runEnd
+    uint32_t nextSibling;  // kNone: the last child of its parent
+    uint32_t runEnd;       // the first sibling from this node on that reads counts (kNone: none)
+    bool readsCounts;
+};
+
 class TypeTree
 {
 public:
@@ -111,23 +129,32 @@ public:
     uint64_t GetLayoutMemo(uint32_t node) const;
     void SetLayoutMemo(uint32_t node, uint64_t value) const;
 
+    // One extent per node (null for a tree without nodes), worked out on first use in one pass
+    // over the nodes and kept until the tree changes; readers on several threads may share it.
+    const TypeTreeNodeExtent* GetExtents() const;
+
 private:
     void ForgetLayoutMemo()
     {
-        if (m_LayoutMemo.load(std::memory_order_relaxed) != nullptr)
+        if (m_LayoutMemo.load(std::memory_order_relaxed) != nullptr ||
+            m_Extents.load(std::memory_order_relaxed) != nullptr)
             FreeLayoutMemo();
     }
     void FreeLayoutMemo();
+    TypeTreeNodeExtent* BuildExtents() const;
 
     bool ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap);
+    struct LegacyTexts;
     bool ReadNodeLegacy(uint32_t nodeIndex, const uint8_t*& cursor, const uint8_t* end, int formatVersion, bool swap,
-                        int depth);
+                        int depth, LegacyTexts& texts);
+    uint32_t InternReadText(const char* text, LegacyTexts& texts);
     bool IsValidStringOffset(uint32_t offset) const;
 
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_Strings;
     dynamic_array<int32_t> m_ByteOffsets;
     mutable std::atomic<std::atomic<uint64_t>*> m_LayoutMemo;
+    mutable std::atomic<TypeTreeNodeExtent*> m_Extents;
 };
 
 // ---- Inline walking (hot in the type-tree read) ------------------------------------------------

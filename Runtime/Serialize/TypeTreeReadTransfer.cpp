@@ -1,5 +1,17 @@
+// TypeTreeReadTransfer: the read of object data through a stored layout.
+//
+// The readers' contract, for this reader as for every reader of outside data: every count, size
+// and offset that comes from the input is checked against the bytes left before it is used; no
+// allocation is larger than a small multiple of the input; the time taken is linear in the input.
+// Here: array counts are held to the bytes left in the object (each element taking at least the
+// least stored size its tree gives it) and, before a container is sized, to what the running
+// element may take for them; stepping over stored data costs steps in proportion to the bytes
+// stepped over (TypeTree::GetExtents); reads outside the object yield zeros and one
+// corrupted-file message.
+
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -26,18 +38,31 @@ inline bool IsVariable(const TypeTreeNode& node)
     return node.m_ByteSize < 0 || (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) != 0;
 }
 
-// The fewest stored bytes one element takes: its size when fixed; a variable element holds at
-// least one array count.
-inline size_t MinimumStoredSize(const TypeTreeNode& element)
-{
-    if (element.m_ByteSize < 0)
-        return 4;
-    return element.m_ByteSize > 0 ? static_cast<size_t>(element.m_ByteSize) : 1;
-}
-
 inline size_t AlignTo4(size_t position)
 {
     return (position + 3) & ~size_t(3);
+}
+
+// Positions stop at TypeTreeNodeExtent::kFar, beyond any data: a read there is out of bounds.
+inline size_t Advance(size_t position, uint64_t distance)
+{
+    const uint64_t to = static_cast<uint64_t>(position) + distance;
+    return static_cast<size_t>(to < TypeTreeNodeExtent::kFar ? to : TypeTreeNodeExtent::kFar);
+}
+
+// The end of `count` elements that read no count from `position`. Every element after the first
+// starts where the first ended modulo 4: spans without alignment are the same from any start,
+// and one that aligns ends alike from any start.
+size_t EndOfElements(const TypeTreeNodeExtent& extent, size_t position, int64_t count)
+{
+    if (count <= 0)
+        return position;
+    position = Advance(position, extent.span[position & 3]);
+    const uint64_t step = extent.span[position & 3];
+    const uint64_t rest = static_cast<uint64_t>(count - 1);
+    if (step != 0 && rest > TypeTreeNodeExtent::kFar / step)
+        return static_cast<size_t>(TypeTreeNodeExtent::kFar);
+    return Advance(position, rest * step);
 }
 }
 
@@ -56,7 +81,8 @@ const uint32_t s_IntHint = TypeTreeReadTransfer::CommonTypeOffset("int");
 }
 
 TypeTreeReadTransfer::TypeTreeReadTransfer()
-    : m_ByteStart(0), m_ByteSize(0), m_Tree(nullptr), m_Nodes(nullptr), m_NodeCount(0), m_DidReadLastProperty(false),
+    : m_ByteStart(0), m_ByteSize(0), m_Tree(nullptr), m_Nodes(nullptr), m_Extents(nullptr), m_NodeCount(0),
+      m_DidReadLastProperty(false),
       m_TypelessDataPosition(0), m_SkippedFields(0), m_SequentialEnd(0), m_SequentialOutOfBounds(false)
 {
 }
@@ -70,6 +96,7 @@ bool TypeTreeReadTransfer::SetupRead(CacheReaderBase& cache, const TypeTreeItera
     m_Tree = oldBaseType.GetTree();
     m_Nodes = m_Tree ? m_Tree->GetNodes().data() : nullptr;
     m_NodeCount = m_Tree ? static_cast<uint32_t>(m_Tree->GetNodeCount()) : 0;
+    m_Extents = m_NodeCount != 0 ? m_Tree->GetExtents() : nullptr;
     m_ByteStart = byteStart;
     m_ByteSize = byteSize;
     m_Positions.clear();
@@ -133,6 +160,7 @@ int TypeTreeReadTransfer::BeginRoot(const char* name, const char* typeName)
     entry.node = root;
     entry.searchNode = FirstChild(root);
     entry.position = m_ByteStart;
+    entry.furthestNode = kNoNode;
     entry.searchPosition = m_ByteStart;
     entry.knownEnd = kUnknownEnd;
     entry.typeName = typeName;
@@ -154,9 +182,9 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
     uint32_t match = kNoNode;
     size_t position;
     {
-        const PositionEntry& parent = m_Positions[parentIndex];
+        PositionEntry& parent = m_Positions[parentIndex];
+        // Names first, positions after: a field that is not stored costs no step over the data.
         // From the previous match: fields read in stored order match at once.
-        position = parent.searchPosition;
         for (uint32_t child = parent.searchNode; child != kNoNode; child = NextSibling(child))
         {
             if (SameName(tree, Node(child).m_NameStrOffset, name, nameHint))
@@ -164,13 +192,13 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
                 match = child;
                 break;
             }
-            position = SkipStoredField(child, position);
         }
+        uint32_t from = parent.searchNode;
+        position = parent.searchPosition;
         if (match == kNoNode)
         {
             // Then all children from the first, under the current or an old name.
             const std::set<std::string>* oldNames = FindAllowNameConversions(parent.typeName, name);
-            position = parent.position;
             for (uint32_t child = FirstChild(parent.node); child != kNoNode; child = NextSibling(child))
             {
                 const char* childName = tree.GetString(Node(child).m_NameStrOffset);
@@ -179,10 +207,29 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
                     match = child;
                     break;
                 }
-                position = SkipStoredField(child, position);
             }
             if (match == kNoNode)
                 return 0;
+            // The match's position from the nearest child before it whose position is known.
+            from = FirstChild(parent.node);
+            position = parent.position;
+            if (parent.searchNode != kNoNode && parent.searchNode <= match)
+            {
+                from = parent.searchNode;
+                position = parent.searchPosition;
+            }
+        }
+        if (parent.furthestNode != kNoNode && parent.furthestNode <= match && parent.furthestNode > from)
+        {
+            from = parent.furthestNode;
+            position = parent.furthestPosition;
+        }
+        for (uint32_t child = from; child != match; child = NextSibling(child))
+            position = SkipStoredField(child, position);
+        if (parent.furthestNode == kNoNode || match > parent.furthestNode)
+        {
+            parent.furthestNode = match;
+            parent.furthestPosition = position;
         }
     }
 
@@ -205,8 +252,7 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
                 at = array.cachedElementIndex;
                 position = array.cachedPosition;
             }
-            for (; at < index && !m_Cache.IsOutOfBounds(); ++at)
-                position = SkipStoredField(match, position);
+            position = SkipStoredElements(match, position, index - at);
             array.cachedElementIndex = index;
             array.cachedPosition = position;
         }
@@ -221,6 +267,7 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
     entry.node = match;
     entry.searchNode = FirstChild(match);
     entry.position = position;
+    entry.furthestNode = kNoNode;
     entry.searchPosition = position;
     entry.knownEnd = kUnknownEnd;
     entry.typeName = typeName;
@@ -256,6 +303,9 @@ void TypeTreeReadTransfer::EndTransferSlow()
         end = closed.searchPosition;
     if (end != kUnknownEnd && (node.m_MetaFlag & kAlignBytesFlag) != 0)
         end = AlignTo4(end);
+    // A field whose span reads no count ends where its extent says, however much of it was read.
+    if (end == kUnknownEnd && !m_Extents[closedNode].readsCounts)
+        end = Advance(closed.position, m_Extents[closedNode].span[closed.position & 3]);
     m_Positions.pop_back();
     if (end == kUnknownEnd || m_Positions.empty())
         return;
@@ -295,56 +345,84 @@ int32_t TypeTreeReadTransfer::CheckArrayCount(int32_t count, uint32_t element, s
 {
     if (count == 0 || m_Cache.IsOutOfBounds())
         return 0;
-    const size_t left = dataPosition < RangeEnd() ? RangeEnd() - dataPosition : 0;
-    uint64_t needed = UINT64_MAX;
-    if (count > 0 && element != kNoNode)
-        needed = static_cast<uint64_t>(count) * MinimumStoredSize(Node(element));
-    if (needed > left)
+    const uint64_t left = dataPosition < RangeEnd() ? RangeEnd() - dataPosition : 0;
+    // Elements of no stored bytes still take one each here, so a count never exceeds the bytes left.
+    const uint64_t minimum = element != kNoNode ? std::max<uint64_t>(m_Extents[element].minimumSize, 1) : 0;
+    if (count < 0 || minimum == 0 || static_cast<uint64_t>(count) > left / minimum)
     {
         // Reported through the bounds check (once per run); nothing is allocated for it.
+        const uint64_t needed = count < 0 || minimum == 0 ? UINT64_MAX : static_cast<uint64_t>(count) * minimum;
         m_Cache.CheckBounds(dataPosition, needed > SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(needed));
         return 0;
     }
     return count;
 }
 
+int32_t TypeTreeReadTransfer::CheckRunningArrayCount(int32_t count, size_t runningMinimum, size_t runningSize)
+{
+    if (count <= 0 || m_Arrays.empty())
+        return count;
+    ArrayEntry& array = m_Arrays.back();
+    const size_t dataPosition = array.dataPosition;
+    const uint64_t left = dataPosition < RangeEnd() ? RangeEnd() - dataPosition : 0;
+    const uint64_t needed = static_cast<uint64_t>(count) * std::max<uint64_t>(runningMinimum, 1);
+    const uint64_t memory = static_cast<uint64_t>(count) * runningSize;
+    if (needed <= left || memory / kReadAllocationFactor <= left)
+        return count;
+    m_Cache.CheckBounds(dataPosition, needed > SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(needed));
+    array.count = 0;
+    return 0;
+}
+
 size_t TypeTreeReadTransfer::SkipStoredField(uint32_t field, size_t position)
 {
     ++m_SkippedFields;
+    const TypeTreeNodeExtent& extent = m_Extents[field];
+    if (!extent.readsCounts)
+        return Advance(position, extent.span[position & 3]);
     const TypeTreeNode& node = Node(field);
-    if (IsVariable(node))
+    if (node.m_IsArray)
     {
-        if (node.m_IsArray)
-        {
-            const uint32_t element = ArrayElement(field);
-            const int32_t count = CheckArrayCount(ReadInt32At(position), element, position + 4);
-            position += 4;
-            if (count > 0)
-            {
-                const TypeTreeNode& e = Node(element);
-                if (!IsVariable(e) && (e.m_MetaFlag & kAlignBytesFlag) == 0)
-                {
-                    position += static_cast<size_t>(count) * static_cast<size_t>(e.m_ByteSize);
-                }
-                else
-                {
-                    for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
-                        position = SkipStoredField(element, position);
-                }
-            }
-        }
-        else
-        {
-            for (uint32_t child = FirstChild(field); child != kNoNode && !m_Cache.IsOutOfBounds(); child = NextSibling(child))
-                position = SkipStoredField(child, position);
-        }
+        const uint32_t element = ArrayElement(field);
+        const int32_t count = CheckArrayCount(ReadInt32At(position), element, position + 4);
+        position = SkipStoredElements(element, position + 4, count);
     }
     else
     {
-        position += static_cast<size_t>(node.m_ByteSize);
+        // Runs of children that read no count are one step each.
+        uint32_t child = FirstChild(field);
+        while (child != kNoNode && !m_Cache.IsOutOfBounds())
+        {
+            const TypeTreeNodeExtent& c = m_Extents[child];
+            if (c.readsCounts)
+            {
+                position = SkipStoredField(child, position);
+                child = c.nextSibling;
+            }
+            else
+            {
+                position = Advance(position, c.runSpan[position & 3]);
+                child = c.runEnd;
+            }
+        }
     }
     if (node.m_MetaFlag & kAlignBytesFlag)
         position = AlignTo4(position);
+    return position;
+}
+
+size_t TypeTreeReadTransfer::SkipStoredElements(uint32_t element, size_t position, int64_t count)
+{
+    if (count <= 0 || element == kNoNode)
+        return position;
+    const TypeTreeNodeExtent& extent = m_Extents[element];
+    if (!extent.readsCounts)
+    {
+        ++m_SkippedFields;
+        return EndOfElements(extent, position, count);
+    }
+    for (int64_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        position = SkipStoredField(element, position);
     return position;
 }
 
@@ -410,9 +488,8 @@ void TypeTreeReadTransfer::EndArrayTransfer()
         }
         else if (element != kNoNode)
         {
-            const TypeTreeNode& e = Node(element);
-            if (!IsVariable(e) && (e.m_MetaFlag & kAlignBytesFlag) == 0)
-                entry.knownEnd = array.dataPosition + static_cast<size_t>(array.count) * static_cast<size_t>(e.m_ByteSize);
+            if (!m_Extents[element].readsCounts)
+                entry.knownEnd = EndOfElements(m_Extents[element], array.dataPosition, array.count);
             else if (array.cachedElementIndex == array.count && array.elementIndex == array.count)
                 entry.knownEnd = array.cachedPosition;
         }

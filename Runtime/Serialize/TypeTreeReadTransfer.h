@@ -23,9 +23,10 @@
 // from the first; arrays of fixed-size elements are read without a name search per element, and
 // arrays of plain values or of structures stored as laid out in memory as one block.
 //
-// Stored data is untrusted: positions are 64-bit, array counts are checked against the bytes
-// left in the object before anything is allocated, and reads outside the object's range yield
-// zeros with one corrupted-file message per run (BlockCacheReader).
+// Stored data is untrusted (the readers' contract, TypeTreeReadTransfer.cpp): positions are
+// 64-bit, array counts are checked against the bytes left in the object before anything is
+// allocated, and reads outside the object's range yield zeros with one corrupted-file message per
+// run (BlockCacheReader).
 
 #include <cstddef>
 #include <cstdint>
@@ -270,6 +271,7 @@ private:
         T m_Inline[kInline];
     };
 
+    static constexpr uint64_t kReadAllocationFactor = 8;
     static constexpr size_t kUnknownEnd = SIZE_MAX;
     static constexpr uint32_t kNoNode = UINT32_MAX;
 
@@ -281,6 +283,8 @@ private:
         size_t position;          // absolute position of the field's stored data
         size_t searchPosition;
         size_t knownEnd;          // where the field's data ends, when the array code knows it
+        uint32_t furthestNode;    // the furthest child whose position is known (kNoNode: none yet)
+        size_t furthestPosition;
         const char* typeName;     // the running type name
         int32_t expectedVersion;
     };
@@ -300,18 +304,7 @@ private:
         const uint32_t next = index + 1;
         return next < m_NodeCount && m_Nodes[next].m_Level == m_Nodes[index].m_Level + 1 ? next : kNoNode;
     }
-    uint32_t NextSibling(uint32_t index) const
-    {
-        const uint8_t level = m_Nodes[index].m_Level;
-        for (uint32_t i = index + 1; i < m_NodeCount; ++i)
-        {
-            if (m_Nodes[i].m_Level == level)
-                return i;
-            if (m_Nodes[i].m_Level < level)
-                break;
-        }
-        return kNoNode;
-    }
+    uint32_t NextSibling(uint32_t index) const { return m_Extents[index].nextSibling; }
     // The element node of an array node (the child after "size"); kNoNode when missing.
     uint32_t ArrayElement(uint32_t arrayNode) const
     {
@@ -350,6 +343,7 @@ private:
                     entry.node = child;
                     entry.searchNode = FirstChild(child);
                     entry.position = position;
+                    entry.furthestNode = kNoNode;
                     entry.searchPosition = position;
                     entry.knownEnd = kUnknownEnd;
                     entry.typeName = typeName;
@@ -396,11 +390,26 @@ private:
         }
     }
 
-    // Position after a stored field that starts at `position`.
+    // Position after a stored field that starts at `position`. The work is bounded by the bytes
+    // stepped over: a field that reads no count is one step whatever it holds, and each field
+    // that reads counts takes at least the 4 bytes of a count.
     size_t SkipStoredField(uint32_t node, size_t position);
+    // Position after `count` consecutive elements of node `element` from `position`: one step for
+    // elements that read no count (each then spans the same as the one before, or all align
+    // alike), else one walk per element.
+    size_t SkipStoredElements(uint32_t element, size_t position, int64_t count);
     int32_t ReadInt32At(size_t position);
-    // The count checked against the bytes left after it; refused counts read as 0.
+    // The count checked against the bytes left after it, each element taking at least its stored
+    // minimum (at least one byte); refused counts read as 0.
     int32_t CheckArrayCount(int32_t count, uint32_t element, size_t dataPosition);
+    // The count checked for the running container before it is sized: accepted when the binary
+    // read would accept it (`count` elements of at least `runningMinimum` bytes each fit in the
+    // bytes left after the count), or when the elements (`runningSize` bytes each) take at most
+    // kReadAllocationFactor times those bytes: a stored element may be narrower than the running
+    // one (a widened integer, a reference of an older format, fields added since), but never so
+    // much that the container outgrows its input. A refused count is reported as a corrupted
+    // file and reads as 0.
+    int32_t CheckRunningArrayCount(int32_t count, size_t runningMinimum, size_t runningSize);
     size_t RangeEnd() const { return m_ByteStart + m_ByteSize; }
 
     // One element after BeginTransfer("data", ...) answered `result`.
@@ -517,6 +526,7 @@ private:
     TypeTreeIterator m_OldBaseType;
     const TypeTree* m_Tree;
     const TypeTreeNode* m_Nodes;
+    const TypeTreeNodeExtent* m_Extents;
     uint32_t m_NodeCount;
     Stack<PositionEntry, 64> m_Positions;
     Stack<ArrayEntry, 32> m_Arrays;
@@ -568,6 +578,7 @@ void TypeTreeReadTransfer::TransferContiguousElements(Element* elements, int32_t
             PositionEntry& entry = m_Positions[top];
             entry.position = entry.searchPosition = base + static_cast<size_t>(i) * stride;
             entry.searchNode = firstChild;
+            entry.furthestNode = kNoNode;
             SerializeTraits<Element>::Transfer(elements[i], *this);
         }
         m_Arrays.back().elementIndex = count;
@@ -610,6 +621,7 @@ void TypeTreeReadTransfer::TransferSTLStyleArray(Container& data, TransferMetaFl
     // Absent: the container keeps its value, as every other absent field does.
     if (!BeginArrayTransfer("Array", "Array", count))
         return;
+    count = CheckRunningArrayCount(count, SerializeTraits<Element>::MinimumSerializedSize(), sizeof(Element));
     if constexpr (ContainerTraits::kContiguous)
     {
         ContainerTraits::ResizeForRead(data, static_cast<size_t>(count), m_MemLabel);
@@ -631,6 +643,10 @@ void TypeTreeReadTransfer::TransferSTLStyleMap(Map& data, TransferMetaFlags meta
     int32_t count = 0;
     if (!BeginArrayTransfer("Array", "Array", count))
         return;
+    count = CheckRunningArrayCount(count,
+                                   SerializeTraits<typename Map::key_type>::MinimumSerializedSize() +
+                                       SerializeTraits<typename Map::mapped_type>::MinimumSerializedSize(),
+                                   sizeof(Element));
     data.clear();
     TransferElementsOneByOne<Element>(count, [&data](Element&& e) { data.insert(data.end(), std::move(e)); });
     EndArrayTransfer();

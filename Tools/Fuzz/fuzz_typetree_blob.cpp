@@ -3,82 +3,20 @@
 //
 // Input: one mode byte (bit 0-1: format version 17, 10, 9 or 3; bit 2: other byte order), the
 // stored tree, then the object's bytes. Whatever the input, the readers must refuse it or read
-// it without touching memory outside the input or allocating beyond its size.
+// it without touching memory outside the input, allocating beyond a small multiple of its size or
+// taking time beyond a multiple of its size.
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
-
-namespace
-{
-// One field of each form the read handles.
-struct Target
-{
-    static const char* GetTypeString() { return "Target"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return false; }
-
-    int32_t m_Int = 0;
-    int16_t m_Short = 0;
-    EngineString m_Name;
-    std::vector<EngineString> m_Names;
-    std::map<EngineString, int32_t> m_Table;
-    dynamic_array<Vector3f> m_Points;
-    std::vector<float> m_Values;
-    StreamingInfo m_Stream;
-    dynamic_array<uint8_t> m_Blob;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        TRANSFER(m_Int);
-        TRANSFER(m_Short);
-        transfer.Align();
-        TRANSFER(m_Name);
-        TRANSFER(m_Names);
-        TRANSFER(m_Table);
-        TRANSFER(m_Points);
-        TRANSFER(m_Values);
-        transfer.TransferStreamingInfo(m_Stream, "m_Stream");
-        uint32_t size = 0;
-        transfer.TransferTypelessData(size, "m_Blob");
-        m_Blob.resize_initialized(size, 0);
-        transfer.TransferTypelessDataBytes(size, m_Blob.data());
-    }
-};
-
-bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
-void ConvertShortToInt(void* data, TypeTreeReadTransfer& transfer)
-{
-    int16_t stored = 0;
-    transfer.TransferBasicData(stored);
-    *static_cast<int32_t*>(data) = stored;
-}
-}
+#include "Tools/Fuzz/FuzzClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        StartEngine(EngineStartupOptions::ObjectModelOnly());
-        SetPrintfRedirect(&Quiet);
-        RegisterConverter("SInt16", "int", ConvertShortToInt);
-        RegisterAllowNameConversion("Target", "m_Label", "m_Name");
-        return true;
-    }();
-    (void)started;
+    StartFuzzedReaders();
     if (size < 1)
         return 0;
     static const int kVersions[4] = {17, 10, 9, 3};
@@ -90,12 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tree.Read(cursor, data + size, version, swap))
         return 0;
     size_t names = 0;
-    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+    const uint32_t count = static_cast<uint32_t>(tree.GetNodeCount());
+    for (uint32_t i = 0; i < count; ++i)
     {
         const TypeTreeIterator it(&tree, i);
         names += std::strlen(it.Name()) + std::strlen(it.TypeName());
-        it.Father();
-        it.Next();
+        // The walks up and along are linear searches: a few nodes at both ends, or the target
+        // would spend its time on them rather than on the readers.
+        if (i < 64 || count - i <= 64)
+        {
+            it.Father();
+            it.Next();
+        }
     }
     if (!tree.Root().IsNull())
     {
@@ -108,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(aligned.data(), cursor, static_cast<size_t>(data + size - cursor));
     MemoryCacheReader source(aligned.data(), static_cast<size_t>(data + size - cursor));
     TypeTreeReadTransfer transfer;
-    Target target;
+    FuzzRecord record;
     if (transfer.SetupRead(source, tree.Root(), 0, source.GetFileLength(), swap ? kSwapEndianess : 0, kMemTempAlloc))
-        transfer.Transfer(target, "Base");
+        transfer.Transfer(record, "Base");
     transfer.End();
     return names == SIZE_MAX ? 1 : 0;
 }

@@ -194,7 +194,7 @@ const ScriptFrame* ShadowStackFrames() { return detail::t_shadowStack.frames; }
 // [SECTION] Throwing
 // ============================================================================================
 
-void Throw(Ref<System::Exception> exception, std::source_location where) {
+void Throw(Ref<System::Exception> exception, SourceLocation where) {
   if (!exception.object()) {
     exception = Make<System::NullReferenceException>();
     if (!exception.object()) {
@@ -206,11 +206,11 @@ void Throw(Ref<System::Exception> exception, std::source_location where) {
     t_capturing = true;
     try {
       std::string trace;
-      trace += where.function_name();
+      trace += where.function;
       trace += " (at ";
-      trace += where.file_name();
+      trace += where.file;
       trace += ':';
-      trace += std::to_string(where.line());
+      trace += std::to_string(where.line);
       trace += ")\n";
       for (int i = ShadowStackDepth() - 1; i >= 0; --i) AppendFrame(trace, detail::t_shadowStack.frames[i].method);
       exception->_stackTraceString = System::String::FromUTF8(trace);

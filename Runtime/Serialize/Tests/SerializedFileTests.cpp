@@ -89,6 +89,63 @@ SerializeTestObject* MakeFilled(int32_t value)
     return object;
 }
 
+// Stored elements that take no bytes, in the forms a tree can give them.
+enum class EmptyElement
+{
+    kVariableWithoutChildren,
+    kZeroSizeThatAligns,
+    kStructureOfZeroSizeFields,
+};
+
+// A layout the running class does not know: "m_Grid", rows of cells that take no bytes, stored
+// before the class's "m_Int".
+TypeTree GridTree(EmptyElement kind)
+{
+    TypeTree tree;
+    tree.SetName(tree.Root(), "Base");
+    tree.SetTypeName(tree.Root(), "SerializeTestObject");
+    const TypeTreeIterator grid = AddStoredNode(tree, tree.Root(), "m_Grid", "vector", -1);
+    const TypeTreeIterator rows = AddStoredNode(tree, grid, "Array", "Array", -1, 0, true);
+    AddStoredNode(tree, rows, "size", "int", 4);
+    const TypeTreeIterator row = AddStoredNode(tree, rows, "data", "vector", -1);
+    const TypeTreeIterator cells = AddStoredNode(tree, row, "Array", "Array", -1, 0, true);
+    AddStoredNode(tree, cells, "size", "int", 4);
+    switch (kind)
+    {
+        case EmptyElement::kVariableWithoutChildren: AddStoredNode(tree, cells, "data", "Cell", -1); break;
+        case EmptyElement::kZeroSizeThatAligns: AddStoredNode(tree, cells, "data", "Cell", 0, kAlignBytesFlag); break;
+        case EmptyElement::kStructureOfZeroSizeFields:
+        {
+            const TypeTreeIterator cell = AddStoredNode(tree, cells, "data", "Cell", -1, kAnyChildUsesAlignBytesFlag);
+            AddStoredNode(tree, cell, "m_A", "Empty", 0, kAlignBytesFlag);
+            AddStoredNode(tree, cell, "m_B", "Empty", 0);
+            break;
+        }
+    }
+    AddStoredNode(tree, tree.Root(), "m_Int", "int", 4);
+    return tree;
+}
+
+// The grid's data: `rows` rows, row i claiming rows - i cells (as many as a count of 4 bytes per
+// cell allows in what is left), then m_Int 4242.
+dynamic_array<uint8_t> GridData(int32_t rows, bool bigEndian)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize_initialized(4 * (static_cast<size_t>(rows) + 2), 0);
+    size_t at = 0;
+    auto put = [&](int32_t value) {
+        if (bigEndian)
+            SwapEndianBytes(value);
+        std::memcpy(data.data() + at, &value, 4);
+        at += 4;
+    };
+    put(rows);
+    for (int32_t i = 0; i < rows; ++i)
+        put(rows - i);
+    put(4242);
+    return data;
+}
+
 bool HasMessage(const LogRecorder& log, const std::string& text)
 {
     for (const std::string& message : log.Messages())
@@ -151,6 +208,67 @@ TEST(SerializedFile, HeaderChecks)
         LogRecorder log;
         OpenedFile opened(bytes);
         EXPECT_EQ(opened.result, c.expected) << c.name;
+    }
+}
+
+// A metadata block of no bytes passes the header's own checks; the metadata reader must refuse
+// it, not read a text from an empty (null) block.
+TEST(SerializedFile, EmptyMetadataBlockIsACorruptedFile)
+{
+    struct Case
+    {
+        const char* name;
+        dynamic_array<uint8_t> (*make)();
+    };
+    const Case cases[] = {
+        {"version 17, the bare header", [] {
+             dynamic_array<uint8_t> b(kMemTempAlloc);
+             b.resize_initialized(20, 0);
+             PutBigEndian32(b, 4, 20);
+             PutBigEndian32(b, 8, 17);
+             return b;
+         }},
+        {"version 8, only the endianness byte", [] {
+             dynamic_array<uint8_t> b(kMemTempAlloc);
+             b.resize_initialized(21, 0);
+             PutBigEndian32(b, 0, 1);
+             PutBigEndian32(b, 4, 21);
+             PutBigEndian32(b, 8, 8);
+             return b;
+         }},
+        {"writer-made little-endian file, metadata size 0", [] {
+             SerializedFileWriter writer;
+             const uint8_t data[4] = {1, 2, 3, 4};
+             writer.AddRawObject(0, 1, data, 4);
+             dynamic_array<uint8_t> b = WriteFile(writer);
+             PutBigEndian32(b, 0, 0);
+             return b;
+         }},
+        {"writer-made big-endian file with type trees, metadata size 0", [] {
+             SerializedFileWriter::Settings settings;
+             settings.bigEndian = true;
+             settings.typeTrees = true;
+             settings.formatVersion = 15;
+             SerializedFileWriter writer(settings);
+             const uint8_t data[4] = {1, 2, 3, 4};
+             TypeTree tree;
+             tree.SetName(tree.Root(), "Base");
+             tree.SetTypeName(tree.Root(), "int");
+             tree.GetNode(tree.Root()).m_ByteSize = 4;
+             writer.AddRawObject(0, 1, data, 4, &tree);
+             dynamic_array<uint8_t> b = WriteFile(writer);
+             PutBigEndian32(b, 0, 0);
+             return b;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        OpenedFile opened(c.make());
+        EXPECT_EQ(opened.result, -1) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        EXPECT_EQ(log.lines[0].message, "Invalid serialized file. File: \"MemoryStream\"") << c.name;
+        EXPECT_TRUE(opened.file->GetObjects().empty()) << c.name;
     }
 }
 
@@ -369,14 +487,17 @@ TEST(SerializedFile, LegacyTypesSplitByScriptAndRefuseMixedStripping)
         SerializedFileWriter writer(settings);
         const int16_t s0 = writer.AddScriptType(0, 10);
         const int16_t s1 = writer.AddScriptType(0, 11);
-        writer.AddRawObject(0, 114, data, 8, nullptr, s0);
-        writer.AddRawObject(0, 114, data, 8, nullptr, s1);
+        const int16_t scripts[] = {s0, s1, s0, s1, s1};
+        for (int16_t script : scripts)
+            writer.AddRawObject(0, 114, data, 8, nullptr, script);
         OpenedFile opened(WriteFile(writer));
         ASSERT_EQ(opened.result, 0);
         ASSERT_EQ(opened.file->GetTypes().size(), 2u);
         EXPECT_EQ(opened.file->GetTypes()[0].scriptTypeIndex, 0);
         EXPECT_EQ(opened.file->GetTypes()[1].scriptTypeIndex, 1);
-        EXPECT_EQ(opened.file->GetObjects()[1].typeIndex, 1u);
+        // Objects of a script already split off find that entry again.
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(opened.file->GetObjects()[i].typeIndex, static_cast<uint32_t>(scripts[i])) << i;
     }
     {
         SerializedFileWriter writer(settings);
@@ -479,6 +600,65 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
     EXPECT_FALSE(withTree);
     Object::Destroy(copy);
     Object::Destroy(source);
+}
+
+// Skipping an unknown field costs work in proportion to its bytes, whatever element counts it
+// claims: rows of cells that take no bytes are not walked cell by cell (which took rows x rows
+// steps: minutes for the 512 KB file). The work is the reader's count of stored fields stepped
+// over; the data after the field must still be found.
+TEST(SerializedFile, UnknownArraysOfEmptyElementsAreSkippedInLinearWork)
+{
+    const EmptyElement kinds[] = {EmptyElement::kVariableWithoutChildren, EmptyElement::kZeroSizeThatAligns,
+                                  EmptyElement::kStructureOfZeroSizeFields};
+    for (EmptyElement kind : kinds)
+    for (bool bigEndian : {false, true})
+    {
+        const std::string what = "element kind " + std::to_string(static_cast<int>(kind)) +
+                                 (bigEndian ? ", big-endian" : ", little-endian");
+        uint64_t work[2] = {};
+        size_t fileSize[2] = {};
+        const int32_t rows[2] = {65500, 131000};  // the second file is 512 KB
+        for (int i = 0; i < 2; ++i)
+        {
+            SerializedFileWriter::Settings settings;
+            settings.typeTrees = true;
+            settings.bigEndian = bigEndian;
+            SerializedFileWriter writer(settings);
+            const TypeTree tree = GridTree(kind);
+            const dynamic_array<uint8_t> data = GridData(rows[i], bigEndian);
+            writer.AddRawObject(1, 360, data.data(), data.size(), &tree);
+            OpenedFile opened(WriteFile(writer));
+            ASSERT_EQ(opened.result, 0) << what;
+            fileSize[i] = opened.bytes.size();
+
+            SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
+            LogRecorder log;
+            EXPECT_TRUE(ReadSerializedObject(*opened.file, 1, 1, false, nullptr, nullptr, *copy)) << what;
+            EXPECT_EQ(copy->m_Int, 4242) << what;
+            EXPECT_TRUE(log.lines.empty()) << what;
+
+            // The same read with the reader's own count of the work.
+            const ObjectEntry& entry = opened.file->GetObjects()[0];
+            TypeTreeReadTransfer transfer;
+            ASSERT_TRUE(transfer.SetupRead(opened.source, opened.file->GetTypes()[0].tree->Root(), entry.byteStart,
+                                           entry.byteSize,
+                                           kSerializedFileReaderOptions | kReadWriteFromSerializedFile |
+                                               (bigEndian ? kSwapEndianess : 0),
+                                           kMemTempAlloc));
+            copy->m_Int = 0;
+            copy->VirtualRedirectTransfer(transfer);
+            EXPECT_FALSE(transfer.IsOutOfBounds()) << what;
+            EXPECT_EQ(copy->m_Int, 4242) << what;
+            work[i] = transfer.GetSkippedFieldCount();
+            transfer.End();
+            Object::Destroy(copy);
+        }
+        EXPECT_GE(fileSize[1], 512u * 1024u) << what;
+        EXPECT_GE(work[0], static_cast<uint64_t>(rows[0])) << what << ": the rows are stepped over";
+        // Each running field looked up before "m_Int" steps over the grid once: a few steps per row.
+        EXPECT_LE(work[1], static_cast<uint64_t>(fileSize[1])) << what;
+        EXPECT_LT(static_cast<double>(work[1]), 2.2 * static_cast<double>(work[0])) << what;
+    }
 }
 
 TEST(SerializedFile, ScriptBehaviourMismatchNamesUnknownScript)

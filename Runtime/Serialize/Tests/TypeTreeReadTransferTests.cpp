@@ -219,6 +219,106 @@ struct RunningGun
     }
 };
 
+// A structure laid out in memory as stored: the binary read takes at least 64 bytes per element.
+struct Plate
+{
+    static const char* GetTypeString() { return "Plate"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    float v[16] = {};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"a", "b", "c", "d", "e", "f", "g", "h",
+                                               "i", "j", "k", "l", "m", "n", "o", "p"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(v[i], kNames[i]);
+    }
+};
+
+struct Hull
+{
+    TEST_STRUCT("Hull")
+    dynamic_array<Plate> m_Plates;
+    std::vector<EngineString> m_Labels;
+    int32_t m_After = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Plates);
+        TRANSFER(m_Labels);
+        TRANSFER(m_After);
+    }
+};
+
+// Elements whose length depends on where they start: a flag aligned to 4, then a tail of 1, 2 or
+// 3 bytes (no count inside, so a whole array of them is stepped over at once); and elements that
+// hold a list (stepped over one by one).
+template<int kTail>
+struct Rib
+{
+    TEST_STRUCT("Rib")
+    bool m_Flag = false;
+    uint8_t m_Tail[kTail] = {};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Flag);
+        transfer.Align();
+        for (int i = 0; i < kTail; ++i)
+            transfer.Transfer(m_Tail[i], i == 0 ? "t0" : i == 1 ? "t1" : "t2");
+    }
+};
+
+struct Frame
+{
+    TEST_STRUCT("Frame")
+    int16_t m_Id = 0;
+    std::vector<uint8_t> m_Bolts;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Id);
+        TRANSFER(m_Bolts);
+        transfer.Align();
+    }
+};
+
+struct Keel
+{
+    TEST_STRUCT("Keel")
+    uint8_t m_Lead = 0;
+    std::vector<Rib<1>> m_Ribs1;
+    std::vector<Rib<2>> m_Ribs2;
+    std::vector<Rib<3>> m_Ribs3;
+    std::vector<Frame> m_Frames;
+    int32_t m_After = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Lead);
+        TRANSFER(m_Ribs1);
+        TRANSFER(m_Ribs2);
+        TRANSFER(m_Ribs3);
+        TRANSFER(m_Frames);
+        TRANSFER(m_After);
+    }
+};
+
+// A build that no longer has the lists: only the fields around them.
+struct BareKeel
+{
+    TEST_STRUCT("Keel")
+    uint8_t m_Lead = 0;
+    int32_t m_After = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Lead);
+        TRANSFER(m_After);
+    }
+};
+
 uint32_t SwapFlag(bool bigEndian)
 {
     return bigEndian ? static_cast<uint32_t>(kSwapEndianess) : 0u;
@@ -587,6 +687,33 @@ TEST(TypeTreeReadTransfer, VariableSizeElementsAreReadInLinearTime)
     EXPECT_LT(static_cast<double>(large), 2.2 * static_cast<double>(small));
 }
 
+// Stepping over unread arrays finds the bytes after them exactly, whatever alignment the elements
+// carry and wherever they start.
+TEST(TypeTreeReadTransfer, UnreadArraysAreSteppedOverExactly)
+{
+    for (int count : {0, 1, 2, 3, 5, 1000})
+    for (bool bigEndian : {false, true})
+    {
+        Keel keel;
+        keel.m_Lead = 3;
+        keel.m_Ribs1.resize(static_cast<size_t>(count));
+        keel.m_Ribs2.resize(static_cast<size_t>(count / 2 + 1));
+        keel.m_Ribs3.resize(static_cast<size_t>(count % 3));
+        for (int i = 0; i < count % 4; ++i)
+            keel.m_Frames.push_back(Frame{static_cast<int16_t>(i), std::vector<uint8_t>(static_cast<size_t>(i * 3), 1)});
+        keel.m_After = 0x5EA + count;
+        const TypeTree tree = BuildTree(keel);
+        const dynamic_array<uint8_t> bytes = StoredBytes(keel, tree, bigEndian);
+        BareKeel bare;
+        const ReadResult r = ReadWithTree(bare, tree, bytes, SwapFlag(bigEndian));
+        EXPECT_FALSE(r.outOfBounds) << count;
+        EXPECT_EQ(bare.m_Lead, 3) << count;
+        EXPECT_EQ(bare.m_After, 0x5EA + count) << count;
+        // Lists of elements without counts are one step each, however long; a frame is a few.
+        EXPECT_LE(r.skipped, 12u + 6u * keel.m_Frames.size()) << count;
+    }
+}
+
 TEST(TypeTreeReadTransfer, RootNameMismatchIsReportedAndReadOn)
 {
     Readings readings;
@@ -643,6 +770,70 @@ TEST(TypeTreeReadTransfer, CorruptedCountsAreRefusedBeforeAllocating)
         {
             EXPECT_EQ(copy.m_Values, readings.m_Values) << c.what;
             EXPECT_EQ(copy.m_After, 77) << c.what;
+        }
+    }
+}
+
+// A stored element may claim to take no byte, or one, while the running element takes many: the
+// count is then held to what the running container may take for the bytes left (as the binary
+// read holds it), and a refused count sizes nothing.
+TEST(TypeTreeReadTransfer, ContainersNeverOutgrowTheBytesLeft)
+{
+    struct Case
+    {
+        const char* what;
+        const char* field;
+        const char* elementType;
+        int32_t elementSize;
+        int32_t count;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plates stored in no bytes, one per byte", "m_Plates", "Plate", 0, 4096, true},
+        {"plates stored in one byte each", "m_Plates", "Plate", 1, 4096, true},
+        {"plates stored in no bytes, a few", "m_Plates", "Plate", 0, 512, false},
+        {"plates stored in half their running size", "m_Plates", "Plate", 32, 128, false},
+        {"plates stored in their running size", "m_Plates", "Plate", 64, 64, false},
+        {"labels stored in no bytes, one per byte", "m_Labels", "string", 0, 4096, true},
+        {"labels stored in no bytes, a few", "m_Labels", "string", 0, 1024, false},
+    };
+    constexpr size_t kDataBytes = 4096;
+    for (const Case& c : cases)
+    {
+        TypeTree stored;
+        stored.SetName(stored.Root(), "Base");
+        stored.SetTypeName(stored.Root(), "Hull");
+        const TypeTreeIterator field = AddStoredNode(stored, stored.Root(), c.field, "vector", -1);
+        const TypeTreeIterator array = AddStoredNode(stored, field, "Array", "Array", -1, 0, true);
+        AddStoredNode(stored, array, "size", "int", 4);
+        AddStoredNode(stored, array, "data", c.elementType, c.elementSize);
+        AddStoredNode(stored, stored.Root(), "m_Padding", "TypelessData", static_cast<int32_t>(kDataBytes) -
+                                                                           c.count * c.elementSize);
+        AddStoredNode(stored, stored.Root(), "m_After", "int", 4);
+
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_initialized(4 + kDataBytes + 4, 0);
+        std::memcpy(bytes.data(), &c.count, 4);
+        const int32_t after = 77;
+        std::memcpy(bytes.data() + 4 + kDataBytes, &after, 4);
+
+        Hull hull;
+        LogRecorder log;
+        const ReadResult r = ReadWithTree(hull, stored, bytes);
+        const size_t size = c.field[2] == 'P' ? hull.m_Plates.size() : hull.m_Labels.size();
+        const size_t capacity = c.field[2] == 'P' ? hull.m_Plates.capacity() : hull.m_Labels.capacity();
+        EXPECT_EQ(r.outOfBounds, c.refused) << c.what;
+        if (c.refused)
+        {
+            EXPECT_EQ(capacity, 0u) << c.what << ": nothing was sized for the refused count";
+            ASSERT_FALSE(log.lines.empty()) << c.what;
+            EXPECT_NE(log.lines[0].message.find("is corrupted!"), std::string::npos) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(size, static_cast<size_t>(c.count)) << c.what;
+            EXPECT_EQ(hull.m_After, 77) << c.what;
+            EXPECT_TRUE(log.lines.empty()) << c.what;
         }
     }
 }

@@ -13,7 +13,6 @@
 // survives collections while the stack unwinds. Classes deriving System::Exception declare
 // themselves with SCRIPT_EXCEPTION (SCRIPT_CLASS plus the class's own thrower).
 #include <cstdint>
-#include <source_location>
 
 #include "scriptrt/Object.h"
 
@@ -91,9 +90,18 @@ template<> class Thrown<System::Exception> : public ThrownBase {
 // catch (Catch<System::ArgumentException> e) catches ArgumentException and its subclasses.
 template<class E> using Catch = const Thrown<E>&;
 
+// A throw site. The compiler built-ins, as default arguments, name the caller's file, line and
+// function; unlike std::source_location they need no clang 15 with libstdc++ 12.
+struct SourceLocation {
+  const char* file;
+  const char* function;
+  unsigned line;
+};
+
 // Records the throw site and the script stack, then throws. A null exception throws
 // NullReferenceException, as `throw null` does.
-[[noreturn]] void Throw(Ref<System::Exception> exception, std::source_location where = std::source_location::current());
+[[noreturn]] void Throw(Ref<System::Exception> exception,
+                        SourceLocation where = {__builtin_FILE(), __builtin_FUNCTION(), __builtin_LINE()});
 
 // Raises a new exception of class `nameSpace.name` (any image; System.Exception when there is
 // none such) with a printf-formatted message of at most 5,120 bytes.

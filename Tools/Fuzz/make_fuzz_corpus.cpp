@@ -1,0 +1,409 @@
+// make_fuzz_corpus: writes the seed inputs of the fuzz targets that read binary data, made with
+// the writers of those formats, so that no seed file needs to be kept in the repository:
+//
+//     make_fuzz_corpus build-fuzz/Tools/Fuzz/Corpus
+//         fuzz_serializedfile/   serialized files of every format version the writer knows, in
+//                                both byte orders, with and without type trees, holding named
+//                                objects, script behaviours, legacy classes, script types and
+//                                external references, some with layouts the running class lacks
+//         fuzz_typetree_blob/    FuzzRecord's stored tree in the blob form and the legacy forms,
+//                                both byte orders, followed by the record's bytes; also older
+//                                layouts and an array claiming more elements than its bytes
+//
+// The same build always writes the same files. Exit status 1 when a file cannot be written.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Tools/Fuzz/FuzzClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/TypeTreeWriter.h"
+
+namespace
+{
+constexpr uint32_t kFileFlags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+
+bool s_Failed = false;
+
+void WriteSeed(const std::filesystem::path& directory, const std::string& name, uint8_t lead,
+               const dynamic_array<uint8_t>& bytes)
+{
+    const std::filesystem::path path = directory / name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok)
+    {
+        ok = std::fwrite(&lead, 1, 1, file) == 1 &&
+             (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+        ok = std::fclose(file) == 0 && ok;
+    }
+    if (!ok)
+    {
+        std::fprintf(stderr, "make_fuzz_corpus: cannot write %s\n", path.c_str());
+        s_Failed = true;
+    }
+}
+
+// Reverses every scalar of data laid out by `node`, as a machine of the other byte order would
+// have written it (counts are read before they are reversed). Returns the end position.
+size_t SwapByTree(const TypeTreeIterator& node, uint8_t* data, size_t position, size_t size)
+{
+    const TypeTreeNode& n = node.GetNode();
+    TypeTreeIterator child = node.Children();
+    if (n.m_IsArray)
+    {
+        int32_t count = 0;
+        if (position + 4 > size)
+            return size;
+        std::memcpy(&count, data + position, 4);
+        std::reverse(data + position, data + position + 4);
+        position += 4;
+        const TypeTreeIterator element = child.IsNull() ? child : child.Next();
+        for (int32_t i = 0; i < count && !element.IsNull() && position < size; ++i)
+            position = SwapByTree(element, data, position, size);
+    }
+    else if (child.IsNull())
+    {
+        const size_t length = static_cast<size_t>(std::max(n.m_ByteSize, 0));
+        if (position + length > size)
+            return size;
+        if (length > 1)
+            std::reverse(data + position, data + position + length);
+        position += length;
+    }
+    else
+    {
+        for (; !child.IsNull(); child = child.Next())
+            position = SwapByTree(child, data, position, size);
+    }
+    if (n.m_MetaFlag & kAlignBytesFlag)
+        position = std::min((position + 3) & ~size_t(3), size);
+    return position;
+}
+
+void SwapToBigEndian(const TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    SwapByTree(tree.Root(), bytes.data(), 0, bytes.size());
+}
+
+TypeTreeIterator AddNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
+                         int32_t byteSize, uint32_t metaFlags = 0, bool isArray = false)
+{
+    const TypeTreeIterator node = tree.AddChildNode(parent);
+    tree.SetName(node, name);
+    tree.SetTypeName(node, type);
+    TypeTreeNode& stored = tree.GetNode(node);
+    stored.m_ByteSize = byteSize;
+    stored.m_MetaFlag = metaFlags;
+    stored.m_IsArray = isArray ? 1 : 0;
+    return node;
+}
+
+void AddString(TypeTree& tree, const TypeTreeIterator& parent, const char* name)
+{
+    const TypeTreeIterator text = AddNode(tree, parent, name, "string", -1, kAlignBytesFlag);
+    const TypeTreeIterator array = AddNode(tree, text, "Array", "Array", -1, 0, true);
+    AddNode(tree, array, "size", "int", 4);
+    AddNode(tree, array, "data", "char", 1);
+}
+
+// Rows of cells that take no bytes: an unknown field whose element counts claim more than its
+// bytes hold.
+void AddGrid(TypeTree& tree, const TypeTreeIterator& parent)
+{
+    const TypeTreeIterator grid = AddNode(tree, parent, "m_Grid", "vector", -1);
+    const TypeTreeIterator rows = AddNode(tree, grid, "Array", "Array", -1, 0, true);
+    AddNode(tree, rows, "size", "int", 4);
+    const TypeTreeIterator row = AddNode(tree, rows, "data", "vector", -1);
+    const TypeTreeIterator cells = AddNode(tree, row, "Array", "Array", -1, 0, true);
+    AddNode(tree, cells, "size", "int", 4);
+    AddNode(tree, cells, "data", "Cell", -1);
+}
+
+// Appends numbers in the file's byte order.
+struct Bytes
+{
+    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
+    bool swap = false;
+
+    template<class T>
+    void Put(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        if (swap)
+            std::reverse(bytes, bytes + sizeof(T));
+        data.insert(data.end(), bytes, sizeof(T));
+    }
+    void PutText(const char* text)
+    {
+        const int32_t length = static_cast<int32_t>(std::strlen(text));
+        Put(length);
+        data.insert(data.end(), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(length));
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+    }
+};
+
+// ---- Serialized files ---------------------------------------------------------------------------
+
+// A script behaviour (class 114) as old files store it: the script reference lies in its data.
+void AddScriptBehaviour(SerializedFileWriter& writer, int version, bool bigEndian, int16_t scriptTypeIndex)
+{
+    const bool wideIDs = version >= 14;
+    TypeTree tree;
+    tree.SetName(tree.Root(), "Base");
+    tree.SetTypeName(tree.Root(), "MonoBehaviour");
+    const char* idType = wideIDs ? "SInt64" : "int";
+    const int32_t idSize = wideIDs ? 8 : 4;
+    for (const char* field : {"m_GameObject", "m_Script"})
+    {
+        const TypeTreeIterator pointer = AddNode(tree, tree.Root(), field, "PPtr<$Object>", 4 + idSize);
+        AddNode(tree, pointer, "m_FileID", "int", 4);
+        AddNode(tree, pointer, "m_PathID", idType, idSize);
+        if (field[2] == 'G')
+            AddNode(tree, tree.Root(), "m_Enabled", "UInt8", 1, kAlignBytesFlag);
+    }
+    Bytes bytes;
+    bytes.swap = bigEndian;
+    bytes.Put<int32_t>(0);
+    wideIDs ? bytes.Put<int64_t>(0) : bytes.Put<int32_t>(0);
+    bytes.Put<uint8_t>(1);
+    for (int i = 0; i < 3; ++i)
+        bytes.data.push_back(0);
+    bytes.Put<int32_t>(1);
+    wideIDs ? bytes.Put<int64_t>(12000) : bytes.Put<int32_t>(12000);
+    writer.AddRawObject(0, 114, bytes.data.data(), bytes.data.size(), &tree, scriptTypeIndex);
+}
+
+// A named object whose stored layout the running class lacks: unknown rows before its name.
+void AddNamedObjectWithGrid(SerializedFileWriter& writer, bool bigEndian)
+{
+    TypeTree tree;
+    tree.SetName(tree.Root(), "Base");
+    tree.SetTypeName(tree.Root(), "FuzzNamedObject");
+    AddGrid(tree, tree.Root());
+    AddString(tree, tree.Root(), "m_Name");
+    Bytes bytes;
+    bytes.swap = bigEndian;
+    bytes.Put<int32_t>(3);
+    for (int32_t cells : {5, 1, 0})
+        bytes.Put(cells);
+    bytes.PutText("gridded");
+    writer.AddRawObject(0, 360, bytes.data.data(), bytes.data.size(), &tree);
+}
+
+void WriteSerializedFiles(const std::filesystem::path& directory)
+{
+    Object* first = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* second = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    static_cast<NamedObject*>(first)->SetName("Hull");
+    static_cast<NamedObject*>(second)->SetName("A name long enough to leave the inline storage behind");
+    TypeTree namedTree;
+    GenerateTypeTree(*first, namedTree, kFileFlags);
+
+    for (int version = 8; version <= 17; ++version)
+    for (bool bigEndian : {false, true})
+    for (bool trees : {true, false})
+    {
+        if (!trees && version < 13)
+            continue;
+        SerializedFileWriter::Settings settings;
+        settings.formatVersion = version;
+        settings.bigEndian = bigEndian;
+        settings.typeTrees = trees;
+        SerializedFileWriter writer(settings);
+        for (Object* object : {first, second})
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            WriteObjectToMemory(*object, bytes, kFileFlags);
+            if (bigEndian)
+                SwapToBigEndian(namedTree, bytes);
+            writer.AddRawObject(0, 360, bytes.data(), bytes.size(), trees ? &namedTree : nullptr);
+        }
+        int16_t script = -1;
+        if (version >= 11)
+        {
+            // The built-in terrain script of the default resources: the behaviour becomes a terrain.
+            writer.AddExternal("library/quellin default resources", GUID{{0, 0, 14, 0}}, 0);
+            script = writer.AddScriptType(1, 12000);
+        }
+        if (trees)
+        {
+            AddScriptBehaviour(writer, version, bigEndian, script);
+            if (version >= 16)
+                AddNamedObjectWithGrid(writer, bigEndian);
+        }
+        // A legacy audio class, remapped when read.
+        const uint8_t legacy[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+        TypeTree legacyTree;
+        legacyTree.SetName(legacyTree.Root(), "Base");
+        legacyTree.SetTypeName(legacyTree.Root(), "AudioMixerLegacy");
+        AddNode(legacyTree, legacyTree.Root(), "m_A", "int", 4);
+        AddNode(legacyTree, legacyTree.Root(), "m_B", "int", 4);
+        writer.AddRawObject(0, 241, legacy, sizeof(legacy), trees ? &legacyTree : nullptr);
+
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        if (!writer.Write(file))
+        {
+            s_Failed = true;
+            continue;
+        }
+        const std::string name = "v" + std::to_string(version) + (bigEndian ? "-be" : "-le") +
+                                 (trees ? "-trees" : "-plain");
+        WriteSeed(directory, name, 0, file);
+        if (version == 17 && !bigEndian)
+            WriteSeed(directory, name + "-builtin", 1, file);
+    }
+    Object::Destroy(first);
+    Object::Destroy(second);
+}
+
+// ---- Type-tree blobs ----------------------------------------------------------------------------
+
+// An older FuzzRecord: the name under its old name, the integer narrower, an unknown field.
+struct OlderRecord
+{
+    static const char* GetTypeString() { return "Target"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+
+    int16_t m_Int = -7;
+    EngineString m_Label = "old label";
+    std::vector<std::vector<int16_t>> m_Unknown = {{1, 2}, {}, {3}};
+    std::vector<EngineString> m_Names = {"a", "bc"};
+    dynamic_array<Vector3f> m_Points;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Int);
+        transfer.Align();
+        TRANSFER(m_Label);
+        TRANSFER(m_Unknown);
+        TRANSFER(m_Names);
+        TRANSFER(m_Points);
+    }
+};
+
+template<class T>
+void TreeAndBytes(T& value, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    TypeTreeBuildTransfer build(tree, 0);
+    build.Transfer(value, "Base");
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write;
+    write.SetupWrite(sink, 0, kTargetPlatformInMemory);
+    write.Transfer(value, "Base");
+    write.CompleteWriting();
+}
+
+void WriteBlobSeeds(const std::filesystem::path& directory, const std::string& name, const TypeTree& tree,
+                    const dynamic_array<uint8_t>& bytes)
+{
+    static const int kVersions[4] = {17, 10, 9, 3};
+    for (uint8_t mode = 0; mode < 8; ++mode)
+    {
+        const bool swap = (mode & 4) != 0;
+        dynamic_array<uint8_t> input(kMemTempAlloc);
+        if (!TypeTreeWriter::Write(tree, input, kVersions[mode & 3], swap))
+            continue;
+        dynamic_array<uint8_t> data = bytes;
+        if (swap)
+            SwapToBigEndian(tree, data);
+        input.insert(input.end(), data.data(), data.size());
+        WriteSeed(directory, name + "-v" + std::to_string(kVersions[mode & 3]) + (swap ? "-swapped" : ""), mode,
+                  input);
+    }
+}
+
+void WriteTypeTreeBlobs(const std::filesystem::path& directory)
+{
+    FuzzRecord record;
+    record.m_Int = 123456;
+    record.m_Short = -12;
+    record.m_Name = "record";
+    record.m_Names = {"first", "", "a third name of some length"};
+    record.m_Table = {{"one", 1}, {"two", 2}};
+    record.m_Points.push_back(Vector3f(1, 2, 3));
+    record.m_Points.push_back(Vector3f(-4, 5.5f, 0));
+    record.m_Values = {0.5f, -1.0f, 1e30f};
+    record.m_Stream.offset = 64;
+    record.m_Stream.size = 128;
+    record.m_Stream.path = "archive:/resources";
+    record.m_Blob.push_back(0xAB);
+    record.m_Blob.push_back(0xCD);
+
+    {
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        TreeAndBytes(record, tree, bytes);
+        // As the running class writes it (read in sequence), and with another root version
+        // (every field found by name).
+        WriteBlobSeeds(directory, "record", tree, bytes);
+        TypeTree byName = tree;
+        byName.GetNode(byName.Root()).m_Version = 1;
+        WriteBlobSeeds(directory, "record-by-name", byName, bytes);
+        // The points claim many elements of no stored bytes.
+        TypeTree empty = byName;
+        const TypeTreeIterator point = empty.Root().FindByPath("m_Points.Array.data");
+        if (!point.IsNull())
+            empty.GetNode(point).m_ByteSize = 0;
+        WriteBlobSeeds(directory, "record-empty-points", empty, bytes);
+    }
+    {
+        OlderRecord older;
+        older.m_Points.push_back(Vector3f(7, 8, 9));
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        TreeAndBytes(older, tree, bytes);
+        WriteBlobSeeds(directory, "older", tree, bytes);
+    }
+    {
+        // Unknown rows of empty cells before the record's name.
+        TypeTree tree;
+        tree.SetName(tree.Root(), "Base");
+        tree.SetTypeName(tree.Root(), "Target");
+        tree.GetNode(tree.Root()).m_Version = 2;
+        AddGrid(tree, tree.Root());
+        AddString(tree, tree.Root(), "m_Name");
+        Bytes bytes;
+        bytes.Put<int32_t>(4);
+        for (int32_t cells : {4, 3, 2, 1})
+            bytes.Put(cells);
+        bytes.PutText("after the grid");
+        WriteBlobSeeds(directory, "grid", tree, bytes.data);
+    }
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: make_fuzz_corpus <directory>\n");
+        return 2;
+    }
+    StartFuzzedReaders();
+    const std::filesystem::path root(argv[1]);
+    const std::filesystem::path files = root / "fuzz_serializedfile";
+    const std::filesystem::path blobs = root / "fuzz_typetree_blob";
+    std::error_code error;
+    std::filesystem::create_directories(files, error);
+    std::filesystem::create_directories(blobs, error);
+    WriteSerializedFiles(files);
+    WriteTypeTreeBlobs(blobs);
+    return s_Failed ? 1 : 0;
+}
