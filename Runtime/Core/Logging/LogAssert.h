@@ -26,6 +26,7 @@
 enum : uint32_t
 {
     kLogModeErrorPlain = 0x1,      // error
+    kLogModeAssert = 0x2,          // assert (failed QUELLIN_ASSERT)
     kLogModeLog = 0x4,             // plain message
     kLogModeError = 0x11,          // error
     kLogModeWarning = 0x200,       // warning
