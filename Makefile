@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run test sanitize tsan bench deps configure build clean
+.PHONY: run test sanitize tsan bench deps configure build clean format check-format
 
 JOBS ?= $(shell nproc)
 
@@ -37,6 +37,13 @@ bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/Benchmarks/bench_*; do echo "== $$b"; $$b; done
+
+# The one format (.clang-format) over every tracked C/C++ source; check-format only reports.
+format: deps
+	@./scripts/check-format --fix
+
+check-format: deps
+	@./scripts/check-format
 
 clean:
 	rm -rf build build-sanitize build-tsan build-bench

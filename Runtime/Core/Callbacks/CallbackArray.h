@@ -11,6 +11,8 @@
 // is re-read after each call, so an entry added during a pass is called in the same pass,
 // and an entry that moves down because an earlier one was removed is skipped for that pass.
 
+#include "Runtime/Core/Diagnostics/Assert.h"
+
 #include <cstdint>
 
 // The storage and the list operations, shared by every signature.
@@ -31,7 +33,11 @@ public:
     constexpr CallbackArrayBase() : m_Entries(), m_Count(0) {}
 
     uint32_t GetCount() const { return m_Count; }
-    const Entry& GetEntry(uint32_t index) const { return m_Entries[index]; }
+    const Entry& GetEntry(uint32_t index) const
+    {
+        QUELLIN_ASSERT(index < m_Count, "CallbackArray: entry index past the registered callbacks");
+        return m_Entries[index];
+    }
     void Clear();
 
 protected:

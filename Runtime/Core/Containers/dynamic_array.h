@@ -9,6 +9,9 @@
 //     ids.push_back(7);
 //     ids.resize_initialized(16, 0);
 //     for (int id : ids) ...
+//
+// Misuse by the caller (an index past the end, front, back or pop_back of an empty array, an
+// iterator outside the array) fails a QUELLIN_ASSERT.
 
 #include <cstddef>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 template<typename T, size_t Align = alignof(T)>
@@ -84,14 +88,38 @@ public:
     }
 
     // Element access -------------------------------------------------------
-    T& operator[](size_t i) { return m_Data[i]; }
-    const T& operator[](size_t i) const { return m_Data[i]; }
+    T& operator[](size_t i)
+    {
+        QUELLIN_ASSERT(i < m_Size, "dynamic_array: index past the end");
+        return m_Data[i];
+    }
+    const T& operator[](size_t i) const
+    {
+        QUELLIN_ASSERT(i < m_Size, "dynamic_array: index past the end");
+        return m_Data[i];
+    }
     T* data() { return m_Data; }
     const T* data() const { return m_Data; }
-    T& front() { return m_Data[0]; }
-    const T& front() const { return m_Data[0]; }
-    T& back() { return m_Data[m_Size - 1]; }
-    const T& back() const { return m_Data[m_Size - 1]; }
+    T& front()
+    {
+        QUELLIN_ASSERT(m_Size != 0, "dynamic_array: front of an empty array");
+        return m_Data[0];
+    }
+    const T& front() const
+    {
+        QUELLIN_ASSERT(m_Size != 0, "dynamic_array: front of an empty array");
+        return m_Data[0];
+    }
+    T& back()
+    {
+        QUELLIN_ASSERT(m_Size != 0, "dynamic_array: back of an empty array");
+        return m_Data[m_Size - 1];
+    }
+    const T& back() const
+    {
+        QUELLIN_ASSERT(m_Size != 0, "dynamic_array: back of an empty array");
+        return m_Data[m_Size - 1];
+    }
     iterator begin() { return m_Data; }
     iterator end() { return m_Data + m_Size; }
     const_iterator begin() const { return m_Data; }
@@ -204,12 +232,14 @@ public:
 
     void pop_back()
     {
+        QUELLIN_ASSERT(m_Size != 0, "dynamic_array: pop_back on an empty array");
         --m_Size;
         m_Data[m_Size].~T();
     }
 
     iterator insert(iterator where, const T& value)
     {
+        QUELLIN_ASSERT(where >= begin() && where <= end(), "dynamic_array: insert at an iterator outside the array");
         size_t index = where - m_Data;
         T copy(value);
         emplace_back(std::move(copy));
@@ -220,6 +250,7 @@ public:
 
     iterator insert(iterator where, const T* first, size_t count)
     {
+        QUELLIN_ASSERT(where >= begin() && where <= end(), "dynamic_array: insert at an iterator outside the array");
         size_t index = where - m_Data;
         dynamic_array copy(m_Label);
         copy.assign(first, first + count); // the source may live in this array
@@ -237,6 +268,8 @@ public:
 
     iterator erase(iterator first, iterator last)
     {
+        QUELLIN_ASSERT(first >= begin() && first <= last && last <= end(),
+                       "dynamic_array: erase of a range that is not inside the array");
         size_t from = first - m_Data;
         size_t count = last - first;
         for (size_t i = from; i + count < m_Size; ++i)
@@ -249,6 +282,8 @@ public:
     // Moves the last element into the hole: order is not kept.
     void erase_swap_back(iterator where)
     {
+        QUELLIN_ASSERT(where >= begin() && where < end(),
+                       "dynamic_array: erase_swap_back of an iterator outside the array");
         size_t index = where - m_Data;
         if (index + 1 != m_Size)
             m_Data[index] = std::move(m_Data[m_Size - 1]);

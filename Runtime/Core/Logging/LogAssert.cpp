@@ -143,6 +143,38 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
     LogEntry::Dispatch(entry);
 }
 
+// --- Logging words ---
+
+void LogErrorMessage(const char* text, SourceLocation where)
+{
+    LogMessage(text, 0, where.file, where.line, kLogModeError, 0);
+}
+
+void LogErrorMessage(std::string_view text, SourceLocation where)
+{
+    LogMessage(std::string(text).c_str(), 0, where.file, where.line, kLogModeError, 0);
+}
+
+void LogWarningMessage(const char* text, SourceLocation where)
+{
+    LogMessage(text, 0, where.file, where.line, kLogModeWarning, 0);
+}
+
+void LogWarningMessage(std::string_view text, SourceLocation where)
+{
+    LogMessage(std::string(text).c_str(), 0, where.file, where.line, kLogModeWarning, 0);
+}
+
+void LogInfoMessage(const char* text, SourceLocation where)
+{
+    LogMessage(text, 0, where.file, where.line, kLogModeLog, 0);
+}
+
+void LogInfoMessage(std::string_view text, SourceLocation where)
+{
+    LogMessage(std::string(text).c_str(), 0, where.file, where.line, kLogModeLog, 0);
+}
+
 // --- Console ---
 
 void SetPrintfRedirect(PrintfRedirect redirect)

@@ -1,7 +1,12 @@
 #pragma once
 // LogMessage: the one entry point for every native error, warning and message.
 // The mode bits choose the log type and the console form; execution always continues.
+// Reports that are only a text at the caller's file and line use the logging words, which
+// fill in the rest; LogMessage itself is for those that also carry an error number, the
+// instance identifier of the object concerned, or another file and line.
 //
+//     LogErrorMessage("Layer index out of bounds");
+//     LogWarningMessage(FormatString("%d objects could not be loaded.", count));
 //     LogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeError, 0);
 //     PrintConsole("UnloadTime: %f ms\n", milliseconds);
 //
@@ -10,15 +15,19 @@
 // takes it. Stack traces follow the per-log-type setting (SetStackTraceLogType) and come from
 // the provider the scripting bridge installs (Logging/LogEntry.h).
 
+#include "Runtime/Core/Diagnostics/SourceLocation.h"
 #include "Runtime/Core/Logging/LogType.h"
 
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 // Mode words the engine's own reports use.
 enum : uint32_t
 {
     kLogModeErrorPlain = 0x1,      // error
+    kLogModeAssert = 0x2,          // assert (failed QUELLIN_ASSERT)
+    kLogModeLog = 0x4,             // plain message
     kLogModeError = 0x11,          // error
     kLogModeWarning = 0x200,       // warning
     kLogModeOutOfMemory = 0x8011,  // error (the out-of-memory report)
@@ -27,6 +36,16 @@ enum : uint32_t
 
 void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                 int32_t instanceID, int32_t identifier = 0, int64_t extra = 0);
+
+// The logging words: LogMessage with mode kLogModeError, kLogModeWarning or kLogModeLog, the
+// caller's file and line, no error number and no object. The text is a C string or anything
+// that converts to std::string_view (std::string, EngineString and its kin).
+void LogErrorMessage(const char* text, SourceLocation where = SourceLocation::Current());
+void LogErrorMessage(std::string_view text, SourceLocation where = SourceLocation::Current());
+void LogWarningMessage(const char* text, SourceLocation where = SourceLocation::Current());
+void LogWarningMessage(std::string_view text, SourceLocation where = SourceLocation::Current());
+void LogInfoMessage(const char* text, SourceLocation where = SourceLocation::Current());
+void LogInfoMessage(std::string_view text, SourceLocation where = SourceLocation::Current());
 
 // The log type an entry with these mode bits has (0-4).
 LogType GetLogTypeFromMode(uint32_t mode);

@@ -115,7 +115,11 @@ public:
     std::pair<float, float> GetRange() const;
 
     int GetKeyCount() const { return static_cast<int>(m_Curve.size()); }
-    const Keyframe& GetKey(int index) const { return m_Curve[index]; }
+    const Keyframe& GetKey(int index) const
+    {
+        QUELLIN_ASSERT(index >= 0 && index < GetKeyCount(), "AnimationCurve::GetKey: index outside the keys");
+        return m_Curve[index];
+    }
     const Keyframes& GetKeys() const { return m_Curve; }
     // Direct edits must keep the keys sorted and then call InvalidateCache.
     Keyframes& GetKeysForEdit() { return m_Curve; }

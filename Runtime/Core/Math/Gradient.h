@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 
@@ -61,9 +62,22 @@ public:
 
     int GetNumColorKeys() const { return m_NumColorKeys; }
     int GetNumAlphaKeys() const { return m_NumAlphaKeys; }
-    const ColorRGBA32& GetKey(int slot) const { return m_Keys[slot]; }
-    uint16_t GetColorTime(int index) const { return m_ColorTimes[index]; }
-    uint16_t GetAlphaTime(int index) const { return m_AlphaTimes[index]; }
+    // Slots and indices are 0 … kMaxKeys - 1, whatever the number of keys in use.
+    const ColorRGBA32& GetKey(int slot) const
+    {
+        QUELLIN_ASSERT(slot >= 0 && slot < kMaxKeys, "Gradient::GetKey: slot outside 0-7");
+        return m_Keys[slot];
+    }
+    uint16_t GetColorTime(int index) const
+    {
+        QUELLIN_ASSERT(index >= 0 && index < kMaxKeys, "Gradient::GetColorTime: index outside 0-7");
+        return m_ColorTimes[index];
+    }
+    uint16_t GetAlphaTime(int index) const
+    {
+        QUELLIN_ASSERT(index >= 0 && index < kMaxKeys, "Gradient::GetAlphaTime: index outside 0-7");
+        return m_AlphaTimes[index];
+    }
     int32_t GetMode() const { return m_Mode; }
     void SetMode(int32_t mode) { m_Mode = mode; }
 

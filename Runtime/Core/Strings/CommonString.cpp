@@ -8,6 +8,7 @@
 namespace
 {
 // The block: each name followed by its zero, ending with the empty string at 1051.
+// clang-format off
 const char kCommonStringBuffer[] =
     "AABB\0" "AnimationClip\0" "AnimationCurve\0" "AnimationState\0" "Array\0" "Base\0" "BitField\0"
     "bitset\0" "bool\0" "char\0" "ColorRGBA\0" "Component\0" "data\0" "deque\0" "double\0"
@@ -25,6 +26,7 @@ const char kCommonStringBuffer[] =
     "Transform\0" "TypelessData\0" "UInt16\0" "UInt32\0" "UInt64\0" "UInt8\0" "unsigned int\0"
     "unsigned long long\0" "unsigned short\0" "vector\0" "Vector2f\0" "Vector3f\0" "Vector4f\0"
     "m_ScriptingClassIdentifier\0" "Gradient\0";
+// clang-format on
 
 static_assert(sizeof(kCommonStringBuffer) == CommonString::kBufferSize, "the common-string block is 1052 bytes");
 

@@ -13,7 +13,8 @@
 //   short: characters and a terminating zero in bytes 0-22, byte 23 = length (0-22)
 //   long:  data pointer, length (64-bit), capacity word = block size | top bit
 // A string longer than 2147483631 characters throws std::length_error, as the standard
-// string does; a failed allocation throws std::bad_alloc.
+// string does; a failed allocation throws std::bad_alloc. Indexing past the terminating zero,
+// and front, back or pop_back of an empty string, fail a QUELLIN_ASSERT (at() throws instead).
 
 #include <compare>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 class EngineString;
@@ -101,14 +103,39 @@ public:
     static constexpr size_t max_size() { return kMaxSize; }
     MemLabelIdentifier get_memory_label() const { return Label; }
 
-    char& operator[](size_t i) { return data()[i]; }
-    const char& operator[](size_t i) const { return data()[i]; }
+    // Index size() reads the terminating zero, as with the standard string.
+    char& operator[](size_t i)
+    {
+        QUELLIN_ASSERT(i <= size(), "EngineString: index past the terminating zero");
+        return data()[i];
+    }
+    const char& operator[](size_t i) const
+    {
+        QUELLIN_ASSERT(i <= size(), "EngineString: index past the terminating zero");
+        return data()[i];
+    }
     char& at(size_t i);
     const char& at(size_t i) const;
-    char& front() { return data()[0]; }
-    const char& front() const { return data()[0]; }
-    char& back() { return data()[size() - 1]; }
-    const char& back() const { return data()[size() - 1]; }
+    char& front()
+    {
+        QUELLIN_ASSERT(!empty(), "EngineString: front of an empty string");
+        return data()[0];
+    }
+    const char& front() const
+    {
+        QUELLIN_ASSERT(!empty(), "EngineString: front of an empty string");
+        return data()[0];
+    }
+    char& back()
+    {
+        QUELLIN_ASSERT(!empty(), "EngineString: back of an empty string");
+        return data()[size() - 1];
+    }
+    const char& back() const
+    {
+        QUELLIN_ASSERT(!empty(), "EngineString: back of an empty string");
+        return data()[size() - 1];
+    }
     iterator begin() { return data(); }
     iterator end() { return data() + size(); }
     const_iterator begin() const { return data(); }
@@ -142,7 +169,11 @@ public:
     Self& operator+=(const char* text) { return append(text); }
     Self& operator+=(char c) { return append(size_t(1), c); }
     void push_back(char c) { append(size_t(1), c); }
-    void pop_back() { SetSize(size() - 1); }
+    void pop_back()
+    {
+        QUELLIN_ASSERT(!empty(), "EngineString: pop_back on an empty string");
+        SetSize(size() - 1);
+    }
 
     // Positions past the end throw std::out_of_range; counts are cut to the text.
     Self& insert(size_t pos, const char* text, size_t length) { return replace(pos, 0, text, length); }

@@ -31,6 +31,8 @@ inline uint32_t Load32(const uint8_t* p)
 inline void Mix(const uint64_t* data, uint64_t& s0, uint64_t& s1, uint64_t& s2, uint64_t& s3, uint64_t& s4, uint64_t& s5,
                 uint64_t& s6, uint64_t& s7, uint64_t& s8, uint64_t& s9, uint64_t& s10, uint64_t& s11)
 {
+    // One round per line, as the hash is usually written.
+    // clang-format off
     s0 += data[0];   s2 ^= s10;  s11 ^= s0;  s0 = Rot64(s0, 11);   s11 += s1;
     s1 += data[1];   s3 ^= s11;  s0 ^= s1;   s1 = Rot64(s1, 32);   s0 += s2;
     s2 += data[2];   s4 ^= s0;   s1 ^= s2;   s2 = Rot64(s2, 43);   s1 += s3;
@@ -43,11 +45,13 @@ inline void Mix(const uint64_t* data, uint64_t& s0, uint64_t& s1, uint64_t& s2, 
     s9 += data[9];   s11 ^= s7;  s8 ^= s9;   s9 = Rot64(s9, 54);   s8 += s10;
     s10 += data[10]; s0 ^= s8;   s9 ^= s10;  s10 = Rot64(s10, 22); s9 += s11;
     s11 += data[11]; s1 ^= s9;   s10 ^= s11; s11 = Rot64(s11, 46); s10 += s0;
+    // clang-format on
 }
 
 inline void EndPartial(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, uint64_t& h4, uint64_t& h5, uint64_t& h6,
                        uint64_t& h7, uint64_t& h8, uint64_t& h9, uint64_t& h10, uint64_t& h11)
 {
+    // clang-format off
     h11 += h1;  h2 ^= h11;  h1 = Rot64(h1, 44);
     h0 += h2;   h3 ^= h0;   h2 = Rot64(h2, 15);
     h1 += h3;   h4 ^= h1;   h3 = Rot64(h3, 34);
@@ -60,6 +64,7 @@ inline void EndPartial(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, u
     h8 += h10;  h11 ^= h8;  h10 = Rot64(h10, 53);
     h9 += h11;  h0 ^= h9;   h11 = Rot64(h11, 42);
     h10 += h0;  h1 ^= h10;  h0 = Rot64(h0, 54);
+    // clang-format on
 }
 
 inline void End(const uint64_t* data, uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, uint64_t& h4, uint64_t& h5,

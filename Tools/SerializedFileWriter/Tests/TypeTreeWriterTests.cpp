@@ -164,6 +164,8 @@ TEST(TypeTreeWriter, MatchesGoldenBytes)
     tree.GetNode(child).m_Index = 1;
     tree.GetNode(child).m_MetaFlag = 0x4000;
 
+    // The golden bytes, one record per line.
+    // clang-format off
     const uint8_t blobLittle[] = {
         2, 0, 0, 0, 11, 0, 0, 0,                               // 2 nodes, 11 string bytes
         2, 0, 0, 0, 0, 0, 0, 0, 55, 0, 0, 0x80,                 // version 2, level 0; "Gun" (own 0), "Base" (common 55)
@@ -186,6 +188,7 @@ TEST(TypeTreeWriter, MatchesGoldenBytes)
         4, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,                     // size 4, unused, index 1
         0, 0, 0, 0, 1, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0,      // not array, version 1, flags 0x4000, no children
     };
+    // clang-format on
     struct Case
     {
         int version;

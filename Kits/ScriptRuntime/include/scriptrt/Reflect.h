@@ -270,6 +270,7 @@ void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const 
 }  // namespace detail
 
 // Engine callbacks and messages that register themselves when a class declares them.
+// clang-format off
 #define SCRIPTRT_ENGINE_CALLBACKS(X)                                                                        \
   X(Update) X(LateUpdate) X(FixedUpdate) X(Awake) X(Start) X(Main) X(OnRenderObject) X(OnEnable)            \
   X(OnDisable) X(OnDisableINTERNAL) X(OnRenderImage) X(OnDrawGizmos) X(OnDrawGizmosSelected) X(OnGUI)       \
@@ -287,6 +288,7 @@ void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const 
   X(OnMouseEnter) X(OnMouseExit) X(OnMouseOver) X(OnMouseDrag) X(OnPlayerConnected) X(OnPlayerDisconnected) \
   X(OnServerInitialized) X(OnConnectedToServer) X(OnDisconnectedFromServer) X(OnFailedToConnect)            \
   X(OnFailedToConnectToMasterServer) X(OnMasterServerEvent)
+// clang-format on
 
 template<class T>
 void Reflect<T>::AutoMembers(ClassBuilder& b) {

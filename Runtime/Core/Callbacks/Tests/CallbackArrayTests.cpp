@@ -1,5 +1,6 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Callbacks/LogCallbacks.h"
+#include "Runtime/Core/Diagnostics/Tests/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,15 @@ TEST(CallbackArray, RegisterDuringInvokeExtendsThePass)
     EXPECT_EQ(Calls(), "A1 +1 C1");
     array.Invoke(2);
     EXPECT_EQ(Calls(), "A2 +2 C2");
+}
+
+TEST(CallbackArray, EntryIndexPastTheRegisteredCallbacksFailsAnAssert)
+{
+    CallbackArray<int> array;
+    array.Register(&PlainA);
+    EXPECT_EQ(FailedAssertMessage([&] { (void)array.GetEntry(0); }), "");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)array.GetEntry(1); }),
+              "CallbackArray: entry index past the registered callbacks");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)array.GetEntry(CallbackArrayBase::kMaxCallback); }),
+              "CallbackArray: entry index past the registered callbacks");
 }

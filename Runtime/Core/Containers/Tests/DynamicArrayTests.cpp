@@ -1,7 +1,9 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Diagnostics/Tests/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -109,4 +111,49 @@ TEST(DynamicArray, ResizeAndShrink)
     a.shrink_to_fit();
     EXPECT_EQ(a.capacity(), 0u);
     EXPECT_EQ(a.data(), nullptr);
+}
+
+TEST(DynamicArray, MisuseFailsAnAssertBeforeTouchingMemory)
+{
+    dynamic_array<Tracked> three(kMemDynamicArray);
+    three.emplace_back("a");
+    three.emplace_back("b");
+    three.emplace_back("c");
+    dynamic_array<Tracked> empty(kMemDynamicArray);
+    const dynamic_array<Tracked>& constThree = three;
+    Tracked* outside = three.end() + 1;
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        const char* message; // "" when the call is allowed
+    } cases[] = {
+        {"last index", [&] { three[2].text += ""; }, ""},
+        {"index == size", [&] { three[3].text += ""; }, "dynamic_array: index past the end"},
+        {"const index == size", [&] { (void)constThree[3]; }, "dynamic_array: index past the end"},
+        {"index of an empty array", [&] { (void)empty[0]; }, "dynamic_array: index past the end"},
+        {"front of empty", [&] { (void)empty.front(); }, "dynamic_array: front of an empty array"},
+        {"back of empty", [&] { (void)empty.back(); }, "dynamic_array: back of an empty array"},
+        {"pop_back of empty", [&] { empty.pop_back(); }, "dynamic_array: pop_back on an empty array"},
+        {"erase at end", [&] { three.erase(three.end()); },
+         "dynamic_array: erase of a range that is not inside the array"},
+        {"erase reversed range", [&] { three.erase(three.begin() + 2, three.begin() + 1); },
+         "dynamic_array: erase of a range that is not inside the array"},
+        {"erase_swap_back at end", [&] { three.erase_swap_back(three.end()); },
+         "dynamic_array: erase_swap_back of an iterator outside the array"},
+        {"insert past end", [&] { three.insert(outside, Tracked("x")); },
+         "dynamic_array: insert at an iterator outside the array"},
+        {"insert range past end", [&] { three.insert(outside, three.data(), 1); },
+         "dynamic_array: insert at an iterator outside the array"},
+        {"empty erase at end", [&] { three.erase(three.end(), three.end()); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailedAssertMessage(c.action), c.message) << c.what;
+
+    // Nothing was changed by the refused calls.
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].text + three[1].text + three[2].text, "abc");
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(Tracked::live, 3);
 }

@@ -1,8 +1,12 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Strings/EngineString.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -300,4 +304,78 @@ TEST(LogAssert, LoggingWorksAfterCleanup)
     CleanupLogging();
     LogMessage("after", 0, "", 0, kLogModeError, 0);
     EXPECT_EQ(capture.Console(), "before\n \n(Filename:  Line: 0)\n\na\nb\nafter\n \n(Filename:  Line: 0)\n\n");
+}
+
+namespace
+{
+// What the stack-trace provider sees of each entry: everything LogMessage was given.
+struct Reported
+{
+    std::string message;
+    std::string file;
+    int32_t line;
+    uint32_t mode;
+    int32_t errorNumber;
+    int32_t instanceID;
+};
+std::vector<Reported> g_Reported;
+
+void RecordEntry(const std::string& message, std::string&, std::string&, int32_t errorNumber, std::string& file,
+                 int32_t& line, uint32_t mode, int32_t instanceID)
+{
+    g_Reported.push_back({message, file, line, mode, errorNumber, instanceID});
+}
+}
+
+TEST(LogAssert, LoggingWordsReportTheCallersFileAndLineWithTheirMode)
+{
+    LogCapture capture;
+    SetAllStackTraceLogTypes(kStackTraceLogScriptOnly);
+    SetStackTraceProvider(&RecordEntry);
+    g_Reported.clear();
+
+    const std::string owned = "from a std::string";
+    const EngineString engine("from an EngineString");
+    const int32_t first = __LINE__ + 1;
+    LogErrorMessage("error");
+    LogWarningMessage(owned);
+    LogInfoMessage(std::string_view("a view, cut here: not this", 16));
+    LogErrorMessage(engine);
+    LogWarningMessage("warning");
+    LogInfoMessage("message");
+
+    const struct
+    {
+        const char* message;
+        uint32_t mode;
+        LogType type;
+    } expected[] = {
+        {"error", kLogModeError, kLogTypeError},        {"from a std::string", kLogModeWarning, kLogTypeWarning},
+        {"a view, cut here", kLogModeLog, kLogTypeLog}, {"from an EngineString", kLogModeError, kLogTypeError},
+        {"warning", kLogModeWarning, kLogTypeWarning},  {"message", kLogModeLog, kLogTypeLog},
+    };
+    ASSERT_EQ(g_Reported.size(), std::size(expected));
+    ASSERT_EQ(capture.callbacks.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(expected[i].message);
+        EXPECT_EQ(g_Reported[i].message, expected[i].message);
+        EXPECT_EQ(g_Reported[i].file, __FILE__);
+        EXPECT_EQ(g_Reported[i].line, first + static_cast<int32_t>(i));
+        EXPECT_EQ(g_Reported[i].mode, expected[i].mode);
+        EXPECT_EQ(g_Reported[i].errorNumber, 0);
+        EXPECT_EQ(g_Reported[i].instanceID, 0);
+        EXPECT_EQ(capture.callbacks[i].type, expected[i].type);
+    }
+}
+
+TEST(LogAssert, LoggingWordsWriteTheConsoleFormOfTheEquivalentLogMessage)
+{
+    LogCapture capture;
+    const int32_t line = __LINE__ + 1;
+    LogErrorMessage("boom");
+    LogMessage("boom", 0, __FILE__, line, kLogModeError, 0);
+    ASSERT_EQ(capture.prints.size(), 2u);
+    EXPECT_EQ(capture.prints[0].text, capture.prints[1].text);
+    EXPECT_EQ(capture.prints[0].type, capture.prints[1].type);
 }

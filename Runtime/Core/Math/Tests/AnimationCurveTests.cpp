@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Diagnostics/Tests/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +288,13 @@ TEST(AnimationCurve, SingleKeyAndCopies)
     copy.AddKey(Keyframe(4.0f, 0.0f));
     EXPECT_EQ(1, curve.GetKeyCount());
     EXPECT_EQ(2, copy.GetKeyCount());
+}
+
+TEST(AnimationCurve, KeyIndexOutsideTheKeysFailsAnAssert)
+{
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0.0f, 1.0f));
+    EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(0); }), "");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(1); }), "AnimationCurve::GetKey: index outside the keys");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(-1); }), "AnimationCurve::GetKey: index outside the keys");
 }

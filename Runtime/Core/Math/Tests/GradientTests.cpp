@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Diagnostics/Tests/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,13 @@ TEST(Gradient, SampledTableMergesAndSortsTimes)
     g.BuildSampledTable(table);
     EXPECT_EQ(16u, table.count);
     EXPECT_EQ(1.0f, table.times[15]);
+}
+
+TEST(Gradient, SlotOutsideTheEightFailsAnAssert)
+{
+    const Gradient g;
+    EXPECT_EQ(FailedAssertMessage([&] { (void)g.GetKey(Gradient::kMaxKeys - 1); }), "");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)g.GetKey(Gradient::kMaxKeys); }), "Gradient::GetKey: slot outside 0-7");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)g.GetColorTime(-1); }), "Gradient::GetColorTime: index outside 0-7");
+    EXPECT_EQ(FailedAssertMessage([&] { (void)g.GetAlphaTime(8); }), "Gradient::GetAlphaTime: index outside 0-7");
 }

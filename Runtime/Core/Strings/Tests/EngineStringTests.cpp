@@ -1,4 +1,5 @@
 #include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/Core/Diagnostics/Tests/AssertCapture.h"
 #include "Runtime/Core/Strings/TempString.h"
 
 #include <gtest/gtest.h>
@@ -218,5 +219,24 @@ TEST(TempString, Join3PutsTheSeparatorOnlyBetweenTwoParts)
         TempString joined = EngineString::Join3(c.first, "/", c.last);
         EXPECT_EQ(joined, c.expected) << c.first << " + " << c.last;
         EXPECT_EQ(joined.get_memory_label(), kMemTempAlloc);
+    }
+}
+
+TEST(EngineString, IndexPastTheEndAndEmptyEndsFailAnAssert)
+{
+    // Both forms: the inline one and the one with a block.
+    for (const char* text : {"short", "a text too long for the inline characters"})
+    {
+        SCOPED_TRACE(text);
+        EngineString s(text);
+        const size_t size = s.size();
+        EngineString empty;
+        EXPECT_EQ(FailedAssertMessage([&] { EXPECT_EQ(s[size], '\0'); }), "");
+        EXPECT_EQ(FailedAssertMessage([&] { (void)s[size + 1]; }), "EngineString: index past the terminating zero");
+        EXPECT_EQ(FailedAssertMessage([&] { (void)empty.front(); }), "EngineString: front of an empty string");
+        EXPECT_EQ(FailedAssertMessage([&] { (void)empty.back(); }), "EngineString: back of an empty string");
+        EXPECT_EQ(FailedAssertMessage([&] { empty.pop_back(); }), "EngineString: pop_back on an empty string");
+        EXPECT_EQ(s, text);
+        EXPECT_TRUE(empty.empty());
     }
 }
