@@ -41,7 +41,7 @@ void ForwardPlatformLog(plat::LogLevel level, const char* text)
 {
     const uint32_t mode = level == plat::LogLevel::Error     ? kLogModeError
                           : level == plat::LogLevel::Warning ? kLogModeWarning
-                                                             : 0x4u; // a plain message
+                                                             : kLogModeLog;
     LogMessage(text, 0, "", 0, mode, 0);
 }
 
