@@ -139,7 +139,7 @@ public:
     int32_t GetComponentIndex(const Component* component) const;
 
     // Appends, sets the component's game object and hide flags, refreshes the supported
-    // messages and awakes the component (mode 8 when active in hierarchy, else 0).
+    // messages and awakes the component (kAwakeFromLoadActivate when active in hierarchy, else kAwakeFromLoadDefault).
     void AddComponentInternal(Component* component);
     // Appends and sets the component's game object; nothing else.
     void AppendComponent(Component* component);

@@ -80,7 +80,7 @@ public:
     // Sorts the kind's list by ascending identifier, then calls AwakeAfterLoad(mode) on every
     // object that still exists. Game objects run under execution restriction 4.
     void AwakeSortedByID(int32_t kind, int32_t mode);
-    // AwakeSortedByID for every kind in order (the persistent manager uses mode 3).
+    // AwakeSortedByID for every kind in order (the persistent manager uses kAwakeFromLoadDidLoadFromFile).
     void AwakeAllSortedByID(int32_t mode);
     // Cloning and activation: consistency checks (when asked; game objects, then transforms,
     // then each other kind before its awake), then AwakeAfterLoad(mode) kind by kind; script

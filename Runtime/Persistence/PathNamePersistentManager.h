@@ -10,7 +10,7 @@
 //
 // Loading is two phases. Reading produces an object and reads its data (any thread, under the
 // manager lock); the object then waits, unregistered, in the load queue. Integration registers it
-// and runs AwakeAfterLoad(3) on the main thread, in the order of its kind (LoadedObjectLists).
+// and runs AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile) on the main thread, in the order of its kind (LoadedObjectLists).
 //
 //     CreatePersistentManager();                                        // at start-up
 //     GetPathNamePersistentManager()->LoadFileForStartup("globalgamemanagers");
