@@ -18,6 +18,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -59,6 +60,9 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
 void InitializeEngine(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
+    PlayerClassRegistrations playerClasses;
+    playerClasses.timeManager = &RegisterClass_TimeManager;
+    SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
         RegisterEngineClasses();
     else if (options.builtinTypes)
@@ -83,7 +87,8 @@ void InitializeEngine(const EngineStartupOptions& options)
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
         CreateTypeLoadOrderTable();
-    SetGameClock(&GetTimeManager());
+    SetGameClock(&GetTimeManagerClock());
+    InstallPlayerLoopCallbacks();
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -111,6 +116,7 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();
