@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 #include <string>
@@ -362,5 +363,27 @@ TEST(Application, SetTargetFrameRateStoresAndTellsTheShell)
     EXPECT_EQ(GetTargetFrameRate(), 45);
     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(45)\n");
     ResetPlayerFrameState();
+}
+}  // namespace
+
+namespace
+{
+TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpty)
+{
+    ClearPlayerLoopCallbacks();
+    InstallPlayerLoopCallbacks();
+    std::vector<int> filled;
+    std::string empty;
+    for (int index = 0; index < kPlayerLoopEntryCount; ++index)
+    {
+        if (PlayerLoopCallbacks[index] != nullptr)
+            filled.push_back(index);
+        else
+            empty += (empty.empty() ? "" : " ") + std::to_string(index);
+    }
+    EXPECT_EQ(filled, (std::vector<int>{0, 26, 34, 41, 49, 51, 61, 62, 64, 67, 78, 79, 82, 94, 98}));
+    // For reading, not a target: the positions later modules and phases fill.
+    std::printf("Player loop positions still empty: %s\n", empty.c_str());
+    RecordProperty("EmptyPositions", empty);
 }
 }  // namespace
