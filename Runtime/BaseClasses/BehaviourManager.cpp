@@ -105,6 +105,11 @@ UpdateManager& GetUpdateManager()
     return *s_UpdateManager;
 }
 
+bool BehaviourManagersExist()
+{
+    return s_BehaviourManager != nullptr;
+}
+
 void CreateBehaviourManagers()
 {
     CreateIfAbsent(s_BehaviourManager);

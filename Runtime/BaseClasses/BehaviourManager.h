@@ -77,6 +77,8 @@ BehaviourManager& GetBehaviourManager();
 FixedBehaviourManager& GetFixedBehaviourManager();
 LateBehaviourManager& GetLateBehaviourManager();
 UpdateManager& GetUpdateManager();
+// False before Behaviour's class start-up and after its shut-down (the getters must not be used).
+bool BehaviourManagersExist();
 
 // Creation and deletion of the four instances, in that order (each only when absent/present).
 void CreateBehaviourManagers();

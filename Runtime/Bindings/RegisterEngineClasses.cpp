@@ -17,6 +17,14 @@
 
 namespace
 {
+PlayerClassRegistrations s_PlayerClasses;
+
+void RegisterPlayerClass_TimeManager()
+{
+    if (s_PlayerClasses.timeManager != nullptr)
+        s_PlayerClasses.timeManager();
+}
+
 const EngineClassRegistration kClasses[] = {
     {"Behaviour", &RegisterClass_Behaviour},
     {"Component", &RegisterClass_Component},
@@ -102,7 +110,7 @@ const EngineClassRegistration kClasses[] = {
     {"Cubemap", nullptr},
     {"Texture3D", nullptr},
     {"Texture2DArray", nullptr},
-    {"TimeManager", nullptr},
+    {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
     {"InputManager", nullptr},
     {"Physics2DSettings", nullptr},
@@ -138,6 +146,11 @@ const EngineClassRegistration kClasses[] = {
 // With the built-in type names, 117 registration calls in the full build.
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 116, "the class list of the full build");
 }  // namespace
+
+void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations)
+{
+    s_PlayerClasses = registrations;
+}
 
 void RegisterEngineClasses()
 {

@@ -14,6 +14,15 @@
 
 void RegisterEngineClasses();
 
+// Classes whose native side sits above the bindings (the player's managers): their rows call the
+// registration the engine start-up installs here before RegisterEngineClasses; until then (null)
+// the row registers nothing.
+struct PlayerClassRegistrations
+{
+    void (*timeManager)() = nullptr;
+};
+void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations);
+
 struct EngineClassRegistration
 {
     const char* className;

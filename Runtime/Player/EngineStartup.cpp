@@ -19,6 +19,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
@@ -74,6 +75,9 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
 void InitializeEngine(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
+    PlayerClassRegistrations playerClasses;
+    playerClasses.timeManager = &RegisterClass_TimeManager;
+    SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
         RegisterEngineClasses();
     else if (options.builtinTypes)
@@ -98,7 +102,8 @@ void InitializeEngine(const EngineStartupOptions& options)
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
         CreateTypeLoadOrderTable();
-    SetGameClock(&GetTimeManager());
+    SetGameClock(&GetTimeManagerClock());
+    InstallPlayerLoopCallbacks();
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -126,6 +131,7 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();

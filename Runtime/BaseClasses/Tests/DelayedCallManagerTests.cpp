@@ -8,12 +8,71 @@
 
 #include "Runtime/BaseClasses/DelayedCall.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
 #include "Runtime/BaseClasses/Tests/TestObjects.h"
+#include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace
 {
 typedef DelayedCallManager DCM;
+
+// The player's time manager in the table, over a virtual clock. After the two updates a reset
+// asks for (kept time, then the nominal 0.02f step) and the fixed step it grants, the fixed, frame
+// and current times all read kStart, and a frame at clock time t reads t + kStart: exact in
+// binary, so due times compare as the scripted times say.
+class VirtualTime
+{
+public:
+    static constexpr double kStart = static_cast<double>(0.02f);
+
+    VirtualTime()
+    {
+        SetMonotonicClock(&m_Clock);
+        m_Time = static_cast<TimeManager*>(
+            Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->ResetToDefaults();
+        m_Time->SetMaximumDeltaTime(1000.0f);   // scripted jumps are not capped
+        m_Time->ResetTime(true);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        m_Time->Update();
+        m_Time->Update();
+        RunFixedSteps();
+    }
+    ~VirtualTime()
+    {
+        Object::Destroy(m_Time);   // also leaves the table
+        SetMonotonicClock(nullptr);
+    }
+
+    // One frame with the clock at `seconds`: the frame update and the fixed-step loop.
+    void NewFrame(double seconds)
+    {
+        m_Clock.advanceTo(plat::Clock::secondsToTicks(seconds));
+        m_Time->Update();
+        RunFixedSteps();
+    }
+
+    // The frame update alone (the test runs the fixed steps itself).
+    void UpdateOnly(double seconds)
+    {
+        m_Clock.advanceTo(plat::Clock::secondsToTicks(seconds));
+        m_Time->Update();
+    }
+
+    TimeManager& Time() { return *m_Time; }
+
+private:
+    void RunFixedSteps()
+    {
+        while (m_Time->StepFixedTime())
+        {
+        }
+    }
+
+    plat::Clock m_Clock{plat::Clock::Kind::Virtual};
+    TimeManager* m_Time;
+};
 
 // ---- A scripted queue: calls, then passes, and the events they produce ---------------------
 
@@ -49,8 +108,8 @@ struct Step
         kDestroyObject1,
     };
     Kind kind;
-    double time = 0.0;   // fixed, frame and current time alike
-    int32_t frame = 0;
+    double time = 0.0;   // clock time of the frame (frame time = time + VirtualTime::kStart)
+    int32_t frame = 0;   // a number not seen before starts a new frame
     uint32_t mask = 0;
     const char* name = nullptr;
 };
@@ -79,7 +138,6 @@ public:
         for (TestObject*& object : objects)
             object = static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject,
                                                               kCreateObjectDefault));
-        SetTime(0.0, 0);
         for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);
@@ -103,7 +161,11 @@ public:
             switch (step.kind)
             {
             case Step::kUpdate:
-                SetTime(step.time, step.frame);
+                if (step.frame != m_Frame)
+                {
+                    m_Time.NewFrame(step.time);
+                    m_Frame = step.frame;
+                }
                 manager->Update(step.mask);
                 break;
             case Step::kClearAll:
@@ -121,15 +183,8 @@ public:
         return m_Events;
     }
 
-    static void SetTime(double time, int32_t frame)
-    {
-        TimeManager& clock = GetTimeManager();
-        clock.SetFixedTime(time);
-        clock.SetFrameTime(time);
-        clock.SetCurTime(time);
-        clock.SetFrameCount(frame);
-    }
-
+    VirtualTime m_Time;
+    int32_t m_Frame = 0;
     DCM* manager;
     TestObject* objects[2];
 
@@ -328,7 +383,6 @@ public:
     QueueScope()
     {
         s_Events.clear();
-        Script::SetTime(0.0, 0);
         manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
         object = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
@@ -340,6 +394,7 @@ public:
         Object::Destroy(Object::IDToPointer(id));
     }
 
+    VirtualTime time;
     DCM* manager;
     Object* object;
     int32_t id;
@@ -352,31 +407,61 @@ char kC[] = "C";
 TEST(DelayedCallManager, DueTimeCountsFromTheTimeBaseOfTheMode)
 {
     QueueScope scope;
-    TimeManager& clock = GetTimeManager();
-    clock.SetFixedTime(10.0);
-    clock.SetFrameTime(20.0);
-    clock.SetCurTime(30.0);
-    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate, 1.0f, 0.0f); // 11
-    scope.manager->CallDelayed(&RecordRun, scope.id, kB, nullptr, DCM::kRunDynamicFrameRate, 1.0f, 0.0f); // 21
-    scope.manager->CallDelayed(&RecordRun, scope.id, kC, nullptr, DCM::kEndOfFrame, 1.0f, 0.0f); // 31
+    TimeManager& time = scope.time.Time();
+    const double k = VirtualTime::kStart;
+    time.SetFixedDeltaTime(4.0f);
+    scope.time.NewFrame(10.0);   // fixed steps every 4 s: fixed time 8 + k, frame time 10 + k
+    ASSERT_EQ(time.GetFixedTime(), 8.0 + k);
+    ASSERT_EQ(time.GetFrameTime(), 10.0 + k);
+    ASSERT_EQ(time.GetCurTime(), time.GetFrameTime());
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate, 1.0f, 0.0f);  // 9 + k
+    scope.manager->CallDelayed(&RecordRun, scope.id, kB, nullptr, DCM::kRunDynamicFrameRate, 1.0f, 0.0f); // 11 + k
+    // Inside a fixed step the current time is the fixed time: an end-of-frame call queued there
+    // counts from it.
+    scope.time.UpdateOnly(12.0);
+    ASSERT_TRUE(time.StepFixedTime());
+    ASSERT_EQ(time.GetCurTime(), 12.0 + k);
+    scope.manager->CallDelayed(&RecordRun, scope.id, kC, nullptr, DCM::kEndOfFrame, 1.0f, 0.0f);         // 13 + k
+    ASSERT_FALSE(time.StepFixedTime());
 
     const uint32_t all = DCM::kRunFixedFrameRate | DCM::kRunDynamicFrameRate | DCM::kEndOfFrame;
-    for (double now : {10.99, 11.0, 20.99, 21.0, 30.99, 31.0})
-    {
-        clock.SetCurTime(now);
-        scope.manager->Update(all);
-        s_Events.push_back("|");
-    }
-    EXPECT_EQ(s_Events, (std::vector<std::string>{"|", "A", "|", "|", "B", "|", "|", "C", "|"}));
+    s_Events.clear();
+    scope.manager->Update(all);       // 12 + k
+    s_Events.push_back("|");
+    scope.time.NewFrame(12.97);
+    scope.manager->Update(all);
+    s_Events.push_back("|");
+    scope.time.NewFrame(13.01);
+    scope.manager->Update(all);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "B", "|", "|", "C"}));
 
-    // Both bases: the earlier of the two.
-    clock.SetCurTime(0.0);
+    // Both bases: the earlier of the two (fixed 12 + k, frame 13.01 + k).
     scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate | DCM::kRunDynamicFrameRate,
                                1.0f, 0.0f);
     s_Events.clear();
-    clock.SetCurTime(11.0);
+    scope.time.NewFrame(13.5);
     scope.manager->Update(DCM::kRunDynamicFrameRate);
     EXPECT_EQ(s_Events, (std::vector<std::string>{"A"}));
+}
+
+TEST(DelayedCallManager, ACallFiresInTheFirstFrameWhoseTimePassesItsDelay)
+{
+    QueueScope scope;
+    TimeManager& time = scope.time.Time();
+    const double queuedAt = time.GetCurTime();
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+    double clock = 0.0;
+    double before = queuedAt;
+    while (s_Events.empty() && clock < 2.0)
+    {
+        before = time.GetFrameTime();
+        clock += 1.0 / 60.0;
+        scope.time.NewFrame(clock);
+        scope.manager->Update(DCM::kRunDynamicFrameRate);
+    }
+    ASSERT_EQ(s_Events, (std::vector<std::string>{"A"}));
+    EXPECT_LT(before, queuedAt + 1.0);
+    EXPECT_GE(time.GetFrameTime(), queuedAt + 1.0);
 }
 
 TEST(DelayedCallManager, CancelAndQueryByObjectCallbackAndUserData)
@@ -420,10 +505,10 @@ TEST(DelayedCallManager, DelayedDestructionRunsWhenDueOrWhenTheQueueIsCleared)
 {
     QueueScope scope;
     DestroyObjectDelayed(scope.object, 1.0f);
-    Script::SetTime(0.5, 1);
+    scope.time.NewFrame(0.5);
     scope.manager->Update(DCM::kRunDynamicFrameRate);
     ASSERT_NE(Object::IDToPointer(scope.id), nullptr);
-    Script::SetTime(1.0, 2);
+    scope.time.NewFrame(1.0);
     scope.manager->Update(DCM::kRunFixedFrameRate); // fixed-step passes run it too
     EXPECT_EQ(Object::IDToPointer(scope.id), nullptr);
 

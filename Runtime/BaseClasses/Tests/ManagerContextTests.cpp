@@ -149,11 +149,12 @@ TEST(ManagerContext, TypeTableHoldsTheRegisteredClassesByIndex)
     const ManagerContext& table = GetManagerTable();
     EXPECT_EQ(table.managerTypes[ManagerContext::kTagManager], TypeOf<TagManager>());
     EXPECT_EQ(table.managerTypes[ManagerContext::kDelayedCallManager], TypeOf<DelayedCallManager>());
+    EXPECT_STREQ(table.managerTypes[ManagerContext::kTimeManager]->className, "TimeManager");
     EXPECT_EQ(table.managerTypes[ManagerContext::kBuildSettings], TypeOf<BuildSettings>());
     EXPECT_EQ(table.managerTypes[ManagerContext::kRuntimeInitializeOnLoadManager],
               TypeOf<RuntimeInitializeOnLoadManager>());
     // Classes this program does not register leave their type empty.
-    for (int index : {3, 7, 17, 18, 23, 24, 27})
+    for (int index : {3, 17, 18, 23, 24, 27})
         EXPECT_EQ(table.managerTypes[index], nullptr) << index;
     EXPECT_STREQ(ManagerContext::GetClassName(18), "ClusterInputManager");
     EXPECT_STREQ(ManagerContext::GetClassName(27), "NavMeshSettings");

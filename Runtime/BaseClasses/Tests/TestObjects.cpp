@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
 IMPLEMENT_OBJECT_CLASS(TestObject, 350, "")
@@ -200,6 +201,7 @@ void RegisterObjectModelTestClasses()
     RegisterManagerTestClasses();
     RegisterBehaviourTestClasses();
     RegisterCloneTestClasses();
+    RegisterClass_TimeManager(); // the delayed calls' clock
 }
 
 EngineStartupOptions Options()

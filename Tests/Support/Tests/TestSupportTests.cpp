@@ -51,10 +51,8 @@ TEST(EngineTestEnvironment, StartsTheStepsTheProgramAskedFor)
     // The path-name manager is the global persistent manager.
     ASSERT_NE(GetPathNamePersistentManager(), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), GetPathNamePersistentManager());
-    // The object model reads the player's clock.
-    GetTimeManager().SetCurTime(12.5);
-    EXPECT_EQ(GetGameClock().GetCurTime(), 12.5);
-    GetTimeManager().SetCurTime(0.0);
+    // The object model reads the time manager's clock.
+    EXPECT_EQ(&GetGameClock(), &GetTimeManagerClock());
 }
 
 TEST(EngineTestEnvironment, ASecondStartIsRefusedAndLeavesTheEngineRunning)

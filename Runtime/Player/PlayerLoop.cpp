@@ -1,0 +1,196 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+bool s_InPlayerLoop = false;
+WorldPlayingFunction* s_WorldPlaying = nullptr;
+
+// Clears the guard however the frame ends, a failure unwinding out of a phase included.
+struct LoopGuard
+{
+    LoopGuard() { s_InPlayerLoop = true; }
+    ~LoopGuard() { s_InPlayerLoop = false; }
+};
+
+inline void Run(int index)
+{
+    // Read at call time: an entry cleared by an earlier phase of this frame is not called.
+    if (PlayerLoopCallback* callback = PlayerLoopCallbacks[index])
+        callback();
+}
+
+inline void RunRange(int first, int last)
+{
+    for (int index = first; index <= last; ++index)
+        Run(index);
+}
+
+void UpdateDelayedCalls(uint32_t modeMask)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(modeMask);
+}
+
+// ---- The player's phases ------------------------------------------------------------------
+
+void TimeUpdatePhase()
+{
+    // Motion-vector bookkeeping visits the render manager's cameras; with no render manager there
+    // are none. A frame-start module, were one present, would own the time update.
+    if (GetFrameStartInterface() != nullptr)
+        return;
+    if (TimeManager* time = GetTimeManager())
+        time->Update();
+}
+
+void StartupDelayedCallsPhase()
+{
+    UpdateDelayedCalls(DelayedCallManager::kRunStartupFrame);
+}
+
+void FixedBehaviourPhase()
+{
+    if (IsWorldPlayingThisFrame() && BehaviourManagersExist())
+        GetFixedBehaviourManager().Update();
+}
+
+void FixedDelayedCallsPhase()
+{
+    if (IsWorldPlayingThisFrame())
+        UpdateDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+}
+
+void BehaviourPhase()
+{
+    if (BehaviourManagersExist())
+        GetBehaviourManager().Update();
+}
+
+void DynamicDelayedCallsPhase()
+{
+    UpdateDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+}
+
+void LateBehaviourPhase()
+{
+    if (BehaviourManagersExist())
+        GetLateBehaviourManager().Update();
+}
+
+void AfterLateUpdateHookPhase()
+{
+    InvokePlayerLoopCallback(105);
+}
+
+void CanvasRenderHooksPhase()
+{
+    InvokePlayerLoopCallback(99);
+    InvokePlayerLoopCallback(100);
+}
+
+void MainThreadJobPhase()
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->ExecuteMainThreadJob();
+}
+
+void CameraCanvasHooksPhase()
+{
+    InvokePlayerLoopCallback(102);
+    InvokePlayerLoopCallback(101);
+}
+
+void EndOfFrameDelayedCallsPhase()
+{
+    if (!IsPlayerRendering())
+        return;
+    UpdateDelayedCalls(DelayedCallManager::kEndOfFrame);
+    InvokePlayerLoopCallback(106);
+}
+
+void MemoryMaintenancePhase()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+void PostPresentPhase()
+{
+    if (IsPlayerRendering())
+        InvokePlayerLoopCallback(kPlayerLoopPostPresentPhase);
+}
+}  // namespace
+
+void PlayerLoop()
+{
+    if (s_InPlayerLoop)
+    {
+        LogMessage("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
+                   "Please contact Customer Support with a sample project so that we can reproduce the problem and "
+                   "troubleshoot it.",
+                   0, "", __LINE__, kLogModeError, 0);
+        return;
+    }
+    LoopGuard guard;
+    SetWorldPlayingThisFrame(s_WorldPlaying != nullptr ? s_WorldPlaying() : IsWorldPlaying());
+
+    Run(0);
+    Run(1);
+    Run(3);
+    Run(2);
+    RunRange(4, 30);
+
+    // Without a time manager no fixed step is ever due.
+    while (TimeManager* time = GetTimeManager())
+    {
+        if (!time->StepFixedTime())
+            break;
+        RunRange(31, 41);
+    }
+
+    RunRange(42, 62);
+    Run(66);
+    Run(67);
+    Run(63);
+    Run(64);
+    Run(65);
+    RunRange(68, 85);
+    Run(98);
+    RunRange(87, 97);
+}
+
+void InstallPlayerLoopCallbacks()
+{
+    SetBatchmode(HasCommandLineArgument("batchmode"));
+    PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
+    PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
+    PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;
+    PlayerLoopCallbacks[49] = &BehaviourPhase;
+    PlayerLoopCallbacks[51] = &DynamicDelayedCallsPhase;
+    PlayerLoopCallbacks[61] = &LateBehaviourPhase;
+    PlayerLoopCallbacks[62] = &AfterLateUpdateHookPhase;
+    PlayerLoopCallbacks[64] = &CanvasRenderHooksPhase;
+    // Calls queued during LateUpdate.
+    PlayerLoopCallbacks[67] = &DynamicDelayedCallsPhase;
+    PlayerLoopCallbacks[78] = &MainThreadJobPhase;
+    PlayerLoopCallbacks[79] = &CameraCanvasHooksPhase;
+    PlayerLoopCallbacks[82] = &EndOfFrameDelayedCallsPhase;
+    PlayerLoopCallbacks[94] = &MemoryMaintenancePhase;
+    PlayerLoopCallbacks[98] = &PostPresentPhase;
+}
+
+void SetWorldPlayingFunction(WorldPlayingFunction* function)
+{
+    s_WorldPlaying = function;
+}
