@@ -24,7 +24,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferBase.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tools/Fuzz/FuzzClasses.h"
@@ -98,38 +98,25 @@ void SwapToBigEndian(const TypeTree& tree, dynamic_array<uint8_t>& bytes)
     SwapByTree(tree.Root(), bytes.data(), 0, bytes.size());
 }
 
-TypeTreeIterator AddNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
-                         int32_t byteSize, uint32_t metaFlags = 0, bool isArray = false)
-{
-    const TypeTreeIterator node = tree.AddChildNode(parent);
-    tree.SetName(node, name);
-    tree.SetTypeName(node, type);
-    TypeTreeNode& stored = tree.GetNode(node);
-    stored.m_ByteSize = byteSize;
-    stored.m_MetaFlag = metaFlags;
-    stored.m_IsArray = isArray ? 1 : 0;
-    return node;
-}
-
 void AddString(TypeTree& tree, const TypeTreeIterator& parent, const char* name)
 {
-    const TypeTreeIterator text = AddNode(tree, parent, name, "string", -1, kAlignBytesFlag);
-    const TypeTreeIterator array = AddNode(tree, text, "Array", "Array", -1, 0, true);
-    AddNode(tree, array, "size", "int", 4);
-    AddNode(tree, array, "data", "char", 1);
+    const TypeTreeIterator text = AddStoredNode(tree, parent, name, "string", -1, kAlignBytesFlag);
+    const TypeTreeIterator array = AddStoredNode(tree, text, "Array", "Array", -1, 0, true);
+    AddStoredNode(tree, array, "size", "int", 4);
+    AddStoredNode(tree, array, "data", "char", 1);
 }
 
 // Rows of cells that take no bytes: an unknown field whose element counts claim more than its
 // bytes hold.
 void AddGrid(TypeTree& tree, const TypeTreeIterator& parent)
 {
-    const TypeTreeIterator grid = AddNode(tree, parent, "m_Grid", "vector", -1);
-    const TypeTreeIterator rows = AddNode(tree, grid, "Array", "Array", -1, 0, true);
-    AddNode(tree, rows, "size", "int", 4);
-    const TypeTreeIterator row = AddNode(tree, rows, "data", "vector", -1);
-    const TypeTreeIterator cells = AddNode(tree, row, "Array", "Array", -1, 0, true);
-    AddNode(tree, cells, "size", "int", 4);
-    AddNode(tree, cells, "data", "Cell", -1);
+    const TypeTreeIterator grid = AddStoredNode(tree, parent, "m_Grid", "vector", -1);
+    const TypeTreeIterator rows = AddStoredNode(tree, grid, "Array", "Array", -1, 0, true);
+    AddStoredNode(tree, rows, "size", "int", 4);
+    const TypeTreeIterator row = AddStoredNode(tree, rows, "data", "vector", -1);
+    const TypeTreeIterator cells = AddStoredNode(tree, row, "Array", "Array", -1, 0, true);
+    AddStoredNode(tree, cells, "size", "int", 4);
+    AddStoredNode(tree, cells, "data", "Cell", -1);
 }
 
 // Appends numbers in the file's byte order.
@@ -170,11 +157,11 @@ void AddScriptBehaviour(SerializedFileWriter& writer, int version, bool bigEndia
     const int32_t idSize = wideIDs ? 8 : 4;
     for (const char* field : {"m_GameObject", "m_Script"})
     {
-        const TypeTreeIterator pointer = AddNode(tree, tree.Root(), field, "PPtr<$Object>", 4 + idSize);
-        AddNode(tree, pointer, "m_FileID", "int", 4);
-        AddNode(tree, pointer, "m_PathID", idType, idSize);
+        const TypeTreeIterator pointer = AddStoredNode(tree, tree.Root(), field, "PPtr<$Object>", 4 + idSize);
+        AddStoredNode(tree, pointer, "m_FileID", "int", 4);
+        AddStoredNode(tree, pointer, "m_PathID", idType, idSize);
         if (field[2] == 'G')
-            AddNode(tree, tree.Root(), "m_Enabled", "UInt8", 1, kAlignBytesFlag);
+            AddStoredNode(tree, tree.Root(), "m_Enabled", "UInt8", 1, kAlignBytesFlag);
     }
     Bytes bytes;
     bytes.swap = bigEndian;
@@ -251,8 +238,8 @@ void WriteSerializedFiles(const std::filesystem::path& directory)
         TypeTree legacyTree;
         legacyTree.SetName(legacyTree.Root(), "Base");
         legacyTree.SetTypeName(legacyTree.Root(), "AudioMixerLegacy");
-        AddNode(legacyTree, legacyTree.Root(), "m_A", "int", 4);
-        AddNode(legacyTree, legacyTree.Root(), "m_B", "int", 4);
+        AddStoredNode(legacyTree, legacyTree.Root(), "m_A", "int", 4);
+        AddStoredNode(legacyTree, legacyTree.Root(), "m_B", "int", 4);
         writer.AddRawObject(0, 241, legacy, sizeof(legacy), trees ? &legacyTree : nullptr);
 
         dynamic_array<uint8_t> file(kMemTempAlloc);

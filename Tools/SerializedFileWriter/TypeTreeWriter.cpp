@@ -89,3 +89,16 @@ void TypeTreeWriter::WriteNodeLegacy(const TypeTreeIterator& it, dynamic_array<u
     for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
         WriteNodeLegacy(child, out, formatVersion, swap);
 }
+
+TypeTreeIterator AddStoredNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
+                               int32_t byteSize, uint32_t metaFlags, bool isArray)
+{
+    const TypeTreeIterator node = tree.AddChildNode(parent);
+    tree.SetName(node, name);
+    tree.SetTypeName(node, type);
+    TypeTreeNode& stored = tree.GetNode(node);
+    stored.m_ByteSize = byteSize;
+    stored.m_MetaFlag = metaFlags;
+    stored.m_IsArray = isArray ? 1 : 0;
+    return node;
+}

@@ -35,3 +35,8 @@ public:
 private:
     static void WriteNodeLegacy(const TypeTreeIterator& node, dynamic_array<uint8_t>& out, int formatVersion, bool swap);
 };
+
+// Appends a node under `parent` (which must be the last open node: trees grow depth first), for
+// stored layouts no running class writes (older versions, fields since removed, hostile shapes).
+TypeTreeIterator AddStoredNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
+                               int32_t byteSize, uint32_t metaFlags = 0, bool isArray = false);

@@ -2,29 +2,14 @@
 
 #include <cstring>
 
+#include "Kits/SystemShell/Foundation/FileOperations.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
+// The platform kit joins paths by the same rule; one implementation keeps engine and shell
+// paths identical.
 std::string AppendPathName(std::string_view a, std::string_view b)
 {
-    if (b.empty())
-        return std::string(a);
-    if (a.empty())
-        return std::string(b);
-    std::string result;
-    result.reserve(a.size() + b.size() + 1);
-    result.append(a);
-    const bool aHasSlash = a.back() == '/';
-    const bool bHasSlash = b.front() == '/';
-    if (aHasSlash && bHasSlash)
-        result.append(b.substr(1));
-    else if (aHasSlash || bHasSlash)
-        result.append(b);
-    else
-    {
-        result.push_back('/');
-        result.append(b);
-    }
-    return result;
+    return plat::AppendPath(a, b);
 }
 
 std::string AppendPathNameExtension(std::string_view path, std::string_view extension)

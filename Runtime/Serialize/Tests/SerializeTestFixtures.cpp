@@ -29,19 +29,6 @@ void SerializeTestObject::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestObject)
 
-TypeTreeIterator AddStoredNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
-                               int32_t byteSize, uint32_t metaFlags, bool isArray)
-{
-    const TypeTreeIterator node = tree.AddChildNode(parent);
-    tree.SetName(node, name);
-    tree.SetTypeName(node, type);
-    TypeTreeNode& stored = tree.GetNode(node);
-    stored.m_ByteSize = byteSize;
-    stored.m_MetaFlag = metaFlags;
-    stored.m_IsArray = isArray ? 1 : 0;
-    return node;
-}
-
 void TablePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID)
 {
     outFileID = 0;

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/SerializedFileWriter/TypeTreeWriter.h"
 
 // One field of every form the binary transfers know.
 class SerializeTestObject : public EditorExtension
@@ -51,11 +52,6 @@ T* MakeTestObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
-
-// Appends a node under `parent` (which must be the last open node: trees grow depth first), for
-// stored layouts no running class writes.
-TypeTreeIterator AddStoredNode(TypeTree& tree, const TypeTreeIterator& parent, const char* name, const char* type,
-                               int32_t byteSize, uint32_t metaFlags = 0, bool isArray = false);
 
 // Answers the identifier conversions from a table (instance id <-> (file id, path id)).
 class TablePersistentManager : public PersistentManager
