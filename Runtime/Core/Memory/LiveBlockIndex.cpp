@@ -19,7 +19,20 @@ inline bool Indexable(uintptr_t address, int indexedBits)
 {
     return address != 0 && (address & 15) == 0 && (address >> indexedBits) == 0;
 }
+
+uint64_t s_NextIdentity = 1;
+
+// The leaf this thread used last, of which index and for which 8 KiB of address space.
+struct LastLeaf
+{
+    uint64_t identity;
+    uintptr_t key;
+    void* leaf;
+};
+thread_local LastLeaf t_LastLeaf = {0, 0, nullptr};
 }
+
+LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED)) {}
 
 LiveBlockIndex::~LiveBlockIndex()
 {
@@ -55,6 +68,10 @@ void* LiveBlockIndex::Link(void** slot, size_t size, size_t* nodeBytes)
 
 LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
 {
+    LastLeaf& last = t_LastLeaf;
+    const uintptr_t key = address >> kLeafShift;
+    if (last.identity == m_Identity && last.key == key)
+        return static_cast<Leaf*>(last.leaf);
     void* node = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE);
     if (node == nullptr)
     {
@@ -75,6 +92,7 @@ LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
         }
         node = child;
     }
+    last = {m_Identity, key, node};
     return static_cast<Leaf*>(node);
 }
 

@@ -13,7 +13,8 @@
 // of address space), below four levels of 512 children. Nodes come from the system heap
 // (never from the memory manager), are created on first use and live until the index is
 // destroyed, so a walk never meets a freed node; the cost is one bit per 16 bytes of address
-// range ever used (under 1 % of the span the blocks were spread over). Addresses from 2^49 up
+// range ever used (under 1 % of the span the blocks were spread over). Each thread remembers
+// the last leaf it used, so blocks near each other skip the walk. Addresses from 2^49 up
 // (unused by Linux unless asked for) are not indexed: Insert refuses them.
 
 #include <cstddef>
@@ -22,7 +23,7 @@
 class LiveBlockIndex
 {
 public:
-    LiveBlockIndex() = default;
+    LiveBlockIndex();
     // Frees every node; no other thread may use the index any more.
     ~LiveBlockIndex();
     LiveBlockIndex(const LiveBlockIndex&) = delete;
@@ -69,4 +70,6 @@ private:
 
     void* m_Root = nullptr;
     size_t m_NodeBytes = 0;
+    // Never reused, unlike the index's address: names this index in the threads' caches.
+    uint64_t m_Identity;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -92,4 +93,23 @@ TEST(LiveBlockIndex, ConcurrentUseKeepsEveryAddressExact)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(removed.load(), static_cast<int>(kThreads * kPerThread / 2));
+}
+
+// Each thread remembers the leaf it used last. An index built where a destroyed one lived
+// must not be answered from that memory (the old leaf is freed).
+TEST(LiveBlockIndex, ANewIndexInTheSameStorageStartsEmpty)
+{
+    alignas(LiveBlockIndex) unsigned char storage[sizeof(LiveBlockIndex)];
+    LiveBlockIndex* first = new (storage) LiveBlockIndex();
+    ASSERT_TRUE(first->Insert(At(0x7f0000002000)));
+    EXPECT_TRUE(first->Contains(At(0x7f0000002000)));
+    first->~LiveBlockIndex();
+
+    LiveBlockIndex* second = new (storage) LiveBlockIndex();
+    EXPECT_FALSE(second->Contains(At(0x7f0000002000)));
+    EXPECT_FALSE(second->Remove(At(0x7f0000002000)));
+    ASSERT_TRUE(second->Insert(At(0x7f0000002010)));
+    EXPECT_TRUE(second->Contains(At(0x7f0000002010)));
+    EXPECT_FALSE(second->Contains(At(0x7f0000002000)));
+    second->~LiveBlockIndex();
 }
