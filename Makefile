@@ -23,15 +23,25 @@ sanitize: deps
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the libraries whose threads meet (loading, reads, object model); the script
-# runtime's tests stay out: its collector and TSan do not mix.
-TSAN_TESTS = Runtime/Serialize/quellin_serialize_tests Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests \
+# ThreadSanitizer over the libraries whose threads meet (core memory, threads and jobs; loading,
+# reads, object model); the script runtime's tests stay out: its collector and TSan do not mix.
+# Some tests ask for impossible sizes on purpose: the sanitizer's heap must say no, not stop.
+# The job system and its lock-free containers race differently on every run: their tests run
+# TSAN_JOB_RUNS more times, each in a fresh process.
+TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize_tests \
+             Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests \
              Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests
+TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
+TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
+TSAN_JOB_RUNS ?= 10
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
-	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/$$t || exit 1; done
+	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/$$t || exit 1; done
+	@for i in $$(seq $(TSAN_JOB_RUNS)); do echo "== job system, run $$i of $(TSAN_JOB_RUNS)"; \
+		TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/Runtime/Core/quellin_core_tests --gtest_brief=1 \
+		--gtest_filter='$(TSAN_JOB_FILTER)' || exit 1; done
 
 bench: deps
 	@cmake --preset bench >/dev/null

@@ -10,9 +10,10 @@ BoundedSemaphore::BoundedSemaphore(uint64_t maximum)
 {
 }
 
+// The full barriers around both operations are their sequentially consistent
+// compare-and-swaps on the count (and the semaphore's own wake-up), not separate fences.
 void BoundedSemaphore::Signal(int32_t n)
 {
-    AtomicMemoryBarrier();
     int32_t oldCount = AtomicLoad(&m_Count);
     int32_t newCount;
     for (;;)
@@ -44,5 +45,4 @@ void BoundedSemaphore::Wait()
     }
     if (count <= 0)
         m_Semaphore.WaitForSignal();
-    AtomicMemoryBarrier();
 }

@@ -37,6 +37,20 @@ struct JobInfo : AtomicNode
     JobGroup* group;
 
     JobInfo* NextInfo() const { return static_cast<JobInfo*>(Next()); }
+
+    // A cleared entry in fresh memory; its node words are stored atomically (AtomicNode.h).
+    static JobInfo* Create(void* memory)
+    {
+        if (memory == nullptr)
+            return nullptr;
+        JobInfo* entry = new (memory) JobInfo;  // trivial: writes nothing
+        entry->Clear();
+        entry->function.single = nullptr;
+        entry->userData = nullptr;
+        entry->index = 0;
+        entry->group = nullptr;
+        return entry;
+    }
 };
 
 struct alignas(16) JobGroup

@@ -61,7 +61,7 @@ JobInfo* AllocateJobInfo(JobGroup* group)
 {
     JobInfo* entry = static_cast<JobInfo*>(EntryPool()->Pop());
     if (entry == nullptr)
-        entry = new (LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__)) JobInfo{};
+        entry = JobInfo::Create(LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     entry->group = group;
     return entry;
 }
@@ -258,7 +258,9 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     }
     else
     {
-        node = new (LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__)) AtomicNode{};
+        // A consumer that lost a race in a queue may read a fresh node's words at once:
+        // Create stores them atomically.
+        node = AtomicNode::Create(LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
         group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__))
             JobGroup();
     }

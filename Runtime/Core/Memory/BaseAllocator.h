@@ -9,11 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Ownership probes read a tag in front of a pointer that may belong to another allocator.
-// Those bytes are always mapped (some heap header or redzone), so AddressSanitizer is told
-// to let these reads be.
-#define QUELLIN_MEMORY_PROBE __attribute__((no_sanitize_address))
-
 class BaseAllocator
 {
 public:
@@ -27,6 +22,9 @@ public:
     virtual void Deallocate(void* p) = 0;
     // Frees the block when this allocator owns it; false otherwise.
     virtual bool TryDeallocate(void* p);
+    // Whether p is a live block of this allocator. Any pointer may be asked about: the
+    // answer comes from the allocator's own records, never from reading memory in front of
+    // a pointer it does not know to be its own.
     virtual bool Contains(const void* p) const = 0;
     // The requested size of a live block.
     virtual size_t GetPtrSize(const void* p) const = 0;

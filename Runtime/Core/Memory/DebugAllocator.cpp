@@ -49,6 +49,8 @@ DebugAllocator::~DebugAllocator() = default;
 
 void* DebugAllocator::Allocate(size_t size, size_t alignment)
 {
+    if (alignment < 16)
+        alignment = 16; // blocks are indexed by 16-byte granule (the manager never asks for less)
     const size_t page = m_PageSize;
     if (alignment + 3 * page + 15 > 0xFFFF || size > (SIZE_MAX >> 2))
     {
@@ -99,6 +101,11 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     header->offset = static_cast<uint16_t>(p - mapping);
     header->lengthExtra = static_cast<uint16_t>(length - size);
     header->magic = kDebugMagic;
+    if (!m_Blocks.Insert(p))
+    {
+        munmap(mapping, length); // no memory left to index it: the request fails
+        return nullptr;
+    }
 
     MutexLockGuard lock(m_Mutex);
     AddAllocation(size, length - size, length - size);
@@ -107,7 +114,8 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
 
 void DebugAllocator::Deallocate(void* p)
 {
-    if (!p)
+    // Only a block the index knows is touched, and only once.
+    if (!p || !m_Blocks.Remove(p))
         return;
     Header* header = HeaderOf(p);
     const size_t size = header->size;
@@ -133,9 +141,9 @@ void* DebugAllocator::Reallocate(void* p, size_t size, size_t alignment)
     return fresh;
 }
 
-QUELLIN_MEMORY_PROBE bool DebugAllocator::Contains(const void* p) const
+bool DebugAllocator::Contains(const void* p) const
 {
-    return p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && HeaderOf(p)->magic == kDebugMagic;
+    return m_Blocks.Contains(p) && HeaderOf(p)->magic == kDebugMagic;
 }
 
 size_t DebugAllocator::GetPtrSize(const void* p) const

@@ -2,8 +2,11 @@
 // DebugAllocator ("ALLOC_DEBUG"): every block gets mappings of its own, placed so that it ends
 // right before a guard page, and addresses are never reused, so overruns and late uses hit
 // protected or unmapped memory. Selected with the "debugallocator" command-line switch.
+// Ownership comes from an exact index of live blocks (LiveBlockIndex.h); the header in front
+// of a block is read only once the index knows the block.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/LiveBlockIndex.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
@@ -35,4 +38,5 @@ private:
     GuardMode m_GuardMode;
     Mutex m_Mutex;
     std::atomic<uintptr_t> m_NextAddress;
+    LiveBlockIndex m_Blocks;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // IphoneNewLabelAllocator ("IOS new_delete"): global new/delete memory straight from the
-// system heap. Every block carries a 16-byte tag in front of it (requested size and a check
-// word derived from the block's own address), so ownership is decided exactly, without
-// asking the system heap about pointers it may not know. Statistics stay zero.
+// system heap. Ownership is decided by an exact index of the blocks it handed out
+// (LiveBlockIndex.h): a pointer it does not know is never read, so any pointer may be asked
+// about. Every block carries a 16-byte tag in front of it (requested size and the room in
+// front), read only for blocks the index knows. Statistics stay zero.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/LiveBlockIndex.h"
 
 class IphoneNewLabelAllocator final : public BaseAllocator
 {
@@ -18,4 +20,7 @@ public:
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
+
+private:
+    LiveBlockIndex m_Blocks;
 };

@@ -216,11 +216,11 @@ void MemoryManager::DeallocateRouted(void* p, MemLabelIdentifier label)
         label = kMemTempOverflow;
     }
     BaseAllocator* allocator = AllocatorForLabel(label);
-    // The job allocator's frees stay lock-free: its own header tells its blocks apart
-    // (and reports a second free).
+    // The job allocator's frees stay lock-free: its blocks and its index of overflow blocks
+    // tell its memory apart, and its header then reports a second free.
     if (label == kMemTempJobAlloc && allocator && allocator == m_JobTempAllocator)
     {
-        if (ThreadsafeLinearAllocator::HasTag(p))
+        if (allocator->Contains(p))
             allocator->Deallocate(p);
         else
             FreeByOwner(p);
@@ -297,10 +297,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
     }
 
     BaseAllocator* allocator = AllocatorForLabel(label);
-    const bool owned = allocator && (label == kMemTempJobAlloc && allocator == m_JobTempAllocator
-                                         ? ThreadsafeLinearAllocator::HasTag(p) && allocator->Contains(p)
-                                         : allocator->Contains(p));
-    if (owned)
+    if (allocator && allocator->Contains(p))
     {
         if (void* q = allocator->Reallocate(p, size, alignment))
             return q;

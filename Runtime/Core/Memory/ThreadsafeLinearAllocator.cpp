@@ -104,6 +104,12 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment)
         return nullptr;
     }
     char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
+    if (!m_OverflowBlocks.Insert(p))
+    {
+        m_Manager.Deallocate(start, kMemTempOverflow);
+        m_OverflowCount.fetch_sub(1);
+        return nullptr;
+    }
     const int frame = m_FrameIndex.load();
     HeaderOf(p)->size = size;
     HeaderOf(p)->word = MakeWord(0, true, p - start, kLiveTag, frame);
@@ -185,6 +191,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     header->word = (word & ~(kTagMask << 32)) | (kFreedTag << 32);
     if (IsOverflow(word))
     {
+        m_OverflowBlocks.Remove(p);
         m_OverflowFrameLive[Frame(word)].fetch_sub(1);
         m_Manager.Deallocate(static_cast<char*>(p) - Distance(word), kMemTempOverflow);
         m_OverflowCount.fetch_sub(1);
@@ -217,19 +224,14 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
     return fresh;
 }
 
-QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::Contains(const void* p) const
+bool ThreadsafeLinearAllocator::Contains(const void* p) const
 {
     const char* c = static_cast<const char*>(p);
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
         if (c >= m_Blocks[i].memory && c < m_Blocks[i].memory + m_BlockSize)
             return true;
-    // Overflow memory: the block lies inside a label-3 block whose start the header records.
-    if (m_OverflowCount.load() > 0 && p && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && HasTag(p) &&
-        IsOverflow(HeaderOf(p)->word))
-        if (BaseAllocator* overflow = m_Manager.GetAllocator(kMemTempOverflow))
-            return overflow->Contains(c - Distance(HeaderOf(p)->word));
-    return false;
+    return m_OverflowCount.load() > 0 && m_OverflowBlocks.Contains(p);
 }
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
@@ -237,7 +239,7 @@ size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
     return static_cast<size_t>(HeaderOf(p)->size);
 }
 
-QUELLIN_MEMORY_PROBE bool ThreadsafeLinearAllocator::HasTag(const void* p)
+bool ThreadsafeLinearAllocator::HasTag(const void* p)
 {
     const uint64_t tag = Tag(HeaderOf(p)->word);
     return tag == kLiveTag || tag == kFreedTag;

@@ -3,13 +3,15 @@
 // fixed size are filled by atomic bumps from any thread; a block is reused once its last
 // allocation is freed. Memory must be freed within four frames: FrameMaintenance warns about
 // allocations older than that. Requests that do not fit a block, and all requests while
-// every block is busy, go to label 3.
+// every block is busy, go to label 3. Contains is exact: inside one of the blocks, or one of
+// the live label-3 blocks it indexed.
 //
 //     ThreadsafeLinearAllocator jobTemp(256 * 1024, 64, "ALLOC_TEMP_JOB", manager);
 //     void* p = jobTemp.Allocate(1024, 16);   // any thread
 //     jobTemp.Deallocate(p);                  // any thread, within four frames
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/LiveBlockIndex.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
@@ -32,7 +34,8 @@ public:
     size_t GetReservedMemorySize() const override;
     void FrameMaintenance(bool cleanup) override;
 
-    // Whether the header in front of p carries this allocator's tag (live or freed).
+    // Whether the header in front of p carries this allocator's tag (live or freed). Reads
+    // in front of p: only for pointers known to come from a job allocator (Contains says).
     static bool HasTag(const void* p);
     static bool CameFromOverflow(const void* p);
 
@@ -72,6 +75,9 @@ private:
     std::atomic<int> m_FrameIndex{0};
     alignas(64) std::atomic<int> m_OverflowCount{0};
     std::atomic<int> m_OverflowFrameLive[4] = {};
+    // The live blocks placed in label-3 memory: Contains knows them without reading their
+    // headers.
+    LiveBlockIndex m_OverflowBlocks;
     // Live allocations of each frame index when FrameMaintenance last reused it; what was
     // allocated in that frame since then, less what was freed of it, is the live count now
     // minus this. Only FrameMaintenance touches it.

@@ -22,12 +22,32 @@ inline void YieldProcessor()
 #endif
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define QUELLIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUELLIN_THREAD_SANITIZER 1
+#endif
+#endif
+
 // Full two-way barrier. Prefer a sequentially consistent operation on the shared word
-// itself where there is one: it says what is being published.
+// itself (every operation below is one): it says what is being published, and it is what
+// ThreadSanitizer sees. A stand-alone fence is invisible to ThreadSanitizer, which would
+// then report the accesses it orders as races. Its builds make the barrier a sequentially
+// consistent read-modify-write of one process-wide word, which it understands; that orders
+// every pair of barriers, more than fences do, so it may hide a race but never invents one.
+#if defined(QUELLIN_THREAD_SANITIZER)
+inline void AtomicMemoryBarrier()
+{
+    static int32_t s_BarrierWord = 0;
+    __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+}
+#else
 inline void AtomicMemoryBarrier()
 {
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
+#endif
 
 // --- 32-bit -------------------------------------------------------------------------------
 

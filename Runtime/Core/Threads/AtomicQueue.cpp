@@ -26,6 +26,14 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
     __atomic_store_n(&previous->_next, first, __ATOMIC_RELEASE);
 }
 
+// Until its exchange succeeds, a consumer cannot know that the node it read as the dummy
+// still is: another consumer may have taken it and its user recycled it, so its link may point
+// into a pool or at a fresh node being set up (AtomicNode.h says why reading those is safe).
+// The exchange checks everything read before it: the tag counts dequeues, so it succeeds only
+// if none happened since {dummy, tag} was read. Then dummy was the dummy throughout, next was
+// the first element all along, and the payload copied from it was that element's. A null
+// link read from a recycled node gives an early "empty", as an enqueue that has exchanged the
+// tail but not yet linked its node does: callers poll again.
 AtomicNode* AtomicQueue::Dequeue()
 {
     uint64_t tag;
@@ -36,8 +44,8 @@ AtomicNode* AtomicQueue::Dequeue()
         AtomicNode* next = __atomic_load_n(&head->_next, __ATOMIC_ACQUIRE);
         if (next == nullptr)
             return nullptr;
-        // Copied before the exchange: once it succeeds, another consumer may already be
-        // moving the following payload into next.
+        // Copied before the exchange: once it succeeds, next is the dummy, and another
+        // consumer may already be moving the following payload into it.
         void* payload[3];
         for (int i = 0; i < 3; ++i)
             payload[i] = next->GetData(i);
@@ -67,8 +75,7 @@ AtomicQueue* CreateAtomicQueue()
         LabeledFree(dummy, kMemThread);
         return nullptr;
     }
-    AtomicNode* node = new (dummy) AtomicNode{};
-    return new (memory) AtomicQueue(node);
+    return new (memory) AtomicQueue(AtomicNode::Create(dummy));
 }
 
 void DestroyAtomicQueue(AtomicQueue* queue)

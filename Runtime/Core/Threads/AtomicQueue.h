@@ -25,7 +25,9 @@ public:
     void Enqueue(AtomicNode* node);
     // first .. last must already be linked first to last.
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
-    // A node carrying the oldest payload, or null when empty.
+    // A node carrying the oldest payload, or null when it finds none: when empty, and also
+    // while the oldest element's enqueue has not linked it yet, or when another consumer
+    // recycled the dummy under this one. Callers poll again.
     AtomicNode* Dequeue();
     bool IsEmpty() const;
 

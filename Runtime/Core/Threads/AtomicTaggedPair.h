@@ -95,7 +95,7 @@ public:
         {
             if (tag != expectedTag)
                 return false;
-            __atomic_store_n(nextLink, pointer, __ATOMIC_RELAXED);
+            __atomic_store_n(nextLink, pointer, __ATOMIC_RELEASE); // a node link (AtomicNode.h)
             if (CompareExchange(pointer, tag, newPointer, tag))
                 return true;
         }

@@ -139,19 +139,19 @@ void CommandStreamBuffer::Wake(volatile int32_t* waitingFlag, Semaphore* semapho
         semaphore->Signal();
 }
 
+// Publishing and blocking pair up as a store followed by a load on each side (position, then
+// the other side's waiting flag; flag, then the position). All four are sequentially
+// consistent, so one side always sees the other's store: no wake-up is lost, and no fence is
+// needed. The position store also releases the bytes behind it to the other side's load.
 void CommandStreamBuffer::WriteSubmitData()
 {
-    AtomicMemoryBarrier();
     __atomic_store_n(&m_PublishedWritePosition, m_Write.base + m_Write.position, __ATOMIC_SEQ_CST);
-    AtomicMemoryBarrier();
     Wake(&m_ReaderWaiting, m_ReaderSemaphore);
 }
 
 void CommandStreamBuffer::ReadReleaseData()
 {
-    AtomicMemoryBarrier();
     __atomic_store_n(&m_PublishedReadPosition, m_Read.base + m_Read.position, __ATOMIC_SEQ_CST);
-    AtomicMemoryBarrier();
     Wake(&m_WriterWaiting, m_WriterSemaphore);
 }
 
@@ -179,7 +179,6 @@ void CommandStreamBuffer::Block(volatile int32_t* waitingFlag, Semaphore* own, v
     // The flag goes up before the last look: a publish after this point either is seen
     // here or finds the flag and signals.
     AtomicIncrement(waitingFlag);
-    AtomicMemoryBarrier();
     if (LoadPosition(watched) != lastSeen)
         Wake(waitingFlag, own);  // cancels the wait below
     // The other side may be blocked too, waiting for what this side published earlier.

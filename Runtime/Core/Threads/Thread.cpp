@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +13,10 @@
 
 namespace
 {
-pthread_t s_MainThreadID{};
-bool s_MainThreadRecorded = false;
+// Read by every thread's main-thread checks while the main thread may record itself again
+// (start-up code and tests do): both words are atomic, the flag published after the id.
+std::atomic<pthread_t> s_MainThreadID{};
+std::atomic<bool> s_MainThreadRecorded{false};
 
 // Per-thread memory: the thread's temporary (label 1) stack of the configured size is set up
 // before the body runs and released after it.
@@ -269,16 +272,17 @@ Thread::ThreadID Thread::GetCurrentThreadID()
 
 void Thread::SetMainThreadID()
 {
-    s_MainThreadID = pthread_self();
-    s_MainThreadRecorded = true;
+    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
+    s_MainThreadRecorded.store(true, std::memory_order_release);
 }
 
 bool Thread::CurrentThreadIsMainThread()
 {
-    return s_MainThreadRecorded && pthread_equal(s_MainThreadID, pthread_self());
+    return s_MainThreadRecorded.load(std::memory_order_acquire) &&
+           pthread_equal(s_MainThreadID.load(std::memory_order_relaxed), pthread_self());
 }
 
 Thread::ThreadID Thread::GetMainThreadID()
 {
-    return s_MainThreadID;
+    return s_MainThreadID.load(std::memory_order_relaxed);
 }

@@ -18,8 +18,8 @@
 //     ...
 //     thread.WaitForExit();                         // signals quit, then joins
 //
-// The main thread's identity is recorded once during early start-up and read by every
-// main-thread check.
+// The main thread's identity is recorded during early start-up and read by every
+// main-thread check; recording it again (tests do) is safe while other threads check it.
 
 #include "Runtime/Core/Threads/ThreadPriority.h"
 

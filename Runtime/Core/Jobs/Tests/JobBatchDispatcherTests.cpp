@@ -23,7 +23,7 @@ class JobBatchDispatcherTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Thread::SetMainThreadID();
+        StartLikeThePlayer();
         CreateJobQueue("Quellin Job System", "Worker Thread", 1);
         ScheduleJob(held, Gate::Hold, &gate);
         ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Jobs/JobFenceList.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/Tests/JobTestHelpers.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -21,7 +22,7 @@ class JobFenceListTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Thread::SetMainThreadID();
+        StartLikeThePlayer();
         CreateJobQueue("Quellin Job System", "Worker Thread", 2);
     }
     void TearDown() override { DestroyJobQueue(); }

@@ -23,7 +23,7 @@ namespace
 class JobQueueTest : public testing::Test
 {
 protected:
-    void SetUp() override { Thread::SetMainThreadID(); }
+    void SetUp() override { StartLikeThePlayer(); }
     void TearDown() override { DestroyJobQueue(); }
     static void CreateEngineQueue(int32_t workers) { CreateJobQueue("Quellin Job System", "Worker Thread", workers); }
 };

@@ -1,12 +1,24 @@
 #pragma once
-// Test helpers for the job system: a gate a job can be held at, and a look at a group's state.
+// Test helpers for the job system: the player's start-up, a gate a job can be held at, and a
+// look at a group's state.
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Tests/SpinUntil.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
 #include <sched.h>
+
+// The job system as the player runs it: the main thread recorded and the process-wide memory
+// manager started, so queues, nodes and records come from the engine's allocators (a second
+// call changes nothing).
+inline void StartLikeThePlayer()
+{
+    Thread::SetMainThreadID();
+    GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
+}
 
 // A job that reports it started, then waits until the test opens the gate.
 struct Gate

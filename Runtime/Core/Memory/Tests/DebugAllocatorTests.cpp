@@ -1,5 +1,8 @@
 #include "Runtime/Core/Memory/DebugAllocator.h"
 
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/Tests/MemoryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,4 +56,24 @@ TEST(DebugAllocator, WritingPastTheEndFaults)
             p[64 + 16] = value;
         },
         "");
+}
+
+TEST(DebugAllocator, OwnsExactlyItsOwnBlocksWithoutReadingOthers)
+{
+    DebugAllocator allocator("ALLOC_DEBUG");
+    MemoryTest::PointerAfterUnreadablePage unreadable;
+    void* system = LowLevelAllocator::Malloc(64);
+    char* mine = static_cast<char*>(allocator.Allocate(64, 16));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(allocator.Contains(mine));
+    EXPECT_FALSE(allocator.Contains(mine + 16));
+    EXPECT_FALSE(allocator.Contains(system));
+    EXPECT_FALSE(allocator.Contains(unreadable.Get()));
+    EXPECT_FALSE(allocator.TryDeallocate(unreadable.Get()));
+    allocator.Deallocate(unreadable.Get()); // not its block: left alone
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+    allocator.Deallocate(mine);
+    EXPECT_FALSE(allocator.Contains(mine)) << "the address is unmapped now and never asked about";
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    LowLevelAllocator::Free(system);
 }

@@ -2,36 +2,53 @@
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/Tests/MemoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 TEST(IphoneNewLabelAllocator, OwnsExactlyItsOwnBlocks)
 {
     IphoneNewLabelAllocator allocator;
     EXPECT_STREQ(allocator.GetName(), "IOS new_delete");
-    // Blocks of a pool, plain system blocks and stack memory are never claimed: nothing is
-    // asked of the system heap about pointers it may not know.
+    // Blocks of a pool, plain system blocks, stack memory and a pointer nothing in front of
+    // which can be read are never claimed: only the allocator's own index is asked.
     DynamicHeapAllocator<LowLevelAllocator> pool(1 << 20, 0, true, "POOL");
     std::vector<void*> pooled;
     for (int i = 0; i < 64; ++i)
         pooled.push_back(pool.Allocate(16 + i * 8, 16));
     void* system = LowLevelAllocator::Malloc(256);
     alignas(16) unsigned char local[64] = {};
+    MemoryTest::PointerAfterUnreadablePage unreadable;
     for (void* p : pooled)
         EXPECT_FALSE(allocator.Contains(p));
     EXPECT_FALSE(allocator.Contains(system));
     EXPECT_FALSE(allocator.Contains(local + 16));
+    EXPECT_FALSE(allocator.Contains(unreadable.Get()));
     EXPECT_FALSE(allocator.Contains(nullptr));
     EXPECT_FALSE(allocator.TryDeallocate(pooled[0]));
+    EXPECT_FALSE(allocator.TryDeallocate(unreadable.Get()));
 
     void* mine = allocator.Allocate(100, 16);
     EXPECT_TRUE(allocator.Contains(mine));
     EXPECT_FALSE(allocator.Contains(static_cast<char*>(mine) + 16));
     EXPECT_EQ(allocator.GetPtrSize(mine), 100u);
     EXPECT_TRUE(allocator.TryDeallocate(mine));
+    EXPECT_FALSE(allocator.Contains(mine));
+    EXPECT_FALSE(allocator.TryDeallocate(mine)) << "a second free finds nothing";
+
+    // Blocks of other threads, freed on this one.
+    std::vector<void*> fromThreads(4);
+    std::vector<std::thread> threads;
+    for (void*& p : fromThreads)
+        threads.emplace_back([&] { p = allocator.Allocate(48, 16); });
+    for (std::thread& t : threads)
+        t.join();
+    for (void* p : fromThreads)
+        EXPECT_TRUE(allocator.TryDeallocate(p));
 
     for (void* p : pooled)
         pool.Deallocate(p);

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocator queries (GCC ships no header for them).
-extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The heap is the sanitizer's: glibc's statistics say nothing about it.
+#define QUELLIN_TEST_SANITIZER_HEAP 1
 #endif
 
 using MemoryTest::Contains;
@@ -443,9 +443,9 @@ TEST(MemoryManager, UnownedSystemBlocksAreFreedAndEverythingElseIsLeftAlone)
     const size_t bigSize = 64u << 20; // always its own mapping on glibc
     void* system = LowLevelAllocator::Malloc(bigSize);
     ASSERT_TRUE(IsSystemHeapBlock(system));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELLIN_TEST_SANITIZER_HEAP)
     manager->Deallocate(system, kMemDefault);
-    EXPECT_FALSE(__sanitizer_get_ownership(system));
+    EXPECT_FALSE(IsSystemHeapBlock(system));
 #else
     const size_t mappedBefore = mallinfo2().hblkhd;
     manager->Deallocate(system, kMemDefault);
@@ -496,6 +496,33 @@ TEST(MemoryManager, ReallocatingUnownedMemoryNeverReadsASizeThatDoesNotExist)
     EXPECT_EQ(OwnerName(*manager, moved), "ALLOC_GAMEOBJECT");
     EXPECT_TRUE(Holds(moved, 100, 0x42));
     manager->Deallocate(moved, kMemBaseObject);
+}
+
+// Nothing in front of this pointer can be read, and every owner test of the manager meets it:
+// each registered allocator (with job overflow memory live), the fallback heap, the temporary
+// stacks and the system-heap check. Each must answer from its own records.
+TEST(MemoryManager, MemoryNoAllocatorOwnsIsNeverReadInFront)
+{
+    for (bool debugAllocator : {false, true})
+    {
+        std::unique_ptr<MemoryManager> manager =
+            debugAllocator ? MakeManager(true, {"-debugallocator", "0"}) : MakeManager();
+        void* spilled = manager->Allocate(MemoryManager::kJobTempBlockSize * 2, 16, kMemTempJobAlloc);
+        MemoryTest::PointerAfterUnreadablePage unreadable;
+        void* p = unreadable.Get();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(manager->GetAllocatorContainingPtr(p), nullptr);
+        for (MemLabelIdentifier label :
+             {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture})
+        {
+            testing::internal::CaptureStdout();
+            manager->Deallocate(p, label);
+            EXPECT_EQ(manager->Reallocate(p, 64, 16, label), nullptr);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(Contains(log, "no allocator owns")) << "label " << label << (debugAllocator ? ", debug allocator" : "");
+        }
+        manager->Deallocate(spilled, kMemTempJobAlloc);
+    }
 }
 
 TEST(MemoryManager, CustomLabelsUseTheirEntryAndFreeEntriesServeNothing)

@@ -23,6 +23,28 @@ TEST(ThreadsafeLinearAllocator, SecondFreeIsReportedAndIgnored)
                                      "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"));
 }
 
+// Its blocks by range, its label-3 blocks by an index of their own: other memory is never
+// read, also while overflow memory is live.
+TEST(ThreadsafeLinearAllocator, OwnsItsBlocksAndItsOverflowBlocksOnly)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 1, "ALLOC_TEMP_JOB", *manager);
+    MemoryTest::PointerAfterUnreadablePage unreadable;
+    void* inBlock = jobs.Allocate(100, 16);
+    void* spilled = jobs.Allocate(8192, 16); // larger than a block: label 3
+    void* otherLabel3 = manager->Allocate(8192, 16, kMemTempOverflow);
+    ASSERT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
+    EXPECT_TRUE(jobs.Contains(inBlock));
+    EXPECT_TRUE(jobs.Contains(spilled));
+    EXPECT_FALSE(jobs.Contains(otherLabel3));
+    EXPECT_FALSE(jobs.Contains(unreadable.Get()));
+    EXPECT_FALSE(jobs.Contains(static_cast<char*>(spilled) + 16));
+    jobs.Deallocate(spilled);
+    EXPECT_FALSE(jobs.Contains(spilled));
+    jobs.Deallocate(inBlock);
+    manager->Deallocate(otherLabel3, kMemTempOverflow);
+}
+
 TEST(ThreadsafeLinearAllocator, FullBlocksFallIntoOverflowUntilABlockEmpties)
 {
     std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();

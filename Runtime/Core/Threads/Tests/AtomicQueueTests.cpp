@@ -18,8 +18,7 @@ namespace
 // another: the test ends by freeing exactly the nodes it holds.
 AtomicNode* NewNode(uintptr_t payload = 0)
 {
-    void* memory = LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-    AtomicNode* node = new (memory) AtomicNode{};
+    AtomicNode* node = AtomicNode::Create(LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     node->SetData(0, reinterpret_cast<void*>(payload));
     return node;
 }
@@ -264,4 +263,64 @@ TEST_F(AtomicQueueTest, EveryPayloadFromManyProducersReachesExactlyOneOfManyCons
     EXPECT_EQ(wrong, 0u);
     held = traffic.Drain();
     EXPECT_EQ(held.size(), PooledTraffic::kPoolSize);
+}
+
+// Every message in a node of its own, fresh from the heap, while consumers pass the nodes
+// they get on to a retired stack: a consumer that lost a race may read the link of a retired
+// node and the payload of a node that is still being set up. Under ThreadSanitizer this
+// shows whether every word of a fresh node is written atomically; everywhere, each payload
+// still arrives exactly once.
+TEST_F(AtomicQueueTest, FreshNodesJoinWhileConsumersRace)
+{
+    constexpr int kProducers = 4;
+    constexpr int kConsumers = 8;
+    constexpr size_t kPerProducer = 20000;
+    constexpr size_t kTotal = kProducers * kPerProducer;
+    AtomicStack* retired = CreateAtomicStack();
+    std::unique_ptr<std::atomic<int>[]> delivered(new std::atomic<int>[kTotal]);
+    for (size_t i = 0; i < kTotal; ++i)
+        delivered[i] = 0;
+    std::atomic<size_t> received{0}, corrupt{0};
+    std::atomic<bool> timedOut{false};
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProducers; ++p)
+        threads.emplace_back([&, p] {
+            for (size_t seq = 0; seq < kPerProducer; ++seq)
+            {
+                AtomicNode* n = NewNode(p * kPerProducer + seq);
+                n->SetData(1, reinterpret_cast<void*>(~(p * kPerProducer + seq)));
+                queue->Enqueue(n);
+            }
+        });
+    for (int c = 0; c < kConsumers; ++c)
+        threads.emplace_back([&] {
+            if (!SpinUntil([&] {
+                    if (AtomicNode* n = queue->Dequeue())
+                    {
+                        const uintptr_t id = Payload(n, 0);
+                        if (id >= kTotal || Payload(n, 1) != ~id)
+                            corrupt.fetch_add(1);
+                        else
+                            delivered[id].fetch_add(1);
+                        received.fetch_add(1);
+                        retired->Push(n);
+                    }
+                    return received.load() >= kTotal;
+                }))
+                timedOut = true;
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    ASSERT_FALSE(timedOut.load());
+    EXPECT_EQ(corrupt.load(), 0u);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kTotal; ++i)
+        wrong += delivered[i].load() != 1;
+    EXPECT_EQ(wrong, 0u);
+    while (AtomicNode* n = retired->Pop())
+        held.push_back(n);
+    EXPECT_EQ(held.size(), kTotal) << "the first dummy and every node but the last one enqueued";
+    DestroyAtomicStack(retired);
 }

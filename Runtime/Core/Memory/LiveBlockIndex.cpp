@@ -1,0 +1,140 @@
+#include "Runtime/Core/Memory/LiveBlockIndex.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Level 0 is the root (address bits 40-48), level 3 the last inner level (bits 13-21).
+inline unsigned ChildIndex(uintptr_t address, int level)
+{
+    return static_cast<unsigned>(address >> (13 + (3 - level) * 9)) & 511u;
+}
+
+inline unsigned Granule(uintptr_t address)
+{
+    return static_cast<unsigned>(address >> 4) & 511u;
+}
+
+inline bool Indexable(uintptr_t address, int indexedBits)
+{
+    return address != 0 && (address & 15) == 0 && (address >> indexedBits) == 0;
+}
+
+uint64_t s_NextIdentity = 1;
+
+// The leaf this thread used last, of which index and for which 8 KiB of address space.
+struct LastLeaf
+{
+    uint64_t identity;
+    uintptr_t key;
+    void* leaf;
+};
+thread_local LastLeaf t_LastLeaf = {0, 0, nullptr};
+}
+
+LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED)) {}
+
+LiveBlockIndex::~LiveBlockIndex()
+{
+    if (void* root = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE))
+        FreeSubtree(root, 0);
+}
+
+void LiveBlockIndex::FreeSubtree(void* node, int level)
+{
+    if (level < kInnerLevels)
+        for (void*& child : static_cast<Inner*>(node)->child)
+            if (void* c = __atomic_load_n(&child, __ATOMIC_ACQUIRE))
+                FreeSubtree(c, level + 1);
+    std::free(node);
+}
+
+// A zeroed node is linked into an empty slot with release order; walks read links with
+// acquire order, so they see its zeroed contents. The loser of a race frees its node.
+void* LiveBlockIndex::Link(void** slot, size_t size, size_t* nodeBytes)
+{
+    void* fresh = std::calloc(1, size);
+    if (fresh == nullptr)
+        return nullptr;
+    void* expected = nullptr;
+    if (__atomic_compare_exchange_n(slot, &expected, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    {
+        __atomic_add_fetch(nodeBytes, size, __ATOMIC_RELAXED);
+        return fresh;
+    }
+    std::free(fresh);
+    return expected;
+}
+
+LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
+{
+    LastLeaf& last = t_LastLeaf;
+    const uintptr_t key = address >> kLeafShift;
+    if (last.identity == m_Identity && last.key == key)
+        return static_cast<Leaf*>(last.leaf);
+    void* node = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE);
+    if (node == nullptr)
+    {
+        if (!create || (node = Link(&m_Root, sizeof(Inner), &m_NodeBytes)) == nullptr)
+            return nullptr;
+    }
+    for (int level = 0; level < kInnerLevels; ++level)
+    {
+        void** slot = &static_cast<Inner*>(node)->child[ChildIndex(address, level)];
+        void* child = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+        if (child == nullptr)
+        {
+            if (!create)
+                return nullptr;
+            child = Link(slot, level + 1 < kInnerLevels ? sizeof(Inner) : sizeof(Leaf), &m_NodeBytes);
+            if (child == nullptr)
+                return nullptr;
+        }
+        node = child;
+    }
+    last = {m_Identity, key, node};
+    return static_cast<Leaf*>(node);
+}
+
+const LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address) const
+{
+    return const_cast<LiveBlockIndex*>(this)->FindLeaf(address, false);
+}
+
+bool LiveBlockIndex::Insert(const void* p)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!Indexable(address, kIndexedBits))
+        return false;
+    Leaf* leaf = FindLeaf(address, true);
+    if (leaf == nullptr)
+        return false;
+    const unsigned granule = Granule(address);
+    __atomic_fetch_or(&leaf->words[granule >> 6], uint64_t(1) << (granule & 63), __ATOMIC_RELAXED);
+    return true;
+}
+
+bool LiveBlockIndex::Remove(const void* p)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!Indexable(address, kIndexedBits))
+        return false;
+    Leaf* leaf = FindLeaf(address, false);
+    if (leaf == nullptr)
+        return false;
+    const unsigned granule = Granule(address);
+    const uint64_t bit = uint64_t(1) << (granule & 63);
+    return (__atomic_fetch_and(&leaf->words[granule >> 6], ~bit, __ATOMIC_RELAXED) & bit) != 0;
+}
+
+bool LiveBlockIndex::Contains(const void* p) const
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!Indexable(address, kIndexedBits))
+        return false;
+    const Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr)
+        return false;
+    const unsigned granule = Granule(address);
+    return (__atomic_load_n(&leaf->words[granule >> 6], __ATOMIC_RELAXED) >> (granule & 63)) & 1;
+}
