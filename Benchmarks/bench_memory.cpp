@@ -1,11 +1,11 @@
 // Allocate-and-free pairs per second through the memory manager, against glibc malloc/free
-// in the same run: labels 5 (default heap), 1 (thread temporary stack), 2 (job temporary)
-// and 8 (global new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
+// in the same run: kMemDefault (default heap), kMemTempAlloc (thread temporary stack), kMemTempJobAlloc
+// (job temporary) and kMemNewDelete (global new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
 //
 // What to compare (machine noise moves every line together; read ratios to glibc_malloc_free
-// of the same run, with --benchmark_repetitions=3): label 1 is a lock-free bump and should be
-// well under malloc; label 5 is malloc plus the allocator's lock and address index, so it
-// costs at least malloc plus two atomic exchanges; label 2 costs three atomic additions.
+// of the same run, with --benchmark_repetitions=3): kMemTempAlloc is a lock-free bump and should be
+// well under malloc; kMemDefault is malloc plus the allocator's lock and address index, so it
+// costs at least malloc plus two atomic exchanges; kMemTempJobAlloc costs three atomic additions.
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 

@@ -73,7 +73,7 @@ struct TransformHierarchy
     uint32_t GetUsedCount() const { return subtreeSize[0]; }
 
     // ---- Blocks
-    // A block of `capacity` slots (at least 1), every slot free, allocated with label 5 ("Default").
+    // A block of `capacity` slots (at least 1), every slot free, allocated with kMemDefault ("Default").
     static TransformHierarchy* Create(uint32_t capacity);
     // Leaves the dispatch queue when queued, then frees the block.
     static void Destroy(TransformHierarchy* hierarchy);

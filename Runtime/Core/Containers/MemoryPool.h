@@ -55,7 +55,7 @@ private:
     MemLabelIdentifier m_Label;
 };
 
-// Hands a pool (allocated with label 72, "PoolAlloc") to the process-wide list, which
+// Hands a pool (allocated with kMemPoolAlloc, "PoolAlloc") to the process-wide list, which
 // destroys and frees it at clean-up.
 void RegisterMemoryPool(MemoryPool* pool);
 // The number of pools the list holds (0 before it exists).

@@ -1,6 +1,6 @@
 #pragma once
 // JobFenceList: several fences combined into one. The list lives in job temporary memory
-// (label 2) and, between Prepare and ScheduleCombine, sits in the fence that will receive
+// (kMemTempJobAlloc) and, between Prepare and ScheduleCombine, sits in the fence that will receive
 // the combined fence: do not wait for that fence in between.
 //
 //     JobFence all;

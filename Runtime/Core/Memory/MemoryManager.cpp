@@ -154,7 +154,7 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdent
     else if (label == kMemTempAlloc)
     {
         // The calling thread's stack, reached without a call; a request that does not fit
-        // takes the stack's overflow path, and a thread without a stack uses label 3.
+        // takes the stack's overflow path, and a thread without a stack uses kMemTempOverflow.
         if (StackAllocator* stack = CurrentThreadStack())
         {
             if (void* p = stack->TryAllocateInBuffer(size, alignment))

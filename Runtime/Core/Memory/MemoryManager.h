@@ -55,7 +55,7 @@ public:
 
     // size 0 counts as 1; alignment below 16 gives 16. Null on failure, after the
     // out-of-memory report unless `options` has kAllocateOptionReturnNullIfOutOfMemory.
-    // Temporary memory (label 1) that fits the calling thread's stack is a pointer bump
+    // Temporary memory (kMemTempAlloc) that fits the calling thread's stack is a pointer bump
     // right here, without a call.
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options = kAllocateOptionNone,
                    const char* file = "", int line = 0)

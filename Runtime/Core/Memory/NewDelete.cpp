@@ -1,5 +1,5 @@
 // The global operator new and delete in every form: all of them go through the memory
-// manager with label 8, so every path allocates and frees alike.
+// manager with kMemNewDelete, so every path allocates and frees alike.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <new>

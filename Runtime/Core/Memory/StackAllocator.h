@@ -1,5 +1,5 @@
 #pragma once
-// StackAllocator: one thread's temporary memory (label 1), a pointer bump in a fixed buffer.
+// StackAllocator: one thread's temporary memory (kMemTempAlloc), a pointer bump in a fixed buffer.
 // Blocks are freed in roughly reverse order: a block freed out of order keeps its room
 // until every block above it is gone. Requests that do not fit go to the overflow label.
 // Used only by its own thread; takes no lock.
@@ -12,7 +12,7 @@ class MemoryManager;
 class StackAllocator : public BaseAllocator
 {
 public:
-    // The buffer of `size` bytes is taken from `manager` with label 10.
+    // The buffer of `size` bytes is taken from `manager` with kMemThread.
     StackAllocator(size_t size, MemLabelIdentifier overflowLabel, const char* name, MemoryManager& manager);
     ~StackAllocator() override;
 

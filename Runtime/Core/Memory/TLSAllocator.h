@@ -2,7 +2,7 @@
 // TLSAllocator<StackAllocator> ("ALLOC_TEMP_THREAD"): the front of the per-thread temporary
 // stacks. Each thread's stack sits in a thread-local slot; requests are forwarded to the
 // calling thread's stack, so no lock is taken. A thread without a stack is served nothing
-// (Allocate returns null, Contains says no) and the memory manager moves on to label 3.
+// (Allocate returns null, Contains says no) and the memory manager moves on to kMemTempOverflow.
 //
 // Every instance gets a thread-local slot of its own (up to kMaxInstances at once), so a
 // second memory manager, as tests build, does not share stacks with the first.
@@ -29,7 +29,7 @@ class TLSAllocator : public BaseAllocator
 public:
     enum { kMaxInstances = 8, kMaxRegisteredStacks = 128 };
 
-    // Stack records are freed through `manager` with label 12.
+    // Stack records are freed through `manager` with kMemManager.
     TLSAllocator(const char* name, MemoryManager& manager);
     ~TLSAllocator() override;
 

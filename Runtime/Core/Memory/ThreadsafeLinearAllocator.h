@@ -1,9 +1,9 @@
 #pragma once
-// ThreadsafeLinearAllocator ("ALLOC_TEMP_JOB"): job temporary memory (label 2). Blocks of a
+// ThreadsafeLinearAllocator ("ALLOC_TEMP_JOB"): job temporary memory (kMemTempJobAlloc). Blocks of a
 // fixed size are filled by atomic bumps from any thread; a block is reused once its last
 // allocation is freed. Memory must be freed within four frames: FrameMaintenance warns about
 // allocations older than that. Requests that do not fit a block, and all requests while
-// every block is busy, go to label 3. Contains is exact: inside one of the blocks, or one of
+// every block is busy, go to kMemTempOverflow. Contains is exact: inside one of the blocks, or one of
 // the live label-3 blocks it indexed.
 //
 //     ThreadsafeLinearAllocator jobTemp(256 * 1024, 64, "ALLOC_TEMP_JOB", manager);

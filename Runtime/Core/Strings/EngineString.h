@@ -1,7 +1,7 @@
 #pragma once
 // EngineString: the engine's string. 24 bytes; up to 22 characters live inline, longer text
-// lives in a block from the memory manager under label 66 ("String"). The operations are
-// those of the standard string. TempString (TempString.h) is the same on label 1.
+// lives in a block from the memory manager under kMemString ("String"). The operations are
+// those of the standard string. TempString (TempString.h) is the same on kMemTempAlloc.
 //
 //     EngineString name("Main Camera");
 //     name += " (1)";
@@ -244,7 +244,7 @@ private:
     };
 };
 
-// The engine string: label 66 ("String").
+// The engine string: kMemString ("String").
 class EngineString : public EngineStringBase<EngineString, kMemString>
 {
 public:

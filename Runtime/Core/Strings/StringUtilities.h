@@ -62,7 +62,7 @@ void HexToBytes(const char* text, size_t byteCount, uint8_t* out);
 void BytesToHex(const uint8_t* bytes, size_t count, char* out);
 std::string HexStringOfBytes(const uint8_t* bytes, size_t count);
 
-// "511 B", "0.5 KB", "256.0 MB", "0.50 GB" (label 1); negative gives "Unknown" (label 66).
+// "511 B", "0.5 KB", "256.0 MB", "0.50 GB" (kMemTempAlloc); negative gives "Unknown" (kMemString).
 LabeledString FormatBytesHumanReadable(int64_t bytes);
 
 // Concatenation, trimming, splitting -------------------------------------------------------

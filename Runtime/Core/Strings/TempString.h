@@ -1,5 +1,5 @@
 #pragma once
-// TempString: the engine string on label 1 (the calling thread's temporary memory). For
+// TempString: the engine string on kMemTempAlloc (the calling thread's temporary memory). For
 // short-lived text only: free it on the thread that made it, in roughly reverse order.
 //
 //     TempString path = EngineString::Join3(folder, "/", file);

@@ -14,7 +14,7 @@
 // that was enqueued: the payload moves into the old dummy, which is returned, and the
 // dequeued element's node becomes the new dummy. Whoever kept a pointer to the node it
 // enqueued must take the returned node instead. Nodes handed to a queue should therefore
-// come from label 10 "Thread" with alignment 16, as the queue may free one of them.
+// come from kMemThread "Thread" with alignment 16, as the queue may free one of them.
 
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicTaggedPair.h"
@@ -44,7 +44,7 @@ private:
     AtomicNode* m_Tail;       // the last node; changed only by atomic exchange
 };
 
-// Allocates the queue and its dummy node (label 10 "Thread", alignment 16); null if
+// Allocates the queue and its dummy node (kMemThread "Thread", alignment 16); null if
 // either allocation fails.
 AtomicQueue* CreateAtomicQueue();
 // Frees the node the tail points to (the current dummy), then the queue. The queue must be

@@ -35,7 +35,7 @@ private:
     AtomicTaggedPair m_Top;
 };
 
-// Allocates an empty stack (label 10 "Thread", alignment 16); null if that fails.
+// Allocates an empty stack (kMemThread "Thread", alignment 16); null if that fails.
 AtomicStack* CreateAtomicStack();
 // Frees the stack; it must no longer be in use. The nodes are not touched.
 void DestroyAtomicStack(AtomicStack* stack);

@@ -42,7 +42,7 @@ public:
     CommandStreamBuffer(const CommandStreamBuffer&) = delete;
     CommandStreamBuffer& operator=(const CommandStreamBuffer&) = delete;
 
-    // Allocates size bytes (label 70, alignment 64) unless size is 0; mode 0 also creates
+    // Allocates size bytes (kMemUtility, alignment 64) unless size is 0; mode 0 also creates
     // the two semaphores.
     void Create(int32_t mode, uint32_t size);
     // Frees what Create made and returns to the defaults.

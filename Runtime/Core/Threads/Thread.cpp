@@ -18,7 +18,7 @@ namespace
 std::atomic<pthread_t> s_MainThreadID{};
 std::atomic<bool> s_MainThreadRecorded{false};
 
-// Per-thread memory: the thread's temporary (label 1) stack of the configured size is set up
+// Per-thread memory: the thread's temporary (kMemTempAlloc) stack of the configured size is set up
 // before the body runs and released after it.
 void ThreadMemorySetUp(uint64_t temporaryAllocatorSize)
 {

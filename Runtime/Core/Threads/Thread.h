@@ -65,7 +65,7 @@ public:
     void SetName(const char* name) { m_Name = name; }
     const char* GetName() const { return m_Name; }
 
-    // Size in bytes of the thread's temporary (label 1) stack. Default 65536.
+    // Size in bytes of the thread's temporary (kMemTempAlloc) stack. Default 65536.
     void SetTemporaryAllocatorSize(uint64_t size) { m_TemporaryAllocatorSize = size; }
     uint64_t GetTemporaryAllocatorSize() const { return m_TemporaryAllocatorSize; }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Log-once: a message is logged the first time a (text, mode, instance identifier) key is
 // seen; repeats are dropped until the set is cleared. The keys live in the registered static
-// set "LogMessages" (label 70 "Utility"), which exists from static initialisation until
+// set "LogMessages" (kMemUtility "Utility"), which exists from static initialisation until
 // clean-up; without it every call logs.
 //
 //     LogStringOnce("Shader unsupported on this device", kLogModeWarning, material->GetInstanceID());

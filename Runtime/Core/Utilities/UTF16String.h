@@ -2,7 +2,7 @@
 // UTF16String: UTF-16 text with its length in code units. It owns its units (allocated
 // with its memory label) or refers, without owning, to a script string's characters.
 //
-//     UTF16String title("Fleet \xE2\x9A\x93");          // from UTF-8, label 69 "UTF16String"
+//     UTF16String title("Fleet \xE2\x9A\x93");          // from UTF-8, kMemUTF16String "UTF16String"
 //     UTF16String copy(title, kMemUtility);             // owning copy on another label
 //     copy.AssignScriptString(chars, length);           // refers to the script string's units
 //     for (int32_t i = 0; i < title.GetLength(); ++i) use(title.GetText()[i]);

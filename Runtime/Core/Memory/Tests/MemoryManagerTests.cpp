@@ -140,7 +140,7 @@ TEST(MemoryManager, DebugAllocatorServesEveryLabelAndTheOverviewListsOnlyItAndTh
     {
         void* p = manager->Allocate(100, 16, route.label);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(OwnerName(*manager, p), "ALLOC_DEBUG") << route.label; // label 1 falls through to 3
+        EXPECT_EQ(OwnerName(*manager, p), "ALLOC_DEBUG") << route.label; // kMemTempAlloc falls through to kMemTempOverflow
         manager->Deallocate(p, route.label);
     }
     EXPECT_EQ(manager->GetRegisteredAllocator(0)->GetNumberOfAllocations(), 0);
@@ -184,7 +184,7 @@ TEST(MemoryManager, FreesWithAnotherLabelReachTheRealOwnerAcrossStartUpAndTearDo
     manager->InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
     const std::vector<int> baseline = Counts(*manager);
 
-    manager->Deallocate(earlyFreedWith8, kMemNewDelete); // label 8's allocator does not claim a pool block
+    manager->Deallocate(earlyFreedWith8, kMemNewDelete); // kMemNewDelete's allocator does not claim a pool block
     manager->Deallocate(earlyFreedWith5, kMemDefault);
 
     struct Case
@@ -297,7 +297,7 @@ TEST(MemoryManager, TemporaryMemoryOnAThreadWithoutAStackComesFromLabel3)
     worker.join();
     EXPECT_EQ(withoutStack, "ALLOC_DEFAULT");
     EXPECT_EQ(withStack, "ALLOC_TEMP_THREAD");
-    EXPECT_EQ(overflow, "ALLOC_DEFAULT"); // worker stacks overflow into label 3
+    EXPECT_EQ(overflow, "ALLOC_DEFAULT"); // worker stacks overflow into kMemTempOverflow
     EXPECT_TRUE(manager->IsReady());      // only the main thread tears down
     EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before);
 }
@@ -335,7 +335,7 @@ TEST(MemoryManager, JobTemporaryMemoryOverABlockGoesToLabel3)
     void* large = manager->Allocate(MemoryManager::kJobTempBlockSize - 31, 16, kMemTempJobAlloc);
     EXPECT_EQ(OwnerName(*manager, small), "ALLOC_TEMP_JOB");
     EXPECT_EQ(OwnerName(*manager, large), "ALLOC_TEMP_JOB");
-    EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultBlocks + 1); // its range came from label 3
+    EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultBlocks + 1); // its range came from kMemTempOverflow
     EXPECT_EQ(jobTemp->GetOverflowCount(), 1);
     manager->Deallocate(large, kMemDefault); // another label still reaches the job allocator
     manager->Deallocate(small, kMemTempJobAlloc);

@@ -31,7 +31,7 @@ TEST(ThreadsafeLinearAllocator, OwnsItsBlocksAndItsOverflowBlocksOnly)
     ThreadsafeLinearAllocator jobs(4096, 1, "ALLOC_TEMP_JOB", *manager);
     MemoryTest::PointerAfterUnreadablePage unreadable;
     void* inBlock = jobs.Allocate(100, 16);
-    void* spilled = jobs.Allocate(8192, 16); // larger than a block: label 3
+    void* spilled = jobs.Allocate(8192, 16); // larger than a block: kMemTempOverflow
     void* otherLabel3 = manager->Allocate(8192, 16, kMemTempOverflow);
     ASSERT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
     EXPECT_TRUE(jobs.Contains(inBlock));
@@ -63,7 +63,7 @@ TEST(ThreadsafeLinearAllocator, FullBlocksFallIntoOverflowUntilABlockEmpties)
     while (jobs.GetCurrentBlockIndex() == 1)
         secondBlock.push_back(jobs.Allocate(256, 16));
     EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
-    void* spilled = secondBlock.back(); // came from label 3
+    void* spilled = secondBlock.back(); // came from kMemTempOverflow
     secondBlock.pop_back();
     EXPECT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
     EXPECT_EQ(jobs.GetOverflowCount(), 1);
@@ -157,7 +157,7 @@ TEST(ThreadsafeLinearAllocator, OldAllocationsAreReportedOncePerFrameIndexReuse)
     };
 
     void* inBlock = jobs.Allocate(64, 16);  // frame index 0
-    void* spilled = jobs.Allocate(8192, 16); // frame index 0, from label 3
+    void* spilled = jobs.Allocate(8192, 16); // frame index 0, from kMemTempOverflow
     ASSERT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
     EXPECT_EQ(warningsOver(3), 0);
     EXPECT_EQ(warningsOver(1), 1); // index 0 reused

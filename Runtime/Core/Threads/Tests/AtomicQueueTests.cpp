@@ -14,7 +14,7 @@
 
 namespace
 {
-// Nodes come from label 10 one by one, as the queue may free one of them and keep
+// Nodes come from kMemThread one by one, as the queue may free one of them and keep
 // another: the test ends by freeing exactly the nodes it holds.
 AtomicNode* NewNode(uintptr_t payload = 0)
 {
