@@ -47,7 +47,7 @@ void Component::SetEnabled(bool)
     std::snprintf(message, sizeof(message),
                   "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
                   GetType()->className);
-    LogMessage(message, 0, __FILE__, __LINE__, kLogModeWarning, 0);
+    LogWarningMessage(message);
 }
 
 void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)

@@ -42,7 +42,7 @@ void InsertIntoMap(Object* object)
     {
         char message[96];
         std::snprintf(message, sizeof(message), "Cannot register an object under the instance ID %d.", instanceID);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         return;
     }
     auto inserted = Object::GetInstanceIDToObjectMap()->Insert(object->GetInstanceID(), object);

@@ -136,7 +136,7 @@ void TypeManager::RegisterType(const TypeRegistrationRecord& record)
         char message[256];
         std::snprintf(message, sizeof(message), "Cannot register class %s with ClassID %d.",
                       record.className ? record.className : "(null)", record.persistentTypeID);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         return;
     }
     if (RTTI** existing = m_ClassIDMap.Find(record.persistentTypeID))
@@ -307,7 +307,7 @@ void TypeManager::InitializeAllTypes()
         std::snprintf(message, sizeof(message),
                       "Too many native classes (%u): object type tests support at most %u.",
                       static_cast<unsigned>(m_RuntimeTypes.size()), kMaxRuntimeTypeIndices);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
     }
 
     for (RuntimeTypeRange& entry : m_ClassIDTable)

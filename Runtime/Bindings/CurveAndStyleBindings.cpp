@@ -117,8 +117,7 @@ ManagedPtr AnimationCurve_GetKeys(ManagedPtr self)
     ScriptingClassPtr keyframeClass = GetCommonScriptingClasses().keyframe;
     if (keyframeClass == nullptr)
     {
-        LogMessage("AnimationCurve.GetKeys: the script class QuellinEngine.Keyframe is not loaded.", 0, __FILE__,
-                   __LINE__, kLogModeError, 0);
+        LogErrorMessage("AnimationCurve.GetKeys: the script class QuellinEngine.Keyframe is not loaded.");
         return nullptr;
     }
     ScriptingArrayPtr array = ScriptingArrayNew(keyframeClass, sizeof(Keyframe), count);

@@ -236,7 +236,7 @@ bool PathNamePersistentManager::LoadExternalStream(const char* path, const char*
     const int32_t index = InsertPathName(path, true);
     if (m_Files[index].file != nullptr)
     {
-        LogMessage("Tryng to load a stream which is already loaded.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Tryng to load a stream which is already loaded.");
         return false;
     }
     if (!FileExists(filePath))
@@ -583,7 +583,7 @@ Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t p
                  "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
                  "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
                  classID);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         return nullptr;
     }
     if (script.localIdentifierInFile == 0 || !IsCodeBehaviour(object))
@@ -750,9 +750,8 @@ Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
     MutexLockGuard guard(m_Lock);
     if (m_ActiveReadFile != -1)
     {
-        LogMessage("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                   "(Constructors of script classes may not load objects either. See stacktrace.)",
-                   0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                        "(Constructors of script classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
     Object* object = LoadAndQueue(instanceID);

@@ -8,7 +8,7 @@ bool ScriptingCallArgs::Reserve()
 {
     if (m_Count < kMaxArgs)
         return true;
-    LogMessage("A script call takes at most 12 arguments.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("A script call takes at most 12 arguments.");
     return false;
 }
 

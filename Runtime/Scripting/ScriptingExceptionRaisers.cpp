@@ -49,7 +49,7 @@ ScriptingExceptionPtr ScriptingExceptionNew(ScriptingImagePtr image, const char*
     {
         std::string text = std::string("No exception class ") + (nameSpace ? nameSpace : "") + "." + (name ? name : "") +
                            " in " + (image ? ScriptingImageGetName(image) : "(no image)") + "; raising System.Exception";
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(text);
         klass = exceptionClass;
     }
     ScriptingObjectPtr object = ScriptingObjectNew(klass);

@@ -67,7 +67,7 @@ void ExtractScriptingExceptionText(ScriptingExceptionPtr exception, ScriptingExc
         std::string text = "Couldn't extract exception string from exception (another exception of class '";
         text += ScriptingClassGetName(ScriptingObjectGetClass(thrown));
         text += "' was thrown while processing the stack trace)";
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(text);
         return;
     }
     info.message = ScriptingStringToEngineString(message);

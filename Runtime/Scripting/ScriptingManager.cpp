@@ -260,7 +260,7 @@ ScriptingClassPtr FindScriptingClassOrReport(const char* assembly, const char* n
     {
         std::string text = std::string("Unable to find type [") + (assembly ? assembly : "") + "]" +
                            (nameSpace ? nameSpace : "") + "." + (name ? name : "");
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(text);
     }
     return klass;
 }
@@ -281,7 +281,7 @@ ScriptingMethodPtr FindScriptingMethodByPathOrReport(const char* assembly, const
         std::string text = std::string("Unable to find method ") + (methodName ? methodName : "") + " in [" +
                            (assembly ? assembly : "") + "]" + (nameSpace ? nameSpace : "") + "." +
                            (className ? className : "");
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(text);
     }
     return method;
 }

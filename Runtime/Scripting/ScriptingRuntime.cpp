@@ -34,8 +34,8 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     scriptrt::SetLogHook(&RuntimeLogHook);
     if (!scriptrt::Initialize())
     {
-        LogMessage("The script runtime failed to start: its class registrations are inconsistent (see the lines above).",
-                   0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(
+            "The script runtime failed to start: its class registrations are inconsistent (see the lines above).");
         return false;
     }
     SetScriptingObjectBridge(&kObjectBridge);

@@ -18,7 +18,7 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
     message += "' is corrupted! Remove it and launch quellin again!\n[";
     message += reason;
     message += "]";
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
 }
 }
 

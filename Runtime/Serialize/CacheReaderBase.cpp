@@ -8,7 +8,6 @@ CacheReaderBase::~CacheReaderBase()
 
 const void* CacheReaderBase::GetAddressOfMemory() const
 {
-    LogMessage("GetAddressOfMemory called on CacheReaderBase which does not support it", 0, __FILE__, __LINE__,
-               kLogModeError, 0);
+    LogErrorMessage("GetAddressOfMemory called on CacheReaderBase which does not support it");
     return nullptr;
 }

@@ -8,7 +8,6 @@ CacheWriterBase::~CacheWriterBase()
 
 void* CacheWriterBase::GetAddressOfMemory()
 {
-    LogMessage("GetAddressOfMemory called on CacheWriterBase which does not support it", 0, __FILE__, __LINE__,
-               kLogModeError, 0);
+    LogErrorMessage("GetAddressOfMemory called on CacheWriterBase which does not support it");
     return nullptr;
 }

@@ -62,7 +62,7 @@ void FileCacherRead::FinishRead(Slot& slot)
         std::memset(slot.buffer, 0, slot.size);
         slot.failed = true;
         ++m_FailedReadCount;
-        LogMessage(("Failed to read file '" + m_Path + "'").c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Failed to read file '" + m_Path + "'");
     }
 }
 
@@ -119,7 +119,7 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     size_t available = 0;
     if (position > m_FileSize || m_FileSize - position < size)
-        LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("m_FileSize - position < size");
     if (position < m_FileSize)
         available = m_FileSize - position < size ? m_FileSize - position : size;
     size_t got = 0;

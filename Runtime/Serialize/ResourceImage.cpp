@@ -43,7 +43,7 @@ bool ResourceImage::Load(const char* path)
         AsyncReadCloseFile(name);
     }
     if (!ok)
-        LogMessage("Resource image couldn't be loaded completely", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Resource image couldn't be loaded completely");
     return ok;
 }
 

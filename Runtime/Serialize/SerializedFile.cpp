@@ -41,7 +41,7 @@ constexpr uint32_t kObjectMemoryLabel = 50;
 
 void LogError(const std::string& message)
 {
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
 }
 
 // The report of a file that does not hold together.

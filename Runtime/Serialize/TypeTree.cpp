@@ -54,7 +54,7 @@ const char* ReadCString(const uint8_t*& cursor, const uint8_t* end)
 
 void LogInvalidHeader()
 {
-    LogMessage("Fatal error while reading file. Header is invalid!", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("Fatal error while reading file. Header is invalid!");
 }
 }
 

@@ -155,7 +155,7 @@ int TypeTreeReadTransfer::BeginRoot(const char* name, const char* typeName)
         return 0;
     const uint32_t root = m_OldBaseType.GetIndex();
     if (!TypeTreeReadTransfer::TextEquals(m_Tree->GetString(Node(root).m_NameStrOffset), name))
-        LogMessage("name != m_OldBaseType.Name ()", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("name != m_OldBaseType.Name ()");
     PositionEntry& entry = m_Positions.emplace_back();
     entry.node = root;
     entry.searchNode = FirstChild(root);

@@ -20,7 +20,7 @@ constexpr int32_t kClassCodeBehaviour = 114;
 
 void Fail(const char* message)
 {
-    LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
 }
 
 // Appends numbers in the file's byte order.

@@ -60,8 +60,7 @@ int32_t TransformChangeDispatch::RegisterSystem(uint32_t kindsMask)
 {
     if (m_UsedSystems == 0xFFFFFFFFu)
     {
-        LogMessage("Only up to 32 subystems are supported in TransformChangeDispatch", 0, __FILE__, __LINE__,
-                   kLogModeError, 0);
+        LogErrorMessage("Only up to 32 subystems are supported in TransformChangeDispatch");
         return -1;
     }
     const int32_t system = __builtin_ctz(~m_UsedSystems);

@@ -177,7 +177,7 @@ File* AsyncReadManager::GetCachedFile(const std::string& path)
         return &m_Files[oldest];
     }
     const std::string message = FormatString("Could not open file %s for read", path.c_str());
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
     m_Stamps[oldest] = 0;
     m_Paths[oldest].clear();
     return nullptr;

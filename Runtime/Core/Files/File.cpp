@@ -71,7 +71,7 @@ bool File::Close()
     {
         std::string message = "Closing file ";
         message += m_Entry->GetPath();
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         closed = false;
     }
     Release();

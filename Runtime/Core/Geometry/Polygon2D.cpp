@@ -38,8 +38,7 @@ void Polygon2D::SetPathCount(int count)
 {
     if (count < 0)
     {
-        LogMessage("Failed setting path count. The count must not be negative.", 0, __FILE__, __LINE__,
-                   kLogModeError, 0);
+        LogErrorMessage("Failed setting path count. The count must not be negative.");
         return;
     }
     while (static_cast<int>(m_Paths.size()) > count)
@@ -53,14 +52,14 @@ void Polygon2D::SetPath(int index, const Path& points)
 {
     if (index < 0)
     {
-        LogMessage("Failed setting path. Index is out of bounds.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Failed setting path. Index is out of bounds.");
         return;
     }
     if (index == 0 && m_Paths.empty())
         SetPathCount(1);
     if (index >= static_cast<int>(m_Paths.size()))
     {
-        LogMessage("Failed setting path. Index is out of bounds.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Failed setting path. Index is out of bounds.");
         return;
     }
     Path& path = m_Paths[index];
@@ -72,8 +71,7 @@ void Polygon2D::SetRegularPolygon(int pointCount, const Vector2f& scale, const V
 {
     if (pointCount < 0)
     {
-        LogMessage("Failed setting a regular polygon. The point count must not be negative.", 0, __FILE__, __LINE__,
-                   kLogModeError, 0);
+        LogErrorMessage("Failed setting a regular polygon. The point count must not be negative.");
         return;
     }
     Clear();

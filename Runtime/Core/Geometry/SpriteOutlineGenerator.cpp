@@ -224,9 +224,9 @@ bool GenerateSpriteOutlinePaths(const uint8_t* rgba, int width, int height, int 
     outPaths.clear();
     if (!rgba)
     {
-        LogMessage("Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
-                   "texture readable?",
-                   0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(
+            "Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
+            "texture readable?");
         return false;
     }
     if (!(pixelsPerUnit > 0.0f) || !std::isfinite(pixelsPerUnit))

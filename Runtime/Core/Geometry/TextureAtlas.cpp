@@ -267,7 +267,7 @@ void LogUnreadable(const AtlasTexture* texture)
                   "Could not read texture data for texture '%s'. Make sure that Read/Write access is enabled in the "
                   "texture importer advanced settings\n",
                   texture->GetName() ? texture->GetName() : "");
-    LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
 }
 } // namespace
 
@@ -402,7 +402,7 @@ bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTex
 
     if (!atlas->InitTexture(width, height, atlasFormat, (anyMips ? 1u : 0u) | extraInitFlags))
     {
-        LogMessage("Unable to init atlas texture", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("Unable to init atlas texture");
         return false;
     }
     atlas->UnshareTextureData();

@@ -11,8 +11,7 @@ JobBatchAdded AddToJobBatches(JobBatchState& state, int64_t itemCount, dynamic_a
     int64_t remaining = itemCount;
     if (remaining > 0 && state.batchCount <= 0)
     {
-        LogMessage("AddToJobBatches: the batch table is empty; the element's items get no range.", 0, __FILE__,
-                   __LINE__, kLogModeError, 0);
+        LogErrorMessage("AddToJobBatches: the batch table is empty; the element's items get no range.");
         remaining = 0;
     }
     while (remaining > 0)

@@ -51,7 +51,7 @@ void JobFenceList::ScheduleJobForEachDepends(JobFence& listFence, JobForEachFunc
         std::snprintf(message, sizeof(message),
                       "JobFenceList holds no room for another fence (capacity %d); waiting for the jobs at once.",
                       list != nullptr ? list->m_Capacity : 0);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         WaitForJobFence(scheduled);
         return;
     }

@@ -45,8 +45,7 @@ void CreateJobQueue(const char* queueName, const char* workerName, int32_t worke
     CreateJobPools();
     if (GetJobQueue() != nullptr)
     {
-        LogMessage("CreateJobQueue: the engine's job queue exists already; the new one is not created.", 0, __FILE__,
-                   __LINE__, kLogModeError, 0);
+        LogErrorMessage("CreateJobQueue: the engine's job queue exists already; the new one is not created.");
         return;
     }
     const int32_t count = ComputeJobWorkerCount(workerCount, GetCpuCount());

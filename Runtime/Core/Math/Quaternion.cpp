@@ -12,7 +12,7 @@ RotationOrder CheckedOrder(RotationOrder order)
 {
     if (order >= 0 && order < kRotationOrderCount)
         return order;
-    LogMessage("Invalid rotation order; using the default order ZXY.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("Invalid rotation order; using the default order ZXY.");
     return kRotationOrderDefault;
 }
 

@@ -42,7 +42,7 @@ void ReportOversizedReservation(const char* side, uint32_t size, uint32_t ringSi
                   "CommandStreamBuffer: a %s of %u bytes can never fit in a ring of %u bytes; send it with "
                   "WriteStreamingData.",
                   side, size, ringSize);
-    LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage(message);
 }
 }
 

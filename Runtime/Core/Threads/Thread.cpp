@@ -115,7 +115,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t 
         char message[256];
         std::snprintf(message, sizeof(message), "Thread '%s' was run again before it was joined; it is left as it is.",
                       NameForMessages(m_Name));
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
         return;
     }
 
@@ -198,13 +198,13 @@ void Thread::Join()
     {
         // The join below is still attempted; the system refuses it and that is logged too.
         std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", NameForMessages(m_Name));
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
     }
     const int result = pthread_join(m_Thread, nullptr);
     if (result != 0)
     {
         std::snprintf(message, sizeof(message), "Error joining threads: %d", result);
-        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage(message);
     }
     m_Thread = ThreadID();
 }

@@ -128,7 +128,7 @@ bool FitsManagedArray(size_t count)
 {
     if (count <= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return true;
-    LogMessage("JSON array is too long for a script array.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("JSON array is too long for a script array.");
     return false;
 }
 

@@ -164,7 +164,7 @@ void ResizeRecord(ScriptArrayRecord& record, ScriptingClassPtr elementClass, int
 
 void LogUnexpectedNodeType()
 {
-    LogMessage("Unexpected node type.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("Unexpected node type.");
 }
 
 void ReadNestedArray(const ScriptFieldCommand& command, ScriptCommandRunState& state)
@@ -180,7 +180,7 @@ void ReadNestedArray(const ScriptFieldCommand& command, ScriptCommandRunState& s
     else if (!node.IsArray())
         LogUnexpectedNodeType();
     else if (node.Size() > static_cast<rapidjson::SizeType>(std::numeric_limits<int32_t>::max()))
-        LogMessage("JSON array is too long for a script array.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogErrorMessage("JSON array is too long for a script array.");
     else
     {
         const int32_t count = static_cast<int32_t>(node.Size());

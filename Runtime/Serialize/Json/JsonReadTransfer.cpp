@@ -624,7 +624,7 @@ const JsonValue& JsonReadTransfer::ArrayElement(const JsonValue& node, size_t in
 
 void JsonReadTransfer::LogUnexpectedNodeType()
 {
-    LogMessage("Unexpected node type.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("Unexpected node type.");
 }
 
 // ---- Entry points ------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ namespace
 {
 void LogUnexpectedNodeType()
 {
-    LogMessage("Unexpected node type.", 0, __FILE__, __LINE__, kLogModeError, 0);
+    LogErrorMessage("Unexpected node type.");
 }
 
 inline rapidjson::SizeType JsonLength(size_t length)
