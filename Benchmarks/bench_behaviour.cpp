@@ -38,7 +38,8 @@ constexpr int kBehaviours = 10000;
 
 void StartObjectModel()
 {
-    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_Component, &RegisterClass_Behaviour, &RegisterClass_BenchBehaviour});
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_Component, &RegisterClass_Behaviour,
+                           &RegisterClass_BenchBehaviour});
 }
 
 // Members joined round-robin over `keyCount` order keys.

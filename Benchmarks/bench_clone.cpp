@@ -160,7 +160,8 @@ void BM_CloneHierarchy(benchmark::State& state)
         DestroyHierarchy(static_cast<GameObject*>(copy));
         state.ResumeTiming();
     }
-    state.counters["ClonesPerSec"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ClonesPerSec"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_CloneHierarchy)->Unit(benchmark::kMicrosecond);
@@ -176,7 +177,8 @@ void BM_BuildHierarchy(benchmark::State& state)
         DestroyHierarchy(root);
         state.ResumeTiming();
     }
-    state.counters["BuildsPerSec"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["BuildsPerSec"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_BuildHierarchy)->Unit(benchmark::kMicrosecond);

@@ -15,7 +15,8 @@ namespace
 // Text-like data that LZ4 packs to roughly a third.
 std::vector<char> MakeData(size_t size)
 {
-    static const char* const kWords[] = {"fleet ", "harbour ", "destroyer ", "convoy ", "torpedo ", "radar ", "sonar ", "\n"};
+    static const char* const kWords[] = {"fleet ",   "harbour ", "destroyer ", "convoy ",
+                                         "torpedo ", "radar ",   "sonar ",     "\n"};
     std::vector<char> data;
     data.reserve(size);
     uint32_t state = 12345;
@@ -34,7 +35,8 @@ struct Block
 {
     explicit Block(size_t size) : data(MakeData(size)), packed(LZ4_compressBound(static_cast<int>(size))), out(size)
     {
-        packed.resize(LZ4_compress_default(data.data(), packed.data(), static_cast<int>(size), static_cast<int>(packed.size())));
+        packed.resize(
+            LZ4_compress_default(data.data(), packed.data(), static_cast<int>(size), static_cast<int>(packed.size())));
     }
     std::vector<char> data;
     std::vector<char> packed;
@@ -50,7 +52,8 @@ void BM_Lz4DecompressInterface(benchmark::State& state)
     {
         size_t inSize = block.packed.size();
         size_t outSize = block.out.size();
-        if (!decoder->Decompress(block.packed.data(), &inSize, block.out.data(), &outSize) || outSize != block.data.size())
+        if (!decoder->Decompress(block.packed.data(), &inSize, block.out.data(), &outSize) ||
+            outSize != block.data.size())
             state.SkipWithError("decode failed");
         benchmark::ClobberMemory();
     }
@@ -63,8 +66,9 @@ void BM_Lz4DecompressDirect(benchmark::State& state)
     Block block(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
     {
-        const int produced = LZ4_decompress_safe(block.packed.data(), block.out.data(), static_cast<int>(block.packed.size()),
-                                                 static_cast<int>(block.out.size()));
+        const int produced =
+            LZ4_decompress_safe(block.packed.data(), block.out.data(), static_cast<int>(block.packed.size()),
+                                static_cast<int>(block.out.size()));
         if (produced != static_cast<int>(block.data.size()))
             state.SkipWithError("decode failed");
         benchmark::ClobberMemory();

@@ -67,8 +67,8 @@ struct World
             GameObject* go = static_cast<GameObject*>(
                 Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
             for (size_t c = 0; c + 1 < componentCount; ++c)
-                go->AppendComponent(static_cast<Component*>(
-                    Object::Produce(fillers[c % 3], 0, kMemBaseObject, kCreateObjectDefault)));
+                go->AppendComponent(
+                    static_cast<Component*>(Object::Produce(fillers[c % 3], 0, kMemBaseObject, kCreateObjectDefault)));
             go->AppendComponent(static_cast<Component*>(
                 Object::Produce(TypeOf<BenchComponentLast>(), 0, kMemBaseObject, kCreateObjectDefault)));
             gameObjects.push_back(go);

@@ -77,20 +77,21 @@ public:
     Ref<String> title;
     Ref<Array<Ref<Ship>>> ships;
 };
-}  // namespace BenchJson
+} // namespace BenchJson
 
 SCRIPT_REFLECT(BenchJson::Sailor, "BenchJson", SCRIPT_FIELD(id), SCRIPT_FIELD(morale), SCRIPT_FIELD(role),
                SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(BenchJson::Ship, "BenchJson", SCRIPT_FIELD(id), SCRIPT_FIELD(name), SCRIPT_FIELD(docked),
                SCRIPT_FIELD(crewCount), SCRIPT_FIELD(speed), SCRIPT_FIELD(position), SCRIPT_FIELD(rotation),
-               SCRIPT_FIELD(colour), SCRIPT_FIELD(armour), SCRIPT_FIELD(crew), SCRIPT_FIELD(throttle), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(colour), SCRIPT_FIELD(armour), SCRIPT_FIELD(crew), SCRIPT_FIELD(throttle),
+               SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(BenchJson::Fleet, "BenchJson", SCRIPT_FIELD(title), SCRIPT_FIELD(ships), SCRIPT_SERIALIZABLE);
 
 namespace
 {
 using namespace BenchJson;
 
-constexpr int32_t kShips = 1100;   // about 1 MB of compact text
+constexpr int32_t kShips = 1100; // about 1 MB of compact text
 
 // The player's start-up: the main thread records itself and installs the allocators (temporary
 // memory is served as in the player), the runtime starts, and a scripting manager lists this
@@ -225,7 +226,8 @@ void BM_JsonUtilityFromJson(benchmark::State& state)
             CollectGarbage(state);
     }
     const Ref<Fleet> read(reinterpret_cast<Fleet*>(fleet));
-    if (!read || !read->ships || read->ships->get_Length() != kShips || (*read->ships)[kShips - 1]->crew->get_Count() != 2)
+    if (!read || !read->ships || read->ships->get_Length() != kShips ||
+        (*read->ships)[kShips - 1]->crew->get_Count() != 2)
         state.SkipWithError("the fleet did not read back");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
@@ -281,4 +283,4 @@ void BM_RapidJsonParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

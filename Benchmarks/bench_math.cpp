@@ -14,7 +14,7 @@ namespace
 {
 struct Stream
 {
-    std::vector<float> source;  // position, normal, tangent: 10 floats per vertex
+    std::vector<float> source; // position, normal, tangent: 10 floats per vertex
     std::vector<float> destination;
     Matrix4x4f matrix;
     size_t count;
@@ -45,8 +45,8 @@ PLAIN_LOOP void PlainPositions(const float* __restrict src, float* __restrict ds
     }
 }
 
-PLAIN_LOOP void PlainPositionsNormalsTangents(const float* __restrict src, float* __restrict dst, const float* __restrict m,
-                                   size_t n)
+PLAIN_LOOP void PlainPositionsNormalsTangents(const float* __restrict src, float* __restrict dst,
+                                              const float* __restrict m, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
     {

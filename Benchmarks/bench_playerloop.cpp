@@ -105,4 +105,4 @@ void TimeManagerFrame(benchmark::State& state)
     SetMonotonicClock(nullptr);
 }
 BENCHMARK(TimeManagerFrame);
-}  // namespace
+} // namespace

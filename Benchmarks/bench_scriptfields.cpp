@@ -57,12 +57,13 @@ public:
     Ref<Array<int32_t>> ids;
     Stance stance;
 };
-}  // namespace BenchFields
+} // namespace BenchFields
 
-SCRIPT_REFLECT(BenchFields::Record, "BenchFields", SCRIPT_FIELD(i0), SCRIPT_FIELD(i1), SCRIPT_FIELD(i2), SCRIPT_FIELD(i3),
-               SCRIPT_FIELD(f0), SCRIPT_FIELD(f1), SCRIPT_FIELD(f2), SCRIPT_FIELD(f3), SCRIPT_FIELD(b0), SCRIPT_FIELD(b1),
-               SCRIPT_FIELD(s0), SCRIPT_FIELD(d0), SCRIPT_FIELD(l0), SCRIPT_FIELD(v0), SCRIPT_FIELD(v1), SCRIPT_FIELD(q0),
-               SCRIPT_FIELD(c0), SCRIPT_FIELD(name), SCRIPT_FIELD(ids), SCRIPT_FIELD(stance));
+SCRIPT_REFLECT(BenchFields::Record, "BenchFields", SCRIPT_FIELD(i0), SCRIPT_FIELD(i1), SCRIPT_FIELD(i2),
+               SCRIPT_FIELD(i3), SCRIPT_FIELD(f0), SCRIPT_FIELD(f1), SCRIPT_FIELD(f2), SCRIPT_FIELD(f3),
+               SCRIPT_FIELD(b0), SCRIPT_FIELD(b1), SCRIPT_FIELD(s0), SCRIPT_FIELD(d0), SCRIPT_FIELD(l0),
+               SCRIPT_FIELD(v0), SCRIPT_FIELD(v1), SCRIPT_FIELD(q0), SCRIPT_FIELD(c0), SCRIPT_FIELD(name),
+               SCRIPT_FIELD(ids), SCRIPT_FIELD(stance));
 
 namespace
 {
@@ -180,7 +181,8 @@ void WriteScript(const Ref<Array<Ref<Record>>>& records, CodeScriptCache* cache,
     BinaryWriteTransfer transfer;
     transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
     for (int32_t n = 0; n < kObjects; ++n)
-        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>((*records)[n].object()), Record::Class(), cache);
+        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>((*records)[n].object()), Record::Class(),
+                               cache);
     transfer.CompleteWriting();
 }
 
@@ -239,7 +241,8 @@ void BM_ScriptFieldsRead(benchmark::State& state)
         BinaryReadTransfer<false> transfer;
         transfer.SetupRead(source, 0, bytes.size(), 0, kMemTempAlloc);
         for (int32_t n = 0; n < kObjects; ++n)
-            TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>((*records)[n].object()), Record::Class(), cache);
+            TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>((*records)[n].object()),
+                                   Record::Class(), cache);
         benchmark::DoNotOptimize(transfer.End());
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -264,4 +267,4 @@ void BM_NativeFieldsRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_NativeFieldsRead)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

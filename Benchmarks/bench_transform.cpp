@@ -29,7 +29,8 @@ constexpr int kNodesPerTree = 100;
 
 void StartObjectModel()
 {
-    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform});
+    StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_GameObject, &RegisterClass_Component,
+                           &RegisterClass_Transform});
 }
 
 struct World
@@ -150,5 +151,9 @@ void BM_TransformPoint(benchmark::State& state)
 }
 
 BENCHMARK_TEMPLATE(BM_DirtyTransformUpdate, false)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DirtyTransformUpdate, true)->Name("BM_DirtyTransformUpdateNaive")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DirtyTransformUpdate, true)
+    ->Name("BM_DirtyTransformUpdateNaive")
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformPoint);

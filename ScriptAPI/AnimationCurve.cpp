@@ -26,7 +26,8 @@ void AnimationCurve::Finalize()
 void AnimationCurve::Init(Ref<scriptrt::Array<Keyframe>> keys)
 {
     SCRIPT_ICALL("QuellinEngine.AnimationCurve::Init(QuellinEngine.Keyframe[])",
-                 void(AnimationCurve*, scriptrt::Array<Keyframe>*))(this, keys.get());
+                 void(AnimationCurve*, scriptrt::Array<Keyframe>*))
+    (this, keys.get());
 }
 
 void AnimationCurve::Cleanup()
@@ -36,13 +37,14 @@ void AnimationCurve::Cleanup()
 
 float AnimationCurve::Evaluate(float time)
 {
-    return SCRIPT_ICALL("QuellinEngine.AnimationCurve::Evaluate(System.Single)", float(AnimationCurve*, float))(this, time);
+    return SCRIPT_ICALL("QuellinEngine.AnimationCurve::Evaluate(System.Single)", float(AnimationCurve*, float))(this,
+                                                                                                                time);
 }
 
 Ref<scriptrt::Array<Keyframe>> AnimationCurve::GetKeys()
 {
     return Ref<scriptrt::Array<Keyframe>>(
-        SCRIPT_ICALL("QuellinEngine.AnimationCurve::GetKeys()", scriptrt::Array<Keyframe>*(AnimationCurve*))(this));
+        SCRIPT_ICALL("QuellinEngine.AnimationCurve::GetKeys()", scriptrt::Array<Keyframe> * (AnimationCurve*))(this));
 }
 
 int32_t AnimationCurve::AddKey(float time, float value)
@@ -58,9 +60,9 @@ int32_t AnimationCurve::AddKey(Keyframe key)
 
 int32_t AnimationCurve::INTERNAL_CALL_AddKey_Internal(Ref<AnimationCurve> self, Keyframe& key)
 {
-    return SCRIPT_ICALL(
-        "QuellinEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal(QuellinEngine.AnimationCurve,QuellinEngine.Keyframe&)",
-        int32_t(AnimationCurve*, Keyframe*))(self.get(), &key);
+    return SCRIPT_ICALL("QuellinEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal(QuellinEngine.AnimationCurve,"
+                        "QuellinEngine.Keyframe&)",
+                        int32_t(AnimationCurve*, Keyframe*))(self.get(), &key);
 }
 
 Keyframe AnimationCurve::get_Item(int32_t index)
@@ -72,9 +74,11 @@ Keyframe AnimationCurve::get_Item(int32_t index)
 
 void AnimationCurve::INTERNAL_CALL_GetKey_Internal(Ref<AnimationCurve> self, int32_t index, Keyframe& key)
 {
-    SCRIPT_ICALL("QuellinEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(QuellinEngine.AnimationCurve,System.Int32,"
-                 "QuellinEngine.Keyframe&)",
-                 void(AnimationCurve*, int32_t, Keyframe*))(self.get(), index, &key);
+    SCRIPT_ICALL(
+        "QuellinEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(QuellinEngine.AnimationCurve,System.Int32,"
+        "QuellinEngine.Keyframe&)",
+        void(AnimationCurve*, int32_t, Keyframe*))
+    (self.get(), index, &key);
 }
 
 int32_t AnimationCurve::get_length()
@@ -98,11 +102,12 @@ Ref<AnimationCurve> AnimationCurve::EaseInOut(float timeStart, float valueStart,
     (*keys)[1] = Keyframe{timeEnd, valueEnd, 0.0f, 0.0f};
     return AnimationCurve::New(keys);
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::AnimationCurve, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr), SCRIPT_CTOR(),
                SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup), SCRIPT_METHOD(Evaluate), SCRIPT_PROPERTY(keys),
                SCRIPT_METHOD(GetKeys), SCRIPT_METHOD_SIG(AddKey, int32_t(float, float)),
-               SCRIPT_METHOD_SIG(AddKey, int32_t(QuellinEngine::Keyframe)), SCRIPT_PROPERTY(Item), SCRIPT_PROPERTY(length),
-               SCRIPT_METHOD(Linear), SCRIPT_METHOD(EaseInOut), SCRIPT_METHOD(INTERNAL_CALL_AddKey_Internal),
-               SCRIPT_METHOD(INTERNAL_CALL_GetKey_Internal), SCRIPT_FINALIZER());
+               SCRIPT_METHOD_SIG(AddKey, int32_t(QuellinEngine::Keyframe)), SCRIPT_PROPERTY(Item),
+               SCRIPT_PROPERTY(length), SCRIPT_METHOD(Linear), SCRIPT_METHOD(EaseInOut),
+               SCRIPT_METHOD(INTERNAL_CALL_AddKey_Internal), SCRIPT_METHOD(INTERNAL_CALL_GetKey_Internal),
+               SCRIPT_FINALIZER());

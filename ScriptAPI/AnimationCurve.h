@@ -56,4 +56,4 @@ private:
 
     void* m_Ptr;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -17,7 +17,7 @@ const scriptrt::ClassInfo* ClassOfType(const Ref<System::Type>& type)
 
 // RequireComponent attributes of one class, at most this many per class.
 constexpr uint32_t kMaxRequireAttributes = 16;
-}  // namespace
+} // namespace
 
 Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
 {
@@ -33,14 +33,16 @@ Ref<scriptrt::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredCompon
     // Collect from the root down so a base class's requirements are added first.
     const scriptrt::ClassInfo* chain[64];
     int depth = 0;
-    for (const scriptrt::ClassInfo* k = ClassOfType(type); k && k != CodeBehaviour::Class() && depth < 64; k = k->parent)
+    for (const scriptrt::ClassInfo* k = ClassOfType(type); k && k != CodeBehaviour::Class() && depth < 64;
+         k = k->parent)
         chain[depth++] = k;
     System::Object* types[64 * 3];
     int count = 0;
     for (int level = depth - 1; level >= 0; --level)
     {
         System::Object* attributes[kMaxRequireAttributes];
-        uint32_t n = scriptrt::ClassGetAttributes(chain[level], RequireComponent::Class(), attributes, kMaxRequireAttributes);
+        uint32_t n =
+            scriptrt::ClassGetAttributes(chain[level], RequireComponent::Class(), attributes, kMaxRequireAttributes);
         for (uint32_t i = 0; i < n && i < kMaxRequireAttributes; ++i)
         {
             auto* require = static_cast<RequireComponent*>(attributes[i]);
@@ -64,7 +66,7 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> typ
             return static_cast<DefaultExecutionOrder*>(attribute)->get_order();
     return 0;
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::AttributeHelperEngine, "QuellinEngine",
                SCRIPT_METHOD(GetParentTypeDisallowingMultipleInclusion), SCRIPT_METHOD(GetRequiredComponents),

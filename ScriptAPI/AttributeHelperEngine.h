@@ -27,4 +27,4 @@ public:
     // The player loads no editor assemblies.
     static bool CheckIsEditorScript(Ref<System::Type> type) { return false; }
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

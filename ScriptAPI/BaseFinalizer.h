@@ -13,4 +13,4 @@ struct BaseFinalizer
     System::Object* object;
     ~BaseFinalizer() { object->System::Object::Finalize(); }
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

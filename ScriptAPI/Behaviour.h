@@ -8,4 +8,4 @@ class Behaviour : public Component
 {
     SCRIPT_CLASS(Behaviour, Component);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

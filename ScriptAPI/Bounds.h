@@ -12,4 +12,4 @@ struct Bounds
     SCRIPT_STRUCT(Bounds);
     Vector3 m_Center, m_Extents;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

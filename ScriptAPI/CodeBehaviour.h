@@ -8,4 +8,4 @@ class CodeBehaviour : public Behaviour
 {
     SCRIPT_CLASS(CodeBehaviour, Behaviour);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct Color
     SCRIPT_STRUCT(Color);
     float r, g, b, a;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct Color32
     SCRIPT_STRUCT(Color32);
     uint8_t r, g, b, a;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

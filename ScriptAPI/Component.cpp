@@ -17,10 +17,10 @@ System::Object* Component::GetComponentFastPath(const scriptrt::ClassInfo* klass
         void* end;
     } record{};
     SCRIPT_ICALL("QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
-                 void(Component*, System::Type*, intptr_t))(this, scriptrt::ClassGetTypeObject(klass),
-                                                            reinterpret_cast<intptr_t>(&record.end));
+                 void(Component*, System::Type*, intptr_t))
+    (this, scriptrt::ClassGetTypeObject(klass), reinterpret_cast<intptr_t>(&record.end));
     return record.result.object();
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Component, "QuellinEngine");

@@ -18,9 +18,13 @@ class Component : public Object
 public:
     // The first component of class T (or a subclass) on this component's game object; null when
     // there is none. A destroyed component raises NullReferenceException.
-    template<class T> Ref<T> GetComponent() { return Ref<T>(static_cast<T*>(GetComponentFastPath(T::Class()))); }
+    template<class T>
+    Ref<T> GetComponent()
+    {
+        return Ref<T>(static_cast<T*>(GetComponentFastPath(T::Class())));
+    }
 
 private:
     System::Object* GetComponentFastPath(const scriptrt::ClassInfo* klass);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

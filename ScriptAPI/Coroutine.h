@@ -11,4 +11,4 @@ class Coroutine : public WaitInstruction
 private:
     void* m_Ptr;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -17,4 +17,4 @@ public:
 private:
     int32_t m_Order;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class DisallowMultipleComponent : public System::Attribute
 {
     SCRIPT_CLASS(DisallowMultipleComponent, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

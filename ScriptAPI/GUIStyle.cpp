@@ -43,7 +43,8 @@ void GUIStyle::Init()
 
 void GUIStyle::InitCopy(Ref<GUIStyle> other)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::InitCopy(QuellinEngine.GUIStyle)", void(GUIStyle*, GUIStyle*))(this, other.get());
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::InitCopy(QuellinEngine.GUIStyle)", void(GUIStyle*, GUIStyle*))
+    (this, other.get());
 }
 
 void GUIStyle::Cleanup()
@@ -75,36 +76,43 @@ Ref<RectOffset> GUIStyle::OffsetView(Ref<RectOffset>& slot, int32_t index)
 
 Ref<System::String> GUIStyle::get_name()
 {
-    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.GUIStyle::get_name()", System::String*(GUIStyle*))(this));
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.GUIStyle::get_name()", System::String * (GUIStyle*))(this));
 }
 
 void GUIStyle::set_name(Ref<System::String> value)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_name(System.String)", void(GUIStyle*, System::String*))(this, value.get());
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_name(System.String)", void(GUIStyle*, System::String*))
+    (this, value.get());
 }
 
 void GUIStyle::INTERNAL_CALL_GetStyleStatePtr(Ref<GUIStyle> self, int32_t index, void*& result)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
-                 void(GUIStyle*, int32_t, void**))(self.get(), index, &result);
+    SCRIPT_ICALL(
+        "QuellinEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
+        void(GUIStyle*, int32_t, void**))
+    (self.get(), index, &result);
 }
 
 void GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(Ref<GUIStyle> self, int32_t index, void*& result)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
-                 void(GUIStyle*, int32_t, void**))(self.get(), index, &result);
+    SCRIPT_ICALL(
+        "QuellinEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(QuellinEngine.GUIStyle,System.Int32,System.IntPtr&)",
+        void(GUIStyle*, int32_t, void**))
+    (self.get(), index, &result);
 }
 
 void GUIStyle::AssignStyleState(int32_t index, void* source)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::AssignStyleState(System.Int32,System.IntPtr)",
-                 void(GUIStyle*, int32_t, void*))(this, index, source);
+                 void(GUIStyle*, int32_t, void*))
+    (this, index, source);
 }
 
 void GUIStyle::AssignRectOffset(int32_t index, void* source)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::AssignRectOffset(System.Int32,System.IntPtr)",
-                 void(GUIStyle*, int32_t, void*))(this, index, source);
+                 void(GUIStyle*, int32_t, void*))
+    (this, index, source);
 }
 
 bool GUIStyle::get_wordWrap()
@@ -132,13 +140,15 @@ void GUIStyle::set_contentOffset(Vector2 value)
 void GUIStyle::INTERNAL_get_contentOffset(Vector2& value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_get_contentOffset(QuellinEngine.Vector2&)",
-                 void(GUIStyle*, Vector2*))(this, &value);
+                 void(GUIStyle*, Vector2*))
+    (this, &value);
 }
 
 void GUIStyle::INTERNAL_set_contentOffset(Vector2& value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_set_contentOffset(QuellinEngine.Vector2&)",
-                 void(GUIStyle*, Vector2*))(this, &value);
+                 void(GUIStyle*, Vector2*))
+    (this, &value);
 }
 
 Vector2 GUIStyle::get_Internal_clipOffset()
@@ -156,13 +166,15 @@ void GUIStyle::set_Internal_clipOffset(Vector2 value)
 void GUIStyle::INTERNAL_get_Internal_clipOffset(Vector2& value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_get_Internal_clipOffset(QuellinEngine.Vector2&)",
-                 void(GUIStyle*, Vector2*))(this, &value);
+                 void(GUIStyle*, Vector2*))
+    (this, &value);
 }
 
 void GUIStyle::INTERNAL_set_Internal_clipOffset(Vector2& value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_set_Internal_clipOffset(QuellinEngine.Vector2&)",
-                 void(GUIStyle*, Vector2*))(this, &value);
+                 void(GUIStyle*, Vector2*))
+    (this, &value);
 }
 
 float GUIStyle::get_fixedWidth()
@@ -229,7 +241,7 @@ Ref<System::String> GUIStyle::ToString()
 {
     return System::String::Format("GUIStyle '{0}'"_s, get_name());
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeStyle),
                SCRIPT_PRIVATE_FIELD(m_Normal), SCRIPT_PRIVATE_FIELD(m_Hover), SCRIPT_PRIVATE_FIELD(m_Active),

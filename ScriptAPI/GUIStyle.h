@@ -131,4 +131,4 @@ private:
     Ref<RectOffset> m_Margin;
     Ref<RectOffset> m_Overflow;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

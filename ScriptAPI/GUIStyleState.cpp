@@ -44,9 +44,10 @@ void GUIStyleState::set_textColor(Color value)
 void GUIStyleState::INTERNAL_set_textColor(Color& value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyleState::INTERNAL_set_textColor(QuellinEngine.Color&)",
-                 void(GUIStyleState*, Color*))(this, &value);
+                 void(GUIStyleState*, Color*))
+    (this, &value);
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUIStyleState, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeState),
                SCRIPT_PRIVATE_FIELD(m_SourceStyle), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup),

@@ -41,4 +41,4 @@ private:
     void* nativeState;
     Ref<GUIStyle> m_SourceStyle;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

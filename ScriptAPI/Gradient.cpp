@@ -26,7 +26,7 @@ void Gradient::Cleanup()
 {
     SCRIPT_ICALL("QuellinEngine.Gradient::Cleanup()", void(Gradient*))(this);
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Gradient, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr), SCRIPT_METHOD(Init),
                SCRIPT_METHOD(Cleanup), SCRIPT_FINALIZER());

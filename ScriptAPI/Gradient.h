@@ -25,4 +25,4 @@ private:
 
     void* m_Ptr;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

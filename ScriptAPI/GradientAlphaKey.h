@@ -12,4 +12,4 @@ struct GradientAlphaKey
     float alpha;
     float time;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

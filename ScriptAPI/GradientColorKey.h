@@ -13,4 +13,4 @@ struct GradientColorKey
     Color color;
     float time;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

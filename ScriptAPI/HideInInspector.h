@@ -8,4 +8,4 @@ class HideInInspector : public System::Attribute
 {
     SCRIPT_CLASS(HideInInspector, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

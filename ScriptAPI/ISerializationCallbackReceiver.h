@@ -12,4 +12,4 @@ public:
     virtual void OnBeforeSerialize() = 0;
     virtual void OnAfterDeserialize() = 0;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

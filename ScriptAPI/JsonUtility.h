@@ -32,4 +32,4 @@ public:
         return scriptrt::Cast<T>(FromJson(json, scriptrt::typeof<T>()));
     }
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

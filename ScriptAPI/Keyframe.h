@@ -26,4 +26,4 @@ struct Keyframe
     int32_t get_tangentMode() const { return 0; }
     void set_tangentMode(int32_t) {}
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct LayerMask
     SCRIPT_STRUCT(LayerMask);
     int32_t m_Mask;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -28,7 +28,7 @@ int32_t Object::GetInstanceID()
 
 Ref<System::String> Object::get_name()
 {
-    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.Object::get_name()", System::String*(Object*))(this));
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.Object::get_name()", System::String * (Object*))(this));
 }
 
 void Object::set_name(Ref<System::String> value)
@@ -72,10 +72,11 @@ int32_t Object::GetOffsetOfInstanceIDInCPlusPlusObject()
 {
     return SCRIPT_ICALL("QuellinEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()", int32_t())();
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Object, "QuellinEngine", SCRIPT_PRIVATE_FIELD(cachedPtr),
-               SCRIPT_STATIC_FIELD(instanceIdOffset), SCRIPT_METHOD(GetInstanceID), SCRIPT_PROPERTY(name), SCRIPT_METHOD(Equals),
-               SCRIPT_METHOD(GetCachedPtr), SCRIPT_METHOD(CompareBaseObjects), SCRIPT_METHOD(IsNativeObjectAlive),
-               SCRIPT_METHOD(CheckNullArgument), SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality),
-               SCRIPT_METHOD(op_Implicit), SCRIPT_METHOD(GetOffsetOfInstanceIDInCPlusPlusObject));
+               SCRIPT_STATIC_FIELD(instanceIdOffset), SCRIPT_METHOD(GetInstanceID), SCRIPT_PROPERTY(name),
+               SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetCachedPtr), SCRIPT_METHOD(CompareBaseObjects),
+               SCRIPT_METHOD(IsNativeObjectAlive), SCRIPT_METHOD(CheckNullArgument), SCRIPT_METHOD(op_Equality),
+               SCRIPT_METHOD(op_Inequality), SCRIPT_METHOD(op_Implicit),
+               SCRIPT_METHOD(GetOffsetOfInstanceIDInCPlusPlusObject));

@@ -53,4 +53,4 @@ public:
 private:
     void* cachedPtr;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class PreferBinarySerialization : public System::Attribute
 {
     SCRIPT_CLASS(PreferBinarySerialization, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct Quaternion
     SCRIPT_STRUCT(Quaternion);
     float x, y, z, w;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -9,6 +9,6 @@ void QuellinException::ctor()
 {
     _message = System::String::FromUTF8("A Quellin Runtime error occurred!");
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::QuellinException, "QuellinEngine", SCRIPT_CTOR());

@@ -17,4 +17,4 @@ public:
         _innerException = inner;
     }
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class RPC : public System::Attribute
 {
     SCRIPT_CLASS(RPC, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct Rect
     SCRIPT_STRUCT(Rect);
     float m_XMin, m_YMin, m_Width, m_Height;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

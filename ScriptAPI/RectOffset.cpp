@@ -113,14 +113,16 @@ void RectOffset::INTERNAL_CALL_Add(Ref<RectOffset> self, Rect& rect, Rect& resul
 {
     SCRIPT_ICALL("QuellinEngine.RectOffset::INTERNAL_CALL_Add(QuellinEngine.RectOffset,QuellinEngine.Rect&,"
                  "QuellinEngine.Rect&)",
-                 void(RectOffset*, Rect*, Rect*))(self.get(), &rect, &result);
+                 void(RectOffset*, Rect*, Rect*))
+    (self.get(), &rect, &result);
 }
 
 void RectOffset::INTERNAL_CALL_Remove(Ref<RectOffset> self, Rect& rect, Rect& result)
 {
     SCRIPT_ICALL("QuellinEngine.RectOffset::INTERNAL_CALL_Remove(QuellinEngine.RectOffset,QuellinEngine.Rect&,"
                  "QuellinEngine.Rect&)",
-                 void(RectOffset*, Rect*, Rect*))(self.get(), &rect, &result);
+                 void(RectOffset*, Rect*, Rect*))
+    (self.get(), &rect, &result);
 }
 
 Ref<System::String> RectOffset::ToString()
@@ -128,7 +130,7 @@ Ref<System::String> RectOffset::ToString()
     return System::String::Format("RectOffset (l:{0} r:{1} t:{2} b:{3})"_s, get_left(), get_right(), get_top(),
                                   get_bottom());
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::RectOffset, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
                SCRIPT_PRIVATE_FIELD(m_SourceStyle), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup),

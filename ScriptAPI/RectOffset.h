@@ -61,4 +61,4 @@ private:
     void* m_Ptr;
     Ref<System::Object> m_SourceStyle;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

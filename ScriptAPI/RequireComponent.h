@@ -16,7 +16,16 @@ public:
     Ref<System::Type> m_Type2;
 
     void ctor(Ref<System::Type> a) { m_Type0 = a; }
-    void ctor(Ref<System::Type> a, Ref<System::Type> b) { m_Type0 = a; m_Type1 = b; }
-    void ctor(Ref<System::Type> a, Ref<System::Type> b, Ref<System::Type> c) { m_Type0 = a; m_Type1 = b; m_Type2 = c; }
+    void ctor(Ref<System::Type> a, Ref<System::Type> b)
+    {
+        m_Type0 = a;
+        m_Type1 = b;
+    }
+    void ctor(Ref<System::Type> a, Ref<System::Type> b, Ref<System::Type> c)
+    {
+        m_Type0 = a;
+        m_Type1 = b;
+        m_Type2 = c;
+    }
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

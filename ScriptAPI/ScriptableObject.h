@@ -8,4 +8,4 @@ class ScriptableObject : public Object
 {
     SCRIPT_CLASS(ScriptableObject, Object);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class SerializeField : public System::Attribute
 {
     SCRIPT_CLASS(SerializeField, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class SerializePrivateVariables : public System::Attribute
 {
     SCRIPT_CLASS(SerializePrivateVariables, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -35,6 +35,7 @@ Ref<System::Object> SetupCoroutine::InvokeMember(Ref<System::Object> behaviour, 
         scriptrt::Throw(Ref<System::Exception>(static_cast<System::Exception*>(thrown)));
     return Ref<System::Object>(result);
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::SetupCoroutine, "QuellinEngine", SCRIPT_METHOD(InvokeMoveNext), SCRIPT_METHOD(InvokeMember));
+SCRIPT_REFLECT(QuellinEngine::SetupCoroutine, "QuellinEngine", SCRIPT_METHOD(InvokeMoveNext),
+               SCRIPT_METHOD(InvokeMember));

@@ -23,4 +23,4 @@ public:
     static Ref<System::Object> InvokeMember(Ref<System::Object> behaviour, Ref<System::String> name,
                                             Ref<System::Object> value);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

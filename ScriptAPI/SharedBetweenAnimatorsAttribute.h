@@ -8,4 +8,4 @@ class SharedBetweenAnimatorsAttribute : public System::Attribute
 {
     SCRIPT_CLASS(SharedBetweenAnimatorsAttribute, System::Attribute);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

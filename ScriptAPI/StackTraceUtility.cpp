@@ -38,7 +38,7 @@ void AppendFrame(std::string& out, const scriptrt::MethodInfo* method)
     if (!IsInternalFrame(line))
         out += line;
 }
-}  // namespace
+} // namespace
 
 StackTraceUtility::Statics& StackTraceUtility::S()
 {
@@ -62,7 +62,8 @@ Ref<System::String> StackTraceUtility::ExtractStackTrace()
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
-                                                           Ref<System::String>& message, Ref<System::String>& stackTrace)
+                                                           Ref<System::String>& message,
+                                                           Ref<System::String>& stackTrace)
 {
     if (exceptionObject.object() == nullptr)
         scriptrt::Throw(System::ArgumentException::New(
@@ -85,7 +86,8 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> e
     stackTrace = System::String::FromUTF8(trace);
 }
 
-Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String> trace, bool stripEngineInternalInformation)
+Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String> trace,
+                                                             bool stripEngineInternalInformation)
 {
     if (trace.object() == nullptr)
         return System::String::FromUTF8("");
@@ -108,7 +110,7 @@ Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String>
     }
     return System::String::FromUTF8(result);
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::StackTraceUtility, "QuellinEngine", SCRIPT_PRIVATE_STATIC_FIELD(projectFolder),
                SCRIPT_METHOD(SetProjectFolder), SCRIPT_METHOD(ExtractStackTrace),

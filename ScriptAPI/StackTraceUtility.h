@@ -31,4 +31,4 @@ public:
     // call plumbing (this class and SetupCoroutine).
     static Ref<System::String> PostprocessStacktrace(Ref<System::String> trace, bool stripEngineInternalInformation);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class StateMachineBehaviour : public ScriptableObject
 {
     SCRIPT_CLASS(StateMachineBehaviour, ScriptableObject);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -14,7 +14,7 @@ void UnhandledExceptionHandler::RegisterUECatcher()
 {
     S().registered = true;
 }
-}  // namespace QuellinEngine
+} // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::UnhandledExceptionHandler, "QuellinEngine", SCRIPT_PRIVATE_STATIC_FIELD(registered),
                SCRIPT_METHOD(RegisterUECatcher));

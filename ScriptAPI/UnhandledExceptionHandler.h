@@ -19,4 +19,4 @@ public:
 
     static void RegisterUECatcher();
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,4 +11,4 @@ struct Vector2
     SCRIPT_STRUCT(Vector2);
     float x, y;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

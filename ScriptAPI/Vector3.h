@@ -11,4 +11,4 @@ struct Vector3
     SCRIPT_STRUCT(Vector3);
     float x, y, z;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

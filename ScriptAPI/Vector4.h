@@ -11,4 +11,4 @@ struct Vector4
     SCRIPT_STRUCT(Vector4);
     float x, y, z, w;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -8,4 +8,4 @@ class WaitForEndOfFrame : public WaitInstruction
 {
     SCRIPT_CLASS(WaitForEndOfFrame, WaitInstruction);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

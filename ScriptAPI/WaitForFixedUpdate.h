@@ -8,4 +8,4 @@ class WaitForFixedUpdate : public WaitInstruction
 {
     SCRIPT_CLASS(WaitForFixedUpdate, WaitInstruction);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -15,4 +15,4 @@ public:
 private:
     float seconds;
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

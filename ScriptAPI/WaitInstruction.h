@@ -8,4 +8,4 @@ class WaitInstruction : public System::Object
 {
     SCRIPT_CLASS(WaitInstruction, System::Object);
 };
-}  // namespace QuellinEngine
+} // namespace QuellinEngine

@@ -11,9 +11,18 @@
 
 namespace
 {
-void* DefaultAlloc(void*, unsigned int size) { return std::malloc(size); }
-void* DefaultRealloc(void*, void* ptr, unsigned int size) { return std::realloc(ptr, size); }
-void DefaultFree(void*, void* ptr) { std::free(ptr); }
+void* DefaultAlloc(void*, unsigned int size)
+{
+    return std::malloc(size);
+}
+void* DefaultRealloc(void*, void* ptr, unsigned int size)
+{
+    return std::realloc(ptr, size);
+}
+void DefaultFree(void*, void* ptr)
+{
+    std::free(ptr);
+}
 
 // Growable array of trivially copyable values on the tessellator's allocator.
 template<typename T>
@@ -72,8 +81,17 @@ private:
 struct TESStesselator
 {
     explicit TESStesselator(const TESSalloc& inAlloc)
-        : alloc(inAlloc), input(&alloc), contourSizes(&alloc), coords(&alloc), combined(&alloc), emitted(&alloc),
-          contourStarts(&alloc), remap(&alloc), vertices(&alloc), vertexIndices(&alloc), elements(&alloc)
+        : alloc(inAlloc)
+        , input(&alloc)
+        , contourSizes(&alloc)
+        , coords(&alloc)
+        , combined(&alloc)
+        , emitted(&alloc)
+        , contourStarts(&alloc)
+        , remap(&alloc)
+        , vertices(&alloc)
+        , vertexIndices(&alloc)
+        , elements(&alloc)
     {
     }
 
@@ -103,8 +121,14 @@ struct TESStesselator
 namespace
 {
 // Vertex ids travel through GLU as id + 1 so that no vertex is a null pointer.
-void* IdToData(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id) + 1); }
-int DataToId(void* data) { return static_cast<int>(reinterpret_cast<intptr_t>(data) - 1); }
+void* IdToData(int id)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(id) + 1);
+}
+int DataToId(void* data)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(data) - 1);
+}
 
 void GLAPIENTRY OnBegin(GLenum type, void* user)
 {
@@ -120,10 +144,14 @@ void GLAPIENTRY OnVertex(void* data, void* user)
         tess->failed = true;
 }
 
-void GLAPIENTRY OnEnd(void*) {}
+void GLAPIENTRY OnEnd(void*)
+{
+}
 
 // Registering it makes GLU emit plain triangles (no fans or strips).
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
+{
+}
 
 void GLAPIENTRY OnCombine(GLdouble position[3], void* vertexData[4], GLfloat weight[4], void** outData, void* user)
 {
@@ -138,7 +166,10 @@ void GLAPIENTRY OnCombine(GLdouble position[3], void* vertexData[4], GLfloat wei
     *outData = IdToData(id);
 }
 
-void GLAPIENTRY OnError(GLenum, void* user) { static_cast<TESStesselator*>(user)->failed = true; }
+void GLAPIENTRY OnError(GLenum, void* user)
+{
+    static_cast<TESStesselator*>(user)->failed = true;
+}
 
 typedef void(GLAPIENTRY* Callback)();
 
@@ -191,8 +222,8 @@ bool Finish(TESStesselator* tess, int elementType, int polySize, int vertexSize)
         if (!loops && tess->remap[id] >= 0)
             continue;
         tess->remap[id] = tess->vertexCount++;
-        const double* p = static_cast<size_t>(id) < inputCount ? &tess->coords[id * 3]
-                                                               : &tess->combined[(id - inputCount) * 3];
+        const double* p =
+            static_cast<size_t>(id) < inputCount ? &tess->coords[id * 3] : &tess->combined[(id - inputCount) * 3];
         for (int c = 0; c < vertexSize; ++c)
         {
             if (!tess->vertices.push_back(static_cast<TESSreal>(p[c])))
@@ -373,8 +404,23 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     return 1;
 }
 
-int tessGetVertexCount(TESStesselator* tess) { return tess ? tess->vertexCount : 0; }
-const TESSreal* tessGetVertices(TESStesselator* tess) { return tess ? tess->vertices.data() : nullptr; }
-const TESSindex* tessGetVertexIndices(TESStesselator* tess) { return tess ? tess->vertexIndices.data() : nullptr; }
-int tessGetElementCount(TESStesselator* tess) { return tess ? tess->elementCount : 0; }
-const TESSindex* tessGetElements(TESStesselator* tess) { return tess ? tess->elements.data() : nullptr; }
+int tessGetVertexCount(TESStesselator* tess)
+{
+    return tess ? tess->vertexCount : 0;
+}
+const TESSreal* tessGetVertices(TESStesselator* tess)
+{
+    return tess ? tess->vertices.data() : nullptr;
+}
+const TESSindex* tessGetVertexIndices(TESStesselator* tess)
+{
+    return tess ? tess->vertexIndices.data() : nullptr;
+}
+int tessGetElementCount(TESStesselator* tess)
+{
+    return tess ? tess->elementCount : 0;
+}
+const TESSindex* tessGetElements(TESStesselator* tess)
+{
+    return tess ? tess->elements.data() : nullptr;
+}

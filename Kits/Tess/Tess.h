@@ -21,7 +21,10 @@
 typedef float TESSreal;
 typedef int TESSindex;
 
-enum { TESS_UNDEF = -1 };
+enum
+{
+    TESS_UNDEF = -1
+};
 
 enum TessWindingRule
 {

@@ -51,19 +51,55 @@ struct Control
     Block* blocks[kFlCount][kSlCount];
 };
 
-constexpr size_t AlignUp(size_t x, size_t a) { return (x + a - 1) & ~(a - 1); }
-constexpr size_t AlignDown(size_t x, size_t a) { return x & ~(a - 1); }
-inline int Fls(size_t x) { return x ? 63 - __builtin_clzll(x) : -1; }
-inline int Ffs(uint32_t x) { return x ? __builtin_ctz(x) : -1; }
+constexpr size_t AlignUp(size_t x, size_t a)
+{
+    return (x + a - 1) & ~(a - 1);
+}
+constexpr size_t AlignDown(size_t x, size_t a)
+{
+    return x & ~(a - 1);
+}
+inline int Fls(size_t x)
+{
+    return x ? 63 - __builtin_clzll(x) : -1;
+}
+inline int Ffs(uint32_t x)
+{
+    return x ? __builtin_ctz(x) : -1;
+}
 
-inline size_t SizeOf(const Block* b) { return b->size & ~kFlagMask; }
-inline void SetSize(Block* b, size_t size) { b->size = size | (b->size & kFlagMask); }
-inline bool IsFree(const Block* b) { return b->size & kFreeBit; }
-inline bool IsPrevFree(const Block* b) { return b->size & kPrevFreeBit; }
-inline bool IsLast(const Block* b) { return SizeOf(b) == 0; }
-inline void* Payload(const Block* b) { return reinterpret_cast<char*>(const_cast<Block*>(b)) + kHeader; }
-inline Block* FromPayload(const void* p) { return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kHeader); }
-inline Block* Next(const Block* b) { return reinterpret_cast<Block*>(static_cast<char*>(Payload(b)) + SizeOf(b)); }
+inline size_t SizeOf(const Block* b)
+{
+    return b->size & ~kFlagMask;
+}
+inline void SetSize(Block* b, size_t size)
+{
+    b->size = size | (b->size & kFlagMask);
+}
+inline bool IsFree(const Block* b)
+{
+    return b->size & kFreeBit;
+}
+inline bool IsPrevFree(const Block* b)
+{
+    return b->size & kPrevFreeBit;
+}
+inline bool IsLast(const Block* b)
+{
+    return SizeOf(b) == 0;
+}
+inline void* Payload(const Block* b)
+{
+    return reinterpret_cast<char*>(const_cast<Block*>(b)) + kHeader;
+}
+inline Block* FromPayload(const void* p)
+{
+    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kHeader);
+}
+inline Block* Next(const Block* b)
+{
+    return reinterpret_cast<Block*>(static_cast<char*>(Payload(b)) + SizeOf(b));
+}
 
 inline Block* LinkNext(Block* b)
 {
@@ -116,7 +152,10 @@ inline size_t AdjustRequest(size_t size)
     return adjusted < kMinBlock ? kMinBlock : adjusted;
 }
 
-Control* ToControl(tlsf_t t) { return static_cast<Control*>(t); }
+Control* ToControl(tlsf_t t)
+{
+    return static_cast<Control*>(t);
+}
 
 void RemoveFree(Control* c, Block* b, int fl, int sl)
 {
@@ -178,7 +217,10 @@ Block* SearchSuitable(Control* c, int* fl, int* sl)
     return c->blocks[*fl][*sl];
 }
 
-bool CanSplit(const Block* b, size_t size) { return SizeOf(b) >= size + kHeader + kMinBlock; }
+bool CanSplit(const Block* b, size_t size)
+{
+    return SizeOf(b) >= size + kHeader + kMinBlock;
+}
 
 // Cuts b to `size` payload bytes; the rest becomes a new free block right behind it.
 Block* Split(Block* b, size_t size)
@@ -280,7 +322,10 @@ void* PrepareUsed(Control* c, Block* b, size_t size)
     return Payload(b);
 }
 
-bool IsPowerOfTwo(size_t x) { return x && !(x & (x - 1)); }
+bool IsPowerOfTwo(size_t x)
+{
+    return x && !(x & (x - 1));
+}
 }
 
 tlsf_t tlsf_create(void* mem, size_t bytes)

@@ -14,8 +14,8 @@
 
 #include <cstddef>
 
-typedef void* tlsf_t;  // control structure, placed at the start of the region
-typedef void* pool_t;  // the block area behind it
+typedef void* tlsf_t; // control structure, placed at the start of the region
+typedef void* pool_t; // the block area behind it
 
 // Lays out the control structure and one pool in [mem, mem + bytes). Null when the region
 // is too small for both, or too large for the block size limit.

@@ -19,9 +19,7 @@ void CleanupBehaviourClass()
 IMPLEMENT_OBJECT_CLASS_FULL(Behaviour, 8, "", true, &InitializeBehaviourClass, nullptr, &CleanupBehaviourClass)
 
 Behaviour::Behaviour(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Component(label, mode)
-    , m_Enabled(1)
-    , m_IsAddedToManager(0)
+    : Component(label, mode), m_Enabled(1), m_IsAddedToManager(0)
 {
 }
 

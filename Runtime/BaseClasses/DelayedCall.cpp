@@ -2,10 +2,7 @@
 
 DelayedCall::DelayedCall(DelayedCallManager::DelayedCallFunction* callback, Object* object, void* userData,
                          DelayedCallManager::CleanupFunction* cleanup)
-    : m_Callback(callback)
-    , m_Cleanup(cleanup)
-    , m_UserData(userData)
-    , m_Object(object)
+    : m_Callback(callback), m_Cleanup(cleanup), m_UserData(userData), m_Object(object)
 {
 }
 

@@ -26,9 +26,7 @@ int32_t DelayedDestroyCallback(Object* object, void*)
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
-    , m_PassCounter(0)
-    , m_Cursors(nullptr)
+    : GlobalGameManager(label, mode), m_PassCounter(0), m_Cursors(nullptr)
 {
 }
 

@@ -36,7 +36,7 @@ public:
         kWaitForNextFrame = 8,       // not before the next frame
         kAfterLoadingCompleted = 16, // before a level loads
         kEndOfFrame = 32,
-        kCallOnClearAll = 64,        // runs once more when the queue is cleared
+        kCallOnClearAll = 64, // runs once more when the queue is cleared
     };
 
     DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -52,8 +52,7 @@ public:
     // user data it accepts), running their clean-ups.
     void CancelCallDelayed(int32_t instanceID, DelayedCallFunction* callback, MatchFunction* match, void* matchData);
     void CancelCallDelayedEither(int32_t instanceID, DelayedCallFunction* first, DelayedCallFunction* second);
-    bool HasDelayedCall(int32_t instanceID, DelayedCallFunction* callback, MatchFunction* match,
-                        void* matchData) const;
+    bool HasDelayedCall(int32_t instanceID, DelayedCallFunction* callback, MatchFunction* match, void* matchData) const;
 
     // Runs the due calls of the passes in `modeMask`.
     virtual void Update(uint32_t modeMask);
@@ -66,7 +65,7 @@ public:
 private:
     struct Call
     {
-        int32_t frame;          // first frame it may run in; -1 any
+        int32_t frame; // first frame it may run in; -1 any
         float repeatRate;
         bool repeat;
         void* userData;
@@ -74,7 +73,7 @@ private:
         CleanupFunction* cleanup;
         int32_t instanceID;
         uint32_t mode;
-        int32_t passStamp;      // pass counter when queued
+        int32_t passStamp; // pass counter when queued
     };
     typedef std::multimap<double, Call> CallQueue;
 
@@ -91,7 +90,7 @@ private:
 
     CallQueue m_CallQueue;
     int32_t m_PassCounter;
-    Cursor* m_Cursors;      // innermost running walk, or null
+    Cursor* m_Cursors; // innermost running walk, or null
 };
 
 // The manager at table index 8; null until the global managers exist.

@@ -30,7 +30,7 @@ struct EventNode
 {
     void* userData;
     EventNode* next;
-    EventCallback* callback;      // cleared when the node leaves its list
+    EventCallback* callback;       // cleared when the node leaves its list
     std::atomic<int32_t> refCount; // the list's reference plus one per running walk
 };
 

@@ -13,7 +13,7 @@ public:
 
 const StoppedClock s_Stopped;
 const GameClock* s_Clock = nullptr;
-}  // namespace
+} // namespace
 
 void SetGameClock(const GameClock* clock)
 {

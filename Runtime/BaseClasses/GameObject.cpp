@@ -314,8 +314,8 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivateMode, Loaded
 {
     if (IsActivating())
     {
-        LogMessage("GameObject is already being activated or deactivated.", 0, __FILE__, __LINE__,
-                   kLogModeErrorPlain, GetInstanceID());
+        LogMessage("GameObject is already being activated or deactivated.", 0, __FILE__, __LINE__, kLogModeErrorPlain,
+                   GetInstanceID());
         return;
     }
 

@@ -72,8 +72,8 @@ struct ActiveGameObjectLists
 // installed the transform range is that of class id 4 and every object is a root.
 struct TransformHierarchyAccess
 {
-    const RTTI* transformType;                                  // Transform and its subclasses
-    GameObject* (*getParentGameObject)(Component& transform);   // null for a root
+    const RTTI* transformType;                                // Transform and its subclasses
+    GameObject* (*getParentGameObject)(Component& transform); // null for a root
     int32_t (*getChildCount)(Component& transform);
     GameObject* (*getChildGameObject)(Component& transform, int32_t index);
 };
@@ -128,7 +128,11 @@ public:
         return nullptr;
     }
     Component* QueryComponentByExactType(const RTTI* type) const;
-    template<class T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    template<class T>
+    T* QueryComponent() const
+    {
+        return static_cast<T*>(QueryComponentByType(TypeOf<T>()));
+    }
     // First component in the transform range, or null.
     Component* GetTransformComponent() const;
     // Components in the class's range; 0 when no class has the id.

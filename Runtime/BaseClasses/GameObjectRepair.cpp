@@ -109,8 +109,9 @@ void GameObject::CheckConsistency()
     }
 
     if (!RepairTransforms(false, false))
-        LogRepair(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
-                                 : "GameObject has multiple Transform components! Merged into single one.",
+        LogRepair(IsPersistent()
+                      ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                      : "GameObject has multiple Transform components! Merged into single one.",
                   GetInstanceID());
 }
 
@@ -124,7 +125,8 @@ bool GameObject::RepairTransforms(bool keepLater, bool allowPersistent)
     for (size_t i = 0; i < m_Components.size();)
     {
         const ComponentPair pair = m_Components[i];
-        if (!RTTI::IsDerivedFromRuntimeTypeIndex(pair.GetTypeIndex(), transformType) || pair.GetComponentPtr() == nullptr)
+        if (!RTTI::IsDerivedFromRuntimeTypeIndex(pair.GetTypeIndex(), transformType) ||
+            pair.GetComponentPtr() == nullptr)
         {
             ++i;
             continue;

@@ -11,22 +11,41 @@
 namespace
 {
 const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
-    "PlayerSettings",          "InputManager",           "TagManager",
-    "AudioManager",            "ScriptMapper",           "CodeManager",
-    "GraphicsSettings",        "TimeManager",            "DelayedCallManager",
-    "PhysicsManager",          "BuildSettings",          "QualitySettings",
-    "ResourceManager",         "NetworkManager",         "MasterServerInterface",
-    "NavMeshProjectSettings",  "Physics2DSettings",      "QuellinAdsManager",
-    "ClusterInputManager",     "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
-    "QuellinAnalyticsManager", "QuellinConnectSettings", "CrashReportManager",
-    "OcclusionCullingSettings", "RenderSettings",        "LightmapSettings",
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "CodeManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshProjectSettings",
+    "Physics2DSettings",
+    "QuellinAdsManager",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "QuellinAnalyticsManager",
+    "QuellinConnectSettings",
+    "CrashReportManager",
+    "OcclusionCullingSettings",
+    "RenderSettings",
+    "LightmapSettings",
     "NavMeshSettings",
 };
 
 // Loaded before the graphics exist, in this order.
 const int kManagersWithoutGraphics[] = {
-    ManagerContext::kPlayerSettings, ManagerContext::kInputManager,    ManagerContext::kBuildSettings,
-    ManagerContext::kGraphicsSettings, ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
+    ManagerContext::kPlayerSettings,  ManagerContext::kInputManager,
+    ManagerContext::kBuildSettings,   ManagerContext::kGraphicsSettings,
+    ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
 };
 
 ManagerContext s_Context;

@@ -91,8 +91,9 @@ void MessageHandler::InitializeWithMessages(TypeManager* types, const RTTI* obje
         const bool differentScriptName = !SameText(first.scriptParameterName, message.scriptParameterName);
         for (int n = (differentType ? 1 : 0) + (differentScriptName ? 1 : 0); n > 0; --n)
         {
-            std::string text = std::string("There are conflicting definitions of the message: ") + message.name +
-                               ". The parameter of one message has to be the same across all definitions of that message.";
+            std::string text =
+                std::string("There are conflicting definitions of the message: ") + message.name +
+                ". The parameter of one message has to be the same across all definitions of that message.";
             LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeErrorPlain, 0);
         }
         if (first.options != message.options)

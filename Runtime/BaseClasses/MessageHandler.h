@@ -86,7 +86,10 @@ private:
     };
 
     bool EnsureClassRecords(uint32_t classIndex);
-    Entry& EntryAt(uint32_t classIndex, int32_t messageID) { return m_Entries[classIndex * m_MessageCount + messageID]; }
+    Entry& EntryAt(uint32_t classIndex, int32_t messageID)
+    {
+        return m_Entries[classIndex * m_MessageCount + messageID];
+    }
     const Entry& EntryAt(uint32_t classIndex, int32_t messageID) const
     {
         return m_Entries[classIndex * m_MessageCount + messageID];
@@ -97,9 +100,9 @@ private:
     const RTTI* m_ObjectType;
     dynamic_array<uint32_t> m_Bits;
     uint32_t m_BitCount;
-    dynamic_array<Entry> m_Entries;          // class-major: [class][message]
+    dynamic_array<Entry> m_Entries; // class-major: [class][message]
     dynamic_array<ClassRecord> m_Classes;
-    uint32_t m_ClassCount;                   // classes covered by the matrix
+    uint32_t m_ClassCount; // classes covered by the matrix
     uint32_t m_MessageCount;
     dynamic_array<MessageIdentifier> m_Messages;
     std::map<std::string, int32_t> m_NameToID;

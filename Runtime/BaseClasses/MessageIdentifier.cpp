@@ -22,7 +22,8 @@ MessageIdentifier kOnTriggerStay2D = {"OnTriggerStay2D", nullptr, -1, nullptr, 1
 MessageIdentifier kOnJointBreak2D = {"OnJointBreak2D", nullptr, -1, nullptr, 1, "Joint2D"};
 MessageIdentifier kOnJointBreak = {"OnJointBreak", nullptr, -1, nullptr, 1, "float"};
 MessageIdentifier kOnTransformChanged = {"OnTransformChanged", nullptr, -1, nullptr, 0, "int"};
-MessageIdentifier kOnBeforeTransformParentChanged = {"OnBeforeTransformParentChanged", nullptr, -1, nullptr, 1, nullptr};
+MessageIdentifier kOnBeforeTransformParentChanged = {
+    "OnBeforeTransformParentChanged", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnTransformParentChanged = {"OnTransformParentChanged", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnTransformChildrenChanged = {"OnTransformChildrenChanged", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnParticleCollision = {"OnParticleCollision", nullptr, -1, nullptr, 1, "GameObject"};
@@ -50,10 +51,13 @@ MessageIdentifier kOnServerInitialized = {"OnServerInitialized", "NetworkPlayer"
 MessageIdentifier kOnPlayerConnected = {"OnPlayerConnected", "NetworkPlayer", -1, nullptr, 1, "int"};
 MessageIdentifier kOnConnectedToServer = {"OnConnectedToServer", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnPlayerDisconnected = {"OnPlayerDisconnected", "NetworkPlayer", -1, nullptr, 1, "int"};
-MessageIdentifier kOnDisconnectedFromServer = {"OnDisconnectedFromServer", "NetworkDisconnection", -1, nullptr, 1, "int"};
+MessageIdentifier kOnDisconnectedFromServer = {
+    "OnDisconnectedFromServer", "NetworkDisconnection", -1, nullptr, 1, "int"};
 MessageIdentifier kOnFailedToConnect = {"OnFailedToConnect", "NetworkConnectionError", -1, nullptr, 1, "int"};
-MessageIdentifier kOnFailedToConnectToMasterServer = {"OnFailedToConnectToMasterServer", "NetworkConnectionError", -1, nullptr, 1, "int"};
-MessageIdentifier kOnDisconnectedFromMasterServer = {"OnDisconnectedFromMasterServer", "NetworkDisconnection", -1, nullptr, 1, "int"};
+MessageIdentifier kOnFailedToConnectToMasterServer = {
+    "OnFailedToConnectToMasterServer", "NetworkConnectionError", -1, nullptr, 1, "int"};
+MessageIdentifier kOnDisconnectedFromMasterServer = {
+    "OnDisconnectedFromMasterServer", "NetworkDisconnection", -1, nullptr, 1, "int"};
 MessageIdentifier kOnMasterServerEvent = {"OnMasterServerEvent", "MasterServerEvent", -1, nullptr, 1, "int"};
 MessageIdentifier kOnLevelWasLoaded = {"OnLevelWasLoaded", nullptr, -1, nullptr, 1, "int"};
 MessageIdentifier kOnApplicationPause = {"OnApplicationPause", nullptr, -1, nullptr, 1, "bool"};
@@ -67,12 +71,18 @@ MessageIdentifier kOnDidVelocityChange = {"OnDidVelocityChange", nullptr, -1, nu
 MessageIdentifier kOnDidModifyAvatar = {"OnDidModifyAvatar", nullptr, -1, nullptr, 0, nullptr};
 MessageIdentifier kOnRectTransformRemoved = {"OnRectTransformRemoved", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnDidModifyAudioMixer = {"OnDidModifyAudioMixer", nullptr, -1, nullptr, 0, nullptr};
-MessageIdentifier kOnChangeAudioMixerFloat = {"OnChangeAudioMixerFloat", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateFloat"};
-MessageIdentifier kOnChangeAudioMixerMute = {"OnChangeAudioMixerMute", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
-MessageIdentifier kOnChangeAudioMixerSolo = {"OnChangeAudioMixerSolo", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
-MessageIdentifier kOnChangeAudioMixerBypassGroupEffects = {"OnChangeAudioMixerBypassGroupEffects", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
-MessageIdentifier kOnChangeAudioMixerBypassSingleEffect = {"OnChangeAudioMixerBypassSingleEffect", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
-MessageIdentifier kOnRectTransformDimensionsChange = {"OnRectTransformDimensionsChange", nullptr, -1, nullptr, 1, nullptr};
+MessageIdentifier kOnChangeAudioMixerFloat = {"OnChangeAudioMixerFloat",  nullptr, -1, nullptr, 0,
+                                              "AudioMixerLiveUpdateFloat"};
+MessageIdentifier kOnChangeAudioMixerMute = {"OnChangeAudioMixerMute",  nullptr, -1, nullptr, 0,
+                                             "AudioMixerLiveUpdateBool"};
+MessageIdentifier kOnChangeAudioMixerSolo = {"OnChangeAudioMixerSolo",  nullptr, -1, nullptr, 0,
+                                             "AudioMixerLiveUpdateBool"};
+MessageIdentifier kOnChangeAudioMixerBypassGroupEffects = {
+    "OnChangeAudioMixerBypassGroupEffects", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
+MessageIdentifier kOnChangeAudioMixerBypassSingleEffect = {
+    "OnChangeAudioMixerBypassSingleEffect", nullptr, -1, nullptr, 0, "AudioMixerLiveUpdateBool"};
+MessageIdentifier kOnRectTransformDimensionsChange = {
+    "OnRectTransformDimensionsChange", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnMovieEvent = {"OnMovieEvent", nullptr, -1, nullptr, 1, "int"};
 MessageIdentifier kOnCanvasGroupChanged = {"OnCanvasGroupChanged", nullptr, -1, nullptr, 1, nullptr};
 MessageIdentifier kOnCanvasHierarchyChanged = {"OnCanvasHierarchyChanged", nullptr, -1, nullptr, 1, nullptr};

@@ -19,15 +19,15 @@ struct MessageIdentifier
     // Options.
     enum
     {
-        kSendToScripts = 1,           // also delivered to script behaviours
-        kDontSendToHandler = 2,       // gets no identifier; delivered by other means
-        kDontSendToDisabled = 4,      // not delivered to disabled script behaviours
+        kSendToScripts = 1,      // also delivered to script behaviours
+        kDontSendToHandler = 2,  // gets no identifier; delivered by other means
+        kDontSendToDisabled = 4, // not delivered to disabled script behaviours
     };
 
     const char* name;
-    const char* scriptParameterName;  // the script-side type shown for the parameter, or null
-    int32_t messageID;                // -1 until numbered
-    const RTTI* parameterType;        // null for no parameter; resolved at Initialize
+    const char* scriptParameterName; // the script-side type shown for the parameter, or null
+    int32_t messageID;               // -1 until numbered
+    const RTTI* parameterType;       // null for no parameter; resolved at Initialize
     int32_t options;
     // Class name of the parameter type, resolved through the type registry when the handler
     // starts (the class may live in a module built later); null for no parameter.
@@ -62,7 +62,11 @@ struct MessageData
     void SetInt(int32_t value);
     void SetFloat(float value);
     void SetBool(bool value);
-    template<class T> T* GetObject() const { return reinterpret_cast<T*>(data); }
+    template<class T>
+    T* GetObject() const
+    {
+        return reinterpret_cast<T*>(data);
+    }
     int32_t GetInt() const { return static_cast<int32_t>(data); }
     float GetFloat() const;
     bool GetBool() const { return data != 0; }

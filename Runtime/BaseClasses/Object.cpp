@@ -76,8 +76,8 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr object)
     {
         if (bridge == nullptr)
         {
-            LogMessage("Cannot cache a script object on a native object: no scripting runtime is running.", 0,
-                       __FILE__, __LINE__, kLogModeError, m_InstanceID);
+            LogMessage("Cannot cache a script object on a native object: no scripting runtime is running.", 0, __FILE__,
+                       __LINE__, kLogModeError, m_InstanceID);
             return;
         }
         const ScriptingGCHandle handle = bridge->gcHandleNew(object);

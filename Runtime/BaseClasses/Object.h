@@ -35,7 +35,8 @@
 
 struct EventNode;
 class BinaryWriteTransfer;
-template<bool kSwap> class BinaryReadTransfer;
+template<bool kSwap>
+class BinaryReadTransfer;
 class ReferenceRemapTransfer;
 class TypeTreeBuildTransfer;
 class TypeTreeReadTransfer;
@@ -47,8 +48,8 @@ typedef OpenAddressingMap<int32_t, Object*, Int32KeyTraits> InstanceIDToObjectMa
 enum AwakeFromLoadMode
 {
     kAwakeFromLoadDefault = 0,
-    kAwakeFromLoadDidLoadFromFile = 3,   // after (re)loading from a serialized file
-    kAwakeFromLoadCreatedOrCloned = 4,   // new game objects and their components, clones
+    kAwakeFromLoadDidLoadFromFile = 3, // after (re)loading from a serialized file
+    kAwakeFromLoadCreatedOrCloned = 4, // new game objects and their components, clones
     kAwakeFromLoadActivate = 8,
 };
 
@@ -113,12 +114,22 @@ public:
     MemLabelIdentifier GetMemoryLabel() const { return static_cast<MemLabelIdentifier>(m_Bits & kMemLabelMask); }
     uint32_t GetHideFlags() const { return (m_Bits & kHideFlagsMask) >> kHideFlagsShift; }
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
-    void SetIsPersistent(bool persistent) { m_Bits = persistent ? (m_Bits | kPersistentBit) : (m_Bits & ~kPersistentBit); }
+    void SetIsPersistent(bool persistent)
+    {
+        m_Bits = persistent ? (m_Bits | kPersistentBit) : (m_Bits & ~kPersistentBit);
+    }
     uint32_t GetRuntimeTypeIndex() const { return m_Bits >> kTypeIndexShift; }
     uint32_t GetPackedBits() const { return m_Bits; }
 
-    bool IsDerivedFrom(const RTTI* type) const { return RTTI::IsDerivedFromRuntimeTypeIndex(GetRuntimeTypeIndex(), type); }
-    template<class T> bool IsDerivedFrom() const { return IsDerivedFrom(&T::s_TypeRecord); }
+    bool IsDerivedFrom(const RTTI* type) const
+    {
+        return RTTI::IsDerivedFromRuntimeTypeIndex(GetRuntimeTypeIndex(), type);
+    }
+    template<class T>
+    bool IsDerivedFrom() const
+    {
+        return IsDerivedFrom(&T::s_TypeRecord);
+    }
     // The class name through the runtime type index; "" when no record is found.
     const char* GetClassName() const;
 
@@ -129,8 +140,8 @@ public:
     // Creation and registration.
     static int32_t AllocateNextLowestInstanceID();
     static void SetCachedTypeIndex(Object* object);
-    static void AssignTypeAndRegister(Object* object);      // caller holds the lock
-    static void RegisterInstanceIDLocked(Object* object);   // takes the lock
+    static void AssignTypeAndRegister(Object* object);    // caller holds the lock
+    static void RegisterInstanceIDLocked(Object* object); // takes the lock
     static Object* AllocateAndAssignInstanceID(Object* object);
     static Object* Produce(const RTTI* type, int32_t instanceID, MemLabelIdentifier label, ObjectCreationMode mode);
     static size_t GetOffsetOfInstanceID();
@@ -201,12 +212,15 @@ uint32_t SetExecutionRestrictions(uint32_t restrictions);
 // ---- Class declaration and registration -------------------------------------------------
 
 // At the top of every engine class body.
-#define QUELLIN_OBJECT_CLASS(klass, baseKlass)                              \
-public:                                                                     \
-    typedef baseKlass Super;                                                \
-    static RTTI s_TypeRecord;                                               \
-    static constexpr const char* kPPtrTypeName = "PPtr<" #klass ">";        \
-    const RTTI* GetType() const override { return &s_TypeRecord; }          \
+#define QUELLIN_OBJECT_CLASS(klass, baseKlass)                       \
+public:                                                              \
+    typedef baseKlass Super;                                         \
+    static RTTI s_TypeRecord;                                        \
+    static constexpr const char* kPPtrTypeName = "PPtr<" #klass ">"; \
+    const RTTI* GetType() const override                             \
+    {                                                                \
+        return &s_TypeRecord;                                        \
+    }                                                                \
     static TypeRegistrationRecord GetTypeRegistrationRecord();
 
 template<class T>
@@ -250,17 +264,17 @@ TypeRegistrationRecord MakeTypeRegistrationRecord(int32_t classID, const char* c
 
 // In the class's .cpp: defines its type record and RegisterClass_<klass>(), which the start-up
 // class list calls. The callbacks run at start-up, late start-up and shut-down (may be nullptr).
-#define IMPLEMENT_OBJECT_CLASS_FULL(klass, classID, classNamespace, isAbstract, init, postInit, cleanup) \
-    RTTI klass::s_TypeRecord = {nullptr, nullptr, #klass, classNamespace, classID, 0,                  \
-                                RTTI::kUndefinedRuntimeTypeIndex, 0, isAbstract, false};             \
-    TypeRegistrationRecord klass::GetTypeRegistrationRecord()                                        \
-    {                                                                                                \
-        return MakeTypeRegistrationRecord<klass, isAbstract>(classID, classNamespace, init, postInit, \
-                                                             cleanup, #klass);                       \
-    }                                                                                                \
-    void RegisterClass_##klass()                                                                     \
-    {                                                                                                \
-        TypeManager::Get().RegisterType(klass::GetTypeRegistrationRecord());                         \
+#define IMPLEMENT_OBJECT_CLASS_FULL(klass, classID, classNamespace, isAbstract, init, postInit, cleanup)               \
+    RTTI klass::s_TypeRecord = {                                                                                       \
+        nullptr, nullptr, #klass, classNamespace, classID, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, isAbstract, false}; \
+    TypeRegistrationRecord klass::GetTypeRegistrationRecord()                                                          \
+    {                                                                                                                  \
+        return MakeTypeRegistrationRecord<klass, isAbstract>(classID, classNamespace, init, postInit, cleanup,         \
+                                                             #klass);                                                  \
+    }                                                                                                                  \
+    void RegisterClass_##klass()                                                                                       \
+    {                                                                                                                  \
+        TypeManager::Get().RegisterType(klass::GetTypeRegistrationRecord());                                           \
     }
 
 #define IMPLEMENT_OBJECT_CLASS(klass, classID, classNamespace) \

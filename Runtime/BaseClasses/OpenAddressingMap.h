@@ -83,8 +83,7 @@ public:
 
     // The bucket array is allocated with `bucketLabel`; `expectedCount` sizes it up front
     // (the smallest power of two that holds the count, at least 32).
-    explicit OpenAddressingMap(MemLabelIdentifier bucketLabel, size_t expectedCount = 0)
-        : m_Label(bucketLabel)
+    explicit OpenAddressingMap(MemLabelIdentifier bucketLabel, size_t expectedCount = 0) : m_Label(bucketLabel)
     {
         size_t count = kMinBucketCount;
         while (count < expectedCount)
@@ -92,10 +91,7 @@ public:
         Allocate(count);
     }
 
-    ~OpenAddressingMap()
-    {
-        LabeledFree(m_Buckets, m_Label);
-    }
+    ~OpenAddressingMap() { LabeledFree(m_Buckets, m_Label); }
 
     OpenAddressingMap(const OpenAddressingMap&) = delete;
     OpenAddressingMap& operator=(const OpenAddressingMap&) = delete;
@@ -127,10 +123,7 @@ public:
         return bucket ? &bucket->value : nullptr;
     }
 
-    const Value* Find(Key key) const
-    {
-        return const_cast<OpenAddressingMap*>(this)->Find(key);
-    }
+    const Value* Find(Key key) const { return const_cast<OpenAddressingMap*>(this)->Find(key); }
 
     // Inserts (key, value) unless the key is present; returns the key's bucket and whether
     // it was inserted. The key must not be one of the two reserved keys.
@@ -200,7 +193,8 @@ private:
 
     void Allocate(size_t count)
     {
-        m_Buckets = static_cast<Bucket*>(LabeledMalloc(count * sizeof(Bucket), alignof(Bucket), m_Label, 0, __FILE__, __LINE__));
+        m_Buckets = static_cast<Bucket*>(
+            LabeledMalloc(count * sizeof(Bucket), alignof(Bucket), m_Label, 0, __FILE__, __LINE__));
         m_BucketCount = count;
         for (size_t i = 0; i < count; ++i)
         {
@@ -212,10 +206,7 @@ private:
     }
 
     // `key` is live: it never equals the empty or deleted marker.
-    Bucket* FindBucket(Key key)
-    {
-        return FindBucketFrom(KeyTraits::Hash(key) & (m_BucketCount - 1), 1, key);
-    }
+    Bucket* FindBucket(Key key) { return FindBucketFrom(KeyTraits::Hash(key) & (m_BucketCount - 1), 1, key); }
 
     // Probes from `index`, whose next step is `step` (the n-th probe adds n).
     Bucket* FindBucketFrom(size_t index, size_t step, Key key)
@@ -289,7 +280,7 @@ private:
 
     Bucket* m_Buckets = nullptr;
     size_t m_BucketCount = 0;
-    size_t m_NumStored = 0;  // live plus deleted
+    size_t m_NumStored = 0; // live plus deleted
     size_t m_NumDeleted = 0;
     MemLabelIdentifier m_Label;
     bool m_ConsiderShrink = false;

@@ -75,7 +75,8 @@ Object* CheckPPtrTarget(Object* object, const RTTI* type)
     if (object == nullptr || object->IsDerivedFrom(type))
         return object;
     char message[256];
-    std::snprintf(message, sizeof(message), "The object %d of class %s is referenced as %s; the reference reads as null.",
+    std::snprintf(message, sizeof(message),
+                  "The object %d of class %s is referenced as %s; the reference reads as null.",
                   object->GetInstanceID(), object->GetClassName(), type->className);
     LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
     return nullptr;

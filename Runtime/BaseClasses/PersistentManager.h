@@ -26,10 +26,10 @@ struct LoadProgress
         void* userData;
     };
 
-    float* progressOut = nullptr;   // optional
-    float weight = 1.0f;            // share of the caller's whole progress
-    float total = 0.0f;             // objects expected
-    float done = 0.0f;              // objects handled
+    float* progressOut = nullptr; // optional
+    float weight = 1.0f;          // share of the caller's whole progress
+    float total = 0.0f;           // objects expected
+    float done = 0.0f;            // objects handled
     const CallbackEntry* callbacks = nullptr;
     size_t callbackCount = 0;
 
@@ -52,8 +52,8 @@ public:
     // Modes of ForgetObject.
     enum
     {
-        kForgetKeepFileEntry = 0,    // the file keeps its entry (bundle unload)
-        kForgetDropFromFile = 1,     // the identifier is also dropped from its file (destroyed)
+        kForgetKeepFileEntry = 0, // the file keeps its entry (bundle unload)
+        kForgetDropFromFile = 1,  // the identifier is also dropped from its file (destroyed)
     };
 
     virtual ~PersistentManager() {}

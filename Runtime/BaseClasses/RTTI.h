@@ -14,9 +14,9 @@ class Object;
 // How Object::Produce registers a new object (and what a factory is told).
 enum ObjectCreationMode
 {
-    kCreateObjectDefault = 0,              // register under the object-creation lock
-    kCreateObjectFromNonMainThread = 1,    // leave unregistered; the caller registers later
-    kCreateObjectDefaultNoLock = 2,        // register; the caller already holds the lock
+    kCreateObjectDefault = 0,           // register under the object-creation lock
+    kCreateObjectFromNonMainThread = 1, // leave unregistered; the caller registers later
+    kCreateObjectDefaultNoLock = 2,     // register; the caller already holds the lock
 };
 
 struct RTTI
@@ -25,16 +25,16 @@ struct RTTI
 
     static constexpr uint32_t kUndefinedRuntimeTypeIndex = 0x80000000u;
 
-    const RTTI* base;                 // null for Object and the built-in types
-    FactoryFunction* factory;         // null for Object and the built-in types
+    const RTTI* base;         // null for Object and the built-in types
+    FactoryFunction* factory; // null for Object and the built-in types
     const char* className;
     const char* classNamespace;
-    int32_t persistentTypeID;         // the class id stored in serialized files
-    int32_t size;                     // instance size; 0 built-in, -1 unregistered
-    uint32_t runtimeTypeIndex;        // kUndefinedRuntimeTypeIndex until numbered
-    uint32_t descendantCount;         // the class itself included
+    int32_t persistentTypeID;  // the class id stored in serialized files
+    int32_t size;              // instance size; 0 built-in, -1 unregistered
+    uint32_t runtimeTypeIndex; // kUndefinedRuntimeTypeIndex until numbered
+    uint32_t descendantCount;  // the class itself included
     bool isAbstract;
-    bool classFlag;                   // set through TypeManager::SetClassFlag
+    bool classFlag; // set through TypeManager::SetClassFlag
 
     // True when `type` is `base` or one of its subclasses.
     static bool IsDerivedFrom(const RTTI* type, const RTTI* base)

@@ -29,9 +29,7 @@ void LogDuplicate(const char* prefix, std::string_view name, int32_t instanceID)
 }
 
 TagManager::TagManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
-    , m_SortingLayers(label)
-    , m_DefaultSortingLayerIndex(0)
+    : GlobalGameManager(label, mode), m_SortingLayers(label), m_DefaultSortingLayerIndex(0)
 {
     ResetToDefaults();
 }

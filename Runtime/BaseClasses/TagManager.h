@@ -56,7 +56,7 @@ public:
     void RegisterDefaultLayer(int32_t index, std::string_view name);
 
     int32_t StringToTag(std::string_view name) const;       // -1 when no tag has the name
-    const EngineString& TagToString(uint32_t number) const;  // "" when no tag has the number
+    const EngineString& TagToString(uint32_t number) const; // "" when no tag has the number
     int32_t StringToLayer(std::string_view name) const;     // -1 when no layer has the name
     // "" for an unnamed layer; outside 0-31 logs "Layer index out of bounds" and gives "".
     const EngineString& LayerToString(int32_t index) const;
@@ -101,8 +101,8 @@ void TagManager::Transfer(TransferFunction& transfer)
         // Flag bit 0 (a serialized file) leaves unnamed user tags out.
         const bool skipEmpty = (transfer.GetFlags() & 1u) != 0;
         dynamic_array<EngineString> tags(kMemTempAlloc);
-        for (auto it = m_TagToString.lower_bound(kFirstUserTag);
-             it != m_TagToString.end() && it->first <= kLastUserTag; ++it)
+        for (auto it = m_TagToString.lower_bound(kFirstUserTag); it != m_TagToString.end() && it->first <= kLastUserTag;
+             ++it)
             if (!skipEmpty || !it->second.empty())
                 tags.push_back(it->second);
         transfer.Transfer(tags, "tags");

@@ -43,7 +43,7 @@ const SerializedClassLookup kSerializedClassLookup = {
     &ClassNameForSerializedFile,
     &CanProduceForSerializedFile,
 };
-}  // namespace
+} // namespace
 
 // Any 32-bit id may be asked for, so the keys are widened to leave room for the reserved keys.
 struct WideClassIDKeyTraits
@@ -85,10 +85,7 @@ bool EqualsIgnoreCaseASCII(const char* a, const char* b)
 }
 
 TypeManager::TypeManager()
-    : m_RuntimeTypes(kMemBaseObject)
-    , m_Callbacks(kMemBaseObject)
-    , m_NameMap(kMemSTL)
-    , m_ClassIDMap(kMemSTL)
+    : m_RuntimeTypes(kMemBaseObject), m_Callbacks(kMemBaseObject), m_NameMap(kMemSTL), m_ClassIDMap(kMemSTL)
 {
     for (RuntimeTypeRange& entry : m_ClassIDTable)
         entry = {RTTI::kUndefinedRuntimeTypeIndex, 0};
@@ -96,7 +93,8 @@ TypeManager::TypeManager()
         entry = {RTTI::kUndefinedRuntimeTypeIndex, 0};
     for (RTTI& record : m_BuiltinRecords)
         record = kEmptyRecord;
-    void* memory = LabeledNew(sizeof(UnregisteredTypes), kMemBaseObject, alignof(UnregisteredTypes), __FILE__, __LINE__);
+    void* memory =
+        LabeledNew(sizeof(UnregisteredTypes), kMemBaseObject, alignof(UnregisteredTypes), __FILE__, __LINE__);
     m_Unregistered = new (memory) UnregisteredTypes();
 }
 
@@ -205,13 +203,22 @@ void TypeManager::RegisterBuiltinTypes()
         const char* name;
         int32_t classID;
     } kBuiltins[kBuiltinTypeCount] = {
-        {"int", 100000}, {"bool", 100001}, {"float", 100002}, {"void", 100011},
-        {"Polygon2D", 100010}, {"Vector3f", 100005}, {"AudioMixerLiveUpdateBool", 100009},
-        {"AudioMixerLiveUpdateFloat", 100008}, {"Collision", 100004}, {"Collision2D", 100007},
-        {"CodeObject", 100003}, {"RootMotionData", 100006},
+        {"int", 100000},
+        {"bool", 100001},
+        {"float", 100002},
+        {"void", 100011},
+        {"Polygon2D", 100010},
+        {"Vector3f", 100005},
+        {"AudioMixerLiveUpdateBool", 100009},
+        {"AudioMixerLiveUpdateFloat", 100008},
+        {"Collision", 100004},
+        {"Collision2D", 100007},
+        {"CodeObject", 100003},
+        {"RootMotionData", 100006},
     };
     for (const auto& builtin : kBuiltins)
-        RegisterBuiltinType(builtin.classID, &m_BuiltinRecords[builtin.classID - kFirstBuiltinTypeID], builtin.name, "");
+        RegisterBuiltinType(builtin.classID, &m_BuiltinRecords[builtin.classID - kFirstBuiltinTypeID], builtin.name,
+                            "");
 }
 
 void TypeManager::InitializeAllTypes()
@@ -304,8 +311,7 @@ void TypeManager::InitializeAllTypes()
     if (m_RuntimeTypes.size() > kMaxRuntimeTypeIndices)
     {
         char message[160];
-        std::snprintf(message, sizeof(message),
-                      "Too many native classes (%u): object type tests support at most %u.",
+        std::snprintf(message, sizeof(message), "Too many native classes (%u): object type tests support at most %u.",
                       static_cast<unsigned>(m_RuntimeTypes.size()), kMaxRuntimeTypeIndices);
         LogErrorMessage(message);
     }
@@ -408,7 +414,8 @@ const RTTI* TypeManager::GetUnregisteredType(int32_t classID)
     return record;
 }
 
-void TypeManager::FindAllDerivedClasses(const RTTI* type, dynamic_array<const RTTI*>& result, bool onlyNonAbstract) const
+void TypeManager::FindAllDerivedClasses(const RTTI* type, dynamic_array<const RTTI*>& result,
+                                        bool onlyNonAbstract) const
 {
     if (type == nullptr || type->runtimeTypeIndex == RTTI::kUndefinedRuntimeTypeIndex)
         return;

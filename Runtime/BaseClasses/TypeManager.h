@@ -29,19 +29,19 @@ struct TypeRegistrationRecord
     const char* classNamespace;
     int32_t persistentTypeID;
     int32_t size;
-    uint32_t runtimeTypeIndex;  // kUndefinedRuntimeTypeIndex
-    uint32_t descendantCount;   // 0
+    uint32_t runtimeTypeIndex; // kUndefinedRuntimeTypeIndex
+    uint32_t descendantCount;  // 0
     bool isAbstract;
-    RTTI* type;                 // the class's static record to fill
-    TypeCallback* initCallback;       // start-up
-    TypeCallback* postInitCallback;   // late start-up (graphics)
-    TypeCallback* cleanupCallback;    // shut-down
+    RTTI* type;                     // the class's static record to fill
+    TypeCallback* initCallback;     // start-up
+    TypeCallback* postInitCallback; // late start-up (graphics)
+    TypeCallback* cleanupCallback;  // shut-down
 };
 
 class TypeManager
 {
 public:
-    static constexpr int32_t kClassIDTableSize = 365;       // persistent ids 0..364
+    static constexpr int32_t kClassIDTableSize = 365; // persistent ids 0..364
     static constexpr int32_t kFirstBuiltinTypeID = 100000;
     static constexpr int32_t kBuiltinTypeCount = 12;         // ids 100000..100011
     static constexpr uint32_t kMaxRuntimeTypeIndices = 2047; // 11 bits in every object
@@ -49,7 +49,7 @@ public:
     // Runtime type range of a class id, as filled by InitializeAllTypes.
     struct RuntimeTypeRange
     {
-        uint32_t runtimeTypeIndex;  // kUndefinedRuntimeTypeIndex when no class has the id
+        uint32_t runtimeTypeIndex; // kUndefinedRuntimeTypeIndex when no class has the id
         uint32_t descendantCount;
     };
 
@@ -74,7 +74,7 @@ public:
     void CallShutdownCallbacks();
 
     const RTTI* ClassIDToRTTI(int32_t classID) const;
-    const char* ClassIDToName(int32_t classID) const;  // "" when no class has the id
+    const char* ClassIDToName(int32_t classID) const; // "" when no class has the id
     const RTTI* ClassNameToRTTI(const char* name, bool caseInsensitive) const;
     int32_t ClassNameToClassID(const char* name) const; // -1 when no class has the name
     // Never null: a shared "[UNREGISTERED]" record per id. Safe from any thread.

@@ -127,7 +127,8 @@ void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjec
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
 {
     GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
-    return GetOrCreateScriptingWrapper(gameObject.GetComponentCount() > 0 ? &gameObject.GetComponentAtIndex(0) : nullptr);
+    return GetOrCreateScriptingWrapper(gameObject.GetComponentCount() > 0 ? &gameObject.GetComponentAtIndex(0)
+                                                                          : nullptr);
 }
 
 int32_t GameObject_get_layer(ScriptingObjectPtr self)
@@ -229,43 +230,91 @@ int32_t LayerMask_NameToLayer(ScriptingStringPtr name)
 
 // ---- Registration ----
 
-void Register_Component_get_transform() { RegisterInternalCall("QuellinEngine.Component::get_transform", &Component_get_transform); }
-void Register_Component_get_gameObject() { RegisterInternalCall("QuellinEngine.Component::get_gameObject", &Component_get_gameObject); }
+void Register_Component_get_transform()
+{
+    RegisterInternalCall("QuellinEngine.Component::get_transform", &Component_get_transform);
+}
+void Register_Component_get_gameObject()
+{
+    RegisterInternalCall("QuellinEngine.Component::get_gameObject", &Component_get_gameObject);
+}
 void Register_Component_GetComponentFastPath()
 {
     RegisterInternalCall("QuellinEngine.Component::GetComponentFastPath", &Component_GetComponentFastPath);
 }
-void Register_Component_CompareTag() { RegisterInternalCall("QuellinEngine.Component::CompareTag", &Component_CompareTag); }
+void Register_Component_CompareTag()
+{
+    RegisterInternalCall("QuellinEngine.Component::CompareTag", &Component_CompareTag);
+}
 void Register_GameObject_GetComponentFastPath()
 {
     RegisterInternalCall("QuellinEngine.GameObject::GetComponentFastPath", &GameObject_GetComponentFastPath);
 }
-void Register_GameObject_get_transform() { RegisterInternalCall("QuellinEngine.GameObject::get_transform", &GameObject_get_transform); }
-void Register_GameObject_get_layer() { RegisterInternalCall("QuellinEngine.GameObject::get_layer", &GameObject_get_layer); }
-void Register_GameObject_set_layer() { RegisterInternalCall("QuellinEngine.GameObject::set_layer", &GameObject_set_layer); }
-void Register_GameObject_get_active() { RegisterInternalCall("QuellinEngine.GameObject::get_active", &GameObject_get_activeInHierarchy); }
-void Register_GameObject_SetActive() { RegisterInternalCall("QuellinEngine.GameObject::SetActive", &GameObject_SetActive); }
-void Register_GameObject_get_activeSelf() { RegisterInternalCall("QuellinEngine.GameObject::get_activeSelf", &GameObject_get_activeSelf); }
+void Register_GameObject_get_transform()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_transform", &GameObject_get_transform);
+}
+void Register_GameObject_get_layer()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_layer", &GameObject_get_layer);
+}
+void Register_GameObject_set_layer()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::set_layer", &GameObject_set_layer);
+}
+void Register_GameObject_get_active()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_active", &GameObject_get_activeInHierarchy);
+}
+void Register_GameObject_SetActive()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::SetActive", &GameObject_SetActive);
+}
+void Register_GameObject_get_activeSelf()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_activeSelf", &GameObject_get_activeSelf);
+}
 void Register_GameObject_get_activeInHierarchy()
 {
     RegisterInternalCall("QuellinEngine.GameObject::get_activeInHierarchy", &GameObject_get_activeInHierarchy);
 }
-void Register_GameObject_get_tag() { RegisterInternalCall("QuellinEngine.GameObject::get_tag", &GameObject_get_tag); }
-void Register_GameObject_set_tag() { RegisterInternalCall("QuellinEngine.GameObject::set_tag", &GameObject_set_tag); }
-void Register_GameObject_CompareTag() { RegisterInternalCall("QuellinEngine.GameObject::CompareTag", &GameObject_CompareTag); }
+void Register_GameObject_get_tag()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::get_tag", &GameObject_get_tag);
+}
+void Register_GameObject_set_tag()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::set_tag", &GameObject_set_tag);
+}
+void Register_GameObject_CompareTag()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::CompareTag", &GameObject_CompareTag);
+}
 void Register_GameObject_Internal_CreateGameObject()
 {
     RegisterInternalCall("QuellinEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
 }
-void Register_Behaviour_get_enabled() { RegisterInternalCall("QuellinEngine.Behaviour::get_enabled", &Behaviour_get_enabled); }
-void Register_Behaviour_set_enabled() { RegisterInternalCall("QuellinEngine.Behaviour::set_enabled", &Behaviour_set_enabled); }
+void Register_Behaviour_get_enabled()
+{
+    RegisterInternalCall("QuellinEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
+}
+void Register_Behaviour_set_enabled()
+{
+    RegisterInternalCall("QuellinEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
+}
 void Register_Behaviour_get_isActiveAndEnabled()
 {
     RegisterInternalCall("QuellinEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
 }
-void Register_LayerMask_LayerToName() { RegisterInternalCall("QuellinEngine.LayerMask::LayerToName", &LayerMask_LayerToName); }
-void Register_LayerMask_NameToLayer() { RegisterInternalCall("QuellinEngine.LayerMask::NameToLayer", &LayerMask_NameToLayer); }
-}  // namespace
+void Register_LayerMask_LayerToName()
+{
+    RegisterInternalCall("QuellinEngine.LayerMask::LayerToName", &LayerMask_LayerToName);
+}
+void Register_LayerMask_NameToLayer()
+{
+    RegisterInternalCall("QuellinEngine.LayerMask::NameToLayer", &LayerMask_NameToLayer);
+}
+} // namespace
 
 void RegisterComponentInternalCalls()
 {

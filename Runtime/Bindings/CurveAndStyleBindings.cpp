@@ -68,8 +68,7 @@ void AnimationCurve_Init(ManagedPtr self, ManagedPtr keys)
     const int64_t count = ScriptingArrayLengthSafe(keys);
     if (count > 0)
     {
-        const Keyframe* first =
-            static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, sizeof(Keyframe)));
+        const Keyframe* first = static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, sizeof(Keyframe)));
         curve.Assign(first, first + count);
     }
     curve.RemoveInvalidKeys();
@@ -163,16 +162,46 @@ void RectOffset_Cleanup(ManagedPtr self)
     CleanupRecord<RectOffset>(self);
 }
 
-int32_t RectOffset_get_left(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Left; }
-void RectOffset_set_left(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Left = value; }
-int32_t RectOffset_get_right(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Right; }
-void RectOffset_set_right(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Right = value; }
-int32_t RectOffset_get_top(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Top; }
-void RectOffset_set_top(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Top = value; }
-int32_t RectOffset_get_bottom(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).m_Bottom; }
-void RectOffset_set_bottom(ManagedPtr self, int32_t value) { GetRecordOrRaise<RectOffset>(self).m_Bottom = value; }
-int32_t RectOffset_get_horizontal(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).GetHorizontal(); }
-int32_t RectOffset_get_vertical(ManagedPtr self) { return GetRecordOrRaise<RectOffset>(self).GetVertical(); }
+int32_t RectOffset_get_left(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).m_Left;
+}
+void RectOffset_set_left(ManagedPtr self, int32_t value)
+{
+    GetRecordOrRaise<RectOffset>(self).m_Left = value;
+}
+int32_t RectOffset_get_right(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).m_Right;
+}
+void RectOffset_set_right(ManagedPtr self, int32_t value)
+{
+    GetRecordOrRaise<RectOffset>(self).m_Right = value;
+}
+int32_t RectOffset_get_top(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).m_Top;
+}
+void RectOffset_set_top(ManagedPtr self, int32_t value)
+{
+    GetRecordOrRaise<RectOffset>(self).m_Top = value;
+}
+int32_t RectOffset_get_bottom(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).m_Bottom;
+}
+void RectOffset_set_bottom(ManagedPtr self, int32_t value)
+{
+    GetRecordOrRaise<RectOffset>(self).m_Bottom = value;
+}
+int32_t RectOffset_get_horizontal(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).GetHorizontal();
+}
+int32_t RectOffset_get_vertical(ManagedPtr self)
+{
+    return GetRecordOrRaise<RectOffset>(self).GetVertical();
+}
 
 void RectOffset_Add(ManagedPtr self, const Rectf* rect, Rectf* result)
 {
@@ -297,7 +326,7 @@ void RegisterStyleProperty(const char* getter, const char* setter)
     RegisterInternalCall(getter, &GUIStyle_Get<T, Field>);
     RegisterInternalCall(setter, &GUIStyle_Set<T, Field>);
 }
-}  // namespace
+} // namespace
 
 // ---- [registration] ---------------------------------------------------------------------------
 
@@ -308,9 +337,11 @@ void RegisterCurveAndStyleInternalCalls()
     RegisterInternalCall("QuellinEngine.AnimationCurve::Cleanup", &AnimationCurve_Cleanup);
     RegisterInternalCall("QuellinEngine.AnimationCurve::Evaluate", &AnimationCurve_Evaluate);
     RegisterInternalCall("QuellinEngine.AnimationCurve::AddKey", &AnimationCurve_AddKey);
-    RegisterInternalCall("QuellinEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal", &AnimationCurve_AddKey_Internal);
+    RegisterInternalCall("QuellinEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal",
+                         &AnimationCurve_AddKey_Internal);
     RegisterInternalCall("QuellinEngine.AnimationCurve::get_length", &AnimationCurve_get_length);
-    RegisterInternalCall("QuellinEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal", &AnimationCurve_GetKey_Internal);
+    RegisterInternalCall("QuellinEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal",
+                         &AnimationCurve_GetKey_Internal);
     RegisterInternalCall("QuellinEngine.AnimationCurve::GetKeys", &AnimationCurve_GetKeys);
     RegisterInternalCall("QuellinEngine.AnimationCurve::set_preWrapMode", &AnimationCurve_set_preWrapMode);
     RegisterInternalCall("QuellinEngine.AnimationCurve::set_postWrapMode", &AnimationCurve_set_postWrapMode);
@@ -355,10 +386,14 @@ void RegisterCurveAndStyleInternalCalls()
                                                        "QuellinEngine.GUIStyle::set_wordWrap");
     RegisterStyleProperty<int32_t, &GUIStyle::m_Clipping>("QuellinEngine.GUIStyle::get_clipping",
                                                           "QuellinEngine.GUIStyle::set_clipping");
-    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_get_contentOffset", &GUIStyle_GetVector<&GUIStyle::m_ContentOffset>);
-    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_set_contentOffset", &GUIStyle_SetVector<&GUIStyle::m_ContentOffset>);
-    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_get_Internal_clipOffset", &GUIStyle_GetVector<&GUIStyle::m_ClipOffset>);
-    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_set_Internal_clipOffset", &GUIStyle_SetVector<&GUIStyle::m_ClipOffset>);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_get_contentOffset",
+                         &GUIStyle_GetVector<&GUIStyle::m_ContentOffset>);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_set_contentOffset",
+                         &GUIStyle_SetVector<&GUIStyle::m_ContentOffset>);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_get_Internal_clipOffset",
+                         &GUIStyle_GetVector<&GUIStyle::m_ClipOffset>);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_set_Internal_clipOffset",
+                         &GUIStyle_SetVector<&GUIStyle::m_ClipOffset>);
     RegisterStyleProperty<float, &GUIStyle::m_FixedWidth>("QuellinEngine.GUIStyle::get_fixedWidth",
                                                           "QuellinEngine.GUIStyle::set_fixedWidth");
     RegisterStyleProperty<float, &GUIStyle::m_FixedHeight>("QuellinEngine.GUIStyle::get_fixedHeight",

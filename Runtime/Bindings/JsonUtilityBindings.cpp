@@ -70,7 +70,7 @@ void Register_JsonUtility_FromJson()
 {
     RegisterInternalCall("QuellinEngine.JsonUtility::FromJson", &JsonUtility_FromJson);
 }
-}  // namespace
+} // namespace
 
 void RegisterJsonUtilityInternalCalls()
 {

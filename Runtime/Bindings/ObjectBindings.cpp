@@ -69,7 +69,8 @@ ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr orig
     return GetOrCreateScriptingWrapper(CloneObjectWithParent(source, parentTransform, worldPositionStays));
 }
 
-ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObjectPtr original, const Vector3f* position,
+ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObjectPtr original,
+                                                                   const Vector3f* position,
                                                                    const Quaternionf* rotation)
 {
     return GetOrCreateScriptingWrapper(CloneObjectAtPose(GetNativeOrRaise<Object>(original), *position, *rotation));
@@ -120,7 +121,8 @@ void Register_Object_Internal_CloneSingle()
 }
 void Register_Object_Internal_CloneSingleWithParent()
 {
-    RegisterInternalCall("QuellinEngine.Object::Internal_CloneSingleWithParent", &Object_Internal_CloneSingleWithParent);
+    RegisterInternalCall("QuellinEngine.Object::Internal_CloneSingleWithParent",
+                         &Object_Internal_CloneSingleWithParent);
 }
 void Register_Object_INTERNAL_CALL_Internal_InstantiateSingle()
 {
@@ -132,7 +134,7 @@ void Register_Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent()
     RegisterInternalCall("QuellinEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent",
                          &Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent);
 }
-}  // namespace
+} // namespace
 
 void RegisterObjectInternalCalls()
 {

@@ -145,7 +145,7 @@ const EngineClassRegistration kClasses[] = {
 };
 // With the built-in type names, 117 registration calls in the full build.
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 116, "the class list of the full build");
-}  // namespace
+} // namespace
 
 void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations)
 {

@@ -26,7 +26,7 @@ void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations);
 struct EngineClassRegistration
 {
     const char* className;
-    void (*registerClass)();   // null: the class is not part of this build yet
+    void (*registerClass)(); // null: the class is not part of this build yet
 };
 // The class list in registration order (the built-in type names come before it).
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count);

@@ -26,10 +26,16 @@ const EngineModuleRegistration kModules[] = {
 };
 static_assert(sizeof(kModules) / sizeof(kModules[0]) == 17, "the module list of the full build");
 
-void NavigationInitialize() {}
-void NavigationSecondPhase() {}
-void NavigationCleanup() {}
-}  // namespace
+void NavigationInitialize()
+{
+}
+void NavigationSecondPhase()
+{
+}
+void NavigationCleanup()
+{
+}
+} // namespace
 
 void RegisterNavigationModule()
 {

@@ -17,6 +17,6 @@ void RegisterNavigationModule();
 struct EngineModuleRegistration
 {
     const char* moduleName;
-    void (*registerModule)();   // null: the module is not part of this build yet
+    void (*registerModule)(); // null: the module is not part of this build yet
 };
 const EngineModuleRegistration* GetEngineModuleRegistrations(size_t* count);

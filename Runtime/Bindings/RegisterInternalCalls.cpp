@@ -10,7 +10,7 @@ const InternalCallArea kAreas[] = {
     {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
     {"JsonUtility", &RegisterJsonUtilityInternalCalls},
 };
-}  // namespace
+} // namespace
 
 void RegisterInternalCalls()
 {

@@ -17,12 +17,13 @@ void RegisterInternalCalls();
 void RegisterAllInternalCalls();
 
 // The areas, in list order.
-void RegisterObjectInternalCalls();          // QuellinEngine.Object
-void RegisterComponentInternalCalls();       // QuellinEngine.Component, GameObject, Behaviour, LayerMask
-void RegisterTransformInternalCalls();       // QuellinEngine.Transform
-void RegisterTextAssetInternalCalls();       // QuellinEngine.TextAsset
-void RegisterCurveAndStyleInternalCalls();   // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle, GUIStyleState
-void RegisterJsonUtilityInternalCalls();     // QuellinEngine.JsonUtility
+void RegisterObjectInternalCalls();        // QuellinEngine.Object
+void RegisterComponentInternalCalls();     // QuellinEngine.Component, GameObject, Behaviour, LayerMask
+void RegisterTransformInternalCalls();     // QuellinEngine.Transform
+void RegisterTextAssetInternalCalls();     // QuellinEngine.TextAsset
+void RegisterCurveAndStyleInternalCalls(); // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
+                                           // GUIStyleState
+void RegisterJsonUtilityInternalCalls();   // QuellinEngine.JsonUtility
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

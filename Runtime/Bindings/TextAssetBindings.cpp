@@ -25,9 +25,15 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
     return ScriptingArrayFromValues(byteClass, contents.data(), contents.size(), 1);
 }
 
-void Register_TextAsset_get_text() { RegisterInternalCall("QuellinEngine.TextAsset::get_text", &TextAsset_get_text); }
-void Register_TextAsset_get_bytes() { RegisterInternalCall("QuellinEngine.TextAsset::get_bytes", &TextAsset_get_bytes); }
-}  // namespace
+void Register_TextAsset_get_text()
+{
+    RegisterInternalCall("QuellinEngine.TextAsset::get_text", &TextAsset_get_text);
+}
+void Register_TextAsset_get_bytes()
+{
+    RegisterInternalCall("QuellinEngine.TextAsset::get_bytes", &TextAsset_get_bytes);
+}
+} // namespace
 
 void RegisterTextAssetInternalCalls()
 {

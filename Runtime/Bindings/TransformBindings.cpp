@@ -10,19 +10,58 @@
 namespace
 {
 // ---- Poses ----
-void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* out) { *out = GetNativeOrRaise<Transform>(self).GetPosition(); }
-void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value) { GetNativeOrRaise<Transform>(self).SetPosition(*value); }
-void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* out) { *out = GetNativeOrRaise<Transform>(self).GetLocalPosition(); }
-void Transform_INTERNAL_set_localPosition(ScriptingObjectPtr self, const Vector3f* value) { GetNativeOrRaise<Transform>(self).SetLocalPosition(*value); }
-void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* out) { *out = GetNativeOrRaise<Transform>(self).GetRotation(); }
-void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value) { GetNativeOrRaise<Transform>(self).SetRotation(*value); }
-void Transform_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* out) { *out = GetNativeOrRaise<Transform>(self).GetLocalRotation(); }
-void Transform_INTERNAL_set_localRotation(ScriptingObjectPtr self, const Quaternionf* value) { GetNativeOrRaise<Transform>(self).SetLocalRotation(*value); }
-void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* out) { *out = GetNativeOrRaise<Transform>(self).GetLocalScale(); }
-void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, const Vector3f* value) { GetNativeOrRaise<Transform>(self).SetLocalScale(*value); }
-void Transform_INTERNAL_get_lossyScale(ScriptingObjectPtr self, Vector3f* out) { *out = GetNativeOrRaise<Transform>(self).GetWorldScaleLossy(); }
-void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* out) { *out = GetNativeOrRaise<Transform>(self).GetWorldToLocalMatrix(); }
-void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* out) { *out = GetNativeOrRaise<Transform>(self).GetLocalToWorldMatrix(); }
+void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetPosition();
+}
+void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
+{
+    GetNativeOrRaise<Transform>(self).SetPosition(*value);
+}
+void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetLocalPosition();
+}
+void Transform_INTERNAL_set_localPosition(ScriptingObjectPtr self, const Vector3f* value)
+{
+    GetNativeOrRaise<Transform>(self).SetLocalPosition(*value);
+}
+void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetRotation();
+}
+void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    GetNativeOrRaise<Transform>(self).SetRotation(*value);
+}
+void Transform_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetLocalRotation();
+}
+void Transform_INTERNAL_set_localRotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    GetNativeOrRaise<Transform>(self).SetLocalRotation(*value);
+}
+void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetLocalScale();
+}
+void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, const Vector3f* value)
+{
+    GetNativeOrRaise<Transform>(self).SetLocalScale(*value);
+}
+void Transform_INTERNAL_get_lossyScale(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetWorldScaleLossy();
+}
+void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetWorldToLocalMatrix();
+}
+void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* out)
+{
+    *out = GetNativeOrRaise<Transform>(self).GetLocalToWorldMatrix();
+}
 
 void Transform_INTERNAL_CALL_RotateAroundInternal(ScriptingObjectPtr self, const Vector3f* axis, float angle)
 {
@@ -89,9 +128,18 @@ ScriptingObjectPtr Transform_GetChild(ScriptingObjectPtr self, int32_t index)
     return GetOrCreateScriptingWrapper(&transform.GetChild(index));
 }
 
-void Transform_SetAsFirstSibling(ScriptingObjectPtr self) { GetNativeOrRaise<Transform>(self).SetSiblingIndex(0); }
-void Transform_SetAsLastSibling(ScriptingObjectPtr self) { GetNativeOrRaise<Transform>(self).SetSiblingIndex(2147483647); }
-void Transform_SetSiblingIndex(ScriptingObjectPtr self, int32_t index) { GetNativeOrRaise<Transform>(self).SetSiblingIndex(index); }
+void Transform_SetAsFirstSibling(ScriptingObjectPtr self)
+{
+    GetNativeOrRaise<Transform>(self).SetSiblingIndex(0);
+}
+void Transform_SetAsLastSibling(ScriptingObjectPtr self)
+{
+    GetNativeOrRaise<Transform>(self).SetSiblingIndex(2147483647);
+}
+void Transform_SetSiblingIndex(ScriptingObjectPtr self, int32_t index)
+{
+    GetNativeOrRaise<Transform>(self).SetSiblingIndex(index);
+}
 
 ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
@@ -111,7 +159,7 @@ bool Transform_get_hasChanged(ScriptingObjectPtr self)
 }
 
 // ---- Registration ----
-#define QUELLIN_TRANSFORM_CALL(method)                                                   \
+#define QUELLIN_TRANSFORM_CALL(method)                                                  \
     void Register_Transform_##method()                                                  \
     {                                                                                   \
         RegisterInternalCall("QuellinEngine.Transform::" #method, &Transform_##method); \
@@ -148,7 +196,7 @@ QUELLIN_TRANSFORM_CALL(Find)
 QUELLIN_TRANSFORM_CALL(IsChildOf)
 QUELLIN_TRANSFORM_CALL(get_hasChanged)
 #undef QUELLIN_TRANSFORM_CALL
-}  // namespace
+} // namespace
 
 void RegisterTransformInternalCalls()
 {

@@ -19,7 +19,7 @@ bool GUIStyle::operator==(const GUIStyle& o) const
     return m_Name == o.m_Name && m_Font == o.m_Font && m_Alignment == o.m_Alignment && m_WordWrap == o.m_WordWrap &&
            m_RichText == o.m_RichText && m_Clipping == o.m_Clipping && m_ImagePosition == o.m_ImagePosition &&
            m_ContentOffset.x == o.m_ContentOffset.x && m_ContentOffset.y == o.m_ContentOffset.y &&
-           m_ClipOffset.x == o.m_ClipOffset.x && m_ClipOffset.y == o.m_ClipOffset.y &&
-           m_FixedWidth == o.m_FixedWidth && m_FixedHeight == o.m_FixedHeight && m_FontSize == o.m_FontSize &&
-           m_FontStyle == o.m_FontStyle && m_StretchWidth == o.m_StretchWidth && m_StretchHeight == o.m_StretchHeight;
+           m_ClipOffset.x == o.m_ClipOffset.x && m_ClipOffset.y == o.m_ClipOffset.y && m_FixedWidth == o.m_FixedWidth &&
+           m_FixedHeight == o.m_FixedHeight && m_FontSize == o.m_FontSize && m_FontStyle == o.m_FontStyle &&
+           m_StretchWidth == o.m_StretchWidth && m_StretchHeight == o.m_StretchHeight;
 }

@@ -70,7 +70,7 @@ public:
     EngineString m_Name;
     GUIStyleState m_States[kStateCount];
     RectOffset m_Offsets[kOffsetCount];
-    PPtr<Object> m_Font;   // a Font; 0 for none
+    PPtr<Object> m_Font; // a Font; 0 for none
     int32_t m_Alignment = 0;
     bool m_WordWrap = false;
     bool m_RichText = true;

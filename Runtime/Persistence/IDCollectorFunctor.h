@@ -30,7 +30,7 @@ public:
 
 private:
     std::set<int32_t>& m_Collected;
-    dynamic_array<Object*> m_Pending;   // collected, not yet walked
+    dynamic_array<Object*> m_Pending; // collected, not yet walked
     bool m_Walking;
 };
 

@@ -51,7 +51,8 @@ public:
     typedef void* (*EnterHook)();
     typedef void (*LeaveHook)(void*);
 
-    ScriptingHookScope(EnterHook PersistentManagerScriptingHooks::*enter, LeaveHook PersistentManagerScriptingHooks::*leave)
+    ScriptingHookScope(EnterHook PersistentManagerScriptingHooks::*enter,
+                       LeaveHook PersistentManagerScriptingHooks::*leave)
         : m_Leave(s_Hooks != nullptr ? s_Hooks->*leave : nullptr)
     {
         EnterHook enterHook = s_Hooks != nullptr ? s_Hooks->*enter : nullptr;
@@ -94,7 +95,9 @@ bool IsCodeScript(Object* object)
 }
 }
 
-PathNamePersistentManager::PathNamePersistentManager(int32_t openOption) : m_OpenOption(openOption) {}
+PathNamePersistentManager::PathNamePersistentManager(int32_t openOption) : m_OpenOption(openOption)
+{
+}
 
 PathNamePersistentManager::~PathNamePersistentManager()
 {
@@ -159,7 +162,7 @@ PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedF
     const std::string filePath = remapped != m_PathRemap.end() ? remapped->second : ResolvePath(path);
     if (!FileExists(filePath))
     {
-        entry.openResult = -1;   // a missing file is a load error too
+        entry.openResult = -1; // a missing file is a load error too
         return entry;
     }
     const uint32_t options = IsBuiltinResourcePath(path) ? static_cast<uint32_t>(kBuiltinResourceFile) : 0u;
@@ -170,7 +173,7 @@ PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedF
     for (int i = 0; i < ResourceImageGroup::kCount; ++i)
     {
         images[i] = companions.images[i];
-        companions.images[i] = nullptr;   // the reader owns them from the open on
+        companions.images[i] = nullptr; // the reader owns them from the open on
     }
 
     entry.file = SerializedFile::Create();
@@ -182,7 +185,7 @@ PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedF
         return entry;
     }
     PostLoadStream(pathIndex);
-    return m_Files[pathIndex];   // the externals may have added entries
+    return m_Files[pathIndex]; // the externals may have added entries
 }
 
 void PathNamePersistentManager::PostLoadStream(int32_t pathIndex)
@@ -402,8 +405,7 @@ int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDOfFile(int32_t fro
     return FileAndLocalIDToInstanceID(pathIndex, pathID);
 }
 
-void PathNamePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID,
-                                                            int64_t& outPathID)
+void PathNamePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID)
 {
     outFileID = 0;
     outPathID = 0;
@@ -422,7 +424,7 @@ void PathNamePersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, 
     {
         SerializedFile* file = m_Files[m_ActiveWriteFile].file;
         if (file == nullptr)
-            return;   // nothing to record the reference in
+            return; // nothing to record the reference in
         ExternalReference reference;
         reference.path = m_Paths[pathIndex].c_str();
         file->AddExternal(reference);
@@ -671,7 +673,8 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
         object = found->second.object;
     }
     m_ActiveReadFile = pathIndex;
-    const bool complete = ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
+    const bool complete =
+        ReadSerializedObject(file, localID, kReadModePersistentManager, makePersistent, nullptr, nullptr, *object);
     m_ActiveReadFile = -1;
     if (!complete)
     {
@@ -826,7 +829,8 @@ bool PathNamePersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     m_ActiveReadFile = pathIndex;
-    const bool complete = ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
+    const bool complete =
+        ReadSerializedObject(*file, localID, kReadModePersistentManager, true, nullptr, nullptr, object);
     object.AfterDataRead();
     m_ActiveReadFile = -1;
     {
@@ -947,7 +951,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
             MutexLockGuard queue(m_IntegrationLock);
             QueueEntry* entry = QueueObject(*holder, pathIndex, localIDs[i], instanceID, false);
             if (entry == nullptr || entry->loadStarted)
-                continue;   // not producible, or already read
+                continue; // not producible, or already read
             entry->loadStarted = true;
         }
         Object* object = ReadQueuedObject(*holder, pathIndex, localIDs[i], instanceID, !contiguous);

@@ -10,7 +10,8 @@
 //
 // Loading is two phases. Reading produces an object and reads its data (any thread, under the
 // manager lock); the object then waits, unregistered, in the load queue. Integration registers it
-// and runs AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile) on the main thread, in the order of its kind (LoadedObjectLists).
+// and runs AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile) on the main thread, in the order of its kind
+// (LoadedObjectLists).
 //
 //     CreatePersistentManager();                                        // at start-up
 //     GetPathNamePersistentManager()->LoadFileForStartup("globalgamemanagers");
@@ -63,8 +64,8 @@ public:
     {
         SerializedFile* file = nullptr;
         int64_t highestLocalID = 0;
-        std::vector<int64_t>* destroyed = nullptr;   // created on first use
-        int32_t openResult = 0;                      // 0 read, 1 format too new, -1 failure
+        std::vector<int64_t>* destroyed = nullptr; // created on first use
+        int32_t openResult = 0;                    // 0 read, 1 format too new, -1 failure
     };
 
     explicit PathNamePersistentManager(int32_t openOption = 2);
@@ -138,12 +139,15 @@ public:
     struct QueueEntry
     {
         int32_t instanceID = 0;
-        Object* object = nullptr;   // produced, not registered before integration
-        bool completed = false;     // its data has been read
-        bool loadStarted = false;   // a read has begun or been asked for
+        Object* object = nullptr; // produced, not registered before integration
+        bool completed = false;   // its data has been read
+        bool loadStarted = false; // a read has begun or been asked for
     };
     // Flags of ReadObjectsForPreload.
-    enum { kPreloadContiguousRange = 1 };
+    enum
+    {
+        kPreloadContiguousRange = 1
+    };
 
     // A dereference that misses: integrates the object when it waits read in the queue, else
     // reads it (and what it references) and integrates everything waiting. Main thread.
@@ -215,10 +219,10 @@ protected:
 
     std::set<std::string> m_Streams;
 
-    std::map<std::string, int32_t> m_PathIndexMap;   // lower-cased path -> index
+    std::map<std::string, int32_t> m_PathIndexMap; // lower-cased path -> index
     std::vector<std::string> m_Paths;
 
-    std::unordered_map<int32_t, QueueEntry> m_LoadQueue;   // integration lock
+    std::unordered_map<int32_t, QueueEntry> m_LoadQueue; // integration lock
 
     Mutex m_Lock;
     Mutex m_IntegrationLock;

@@ -20,17 +20,29 @@ public:
     void SetIsPersistent(bool persistent) override { m_Object.SetIsPersistent(persistent); }
     MemLabelIdentifier GetMemoryLabel() const override { return m_Object.GetMemoryLabel(); }
     void ResetToDefaults() override { m_Object.ResetToDefaults(); }
-    void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override { m_Object.VirtualRedirectTransfer(transfer); }
-    void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override { m_Object.VirtualRedirectTransfer(transfer); }
-    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override { m_Object.VirtualRedirectTransfer(transfer); }
+    void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override
+    {
+        m_Object.VirtualRedirectTransfer(transfer);
+    }
+    void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) override
+    {
+        m_Object.VirtualRedirectTransfer(transfer);
+    }
+    void VirtualRedirectTransfer(BinaryReadTransfer<true>& transfer) override
+    {
+        m_Object.VirtualRedirectTransfer(transfer);
+    }
     void SetHideFlags(uint32_t flags) override { m_Object.SetHideFlags(flags); }
     const char* GetClassName() const override { return m_Object.GetType()->className; }
-    bool GetScriptName(EngineString& outName) override { return s_ScriptName != nullptr && s_ScriptName(m_Object, outName); }
+    bool GetScriptName(EngineString& outName) override
+    {
+        return s_ScriptName != nullptr && s_ScriptName(m_Object, outName);
+    }
 
 private:
     Object& m_Object;
 };
-}  // namespace
+} // namespace
 
 bool ReadSerializedObject(SerializedFile& file, int64_t pathID, int32_t readMode, bool makePersistent,
                           const TypeTree** outTree, bool* outReadWithTypeTree, Object& object)

@@ -18,7 +18,8 @@ bool WriteObjectToMemory(Object& object, dynamic_array<uint8_t>& buffer, uint32_
     const bool completed = transfer.CompleteWriting();
     if (!completed || written != buffer.size())
     {
-        LogMessage("Error while writing serialized data.", 0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+        LogMessage("Error while writing serialized data.", 0, __FILE__, __LINE__, kLogModeError,
+                   object.GetInstanceID());
         return false;
     }
     return true;
@@ -34,7 +35,8 @@ bool ReadObjectFromMemory(Object& object, const dynamic_array<uint8_t>& buffer, 
     const size_t end = transfer.End();
     if (end > buffer.size())
     {
-        LogMessage("Error while reading serialized data.", 0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+        LogMessage("Error while reading serialized data.", 0, __FILE__, __LINE__, kLogModeError,
+                   object.GetInstanceID());
         return false;
     }
     return !outOfBounds;

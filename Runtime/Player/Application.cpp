@@ -10,4 +10,4 @@ void SetTargetFrameRate(int32_t framesPerSecond)
     StoreTargetFrameRate(framesPerSecond);
     ShellFramerateChangeCallback(GetTargetFrameRate());
 }
-}  // namespace Application
+} // namespace Application

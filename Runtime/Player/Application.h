@@ -13,4 +13,4 @@ namespace Application
 // Stores the target frame rate (-1 = no target) and hands the stored value to the shell, which
 // changes its display-link interval.
 void SetTargetFrameRate(int32_t framesPerSecond);
-}  // namespace Application
+} // namespace Application

@@ -165,7 +165,7 @@ void FinalCleanup(const EngineStartupOptions& options)
         GetMemoryManager().ThreadCleanup();
     }
 }
-}  // namespace
+} // namespace
 
 // ---- Start and stop -------------------------------------------------------------------------------
 

@@ -60,21 +60,21 @@ struct EngineStartupOptions
     int argc = 0;
     const char* const* argv = nullptr;
 
-    bool memoryManager = true;       // the main thread's temporary allocator and the labelled allocators
+    bool memoryManager = true; // the main thread's temporary allocator and the labelled allocators
     // StopEngine's last step: the memory manager's final maintenance, the log's clean-up and the
     // allocators' tear-down. A program that goes on allocating and freeing after StopEngine (a test
     // program: its framework frees its blocks at exit) leaves it off.
     bool memoryManagerShutdown = true;
-    bool fileSystem = true;          // CreateFileSystem
-    bool playerPreferences = true;   // the core's preference store backed by the player preferences
-    bool scriptRuntime = true;       // internal calls, the script runtime, its engine-side tables
-    bool persistentManager = true;   // the path-name persistent manager
-    bool engineClasses = true;       // the build's class list (RegisterEngineClasses)
-    bool builtinTypes = true;        // the built-in types, when engineClasses is off
-    bool asyncReadManager = true;    // the asynchronous read thread
-    bool messageHandler = true;      // message dispatch over the classes
-    bool managerTable = true;        // the global manager table (InitManagerTypeTable)
-    bool engineModules = true;       // RegisterEngineModules and the modules' initialise hooks
+    bool fileSystem = true;        // CreateFileSystem
+    bool playerPreferences = true; // the core's preference store backed by the player preferences
+    bool scriptRuntime = true;     // internal calls, the script runtime, its engine-side tables
+    bool persistentManager = true; // the path-name persistent manager
+    bool engineClasses = true;     // the build's class list (RegisterEngineClasses)
+    bool builtinTypes = true;      // the built-in types, when engineClasses is off
+    bool asyncReadManager = true;  // the asynchronous read thread
+    bool messageHandler = true;    // message dispatch over the classes
+    bool managerTable = true;      // the global manager table (InitManagerTypeTable)
+    bool engineModules = true;     // RegisterEngineModules and the modules' initialise hooks
 
     // A program's own classes (test classes), registered after the build's and before numbering.
     std::vector<EngineClassRegistrationFunction*> classRegistrations;

@@ -14,7 +14,7 @@ plat::Clock& CurrentClock()
 {
     return s_Clock != nullptr ? *s_Clock : plat::Clock::shared();
 }
-}  // namespace
+} // namespace
 
 double GetMonotonicSeconds()
 {

@@ -129,7 +129,7 @@ void PostPresentPhase()
     if (IsPlayerRendering())
         InvokePlayerLoopCallback(kPlayerLoopPostPresentPhase);
 }
-}  // namespace
+} // namespace
 
 void PlayerLoop()
 {

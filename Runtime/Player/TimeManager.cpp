@@ -65,10 +65,9 @@ public:
 };
 
 const TimeManagerClock s_Clock;
-}  // namespace
+} // namespace
 
-TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
+TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     SetFixedDelta(m_FixedTime, kDefaultFixedDeltaTime);
     ResetTime(IsWorldPlaying());
@@ -231,8 +230,7 @@ void TimeManager::SetTimeScale(float scale)
         m_TimeScale = scale;
         return;
     }
-    LogMessage("Time.timeScale is out of range. Needs to be between 0 and 100.", 0, "", __LINE__, kLogModeError,
-               0);
+    LogMessage("Time.timeScale is out of range. Needs to be between 0 and 100.", 0, "", __LINE__, kLogModeError, 0);
 }
 
 void TimeManager::SetMaximumDeltaTime(float seconds)

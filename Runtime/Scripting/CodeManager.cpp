@@ -98,7 +98,7 @@ CodeScriptCache* CodeManager::AdoptScriptCache(CodeScriptCache* built)
         if (entry == nullptr)
         {
             entry = built;
-            built->AddReference();   // the manager's own
+            built->AddReference(); // the manager's own
             return built;
         }
         registered = entry;
@@ -117,7 +117,7 @@ void CodeManager::RegisterScriptCache(CodeScriptCache* cache)
     if (entry != nullptr)
         return;
     entry = cache;
-    cache->AddReference();   // the manager's own
+    cache->AddReference(); // the manager's own
 }
 
 void CodeManager::ReleaseScriptCacheIfUnused(ScriptingClassPtr klass, const CodeScriptCache* cache)

@@ -23,16 +23,12 @@ void CodeScriptStaticCleanup()
     GetGlobalCallbacks().didUnloadUnusedAssets.Unregister(&ClearScriptMethodCache);
     ClearScriptMethodCache();
 }
-}  // namespace
+} // namespace
 
 IMPLEMENT_OBJECT_CLASS_FULL(CodeScript, 115, "", false, &CodeScriptStaticInitialize, nullptr, &CodeScriptStaticCleanup)
 
 CodeScript::CodeScript(MemLabelIdentifier label, ObjectCreationMode mode)
-    : TextAsset(label, mode)
-    , m_ExecutionOrder(0)
-    , m_PropertiesHash()
-    , m_ScriptCache(nullptr)
-    , m_IsEditorScript(false)
+    : TextAsset(label, mode), m_ExecutionOrder(0), m_PropertiesHash(), m_ScriptCache(nullptr), m_IsEditorScript(false)
 {
 }
 
@@ -139,7 +135,7 @@ void CodeScript::Transfer(TransferFunction& transfer)
     NamedObject::Transfer(transfer);
     transfer.SetVersion(4);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;   // no references
+        return; // no references
     else
     {
         transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kNotEditableMask);

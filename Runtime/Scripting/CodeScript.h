@@ -63,7 +63,7 @@ private:
 
     int32_t m_ExecutionOrder;
     Hash128 m_PropertiesHash;
-    CodeScriptCache* m_ScriptCache;   // one reference, or null
+    CodeScriptCache* m_ScriptCache; // one reference, or null
     EngineString m_ClassName;
     EngineString m_Namespace;
     EngineString m_AssemblyName;

@@ -107,7 +107,7 @@ bool AcceptsMessageParameter(const MessageIdentifier& message, ScriptingClassPtr
     if (type == nullptr)
         return false;
     if (std::strcmp(type->className, "CodeObject") == 0)
-        return true;   // managed-object data: any class
+        return true; // managed-object data: any class
     ScriptingManager* manager = GetScriptingManager();
     const RTTI* native = manager ? manager->GetNativeTypeOfScriptingClass(parameter) : nullptr;
     if (native == nullptr)
@@ -121,7 +121,7 @@ void LogScriptError(const std::string& text, Object* context, uint32_t mode = kS
 {
     LogMessage(text.c_str(), 0, __FILE__, __LINE__, mode, context ? context->GetInstanceID() : 0);
 }
-}  // namespace
+} // namespace
 
 // ---- Life ---------------------------------------------------------------------------------
 
@@ -297,7 +297,7 @@ void CodeScriptCache::ResolveMethods(Object* context)
         else if (ReturnsEnumerator(method, enumerator))
         {
             if (slot == kSlotStart || slot == kSlotMain)
-                method = nullptr;   // the coroutine slots take it
+                method = nullptr; // the coroutine slots take it
             else if (slot != kSlotStartCoroutine && slot != kSlotMainCoroutine)
             {
                 LogScriptError("Script error (" + className + "): " + name + "() can not be a coroutine.", context);
@@ -317,7 +317,8 @@ void CodeScriptCache::ResolveMethods(Object* context)
             continue;
         ScriptingMethodPtr method = found->second;
         if (std::strcmp(message.name, kOnLevelWasLoadedName) == 0)
-            LogScriptError(std::string(message.name) + " was found on " + className + "\n" + kOnLevelWasLoadedDeprecation,
+            LogScriptError(std::string(message.name) + " was found on " + className + "\n" +
+                               kOnLevelWasLoadedDeprecation,
                            context, kScriptWarningMode);
 
         const char* rejection = nullptr;
@@ -331,13 +332,15 @@ void CodeScriptCache::ResolveMethods(Object* context)
                  !AcceptsMessageParameter(message, ScriptingClassFromType(ScriptingMethodGetParamType(method, 0))))
         {
             const char* typeName = message.parameterType != nullptr ? message.parameterType->className
-                                                                     : MessageParameterClassName(message);
-            typeRejection = std::string("This message parameter has to be of type: ") + (typeName ? typeName : "") + "\n";
+                                                                    : MessageParameterClassName(message);
+            typeRejection =
+                std::string("This message parameter has to be of type: ") + (typeName ? typeName : "") + "\n";
             rejection = typeRejection.c_str();
         }
         if (rejection != nullptr)
         {
-            LogScriptError(std::string("Script error: ") + message.name + "\n" + rejection + "The message will be ignored.",
+            LogScriptError(std::string("Script error: ") + message.name + "\n" + rejection +
+                               "The message will be ignored.",
                            context);
             continue;
         }
@@ -398,11 +401,19 @@ EngineString GetScriptTypeErrorMessage(int32_t scriptType, const char* className
     switch (scriptType)
     {
         case kScriptTypeMissing: return EngineString("The referenced script on this Behaviour is missing!");
-        case kScriptTypeGeneric: format = "The class named '%s' is generic. Generic CodeBehaviours are not supported!"; break;
-        case kScriptTypeInterface: format = "The class named '%s' is an interface. The script can't be an interface!"; break;
-        case kScriptTypeAbstract: format = "The class named '%s' is abstract. The script class can't be abstract!"; break;
+        case kScriptTypeGeneric:
+            format = "The class named '%s' is generic. Generic CodeBehaviours are not supported!";
+            break;
+        case kScriptTypeInterface:
+            format = "The class named '%s' is an interface. The script can't be an interface!";
+            break;
+        case kScriptTypeAbstract:
+            format = "The class named '%s' is abstract. The script class can't be abstract!";
+            break;
         case kScriptTypeClassNotFound: format = "The class named '%s' does not exist!"; break;
-        case kScriptTypeNotDerived: format = "The class named '%s' is not derived from CodeBehaviour or ScriptableObject!"; break;
+        case kScriptTypeNotDerived:
+            format = "The class named '%s' is not derived from CodeBehaviour or ScriptableObject!";
+            break;
         case kScriptTypeNotInitialized: format = "The class named '%s' is not yet initialized!"; break;
         default: return EngineString();
     }

@@ -47,16 +47,16 @@ struct ScriptCommandListCache;
 // What a script class can be used as; negative values say why it cannot.
 enum ScriptType : int32_t
 {
-    kScriptTypeBehaviour = 0,            // derives from QuellinEngine.CodeBehaviour
-    kScriptTypeScriptableObject = 1,     // derives from QuellinEngine.ScriptableObject
-    kScriptTypeOtherScriptableObject = 2,// treated like 1 by the life cycle
+    kScriptTypeBehaviour = 0,             // derives from QuellinEngine.CodeBehaviour
+    kScriptTypeScriptableObject = 1,      // derives from QuellinEngine.ScriptableObject
+    kScriptTypeOtherScriptableObject = 2, // treated like 1 by the life cycle
     kScriptTypeNotInitialized = -1,
-    kScriptTypeNotDerived = -2,          // derives from neither base
-    kScriptTypeClassNotFound = -3,       // a script names a class that does not exist
+    kScriptTypeNotDerived = -2,    // derives from neither base
+    kScriptTypeClassNotFound = -3, // a script names a class that does not exist
     kScriptTypeAbstract = -4,
     kScriptTypeInterface = -5,
-    kScriptTypeGeneric = -6,             // a generic definition or a constructed generic class
-    kScriptTypeMissing = -7,             // no class at all (missing script)
+    kScriptTypeGeneric = -6, // a generic definition or a constructed generic class
+    kScriptTypeMissing = -7, // no class at all (missing script)
 };
 
 inline bool IsValidScriptType(int32_t type)
@@ -69,7 +69,7 @@ struct ScriptMethodEntry
 {
     enum : uint8_t
     {
-        kReturnsEnumerator = 1,   // the method is a coroutine (returns System.Collections.IEnumerator)
+        kReturnsEnumerator = 1, // the method is a coroutine (returns System.Collections.IEnumerator)
     };
     ScriptingMethodPtr method = nullptr;
     uint8_t flag = 0;
@@ -80,7 +80,7 @@ struct ScriptMethodEntry
 class CodeScriptCache
 {
 public:
-    static constexpr int32_t kFirstMessageSlot = kScriptCallbackSlotCount;   // 29
+    static constexpr int32_t kFirstMessageSlot = kScriptCallbackSlotCount; // 29
 
     // A new cache (reference count 1, not registered with the manager). `context` is the object
     // errors about the class's methods are logged against (may be null). Execution order 0 asks
@@ -108,7 +108,10 @@ public:
     const ScriptMethodEntry& GetMethod(int32_t slot) const;
     const dynamic_array<ScriptMethodEntry>& GetMethods() const { return m_Methods; }
     // The entry of the engine message with that message identifier.
-    const ScriptMethodEntry& GetMessageMethod(int32_t messageID) const { return GetMethod(kFirstMessageSlot + messageID); }
+    const ScriptMethodEntry& GetMessageMethod(int32_t messageID) const
+    {
+        return GetMethod(kFirstMessageSlot + messageID);
+    }
 
     ScriptCommandListCache* GetCommandListCache() const { return m_CommandListCache.load(std::memory_order_acquire); }
     // True when `lists` became the cache's; false when one was published before (keep that one).
@@ -133,7 +136,7 @@ private:
     ScriptingClassPtr m_Class;
     dynamic_array<ScriptMethodEntry> m_Methods;
     int32_t m_ScriptType;
-    ScriptingClassPtr m_ClassKey;   // the manager's key
+    ScriptingClassPtr m_ClassKey; // the manager's key
     uint8_t m_IsStateMachineBehaviour;
     uint8_t m_IsSharedBetweenAnimators;
     std::atomic<int32_t> m_ExecutionOrder;

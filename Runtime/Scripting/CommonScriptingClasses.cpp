@@ -11,8 +11,10 @@ namespace
 const char kEngineAssembly[] = "QuellinEngine.dll";
 
 const CommonScriptingEntry kEntries[] = {
-#define COMMON_SCRIPTING_CLASS_ENTRY(field, ns, name, kind) {ns, name, nullptr, kind, offsetof(CommonScriptingClasses, field)},
-#define COMMON_SCRIPTING_METHOD_ENTRY(field, ns, klass, method, kind) {ns, klass, method, kind, offsetof(CommonScriptingClasses, field)},
+#define COMMON_SCRIPTING_CLASS_ENTRY(field, ns, name, kind) \
+    {ns, name, nullptr, kind, offsetof(CommonScriptingClasses, field)},
+#define COMMON_SCRIPTING_METHOD_ENTRY(field, ns, klass, method, kind) \
+    {ns, klass, method, kind, offsetof(CommonScriptingClasses, field)},
     COMMON_SCRIPTING_CLASSES(COMMON_SCRIPTING_CLASS_ENTRY, COMMON_SCRIPTING_METHOD_ENTRY)
 #undef COMMON_SCRIPTING_CLASS_ENTRY
 #undef COMMON_SCRIPTING_METHOD_ENTRY
@@ -41,9 +43,9 @@ void FillRecord(CommonScriptingClasses& record)
                                     : FindScriptingClassOrReport(kEngineAssembly, e.nameSpace, e.className));
         else
             value = const_cast<scriptrt::MethodInfo*>(
-                e.kind == kOptional ? FindScriptingMethodByPath(kEngineAssembly, e.nameSpace, e.className, e.methodName)
-                                    : FindScriptingMethodByPathOrReport(kEngineAssembly, e.nameSpace, e.className,
-                                                                        e.methodName));
+                e.kind == kOptional
+                    ? FindScriptingMethodByPath(kEngineAssembly, e.nameSpace, e.className, e.methodName)
+                    : FindScriptingMethodByPathOrReport(kEngineAssembly, e.nameSpace, e.className, e.methodName));
         __builtin_memcpy(base + e.offset, &value, sizeof(value));
     }
 }
@@ -53,7 +55,7 @@ void BuildCommonScriptingClasses()
 {
     FillRecord(*s_Record);
 }
-}  // namespace
+} // namespace
 
 const CommonScriptingEntry* GetCommonScriptingEntries(size_t* count)
 {

@@ -57,7 +57,8 @@ ScriptingArrayPtr ScriptingArrayFromObjects(ScriptingClassPtr elementClass, Obje
 ScriptingArrayPtr ScriptingArrayFromValues(ScriptingClassPtr elementClass, const void* values, size_t count,
                                            size_t elementSize)
 {
-    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, static_cast<uint32_t>(elementSize), static_cast<int64_t>(count));
+    ScriptingArrayPtr array =
+        ScriptingArrayNew(elementClass, static_cast<uint32_t>(elementSize), static_cast<int64_t>(count));
     if (array == nullptr || count == 0)
         return array;
     std::memcpy(ScriptingArrayElementPtr(array, 0, static_cast<uint32_t>(elementSize)), values, count * elementSize);

@@ -37,7 +37,8 @@ class Object;
 // pointer (destroyed or never bound) raises NullReferenceException with the empty message and
 // does not return. No type test is made: the stub's class fixes the native class.
 Object* ScriptingGetNativeOrRaise(const ScriptingObjectPtr* slot);
-template<class T> inline T& GetNativeOrRaise(ScriptingObjectPtr self)
+template<class T>
+inline T& GetNativeOrRaise(ScriptingObjectPtr self)
 {
     ScriptingObjectPtr slot = self;
     return *static_cast<T*>(ScriptingGetNativeOrRaise(&slot));
@@ -47,7 +48,8 @@ template<class T> inline T& GetNativeOrRaise(ScriptingObjectPtr self)
 // An argument that may be null: ScriptingObjectGetCachedPtr (null stays null, destroyed gives null).
 // An argument that must not be null: NullReferenceException "(null)" when it is, or is destroyed.
 Object* ScriptingGetNativeArgumentOrRaise(ScriptingObjectPtr argument);
-template<class T> inline T& GetNativeArgumentOrRaise(ScriptingObjectPtr argument)
+template<class T>
+inline T& GetNativeArgumentOrRaise(ScriptingObjectPtr argument)
 {
     return *static_cast<T*>(ScriptingGetNativeArgumentOrRaise(argument));
 }
@@ -56,7 +58,8 @@ template<class T> inline T& GetNativeArgumentOrRaise(ScriptingObjectPtr argument
 // The record's address from the object's first field; NullReferenceException "GetRef" when the
 // reference or the field is null.
 void* ScriptingGetRecordOrRaise(ScriptingObjectPtr self);
-template<class T> inline T& GetRecordOrRaise(ScriptingObjectPtr self)
+template<class T>
+inline T& GetRecordOrRaise(ScriptingObjectPtr self)
 {
     return *static_cast<T*>(ScriptingGetRecordOrRaise(self));
 }
@@ -85,30 +88,42 @@ namespace internalcall_detail
 {
 // The runtime's argument classes: o managed reference, p address, b bool, i 8-32 bit integer,
 // l 64-bit integer, f float, d double, s value type by value, v void.
-template<class T> constexpr char AbiCode()
+template<class T>
+constexpr char AbiCode()
 {
     using U = std::remove_cv_t<T>;
-    if constexpr (std::is_void_v<U>) return 'v';
-    else if constexpr (std::is_same_v<U, ScriptingObjectPtr>) return 'o';
-    else if constexpr (std::is_pointer_v<U> || std::is_reference_v<U>) return 'p';
-    else if constexpr (std::is_same_v<U, bool>) return 'b';
-    else if constexpr (std::is_enum_v<U> || std::is_integral_v<U>) return sizeof(U) == 8 ? 'l' : 'i';
-    else if constexpr (std::is_same_v<U, float>) return 'f';
-    else if constexpr (std::is_same_v<U, double>) return 'd';
-    else return 's';
+    if constexpr (std::is_void_v<U>)
+        return 'v';
+    else if constexpr (std::is_same_v<U, ScriptingObjectPtr>)
+        return 'o';
+    else if constexpr (std::is_pointer_v<U> || std::is_reference_v<U>)
+        return 'p';
+    else if constexpr (std::is_same_v<U, bool>)
+        return 'b';
+    else if constexpr (std::is_enum_v<U> || std::is_integral_v<U>)
+        return sizeof(U) == 8 ? 'l' : 'i';
+    else if constexpr (std::is_same_v<U, float>)
+        return 'f';
+    else if constexpr (std::is_same_v<U, double>)
+        return 'd';
+    else
+        return 's';
 }
-template<class F> struct Abi;
-template<class R, class... A> struct Abi<R(A...)>
+template<class F>
+struct Abi;
+template<class R, class... A>
+struct Abi<R(A...)>
 {
     static constexpr std::array<char, sizeof...(A) + 2> text{AbiCode<R>(), AbiCode<A>()..., '\0'};
 };
 void Register(const char* name, void* function, const char* abi);
-}  // namespace internalcall_detail
+} // namespace internalcall_detail
 
 // Hands one internal call to the script runtime: `name` is the namespace-qualified class, "::"
 // and the method, without the parameter list. A later registration of a name replaces the
 // earlier one. Main thread, before the runtime starts.
-template<class R, class... A> inline void RegisterInternalCall(const char* name, R (*function)(A...))
+template<class R, class... A>
+inline void RegisterInternalCall(const char* name, R (*function)(A...))
 {
     internalcall_detail::Register(name, reinterpret_cast<void*>(function),
                                   internalcall_detail::Abi<R(A...)>::text.data());

@@ -29,7 +29,11 @@ const ModuleScriptingEntry kAudioEntries[] = {
     {"QuellinEngine", "WebCamDevice", nullptr, kOptional, offsetof(AudioScriptingClasses, webCamDevice)},
 };
 
-template<size_t N> constexpr size_t CountOf(const ModuleScriptingEntry (&)[N]) { return N; }
+template<size_t N>
+constexpr size_t CountOf(const ModuleScriptingEntry (&)[N])
+{
+    return N;
+}
 static_assert(sizeof(Physics2DScriptingClasses) == CountOf(kPhysics2DEntries) * sizeof(void*), "one pointer per entry");
 static_assert(sizeof(AudioScriptingClasses) == CountOf(kAudioEntries) * sizeof(void*), "one pointer per entry");
 
@@ -37,10 +41,17 @@ static_assert(sizeof(AudioScriptingClasses) == CountOf(kAudioEntries) * sizeof(v
 Physics2DScriptingClasses* s_Physics2D = nullptr;
 AudioScriptingClasses* s_Audio = nullptr;
 
-void BuildPhysics2D() { FillModuleScriptingRecord(kPhysics2DEntries, CountOf(kPhysics2DEntries), kEngineAssembly, s_Physics2D); }
-void BuildAudio() { FillModuleScriptingRecord(kAudioEntries, CountOf(kAudioEntries), kEngineAssembly, s_Audio); }
+void BuildPhysics2D()
+{
+    FillModuleScriptingRecord(kPhysics2DEntries, CountOf(kPhysics2DEntries), kEngineAssembly, s_Physics2D);
+}
+void BuildAudio()
+{
+    FillModuleScriptingRecord(kAudioEntries, CountOf(kAudioEntries), kEngineAssembly, s_Audio);
+}
 
-template<class Record> Record* MakeRecord(void (*build)(), Record*& slot)
+template<class Record>
+Record* MakeRecord(void (*build)(), Record*& slot)
 {
     void* memory = LabeledNew(sizeof(Record), kMemScriptManager, alignof(Record), __FILE__, __LINE__);
     slot = new (memory) Record();
@@ -48,7 +59,7 @@ template<class Record> Record* MakeRecord(void (*build)(), Record*& slot)
     RegisterScriptingCacheCallbacks(build);
     return slot;
 }
-}  // namespace
+} // namespace
 
 void FillModuleScriptingRecord(const ModuleScriptingEntry* entries, size_t count, const char* assembly, void* record)
 {

@@ -19,10 +19,10 @@
 struct Physics2DScriptingClasses
 {
     ScriptingClassPtr collision2D;
-    ScriptingClassPtr contactPoint2D;                    // optional
+    ScriptingClassPtr contactPoint2D; // optional
     ScriptingMethodPtr physics2D_Raycast;
     ScriptingMethodPtr physics2D_GetRayIntersectionAll;
-    ScriptingClassPtr raycastHit2D;                      // optional
+    ScriptingClassPtr raycastHit2D; // optional
 };
 
 struct AudioScriptingClasses
@@ -30,7 +30,7 @@ struct AudioScriptingClasses
     ScriptingMethodPtr audioClip_InvokePCMReaderCallback_Internal;
     ScriptingMethodPtr audioClip_InvokePCMSetPositionCallback_Internal;
     ScriptingMethodPtr audioSettings_InvokeOnAudioConfigurationChanged;
-    ScriptingClassPtr webCamDevice;                      // optional
+    ScriptingClassPtr webCamDevice; // optional
 };
 
 // The first call builds the record and registers its builder with the scripting manager's

@@ -7,7 +7,7 @@ namespace
 uint64_t Load64(const unsigned char* p)
 {
     uint64_t v;
-    std::memcpy(&v, p, sizeof(v));   // unaligned input is allowed; the host is little-endian
+    std::memcpy(&v, p, sizeof(v)); // unaligned input is allowed; the host is little-endian
     return v;
 }
 uint32_t Load32(const unsigned char* p)
@@ -28,7 +28,7 @@ inline void Mix(uint32_t& h, uint32_t k)
     h *= kM32;
     h ^= k;
 }
-}  // namespace
+} // namespace
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the hashes read their input little-endian");
 

@@ -100,7 +100,7 @@ std::string ClassName(ScriptingClassPtr klass)
     const char* name = klass ? ScriptingClassGetName(klass) : nullptr;
     return name ? name : "";
 }
-}  // namespace
+} // namespace
 
 void SetScriptingCallbackMethod(int32_t slot, ScriptCallbackChecker checker, const char* name)
 {

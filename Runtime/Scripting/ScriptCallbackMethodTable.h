@@ -27,14 +27,14 @@ enum ScriptCallbackSlot : int32_t
     kSlotFixedUpdate = 2,
     kSlotAwake = 3,
     kSlotInternalAwake = 4,
-    kSlotStart = 5,                // "Start" that is not a coroutine
-    kSlotMain = 6,                 // "Main" that is not a coroutine
+    kSlotStart = 5, // "Start" that is not a coroutine
+    kSlotMain = 6,  // "Main" that is not a coroutine
     kSlotOnRenderObject = 7,
     kSlotOnEnable = 8,
     kSlotOnDisable = 9,
     kSlotOnDisableInternal = 10,
-    kSlotStartCoroutine = 11,      // "Start", coroutine or not
-    kSlotMainCoroutine = 12,       // "Main", coroutine or not
+    kSlotStartCoroutine = 11, // "Start", coroutine or not
+    kSlotMainCoroutine = 12,  // "Main", coroutine or not
     kSlotOnRenderImage = 13,
     kSlotOnDrawGizmos = 14,
     kSlotOnGUI = 15,
@@ -44,7 +44,7 @@ enum ScriptCallbackSlot : int32_t
     kSlotOnDestroy = 19,
     kSlotOnAudioFilterRead = 20,
     kSlotOnDidApplyAnimationProperties = 21,
-    kSlotOnStateEnter = 22,        // 22-28: filled by the animation module
+    kSlotOnStateEnter = 22, // 22-28: filled by the animation module
     kSlotOnStateExit = 23,
     kSlotOnStateUpdate = 24,
     kSlotOnStateMove = 25,
@@ -57,12 +57,13 @@ enum ScriptCallbackSlot : int32_t
 
 // Receives the method found under the slot's name; returns the method to keep, or null to leave
 // the slot empty (after logging why).
-typedef ScriptingMethodPtr (*ScriptCallbackChecker)(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context);
+typedef ScriptingMethodPtr (*ScriptCallbackChecker)(ScriptingMethodPtr method, ScriptingClassPtr klass,
+                                                    Object* context);
 
 // Slot outside 0..29: ignored. A null name clears the slot.
 void SetScriptingCallbackMethod(int32_t slot, ScriptCallbackChecker checker, const char* name);
-const char* GetScriptingCallbackMethodName(int32_t slot);             // null when unset or out of range
-ScriptCallbackChecker GetScriptingCallbackChecker(int32_t slot);      // null when none
+const char* GetScriptingCallbackMethodName(int32_t slot);        // null when unset or out of range
+ScriptCallbackChecker GetScriptingCallbackChecker(int32_t slot); // null when none
 
 // The message the cache warns about, and the warning's explanation.
 extern const char kOnLevelWasLoadedName[];

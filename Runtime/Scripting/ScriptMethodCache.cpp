@@ -15,7 +15,7 @@ char* CopyName(const char* name)
         std::memcpy(copy, name, length);
     return copy;
 }
-}  // namespace
+} // namespace
 
 ScriptMethodCache::ScriptMethodCache() : m_Buckets(nullptr), m_BucketCount(0), m_EntryCount(0)
 {
@@ -79,12 +79,12 @@ void ScriptMethodCache::Insert(ScriptingClassPtr klass, uint32_t nameHash, const
     if (m_Buckets == nullptr || (m_EntryCount + 1) * 2 > m_BucketCount)
         Grow();
     if (m_Buckets == nullptr)
-        return;   // out of memory: answer without caching
+        return; // out of memory: answer without caching
     for (size_t i = BucketIndex(klass, nameHash);; i = (i + 1) & (m_BucketCount - 1))
     {
         Bucket& bucket = m_Buckets[i];
         if (bucket.klass == klass && bucket.nameHash == nameHash && std::strcmp(bucket.name, name) == 0)
-            return;   // another thread stored it meanwhile
+            return; // another thread stored it meanwhile
         if (bucket.klass != nullptr)
             continue;
         char* copy = CopyName(name);
@@ -99,8 +99,8 @@ void ScriptMethodCache::Insert(ScriptingClassPtr klass, uint32_t nameHash, const
 void ScriptMethodCache::Grow()
 {
     const size_t newCount = m_Buckets == nullptr ? kInitialBucketCount : m_BucketCount * 2;
-    Bucket* buckets = static_cast<Bucket*>(
-        LabeledNew(newCount * sizeof(Bucket), kMemLazyScriptCache, 16, __FILE__, __LINE__));
+    Bucket* buckets =
+        static_cast<Bucket*>(LabeledNew(newCount * sizeof(Bucket), kMemLazyScriptCache, 16, __FILE__, __LINE__));
     if (buckets == nullptr)
         return;
     for (size_t i = 0; i < newCount; ++i)

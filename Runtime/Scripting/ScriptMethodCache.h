@@ -44,7 +44,7 @@ public:
 private:
     struct Bucket
     {
-        ScriptingClassPtr klass;   // null: unused
+        ScriptingClassPtr klass; // null: unused
         uint32_t nameHash;
         char* name;                // owned, label kMemLazyScriptCache
         ScriptingMethodPtr method; // may be null (a cached miss)

@@ -16,7 +16,8 @@
 #include "Runtime/BaseClasses/ScriptingObjectBridge.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 struct ClassInfo;
 struct MethodInfo;
 struct FieldInfo;
@@ -24,14 +25,14 @@ struct TypeInfo;
 struct Image;
 struct Domain;
 struct Thread;
-}  // namespace scriptrt
+} // namespace scriptrt
 
 class Object;
 
 typedef ScriptingObjectPtr ScriptingStringPtr;
 typedef ScriptingObjectPtr ScriptingArrayPtr;
 typedef ScriptingObjectPtr ScriptingExceptionPtr;
-typedef ScriptingObjectPtr ScriptingTypeObjectPtr;     // a managed System.Type
+typedef ScriptingObjectPtr ScriptingTypeObjectPtr; // a managed System.Type
 typedef const scriptrt::ClassInfo* ScriptingClassPtr;
 typedef const scriptrt::MethodInfo* ScriptingMethodPtr;
 typedef const scriptrt::FieldInfo* ScriptingFieldPtr;
@@ -83,9 +84,10 @@ bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attri
 void ScriptingClassGetMethods(ScriptingClassPtr klass, std::vector<ScriptingMethodPtr>& out);
 void ScriptingClassGetFields(ScriptingClassPtr klass, std::vector<ScriptingFieldPtr>& out);
 void ScriptingClassGetNestedTypes(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& out);
-ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const char* name);   // through bases
+ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const char* name); // through bases
 ScriptingMethodPtr ScriptingClassFindMethod(ScriptingClassPtr klass, const char* name, int paramCount);
-ScriptingMethodPtr ScriptingClassFindMethodWithFlags(ScriptingClassPtr klass, const char* name, int paramCount, int flags);
+ScriptingMethodPtr ScriptingClassFindMethodWithFlags(ScriptingClassPtr klass, const char* name, int paramCount,
+                                                     int flags);
 ScriptingMethodPtr ScriptingClassFindMethodInHierarchy(ScriptingClassPtr klass, const char* name, int flags);
 ScriptingMethodPtr ScriptingClassFindMethodUpwards(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stop);
 ScriptingClassPtr ScriptingClassFirstNonGenericBase(ScriptingClassPtr klass, ScriptingClassPtr stop);
@@ -99,25 +101,25 @@ const char* ScriptingMethodGetName(ScriptingMethodPtr method);
 ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method);
 ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method);
 uint32_t ScriptingMethodGetParamCount(ScriptingMethodPtr method);
-ScriptingTypePtr ScriptingMethodGetParamType(ScriptingMethodPtr method, uint32_t index);   // null beyond the count
+ScriptingTypePtr ScriptingMethodGetParamType(ScriptingMethodPtr method, uint32_t index); // null beyond the count
 bool ScriptingMethodIsInstance(ScriptingMethodPtr method);
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute);
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);
-int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);   // from the start of the object, header included
+int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field); // from the start of the object, header included
 ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attribute);
 uint32_t ScriptingTypeGetTypeCode(ScriptingTypePtr type);
-bool ScriptingTypeCodeIsValueTypeCode(uint32_t typeCode);   // low four bits equal 6
+bool ScriptingTypeCodeIsValueTypeCode(uint32_t typeCode); // low four bits equal 6
 ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type);
-char* ScriptingTypeGetName(ScriptingTypePtr type);   // free with ScriptingFree
+char* ScriptingTypeGetName(ScriptingTypePtr type); // free with ScriptingFree
 void ScriptingFree(void* runtimeText);
 
 // ---- Objects ----
-ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass);         // no constructor; null on an exception
+ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass); // no constructor; null on an exception
 ScriptingObjectPtr ScriptingObjectNewOfClass(ScriptingClassPtr klass);
-void ScriptingObjectRunConstructor(ScriptingObjectPtr object);          // an exception propagates
+void ScriptingObjectRunConstructor(ScriptingObjectPtr object); // an exception propagates
 void ScriptingObjectRunConstructorCatching(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 ScriptingObjectPtr ScriptingObjectNewAndConstruct(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
 ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object);
@@ -125,51 +127,52 @@ ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, Sc
 ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr klass, const void* value);
 void* ScriptingObjectUnbox(ScriptingObjectPtr box);
 // The native-pointer field, the first field after the header of engine objects.
-Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object);        // null for null
+Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object); // null for null
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, Object* native);
 // The same field in script classes that own a plain native record (curves, styles, ...).
-void* ScriptingObjectGetRecordPtr(ScriptingObjectPtr object);            // null for null
+void* ScriptingObjectGetRecordPtr(ScriptingObjectPtr object); // null for null
 void ScriptingObjectSetRecordPtr(ScriptingObjectPtr object, void* record);
 // Reference slots, as internal calls receive their arguments.
 bool ScriptingObjectIsNull(const ScriptingObjectPtr* slot);
 void ScriptingSlotStore(ScriptingObjectPtr* slot, ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingSlotLoad(const ScriptingObjectPtr* slot);
-ScriptingObjectPtr ScriptingNullOf(ScriptingClassPtr klass);           // always null
+ScriptingObjectPtr ScriptingNullOf(ScriptingClassPtr klass); // always null
 
 // ---- Strings ----
 ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewLength(const char* utf8, size_t bytes);
-EngineString ScriptingStringToEngineString(ScriptingStringPtr string);   // "" for null
+EngineString ScriptingStringToEngineString(ScriptingStringPtr string); // "" for null
 EngineString ScriptingStringToEngineStringPtr(const ScriptingStringPtr* slot);
-int32_t ScriptingStringLength(const ScriptingStringPtr* slot);          // 0 for null
-const char16_t* ScriptingStringChars(const ScriptingStringPtr* slot);   // null for null
+int32_t ScriptingStringLength(const ScriptingStringPtr* slot);        // 0 for null
+const char16_t* ScriptingStringChars(const ScriptingStringPtr* slot); // null for null
 
 // ---- Arrays ----
 // The element size is derived from the class; the argument is kept for the callers' shape.
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, uint32_t elementSize, int64_t length);
-ScriptingArrayPtr ScriptingArrayNew2D(ScriptingClassPtr elementClass, uint32_t elementSize, int64_t length0, int64_t length1);
-ScriptingArrayPtr ScriptingArrayNew3D(ScriptingClassPtr elementClass, uint32_t elementSize, int64_t length0, int64_t length1,
-                                      int64_t length2);
+ScriptingArrayPtr ScriptingArrayNew2D(ScriptingClassPtr elementClass, uint32_t elementSize, int64_t length0,
+                                      int64_t length1);
+ScriptingArrayPtr ScriptingArrayNew3D(ScriptingClassPtr elementClass, uint32_t elementSize, int64_t length0,
+                                      int64_t length1, int64_t length2);
 ScriptingClassPtr ScriptingArrayClassGet(ScriptingClassPtr elementClass, int rank);
 int64_t ScriptingArrayLength(ScriptingArrayPtr array);
-int64_t ScriptingArrayLengthSafe(ScriptingArrayPtr array);               // 0 for null
+int64_t ScriptingArrayLengthSafe(ScriptingArrayPtr array); // 0 for null
 uint32_t ScriptingArrayElementSize(ScriptingClassPtr arrayClass);
-void* ScriptingArrayElementPtr(ScriptingArrayPtr array, int64_t index, uint32_t elementSize);   // no bounds check
+void* ScriptingArrayElementPtr(ScriptingArrayPtr array, int64_t index, uint32_t elementSize); // no bounds check
 void ScriptingArrayStoreReference(ScriptingArrayPtr array, int64_t index, ScriptingObjectPtr value);
 ScriptingObjectPtr ScriptingArrayLoadReference(ScriptingArrayPtr array, int64_t index);
 
 // ---- Runtime services ----
-ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);    // strong, pinned; null gives none
-void ScriptingGCHandleFree(ScriptingGCHandle handle);                  // none is ignored
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object); // strong, pinned; null gives none
+void ScriptingGCHandleFree(ScriptingGCHandle handle);              // none is ignored
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCCollect();
 ScriptingImagePtr ScriptingGetCorlibImage();
 // Opens an assembly by name in the domain ("QuellinEngine" also finds "QuellinEngine.dll"); null
 // when there is none.
 ScriptingImagePtr ScriptingAssemblyOpen(ScriptingDomainPtr domain, const char* name);
-const char* ScriptingImageGetName(ScriptingImagePtr image);   // "QuellinEngine.dll"; null for null
+const char* ScriptingImageGetName(ScriptingImagePtr image); // "QuellinEngine.dll"; null for null
 ScriptingDomainPtr ScriptingDomainGet();
-ScriptingThreadPtr ScriptingThreadCurrent();                             // null when not attached
+ScriptingThreadPtr ScriptingThreadCurrent(); // null when not attached
 ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain);
 void ScriptingThreadDetach(ScriptingThreadPtr thread);
 // Raw: `arguments` holds values by address and references as themselves. Converting: it holds

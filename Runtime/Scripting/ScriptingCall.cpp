@@ -6,16 +6,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 ScriptingCall::ScriptingCall(ScriptingObjectPtr target_, void* valueTarget_, ScriptingMethodPtr method)
-    : target(target_)
-    , valueTarget(valueTarget_)
-    , instanceID(0)
-    , logException(1)
-    , m_Method(method)
+    : target(target_), valueTarget(valueTarget_), instanceID(0), logException(1), m_Method(method)
 {
 }
 
-ScriptingCall::ScriptingCall(ScriptingMethodPtr method)
-    : ScriptingCall(nullptr, nullptr, method)
+ScriptingCall::ScriptingCall(ScriptingMethodPtr method) : ScriptingCall(nullptr, nullptr, method)
 {
 }
 

@@ -18,7 +18,7 @@
 class ScriptingCall
 {
 public:
-    explicit ScriptingCall(ScriptingMethodPtr method);                       // a static method
+    explicit ScriptingCall(ScriptingMethodPtr method); // a static method
     ScriptingCall(ScriptingObjectPtr target, ScriptingMethodPtr method);
     ScriptingCall(const ScriptingCall&) = delete;
     ScriptingCall& operator=(const ScriptingCall&) = delete;
@@ -48,10 +48,10 @@ public:
     // Cuts the arguments down to the method's parameter count; returns that count.
     int32_t LimitArgCount();
 
-    ScriptingObjectPtr target;   // null for a static method
-    void* valueTarget;           // used when target is null
-    int32_t instanceID;          // the native object the call is made for (exception log)
-    uint8_t logException;        // 0 suppresses the exception log
+    ScriptingObjectPtr target; // null for a static method
+    void* valueTarget;         // used when target is null
+    int32_t instanceID;        // the native object the call is made for (exception log)
+    uint8_t logException;      // 0 suppresses the exception log
 
 private:
     ScriptingCall(ScriptingObjectPtr target, void* valueTarget, ScriptingMethodPtr method);

@@ -20,11 +20,11 @@ void ScriptingCallArgs::Add(void* argument, Kind kind)
 }
 
 // Values are stored in their slot's first bytes (little-endian), which is what the runtime reads.
-#define SCRIPTING_ADD_VALUE(value, kind)                                 \
-    if (!Reserve())                                                      \
-        return;                                                          \
-    m_Values[m_Count] = 0;                                               \
-    std::memcpy(&m_Values[m_Count], &value, sizeof(value));              \
+#define SCRIPTING_ADD_VALUE(value, kind)                    \
+    if (!Reserve())                                         \
+        return;                                             \
+    m_Values[m_Count] = 0;                                  \
+    std::memcpy(&m_Values[m_Count], &value, sizeof(value)); \
     Add(&m_Values[m_Count], kind)
 
 void ScriptingCallArgs::AddBool(bool value)
@@ -32,11 +32,26 @@ void ScriptingCallArgs::AddBool(bool value)
     const uint8_t byte = value ? 1 : 0;
     SCRIPTING_ADD_VALUE(byte, kBool);
 }
-void ScriptingCallArgs::AddInt(int32_t value) { SCRIPTING_ADD_VALUE(value, kInt); }
-void ScriptingCallArgs::AddFloat(float value) { SCRIPTING_ADD_VALUE(value, kFloat); }
-void ScriptingCallArgs::AddEnum(int32_t value) { SCRIPTING_ADD_VALUE(value, kEnum); }
-void ScriptingCallArgs::AddInt64(int64_t value) { SCRIPTING_ADD_VALUE(value, kInt64); }
-void ScriptingCallArgs::AddIntPtr(void* address) { SCRIPTING_ADD_VALUE(address, kIntPtr); }
+void ScriptingCallArgs::AddInt(int32_t value)
+{
+    SCRIPTING_ADD_VALUE(value, kInt);
+}
+void ScriptingCallArgs::AddFloat(float value)
+{
+    SCRIPTING_ADD_VALUE(value, kFloat);
+}
+void ScriptingCallArgs::AddEnum(int32_t value)
+{
+    SCRIPTING_ADD_VALUE(value, kEnum);
+}
+void ScriptingCallArgs::AddInt64(int64_t value)
+{
+    SCRIPTING_ADD_VALUE(value, kInt64);
+}
+void ScriptingCallArgs::AddIntPtr(void* address)
+{
+    SCRIPTING_ADD_VALUE(address, kIntPtr);
+}
 #undef SCRIPTING_ADD_VALUE
 
 void ScriptingCallArgs::AddString(const char* utf8)

@@ -16,7 +16,10 @@
 class ScriptingCallArgs
 {
 public:
-    enum : int32_t { kMaxArgs = 12 };
+    enum : int32_t
+    {
+        kMaxArgs = 12
+    };
     // What each argument is (kept with the argument; invocation does not consult it).
     enum Kind : int32_t
     {
@@ -34,21 +37,21 @@ public:
     };
 
     ScriptingCallArgs() : m_Count(0) {}
-    ScriptingCallArgs(const ScriptingCallArgs&) = delete;   // arguments point into the values
+    ScriptingCallArgs(const ScriptingCallArgs&) = delete; // arguments point into the values
     ScriptingCallArgs& operator=(const ScriptingCallArgs&) = delete;
 
     void AddBool(bool value);
     void AddInt(int32_t value);
     void AddFloat(float value);
-    void AddString(const char* utf8);                 // a new managed string
+    void AddString(const char* utf8); // a new managed string
     void AddScriptingString(ScriptingStringPtr string);
-    void AddObject(ScriptingObjectPtr object);        // null allowed
-    void AddStruct(void* value);                      // the caller's value-type value
-    void AddPointer(void* pointer);                   // passed unchanged
+    void AddObject(ScriptingObjectPtr object); // null allowed
+    void AddStruct(void* value);               // the caller's value-type value
+    void AddPointer(void* pointer);            // passed unchanged
     void AddEnum(int32_t value);
     void AddInt64(int64_t value);
-    void AddIntPtr(void* address);                    // for a pointer-sized integer parameter
-    void AddRawPointer(ScriptingObjectPtr* slot);     // a slot the callee writes
+    void AddIntPtr(void* address);                // for a pointer-sized integer parameter
+    void AddRawPointer(ScriptingObjectPtr* slot); // a slot the callee writes
 
     void Clear() { m_Count = 0; }
     int32_t Count() const { return m_Count; }

@@ -24,7 +24,7 @@ void FormatMessage(char (&buffer)[kScriptingExceptionMessageBufferSize], const c
     const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (written < static_cast<int>(sizeof(buffer)))
         return;
-    const size_t end = sizeof(buffer) - 1;   // the zero vsnprintf wrote
+    const size_t end = sizeof(buffer) - 1; // the zero vsnprintf wrote
     size_t lead = end - 1;
     while (lead > 0 && (static_cast<uint8_t>(buffer[lead]) & 0xC0) == 0x80)
         --lead;
@@ -38,7 +38,7 @@ void FormatMessage(char (&buffer)[kScriptingExceptionMessageBufferSize], const c
 {
     ScriptingRaiseException(ScriptingExceptionNew(image, nameSpace, name, message));
 }
-}  // namespace
+} // namespace
 
 ScriptingExceptionPtr ScriptingExceptionNew(ScriptingImagePtr image, const char* nameSpace, const char* name,
                                             const char* message)
@@ -47,8 +47,9 @@ ScriptingExceptionPtr ScriptingExceptionNew(ScriptingImagePtr image, const char*
     ScriptingClassPtr klass = image != nullptr ? ScriptingClassFromName(image, nameSpace, name) : nullptr;
     if (klass == nullptr || !ScriptingClassIsSubclassOf(klass, exceptionClass))
     {
-        std::string text = std::string("No exception class ") + (nameSpace ? nameSpace : "") + "." + (name ? name : "") +
-                           " in " + (image ? ScriptingImageGetName(image) : "(no image)") + "; raising System.Exception";
+        std::string text = std::string("No exception class ") + (nameSpace ? nameSpace : "") + "." +
+                           (name ? name : "") + " in " + (image ? ScriptingImageGetName(image) : "(no image)") +
+                           "; raising System.Exception";
         LogErrorMessage(text);
         klass = exceptionClass;
     }
@@ -64,7 +65,8 @@ ScriptingExceptionPtr ScriptingExceptionNew(ScriptingImagePtr image, const char*
 
 void ScriptingRaiseException(ScriptingExceptionPtr exception)
 {
-    scriptrt::Throw(scriptrt::Ref<System::Exception>(static_cast<System::Exception*>(reinterpret_cast<System::Object*>(exception))));
+    scriptrt::Throw(scriptrt::Ref<System::Exception>(
+        static_cast<System::Exception*>(reinterpret_cast<System::Object*>(exception))));
 }
 
 ScriptingImagePtr GetEngineExceptionImage()
@@ -75,15 +77,15 @@ ScriptingImagePtr GetEngineExceptionImage()
     return ScriptingAssemblyOpen(ScriptingDomainGet(), kEngineAssembly);
 }
 
-#define QUELLIN_SYSTEM_RAISER(function, className)                                       \
-    void function(const char* format, ...)                                              \
-    {                                                                                   \
-        char message[kScriptingExceptionMessageBufferSize];                             \
-        va_list args;                                                                   \
-        va_start(args, format);                                                         \
-        FormatMessage(message, format, args);                                           \
-        va_end(args);                                                                   \
-        Raise(ScriptingGetCorlibImage(), "System", className, message);                 \
+#define QUELLIN_SYSTEM_RAISER(function, className)                      \
+    void function(const char* format, ...)                              \
+    {                                                                   \
+        char message[kScriptingExceptionMessageBufferSize];             \
+        va_list args;                                                   \
+        va_start(args, format);                                         \
+        FormatMessage(message, format, args);                           \
+        va_end(args);                                                   \
+        Raise(ScriptingGetCorlibImage(), "System", className, message); \
     }
 
 QUELLIN_SYSTEM_RAISER(RaiseNullReferenceException, "NullReferenceException")

@@ -18,7 +18,7 @@ const char kProjectFolderPlaceholder[] = "/quellin/project/";
 constexpr uint32_t kLogModeNoFileSuffix = 0x4000;
 
 std::atomic<bool> s_ProjectFolderSet{false};
-}  // namespace
+} // namespace
 
 void PostprocessStackTrace(const char* stackTrace, EngineString& result)
 {

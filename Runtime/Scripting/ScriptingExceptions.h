@@ -16,11 +16,11 @@
 
 struct ScriptingExceptionInfo
 {
-    EngineString message;               // type and message of the exception
+    EngineString message; // type and message of the exception
     EngineString processedStackTrace;
-    EngineString stackTrace;            // as the managed method gives it
+    EngineString stackTrace; // as the managed method gives it
     int32_t errorNumber = 0;
-    EngineString file;                  // the source file is never known
+    EngineString file; // the source file is never known
     int32_t line = -1;
 };
 
@@ -39,4 +39,5 @@ void PostprocessStackTrace(const char* stackTrace, EngineString& result);
 // The log's stack-trace provider: the script stack trace of the moment, for entries logged on a
 // thread attached to the script runtime.
 void LogEntryStackTraceHandler(const std::string& message, std::string& processedStackTrace, std::string& stackTrace,
-                               int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode, int32_t instanceID);
+                               int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode,
+                               int32_t instanceID);

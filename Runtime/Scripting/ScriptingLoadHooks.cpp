@@ -47,7 +47,7 @@ const LoadedObjectScriptingHooks kLoadedObjectHooks = {
     nullptr,
     nullptr,
 };
-}  // namespace
+} // namespace
 
 void InstallScriptingLoadHooks()
 {

@@ -18,9 +18,9 @@ namespace
 const char kEngineAssembly[] = "QuellinEngine.dll";
 const char kCoreAssembly[] = "mscorlib.dll";
 // Where the engine's script classes for native classes live, searched in this order.
-const char* const kEngineNamespaces[] = {"QuellinEngine",          "QuellinEngine.Audio",
-                                         "QuellinEngine.Experimental.Director", "QuellinEngine.AI",
-                                         "QuellinEngine.Profiling", "QuellinEngine.VR"};
+const char* const kEngineNamespaces[] = {
+    "QuellinEngine",    "QuellinEngine.Audio",     "QuellinEngine.Experimental.Director",
+    "QuellinEngine.AI", "QuellinEngine.Profiling", "QuellinEngine.VR"};
 
 // "QuellinEngine" matches an image named "QuellinEngine.dll" or "Managed/QuellinEngine.dll".
 bool ImageMatches(ScriptingImagePtr image, const char* requested)
@@ -37,14 +37,12 @@ bool ImageMatches(ScriptingImagePtr image, const char* requested)
         stem.erase(dot);
     return stem == requested;
 }
-}  // namespace
+} // namespace
 
 // ---- The manager --------------------------------------------------------------------------
 
 ScriptingManager::ScriptingManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
-    , m_CoreClasses()
-    , m_CodeBehaviourType(nullptr)
+    : GlobalGameManager(label, mode), m_CoreClasses(), m_CodeBehaviourType(nullptr)
 {
 }
 
@@ -183,9 +181,10 @@ void ScriptingManager::RebuildNativeTypeTables()
 
     std::stable_sort(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(),
                      [](const ClassTypePair& a, const ClassTypePair& b) { return a.klass < b.klass; });
-    m_NativeTypeByClass.erase(std::unique(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(),
-                                          [](const ClassTypePair& a, const ClassTypePair& b) { return a.klass == b.klass; }),
-                              m_NativeTypeByClass.end());
+    m_NativeTypeByClass.erase(
+        std::unique(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(),
+                    [](const ClassTypePair& a, const ClassTypePair& b) { return a.klass == b.klass; }),
+        m_NativeTypeByClass.end());
 }
 
 ScriptingClassPtr ScriptingManager::GetScriptingClassOfRuntimeTypeIndex(uint32_t runtimeTypeIndex) const
@@ -290,7 +289,8 @@ ScriptingMethodPtr FindScriptingMethodByPathOrReport(const char* assembly, const
 
 namespace
 {
-ScriptingObjectPtr CallAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingExceptionPtr* exception)
+ScriptingObjectPtr CallAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr klass,
+                                       ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
     if (method == nullptr || klass == nullptr)
@@ -299,7 +299,7 @@ ScriptingObjectPtr CallAttributeHelper(ScriptingMethodPtr method, ScriptingClass
     call.Arguments().AddObject(ScriptingClassGetTypeObject(klass));
     return call.Invoke(exception, false);
 }
-}  // namespace
+} // namespace
 
 ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(void*, ScriptingClassPtr klass)
 {
@@ -312,7 +312,8 @@ ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(void*, ScriptingClas
 ScriptingArrayPtr GetRequiredComponents(void*, ScriptingClassPtr klass)
 {
     ScriptingExceptionPtr exception;
-    return CallAttributeHelper(GetCommonScriptingClasses().attributeHelperEngine_GetRequiredComponents, klass, &exception);
+    return CallAttributeHelper(GetCommonScriptingClasses().attributeHelperEngine_GetRequiredComponents, klass,
+                               &exception);
 }
 
 int32_t GetDefaultExecutionOrderFor(void*, ScriptingClassPtr klass)
@@ -335,13 +336,13 @@ struct AttachedThread
     std::thread::id id;
     ScriptingThreadPtr thread;
     int32_t count;
-    bool attachedBefore;   // such a thread (the main thread) is never detached by the table
+    bool attachedBefore; // such a thread (the main thread) is never detached by the table
 };
 
 constexpr int kMaxAttachedThreads = 4;
-std::mutex s_AttachedThreadsMutex;   // constant-initialised: usable from any static initialiser
+std::mutex s_AttachedThreadsMutex; // constant-initialised: usable from any static initialiser
 AttachedThread s_AttachedThreads[kMaxAttachedThreads];
-}  // namespace
+} // namespace
 
 ScriptingThreadPtr ScriptingAttachThread(ScriptingDomainPtr domain)
 {
@@ -387,8 +388,7 @@ bool ScriptingDetachCurrentThread()
 }
 
 ScriptingThreadAttachScope::ScriptingThreadAttachScope()
-    : m_Attached(ScriptingThreadCurrent() != nullptr)
-    , m_AttachedHere(false)
+    : m_Attached(ScriptingThreadCurrent() != nullptr), m_AttachedHere(false)
 {
     if (!m_Attached)
     {

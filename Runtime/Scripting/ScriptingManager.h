@@ -5,8 +5,9 @@
 //
 //     ScriptingClassPtr klass = FindScriptingClass("QuellinEngine.dll", "QuellinEngine", "Component");
 //     ScriptingClassPtr inner = FindScriptingClassByPath("Game.dll", "Game", "Fleet/Order");
-//     ScriptingClassPtr must = FindScriptingClassOrReport("QuellinEngine.dll", "QuellinEngine", "Object");  // logs a miss
-//     ScriptingClassPtr forType = GetScriptingManager()->GetScriptingClassOfRuntimeTypeIndex(type->runtimeTypeIndex);
+//     ScriptingClassPtr must = FindScriptingClassOrReport("QuellinEngine.dll", "QuellinEngine", "Object");  // logs a
+//     miss ScriptingClassPtr forType =
+//     GetScriptingManager()->GetScriptingClassOfRuntimeTypeIndex(type->runtimeTypeIndex);
 //
 // Threads that arrive from other components (the audio mixer, system callbacks) attach for as
 // long as they touch script code, at most 4 at a time:
@@ -25,7 +26,7 @@
 // Classes and methods of the core library the bridge uses.
 struct CoreScriptingClasses
 {
-    ScriptingImagePtr engineImage;   // the image of the engine's "Object" class
+    ScriptingImagePtr engineImage; // the image of the engine's "Object" class
     ScriptingClassPtr enumClass, object, string, int32, single, doubleClass, sbyte, byte, charClass, intPtr, uint16,
         uint32, uint64, int16, int64, boolean, multicastDelegate, dateTime;
     ScriptingClassPtr iEnumerator, hashtable, arrayList, iList, iDictionary;
@@ -44,8 +45,8 @@ public:
     const std::vector<EngineString>& GetAssemblyNames() const { return m_AssemblyNames; }
     // Opens every named assembly; an assembly that cannot be opened leaves a null image.
     void LoadAssemblies();
-    int AssemblyIndex(ScriptingImagePtr image) const;   // -1 when absent
-    ScriptingImagePtr GetAssemblyImage(int index) const;  // null outside the list
+    int AssemblyIndex(ScriptingImagePtr image) const;    // -1 when absent
+    ScriptingImagePtr GetAssemblyImage(int index) const; // null outside the list
     int GetAssemblyCount() const { return static_cast<int>(m_AssemblyImages.size()); }
 
     // "mscorlib.dll" is the core library; else the first loaded image whose name is the
@@ -79,7 +80,7 @@ private:
     std::vector<ScriptingImagePtr> m_AssemblyImages;
     CoreScriptingClasses m_CoreClasses;
     std::vector<ScriptingClassPtr> m_ClassByRuntimeTypeIndex;
-    std::vector<ClassTypePair> m_NativeTypeByClass;   // sorted by class address, keys unique
+    std::vector<ClassTypePair> m_NativeTypeByClass; // sorted by class address, keys unique
     const RTTI* m_CodeBehaviourType;
 };
 
@@ -104,8 +105,8 @@ ScriptingMethodPtr FindScriptingMethodByPathOrReport(const char* assembly, const
 // Attribute queries, answered by the engine's managed "AttributeHelperEngine". The cache
 // argument is the managed-attribute manager's record (not read).
 ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(void* cache, ScriptingClassPtr klass);
-ScriptingArrayPtr GetRequiredComponents(void* cache, ScriptingClassPtr klass);   // type objects, or null
-int32_t GetDefaultExecutionOrderFor(void* cache, ScriptingClassPtr klass);        // 0 when it throws
+ScriptingArrayPtr GetRequiredComponents(void* cache, ScriptingClassPtr klass); // type objects, or null
+int32_t GetDefaultExecutionOrderFor(void* cache, ScriptingClassPtr klass);     // 0 when it throws
 
 // The attached-thread table (4 entries). Attaching again raises the thread's count; a fifth
 // thread gets null and must not call script code.

@@ -19,7 +19,7 @@ public:
     ObjectCreationLock(const ObjectCreationLock&) = delete;
     ObjectCreationLock& operator=(const ObjectCreationLock&) = delete;
 };
-}  // namespace
+} // namespace
 
 ScriptingObjectPtr BindScriptingObject(ScriptingObjectPtr managed, Object* native)
 {

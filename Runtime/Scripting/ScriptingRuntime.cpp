@@ -10,7 +10,8 @@
 
 namespace
 {
-const ScriptingObjectBridge kObjectBridge = {&ScriptingGCHandleNew, &ScriptingGCHandleFree, &ScriptingObjectSetCachedPtr};
+const ScriptingObjectBridge kObjectBridge = {&ScriptingGCHandleNew, &ScriptingGCHandleFree,
+                                             &ScriptingObjectSetCachedPtr};
 
 void* s_AttributeCache = nullptr;
 
@@ -21,7 +22,7 @@ void RuntimeLogHook(scriptrt::LogLevel level, const char* text)
                                                                  : 0x4u;
     LogMessage(text, 0, "", 0, mode | kLogModeNoStackTrace, 0);
 }
-}  // namespace
+} // namespace
 
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
 {

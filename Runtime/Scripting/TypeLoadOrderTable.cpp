@@ -16,7 +16,7 @@ const TypeLoadOrder* EntryOf(const RTTI* type)
         return nullptr;
     return &(*s_Table)[type->runtimeTypeIndex];
 }
-}  // namespace
+} // namespace
 
 void CreateTypeLoadOrderTable()
 {

@@ -19,7 +19,7 @@ struct RTTI;
 
 struct TypeLoadOrder
 {
-    int32_t groupOverride;   // 14: none
+    int32_t groupOverride; // 14: none
     int32_t awakeOrder;
 };
 

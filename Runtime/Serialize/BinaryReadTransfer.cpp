@@ -17,7 +17,8 @@ int32_t BinaryReadTransfer<kSwap>::RefuseArrayCount(int32_t count, size_t minimu
     if (m_Cache.IsOutOfBounds())
         return 0;
     // Elements of no bytes still take one each here, so a count never exceeds the bytes left.
-    const uint64_t needed = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1);
+    const uint64_t needed =
+        count < 0 ? UINT64_MAX : static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1);
     if (needed <= m_Cache.GetRemainingBytes())
         return count;
     // Reported through the bounds check (once per run); nothing is allocated for it.

@@ -92,7 +92,8 @@ public:
     {
         int32_t count = 0;
         TransferBasicData(count);
-        if (count >= 0 && static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1) <= m_Cache.GetRemainingBytes())
+        if (count >= 0 &&
+            static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1) <= m_Cache.GetRemainingBytes())
             return count;
         return RefuseArrayCount(count, minimumElementSize);
     }

@@ -98,7 +98,8 @@ void BinaryWriteTransfer::TransferSTLStyleArray(Container& data, TransferMetaFla
     typedef typename SerializeContainerTraits<Container>::value_type Element;
     int32_t count = static_cast<int32_t>(std::size(data));
     m_Cache.Write(count);
-    if constexpr (SerializeContainerTraits<Container>::kContiguous && SerializeTraits<Element>::AllowTransferOptimization())
+    if constexpr (SerializeContainerTraits<Container>::kContiguous &&
+                  SerializeTraits<Element>::AllowTransferOptimization())
     {
         if (count > 0)
             m_Cache.WriteLarge(std::data(data), static_cast<size_t>(count) * sizeof(Element));

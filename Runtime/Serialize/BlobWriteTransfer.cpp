@@ -11,9 +11,12 @@ size_t RoundUp(size_t value, size_t alignment)
 }
 
 BlobWriteTransfer::BlobWriteTransfer(dynamic_array<uint8_t>& buffer, uint32_t flags, int32_t targetPlatform)
-    : m_Buffer(buffer), m_TargetPlatform(targetPlatform), m_ReservePending(true), m_FoldDuplicates(false),
-      m_WideOffsets(targetPlatform == -2 || targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25),
-      m_Swap((flags & kSwapEndianess) != 0)
+    : m_Buffer(buffer)
+    , m_TargetPlatform(targetPlatform)
+    , m_ReservePending(true)
+    , m_FoldDuplicates(false)
+    , m_WideOffsets(targetPlatform == -2 || targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25)
+    , m_Swap((flags & kSwapEndianess) != 0)
 {
     m_Flags = flags;
     m_MemLabel = 0;

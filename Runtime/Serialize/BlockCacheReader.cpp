@@ -23,8 +23,18 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 }
 
 BlockCacheReader::BlockCacheReader()
-    : m_Cursor(kNoBytes), m_BlockStart(kNoBytes), m_BlockEnd(kNoBytes), m_Cache(nullptr), m_Block(-1),
-      m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_FileLength(0), m_OutOfBounds(false), m_Locked(false), m_ResourceImages{}
+    : m_Cursor(kNoBytes)
+    , m_BlockStart(kNoBytes)
+    , m_BlockEnd(kNoBytes)
+    , m_Cache(nullptr)
+    , m_Block(-1)
+    , m_CacheSize(0)
+    , m_RangeStart(0)
+    , m_RangeEnd(0)
+    , m_FileLength(0)
+    , m_OutOfBounds(false)
+    , m_Locked(false)
+    , m_ResourceImages{}
 {
 }
 

@@ -55,7 +55,10 @@ inline void CopyBytesShort(void* destination, const void* source, size_t n)
 class BlockCacheReader
 {
 public:
-    enum { kResourceImageCount = 3 };  // the "resG", "res" and "resS" companions
+    enum
+    {
+        kResourceImageCount = 3
+    }; // the "resG", "res" and "resS" companions
 
     BlockCacheReader();
     ~BlockCacheReader();
@@ -116,7 +119,8 @@ public:
     void ReadAt(void* destination, size_t position, size_t n)
     {
         const size_t offset = position - static_cast<size_t>(m_Block) * m_CacheSize;
-        if (m_Locked && !m_OutOfBounds && position >= m_RangeStart && offset < static_cast<size_t>(m_BlockEnd - m_BlockStart) &&
+        if (m_Locked && !m_OutOfBounds && position >= m_RangeStart &&
+            offset < static_cast<size_t>(m_BlockEnd - m_BlockStart) &&
             n <= static_cast<size_t>(m_BlockEnd - m_BlockStart) - offset)
         {
             std::memcpy(destination, m_BlockStart + offset, n);

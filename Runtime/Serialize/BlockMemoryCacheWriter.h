@@ -22,7 +22,10 @@
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kCacheSize = 256 };
+    enum
+    {
+        kCacheSize = 256
+    };
 
     // Blocks are allocated with `label` (16-byte aligned).
     explicit BlockMemoryCacheWriter(MemLabelIdentifier label);

@@ -46,7 +46,7 @@ private:
         uint8_t* buffer = nullptr;
         int32_t block = -1;
         int32_t locked = 0;
-        size_t size = 0;   // bytes the block holds once its read is done
+        size_t size = 0;        // bytes the block holds once its read is done
         bool unchecked = false; // a read was queued and its outcome not yet looked at
         bool failed = false;    // the last read of the block failed (the buffer holds zeros)
         AsyncReadCommand command;

@@ -11,7 +11,10 @@
 class MemoryCacheReader : public CacheReaderBase
 {
 public:
-    enum { kCacheSize = 256 };
+    enum
+    {
+        kCacheSize = 256
+    };
 
     explicit MemoryCacheReader(const dynamic_array<uint8_t>& buffer)
         : m_Data(buffer.data()), m_Size(buffer.size()), m_LockCount(0)

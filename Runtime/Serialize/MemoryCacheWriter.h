@@ -15,7 +15,10 @@
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kCacheSize = 256 };
+    enum
+    {
+        kCacheSize = 256
+    };
 
     explicit MemoryCacheWriter(dynamic_array<uint8_t>& buffer) : m_Buffer(buffer), m_LockCount(0) {}
 

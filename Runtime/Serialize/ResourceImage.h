@@ -34,7 +34,10 @@ private:
 
 struct ResourceImageGroup
 {
-    enum { kCount = 3 };
+    enum
+    {
+        kCount = 3
+    };
     static const char* const kExtensions[kCount]; // "resG", "res", "resS"
 
     ResourceImageGroup() : images{} {}

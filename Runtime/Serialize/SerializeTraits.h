@@ -67,11 +67,11 @@ struct SerializeTraitsForBasicType
     }
 };
 
-#define DEFINE_BASIC_SERIALIZE_TRAITS_(type, name)                              \
-    template<>                                                                  \
-    struct SerializeTraits<type> : SerializeTraitsForBasicType<type>            \
-    {                                                                           \
-        static const char* GetTypeString() { return name; }                     \
+#define DEFINE_BASIC_SERIALIZE_TRAITS_(type, name)                   \
+    template<>                                                       \
+    struct SerializeTraits<type> : SerializeTraitsForBasicType<type> \
+    {                                                                \
+        static const char* GetTypeString() { return name; }          \
     };
 
 DEFINE_BASIC_SERIALIZE_TRAITS_(bool, "bool")
@@ -118,7 +118,10 @@ struct SerializeTraits<std::pair<First, Second>>
     typedef std::pair<First, Second> value_type;
     static const char* GetTypeString() { return "pair"; }
     static constexpr bool IsBasicType() { return false; }
-    static constexpr bool MightContainPPtr() { return SerializeTraits<First>::MightContainPPtr() || SerializeTraits<Second>::MightContainPPtr(); }
+    static constexpr bool MightContainPPtr()
+    {
+        return SerializeTraits<First>::MightContainPPtr() || SerializeTraits<Second>::MightContainPPtr();
+    }
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr size_t MinimumSerializedSize()
     {
@@ -207,9 +210,18 @@ struct SerializeTraitsForArray
 
 namespace serialize_detail
 {
-inline const char* VectorTypeName() { return "vector"; }
-inline const char* SetTypeName() { return "set"; }
-inline const char* MapTypeName() { return "map"; }
+inline const char* VectorTypeName()
+{
+    return "vector";
+}
+inline const char* SetTypeName()
+{
+    return "set";
+}
+inline const char* MapTypeName()
+{
+    return "map";
+}
 }
 
 template<class T, class Allocator>

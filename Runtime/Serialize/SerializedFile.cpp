@@ -139,8 +139,14 @@ const RTTI* TypeForClassID(int32_t classID)
 // ---- Life cycle and opening ---------------------------------------------------------------------
 
 SerializedTypeEntry::SerializedTypeEntry()
-    : classID(-1), type(nullptr), scriptIDHash{}, typeHash{}, stripped(false), compareLayout(true),
-      scriptTypeIndex(-1), compareState(-1)
+    : classID(-1)
+    , type(nullptr)
+    , scriptIDHash{}
+    , typeHash{}
+    , stripped(false)
+    , compareLayout(true)
+    , scriptTypeIndex(-1)
+    , compareState(-1)
 {
 }
 SerializedTypeEntry::~SerializedTypeEntry() = default;
@@ -148,9 +154,20 @@ SerializedTypeEntry::SerializedTypeEntry(SerializedTypeEntry&&) noexcept = defau
 SerializedTypeEntry& SerializedTypeEntry::operator=(SerializedTypeEntry&&) noexcept = default;
 
 SerializedFile::SerializedFile()
-    : m_Objects(kMemSerialization), m_ScriptTypes(kMemSerialization), m_ExternalCount(0), m_BasePosition(0),
-      m_AvailableSize(0), m_BigEndian(false), m_LoadedFromMemory(false), m_HasTypeTrees(false), m_Options(0),
-      m_TargetPlatform(-2), m_ObjectLabel(kObjectMemoryLabel), m_Cache(nullptr), m_ResourceImages{}, m_RefCount(1)
+    : m_Objects(kMemSerialization)
+    , m_ScriptTypes(kMemSerialization)
+    , m_ExternalCount(0)
+    , m_BasePosition(0)
+    , m_AvailableSize(0)
+    , m_BigEndian(false)
+    , m_LoadedFromMemory(false)
+    , m_HasTypeTrees(false)
+    , m_Options(0)
+    , m_TargetPlatform(-2)
+    , m_ObjectLabel(kObjectMemoryLabel)
+    , m_Cache(nullptr)
+    , m_ResourceImages{}
+    , m_RefCount(1)
 {
 }
 
@@ -368,10 +385,11 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             return false;
         if (m_TargetPlatform != kTargetPlatform)
         {
-            LogError(FormatString("The file can not be loaded because it was created for another build target that is "
-                                  "not compatible with this platform.\nPlease make sure to build AssetBundles using the "
-                                  "build target platform that it is used by.\nFile's Build target is: %d\n",
-                                  m_TargetPlatform));
+            LogError(
+                FormatString("The file can not be loaded because it was created for another build target that is "
+                             "not compatible with this platform.\nPlease make sure to build AssetBundles using the "
+                             "build target platform that it is used by.\nFile's Build target is: %d\n",
+                             m_TargetPlatform));
             return false;
         }
     }
@@ -502,7 +520,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     {
         const size_t lineFeed = engineVersion.find('\n');
         const bool match = lineFeed != std::string_view::npos ? engineVersion.substr(lineFeed + 1) == "2"
-                                                               : engineVersion == kEngineVersion;
+                                                              : engineVersion == kEngineVersion;
         if (!match)
         {
             const std::string text(engineVersion);
@@ -756,7 +774,8 @@ ExternalReference& SerializedFile::AppendExternal()
 {
     if (m_ExternalCount == m_ExternalBlocks.size() * kExternalBlockSize)
         m_ExternalBlocks.emplace_back(new ExternalReference[kExternalBlockSize]);
-    ExternalReference& slot = m_ExternalBlocks[m_ExternalCount / kExternalBlockSize][m_ExternalCount % kExternalBlockSize];
+    ExternalReference& slot =
+        m_ExternalBlocks[m_ExternalCount / kExternalBlockSize][m_ExternalCount % kExternalBlockSize];
     ++m_ExternalCount;
     return slot;
 }

@@ -35,7 +35,8 @@ class CacheReaderBase;
 class ResourceImage;
 class TypeTree;
 class TypeTreeReadTransfer;
-template<bool kSwap> class BinaryReadTransfer;
+template<bool kSwap>
+class BinaryReadTransfer;
 struct RTTI;
 
 // One stored layout of the file.
@@ -47,28 +48,28 @@ struct SerializedTypeEntry
     SerializedTypeEntry& operator=(SerializedTypeEntry&&) noexcept;
 
     int32_t classID;
-    const RTTI* type;              // null when no native class has classID
+    const RTTI* type; // null when no native class has classID
     uint32_t scriptIDHash[4];
     uint32_t typeHash[4];
     bool stripped;
-    bool compareLayout;            // the stored tree may be compared with the running class
-    int16_t scriptTypeIndex;       // -1 none
+    bool compareLayout;      // the stored tree may be compared with the running class
+    int16_t scriptTypeIndex; // -1 none
     // Null without type trees; entries split from one stored type (FindOrAddType) share its tree.
     std::shared_ptr<const TypeTree> tree;
-    int32_t compareState;          // -1 not compared, 0 equal to the running layout, 1 differs
+    int32_t compareState; // -1 not compared, 0 equal to the running layout, 1 differs
 };
 
 struct ObjectEntry
 {
     int64_t pathID;
-    uint32_t byteStart;            // absolute from the file's base (data offset added)
+    uint32_t byteStart; // absolute from the file's base (data offset added)
     uint32_t byteSize;
     uint32_t typeIndex;
 };
 
 struct ScriptTypeReference
 {
-    int32_t localSerializedFileIndex;   // 0 this file, n external n-1
+    int32_t localSerializedFileIndex; // 0 this file, n external n-1
     int64_t localIdentifierInFile;
 };
 
@@ -112,7 +113,7 @@ public:
         kExternalBlockSize = 1024,
         kObjectAlignment = 8,
     };
-    static const char* const kEngineVersion;   // "5.5.0p2"
+    static const char* const kEngineVersion; // "5.5.0p2"
 
     static SerializedFile* Create();
     // 0 read, 1 format too new, -1 invalid. The reader owns the three images (any may be null)

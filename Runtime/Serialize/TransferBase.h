@@ -54,13 +54,13 @@ typedef uint32_t TransferMetaFlags;
 enum : TransferMetaFlags
 {
     kNoTransferFlags = 0,
-    kHideInEditorMask = 0x1,               // also marks the "Array" node of strings
+    kHideInEditorMask = 0x1, // also marks the "Array" node of strings
     kNotEditableMask = 0x10,
-    kStrongPPtrMask = 0x40,                // an owning reference: identifier collection follows it
+    kStrongPPtrMask = 0x40, // an owning reference: identifier collection follows it
     kTreatIntegerValueAsBoolean = 0x100,
     kDebugPropertyMask = 0x1000,
-    kAlignBytesFlag = 0x4000,              // the stream is aligned to 4 after this field
-    kAnyChildUsesAlignBytesFlag = 0x8000,  // some descendant aligns: not one fixed-size block
+    kAlignBytesFlag = 0x4000,             // the stream is aligned to 4 after this field
+    kAnyChildUsesAlignBytesFlag = 0x8000, // some descendant aligns: not one fixed-size block
     kSkipOnOptionFlag = 0x80000,
     kFlowStyleFlag = 0x200000,
     kBitwiseDifferencesFlag = 0x400000,

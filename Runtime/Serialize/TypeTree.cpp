@@ -65,8 +65,11 @@ TypeTree::TypeTree(MemLabelIdentifier label)
 }
 
 TypeTree::TypeTree(const TypeTree& other)
-    : m_Nodes(other.m_Nodes), m_Strings(other.m_Strings), m_ByteOffsets(other.m_ByteOffsets), m_LayoutMemo(nullptr),
-      m_Extents(nullptr)
+    : m_Nodes(other.m_Nodes)
+    , m_Strings(other.m_Strings)
+    , m_ByteOffsets(other.m_ByteOffsets)
+    , m_LayoutMemo(nullptr)
+    , m_Extents(nullptr)
 {
 }
 
@@ -101,7 +104,8 @@ void TypeTree::SetLayoutMemo(uint32_t node, uint64_t value) const
     if (memo == nullptr)
     {
         const size_t count = m_Nodes.size();
-        void* memory = LabeledMalloc(count * sizeof(std::atomic<uint64_t>), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
+        void* memory =
+            LabeledMalloc(count * sizeof(std::atomic<uint64_t>), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
         std::atomic<uint64_t>* fresh = static_cast<std::atomic<uint64_t>*>(memory);
         for (size_t i = 0; i < count; ++i)
             new (&fresh[i]) std::atomic<uint64_t>(0);
@@ -154,8 +158,8 @@ const TypeTreeNodeExtent* TypeTree::GetExtents() const
 TypeTreeNodeExtent* TypeTree::BuildExtents() const
 {
     const uint32_t count = static_cast<uint32_t>(m_Nodes.size());
-    void* memory = LabeledMalloc(count * sizeof(TypeTreeNodeExtent), 16, m_Nodes.get_memory_label(), 0, __FILE__,
-                                 __LINE__);
+    void* memory =
+        LabeledMalloc(count * sizeof(TypeTreeNodeExtent), 16, m_Nodes.get_memory_label(), 0, __FILE__, __LINE__);
     TypeTreeNodeExtent* extents = static_cast<TypeTreeNodeExtent*>(memory);
     const TypeTreeNode* nodes = m_Nodes.data();
 
@@ -223,7 +227,8 @@ TypeTreeNodeExtent* TypeTree::BuildExtents() const
         extent.runEnd = next == TypeTreeNodeExtent::kNone ? TypeTreeNodeExtent::kNone : extents[next].runEnd;
         for (uint64_t r = 0; r < 4; ++r)
         {
-            const uint64_t after = next == TypeTreeNodeExtent::kNone ? 0 : extents[next].runSpan[(r + extent.span[r]) & 3];
+            const uint64_t after =
+                next == TypeTreeNodeExtent::kNone ? 0 : extents[next].runSpan[(r + extent.span[r]) & 3];
             extent.runSpan[r] = Far(extent.span[r], after);
         }
     }

@@ -35,8 +35,8 @@ struct TypeTreeNode
     uint8_t m_IsArray;        // 1 for an "Array" node
     uint32_t m_TypeStrOffset; // string offsets (kCommonStringBit: common-string block)
     uint32_t m_NameStrOffset;
-    int32_t m_ByteSize;       // -1 when variable
-    int32_t m_Index;          // running number given by the build; -1 when none
+    int32_t m_ByteSize; // -1 when variable
+    int32_t m_Index;    // running number given by the build; -1 when none
     uint32_t m_MetaFlag;
 };
 static_assert(sizeof(TypeTreeNode) == 24, "the blob form stores nodes as 24 bytes");
@@ -51,11 +51,11 @@ struct TypeTreeNodeExtent
     // Distances are capped here, beyond any object's data, so sums of them never wrap.
     static constexpr uint64_t kFar = uint64_t(1) << 48;
 
-    uint64_t minimumSize;  // the fewest stored bytes the node takes (a node that reads counts: >= 4)
-    uint64_t span[4];      // nodes that read no count: from start p to the end of the node, by p % 4
-    uint64_t runSpan[4];   // the same over this node and its next siblings up to runEnd
-    uint32_t nextSibling;  // kNone: the last child of its parent
-    uint32_t runEnd;       // the first sibling from this node on that reads counts (kNone: none)
+    uint64_t minimumSize; // the fewest stored bytes the node takes (a node that reads counts: >= 4)
+    uint64_t span[4];     // nodes that read no count: from start p to the end of the node, by p % 4
+    uint64_t runSpan[4];  // the same over this node and its next siblings up to runEnd
+    uint32_t nextSibling; // kNone: the last child of its parent
+    uint32_t runEnd;      // the first sibling from this node on that reads counts (kNone: none)
     bool readsCounts;
 };
 

@@ -1,8 +1,13 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, uint32_t flags)
-    : m_Tree(tree), m_Open(kMemTempAlloc), m_ObjectBase(nullptr), m_ObjectSize(0), m_InstanceBase(nullptr),
-      m_InstanceSize(0), m_IndexCounter(0)
+    : m_Tree(tree)
+    , m_Open(kMemTempAlloc)
+    , m_ObjectBase(nullptr)
+    , m_ObjectSize(0)
+    , m_InstanceBase(nullptr)
+    , m_InstanceSize(0)
+    , m_IndexCounter(0)
 {
     m_Flags = flags;
     m_Open.reserve(16);
@@ -33,7 +38,8 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
     {
         const uint32_t parent = m_Open.back().node;
         it = m_Tree.AddChildNode(TypeTreeIterator(&m_Tree, parent));
-        m_Tree.GetNode(it).m_MetaFlag = (metaFlags | Node(parent).m_MetaFlag) & ~static_cast<uint32_t>(kAnyChildUsesAlignBytesFlag);
+        m_Tree.GetNode(it).m_MetaFlag =
+            (metaFlags | Node(parent).m_MetaFlag) & ~static_cast<uint32_t>(kAnyChildUsesAlignBytesFlag);
     }
     m_Tree.SetTypeName(it, typeName);
     m_Tree.SetName(it, name);

@@ -130,7 +130,7 @@ private:
     TypeTreeNode& Node(uint32_t index) { return m_Tree.GetNode(TypeTreeIterator(&m_Tree, index)); }
 
     TypeTree& m_Tree;
-    dynamic_array<OpenNode> m_Open;   // the open nodes, root first; the last is current
+    dynamic_array<OpenNode> m_Open; // the open nodes, root first; the last is current
     const uint8_t* m_ObjectBase;
     int32_t m_ObjectSize;
     const uint8_t* m_InstanceBase;

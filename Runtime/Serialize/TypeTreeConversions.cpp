@@ -29,7 +29,8 @@ ConversionTables& GetOrCreateTables()
     ConversionTables* tables = s_Tables.load(std::memory_order_acquire);
     if (tables == nullptr)
     {
-        void* memory = LabeledNew(sizeof(ConversionTables), kMemSerialization, alignof(ConversionTables) < 16 ? 16 : alignof(ConversionTables), __FILE__, __LINE__);
+        void* memory = LabeledNew(sizeof(ConversionTables), kMemSerialization,
+                                  alignof(ConversionTables) < 16 ? 16 : alignof(ConversionTables), __FILE__, __LINE__);
         tables = new (memory) ConversionTables();
         s_Tables.store(tables, std::memory_order_release);
     }

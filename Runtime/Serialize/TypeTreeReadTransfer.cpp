@@ -23,7 +23,6 @@ namespace
 {
 constexpr uint32_t kNotOneBlock = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
 
-
 // A stored name against a running one: offsets decide when both are common strings (the block
 // holds each text once), text otherwise.
 inline bool SameName(const TypeTree& tree, uint32_t storedOffset, const char* text, uint32_t hint)
@@ -81,9 +80,17 @@ const uint32_t s_IntHint = TypeTreeReadTransfer::CommonTypeOffset("int");
 }
 
 TypeTreeReadTransfer::TypeTreeReadTransfer()
-    : m_ByteStart(0), m_ByteSize(0), m_Tree(nullptr), m_Nodes(nullptr), m_Extents(nullptr), m_NodeCount(0),
-      m_DidReadLastProperty(false),
-      m_TypelessDataPosition(0), m_SkippedFields(0), m_SequentialEnd(0), m_SequentialOutOfBounds(false)
+    : m_ByteStart(0)
+    , m_ByteSize(0)
+    , m_Tree(nullptr)
+    , m_Nodes(nullptr)
+    , m_Extents(nullptr)
+    , m_NodeCount(0)
+    , m_DidReadLastProperty(false)
+    , m_TypelessDataPosition(0)
+    , m_SkippedFields(0)
+    , m_SequentialEnd(0)
+    , m_SequentialOutOfBounds(false)
 {
 }
 
@@ -202,7 +209,8 @@ int TypeTreeReadTransfer::Find(const char* name, uint32_t nameHint, const char* 
             for (uint32_t child = FirstChild(parent.node); child != kNoNode; child = NextSibling(child))
             {
                 const char* childName = tree.GetString(Node(child).m_NameStrOffset);
-                if (TypeTreeReadTransfer::TextEquals(childName, name) || (oldNames != nullptr && oldNames->count(childName) != 0))
+                if (TypeTreeReadTransfer::TextEquals(childName, name) ||
+                    (oldNames != nullptr && oldNames->count(childName) != 0))
                 {
                     match = child;
                     break;
@@ -431,7 +439,8 @@ size_t TypeTreeReadTransfer::SkipStoredElements(uint32_t element, size_t positio
 bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
 {
     count = 0;
-    if (FindField(name, typeName, typeName[0] == 'A' && std::strcmp(typeName, "Array") == 0 ? s_ArrayHint : 0, nullptr, 0) == 0)
+    if (FindField(name, typeName, typeName[0] == 'A' && std::strcmp(typeName, "Array") == 0 ? s_ArrayHint : 0, nullptr,
+                  0) == 0)
         return false;
     const size_t arrayIndex = m_Positions.size() - 1;
     int32_t stored = 0;
@@ -544,7 +553,8 @@ bool TypeTreeReadTransfer::IsSameLayout(const TypeTreeIterator& stored, const Ty
 {
     const TypeTreeNode& a = stored.GetNode();
     const TypeTreeNode& b = running.GetNode();
-    if (a.m_ByteSize != b.m_ByteSize || a.m_Version != b.m_Version || !TypeTreeReadTransfer::TextEquals(stored.TypeName(), running.TypeName()))
+    if (a.m_ByteSize != b.m_ByteSize || a.m_Version != b.m_Version ||
+        !TypeTreeReadTransfer::TextEquals(stored.TypeName(), running.TypeName()))
         return false;
     TypeTreeIterator ca = stored.Children();
     TypeTreeIterator cb = running.Children();

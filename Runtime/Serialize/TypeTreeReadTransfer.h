@@ -89,15 +89,14 @@ public:
                                 TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         ConversionFunction* converter;
-        const int result = FindField(name, typeName, TypeHint<T>(typeName), &converter,
-                                     SerializeTraits<T>::IsBasicType() ? 0 : 1);
+        const int result =
+            FindField(name, typeName, TypeHint<T>(typeName), &converter, SerializeTraits<T>::IsBasicType() ? 0 : 1);
         if (result == 0)
             return;
         if constexpr (!SerializeTraits<T>::IsBasicType())
         {
             // A whole object (or value) stored exactly as the running code writes it: read in sequence.
-            if (result > 0 && m_Positions.size() == 1 &&
-                IsStoredAsRunningTree<T>([&](TypeTree& running) {
+            if (result > 0 && m_Positions.size() == 1 && IsStoredAsRunningTree<T>([&](TypeTree& running) {
                     T value = T();
                     TypeTreeBuildTransfer build(running, m_Flags);
                     build.TransferWithTypeString(value, name, typeName);
@@ -279,13 +278,13 @@ private:
     struct PositionEntry
     {
         uint32_t node;
-        uint32_t searchNode;      // where the next child search starts (kNoNode: after the last)
-        size_t position;          // absolute position of the field's stored data
+        uint32_t searchNode; // where the next child search starts (kNoNode: after the last)
+        size_t position;     // absolute position of the field's stored data
         size_t searchPosition;
-        size_t knownEnd;          // where the field's data ends, when the array code knows it
-        uint32_t furthestNode;    // the furthest child whose position is known (kNoNode: none yet)
+        size_t knownEnd;       // where the field's data ends, when the array code knows it
+        uint32_t furthestNode; // the furthest child whose position is known (kNoNode: none yet)
         size_t furthestPosition;
-        const char* typeName;     // the running type name
+        const char* typeName; // the running type name
         int32_t expectedVersion;
     };
     struct ArrayEntry
@@ -328,11 +327,10 @@ private:
                 TextEquals(m_Tree->GetString(Node(child).m_NameStrOffset), name))
             {
                 const TypeTreeNode& node = Node(child);
-                const bool typeMatches =
-                    (compoundMarker & 1) != 0 ||
-                    (typeHint != 0 && (node.m_TypeStrOffset & TypeTree::kCommonStringBit) != 0
-                         ? node.m_TypeStrOffset == typeHint
-                         : TextEquals(m_Tree->GetString(node.m_TypeStrOffset), typeName));
+                const bool typeMatches = (compoundMarker & 1) != 0 ||
+                                         (typeHint != 0 && (node.m_TypeStrOffset & TypeTree::kCommonStringBit) != 0
+                                              ? node.m_TypeStrOffset == typeHint
+                                              : TextEquals(m_Tree->GetString(node.m_TypeStrOffset), typeName));
                 if (typeMatches)
                 {
                     m_DidReadLastProperty = false;
@@ -356,6 +354,7 @@ private:
         }
         return Find(name, 0, typeName, typeHint, converter, compoundMarker);
     }
+
 public:
     // Field names are short: a byte loop beats a library call.
     static bool TextEquals(const char* a, const char* b)
@@ -538,7 +537,6 @@ private:
 };
 
 // ---- Arrays ------------------------------------------------------------------------------------
-
 
 template<class Element>
 void TypeTreeReadTransfer::TransferContiguousElements(Element* elements, int32_t count)

@@ -16,4 +16,4 @@ public:
 private:
     scriptrt::Ref<System::String> m_oldName;
 };
-}  // namespace QuellinEngine::Serialization
+} // namespace QuellinEngine::Serialization

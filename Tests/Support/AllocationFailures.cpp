@@ -47,7 +47,8 @@ AllocationFailures::AllocationFailures(std::initializer_list<MemLabelIdentifier>
         if (inner == nullptr)
         {
             // A test that cannot inject failures would pass without running its failure path.
-            std::fprintf(stderr, "AllocationFailures: label %d has no allocator to wrap (is the memory manager started?)\n",
+            std::fprintf(stderr,
+                         "AllocationFailures: label %d has no allocator to wrap (is the memory manager started?)\n",
                          static_cast<int>(label));
             std::abort();
         }

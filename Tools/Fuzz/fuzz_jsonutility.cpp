@@ -22,7 +22,6 @@ ScriptingClassPtr GUIStyleClass()
     return QuellinEngine::GUIStyle::Class();
 }
 
-
 ScriptingClassPtr PickClass(uint8_t selector)
 {
     switch (selector % 5)
@@ -42,7 +41,7 @@ std::vector<char> Buffer(const char* data, size_t size)
     buffer.push_back('\0');
     return buffer;
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (object == nullptr)
     {
         if (error.empty())
-            std::abort();   // no object must come with the reason
+            std::abort(); // no object must come with the reason
         return 0;
     }
 
@@ -78,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> again = Buffer(first.c_str(), first.size());
     ScriptingObjectPtr copy = JsonUtility::FromJsonNew(again.data(), klass, error, 0);
     if (copy == nullptr)
-        std::abort();   // written text that does not read back
+        std::abort(); // written text that does not read back
     EngineString second;
     JsonUtility::ToJson(copy, second, (size & 1) != 0, 0);
     if (first.size() != second.size() || std::memcmp(first.c_str(), second.c_str(), first.size()) != 0)
-        std::abort();   // a value that does not survive its own round trip
+        std::abort(); // a value that does not survive its own round trip
 
     // Keep the heap and the native records of curves and styles from growing across runs.
     static unsigned runs = 0;

@@ -202,58 +202,58 @@ void WriteSerializedFiles(const std::filesystem::path& directory)
     GenerateTypeTree(*first, namedTree, kFileFlags);
 
     for (int version = 8; version <= 17; ++version)
-    for (bool bigEndian : {false, true})
-    for (bool trees : {true, false})
-    {
-        if (!trees && version < 13)
-            continue;
-        SerializedFileWriter::Settings settings;
-        settings.formatVersion = version;
-        settings.bigEndian = bigEndian;
-        settings.typeTrees = trees;
-        SerializedFileWriter writer(settings);
-        for (Object* object : {first, second})
-        {
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            WriteObjectToMemory(*object, bytes, kFileFlags);
-            if (bigEndian)
-                SwapToBigEndian(namedTree, bytes);
-            writer.AddRawObject(0, 360, bytes.data(), bytes.size(), trees ? &namedTree : nullptr);
-        }
-        int16_t script = -1;
-        if (version >= 11)
-        {
-            // The built-in terrain script of the default resources: the behaviour becomes a terrain.
-            writer.AddExternal("library/quellin default resources", GUID{{0, 0, 14, 0}}, 0);
-            script = writer.AddScriptType(1, 12000);
-        }
-        if (trees)
-        {
-            AddScriptBehaviour(writer, version, bigEndian, script);
-            if (version >= 16)
-                AddNamedObjectWithGrid(writer, bigEndian);
-        }
-        // A legacy audio class, remapped when read.
-        const uint8_t legacy[8] = {1, 0, 0, 0, 2, 0, 0, 0};
-        TypeTree legacyTree;
-        legacyTree.SetName(legacyTree.Root(), "Base");
-        legacyTree.SetTypeName(legacyTree.Root(), "AudioMixerLegacy");
-        AddStoredNode(legacyTree, legacyTree.Root(), "m_A", "int", 4);
-        AddStoredNode(legacyTree, legacyTree.Root(), "m_B", "int", 4);
-        writer.AddRawObject(0, 241, legacy, sizeof(legacy), trees ? &legacyTree : nullptr);
+        for (bool bigEndian : {false, true})
+            for (bool trees : {true, false})
+            {
+                if (!trees && version < 13)
+                    continue;
+                SerializedFileWriter::Settings settings;
+                settings.formatVersion = version;
+                settings.bigEndian = bigEndian;
+                settings.typeTrees = trees;
+                SerializedFileWriter writer(settings);
+                for (Object* object : {first, second})
+                {
+                    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                    WriteObjectToMemory(*object, bytes, kFileFlags);
+                    if (bigEndian)
+                        SwapToBigEndian(namedTree, bytes);
+                    writer.AddRawObject(0, 360, bytes.data(), bytes.size(), trees ? &namedTree : nullptr);
+                }
+                int16_t script = -1;
+                if (version >= 11)
+                {
+                    // The built-in terrain script of the default resources: the behaviour becomes a terrain.
+                    writer.AddExternal("library/quellin default resources", GUID{{0, 0, 14, 0}}, 0);
+                    script = writer.AddScriptType(1, 12000);
+                }
+                if (trees)
+                {
+                    AddScriptBehaviour(writer, version, bigEndian, script);
+                    if (version >= 16)
+                        AddNamedObjectWithGrid(writer, bigEndian);
+                }
+                // A legacy audio class, remapped when read.
+                const uint8_t legacy[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+                TypeTree legacyTree;
+                legacyTree.SetName(legacyTree.Root(), "Base");
+                legacyTree.SetTypeName(legacyTree.Root(), "AudioMixerLegacy");
+                AddStoredNode(legacyTree, legacyTree.Root(), "m_A", "int", 4);
+                AddStoredNode(legacyTree, legacyTree.Root(), "m_B", "int", 4);
+                writer.AddRawObject(0, 241, legacy, sizeof(legacy), trees ? &legacyTree : nullptr);
 
-        dynamic_array<uint8_t> file(kMemTempAlloc);
-        if (!writer.Write(file))
-        {
-            s_Failed = true;
-            continue;
-        }
-        const std::string name = "v" + std::to_string(version) + (bigEndian ? "-be" : "-le") +
-                                 (trees ? "-trees" : "-plain");
-        WriteSeed(directory, name, 0, file);
-        if (version == 17 && !bigEndian)
-            WriteSeed(directory, name + "-builtin", 1, file);
-    }
+                dynamic_array<uint8_t> file(kMemTempAlloc);
+                if (!writer.Write(file))
+                {
+                    s_Failed = true;
+                    continue;
+                }
+                const std::string name =
+                    "v" + std::to_string(version) + (bigEndian ? "-be" : "-le") + (trees ? "-trees" : "-plain");
+                WriteSeed(directory, name, 0, file);
+                if (version == 17 && !bigEndian)
+                    WriteSeed(directory, name + "-builtin", 1, file);
+            }
     Object::Destroy(first);
     Object::Destroy(second);
 }
@@ -311,8 +311,7 @@ void WriteBlobSeeds(const std::filesystem::path& directory, const std::string& n
         if (swap)
             SwapToBigEndian(tree, data);
         input.insert(input.end(), data.data(), data.size());
-        WriteSeed(directory, name + "-v" + std::to_string(kVersions[mode & 3]) + (swap ? "-swapped" : ""), mode,
-                  input);
+        WriteSeed(directory, name + "-v" + std::to_string(kVersions[mode & 3]) + (swap ? "-swapped" : ""), mode, input);
     }
 }
 

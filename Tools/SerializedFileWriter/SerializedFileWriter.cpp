@@ -67,7 +67,9 @@ void PutBigEndian32(uint8_t* at, uint32_t value)
 }
 
 SerializedFileWriter::SerializedFileWriter() = default;
-SerializedFileWriter::SerializedFileWriter(const Settings& settings) : m_Settings(settings) {}
+SerializedFileWriter::SerializedFileWriter(const Settings& settings) : m_Settings(settings)
+{
+}
 SerializedFileWriter::~SerializedFileWriter() = default;
 
 int64_t SerializedFileWriter::AddRawObject(int64_t pathID, int32_t classID, const void* bytes, size_t size,
@@ -125,7 +127,8 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out) const
     std::vector<const Entry*> objects;
     for (const Entry& entry : m_Entries)
         objects.push_back(&entry);
-    std::stable_sort(objects.begin(), objects.end(), [](const Entry* a, const Entry* b) { return a->pathID < b->pathID; });
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const Entry* a, const Entry* b) { return a->pathID < b->pathID; });
     for (size_t i = 1; i < objects.size(); ++i)
         if (objects[i]->pathID == objects[i - 1]->pathID)
         {

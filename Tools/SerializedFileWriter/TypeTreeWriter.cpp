@@ -68,7 +68,8 @@ bool TypeTreeWriter::WriteLegacy(const TypeTree& tree, dynamic_array<uint8_t>& o
     return true;
 }
 
-void TypeTreeWriter::WriteNodeLegacy(const TypeTreeIterator& it, dynamic_array<uint8_t>& out, int formatVersion, bool swap)
+void TypeTreeWriter::WriteNodeLegacy(const TypeTreeIterator& it, dynamic_array<uint8_t>& out, int formatVersion,
+                                     bool swap)
 {
     const TypeTreeNode& node = it.GetNode();
     AppendCString(out, it.TypeName());

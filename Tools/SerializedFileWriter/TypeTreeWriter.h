@@ -33,7 +33,8 @@ public:
     static bool WriteLegacy(const TypeTree& tree, dynamic_array<uint8_t>& out, int formatVersion, bool swap);
 
 private:
-    static void WriteNodeLegacy(const TypeTreeIterator& node, dynamic_array<uint8_t>& out, int formatVersion, bool swap);
+    static void WriteNodeLegacy(const TypeTreeIterator& node, dynamic_array<uint8_t>& out, int formatVersion,
+                                bool swap);
 };
 
 // Appends a node under `parent` (which must be the last open node: trees grow depth first), for

@@ -9,172 +9,183 @@
 using namespace scriptrt;
 using namespace RtTest;
 
-namespace {
+namespace
+{
 
 template<class T>
-void ExpectElementLayout(int64_t length) {
-  Ref<Array<T>> a = Array<T>::New(length);
-  ASSERT_TRUE(a);
-  const uint32_t s = ArrayElementSize(a->GetClassInfo());
-  EXPECT_EQ(s, sizeof(T));
-  auto* base = reinterpret_cast<char*>(a.get());
-  for (int64_t i = 0; i < length; ++i) {
-    EXPECT_EQ(reinterpret_cast<char*>(&a->data()[i]) - base, 32 + i * int64_t(s));
-    EXPECT_EQ(ArrayElementPtr(a.object(), i, s), base + 32 + i * s);
-  }
-  EXPECT_EQ(ArrayLength(a.object()), length);
-  EXPECT_EQ(*reinterpret_cast<int64_t*>(base + 24), length);   // the length word of the header
+void ExpectElementLayout(int64_t length)
+{
+    Ref<Array<T>> a = Array<T>::New(length);
+    ASSERT_TRUE(a);
+    const uint32_t s = ArrayElementSize(a->GetClassInfo());
+    EXPECT_EQ(s, sizeof(T));
+    auto* base = reinterpret_cast<char*>(a.get());
+    for (int64_t i = 0; i < length; ++i)
+    {
+        EXPECT_EQ(reinterpret_cast<char*>(&a->data()[i]) - base, 32 + i * int64_t(s));
+        EXPECT_EQ(ArrayElementPtr(a.object(), i, s), base + 32 + i * s);
+    }
+    EXPECT_EQ(ArrayLength(a.object()), length);
+    EXPECT_EQ(*reinterpret_cast<int64_t*>(base + 24), length); // the length word of the header
 }
 
-}  // namespace
+} // namespace
 
-TEST(Array, ElementsAt32PlusIndexTimesSize) {
-  ExpectElementLayout<int8_t>(5);
-  ExpectElementLayout<char16_t>(5);
-  ExpectElementLayout<double>(5);
-  ExpectElementLayout<Point>(5);
-  ExpectElementLayout<Holder>(3);
-  ExpectElementLayout<Ref<Unit>>(4);
-  ExpectElementLayout<Stance>(4);
-  ExpectElementLayout<Tiny>(7);
-  EXPECT_EQ(ArrayLengthSafe(nullptr), 0);
+TEST(Array, ElementsAt32PlusIndexTimesSize)
+{
+    ExpectElementLayout<int8_t>(5);
+    ExpectElementLayout<char16_t>(5);
+    ExpectElementLayout<double>(5);
+    ExpectElementLayout<Point>(5);
+    ExpectElementLayout<Holder>(3);
+    ExpectElementLayout<Ref<Unit>>(4);
+    ExpectElementLayout<Stance>(4);
+    ExpectElementLayout<Tiny>(7);
+    EXPECT_EQ(ArrayLengthSafe(nullptr), 0);
 }
 
-TEST(Array, ClassesTypesAndContents) {
-  Ref<Array<float>> a = Array<float>::New(3);
-  const ClassInfo* k = a->GetClassInfo();
-  EXPECT_EQ(k, ArrayClassGet(Core().single, 1));
-  EXPECT_EQ(k, Array<float>::Class());
-  EXPECT_STREQ(k->name, "Single[]");
-  EXPECT_STREQ(ClassGetFullName(k), "System.Single[]");
-  EXPECT_EQ(ClassGetParent(k), Core().array);
-  EXPECT_EQ(k->elementClass, Core().single);
-  EXPECT_TRUE(IsSubclassOf(k, Core().array));
-  EXPECT_TRUE(k->pointerFree);
-  EXPECT_FALSE(ArrayClassGet(Unit::Class(), 1)->pointerFree);
-  EXPECT_FALSE(ArrayClassGet(ClassOf<Holder>(), 1)->pointerFree);
-  EXPECT_EQ(ArrayClassGet(Core().single, 4), nullptr);
-  for (float v : *a) EXPECT_EQ(v, 0.0f);   // pointer-free arrays are cleared too
-  a[1] = 2.5f;
-  EXPECT_EQ(a->data()[1], 2.5f);
+TEST(Array, ClassesTypesAndContents)
+{
+    Ref<Array<float>> a = Array<float>::New(3);
+    const ClassInfo* k = a->GetClassInfo();
+    EXPECT_EQ(k, ArrayClassGet(Core().single, 1));
+    EXPECT_EQ(k, Array<float>::Class());
+    EXPECT_STREQ(k->name, "Single[]");
+    EXPECT_STREQ(ClassGetFullName(k), "System.Single[]");
+    EXPECT_EQ(ClassGetParent(k), Core().array);
+    EXPECT_EQ(k->elementClass, Core().single);
+    EXPECT_TRUE(IsSubclassOf(k, Core().array));
+    EXPECT_TRUE(k->pointerFree);
+    EXPECT_FALSE(ArrayClassGet(Unit::Class(), 1)->pointerFree);
+    EXPECT_FALSE(ArrayClassGet(ClassOf<Holder>(), 1)->pointerFree);
+    EXPECT_EQ(ArrayClassGet(Core().single, 4), nullptr);
+    for (float v : *a)
+        EXPECT_EQ(v, 0.0f); // pointer-free arrays are cleared too
+    a[1] = 2.5f;
+    EXPECT_EQ(a->data()[1], 2.5f);
 
-  Ref<Array<Ref<Unit>>> units = Array<Ref<Unit>>::New(2);
-  Ref<Unit> u = scriptrt::New<Unit>();
-  ArrayStoreReference(units.object(), 1, u.object());
-  EXPECT_EQ(units[1].get(), u.get());
-  EXPECT_EQ(ArrayLoadReference(units.object(), 1), u.object());
-  EXPECT_EQ(ArrayLoadReference(units.object(), 0), nullptr);
+    Ref<Array<Ref<Unit>>> units = Array<Ref<Unit>>::New(2);
+    Ref<Unit> u = scriptrt::New<Unit>();
+    ArrayStoreReference(units.object(), 1, u.object());
+    EXPECT_EQ(units[1].get(), u.get());
+    EXPECT_EQ(ArrayLoadReference(units.object(), 1), u.object());
+    EXPECT_EQ(ArrayLoadReference(units.object(), 0), nullptr);
 
-  Ref<Array<float>> b = Array<float>::New(3);
-  System::Array::Copy(a, 0, b, 0, 3);
-  EXPECT_EQ(b[1], 2.5f);
-  System::Array::Clear(b, 1, 1);
-  EXPECT_EQ(b[1], 0.0f);
-  EXPECT_EQ(Array<int32_t>::New(0)->get_Length(), 0);
+    Ref<Array<float>> b = Array<float>::New(3);
+    System::Array::Copy(a, 0, b, 0, 3);
+    EXPECT_EQ(b[1], 2.5f);
+    System::Array::Clear(b, 1, 1);
+    EXPECT_EQ(b[1], 0.0f);
+    EXPECT_EQ(Array<int32_t>::New(0)->get_Length(), 0);
 }
 
-TEST(Array, RankTwoAndThreeAreRowMajor) {
-  Ref<Array2<int32_t>> g = Array2<int32_t>::New(3, 4);
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->get_Rank(), 2);
-  EXPECT_EQ(g->get_Length(), 12);
-  EXPECT_EQ(g->GetLength(0), 3);
-  EXPECT_EQ(g->GetLength(1), 4);
-  EXPECT_STREQ(g->GetClassInfo()->name, "Int32[,]");
-  EXPECT_EQ(g->GetClassInfo()->type.code, kTypeArray);
-  g->at(1, 2) = 7;
-  EXPECT_EQ(reinterpret_cast<char*>(&g->at(1, 2)) - reinterpret_cast<char*>(g.get()), 32 + (1 * 4 + 2) * 4);
-  EXPECT_EQ(g->data()[6], 7);
+TEST(Array, RankTwoAndThreeAreRowMajor)
+{
+    Ref<Array2<int32_t>> g = Array2<int32_t>::New(3, 4);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->get_Rank(), 2);
+    EXPECT_EQ(g->get_Length(), 12);
+    EXPECT_EQ(g->GetLength(0), 3);
+    EXPECT_EQ(g->GetLength(1), 4);
+    EXPECT_STREQ(g->GetClassInfo()->name, "Int32[,]");
+    EXPECT_EQ(g->GetClassInfo()->type.code, kTypeArray);
+    g->at(1, 2) = 7;
+    EXPECT_EQ(reinterpret_cast<char*>(&g->at(1, 2)) - reinterpret_cast<char*>(g.get()), 32 + (1 * 4 + 2) * 4);
+    EXPECT_EQ(g->data()[6], 7);
 
-  Ref<Array3<float>> c = Array3<float>::New(2, 3, 4);
-  c->at(1, 2, 3) = 1.0f;
-  EXPECT_EQ(c->data()[(1 * 3 + 2) * 4 + 3], 1.0f);
-  EXPECT_EQ(c->GetLength(2), 4);
-  auto* raw = static_cast<System::Array*>(ArrayNew3D(Core().single, 2, 3, 4));
-  EXPECT_EQ(raw->GetClassInfo(), c->GetClassInfo());
-  EXPECT_EQ(raw->get_Length(), 24);
+    Ref<Array3<float>> c = Array3<float>::New(2, 3, 4);
+    c->at(1, 2, 3) = 1.0f;
+    EXPECT_EQ(c->data()[(1 * 3 + 2) * 4 + 3], 1.0f);
+    EXPECT_EQ(c->GetLength(2), 4);
+    auto* raw = static_cast<System::Array*>(ArrayNew3D(Core().single, 2, 3, 4));
+    EXPECT_EQ(raw->GetClassInfo(), c->GetClassInfo());
+    EXPECT_EQ(raw->get_Length(), 24);
 }
 
-TEST(Box, ValueAtSixteenAndUnboxRules) {
-  Ref<System::Object> o = Box(int32_t(42));
-  EXPECT_EQ(o->GetClassInfo(), Core().int32);
-  EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o.get()) + 16), 42);
-  EXPECT_EQ(ObjectUnbox(o.object()), reinterpret_cast<char*>(o.get()) + 16);
-  EXPECT_EQ(Unbox<int32_t>(o), 42);
-  EXPECT_TRUE(o->ToString() == u"42");
-  EXPECT_TRUE(o->Equals(Box(int32_t(42))));
-  EXPECT_FALSE(o->Equals(Box(int64_t(42))));
-  EXPECT_EQ(o->GetHashCode(), 42);
+TEST(Box, ValueAtSixteenAndUnboxRules)
+{
+    Ref<System::Object> o = Box(int32_t(42));
+    EXPECT_EQ(o->GetClassInfo(), Core().int32);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o.get()) + 16), 42);
+    EXPECT_EQ(ObjectUnbox(o.object()), reinterpret_cast<char*>(o.get()) + 16);
+    EXPECT_EQ(Unbox<int32_t>(o), 42);
+    EXPECT_TRUE(o->ToString() == u"42");
+    EXPECT_TRUE(o->Equals(Box(int32_t(42))));
+    EXPECT_FALSE(o->Equals(Box(int64_t(42))));
+    EXPECT_EQ(o->GetHashCode(), 42);
 
-  Ref<System::Object> e = Box(Stance::Flee);
-  EXPECT_EQ(e->GetClassInfo(), ClassOf<Stance>());
-  EXPECT_TRUE(e->ToString() == u"Flee");
-  EXPECT_EQ(Unbox<int32_t>(e), 8);              // an enum unboxes to its underlying type
-  EXPECT_EQ(Unbox<Stance>(Box(int32_t(4))), Stance::Attack);
+    Ref<System::Object> e = Box(Stance::Flee);
+    EXPECT_EQ(e->GetClassInfo(), ClassOf<Stance>());
+    EXPECT_TRUE(e->ToString() == u"Flee");
+    EXPECT_EQ(Unbox<int32_t>(e), 8); // an enum unboxes to its underlying type
+    EXPECT_EQ(Unbox<Stance>(Box(int32_t(4))), Stance::Attack);
 
-  Point p{1.5f, -2.0f};
-  Ref<System::Object> bp = ValueBox(ClassOf<Point>(), &p);
-  EXPECT_EQ(Unbox<Point>(bp).y, -2.0f);
-  EXPECT_TRUE(bp->ToString() == u"RtTest.Point");
-  EXPECT_TRUE(Box(2.5)->ToString() == u"2.5");
-  EXPECT_TRUE(Box(true)->ToString() == u"True");
-  EXPECT_TRUE(Box(0.1f)->Equals(Box(0.1f)));
+    Point p{1.5f, -2.0f};
+    Ref<System::Object> bp = ValueBox(ClassOf<Point>(), &p);
+    EXPECT_EQ(Unbox<Point>(bp).y, -2.0f);
+    EXPECT_TRUE(bp->ToString() == u"RtTest.Point");
+    EXPECT_TRUE(Box(2.5)->ToString() == u"2.5");
+    EXPECT_TRUE(Box(true)->ToString() == u"True");
+    EXPECT_TRUE(Box(0.1f)->Equals(Box(0.1f)));
 
-  Ref<System::Object> zero(ObjectNew(ClassOf<Point>()));   // a zeroed box of a value type
-  EXPECT_EQ(Unbox<Point>(zero).x, 0.0f);
+    Ref<System::Object> zero(ObjectNew(ClassOf<Point>())); // a zeroed box of a value type
+    EXPECT_EQ(Unbox<Point>(zero).x, 0.0f);
 }
 
-TEST(Ref, NullAndBadCastsRaiseManagedExceptions) {
-  Ref<Unit> none;
-  Ref<Array<int32_t>> a = Array<int32_t>::New(2);
-  EXPECT_THAT(ThrownText([&] { none->Fire(); }), testing::StartsWith("System.NullReferenceException: "));
-  EXPECT_THAT(ThrownText([] { Unbox<float>(Box(int32_t(1))); }),
-              testing::MatchesRegex("System.InvalidCastException: .*System.Int32.*System.Single.*"));
-  EXPECT_THAT(ThrownText([] { Cast<Ship>(Ref<System::Object>(scriptrt::New<Unit>())); }),
-              testing::StartsWith("System.InvalidCastException: "));
-  EXPECT_THAT(ThrownText([&] { a[2] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
-  EXPECT_THAT(ThrownText([&] { a[-1] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
+TEST(Ref, NullAndBadCastsRaiseManagedExceptions)
+{
+    Ref<Unit> none;
+    Ref<Array<int32_t>> a = Array<int32_t>::New(2);
+    EXPECT_THAT(ThrownText([&] { none->Fire(); }), testing::StartsWith("System.NullReferenceException: "));
+    EXPECT_THAT(ThrownText([] { Unbox<float>(Box(int32_t(1))); }),
+                testing::MatchesRegex("System.InvalidCastException: .*System.Int32.*System.Single.*"));
+    EXPECT_THAT(ThrownText([] { Cast<Ship>(Ref<System::Object>(scriptrt::New<Unit>())); }),
+                testing::StartsWith("System.InvalidCastException: "));
+    EXPECT_THAT(ThrownText([&] { a[2] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
+    EXPECT_THAT(ThrownText([&] { a[-1] = 1; }), testing::StartsWith("System.IndexOutOfRangeException: "));
 }
 
-TEST(Ref, CastsInterfacesAndComparisons) {
-  Ref<Cruiser> c = Cruiser::New();
-  c->name = "Vigil"_s;
-  Ref<System::Object> o = c;
-  EXPECT_TRUE(Is<Ship>(o));
-  EXPECT_FALSE(Is<Fleet>(o));
-  EXPECT_EQ(As<Fleet>(o), nullptr);
-  EXPECT_EQ(Cast<Unit>(o).get(), static_cast<Unit*>(c.get()));
+TEST(Ref, CastsInterfacesAndComparisons)
+{
+    Ref<Cruiser> c = Cruiser::New();
+    c->name = "Vigil"_s;
+    Ref<System::Object> o = c;
+    EXPECT_TRUE(Is<Ship>(o));
+    EXPECT_FALSE(Is<Fleet>(o));
+    EXPECT_EQ(As<Fleet>(o), nullptr);
+    EXPECT_EQ(Cast<Unit>(o).get(), static_cast<Unit*>(c.get()));
 
-  // Interface references hold the object start and reach the interface subobject.
-  Ref<IDamageable> d = c;
-  EXPECT_EQ(d.object(), c.object());
-  EXPECT_EQ(d->TakeDamage(3), 7);
-  Ref<INamed> n = As<INamed>(o);
-  ASSERT_TRUE(n);
-  EXPECT_TRUE(n->Name() == u"Vigil");
-  EXPECT_EQ(static_cast<void*>(n.get()), static_cast<void*>(static_cast<INamed*>(c.get())));
-  Ref<IArmored> armored = As<IArmored>(Ref<System::Object>(scriptrt::New<Ship>()));
-  EXPECT_TRUE(armored);
-  EXPECT_EQ(As<INamed>(Ref<System::Object>(scriptrt::New<Ship>())), nullptr);
-  IDamageable* raw = c.get();
-  Ref<System::Object> back = Ref<IDamageable>(raw);
-  EXPECT_EQ(back.object(), c.object());
-  EXPECT_TRUE(d == Ref<Ship>(c));
-  EXPECT_FALSE(d == Ref<Ship>(scriptrt::New<Ship>()));
+    // Interface references hold the object start and reach the interface subobject.
+    Ref<IDamageable> d = c;
+    EXPECT_EQ(d.object(), c.object());
+    EXPECT_EQ(d->TakeDamage(3), 7);
+    Ref<INamed> n = As<INamed>(o);
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->Name() == u"Vigil");
+    EXPECT_EQ(static_cast<void*>(n.get()), static_cast<void*>(static_cast<INamed*>(c.get())));
+    Ref<IArmored> armored = As<IArmored>(Ref<System::Object>(scriptrt::New<Ship>()));
+    EXPECT_TRUE(armored);
+    EXPECT_EQ(As<INamed>(Ref<System::Object>(scriptrt::New<Ship>())), nullptr);
+    IDamageable* raw = c.get();
+    Ref<System::Object> back = Ref<IDamageable>(raw);
+    EXPECT_EQ(back.object(), c.object());
+    EXPECT_TRUE(d == Ref<Ship>(c));
+    EXPECT_FALSE(d == Ref<Ship>(scriptrt::New<Ship>()));
 }
 
-TEST(Ref, EngineObjectsCountAsNullOnceDestroyed) {
-  Ref<EngineChild> a = EngineChild::New();
-  Ref<EngineLike> b = EngineLike::New();
-  EXPECT_TRUE(a);
-  EXPECT_FALSE(a == b);
-  a->destroyed = true;
-  EXPECT_FALSE(a);
-  EXPECT_TRUE(a == nullptr);
-  EXPECT_NE(a.object(), nullptr);              // the managed object itself is still there
-  EXPECT_FALSE(a == b);
-  b->destroyed = true;
-  EXPECT_TRUE(a == b);                         // two destroyed objects compare equal, as two nulls
-  EXPECT_FALSE(Ref<System::Object>(a) == Ref<System::Object>(b));   // typed as Object: identity
-  EXPECT_FALSE(ReferenceEquals(Ref<EngineLike>(a), b));
+TEST(Ref, EngineObjectsCountAsNullOnceDestroyed)
+{
+    Ref<EngineChild> a = EngineChild::New();
+    Ref<EngineLike> b = EngineLike::New();
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(a == b);
+    a->destroyed = true;
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(a == nullptr);
+    EXPECT_NE(a.object(), nullptr); // the managed object itself is still there
+    EXPECT_FALSE(a == b);
+    b->destroyed = true;
+    EXPECT_TRUE(a == b);                                            // two destroyed objects compare equal, as two nulls
+    EXPECT_FALSE(Ref<System::Object>(a) == Ref<System::Object>(b)); // typed as Object: identity
+    EXPECT_FALSE(ReferenceEquals(Ref<EngineLike>(a), b));
 }

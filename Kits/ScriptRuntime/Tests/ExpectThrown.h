@@ -5,15 +5,21 @@
 #include "scriptrt/Exception.h"
 #include "scriptrt/String.h"
 
-namespace RtTest {
+namespace RtTest
+{
 
-template<class F> std::string ThrownText(F&& f) {
-  try {
-    f();
-  } catch (scriptrt::Catch<System::Exception> e) {
-    return e->ToString()->ToUTF8();
-  }
-  return "";
+template<class F>
+std::string ThrownText(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        return e->ToString()->ToUTF8();
+    }
+    return "";
 }
 
-}  // namespace RtTest
+} // namespace RtTest

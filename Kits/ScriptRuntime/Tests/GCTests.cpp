@@ -15,350 +15,408 @@
 using namespace scriptrt;
 using namespace RtTest;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kMarker = 0x5EA5;
 
 // Restores the stress interval a test changes.
-struct StressScope {
-  explicit StressScope(uint32_t every) : saved(GCStressInterval()) { SetGCStressInterval(every); }
-  ~StressScope() { SetGCStressInterval(saved); }
-  uint32_t saved;
+struct StressScope
+{
+    explicit StressScope(uint32_t every) : saved(GCStressInterval()) { SetGCStressInterval(every); }
+    ~StressScope() { SetGCStressInterval(saved); }
+    uint32_t saved;
 };
 
 // Allocates garbage of Unit's size so freed Units would be reused and overwritten.
-__attribute__((noinline)) void Churn(int count) {
-  for (int i = 0; i < count; ++i) {
-    Ref<Unit> u = scriptrt::New<Unit>();
-    u->hitPoints = -1;
-  }
+__attribute__((noinline)) void Churn(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<Unit> u = scriptrt::New<Unit>();
+        u->hitPoints = -1;
+    }
 }
 
 // Overwrites the stack below the caller so no stale copies of pointers survive there.
-__attribute__((noinline)) void ScrubStack() {
-  volatile char buffer[16384];
-  for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = 0;
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char buffer[16384];
+    for (size_t i = 0; i < sizeof buffer; ++i)
+        buffer[i] = 0;
 }
 
-void CollectSeveral() {
-  for (int i = 0; i < 4; ++i) {
-    ScrubStack();
+void CollectSeveral()
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        ScrubStack();
+        GCCollect();
+    }
+}
+
+__attribute__((noinline)) void MakeWeakHandles(uint32_t* handles, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Ref<Unit> u = scriptrt::New<Unit>();
+        handles[i] = GCHandleNewWeak(u.object());
+    }
+}
+
+__attribute__((noinline)) void MakeStrongHandles(uint32_t* handles, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Ref<Unit> u = scriptrt::New<Unit>();
+        u->hitPoints = kMarker + i;
+        handles[i] = GCHandleNew(u.object());
+    }
+}
+
+__attribute__((noinline)) void FillContainers(scriptrt::vector<Ref<Unit>>* list,
+                                              scriptrt::unordered_map<int32_t, Ref<Unit>>* map, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Ref<Unit> a = scriptrt::New<Unit>();
+        a->hitPoints = kMarker + i;
+        list->push_back(a);
+        Ref<Unit> b = scriptrt::New<Unit>();
+        b->hitPoints = -kMarker - i;
+        (*map)[i] = b;
+    }
+}
+
+__attribute__((noinline)) void MakeFinalizables(int n)
+{
+    for (int i = 0; i < n; ++i)
+        scriptrt::New<Finalizable>();
+}
+
+} // namespace
+
+TEST(GCHandle, NoneAndNull)
+{
+    EXPECT_EQ(GCHandleNew(nullptr), kNoGCHandle);
+    EXPECT_EQ(GCHandleNewWeak(nullptr), kNoGCHandle);
+    EXPECT_EQ(GCHandleGetTarget(kNoGCHandle), nullptr);
+    const uint32_t before = GCHandleCount();
+    LogCapture log;
+    GCHandleFree(kNoGCHandle); // ignored, silently
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(GCHandleCount(), before);
+}
+
+TEST(GCHandle, StrongAndWeakTargetsAndReuse)
+{
+    Ref<Unit> u = scriptrt::New<Unit>();
+    const uint32_t strong = GCHandleNew(u.object());
+    const uint32_t weak = GCHandleNewWeak(u.object());
+    EXPECT_NE(strong, kNoGCHandle);
+    EXPECT_NE(strong, weak);
+    EXPECT_FALSE(GCHandleIsWeak(strong));
+    EXPECT_TRUE(GCHandleIsWeak(weak));
+    EXPECT_EQ(GCHandleGetTarget(strong), u.object());
+    EXPECT_EQ(GCHandleGetTarget(weak), u.object());
     GCCollect();
-  }
+    EXPECT_EQ(GCHandleGetTarget(weak), u.object()); // still reachable from here
+    GCHandleFree(strong);
+    GCHandleFree(weak);
+    EXPECT_EQ(GCHandleGetTarget(strong), nullptr);
+
+    LogCapture log;
+    GCHandleFree(strong); // a second free is refused with a log line, nothing else
+    EXPECT_TRUE(log.Contains("not in use"));
+    const uint32_t again = GCHandleNew(u.object()); // freed slots are reused
+    EXPECT_TRUE(again == strong || again == (weak & 0x7FFFFFFFu));
+    GCHandleFree(again);
 }
 
-__attribute__((noinline)) void MakeWeakHandles(uint32_t* handles, int n) {
-  for (int i = 0; i < n; ++i) {
-    Ref<Unit> u = scriptrt::New<Unit>();
-    handles[i] = GCHandleNewWeak(u.object());
-  }
+TEST(GCHandle, WeakHandlesClearOnceUnreachable)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    constexpr int kCount = 16;
+    uint32_t handles[kCount];
+    MakeWeakHandles(handles, kCount);
+    CollectSeveral();
+    int cleared = 0;
+    for (uint32_t h : handles)
+        cleared += GCHandleGetTarget(h) == nullptr;
+    // Stack scanning is conservative: a stray word may keep one alive, never most of them.
+    EXPECT_GE(cleared, kCount * 3 / 4);
+    for (uint32_t h : handles)
+        GCHandleFree(h);
 }
 
-__attribute__((noinline)) void MakeStrongHandles(uint32_t* handles, int n) {
-  for (int i = 0; i < n; ++i) {
-    Ref<Unit> u = scriptrt::New<Unit>();
-    u->hitPoints = kMarker + i;
-    handles[i] = GCHandleNew(u.object());
-  }
+TEST(GCHandle, StrongHandlesKeepObjectsAliveUnderStress)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    StressScope stress(3);
+    constexpr int kCount = 64;
+    uint32_t handles[kCount];
+    MakeStrongHandles(handles, kCount);
+    Churn(1500);
+    CollectSeveral();
+    Churn(1500);
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* u = static_cast<Unit*>(GCHandleGetTarget(handles[i]));
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->hitPoints, kMarker + i);
+        EXPECT_EQ(u->GetClassInfo(), Unit::Class());
+        GCHandleFree(handles[i]);
+    }
 }
 
-__attribute__((noinline)) void FillContainers(scriptrt::vector<Ref<Unit>>* list, scriptrt::unordered_map<int32_t, Ref<Unit>>* map, int n) {
-  for (int i = 0; i < n; ++i) {
-    Ref<Unit> a = scriptrt::New<Unit>();
-    a->hitPoints = kMarker + i;
-    list->push_back(a);
-    Ref<Unit> b = scriptrt::New<Unit>();
-    b->hitPoints = -kMarker - i;
-    (*map)[i] = b;
-  }
+TEST(GCContainers, ObjectsHeldOnlyByRuntimeContainersSurvive)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    StressScope stress(25);
+    // The containers themselves live in malloc memory: only their scanned storage refers to the objects.
+    auto* list = new scriptrt::vector<Ref<Unit>>;
+    auto* map = new scriptrt::unordered_map<int32_t, Ref<Unit>>;
+    FillContainers(list, map, 200);
+    Churn(10000);
+    CollectSeveral();
+    Churn(10000);
+    ASSERT_EQ(list->size(), 200u);
+    for (int i = 0; i < 200; ++i)
+    {
+        EXPECT_EQ((*list)[size_t(i)]->hitPoints, kMarker + i);
+        EXPECT_EQ((*map)[i]->hitPoints, -kMarker - i);
+    }
+    delete list;
+    delete map;
 }
 
-__attribute__((noinline)) void MakeFinalizables(int n) {
-  for (int i = 0; i < n; ++i) scriptrt::New<Finalizable>();
-}
-
-}  // namespace
-
-TEST(GCHandle, NoneAndNull) {
-  EXPECT_EQ(GCHandleNew(nullptr), kNoGCHandle);
-  EXPECT_EQ(GCHandleNewWeak(nullptr), kNoGCHandle);
-  EXPECT_EQ(GCHandleGetTarget(kNoGCHandle), nullptr);
-  const uint32_t before = GCHandleCount();
-  LogCapture log;
-  GCHandleFree(kNoGCHandle);   // ignored, silently
-  EXPECT_EQ(log.Count(), 0u);
-  EXPECT_EQ(GCHandleCount(), before);
-}
-
-TEST(GCHandle, StrongAndWeakTargetsAndReuse) {
-  Ref<Unit> u = scriptrt::New<Unit>();
-  const uint32_t strong = GCHandleNew(u.object());
-  const uint32_t weak = GCHandleNewWeak(u.object());
-  EXPECT_NE(strong, kNoGCHandle);
-  EXPECT_NE(strong, weak);
-  EXPECT_FALSE(GCHandleIsWeak(strong));
-  EXPECT_TRUE(GCHandleIsWeak(weak));
-  EXPECT_EQ(GCHandleGetTarget(strong), u.object());
-  EXPECT_EQ(GCHandleGetTarget(weak), u.object());
-  GCCollect();
-  EXPECT_EQ(GCHandleGetTarget(weak), u.object());   // still reachable from here
-  GCHandleFree(strong);
-  GCHandleFree(weak);
-  EXPECT_EQ(GCHandleGetTarget(strong), nullptr);
-
-  LogCapture log;
-  GCHandleFree(strong);   // a second free is refused with a log line, nothing else
-  EXPECT_TRUE(log.Contains("not in use"));
-  const uint32_t again = GCHandleNew(u.object());   // freed slots are reused
-  EXPECT_TRUE(again == strong || again == (weak & 0x7FFFFFFFu));
-  GCHandleFree(again);
-}
-
-TEST(GCHandle, WeakHandlesClearOnceUnreachable) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  constexpr int kCount = 16;
-  uint32_t handles[kCount];
-  MakeWeakHandles(handles, kCount);
-  CollectSeveral();
-  int cleared = 0;
-  for (uint32_t h : handles) cleared += GCHandleGetTarget(h) == nullptr;
-  // Stack scanning is conservative: a stray word may keep one alive, never most of them.
-  EXPECT_GE(cleared, kCount * 3 / 4);
-  for (uint32_t h : handles) GCHandleFree(h);
-}
-
-TEST(GCHandle, StrongHandlesKeepObjectsAliveUnderStress) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  StressScope stress(3);
-  constexpr int kCount = 64;
-  uint32_t handles[kCount];
-  MakeStrongHandles(handles, kCount);
-  Churn(1500);
-  CollectSeveral();
-  Churn(1500);
-  for (int i = 0; i < kCount; ++i) {
-    auto* u = static_cast<Unit*>(GCHandleGetTarget(handles[i]));
-    ASSERT_NE(u, nullptr);
-    EXPECT_EQ(u->hitPoints, kMarker + i);
-    EXPECT_EQ(u->GetClassInfo(), Unit::Class());
-    GCHandleFree(handles[i]);
-  }
-}
-
-TEST(GCContainers, ObjectsHeldOnlyByRuntimeContainersSurvive) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  StressScope stress(25);
-  // The containers themselves live in malloc memory: only their scanned storage refers to the objects.
-  auto* list = new scriptrt::vector<Ref<Unit>>;
-  auto* map = new scriptrt::unordered_map<int32_t, Ref<Unit>>;
-  FillContainers(list, map, 200);
-  Churn(10000);
-  CollectSeveral();
-  Churn(10000);
-  ASSERT_EQ(list->size(), 200u);
-  for (int i = 0; i < 200; ++i) {
-    EXPECT_EQ((*list)[size_t(i)]->hitPoints, kMarker + i);
-    EXPECT_EQ((*map)[i]->hitPoints, -kMarker - i);
-  }
-  delete list;
-  delete map;
-}
-
-TEST(GCStress, StressIntervalCollects) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  StressScope stress(10);
-  const int64_t before = GCCollectionCount();
-  Churn(100);
-  EXPECT_GE(GCCollectionCount() - before, 9);
+TEST(GCStress, StressIntervalCollects)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    StressScope stress(10);
+    const int64_t before = GCCollectionCount();
+    Churn(100);
+    EXPECT_GE(GCCollectionCount() - before, 9);
 }
 
 // Sets the two collector variables for one case and puts back what the test program ran with.
-struct CollectorEnvironmentScope {
-  CollectorEnvironmentScope(const char* heapMB, const char* stress) {
-    Set("SCRIPTRT_GC_INITIAL_HEAP_MB", heapMB, savedHeap);
-    Set("SCRIPTRT_GC_STRESS", stress, savedStress);
-  }
-  ~CollectorEnvironmentScope() {
-    Restore("SCRIPTRT_GC_INITIAL_HEAP_MB", savedHeap);
-    Restore("SCRIPTRT_GC_STRESS", savedStress);
-  }
-  static void Set(const char* name, const char* value, std::optional<std::string>& saved) {
-    if (const char* old = getenv(name)) saved = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  static void Restore(const char* name, const std::optional<std::string>& saved) {
-    if (saved) setenv(name, saved->c_str(), 1);
-    else unsetenv(name);
-  }
-  std::optional<std::string> savedHeap, savedStress;
+struct CollectorEnvironmentScope
+{
+    CollectorEnvironmentScope(const char* heapMB, const char* stress)
+    {
+        Set("SCRIPTRT_GC_INITIAL_HEAP_MB", heapMB, savedHeap);
+        Set("SCRIPTRT_GC_STRESS", stress, savedStress);
+    }
+    ~CollectorEnvironmentScope()
+    {
+        Restore("SCRIPTRT_GC_INITIAL_HEAP_MB", savedHeap);
+        Restore("SCRIPTRT_GC_STRESS", savedStress);
+    }
+    static void Set(const char* name, const char* value, std::optional<std::string>& saved)
+    {
+        if (const char* old = getenv(name))
+            saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    static void Restore(const char* name, const std::optional<std::string>& saved)
+    {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> savedHeap, savedStress;
 };
 
-TEST(GCStress, EnvironmentSettingsOutOfRangeKeepTheDefaultWithOneWarning) {
-  struct Case {
-    const char* heapMB;   // null: unset
-    const char* stress;
-    size_t expectedHeapMB;
-    uint32_t expectedStress;
-    const char* warningPart;   // null: no line at all
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, 48, 0, nullptr},
-      {"", "", 48, 0, nullptr},
-      {"256", "7", 256, 7, nullptr},
-      {"0", "0", 0, 0, nullptr},
-      {"1048576", "4294967295", 1048576, 4294967295u, nullptr},
-      {"-5", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"-5\" is not a whole number from 0 to 1048576; using 48"},
-      {"1048577", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"1048577\""},
-      {"18446744073709551616", nullptr, 48, 0, "\"18446744073709551616\" is not a whole number"},
-      {"64MB", nullptr, 48, 0, "\"64MB\""},
-      {" 64", nullptr, 48, 0, "\" 64\""},
-      {nullptr, "4294967296", 48, 0, "SCRIPTRT_GC_STRESS=\"4294967296\" is not a whole number from 0 to 4294967295; using 0"},
-      {nullptr, "-1", 48, 0, "SCRIPTRT_GC_STRESS=\"-1\""},
-      {nullptr, "+7", 48, 0, "SCRIPTRT_GC_STRESS=\"+7\""},
-      {nullptr, "7.5", 48, 0, "SCRIPTRT_GC_STRESS=\"7.5\""},
-      {nullptr, "0x10", 48, 0, "SCRIPTRT_GC_STRESS=\"0x10\""},
-      {nullptr, "99999999999999999999999999999", 48, 0, "SCRIPTRT_GC_STRESS=\"99999999999999999999999999999\""},
-  };
-  for (const Case& c : cases) {
-    const std::string label = std::string(c.heapMB ? c.heapMB : "(unset)") + " / " + (c.stress ? c.stress : "(unset)");
-    CollectorEnvironmentScope environment(c.heapMB, c.stress);
-    LogCapture log;
-    const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
-    EXPECT_EQ(settings.initialHeapMB, c.expectedHeapMB) << label;
-    EXPECT_EQ(settings.stressInterval, c.expectedStress) << label;
-    EXPECT_EQ(log.Count(), c.warningPart ? 1u : 0u) << label;
-    if (c.warningPart) {
-      EXPECT_TRUE(log.Contains(c.warningPart)) << label;
+TEST(GCStress, EnvironmentSettingsOutOfRangeKeepTheDefaultWithOneWarning)
+{
+    struct Case
+    {
+        const char* heapMB; // null: unset
+        const char* stress;
+        size_t expectedHeapMB;
+        uint32_t expectedStress;
+        const char* warningPart; // null: no line at all
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 48, 0, nullptr},
+        {"", "", 48, 0, nullptr},
+        {"256", "7", 256, 7, nullptr},
+        {"0", "0", 0, 0, nullptr},
+        {"1048576", "4294967295", 1048576, 4294967295u, nullptr},
+        {"-5", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"-5\" is not a whole number from 0 to 1048576; using 48"},
+        {"1048577", nullptr, 48, 0, "SCRIPTRT_GC_INITIAL_HEAP_MB=\"1048577\""},
+        {"18446744073709551616", nullptr, 48, 0, "\"18446744073709551616\" is not a whole number"},
+        {"64MB", nullptr, 48, 0, "\"64MB\""},
+        {" 64", nullptr, 48, 0, "\" 64\""},
+        {nullptr, "4294967296", 48, 0,
+         "SCRIPTRT_GC_STRESS=\"4294967296\" is not a whole number from 0 to 4294967295; using 0"},
+        {nullptr, "-1", 48, 0, "SCRIPTRT_GC_STRESS=\"-1\""},
+        {nullptr, "+7", 48, 0, "SCRIPTRT_GC_STRESS=\"+7\""},
+        {nullptr, "7.5", 48, 0, "SCRIPTRT_GC_STRESS=\"7.5\""},
+        {nullptr, "0x10", 48, 0, "SCRIPTRT_GC_STRESS=\"0x10\""},
+        {nullptr, "99999999999999999999999999999", 48, 0, "SCRIPTRT_GC_STRESS=\"99999999999999999999999999999\""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label =
+            std::string(c.heapMB ? c.heapMB : "(unset)") + " / " + (c.stress ? c.stress : "(unset)");
+        CollectorEnvironmentScope environment(c.heapMB, c.stress);
+        LogCapture log;
+        const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
+        EXPECT_EQ(settings.initialHeapMB, c.expectedHeapMB) << label;
+        EXPECT_EQ(settings.stressInterval, c.expectedStress) << label;
+        EXPECT_EQ(log.Count(), c.warningPart ? 1u : 0u) << label;
+        if (c.warningPart)
+        {
+            EXPECT_TRUE(log.Contains(c.warningPart)) << label;
+        }
     }
-  }
 }
 
-TEST(Finalizer, RunsOnDemandOnTheMainThread) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  RunPendingFinalizers();
-  Finalizable::finalized = 0;
-  MakeFinalizables(32);
-  CollectSeveral();
-  // Nothing runs during a collection; the pump runs them.
-  EXPECT_EQ(Finalizable::finalized, 0);
-  EXPECT_TRUE(HasPendingFinalizers());
-  const int ran = RunPendingFinalizers();
-  EXPECT_EQ(ran, Finalizable::finalized);
-  EXPECT_GE(Finalizable::finalized, 24);
-  EXPECT_FALSE(HasPendingFinalizers());
+TEST(Finalizer, RunsOnDemandOnTheMainThread)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    RunPendingFinalizers();
+    Finalizable::finalized = 0;
+    MakeFinalizables(32);
+    CollectSeveral();
+    // Nothing runs during a collection; the pump runs them.
+    EXPECT_EQ(Finalizable::finalized, 0);
+    EXPECT_TRUE(HasPendingFinalizers());
+    const int ran = RunPendingFinalizers();
+    EXPECT_EQ(ran, Finalizable::finalized);
+    EXPECT_GE(Finalizable::finalized, 24);
+    EXPECT_FALSE(HasPendingFinalizers());
 }
 
-TEST(Threads, AttachedThreadAllocatesAndUnattachedIsRefused) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  EXPECT_NE(ThreadCurrent(), nullptr);
-  EXPECT_TRUE(IsMainThread());
-  EXPECT_NE(DomainGet(), nullptr);
+TEST(Threads, AttachedThreadAllocatesAndUnattachedIsRefused)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    EXPECT_NE(ThreadCurrent(), nullptr);
+    EXPECT_TRUE(IsMainThread());
+    EXPECT_NE(DomainGet(), nullptr);
 
-  std::atomic<int> survivors{0};
-  std::atomic<bool> attachedThere{false};
-  std::thread worker([&] {
-    ThreadAttachment attach;
-    attachedThere = ThreadCurrent() != nullptr && !IsMainThread();
-    Ref<Unit> head;
-    for (int i = 0; i < 2000; ++i) {   // a chain reachable only from this thread's stack
-      Ref<Ship> s = scriptrt::New<Ship>();
-      s->hitPoints = i;
-      s->escort = head;
-      head = s;
-    }
-    GCCollect();
-    Churn(5000);
-    int n = 0;
-    for (Ref<Unit> u = head; u; u = Cast<Ship>(u)->escort) ++n;
-    survivors = n;
-  });
-  worker.join();
-  EXPECT_TRUE(attachedThere);
-  EXPECT_EQ(survivors, 2000);
-  EXPECT_EQ(AttachedThreadCount(), 1);
-
-  LogCapture log;
-  bool refused = false;
-  std::thread stranger([&] {
-    refused = ThreadCurrent() == nullptr && !scriptrt::New<Unit>().object() && !String::FromUTF8("x").object();
-  });
-  stranger.join();
-  EXPECT_TRUE(refused);
-  EXPECT_TRUE(log.Contains("not attached to the script runtime"));
-}
-
-TEST(Threads, SleepSurvivesCollectionSignals) {
-  SKIP_WITHOUT_PLAIN_COLLECTOR();
-  std::atomic<bool> done{false};
-  std::thread sleeper([&] {
-    ThreadAttachment attach;
-    const auto start = std::chrono::steady_clock::now();
-    SleepFor(50000);
-    done = std::chrono::steady_clock::now() - start >= std::chrono::microseconds(50000);
-  });
-  for (int i = 0; i < 5; ++i) GCCollect();   // each stops the sleeper with a signal
-  sleeper.join();
-  EXPECT_TRUE(done);
-}
-
-TEST(Monitor, RecursiveExclusiveAndWaitPulse) {
-  Ref<Unit> gate = scriptrt::New<Unit>();
-  {
-    Lock outer(gate.object());
-    Lock inner(gate.object());   // recursive
-    EXPECT_TRUE(MonitorIsEntered(gate.object()));
-  }
-  EXPECT_FALSE(MonitorIsEntered(gate.object()));
-
-  int counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 2000; ++i) {
-        Lock lock(gate.object());
-        ++counter;
-      }
+    std::atomic<int> survivors{0};
+    std::atomic<bool> attachedThere{false};
+    std::thread worker([&] {
+        ThreadAttachment attach;
+        attachedThere = ThreadCurrent() != nullptr && !IsMainThread();
+        Ref<Unit> head;
+        for (int i = 0; i < 2000; ++i)
+        { // a chain reachable only from this thread's stack
+            Ref<Ship> s = scriptrt::New<Ship>();
+            s->hitPoints = i;
+            s->escort = head;
+            head = s;
+        }
+        GCCollect();
+        Churn(5000);
+        int n = 0;
+        for (Ref<Unit> u = head; u; u = Cast<Ship>(u)->escort)
+            ++n;
+        survivors = n;
     });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(counter, 8000);
+    worker.join();
+    EXPECT_TRUE(attachedThere);
+    EXPECT_EQ(survivors, 2000);
+    EXPECT_EQ(AttachedThreadCount(), 1);
 
-  // One producer hands items to a waiting consumer.
-  int items = 0, consumed = 0;
-  std::thread consumer([&] {
-    for (int i = 0; i < 100; ++i) {
-      Lock lock(gate.object());
-      while (items == 0) MonitorWait(gate.object());
-      --items;
-      ++consumed;
-      MonitorPulseAll(gate.object());
-    }
-  });
-  for (int i = 0; i < 100; ++i) {
-    Lock lock(gate.object());
-    while (items > 0) MonitorWait(gate.object());
-    ++items;
-    MonitorPulseAll(gate.object());
-  }
-  consumer.join();
-  EXPECT_EQ(consumed, 100);
-  EXPECT_FALSE(MonitorTryEnter(gate.object(), 0) && (MonitorExit(gate.object()), false));
+    LogCapture log;
+    bool refused = false;
+    std::thread stranger([&] {
+        refused = ThreadCurrent() == nullptr && !scriptrt::New<Unit>().object() && !String::FromUTF8("x").object();
+    });
+    stranger.join();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(log.Contains("not attached to the script runtime"));
 }
 
-TEST(Monitor, TimedWaitAndTryEnterFromAnotherThread) {
-  Ref<Unit> gate = scriptrt::New<Unit>();
-  MonitorEnter(gate.object());
-  EXPECT_FALSE(MonitorWait(gate.object(), 10));   // nobody pulses: times out, still owned
-  EXPECT_TRUE(MonitorIsEntered(gate.object()));
-  bool got = true;
-  std::thread other([&] { got = MonitorTryEnter(gate.object(), 0); });
-  other.join();
-  EXPECT_FALSE(got);
-  MonitorExit(gate.object());
-  std::thread again([&] {
-    got = MonitorTryEnter(gate.object(), 1000);
-    if (got) MonitorExit(gate.object());
-  });
-  again.join();
-  EXPECT_TRUE(got);
+TEST(Threads, SleepSurvivesCollectionSignals)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    std::atomic<bool> done{false};
+    std::thread sleeper([&] {
+        ThreadAttachment attach;
+        const auto start = std::chrono::steady_clock::now();
+        SleepFor(50000);
+        done = std::chrono::steady_clock::now() - start >= std::chrono::microseconds(50000);
+    });
+    for (int i = 0; i < 5; ++i)
+        GCCollect(); // each stops the sleeper with a signal
+    sleeper.join();
+    EXPECT_TRUE(done);
+}
+
+TEST(Monitor, RecursiveExclusiveAndWaitPulse)
+{
+    Ref<Unit> gate = scriptrt::New<Unit>();
+    {
+        Lock outer(gate.object());
+        Lock inner(gate.object()); // recursive
+        EXPECT_TRUE(MonitorIsEntered(gate.object()));
+    }
+    EXPECT_FALSE(MonitorIsEntered(gate.object()));
+
+    int counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                Lock lock(gate.object());
+                ++counter;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 8000);
+
+    // One producer hands items to a waiting consumer.
+    int items = 0, consumed = 0;
+    std::thread consumer([&] {
+        for (int i = 0; i < 100; ++i)
+        {
+            Lock lock(gate.object());
+            while (items == 0)
+                MonitorWait(gate.object());
+            --items;
+            ++consumed;
+            MonitorPulseAll(gate.object());
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+    {
+        Lock lock(gate.object());
+        while (items > 0)
+            MonitorWait(gate.object());
+        ++items;
+        MonitorPulseAll(gate.object());
+    }
+    consumer.join();
+    EXPECT_EQ(consumed, 100);
+    EXPECT_FALSE(MonitorTryEnter(gate.object(), 0) && (MonitorExit(gate.object()), false));
+}
+
+TEST(Monitor, TimedWaitAndTryEnterFromAnotherThread)
+{
+    Ref<Unit> gate = scriptrt::New<Unit>();
+    MonitorEnter(gate.object());
+    EXPECT_FALSE(MonitorWait(gate.object(), 10)); // nobody pulses: times out, still owned
+    EXPECT_TRUE(MonitorIsEntered(gate.object()));
+    bool got = true;
+    std::thread other([&] { got = MonitorTryEnter(gate.object(), 0); });
+    other.join();
+    EXPECT_FALSE(got);
+    MonitorExit(gate.object());
+    std::thread again([&] {
+        got = MonitorTryEnter(gate.object(), 1000);
+        if (got)
+            MonitorExit(gate.object());
+    });
+    again.join();
+    EXPECT_TRUE(got);
 }

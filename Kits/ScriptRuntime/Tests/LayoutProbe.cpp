@@ -4,14 +4,17 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
-namespace Probe {
-class MissingField : public System::Object {
-  SCRIPT_CLASS(MissingField, System::Object);
- public:
-  int32_t registered;
-  scriptrt::Ref<System::String> forgotten;   // not in SCRIPT_REFLECT
-  int32_t alsoRegistered;
+namespace Probe
+{
+class MissingField : public System::Object
+{
+    SCRIPT_CLASS(MissingField, System::Object);
+
+public:
+    int32_t registered;
+    scriptrt::Ref<System::String> forgotten; // not in SCRIPT_REFLECT
+    int32_t alsoRegistered;
 };
-}  // namespace Probe
+} // namespace Probe
 
 SCRIPT_REFLECT(Probe::MissingField, "Probe", SCRIPT_FIELD(registered), SCRIPT_FIELD(alsoRegistered));

@@ -4,9 +4,11 @@
 #include "scriptrt/Class.h"
 #include "scriptrt/GC.h"
 
-int main(int argc, char** argv) {
-  GC_INIT();
-  if (!scriptrt::Initialize()) return 2;
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+int main(int argc, char** argv)
+{
+    GC_INIT();
+    if (!scriptrt::Initialize())
+        return 2;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -7,88 +7,126 @@
 #include "scriptrt/Reflect.h"
 
 SCRIPTRT_REFLECT_CORE(System::Array, "System", SCRIPT_PRIVATE_FIELD(bounds_), SCRIPT_PRIVATE_FIELD(length_),
-  SCRIPT_PROPERTY(Length), SCRIPT_PROPERTY(LongLength), SCRIPT_PROPERTY(Rank), SCRIPT_METHOD(GetLength),
-  SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear));
+                      SCRIPT_PROPERTY(Length), SCRIPT_PROPERTY(LongLength), SCRIPT_PROPERTY(Rank),
+                      SCRIPT_METHOD(GetLength), SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear));
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* lengths) {
-  if (!arrayClass || !arrayClass->IsArray()) return nullptr;
-  const int rank = arrayClass->rank;
-  int64_t total = 1;
-  for (int i = 0; i < rank; ++i) {
-    if (lengths[i] < 0) RaiseOverflow("Arithmetic operation resulted in an overflow.");
-    if (lengths[i] && total > INT32_MAX / lengths[i]) RaiseOutOfMemory();
-    total *= lengths[i];
-  }
-  const uint64_t elementBytes = uint64_t(total) * arrayClass->elementSize;
-  if (elementBytes > (uint64_t(1) << 40)) RaiseOutOfMemory();
-  const size_t dataEnd = (32 + size_t(elementBytes) + 7) & ~size_t(7);
-  const size_t size = dataEnd + (rank > 1 ? sizeof(ArrayBounds) * size_t(rank) : 0);
-  const bool atomic = arrayClass->pointerFree;
-  void* memory = internal::AllocChecked(arrayClass, size, atomic);
-  if (!memory) return nullptr;
-  if (atomic) memset(memory, 0, size);   // atomic memory is not cleared by the collector
-  auto* a = Access::Construct<System::Array>(memory);
-  Access::SetClass(a, arrayClass);
-  a->length_ = total;
-  if (rank > 1) {
-    auto* bounds = reinterpret_cast<ArrayBounds*>(static_cast<char*>(memory) + dataEnd);
-    for (int i = 0; i < rank; ++i) bounds[i] = {lengths[i], 0};
-    a->bounds_ = bounds;
-  }
-  return a;
+System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* lengths)
+{
+    if (!arrayClass || !arrayClass->IsArray())
+        return nullptr;
+    const int rank = arrayClass->rank;
+    int64_t total = 1;
+    for (int i = 0; i < rank; ++i)
+    {
+        if (lengths[i] < 0)
+            RaiseOverflow("Arithmetic operation resulted in an overflow.");
+        if (lengths[i] && total > INT32_MAX / lengths[i])
+            RaiseOutOfMemory();
+        total *= lengths[i];
+    }
+    const uint64_t elementBytes = uint64_t(total) * arrayClass->elementSize;
+    if (elementBytes > (uint64_t(1) << 40))
+        RaiseOutOfMemory();
+    const size_t dataEnd = (32 + size_t(elementBytes) + 7) & ~size_t(7);
+    const size_t size = dataEnd + (rank > 1 ? sizeof(ArrayBounds) * size_t(rank) : 0);
+    const bool atomic = arrayClass->pointerFree;
+    void* memory = internal::AllocChecked(arrayClass, size, atomic);
+    if (!memory)
+        return nullptr;
+    if (atomic)
+        memset(memory, 0, size); // atomic memory is not cleared by the collector
+    auto* a = Access::Construct<System::Array>(memory);
+    Access::SetClass(a, arrayClass);
+    a->length_ = total;
+    if (rank > 1)
+    {
+        auto* bounds = reinterpret_cast<ArrayBounds*>(static_cast<char*>(memory) + dataEnd);
+        for (int i = 0; i < rank; ++i)
+            bounds[i] = {lengths[i], 0};
+        a->bounds_ = bounds;
+    }
+    return a;
 }
 
-System::Object* NewArray(const ClassInfo* elementClass, int64_t length) {
-  return NewArrayOfClass(ArrayClassGet(elementClass, 1), &length);
+System::Object* NewArray(const ClassInfo* elementClass, int64_t length)
+{
+    return NewArrayOfClass(ArrayClassGet(elementClass, 1), &length);
 }
-System::Object* NewArray2(const ClassInfo* elementClass, int64_t n0, int64_t n1) {
-  const int64_t lengths[] = {n0, n1};
-  return NewArrayOfClass(ArrayClassGet(elementClass, 2), lengths);
+System::Object* NewArray2(const ClassInfo* elementClass, int64_t n0, int64_t n1)
+{
+    const int64_t lengths[] = {n0, n1};
+    return NewArrayOfClass(ArrayClassGet(elementClass, 2), lengths);
 }
-System::Object* NewArray3(const ClassInfo* elementClass, int64_t n0, int64_t n1, int64_t n2) {
-  const int64_t lengths[] = {n0, n1, n2};
-  return NewArrayOfClass(ArrayClassGet(elementClass, 3), lengths);
+System::Object* NewArray3(const ClassInfo* elementClass, int64_t n0, int64_t n1, int64_t n2)
+{
+    const int64_t lengths[] = {n0, n1, n2};
+    return NewArrayOfClass(ArrayClassGet(elementClass, 3), lengths);
 }
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
-namespace System {
+namespace System
+{
 
 using scriptrt::Ref;
 
-int32_t Array::get_Rank() const { return GetClassInfo()->rank; }
-const scriptrt::ClassInfo* Array::ElementClass() const { return GetClassInfo()->elementClass; }
-uint32_t Array::ElementSize() const { return GetClassInfo()->elementSize; }
-
-int32_t Array::GetLength(int32_t dimension) const {
-  if (dimension < 0 || dimension >= get_Rank()) scriptrt::RaiseIndexOutOfRange();
-  return int32_t(bounds_ ? Bounds()[dimension].length : length_);
+int32_t Array::get_Rank() const
+{
+    return GetClassInfo()->rank;
+}
+const scriptrt::ClassInfo* Array::ElementClass() const
+{
+    return GetClassInfo()->elementClass;
+}
+uint32_t Array::ElementSize() const
+{
+    return GetClassInfo()->elementSize;
 }
 
-void Array::Copy(Ref<Array> source, int64_t sourceIndex, Ref<Array> destination, int64_t destinationIndex, int64_t length) {
-  if (!source.object()) scriptrt::RaiseArgumentNull("sourceArray");
-  if (!destination.object()) scriptrt::RaiseArgumentNull("destinationArray");
-  if (source->get_Rank() != destination->get_Rank()) scriptrt::RaiseArgument("Arrays must be of same size.");
-  if (length < 0) scriptrt::RaiseArgumentOutOfRange("length");
-  if (sourceIndex < 0 || sourceIndex > source->length_ - length) scriptrt::RaiseArgument("Source array was not long enough.", "sourceIndex");
-  if (destinationIndex < 0 || destinationIndex > destination->length_ - length)
-    scriptrt::RaiseArgument("Destination array was not long enough.", "destinationIndex");
-  const scriptrt::ClassInfo* se = source->ElementClass();
-  const scriptrt::ClassInfo* de = destination->ElementClass();
-  if (se != de) {
-    // References copy into arrays of a base class; values need the same class.
-    if (se->IsValueType() || de->IsValueType() || !scriptrt::IsSubclassOf(se, de))
-      scriptrt::RaiseArgument("Array types do not match.");
-  }
-  memmove(destination->ElementAddress(destinationIndex), source->ElementAddress(sourceIndex), size_t(length) * se->elementSize);
+int32_t Array::GetLength(int32_t dimension) const
+{
+    if (dimension < 0 || dimension >= get_Rank())
+        scriptrt::RaiseIndexOutOfRange();
+    return int32_t(bounds_ ? Bounds()[dimension].length : length_);
 }
 
-void Array::Clear(Ref<Array> array, int64_t index, int64_t length) {
-  if (!array.object()) scriptrt::RaiseArgumentNull("array");
-  if (index < 0 || length < 0 || index > array->length_ - length) scriptrt::RaiseIndexOutOfRange();
-  memset(array->ElementAddress(index), 0, size_t(length) * array->ElementSize());
+void Array::Copy(Ref<Array> source, int64_t sourceIndex, Ref<Array> destination, int64_t destinationIndex,
+                 int64_t length)
+{
+    if (!source.object())
+        scriptrt::RaiseArgumentNull("sourceArray");
+    if (!destination.object())
+        scriptrt::RaiseArgumentNull("destinationArray");
+    if (source->get_Rank() != destination->get_Rank())
+        scriptrt::RaiseArgument("Arrays must be of same size.");
+    if (length < 0)
+        scriptrt::RaiseArgumentOutOfRange("length");
+    if (sourceIndex < 0 || sourceIndex > source->length_ - length)
+        scriptrt::RaiseArgument("Source array was not long enough.", "sourceIndex");
+    if (destinationIndex < 0 || destinationIndex > destination->length_ - length)
+        scriptrt::RaiseArgument("Destination array was not long enough.", "destinationIndex");
+    const scriptrt::ClassInfo* se = source->ElementClass();
+    const scriptrt::ClassInfo* de = destination->ElementClass();
+    if (se != de)
+    {
+        // References copy into arrays of a base class; values need the same class.
+        if (se->IsValueType() || de->IsValueType() || !scriptrt::IsSubclassOf(se, de))
+            scriptrt::RaiseArgument("Array types do not match.");
+    }
+    memmove(destination->ElementAddress(destinationIndex), source->ElementAddress(sourceIndex),
+            size_t(length) * se->elementSize);
 }
 
-}  // namespace System
+void Array::Clear(Ref<Array> array, int64_t index, int64_t length)
+{
+    if (!array.object())
+        scriptrt::RaiseArgumentNull("array");
+    if (index < 0 || length < 0 || index > array->length_ - length)
+        scriptrt::RaiseIndexOutOfRange();
+    memset(array->ElementAddress(index), 0, size_t(length) * array->ElementSize());
+}
+
+} // namespace System

@@ -12,13 +12,16 @@
 
 SCRIPT_REFLECT(System::Collections::Generic::KeyNotFoundException, "System.Collections.Generic");
 
-void System::Collections::Generic::KeyNotFoundException::ctor() {
-  _message = String::FromUTF8("The given key was not present in the dictionary.");
+void System::Collections::Generic::KeyNotFoundException::ctor()
+{
+    _message = String::FromUTF8("The given key was not present in the dictionary.");
 }
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-namespace {
+namespace
+{
 
 constinit ClassInfo g_listDefinition{};
 constinit ClassInfo g_dictionaryDefinition{};
@@ -26,101 +29,144 @@ constinit ClassInfo g_hashSetDefinition{};
 constinit ClassInfo g_queueDefinition{};
 constinit ClassInfo g_stackDefinition{};
 
-void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name) {
-  k->genericDefinition = true;
-  b.Begin({name, "System.Collections.Generic", "mscorlib.dll", ClassKind::Class, 16, 8, false, false,
-           &System::Object::Class, nullptr});
+void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
+{
+    k->genericDefinition = true;
+    b.Begin({name, "System.Collections.Generic", "mscorlib.dll", ClassKind::Class, 16, 8, false, false,
+             &System::Object::Class, nullptr});
 }
 
-Registrar g_listRegistrar(&g_listDefinition,
-    +[](ClassBuilder& b) { BuildDefinition(b, &g_listDefinition, "List`1"); }, "mscorlib.dll");
-Registrar g_dictionaryRegistrar(&g_dictionaryDefinition,
-    +[](ClassBuilder& b) { BuildDefinition(b, &g_dictionaryDefinition, "Dictionary`2"); }, "mscorlib.dll");
-Registrar g_hashSetRegistrar(&g_hashSetDefinition,
-    +[](ClassBuilder& b) { BuildDefinition(b, &g_hashSetDefinition, "HashSet`1"); }, "mscorlib.dll");
-Registrar g_queueRegistrar(&g_queueDefinition,
-    +[](ClassBuilder& b) { BuildDefinition(b, &g_queueDefinition, "Queue`1"); }, "mscorlib.dll");
-Registrar g_stackRegistrar(&g_stackDefinition,
-    +[](ClassBuilder& b) { BuildDefinition(b, &g_stackDefinition, "Stack`1"); }, "mscorlib.dll");
+Registrar g_listRegistrar(
+    &g_listDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_listDefinition, "List`1"); }, "mscorlib.dll");
+Registrar g_dictionaryRegistrar(
+    &g_dictionaryDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_dictionaryDefinition, "Dictionary`2"); },
+    "mscorlib.dll");
+Registrar g_hashSetRegistrar(
+    &g_hashSetDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_hashSetDefinition, "HashSet`1"); },
+    "mscorlib.dll");
+Registrar g_queueRegistrar(
+    &g_queueDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_queueDefinition, "Queue`1"); }, "mscorlib.dll");
+Registrar g_stackRegistrar(
+    &g_stackDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_stackDefinition, "Stack`1"); }, "mscorlib.dll");
 
 // The class library's prime sizes for hash tables.
 constexpr int32_t kPrimes[] = {
-    3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293, 353, 431, 521, 631, 761, 919,
-    1103, 1327, 1597, 1931, 2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419, 10103, 12143, 14591,
-    17519, 21023, 25229, 30293, 36353, 43627, 52361, 62851, 75431, 90523, 108631, 130363, 156437,
-    187751, 225307, 270371, 324449, 389357, 467237, 560689, 672827, 807403, 968897, 1162687, 1395263,
-    1674319, 2009191, 2411033, 2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
+    3,      7,       11,      17,      23,      29,      37,      47,      59,      71,      89,      107,
+    131,    163,     197,     239,     293,     353,     431,     521,     631,     761,     919,     1103,
+    1327,   1597,    1931,    2333,    2801,    3371,    4049,    4861,    5839,    7013,    8419,    10103,
+    12143,  14591,   17519,   21023,   25229,   30293,   36353,   43627,   52361,   62851,   75431,   90523,
+    108631, 130363,  156437,  187751,  225307,  270371,  324449,  389357,  467237,  560689,  672827,  807403,
+    968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
 
-bool IsPrime(int32_t n) {
-  if ((n & 1) == 0) return n == 2;
-  for (int32_t d = 3; int64_t(d) * d <= n; d += 2)
-    if (n % d == 0) return false;
-  return true;
+bool IsPrime(int32_t n)
+{
+    if ((n & 1) == 0)
+        return n == 2;
+    for (int32_t d = 3; int64_t(d) * d <= n; d += 2)
+        if (n % d == 0)
+            return false;
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-const ClassInfo* ListDefinitionClass() { return &g_listDefinition; }
-const ClassInfo* DictionaryDefinitionClass() { return &g_dictionaryDefinition; }
-const ClassInfo* HashSetDefinitionClass() { return &g_hashSetDefinition; }
-const ClassInfo* QueueDefinitionClass() { return &g_queueDefinition; }
-const ClassInfo* StackDefinitionClass() { return &g_stackDefinition; }
+const ClassInfo* ListDefinitionClass()
+{
+    return &g_listDefinition;
+}
+const ClassInfo* DictionaryDefinitionClass()
+{
+    return &g_dictionaryDefinition;
+}
+const ClassInfo* HashSetDefinitionClass()
+{
+    return &g_hashSetDefinition;
+}
+const ClassInfo* QueueDefinitionClass()
+{
+    return &g_queueDefinition;
+}
+const ClassInfo* StackDefinitionClass()
+{
+    return &g_stackDefinition;
+}
 
 const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, const ClassInfo* const* arguments,
-                                    int argumentCount, void (*build)(ClassBuilder&)) {
-  std::lock_guard lock(internal::MetadataMutex());
-  if (storage->built) return storage;
-  internal::BuildCoreClasses();
-  storage->inflated = true;
-  storage->genericDefinitionClass = definition();
-  auto** args = new const ClassInfo*[size_t(argumentCount)];
-  for (int i = 0; i < argumentCount; ++i) args[i] = arguments[i];
-  storage->genericArguments = {args, uint32_t(argumentCount)};
-  internal::BuildWith(storage, "mscorlib.dll", build);
-  internal::RegisterLateClass(storage);
-  return storage;
+                                    int argumentCount, void (*build)(ClassBuilder&))
+{
+    std::lock_guard lock(internal::MetadataMutex());
+    if (storage->built)
+        return storage;
+    internal::BuildCoreClasses();
+    storage->inflated = true;
+    storage->genericDefinitionClass = definition();
+    auto** args = new const ClassInfo*[size_t(argumentCount)];
+    for (int i = 0; i < argumentCount; ++i)
+        args[i] = arguments[i];
+    storage->genericArguments = {args, uint32_t(argumentCount)};
+    internal::BuildWith(storage, "mscorlib.dll", build);
+    internal::RegisterLateClass(storage);
+    return storage;
 }
 
-void RaiseKeyNotFound() {
-  Throw(Make<System::Collections::Generic::KeyNotFoundException>());
+void RaiseKeyNotFound()
+{
+    Throw(Make<System::Collections::Generic::KeyNotFoundException>());
 }
 
-namespace detail {
+namespace detail
+{
 
-System::Array* ListNewItems(const ClassInfo* elementClass, int32_t capacity, System::Array* old, int32_t size) {
-  auto* items = static_cast<System::Array*>(NewArray(elementClass, capacity));
-  if (!items) RaiseOutOfMemory();
-  if (old && size > 0) memcpy(items->ElementAddress(0), old->ElementAddress(0), size_t(size) * items->ElementSize());
-  return items;
+System::Array* ListNewItems(const ClassInfo* elementClass, int32_t capacity, System::Array* old, int32_t size)
+{
+    auto* items = static_cast<System::Array*>(NewArray(elementClass, capacity));
+    if (!items)
+        RaiseOutOfMemory();
+    if (old && size > 0)
+        memcpy(items->ElementAddress(0), old->ElementAddress(0), size_t(size) * items->ElementSize());
+    return items;
 }
 
-void ListMove(System::Array* items, int32_t from, int32_t to, int32_t count) {
-  memmove(items->ElementAddress(to), items->ElementAddress(from), size_t(count) * items->ElementSize());
+void ListMove(System::Array* items, int32_t from, int32_t to, int32_t count)
+{
+    memmove(items->ElementAddress(to), items->ElementAddress(from), size_t(count) * items->ElementSize());
 }
 
-void ListClear(System::Array* items, int32_t index, int32_t count) {
-  if (items && count > 0) memset(items->ElementAddress(index), 0, size_t(count) * items->ElementSize());
+void ListClear(System::Array* items, int32_t index, int32_t count)
+{
+    if (items && count > 0)
+        memset(items->ElementAddress(index), 0, size_t(count) * items->ElementSize());
 }
 
-int32_t HashPrime(int32_t min) {
-  if (min < 0) RaiseArgument("Hashtable's capacity overflowed and went negative. Check load factor, capacity and the current size of the table.");
-  for (int32_t p : kPrimes)
-    if (p >= min) return p;
-  for (int32_t i = min | 1; i < INT32_MAX; i += 2)
-    if (IsPrime(i) && (i - 1) % 101 != 0) return i;
-  return min;
+int32_t HashPrime(int32_t min)
+{
+    if (min < 0)
+        RaiseArgument("Hashtable's capacity overflowed and went negative. Check load factor, capacity and the current "
+                      "size of the table.");
+    for (int32_t p : kPrimes)
+        if (p >= min)
+            return p;
+    for (int32_t i = min | 1; i < INT32_MAX; i += 2)
+        if (IsPrime(i) && (i - 1) % 101 != 0)
+            return i;
+    return min;
 }
 
-int32_t HashExpandPrime(int32_t oldSize) {
-  const int32_t newSize = oldSize > 0x7FEFFFFD / 2 ? 0x7FEFFFFD : 2 * oldSize;
-  return oldSize > 0x7FEFFFFD / 2 ? newSize : HashPrime(newSize);
+int32_t HashExpandPrime(int32_t oldSize)
+{
+    const int32_t newSize = oldSize > 0x7FEFFFFD / 2 ? 0x7FEFFFFD : 2 * oldSize;
+    return oldSize > 0x7FEFFFFD / 2 ? newSize : HashPrime(newSize);
 }
 
-void RaiseCollectionModified() {
-  RaiseInvalidOperation("Collection was modified; enumeration operation may not execute.");
+void RaiseCollectionModified()
+{
+    RaiseInvalidOperation("Collection was modified; enumeration operation may not execute.");
 }
-void RaiseDuplicateKey() { RaiseArgument("An item with the same key has already been added."); }
+void RaiseDuplicateKey()
+{
+    RaiseArgument("An item with the same key has already been added.");
+}
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -12,49 +12,64 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
-SCRIPT_REFLECT(System::Collections::IEnumerator, "System.Collections",
-  SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
+SCRIPT_REFLECT(System::Collections::IEnumerator, "System.Collections", SCRIPT_METHOD(MoveNext),
+               SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
 SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections", SCRIPT_METHOD(GetEnumerator));
-SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "",
-  SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(frame_), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator),
-  SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
+SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "", SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(frame_),
+               SCRIPT_IMPLEMENTS(System::Collections::IEnumerator), SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current),
+               SCRIPT_METHOD(Reset));
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-void RaiseNotSupported(const char* message) {
-  Throw(Make<System::NotSupportedException>(System::String::FromUTF8(message)));
+void RaiseNotSupported(const char* message)
+{
+    Throw(Make<System::NotSupportedException>(System::String::FromUTF8(message)));
 }
 
-void* IteratorPromise::operator new(std::size_t size) {
-  void* frame = AllocScanned(size);
-  if (!frame) RaiseOutOfMemory();
-  return frame;
+void* IteratorPromise::operator new(std::size_t size)
+{
+    void* frame = AllocScanned(size);
+    if (!frame)
+        RaiseOutOfMemory();
+    return frame;
 }
 
-Ref<System::Collections::IEnumerator> IteratorPromise::get_return_object() {
-  Ref<CoroutineEnumerator> e = New<CoroutineEnumerator>();
-  if (!e.object()) RaiseOutOfMemory();
-  e->frame_ = std::coroutine_handle<IteratorPromise>::from_promise(*this).address();
-  enumerator = e.get();
-  return e;
+Ref<System::Collections::IEnumerator> IteratorPromise::get_return_object()
+{
+    Ref<CoroutineEnumerator> e = New<CoroutineEnumerator>();
+    if (!e.object())
+        RaiseOutOfMemory();
+    e->frame_ = std::coroutine_handle<IteratorPromise>::from_promise(*this).address();
+    enumerator = e.get();
+    return e;
 }
 
-bool CoroutineEnumerator::MoveNext() {
-  if (!frame_) return false;
-  auto handle = std::coroutine_handle<IteratorPromise>::from_address(frame_);
-  try {
-    handle.resume();
-  } catch (...) {
+bool CoroutineEnumerator::MoveNext()
+{
+    if (!frame_)
+        return false;
+    auto handle = std::coroutine_handle<IteratorPromise>::from_address(frame_);
+    try
+    {
+        handle.resume();
+    }
+    catch (...)
+    {
+        frame_ = nullptr;
+        handle.destroy();
+        throw;
+    }
+    if (!handle.done())
+        return true;
     frame_ = nullptr;
     handle.destroy();
-    throw;
-  }
-  if (!handle.done()) return true;
-  frame_ = nullptr;
-  handle.destroy();
-  return false;
+    return false;
 }
 
-void CoroutineEnumerator::Reset() { RaiseNotSupported("Specified method is not supported."); }
+void CoroutineEnumerator::Reset()
+{
+    RaiseNotSupported("Specified method is not supported.");
+}
 
-}  // namespace scriptrt
+} // namespace scriptrt

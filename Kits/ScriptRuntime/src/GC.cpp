@@ -13,9 +13,11 @@
 #include "scriptrt/Object.h"
 #include "scriptrt/Threads.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-namespace {
+namespace
+{
 
 // Large blocks are only recognised from pointers near their start (we always hold the start),
 // which keeps stray words from retaining them.
@@ -25,123 +27,191 @@ thread_local uint32_t t_allocationsSinceStress = 0;
 std::atomic<bool> g_stopped{false};
 std::atomic<int64_t> g_finalizersRun{0};
 
-void FinalizerProc(void* object, void*) {
-  if (g_stopped.load(std::memory_order_relaxed)) return;   // native targets are gone at shut-down
-  auto* o = static_cast<System::Object*>(object);
-  try {
-    o->Finalize();
-  } catch (const ThrownBase& t) {
-    System::Exception* e = t.exception();
-    std::string message = e && e->_message.object() ? e->_message->ToUTF8() : std::string();
-    Log(LogLevel::Error, "%s escaped the finaliser of %s: %s", e ? ClassGetFullName(e->GetClassInfo()) : "An exception",
-        o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?", message.c_str());
-  } catch (...) {
-    Log(LogLevel::Error, "An exception escaped the finaliser of %s", o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?");
-  }
-  g_finalizersRun.fetch_add(1, std::memory_order_relaxed);
+void FinalizerProc(void* object, void*)
+{
+    if (g_stopped.load(std::memory_order_relaxed))
+        return; // native targets are gone at shut-down
+    auto* o = static_cast<System::Object*>(object);
+    try
+    {
+        o->Finalize();
+    }
+    catch (const ThrownBase& t)
+    {
+        System::Exception* e = t.exception();
+        std::string message = e && e->_message.object() ? e->_message->ToUTF8() : std::string();
+        Log(LogLevel::Error, "%s escaped the finaliser of %s: %s",
+            e ? ClassGetFullName(e->GetClassInfo()) : "An exception",
+            o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?", message.c_str());
+    }
+    catch (...)
+    {
+        Log(LogLevel::Error, "An exception escaped the finaliser of %s",
+            o->GetClassInfo() ? ClassGetFullName(o->GetClassInfo()) : "?");
+    }
+    g_finalizersRun.fetch_add(1, std::memory_order_relaxed);
 }
 
-inline void StressTick() {
-  const uint32_t every = g_stressInterval.load(std::memory_order_relaxed);
-  if (every) [[unlikely]] {
-    if (++t_allocationsSinceStress >= every) {
-      t_allocationsSinceStress = 0;
-      GC_gcollect();
+inline void StressTick()
+{
+    const uint32_t every = g_stressInterval.load(std::memory_order_relaxed);
+    if (every) [[unlikely]]
+    {
+        if (++t_allocationsSinceStress >= every)
+        {
+            t_allocationsSinceStress = 0;
+            GC_gcollect();
+        }
     }
-  }
 }
 
 // The collector's kind entry (its per-thread free lists), skipping the wrapper per kind.
-inline void* CollectorAlloc(size_t size, bool atomic) {
-  if (size >= kLargeObject) [[unlikely]]
-    return atomic ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_IGNORE_OFF_PAGE(size);
-  return GC_malloc_kind(size, atomic ? GC_I_PTRFREE : GC_I_NORMAL);
+inline void* CollectorAlloc(size_t size, bool atomic)
+{
+    if (size >= kLargeObject) [[unlikely]]
+        return atomic ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_IGNORE_OFF_PAGE(size);
+    return GC_malloc_kind(size, atomic ? GC_I_PTRFREE : GC_I_NORMAL);
 }
 
-[[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size) {
-  if (!internal::CurrentThreadAttached()) {
-    Log(LogLevel::Error, "Cannot allocate %s: the calling thread is not attached to the script runtime",
-        klass && klass->name ? klass->name : "an object");
-  } else if (!klass->built) {
-    Log(LogLevel::Error, "Cannot allocate an object of an unregistered class (SCRIPT_REFLECT missing, or before scriptrt::Initialize)");
-  } else {
-    Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
-  }
-  return nullptr;
+[[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size)
+{
+    if (!internal::CurrentThreadAttached())
+    {
+        Log(LogLevel::Error, "Cannot allocate %s: the calling thread is not attached to the script runtime",
+            klass && klass->name ? klass->name : "an object");
+    }
+    else if (!klass->built)
+    {
+        Log(LogLevel::Error, "Cannot allocate an object of an unregistered class (SCRIPT_REFLECT missing, or before "
+                             "scriptrt::Initialize)");
+    }
+    else
+    {
+        Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
+    }
+    return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-namespace internal {
+namespace internal
+{
 
-void InitializeCollector() {
-  if (!GC_is_init_called()) GC_INIT();
-  GC_allow_register_threads();
-  GC_set_finalize_on_demand(1);
-  GC_set_java_finalization(0);
-  const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
-  const size_t initialBytes = settings.initialHeapMB << 20;
-  if (initialBytes && GC_get_heap_size() < initialBytes && !GC_expand_hp(initialBytes - GC_get_heap_size()))
-    Log(LogLevel::Warning, "scriptrt: could not reserve %zu MB for the collector at start-up; the heap grows as needed",
-        settings.initialHeapMB);
-  if (settings.stressInterval) {
-    g_stressInterval = settings.stressInterval;
-    Log(LogLevel::Info, "scriptrt: collecting every %u allocations (SCRIPTRT_GC_STRESS)", unsigned(settings.stressInterval));
-  }
+void InitializeCollector()
+{
+    if (!GC_is_init_called())
+        GC_INIT();
+    GC_allow_register_threads();
+    GC_set_finalize_on_demand(1);
+    GC_set_java_finalization(0);
+    const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
+    const size_t initialBytes = settings.initialHeapMB << 20;
+    if (initialBytes && GC_get_heap_size() < initialBytes && !GC_expand_hp(initialBytes - GC_get_heap_size()))
+        Log(LogLevel::Warning,
+            "scriptrt: could not reserve %zu MB for the collector at start-up; the heap grows as needed",
+            settings.initialHeapMB);
+    if (settings.stressInterval)
+    {
+        g_stressInterval = settings.stressInterval;
+        Log(LogLevel::Info, "scriptrt: collecting every %u allocations (SCRIPTRT_GC_STRESS)",
+            unsigned(settings.stressInterval));
+    }
 }
 
-bool RuntimeStopped() { return g_stopped.load(); }
-
-}  // namespace internal
-
-void Shutdown() { g_stopped = true; }
-
-void* AllocInstance(const ClassInfo* klass, size_t size) { return internal::AllocChecked(klass, size, klass->pointerFree); }
-
-void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic) {
-  if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]] return RefuseAllocation(klass, size);
-  StressTick();
-  void* memory = CollectorAlloc(size, atomic);
-  if (!memory) [[unlikely]] return RefuseAllocation(klass, size);
-  if (klass->hasFinalizer) [[unlikely]] GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
-  return memory;
+bool RuntimeStopped()
+{
+    return g_stopped.load();
 }
 
-void* AllocScanned(size_t bytes) {
-  StressTick();
-  return GC_MALLOC(bytes);
-}
-void* AllocAtomic(size_t bytes) {
-  StressTick();
-  return GC_MALLOC_ATOMIC(bytes);
-}
-void* AllocUncollectable(size_t bytes) { return GC_MALLOC_UNCOLLECTABLE(bytes); }
-void FreeUncollectable(void* memory) { GC_FREE(memory); }
+} // namespace internal
 
-void GCCollect() { GC_gcollect(); }
-int64_t GCCollectionCount() { return int64_t(GC_get_gc_no()); }
-size_t GCHeapSize() { return GC_get_heap_size(); }
-
-int RunPendingFinalizers() {
-  if (!IsMainThread()) {
-    Log(LogLevel::Error, "Finalisers run on the main thread only");
-    return 0;
-  }
-  return GC_invoke_finalizers();
-}
-bool HasPendingFinalizers() { return GC_should_invoke_finalizers() != 0; }
-
-GCEnvironmentSettings ReadGCEnvironmentSettings() {
-  // A small heap would collect every few thousand allocations, each paying a stop-the-world round
-  // trip; start with room for about a million small objects. A terabyte bounds typing slips (and
-  // keeps the size in bytes far from overflowing).
-  GCEnvironmentSettings settings;
-  settings.initialHeapMB = size_t(internal::EnvironmentNumber("SCRIPTRT_GC_INITIAL_HEAP_MB", 0, 1 << 20, 48));
-  settings.stressInterval = uint32_t(internal::EnvironmentNumber("SCRIPTRT_GC_STRESS", 0, UINT32_MAX, 0));
-  return settings;
+void Shutdown()
+{
+    g_stopped = true;
 }
 
-void SetGCStressInterval(uint32_t everyAllocations) { g_stressInterval = everyAllocations; }
-uint32_t GCStressInterval() { return g_stressInterval; }
+void* AllocInstance(const ClassInfo* klass, size_t size)
+{
+    return internal::AllocChecked(klass, size, klass->pointerFree);
+}
 
-}  // namespace scriptrt
+void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
+{
+    if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]]
+        return RefuseAllocation(klass, size);
+    StressTick();
+    void* memory = CollectorAlloc(size, atomic);
+    if (!memory) [[unlikely]]
+        return RefuseAllocation(klass, size);
+    if (klass->hasFinalizer) [[unlikely]]
+        GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
+    return memory;
+}
+
+void* AllocScanned(size_t bytes)
+{
+    StressTick();
+    return GC_MALLOC(bytes);
+}
+void* AllocAtomic(size_t bytes)
+{
+    StressTick();
+    return GC_MALLOC_ATOMIC(bytes);
+}
+void* AllocUncollectable(size_t bytes)
+{
+    return GC_MALLOC_UNCOLLECTABLE(bytes);
+}
+void FreeUncollectable(void* memory)
+{
+    GC_FREE(memory);
+}
+
+void GCCollect()
+{
+    GC_gcollect();
+}
+int64_t GCCollectionCount()
+{
+    return int64_t(GC_get_gc_no());
+}
+size_t GCHeapSize()
+{
+    return GC_get_heap_size();
+}
+
+int RunPendingFinalizers()
+{
+    if (!IsMainThread())
+    {
+        Log(LogLevel::Error, "Finalisers run on the main thread only");
+        return 0;
+    }
+    return GC_invoke_finalizers();
+}
+bool HasPendingFinalizers()
+{
+    return GC_should_invoke_finalizers() != 0;
+}
+
+GCEnvironmentSettings ReadGCEnvironmentSettings()
+{
+    // A small heap would collect every few thousand allocations, each paying a stop-the-world round
+    // trip; start with room for about a million small objects. A terabyte bounds typing slips (and
+    // keeps the size in bytes far from overflowing).
+    GCEnvironmentSettings settings;
+    settings.initialHeapMB = size_t(internal::EnvironmentNumber("SCRIPTRT_GC_INITIAL_HEAP_MB", 0, 1 << 20, 48));
+    settings.stressInterval = uint32_t(internal::EnvironmentNumber("SCRIPTRT_GC_STRESS", 0, UINT32_MAX, 0));
+    return settings;
+}
+
+void SetGCStressInterval(uint32_t everyAllocations)
+{
+    g_stressInterval = everyAllocations;
+}
+uint32_t GCStressInterval()
+{
+    return g_stressInterval;
+}
+
+} // namespace scriptrt

@@ -8,105 +8,140 @@
 
 #include "scriptrt/Log.h"
 
-extern "C" {
-extern const scriptrt::InternalCallStub __start_scriptrt_icalls[] __attribute__((weak));
-extern const scriptrt::InternalCallStub __stop_scriptrt_icalls[] __attribute__((weak));
+extern "C"
+{
+    extern const scriptrt::InternalCallStub __start_scriptrt_icalls[] __attribute__((weak));
+    extern const scriptrt::InternalCallStub __stop_scriptrt_icalls[] __attribute__((weak));
 }
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-namespace {
+namespace
+{
 
-struct Entry {
-  void* function;
-  std::string abi;
+struct Entry
+{
+    void* function;
+    std::string abi;
 };
 
-struct Registry {
-  std::mutex mutex;
-  std::unordered_map<std::string, Entry> entries;
+struct Registry
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> entries;
 };
 
-Registry& State() {
-  static Registry* registry = new Registry;   // immortal: late stubs may still resolve
-  return *registry;
+Registry& State()
+{
+    static Registry* registry = new Registry; // immortal: late stubs may still resolve
+    return *registry;
 }
 
 // Arguments in the same integer register class fit: references, pointers and 64-bit integers.
-bool Fits(char a, char b) {
-  if (a == b) return true;
-  auto wide = [](char c) { return c == 'o' || c == 'p' || c == 'l'; };
-  return wide(a) && wide(b);
+bool Fits(char a, char b)
+{
+    if (a == b)
+        return true;
+    auto wide = [](char c) { return c == 'o' || c == 'p' || c == 'l'; };
+    return wide(a) && wide(b);
 }
 
-bool AbiFits(const std::string& registered, const char* wanted) {
-  if (registered.size() != strlen(wanted)) return false;
-  for (size_t i = 0; i < registered.size(); ++i)
-    if (!Fits(registered[i], wanted[i])) return false;
-  return true;
+bool AbiFits(const std::string& registered, const char* wanted)
+{
+    if (registered.size() != strlen(wanted))
+        return false;
+    for (size_t i = 0; i < registered.size(); ++i)
+        if (!Fits(registered[i], wanted[i]))
+            return false;
+    return true;
 }
 
-const Entry* Find(Registry& r, const char* text) {
-  if (auto it = r.entries.find(text); it != r.entries.end()) return &it->second;
-  const char* paren = strchr(text, '(');
-  if (!paren) return nullptr;
-  if (auto it = r.entries.find(std::string(text, size_t(paren - text))); it != r.entries.end()) return &it->second;
-  return nullptr;
-}
-
-}  // namespace
-
-namespace detail {
-
-void RegisterInternalCall(const char* name, void* function, const char* abi) {
-  if (!name || !*name || !function) {
-    Log(LogLevel::Error, "RegisterInternalCall: a name and a function are required (%s)", name ? name : "null");
-    return;
-  }
-  Registry& r = State();
-  std::lock_guard lock(r.mutex);
-  r.entries[name] = Entry{function, abi ? abi : ""};
-}
-
-void* ResolveInternalCall(const char* text, const char* abi) {
-  if (!text) return nullptr;
-  Registry& r = State();
-  std::lock_guard lock(r.mutex);
-  const Entry* e = Find(r, text);
-  if (!e) return nullptr;
-  if (abi && !e->abi.empty() && !AbiFits(e->abi, abi)) {
-    Log(LogLevel::Error, "Internal call %s: registered as (%s), called as (%s)", text, e->abi.c_str(), abi);
+const Entry* Find(Registry& r, const char* text)
+{
+    if (auto it = r.entries.find(text); it != r.entries.end())
+        return &it->second;
+    const char* paren = strchr(text, '(');
+    if (!paren)
+        return nullptr;
+    if (auto it = r.entries.find(std::string(text, size_t(paren - text))); it != r.entries.end())
+        return &it->second;
     return nullptr;
-  }
-  return e->function;
 }
 
-}  // namespace detail
+} // namespace
 
-bool HasInternalCall(const char* text) {
-  if (!text) return false;
-  Registry& r = State();
-  std::lock_guard lock(r.mutex);
-  return Find(r, text) != nullptr;
+namespace detail
+{
+
+void RegisterInternalCall(const char* name, void* function, const char* abi)
+{
+    if (!name || !*name || !function)
+    {
+        Log(LogLevel::Error, "RegisterInternalCall: a name and a function are required (%s)", name ? name : "null");
+        return;
+    }
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    r.entries[name] = Entry{function, abi ? abi : ""};
 }
 
-int InternalCallCount() {
-  Registry& r = State();
-  std::lock_guard lock(r.mutex);
-  return int(r.entries.size());
+void* ResolveInternalCall(const char* text, const char* abi)
+{
+    if (!text)
+        return nullptr;
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    const Entry* e = Find(r, text);
+    if (!e)
+        return nullptr;
+    if (abi && !e->abi.empty() && !AbiFits(e->abi, abi))
+    {
+        Log(LogLevel::Error, "Internal call %s: registered as (%s), called as (%s)", text, e->abi.c_str(), abi);
+        return nullptr;
+    }
+    return e->function;
 }
 
-const InternalCallStub* InternalCallStubsBegin() { return __start_scriptrt_icalls; }
-const InternalCallStub* InternalCallStubsEnd() { return __start_scriptrt_icalls ? __stop_scriptrt_icalls : __start_scriptrt_icalls; }
+} // namespace detail
 
-int CountUnresolvedInternalCallStubs(void (*report)(const InternalCallStub&)) {
-  int misses = 0;
-  for (const InternalCallStub* s = InternalCallStubsBegin(); s != InternalCallStubsEnd(); ++s) {
-    if (detail::ResolveInternalCall(s->text, s->abi)) continue;
-    ++misses;
-    if (report) report(*s);
-  }
-  return misses;
+bool HasInternalCall(const char* text)
+{
+    if (!text)
+        return false;
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    return Find(r, text) != nullptr;
 }
 
-}  // namespace scriptrt
+int InternalCallCount()
+{
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    return int(r.entries.size());
+}
+
+const InternalCallStub* InternalCallStubsBegin()
+{
+    return __start_scriptrt_icalls;
+}
+const InternalCallStub* InternalCallStubsEnd()
+{
+    return __start_scriptrt_icalls ? __stop_scriptrt_icalls : __start_scriptrt_icalls;
+}
+
+int CountUnresolvedInternalCallStubs(void (*report)(const InternalCallStub&))
+{
+    int misses = 0;
+    for (const InternalCallStub* s = InternalCallStubsBegin(); s != InternalCallStubsEnd(); ++s)
+    {
+        if (detail::ResolveInternalCall(s->text, s->abi))
+            continue;
+        ++misses;
+        if (report)
+            report(*s);
+    }
+    return misses;
+}
+
+} // namespace scriptrt

@@ -5,9 +5,13 @@
 
 #include "scriptrt/Class.h"
 
-namespace scriptrt { class ClassBuilder; }
+namespace scriptrt
+{
+class ClassBuilder;
+}
 
-namespace scriptrt::internal {
+namespace scriptrt::internal
+{
 
 // Runs a builder for `klass` and queues the class for linking.
 void BuildWith(ClassInfo* klass, const char* image, void (*build)(ClassBuilder&));
@@ -39,4 +43,4 @@ void* AllocChecked(const ClassInfo* klass, size_t size, bool atomic);
 // Object creation without the attachment check (type objects, uncollectable instances).
 System::Object* NewUncollectable(const ClassInfo* klass);
 
-}  // namespace scriptrt::internal
+} // namespace scriptrt::internal

@@ -13,430 +13,639 @@
 #include "scriptrt/String.h"
 #include "scriptrt/Utf.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-namespace {
+namespace
+{
 
 // value = 0.digits * 10^point; digits hold no leading zeros (empty for zero).
-struct Decimal {
-  bool negative = false;
-  std::string digits;
-  int point = 0;
+struct Decimal
+{
+    bool negative = false;
+    std::string digits;
+    int point = 0;
 };
 
-Decimal FromDouble(double v, int significant) {
-  Decimal d;
-  d.negative = std::signbit(v);
-  v = std::fabs(v);
-  if (v == 0) return d;
-  char buf[64];
-  snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
-  const char* e = strchr(buf, 'e');
-  for (const char* p = buf; p < e; ++p)
-    if (*p >= '0' && *p <= '9') d.digits += *p;
-  d.point = atoi(e + 1) + 1;
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  return d;
+Decimal FromDouble(double v, int significant)
+{
+    Decimal d;
+    d.negative = std::signbit(v);
+    v = std::fabs(v);
+    if (v == 0)
+        return d;
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
+    const char* e = strchr(buf, 'e');
+    for (const char* p = buf; p < e; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.digits += *p;
+    d.point = atoi(e + 1) + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
 }
 
-Decimal FromUnsigned(uint64_t v, bool negative) {
-  Decimal d;
-  d.negative = negative;
-  if (v == 0) return d;
-  d.digits = std::to_string(v);
-  d.point = int(d.digits.size());
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  return d;
+Decimal FromUnsigned(uint64_t v, bool negative)
+{
+    Decimal d;
+    d.negative = negative;
+    if (v == 0)
+        return d;
+    d.digits = std::to_string(v);
+    d.point = int(d.digits.size());
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
 }
 
 // Keeps `keep` digits (half away from zero); keep may be <= 0.
-void RoundTo(Decimal& d, int keep) {
-  if (keep < 0) {
-    d.digits.clear();
-    return;
-  }
-  if (int(d.digits.size()) <= keep) return;
-  const bool up = d.digits[size_t(keep)] >= '5';
-  d.digits.resize(size_t(keep));
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.digits[size_t(i)] == '9') d.digits[size_t(i--)] = '0';
-    if (i < 0) {
-      d.digits.insert(d.digits.begin(), '1');
-      d.point++;
-    } else {
-      d.digits[size_t(i)]++;
+void RoundTo(Decimal& d, int keep)
+{
+    if (keep < 0)
+    {
+        d.digits.clear();
+        return;
     }
-  }
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (int(d.digits.size()) <= keep)
+        return;
+    const bool up = d.digits[size_t(keep)] >= '5';
+    d.digits.resize(size_t(keep));
+    if (up)
+    {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[size_t(i)] == '9')
+            d.digits[size_t(i--)] = '0';
+        if (i < 0)
+        {
+            d.digits.insert(d.digits.begin(), '1');
+            d.point++;
+        }
+        else
+        {
+            d.digits[size_t(i)]++;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
 }
 
-char DigitAt(const Decimal& d, int i) { return i >= 0 && i < int(d.digits.size()) ? d.digits[size_t(i)] : '0'; }
-
-std::string IntegerPart(const Decimal& d, bool group) {
-  std::string out;
-  const int n = std::max(d.point, 1);
-  for (int i = 0; i < n; ++i) {
-    if (group && i > 0 && (n - i) % 3 == 0) out += ',';
-    out += d.point <= 0 ? '0' : DigitAt(d, i);
-  }
-  return out;
+char DigitAt(const Decimal& d, int i)
+{
+    return i >= 0 && i < int(d.digits.size()) ? d.digits[size_t(i)] : '0';
 }
 
-std::string Fixed(Decimal d, int decimals, bool group) {
-  RoundTo(d, d.point + decimals);
-  std::string out = IntegerPart(d, group);
-  if (decimals > 0) {
-    out += '.';
-    for (int i = 0; i < decimals; ++i) out += DigitAt(d, d.point + i);
-  }
-  if (d.negative && !d.digits.empty()) out.insert(out.begin(), '-');
-  return out;
-}
-
-std::string Scientific(Decimal d, int decimals, char e, int minExponentDigits, bool trimZeros) {
-  RoundTo(d, decimals + 1);
-  std::string out;
-  if (d.negative && !d.digits.empty()) out += '-';
-  out += DigitAt(d, 0);
-  std::string frac;
-  for (int i = 1; i <= decimals; ++i) frac += DigitAt(d, i);
-  if (trimZeros)
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) out += '.' + frac;
-  const int exponent = d.digits.empty() ? 0 : d.point - 1;
-  char buf[16];
-  snprintf(buf, sizeof buf, "%c%c%0*d", e, exponent < 0 ? '-' : '+', minExponentDigits, std::abs(exponent));
-  return out + buf;
-}
-
-std::string General(Decimal d, int precision) {
-  RoundTo(d, precision);
-  if (d.digits.empty()) return "0";
-  const int exponent = d.point - 1;
-  if (exponent > -5 && exponent < precision) {
-    std::string out = d.negative ? "-" : "";
-    if (d.point <= 0) {
-      out += "0.";
-      out.append(size_t(-d.point), '0');
-      out += d.digits;
-    } else {
-      for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
-      if (int(d.digits.size()) > d.point) out += '.' + d.digits.substr(size_t(d.point));
+std::string IntegerPart(const Decimal& d, bool group)
+{
+    std::string out;
+    const int n = std::max(d.point, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        if (group && i > 0 && (n - i) % 3 == 0)
+            out += ',';
+        out += d.point <= 0 ? '0' : DigitAt(d, i);
     }
     return out;
-  }
-  return Scientific(d, int(d.digits.size()) - 1, 'E', 2, true);
+}
+
+std::string Fixed(Decimal d, int decimals, bool group)
+{
+    RoundTo(d, d.point + decimals);
+    std::string out = IntegerPart(d, group);
+    if (decimals > 0)
+    {
+        out += '.';
+        for (int i = 0; i < decimals; ++i)
+            out += DigitAt(d, d.point + i);
+    }
+    if (d.negative && !d.digits.empty())
+        out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string Scientific(Decimal d, int decimals, char e, int minExponentDigits, bool trimZeros)
+{
+    RoundTo(d, decimals + 1);
+    std::string out;
+    if (d.negative && !d.digits.empty())
+        out += '-';
+    out += DigitAt(d, 0);
+    std::string frac;
+    for (int i = 1; i <= decimals; ++i)
+        frac += DigitAt(d, i);
+    if (trimZeros)
+        while (!frac.empty() && frac.back() == '0')
+            frac.pop_back();
+    if (!frac.empty())
+        out += '.' + frac;
+    const int exponent = d.digits.empty() ? 0 : d.point - 1;
+    char buf[16];
+    snprintf(buf, sizeof buf, "%c%c%0*d", e, exponent < 0 ? '-' : '+', minExponentDigits, std::abs(exponent));
+    return out + buf;
+}
+
+std::string General(Decimal d, int precision)
+{
+    RoundTo(d, precision);
+    if (d.digits.empty())
+        return "0";
+    const int exponent = d.point - 1;
+    if (exponent > -5 && exponent < precision)
+    {
+        std::string out = d.negative ? "-" : "";
+        if (d.point <= 0)
+        {
+            out += "0.";
+            out.append(size_t(-d.point), '0');
+            out += d.digits;
+        }
+        else
+        {
+            for (int i = 0; i < d.point; ++i)
+                out += DigitAt(d, i);
+            if (int(d.digits.size()) > d.point)
+                out += '.' + d.digits.substr(size_t(d.point));
+        }
+        return out;
+    }
+    return Scientific(d, int(d.digits.size()) - 1, 'E', 2, true);
 }
 
 // Custom patterns: 0 # . , % and literals ('x', "x", \x). Sections: positive;negative;zero.
-std::string Custom(Decimal d, std::u16string_view pattern16) {
-  std::string pattern = Utf16ToUtf8(pattern16);
-  std::vector<std::string> sections;
-  {
-    std::string cur;
-    char quote = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-      char c = pattern[i];
-      if (quote) { if (c == quote) quote = 0; cur += c; continue; }
-      if (c == '\'' || c == '"') { quote = c; cur += c; continue; }
-      if (c == '\\' && i + 1 < pattern.size()) { cur += c; cur += pattern[++i]; continue; }
-      if (c == ';') { sections.push_back(cur); cur.clear(); continue; }
-      cur += c;
+std::string Custom(Decimal d, std::u16string_view pattern16)
+{
+    std::string pattern = Utf16ToUtf8(pattern16);
+    std::vector<std::string> sections;
+    {
+        std::string cur;
+        char quote = 0;
+        for (size_t i = 0; i < pattern.size(); ++i)
+        {
+            char c = pattern[i];
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+                cur += c;
+                continue;
+            }
+            if (c == '\'' || c == '"')
+            {
+                quote = c;
+                cur += c;
+                continue;
+            }
+            if (c == '\\' && i + 1 < pattern.size())
+            {
+                cur += c;
+                cur += pattern[++i];
+                continue;
+            }
+            if (c == ';')
+            {
+                sections.push_back(cur);
+                cur.clear();
+                continue;
+            }
+            cur += c;
+        }
+        sections.push_back(cur);
     }
-    sections.push_back(cur);
-  }
-  std::string section = sections[0];
-  bool useNegativeSection = false;
-  if (d.negative && !d.digits.empty() && sections.size() > 1 && !sections[1].empty()) {
-    section = sections[1];
-    useNegativeSection = true;
-  }
-  // Analyse the section.
-  int intZeros = 0, intDigits = 0, fracZeros = 0, fracDigits = 0, percent = 0;
-  bool seenPoint = false, group = false, seenDigit = false;
-  std::string prefix, suffix;
-  for (size_t i = 0; i < section.size(); ++i) {
-    char c = section[i];
-    std::string* lit = seenDigit ? &suffix : &prefix;
-    if (c == '\'' || c == '"') {
-      size_t end = section.find(c, i + 1);
-      if (end == std::string::npos) end = section.size();
-      lit->append(section, i + 1, end - i - 1);
-      i = end;
-    } else if (c == '\\' && i + 1 < section.size()) {
-      *lit += section[++i];
-    } else if (c == '0' || c == '#') {
-      seenDigit = true;
-      if (!suffix.empty() && !seenPoint) { prefix += suffix; suffix.clear(); }
-      if (seenPoint) { ++fracDigits; if (c == '0') fracZeros = fracDigits; }
-      else { ++intDigits; if (c == '0' || intZeros) ++intZeros; }
-    } else if (c == '.') {
-      seenPoint = true;
-      seenDigit = true;
-    } else if (c == ',') {
-      if (seenDigit && !seenPoint) group = true;
-    } else if (c == '%') {
-      ++percent;
-      *lit += '%';
-    } else {
-      *lit += c;
+    std::string section = sections[0];
+    bool useNegativeSection = false;
+    if (d.negative && !d.digits.empty() && sections.size() > 1 && !sections[1].empty())
+    {
+        section = sections[1];
+        useNegativeSection = true;
     }
-  }
-  for (int i = 0; i < percent; ++i) d.point += d.digits.empty() ? 0 : 2;
-  RoundTo(d, d.point + fracDigits);
-  std::string integer;
-  const int n = std::max(d.point, 0);
-  for (int i = 0; i < n; ++i) integer += DigitAt(d, i);
-  while (int(integer.size()) < intZeros) integer.insert(integer.begin(), '0');
-  if (group && integer.size() > 3) {
-    std::string grouped;
-    for (size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += ',';
-      grouped += integer[i];
+    // Analyse the section.
+    int intZeros = 0, intDigits = 0, fracZeros = 0, fracDigits = 0, percent = 0;
+    bool seenPoint = false, group = false, seenDigit = false;
+    std::string prefix, suffix;
+    for (size_t i = 0; i < section.size(); ++i)
+    {
+        char c = section[i];
+        std::string* lit = seenDigit ? &suffix : &prefix;
+        if (c == '\'' || c == '"')
+        {
+            size_t end = section.find(c, i + 1);
+            if (end == std::string::npos)
+                end = section.size();
+            lit->append(section, i + 1, end - i - 1);
+            i = end;
+        }
+        else if (c == '\\' && i + 1 < section.size())
+        {
+            *lit += section[++i];
+        }
+        else if (c == '0' || c == '#')
+        {
+            seenDigit = true;
+            if (!suffix.empty() && !seenPoint)
+            {
+                prefix += suffix;
+                suffix.clear();
+            }
+            if (seenPoint)
+            {
+                ++fracDigits;
+                if (c == '0')
+                    fracZeros = fracDigits;
+            }
+            else
+            {
+                ++intDigits;
+                if (c == '0' || intZeros)
+                    ++intZeros;
+            }
+        }
+        else if (c == '.')
+        {
+            seenPoint = true;
+            seenDigit = true;
+        }
+        else if (c == ',')
+        {
+            if (seenDigit && !seenPoint)
+                group = true;
+        }
+        else if (c == '%')
+        {
+            ++percent;
+            *lit += '%';
+        }
+        else
+        {
+            *lit += c;
+        }
     }
-    integer = grouped;
-  }
-  std::string fraction;
-  for (int i = 0; i < fracDigits; ++i) fraction += DigitAt(d, d.point + i);
-  while (int(fraction.size()) > fracZeros && !fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  std::string out = prefix + integer + (fraction.empty() ? "" : "." + fraction) + suffix;
-  if (d.negative && !d.digits.empty() && !useNegativeSection) out.insert(out.begin(), '-');
-  return out;
+    for (int i = 0; i < percent; ++i)
+        d.point += d.digits.empty() ? 0 : 2;
+    RoundTo(d, d.point + fracDigits);
+    std::string integer;
+    const int n = std::max(d.point, 0);
+    for (int i = 0; i < n; ++i)
+        integer += DigitAt(d, i);
+    while (int(integer.size()) < intZeros)
+        integer.insert(integer.begin(), '0');
+    if (group && integer.size() > 3)
+    {
+        std::string grouped;
+        for (size_t i = 0; i < integer.size(); ++i)
+        {
+            if (i > 0 && (integer.size() - i) % 3 == 0)
+                grouped += ',';
+            grouped += integer[i];
+        }
+        integer = grouped;
+    }
+    std::string fraction;
+    for (int i = 0; i < fracDigits; ++i)
+        fraction += DigitAt(d, d.point + i);
+    while (int(fraction.size()) > fracZeros && !fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string out = prefix + integer + (fraction.empty() ? "" : "." + fraction) + suffix;
+    if (d.negative && !d.digits.empty() && !useNegativeSection)
+        out.insert(out.begin(), '-');
+    return out;
 }
 
-struct Standard {
-  char letter = 0;
-  int precision = -1;   // -1: default
+struct Standard
+{
+    char letter = 0;
+    int precision = -1; // -1: default
 };
-bool ParseStandard(std::u16string_view f, Standard& s) {
-  if (f.empty()) { s.letter = 'G'; return true; }
-  if (!((f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z'))) return false;
-  if (f.size() > 3) return false;
-  int p = -1;
-  for (size_t i = 1; i < f.size(); ++i) {
-    if (f[i] < '0' || f[i] > '9') return false;
-    p = (p < 0 ? 0 : p * 10) + (f[i] - '0');
-  }
-  s.letter = char(f[0]);
-  s.precision = p;
-  return true;
+bool ParseStandard(std::u16string_view f, Standard& s)
+{
+    if (f.empty())
+    {
+        s.letter = 'G';
+        return true;
+    }
+    if (!((f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z')))
+        return false;
+    if (f.size() > 3)
+        return false;
+    int p = -1;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        if (f[i] < '0' || f[i] > '9')
+            return false;
+        p = (p < 0 ? 0 : p * 10) + (f[i] - '0');
+    }
+    s.letter = char(f[0]);
+    s.precision = p;
+    return true;
 }
 
 std::string FormatDecimal(const Decimal& d, std::u16string_view format, int defaultPrecision, bool isInteger,
-                          uint64_t rawBits, int byteSize) {
-  Standard s;
-  if (!ParseStandard(format, s)) return Custom(d, format);
-  const char upper = char(s.letter & ~0x20);
-  switch (upper) {
-    case 'G':
-      if (isInteger && s.precision <= 0) return Fixed(d, 0, false);
-      return General(d, s.precision > 0 ? s.precision : defaultPrecision);
-    case 'R': return General(d, int(d.digits.size()) > defaultPrecision ? int(d.digits.size()) : defaultPrecision);
-    case 'F': return Fixed(d, s.precision >= 0 ? s.precision : 2, false);
-    case 'N': return Fixed(d, s.precision >= 0 ? s.precision : 2, true);
-    case 'E': return Scientific(d, s.precision >= 0 ? s.precision : 6, s.letter == 'e' ? 'e' : 'E', 3, false);
-    case 'P': {
-      Decimal p = d;
-      if (!p.digits.empty()) p.point += 2;
-      return Fixed(p, s.precision >= 0 ? s.precision : 2, true) + " %";
+                          uint64_t rawBits, int byteSize)
+{
+    Standard s;
+    if (!ParseStandard(format, s))
+        return Custom(d, format);
+    const char upper = char(s.letter & ~0x20);
+    switch (upper)
+    {
+        case 'G':
+            if (isInteger && s.precision <= 0)
+                return Fixed(d, 0, false);
+            return General(d, s.precision > 0 ? s.precision : defaultPrecision);
+        case 'R': return General(d, int(d.digits.size()) > defaultPrecision ? int(d.digits.size()) : defaultPrecision);
+        case 'F': return Fixed(d, s.precision >= 0 ? s.precision : 2, false);
+        case 'N': return Fixed(d, s.precision >= 0 ? s.precision : 2, true);
+        case 'E': return Scientific(d, s.precision >= 0 ? s.precision : 6, s.letter == 'e' ? 'e' : 'E', 3, false);
+        case 'P':
+        {
+            Decimal p = d;
+            if (!p.digits.empty())
+                p.point += 2;
+            return Fixed(p, s.precision >= 0 ? s.precision : 2, true) + " %";
+        }
+        case 'D':
+        {
+            if (!isInteger)
+                RaiseFormat("Format specifier was invalid.");
+            std::string out = Fixed(d, 0, false);
+            const bool neg = !out.empty() && out[0] == '-';
+            if (neg)
+                out.erase(0, 1);
+            while (int(out.size()) < s.precision)
+                out.insert(out.begin(), '0');
+            return neg ? "-" + out : out;
+        }
+        case 'X':
+        {
+            if (!isInteger)
+                RaiseFormat("Format specifier was invalid.");
+            const uint64_t mask = byteSize >= 8 ? ~uint64_t(0) : (uint64_t(1) << (byteSize * 8)) - 1;
+            char buf[32];
+            snprintf(buf, sizeof buf, s.letter == 'x' ? "%llx" : "%llX", (unsigned long long)(rawBits & mask));
+            std::string out = buf;
+            while (int(out.size()) < s.precision)
+                out.insert(out.begin(), '0');
+            return out;
+        }
+        default: RaiseFormat("Format specifier was invalid.");
     }
-    case 'D': {
-      if (!isInteger) RaiseFormat("Format specifier was invalid.");
-      std::string out = Fixed(d, 0, false);
-      const bool neg = !out.empty() && out[0] == '-';
-      if (neg) out.erase(0, 1);
-      while (int(out.size()) < s.precision) out.insert(out.begin(), '0');
-      return neg ? "-" + out : out;
+}
+
+Ref<String> ToManaged(const std::string& ascii)
+{
+    return String::FromUTF8(ascii);
+}
+
+} // namespace
+
+Ref<String> FormatInt(int64_t value, std::u16string_view format, int bytes)
+{
+    if (format.empty())
+        return ToManaged(std::to_string(value));
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    return ToManaged(FormatDecimal(FromUnsigned(magnitude, value < 0), format, 19, true, uint64_t(value), bytes));
+}
+
+Ref<String> FormatUInt(uint64_t value, std::u16string_view format)
+{
+    if (format.empty())
+        return ToManaged(std::to_string(value));
+    return ToManaged(FormatDecimal(FromUnsigned(value, false), format, 20, true, value, 8));
+}
+
+std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle)
+{
+    if (std::isnan(value))
+        return u"NaN";
+    if (std::isinf(value))
+        return value > 0 ? u"Infinity" : u"-Infinity";
+    const int precision = isSingle ? 7 : 15;
+    Standard s;
+    Decimal d;
+    if (ParseStandard(format, s) && (s.letter == 'R' || s.letter == 'r'))
+    {
+        // Round trip: the shortest digits that read back to the same value.
+        char buf[64];
+        auto r = isSingle ? std::to_chars(buf, buf + sizeof buf, float(value), std::chars_format::scientific)
+                          : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+        *r.ptr = 0;
+        const char* e = strchr(buf, 'e');
+        d.negative = buf[0] == '-';
+        for (const char* p = buf; p < e; ++p)
+            if (*p >= '0' && *p <= '9')
+                d.digits += *p;
+        d.point = atoi(e + 1) + 1;
+        while (!d.digits.empty() && d.digits.back() == '0')
+            d.digits.pop_back();
+        if (d.digits.empty())
+            d.point = 0;
     }
-    case 'X': {
-      if (!isInteger) RaiseFormat("Format specifier was invalid.");
-      const uint64_t mask = byteSize >= 8 ? ~uint64_t(0) : (uint64_t(1) << (byteSize * 8)) - 1;
-      char buf[32];
-      snprintf(buf, sizeof buf, s.letter == 'x' ? "%llx" : "%llX", (unsigned long long)(rawBits & mask));
-      std::string out = buf;
-      while (int(out.size()) < s.precision) out.insert(out.begin(), '0');
-      return out;
+    else
+    {
+        d = FromDouble(value, precision);
     }
-    default: RaiseFormat("Format specifier was invalid.");
-  }
+    return Utf8ToUtf16(FormatDecimal(d, format, precision, false, 0, 8));
 }
 
-Ref<String> ToManaged(const std::string& ascii) { return String::FromUTF8(ascii); }
-
-}  // namespace
-
-Ref<String> FormatInt(int64_t value, std::u16string_view format, int bytes) {
-  if (format.empty()) return ToManaged(std::to_string(value));
-  const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-  return ToManaged(FormatDecimal(FromUnsigned(magnitude, value < 0), format, 19, true, uint64_t(value), bytes));
-}
-
-Ref<String> FormatUInt(uint64_t value, std::u16string_view format) {
-  if (format.empty()) return ToManaged(std::to_string(value));
-  return ToManaged(FormatDecimal(FromUnsigned(value, false), format, 20, true, value, 8));
-}
-
-std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle) {
-  if (std::isnan(value)) return u"NaN";
-  if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
-  const int precision = isSingle ? 7 : 15;
-  Standard s;
-  Decimal d;
-  if (ParseStandard(format, s) && (s.letter == 'R' || s.letter == 'r')) {
-    // Round trip: the shortest digits that read back to the same value.
-    char buf[64];
-    auto r = isSingle ? std::to_chars(buf, buf + sizeof buf, float(value), std::chars_format::scientific)
-                      : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    *r.ptr = 0;
-    const char* e = strchr(buf, 'e');
-    d.negative = buf[0] == '-';
-    for (const char* p = buf; p < e; ++p)
-      if (*p >= '0' && *p <= '9') d.digits += *p;
-    d.point = atoi(e + 1) + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-    if (d.digits.empty()) d.point = 0;
-  } else {
-    d = FromDouble(value, precision);
-  }
-  return Utf8ToUtf16(FormatDecimal(d, format, precision, false, 0, 8));
-}
-
-Ref<String> FormatDouble(double value, std::u16string_view format, bool isSingle) {
-  return String::FromUTF16(FormatNumberText(value, format, isSingle));
+Ref<String> FormatDouble(double value, std::u16string_view format, bool isSingle)
+{
+    return String::FromUTF16(FormatNumberText(value, format, isSingle));
 }
 
 // ---- Parsing ----
 
-namespace {
-std::string TrimmedAscii(std::u16string_view text, bool& ok) {
-  size_t a = 0, b = text.size();
-  auto ws = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0xA0; };
-  while (a < b && ws(text[a])) ++a;
-  while (b > a && ws(text[b - 1])) --b;
-  std::string out;
-  ok = true;
-  for (size_t i = a; i < b; ++i) {
-    if (text[i] > 0x7F) ok = false;
-    out += char(text[i]);
-  }
-  return out;
+namespace
+{
+std::string TrimmedAscii(std::u16string_view text, bool& ok)
+{
+    size_t a = 0, b = text.size();
+    auto ws = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0xA0; };
+    while (a < b && ws(text[a]))
+        ++a;
+    while (b > a && ws(text[b - 1]))
+        --b;
+    std::string out;
+    ok = true;
+    for (size_t i = a; i < b; ++i)
+    {
+        if (text[i] > 0x7F)
+            ok = false;
+        out += char(text[i]);
+    }
+    return out;
 }
-}  // namespace
+} // namespace
 
-bool TryParseUInt64(std::u16string_view text, uint64_t& out, uint64_t max) {
-  bool ok;
-  std::string s = TrimmedAscii(text, ok);
-  if (!ok || s.empty()) return false;
-  size_t i = s[0] == '+' ? 1 : 0;
-  if (i == s.size()) return false;
-  uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    const uint64_t digit = uint64_t(s[i] - '0');
-    if (v > (max - digit) / 10) return false;
-    v = v * 10 + digit;
-  }
-  out = v;
-  return true;
-}
-
-bool TryParseInt64(std::u16string_view text, int64_t& out, int64_t min, int64_t max) {
-  bool ok;
-  std::string s = TrimmedAscii(text, ok);
-  if (!ok || s.empty()) return false;
-  const bool negative = s[0] == '-';
-  size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) return false;
-  const uint64_t limit = negative ? uint64_t(0) - uint64_t(min) : uint64_t(max);
-  uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    const uint64_t digit = uint64_t(s[i] - '0');
-    if (v > (limit - digit) / 10) return false;
-    v = v * 10 + digit;
-  }
-  out = negative ? int64_t(0 - v) : int64_t(v);
-  return true;
+bool TryParseUInt64(std::u16string_view text, uint64_t& out, uint64_t max)
+{
+    bool ok;
+    std::string s = TrimmedAscii(text, ok);
+    if (!ok || s.empty())
+        return false;
+    size_t i = s[0] == '+' ? 1 : 0;
+    if (i == s.size())
+        return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        const uint64_t digit = uint64_t(s[i] - '0');
+        if (v > (max - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    out = v;
+    return true;
 }
 
-bool TryParseDouble(std::u16string_view text, double& out) {
-  bool ok;
-  std::string s = TrimmedAscii(text, ok);
-  if (!ok || s.empty()) return false;
-  if (s == "NaN") { out = NAN; return true; }
-  if (s == "Infinity" || s == "+Infinity") { out = INFINITY; return true; }
-  if (s == "-Infinity") { out = -INFINITY; return true; }
-  // Thousands separators are allowed in the integer part.
-  std::string clean;
-  bool inInteger = true;
-  for (char c : s) {
-    if (c == '.' || c == 'e' || c == 'E') inInteger = false;
-    if (c == ',' && inInteger) continue;
-    clean += c;
-  }
-  const char* begin = clean.c_str();
-  if (*begin == '+') ++begin;
-  double v;
-  auto r = std::from_chars(begin, clean.c_str() + clean.size(), v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    out = clean[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-    return r.ptr == clean.c_str() + clean.size();
-  }
-  if (r.ec != std::errc() || r.ptr != clean.c_str() + clean.size()) return false;
-  out = v;
-  return true;
+bool TryParseInt64(std::u16string_view text, int64_t& out, int64_t min, int64_t max)
+{
+    bool ok;
+    std::string s = TrimmedAscii(text, ok);
+    if (!ok || s.empty())
+        return false;
+    const bool negative = s[0] == '-';
+    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (i == s.size())
+        return false;
+    const uint64_t limit = negative ? uint64_t(0) - uint64_t(min) : uint64_t(max);
+    uint64_t v = 0;
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        const uint64_t digit = uint64_t(s[i] - '0');
+        if (v > (limit - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    out = negative ? int64_t(0 - v) : int64_t(v);
+    return true;
 }
 
-bool TryParseBool(std::u16string_view text, bool& out) {
-  bool ok;
-  std::string s = TrimmedAscii(text, ok);
-  for (char& c : s) c = char(tolower(c));
-  if (s == "true") { out = true; return true; }
-  if (s == "false") { out = false; return true; }
-  return false;
+bool TryParseDouble(std::u16string_view text, double& out)
+{
+    bool ok;
+    std::string s = TrimmedAscii(text, ok);
+    if (!ok || s.empty())
+        return false;
+    if (s == "NaN")
+    {
+        out = NAN;
+        return true;
+    }
+    if (s == "Infinity" || s == "+Infinity")
+    {
+        out = INFINITY;
+        return true;
+    }
+    if (s == "-Infinity")
+    {
+        out = -INFINITY;
+        return true;
+    }
+    // Thousands separators are allowed in the integer part.
+    std::string clean;
+    bool inInteger = true;
+    for (char c : s)
+    {
+        if (c == '.' || c == 'e' || c == 'E')
+            inInteger = false;
+        if (c == ',' && inInteger)
+            continue;
+        clean += c;
+    }
+    const char* begin = clean.c_str();
+    if (*begin == '+')
+        ++begin;
+    double v;
+    auto r = std::from_chars(begin, clean.c_str() + clean.size(), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        out = clean[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        return r.ptr == clean.c_str() + clean.size();
+    }
+    if (r.ec != std::errc() || r.ptr != clean.c_str() + clean.size())
+        return false;
+    out = v;
+    return true;
 }
 
-namespace {
-[[noreturn]] void BadNumber(std::u16string_view text, const char* type) {
-  bool ok;
-  std::string s = TrimmedAscii(text, ok);
-  bool digits = ok && !s.empty();
-  for (size_t i = (s.size() && (s[0] == '-' || s[0] == '+')) ? 1 : 0; i < s.size(); ++i) digits = digits && isdigit(uint8_t(s[i]));
-  if (digits && s.size() > 1) {
-    std::string message = std::string("Value was either too large or too small for ") + type + ".";
-    RaiseOverflow(message.c_str());
-  }
-  RaiseFormat("Input string was not in a correct format.");
-}
-}  // namespace
-
-int32_t ParseInt32(Ref<String> text) {
-  if (!text.object()) RaiseArgumentNull("s");
-  int64_t v;
-  if (!TryParseInt64(text->View(), v, INT32_MIN, INT32_MAX)) BadNumber(text->View(), "an Int32");
-  return int32_t(v);
+bool TryParseBool(std::u16string_view text, bool& out)
+{
+    bool ok;
+    std::string s = TrimmedAscii(text, ok);
+    for (char& c : s)
+        c = char(tolower(c));
+    if (s == "true")
+    {
+        out = true;
+        return true;
+    }
+    if (s == "false")
+    {
+        out = false;
+        return true;
+    }
+    return false;
 }
 
-int64_t ParseInt64(Ref<String> text) {
-  if (!text.object()) RaiseArgumentNull("s");
-  int64_t v;
-  if (!TryParseInt64(text->View(), v, INT64_MIN, INT64_MAX)) BadNumber(text->View(), "an Int64");
-  return v;
+namespace
+{
+[[noreturn]] void BadNumber(std::u16string_view text, const char* type)
+{
+    bool ok;
+    std::string s = TrimmedAscii(text, ok);
+    bool digits = ok && !s.empty();
+    for (size_t i = (s.size() && (s[0] == '-' || s[0] == '+')) ? 1 : 0; i < s.size(); ++i)
+        digits = digits && isdigit(uint8_t(s[i]));
+    if (digits && s.size() > 1)
+    {
+        std::string message = std::string("Value was either too large or too small for ") + type + ".";
+        RaiseOverflow(message.c_str());
+    }
+    RaiseFormat("Input string was not in a correct format.");
+}
+} // namespace
+
+int32_t ParseInt32(Ref<String> text)
+{
+    if (!text.object())
+        RaiseArgumentNull("s");
+    int64_t v;
+    if (!TryParseInt64(text->View(), v, INT32_MIN, INT32_MAX))
+        BadNumber(text->View(), "an Int32");
+    return int32_t(v);
 }
 
-double ParseDouble(Ref<String> text) {
-  if (!text.object()) RaiseArgumentNull("s");
-  double v;
-  if (!TryParseDouble(text->View(), v)) RaiseFormat("Input string was not in a correct format.");
-  if (std::isinf(v) && text->View().find(u"Infinity") == std::u16string_view::npos) RaiseOverflow("Value was either too large or too small for a Double.");
-  return v;
+int64_t ParseInt64(Ref<String> text)
+{
+    if (!text.object())
+        RaiseArgumentNull("s");
+    int64_t v;
+    if (!TryParseInt64(text->View(), v, INT64_MIN, INT64_MAX))
+        BadNumber(text->View(), "an Int64");
+    return v;
 }
 
-float ParseSingle(Ref<String> text) {
-  const double v = ParseDouble(text);
-  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) RaiseOverflow("Value was either too large or too small for a Single.");
-  return float(v);
+double ParseDouble(Ref<String> text)
+{
+    if (!text.object())
+        RaiseArgumentNull("s");
+    double v;
+    if (!TryParseDouble(text->View(), v))
+        RaiseFormat("Input string was not in a correct format.");
+    if (std::isinf(v) && text->View().find(u"Infinity") == std::u16string_view::npos)
+        RaiseOverflow("Value was either too large or too small for a Double.");
+    return v;
 }
 
-}  // namespace scriptrt
+float ParseSingle(Ref<String> text)
+{
+    const double v = ParseDouble(text);
+    if (std::isfinite(v) && std::fabs(v) > FLT_MAX)
+        RaiseOverflow("Value was either too large or too small for a Single.");
+    return float(v);
+}
+
+} // namespace scriptrt

@@ -11,397 +11,554 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Utf.h"
 
-SCRIPTRT_REFLECT_CORE(System::String, "System",
-  SCRIPT_PRIVATE_FIELD(length_), SCRIPT_PRIVATE_FIELD(firstChar_),
-  SCRIPT_PROPERTY(Length), SCRIPT_METHOD(get_Chars), SCRIPT_METHOD_SIG(Substring, scriptrt::Ref<System::String>(int32_t, int32_t)),
-  SCRIPT_METHOD_SIG(Contains, bool(scriptrt::Ref<System::String>)), SCRIPT_METHOD(StartsWith), SCRIPT_METHOD(EndsWith),
-  SCRIPT_METHOD(ToLower), SCRIPT_METHOD(ToUpper), SCRIPT_METHOD_SIG(Trim, scriptrt::Ref<System::String>()),
-  SCRIPT_METHOD(IsNullOrEmpty), SCRIPT_METHOD_SIG(Concat, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>, scriptrt::Ref<System::String>)),
-  SCRIPT_METHOD(CompareOrdinal));
+SCRIPTRT_REFLECT_CORE(System::String, "System", SCRIPT_PRIVATE_FIELD(length_), SCRIPT_PRIVATE_FIELD(firstChar_),
+                      SCRIPT_PROPERTY(Length), SCRIPT_METHOD(get_Chars),
+                      SCRIPT_METHOD_SIG(Substring, scriptrt::Ref<System::String>(int32_t, int32_t)),
+                      SCRIPT_METHOD_SIG(Contains, bool(scriptrt::Ref<System::String>)), SCRIPT_METHOD(StartsWith),
+                      SCRIPT_METHOD(EndsWith), SCRIPT_METHOD(ToLower), SCRIPT_METHOD(ToUpper),
+                      SCRIPT_METHOD_SIG(Trim, scriptrt::Ref<System::String>()), SCRIPT_METHOD(IsNullOrEmpty),
+                      SCRIPT_METHOD_SIG(Concat, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>,
+                                                                              scriptrt::Ref<System::String>)),
+                      SCRIPT_METHOD(CompareOrdinal));
 
-namespace System {
+namespace System
+{
 
 using scriptrt::Ref;
 
-namespace {
+namespace
+{
 
-bool IsWhiteSpace(char16_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+bool IsWhiteSpace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Invariant simple case mapping for Latin, Greek and Cyrillic.
-char16_t ToUpperChar(char16_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return char16_t(c - 32);
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-    const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddLower) return (c & 1) ? c : char16_t(c - 1);
-    return (c & 1) ? char16_t(c - 1) : c;
-  }
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return char16_t(c - 32);
-  if (c >= 0x430 && c <= 0x44F) return char16_t(c - 32);
-  if (c >= 0x450 && c <= 0x45F) return char16_t(c - 80);
-  return c;
+char16_t ToUpperChar(char16_t c)
+{
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return char16_t(c - 32);
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149)
+    {
+        const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddLower)
+            return (c & 1) ? c : char16_t(c - 1);
+        return (c & 1) ? char16_t(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+        return char16_t(c - 32);
+    if (c >= 0x430 && c <= 0x44F)
+        return char16_t(c - 32);
+    if (c >= 0x450 && c <= 0x45F)
+        return char16_t(c - 80);
+    return c;
 }
-char16_t ToLowerChar(char16_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 32);
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-    const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddLower) return (c & 1) ? char16_t(c + 1) : c;
-    return (c & 1) ? c : char16_t(c + 1);
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return char16_t(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return char16_t(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return char16_t(c + 80);
-  return c;
+char16_t ToLowerChar(char16_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return char16_t(c + 32);
+    if (c == 0x178)
+        return 0xFF;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149)
+    {
+        const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddLower)
+            return (c & 1) ? char16_t(c + 1) : c;
+        return (c & 1) ? c : char16_t(c + 1);
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        return char16_t(c + 32);
+    if (c >= 0x410 && c <= 0x42F)
+        return char16_t(c + 32);
+    if (c >= 0x400 && c <= 0x40F)
+        return char16_t(c + 80);
+    return c;
 }
 
-struct InternTable {
-  std::mutex mutex;
-  scriptrt::unordered_map<std::u16string_view, String*> strings;
+struct InternTable
+{
+    std::mutex mutex;
+    scriptrt::unordered_map<std::u16string_view, String*> strings;
 };
-InternTable& Interned() {
-  static InternTable* t = new InternTable;
-  return *t;
+InternTable& Interned()
+{
+    static InternTable* t = new InternTable;
+    return *t;
 }
 
-}  // namespace
+} // namespace
 
-Ref<String> String::Allocate(int32_t length) {
-  if (length < 0) scriptrt::RaiseArgumentOutOfRange("length");
-  const size_t bytes = (20 + 2 * (size_t(length) + 1) + 7) & ~size_t(7);
-  void* memory = scriptrt::internal::AllocChecked(Class(), bytes, true);
-  if (!memory) return nullptr;
-  String* s = scriptrt::Access::Construct<String>(memory);
-  scriptrt::Access::SetClass(s, Class());
-  s->length_ = length;
-  s->MutableChars()[length] = 0;
-  return Ref<String>(s);
+Ref<String> String::Allocate(int32_t length)
+{
+    if (length < 0)
+        scriptrt::RaiseArgumentOutOfRange("length");
+    const size_t bytes = (20 + 2 * (size_t(length) + 1) + 7) & ~size_t(7);
+    void* memory = scriptrt::internal::AllocChecked(Class(), bytes, true);
+    if (!memory)
+        return nullptr;
+    String* s = scriptrt::Access::Construct<String>(memory);
+    scriptrt::Access::SetClass(s, Class());
+    s->length_ = length;
+    s->MutableChars()[length] = 0;
+    return Ref<String>(s);
 }
 
-Ref<String> String::Empty() {
-  static String* empty = scriptrt::InternLiteral16(u"", 0);
-  return Ref<String>(empty);
+Ref<String> String::Empty()
+{
+    static String* empty = scriptrt::InternLiteral16(u"", 0);
+    return Ref<String>(empty);
 }
 
-Ref<String> String::FromUTF16(const char16_t* units, int32_t count) {
-  Ref<String> s = Allocate(count);
-  if (s.object() && count) memcpy(s.get()->MutableChars(), units, size_t(count) * 2);
-  return s;
-}
-
-Ref<String> String::FromUTF8(std::string_view utf8) {
-  if (scriptrt::AsciiPrefixLength(utf8) == utf8.size()) {
-    // ASCII only (the usual text): one unit per byte, no decoding.
-    Ref<String> s = Allocate(int32_t(utf8.size()));
-    if (s.object()) {
-      char16_t* out = s.get()->MutableChars();
-      for (size_t i = 0; i < utf8.size(); ++i) out[i] = char16_t(uint8_t(utf8[i]));
-    }
+Ref<String> String::FromUTF16(const char16_t* units, int32_t count)
+{
+    Ref<String> s = Allocate(count);
+    if (s.object() && count)
+        memcpy(s.get()->MutableChars(), units, size_t(count) * 2);
     return s;
-  }
-  const size_t n = scriptrt::Utf16LengthOfUtf8(utf8);
-  Ref<String> s = Allocate(int32_t(n));
-  if (s.object()) scriptrt::Utf8ToUtf16(utf8, s.get()->MutableChars());
-  return s;
 }
 
-Ref<String> String::Intern(Ref<String> s) {
-  if (!s.object()) scriptrt::RaiseArgumentNull("str");
-  InternTable& t = Interned();
-  std::lock_guard lock(t.mutex);
-  auto [it, inserted] = t.strings.emplace(s->View(), s.get());
-  return Ref<String>(it->second);
-}
-
-Ref<String> String::IsInterned(Ref<String> s) {
-  if (!s.object()) scriptrt::RaiseArgumentNull("str");
-  InternTable& t = Interned();
-  std::lock_guard lock(t.mutex);
-  auto it = t.strings.find(s->View());
-  return it == t.strings.end() ? Ref<String>() : Ref<String>(it->second);
-}
-
-char16_t String::get_Chars(int32_t index) const {
-  if (uint32_t(index) >= uint32_t(length_)) scriptrt::RaiseIndexOutOfRange();
-  return Chars()[index];
-}
-
-std::string String::ToUTF8() const { return scriptrt::StringToUTF8(this); }
-
-Ref<String> String::ToString() { return Ref<String>(this); }
-
-bool String::Equals(Ref<Object> other) {
-  auto* o = other.object();
-  return o && o->GetClassInfo() == Class() && View() == static_cast<String*>(o)->View();
-}
-
-bool String::Equals(const char16_t* text) const {
-  if (!text) return false;
-  return View() == std::u16string_view(text);
-}
-
-int32_t String::GetHashCode() {
-  uint32_t h = 0;
-  for (char16_t c : View()) h = (h << 5) - h + c;
-  return int32_t(h);
-}
-
-bool String::IsNullOrEmpty(Ref<String> s) { return !s.object() || s->length_ == 0; }
-bool String::IsNullOrWhiteSpace(Ref<String> s) {
-  if (!s.object()) return true;
-  for (char16_t c : s->View())
-    if (!IsWhiteSpace(c)) return false;
-  return true;
-}
-
-int32_t String::CompareOrdinal(Ref<String> a, Ref<String> b) {
-  if (a.object() == b.object()) return 0;
-  if (!a.object()) return -1;
-  if (!b.object()) return 1;
-  const int c = a->View().compare(b->View());
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-Ref<String> String::Concat(Ref<String> a, Ref<String> b) {
-  const int32_t na = a.object() ? a->length_ : 0, nb = b.object() ? b->length_ : 0;
-  if (!nb) return a.object() ? a : Empty();
-  if (!na) return b;
-  Ref<String> s = Allocate(na + nb);
-  if (!s.object()) return s;
-  memcpy(s.get()->MutableChars(), a->Chars(), size_t(na) * 2);
-  memcpy(s.get()->MutableChars() + na, b->Chars(), size_t(nb) * 2);
-  return s;
-}
-
-Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c) { return Concat(Concat(a, b), c); }
-
-Ref<String> String::Join(Ref<String> separator, Ref<scriptrt::Array<Ref<String>>> values) {
-  if (!values.object()) scriptrt::RaiseArgumentNull("value");
-  std::u16string out;
-  for (int64_t i = 0; i < values->get_LongLength(); ++i) {
-    if (i && separator.object()) out += separator->View();
-    if (String* v = values->data()[i].get()) out += v->View();
-  }
-  return FromUTF16(out);
-}
-
-Ref<String> String::Substring(int32_t start) {
-  if (start < 0 || start > length_) scriptrt::RaiseArgumentOutOfRange("startIndex");
-  return Substring(start, length_ - start);
-}
-
-Ref<String> String::Substring(int32_t start, int32_t length) {
-  if (start < 0 || start > length_) scriptrt::RaiseArgumentOutOfRange("startIndex");
-  if (length < 0 || start > length_ - length) scriptrt::RaiseArgumentOutOfRange("length");
-  if (start == 0 && length == length_) return Ref<String>(this);
-  return FromUTF16(Chars() + start, length);
-}
-
-int32_t String::IndexOf(char16_t c, int32_t start) const {
-  if (start < 0 || start > length_) scriptrt::RaiseArgumentOutOfRange("startIndex");
-  const size_t at = View().find(c, size_t(start));
-  return at == std::u16string_view::npos ? -1 : int32_t(at);
-}
-
-int32_t String::IndexOf(Ref<String> value, int32_t start) const {
-  if (!value.object()) scriptrt::RaiseArgumentNull("value");
-  if (start < 0 || start > length_) scriptrt::RaiseArgumentOutOfRange("startIndex");
-  const size_t at = View().find(value->View(), size_t(start));
-  return at == std::u16string_view::npos ? -1 : int32_t(at);
-}
-
-int32_t String::LastIndexOf(char16_t c) const {
-  const size_t at = View().rfind(c);
-  return at == std::u16string_view::npos ? -1 : int32_t(at);
-}
-
-int32_t String::LastIndexOf(Ref<String> value) const {
-  if (!value.object()) scriptrt::RaiseArgumentNull("value");
-  const size_t at = View().rfind(value->View());
-  return at == std::u16string_view::npos ? -1 : int32_t(at);
-}
-
-bool String::Contains(Ref<String> value) const { return IndexOf(value) >= 0; }
-
-bool String::StartsWith(Ref<String> value) const {
-  if (!value.object()) scriptrt::RaiseArgumentNull("value");
-  return View().substr(0, size_t(value->length_)) == value->View();
-}
-
-bool String::EndsWith(Ref<String> value) const {
-  if (!value.object()) scriptrt::RaiseArgumentNull("value");
-  return value->length_ <= length_ && View().substr(size_t(length_ - value->length_)) == value->View();
-}
-
-Ref<String> String::Replace(char16_t from, char16_t to) {
-  std::u16string out(View());
-  for (char16_t& c : out)
-    if (c == from) c = to;
-  return FromUTF16(out);
-}
-
-Ref<String> String::Replace(Ref<String> from, Ref<String> to) {
-  if (!from.object()) scriptrt::RaiseArgumentNull("oldValue");
-  if (from->length_ == 0) scriptrt::RaiseArgument("String cannot be of zero length.", "oldValue");
-  std::u16string out;
-  const std::u16string_view v = View(), f = from->View();
-  size_t pos = 0;
-  for (size_t at; (at = v.find(f, pos)) != std::u16string_view::npos; pos = at + f.size()) {
-    out.append(v.substr(pos, at - pos));
-    if (to.object()) out.append(to->View());
-  }
-  if (pos == 0) return Ref<String>(this);
-  out.append(v.substr(pos));
-  return FromUTF16(out);
-}
-
-Ref<String> String::Insert(int32_t index, Ref<String> value) {
-  if (!value.object()) scriptrt::RaiseArgumentNull("value");
-  if (index < 0 || index > length_) scriptrt::RaiseArgumentOutOfRange("startIndex");
-  std::u16string out(View());
-  out.insert(size_t(index), value->View());
-  return FromUTF16(out);
-}
-
-Ref<String> String::Remove(int32_t start, int32_t count) {
-  if (start < 0 || count < 0 || start > length_ - count) scriptrt::RaiseArgumentOutOfRange("count");
-  std::u16string out(View());
-  out.erase(size_t(start), size_t(count));
-  return FromUTF16(out);
-}
-
-Ref<String> String::ToLower() {
-  Ref<String> s = Allocate(length_);
-  if (!s.object()) return s;
-  for (int32_t i = 0; i < length_; ++i) s.get()->MutableChars()[i] = ToLowerChar(Chars()[i]);
-  return s;
-}
-
-Ref<String> String::ToUpper() {
-  Ref<String> s = Allocate(length_);
-  if (!s.object()) return s;
-  for (int32_t i = 0; i < length_; ++i) s.get()->MutableChars()[i] = ToUpperChar(Chars()[i]);
-  return s;
-}
-
-Ref<String> String::Trim() { return TrimEnd()->TrimStart(); }
-
-Ref<String> String::TrimStart() {
-  int32_t i = 0;
-  while (i < length_ && IsWhiteSpace(Chars()[i])) ++i;
-  return Substring(i);
-}
-
-Ref<String> String::TrimEnd() {
-  int32_t n = length_;
-  while (n > 0 && IsWhiteSpace(Chars()[n - 1])) --n;
-  return Substring(0, n);
-}
-
-Ref<String> String::Trim(char16_t c) {
-  int32_t i = 0, n = length_;
-  while (i < n && Chars()[i] == c) ++i;
-  while (n > i && Chars()[n - 1] == c) --n;
-  return Substring(i, n - i);
-}
-
-Ref<String> String::PadLeft(int32_t width, char16_t pad) {
-  if (width < 0) scriptrt::RaiseArgumentOutOfRange("totalWidth");
-  if (width <= length_) return Ref<String>(this);
-  std::u16string out(size_t(width - length_), pad);
-  out += View();
-  return FromUTF16(out);
-}
-
-Ref<String> String::PadRight(int32_t width, char16_t pad) {
-  if (width < 0) scriptrt::RaiseArgumentOutOfRange("totalWidth");
-  if (width <= length_) return Ref<String>(this);
-  std::u16string out(View());
-  out.append(size_t(width - length_), pad);
-  return FromUTF16(out);
-}
-
-Ref<scriptrt::Array<Ref<String>>> String::Split(std::u16string_view separators, bool removeEmpty) {
-  // No separators: split at white space, as the class library does.
-  auto isSeparator = [&](char16_t c) { return separators.empty() ? IsWhiteSpace(c) : separators.find(c) != std::u16string_view::npos; };
-  int32_t parts = 0;
-  for (int32_t i = 0, start = 0; i <= length_; ++i)
-    if (i == length_ || isSeparator(Chars()[i])) {
-      if (!removeEmpty || i > start) ++parts;
-      start = i + 1;
+Ref<String> String::FromUTF8(std::string_view utf8)
+{
+    if (scriptrt::AsciiPrefixLength(utf8) == utf8.size())
+    {
+        // ASCII only (the usual text): one unit per byte, no decoding.
+        Ref<String> s = Allocate(int32_t(utf8.size()));
+        if (s.object())
+        {
+            char16_t* out = s.get()->MutableChars();
+            for (size_t i = 0; i < utf8.size(); ++i)
+                out[i] = char16_t(uint8_t(utf8[i]));
+        }
+        return s;
     }
-  Ref<scriptrt::Array<Ref<String>>> out = scriptrt::Array<Ref<String>>::New(parts);
-  if (!out.object()) return out;
-  int32_t k = 0;
-  for (int32_t i = 0, start = 0; i <= length_; ++i)
-    if (i == length_ || isSeparator(Chars()[i])) {
-      if (!removeEmpty || i > start) {
-        Ref<String> part = FromUTF16(Chars() + start, i - start);
-        out->data()[k++] = part;
-      }
-      start = i + 1;
+    const size_t n = scriptrt::Utf16LengthOfUtf8(utf8);
+    Ref<String> s = Allocate(int32_t(n));
+    if (s.object())
+        scriptrt::Utf8ToUtf16(utf8, s.get()->MutableChars());
+    return s;
+}
+
+Ref<String> String::Intern(Ref<String> s)
+{
+    if (!s.object())
+        scriptrt::RaiseArgumentNull("str");
+    InternTable& t = Interned();
+    std::lock_guard lock(t.mutex);
+    auto [it, inserted] = t.strings.emplace(s->View(), s.get());
+    return Ref<String>(it->second);
+}
+
+Ref<String> String::IsInterned(Ref<String> s)
+{
+    if (!s.object())
+        scriptrt::RaiseArgumentNull("str");
+    InternTable& t = Interned();
+    std::lock_guard lock(t.mutex);
+    auto it = t.strings.find(s->View());
+    return it == t.strings.end() ? Ref<String>() : Ref<String>(it->second);
+}
+
+char16_t String::get_Chars(int32_t index) const
+{
+    if (uint32_t(index) >= uint32_t(length_))
+        scriptrt::RaiseIndexOutOfRange();
+    return Chars()[index];
+}
+
+std::string String::ToUTF8() const
+{
+    return scriptrt::StringToUTF8(this);
+}
+
+Ref<String> String::ToString()
+{
+    return Ref<String>(this);
+}
+
+bool String::Equals(Ref<Object> other)
+{
+    auto* o = other.object();
+    return o && o->GetClassInfo() == Class() && View() == static_cast<String*>(o)->View();
+}
+
+bool String::Equals(const char16_t* text) const
+{
+    if (!text)
+        return false;
+    return View() == std::u16string_view(text);
+}
+
+int32_t String::GetHashCode()
+{
+    uint32_t h = 0;
+    for (char16_t c : View())
+        h = (h << 5) - h + c;
+    return int32_t(h);
+}
+
+bool String::IsNullOrEmpty(Ref<String> s)
+{
+    return !s.object() || s->length_ == 0;
+}
+bool String::IsNullOrWhiteSpace(Ref<String> s)
+{
+    if (!s.object())
+        return true;
+    for (char16_t c : s->View())
+        if (!IsWhiteSpace(c))
+            return false;
+    return true;
+}
+
+int32_t String::CompareOrdinal(Ref<String> a, Ref<String> b)
+{
+    if (a.object() == b.object())
+        return 0;
+    if (!a.object())
+        return -1;
+    if (!b.object())
+        return 1;
+    const int c = a->View().compare(b->View());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+Ref<String> String::Concat(Ref<String> a, Ref<String> b)
+{
+    const int32_t na = a.object() ? a->length_ : 0, nb = b.object() ? b->length_ : 0;
+    if (!nb)
+        return a.object() ? a : Empty();
+    if (!na)
+        return b;
+    Ref<String> s = Allocate(na + nb);
+    if (!s.object())
+        return s;
+    memcpy(s.get()->MutableChars(), a->Chars(), size_t(na) * 2);
+    memcpy(s.get()->MutableChars() + na, b->Chars(), size_t(nb) * 2);
+    return s;
+}
+
+Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c)
+{
+    return Concat(Concat(a, b), c);
+}
+
+Ref<String> String::Join(Ref<String> separator, Ref<scriptrt::Array<Ref<String>>> values)
+{
+    if (!values.object())
+        scriptrt::RaiseArgumentNull("value");
+    std::u16string out;
+    for (int64_t i = 0; i < values->get_LongLength(); ++i)
+    {
+        if (i && separator.object())
+            out += separator->View();
+        if (String* v = values->data()[i].get())
+            out += v->View();
     }
-  return out;
+    return FromUTF16(out);
 }
 
-Ref<scriptrt::Array<char16_t>> String::ToCharArray() {
-  Ref<scriptrt::Array<char16_t>> out = scriptrt::Array<char16_t>::New(length_);
-  if (out.object() && length_) memcpy(out->data(), Chars(), size_t(length_) * 2);
-  return out;
+Ref<String> String::Substring(int32_t start)
+{
+    if (start < 0 || start > length_)
+        scriptrt::RaiseArgumentOutOfRange("startIndex");
+    return Substring(start, length_ - start);
 }
 
-}  // namespace System
+Ref<String> String::Substring(int32_t start, int32_t length)
+{
+    if (start < 0 || start > length_)
+        scriptrt::RaiseArgumentOutOfRange("startIndex");
+    if (length < 0 || start > length_ - length)
+        scriptrt::RaiseArgumentOutOfRange("length");
+    if (start == 0 && length == length_)
+        return Ref<String>(this);
+    return FromUTF16(Chars() + start, length);
+}
 
-namespace scriptrt {
+int32_t String::IndexOf(char16_t c, int32_t start) const
+{
+    if (start < 0 || start > length_)
+        scriptrt::RaiseArgumentOutOfRange("startIndex");
+    const size_t at = View().find(c, size_t(start));
+    return at == std::u16string_view::npos ? -1 : int32_t(at);
+}
 
-namespace {
+int32_t String::IndexOf(Ref<String> value, int32_t start) const
+{
+    if (!value.object())
+        scriptrt::RaiseArgumentNull("value");
+    if (start < 0 || start > length_)
+        scriptrt::RaiseArgumentOutOfRange("startIndex");
+    const size_t at = View().find(value->View(), size_t(start));
+    return at == std::u16string_view::npos ? -1 : int32_t(at);
+}
+
+int32_t String::LastIndexOf(char16_t c) const
+{
+    const size_t at = View().rfind(c);
+    return at == std::u16string_view::npos ? -1 : int32_t(at);
+}
+
+int32_t String::LastIndexOf(Ref<String> value) const
+{
+    if (!value.object())
+        scriptrt::RaiseArgumentNull("value");
+    const size_t at = View().rfind(value->View());
+    return at == std::u16string_view::npos ? -1 : int32_t(at);
+}
+
+bool String::Contains(Ref<String> value) const
+{
+    return IndexOf(value) >= 0;
+}
+
+bool String::StartsWith(Ref<String> value) const
+{
+    if (!value.object())
+        scriptrt::RaiseArgumentNull("value");
+    return View().substr(0, size_t(value->length_)) == value->View();
+}
+
+bool String::EndsWith(Ref<String> value) const
+{
+    if (!value.object())
+        scriptrt::RaiseArgumentNull("value");
+    return value->length_ <= length_ && View().substr(size_t(length_ - value->length_)) == value->View();
+}
+
+Ref<String> String::Replace(char16_t from, char16_t to)
+{
+    std::u16string out(View());
+    for (char16_t& c : out)
+        if (c == from)
+            c = to;
+    return FromUTF16(out);
+}
+
+Ref<String> String::Replace(Ref<String> from, Ref<String> to)
+{
+    if (!from.object())
+        scriptrt::RaiseArgumentNull("oldValue");
+    if (from->length_ == 0)
+        scriptrt::RaiseArgument("String cannot be of zero length.", "oldValue");
+    std::u16string out;
+    const std::u16string_view v = View(), f = from->View();
+    size_t pos = 0;
+    for (size_t at; (at = v.find(f, pos)) != std::u16string_view::npos; pos = at + f.size())
+    {
+        out.append(v.substr(pos, at - pos));
+        if (to.object())
+            out.append(to->View());
+    }
+    if (pos == 0)
+        return Ref<String>(this);
+    out.append(v.substr(pos));
+    return FromUTF16(out);
+}
+
+Ref<String> String::Insert(int32_t index, Ref<String> value)
+{
+    if (!value.object())
+        scriptrt::RaiseArgumentNull("value");
+    if (index < 0 || index > length_)
+        scriptrt::RaiseArgumentOutOfRange("startIndex");
+    std::u16string out(View());
+    out.insert(size_t(index), value->View());
+    return FromUTF16(out);
+}
+
+Ref<String> String::Remove(int32_t start, int32_t count)
+{
+    if (start < 0 || count < 0 || start > length_ - count)
+        scriptrt::RaiseArgumentOutOfRange("count");
+    std::u16string out(View());
+    out.erase(size_t(start), size_t(count));
+    return FromUTF16(out);
+}
+
+Ref<String> String::ToLower()
+{
+    Ref<String> s = Allocate(length_);
+    if (!s.object())
+        return s;
+    for (int32_t i = 0; i < length_; ++i)
+        s.get()->MutableChars()[i] = ToLowerChar(Chars()[i]);
+    return s;
+}
+
+Ref<String> String::ToUpper()
+{
+    Ref<String> s = Allocate(length_);
+    if (!s.object())
+        return s;
+    for (int32_t i = 0; i < length_; ++i)
+        s.get()->MutableChars()[i] = ToUpperChar(Chars()[i]);
+    return s;
+}
+
+Ref<String> String::Trim()
+{
+    return TrimEnd()->TrimStart();
+}
+
+Ref<String> String::TrimStart()
+{
+    int32_t i = 0;
+    while (i < length_ && IsWhiteSpace(Chars()[i]))
+        ++i;
+    return Substring(i);
+}
+
+Ref<String> String::TrimEnd()
+{
+    int32_t n = length_;
+    while (n > 0 && IsWhiteSpace(Chars()[n - 1]))
+        --n;
+    return Substring(0, n);
+}
+
+Ref<String> String::Trim(char16_t c)
+{
+    int32_t i = 0, n = length_;
+    while (i < n && Chars()[i] == c)
+        ++i;
+    while (n > i && Chars()[n - 1] == c)
+        --n;
+    return Substring(i, n - i);
+}
+
+Ref<String> String::PadLeft(int32_t width, char16_t pad)
+{
+    if (width < 0)
+        scriptrt::RaiseArgumentOutOfRange("totalWidth");
+    if (width <= length_)
+        return Ref<String>(this);
+    std::u16string out(size_t(width - length_), pad);
+    out += View();
+    return FromUTF16(out);
+}
+
+Ref<String> String::PadRight(int32_t width, char16_t pad)
+{
+    if (width < 0)
+        scriptrt::RaiseArgumentOutOfRange("totalWidth");
+    if (width <= length_)
+        return Ref<String>(this);
+    std::u16string out(View());
+    out.append(size_t(width - length_), pad);
+    return FromUTF16(out);
+}
+
+Ref<scriptrt::Array<Ref<String>>> String::Split(std::u16string_view separators, bool removeEmpty)
+{
+    // No separators: split at white space, as the class library does.
+    auto isSeparator = [&](char16_t c) {
+        return separators.empty() ? IsWhiteSpace(c) : separators.find(c) != std::u16string_view::npos;
+    };
+    int32_t parts = 0;
+    for (int32_t i = 0, start = 0; i <= length_; ++i)
+        if (i == length_ || isSeparator(Chars()[i]))
+        {
+            if (!removeEmpty || i > start)
+                ++parts;
+            start = i + 1;
+        }
+    Ref<scriptrt::Array<Ref<String>>> out = scriptrt::Array<Ref<String>>::New(parts);
+    if (!out.object())
+        return out;
+    int32_t k = 0;
+    for (int32_t i = 0, start = 0; i <= length_; ++i)
+        if (i == length_ || isSeparator(Chars()[i]))
+        {
+            if (!removeEmpty || i > start)
+            {
+                Ref<String> part = FromUTF16(Chars() + start, i - start);
+                out->data()[k++] = part;
+            }
+            start = i + 1;
+        }
+    return out;
+}
+
+Ref<scriptrt::Array<char16_t>> String::ToCharArray()
+{
+    Ref<scriptrt::Array<char16_t>> out = scriptrt::Array<char16_t>::New(length_);
+    if (out.object() && length_)
+        memcpy(out->data(), Chars(), size_t(length_) * 2);
+    return out;
+}
+
+} // namespace System
+
+namespace scriptrt
+{
+
+namespace
+{
 std::atomic<uint64_t> g_heapScratch{0};
 }
 
-bool StringEquals(const System::String* a, const System::String* b) {
-  if (a == b) return true;
-  if (!a || !b) return false;
-  return a->View() == b->View();
+bool StringEquals(const System::String* a, const System::String* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->View() == b->View();
 }
 
-void StringWithUTF8(const String* s, void (*sink)(const char*, size_t, void*), void* user) {
-  if (!s || s->get_Length() == 0) {
-    sink("", 0, user);
-    return;
-  }
-  const size_t n = size_t(s->get_Length());
-  // 4 bytes per unit always suffice; short strings convert on the stack.
-  if (n <= 499) {
-    char buffer[4 * 499];
-    sink(buffer, Utf16ToUtf8(s->Chars(), n, buffer), user);
-    return;
-  }
-  g_heapScratch.fetch_add(1, std::memory_order_relaxed);
-  std::unique_ptr<char[]> buffer(new char[4 * n]);
-  sink(buffer.get(), Utf16ToUtf8(s->Chars(), n, buffer.get()), user);
+void StringWithUTF8(const String* s, void (*sink)(const char*, size_t, void*), void* user)
+{
+    if (!s || s->get_Length() == 0)
+    {
+        sink("", 0, user);
+        return;
+    }
+    const size_t n = size_t(s->get_Length());
+    // 4 bytes per unit always suffice; short strings convert on the stack.
+    if (n <= 499)
+    {
+        char buffer[4 * 499];
+        sink(buffer, Utf16ToUtf8(s->Chars(), n, buffer), user);
+        return;
+    }
+    g_heapScratch.fetch_add(1, std::memory_order_relaxed);
+    std::unique_ptr<char[]> buffer(new char[4 * n]);
+    sink(buffer.get(), Utf16ToUtf8(s->Chars(), n, buffer.get()), user);
 }
 
-std::string StringToUTF8(const String* s) {
-  std::string out;
-  StringWithUTF8(s, [](const char* bytes, size_t count, void* user) { static_cast<std::string*>(user)->assign(bytes, count); }, &out);
-  return out;
+std::string StringToUTF8(const String* s)
+{
+    std::string out;
+    StringWithUTF8(
+        s, [](const char* bytes, size_t count, void* user) { static_cast<std::string*>(user)->assign(bytes, count); },
+        &out);
+    return out;
 }
 
-uint64_t HeapScratchConversions() { return g_heapScratch.load(); }
-
-String* InternLiteral(const char* utf8, size_t bytes) {
-  Ref<String> s = String::FromUTF8(std::string_view(utf8, bytes));
-  return s.object() ? String::Intern(s).get() : nullptr;
+uint64_t HeapScratchConversions()
+{
+    return g_heapScratch.load();
 }
 
-String* InternLiteral16(const char16_t* units, size_t count) {
-  Ref<String> s = String::FromUTF16(units, int32_t(count));
-  return s.object() ? String::Intern(s).get() : nullptr;
+String* InternLiteral(const char* utf8, size_t bytes)
+{
+    Ref<String> s = String::FromUTF8(std::string_view(utf8, bytes));
+    return s.object() ? String::Intern(s).get() : nullptr;
 }
 
-}  // namespace scriptrt
+String* InternLiteral16(const char16_t* units, size_t count)
+{
+    Ref<String> s = String::FromUTF16(units, int32_t(count));
+    return s.object() ? String::Intern(s).get() : nullptr;
+}
+
+} // namespace scriptrt

@@ -32,10 +32,7 @@ std::string FolderFromRule(const std::string& explicitFolder)
 }
 } // namespace
 
-Bundle::Bundle(std::string path, bool isMain)
-    : m_Path(std::move(path))
-    , m_IsMain(isMain)
-    , m_Info(Value::dictionary({}))
+Bundle::Bundle(std::string path, bool isMain) : m_Path(std::move(path)), m_IsMain(isMain), m_Info(Value::dictionary({}))
 {
     const std::string infoPath = AppendPath(m_Path, "Info.plist");
     Value info;
@@ -46,7 +43,8 @@ Bundle::Bundle(std::string path, bool isMain)
         if (info.isDictionary())
             m_Info = info;
         else
-            Log(LogLevel::Error, "Info.plist '%s' is not a dictionary; the bundle's information is empty", infoPath.c_str());
+            Log(LogLevel::Error, "Info.plist '%s' is not a dictionary; the bundle's information is empty",
+                infoPath.c_str());
     }
     else if (!missing)
         Log(LogLevel::Error, "Info.plist '%s' cannot be read (%s); the bundle's information is empty", infoPath.c_str(),

@@ -12,7 +12,8 @@ ClassRegistry& ClassRegistry::shared()
     return s_Registry;
 }
 
-bool ClassRegistry::registerErased(std::string_view name, std::type_index base, std::function<std::shared_ptr<void>()> factory)
+bool ClassRegistry::registerErased(std::string_view name, std::type_index base,
+                                   std::function<std::shared_ptr<void>()> factory)
 {
     const std::string key(name);
     if (key.empty() || !factory)

@@ -35,9 +35,7 @@ Clock::Kind SharedKind()
 }
 } // namespace
 
-Clock::Clock(Kind kind)
-    : m_Kind(kind)
-    , m_OriginNanoseconds(kind == Kind::Real ? MonotonicNanoseconds() : 0)
+Clock::Clock(Kind kind) : m_Kind(kind), m_OriginNanoseconds(kind == Kind::Real ? MonotonicNanoseconds() : 0)
 {
 }
 

@@ -62,11 +62,14 @@ public:
 
     // Nearest tick; non-finite or out-of-range seconds saturate (NaN gives 0).
     static int64_t secondsToTicks(double seconds);
-    static double ticksToSeconds(int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond); }
+    static double ticksToSeconds(int64_t ticks)
+    {
+        return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
+    }
 
 private:
     const Kind m_Kind;
-    int64_t m_OriginNanoseconds = 0;      // real: CLOCK_MONOTONIC at creation
+    int64_t m_OriginNanoseconds = 0; // real: CLOCK_MONOTONIC at creation
     std::atomic<int64_t> m_VirtualTicks{0};
 };
 } // namespace plat

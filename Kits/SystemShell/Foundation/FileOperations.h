@@ -36,9 +36,9 @@ void ResetFileOperations();
 enum class ReadResult
 {
     Ok,
-    Missing,   // no such file
-    Failed,    // exists but could not be read (error text says why)
-    TooLarge,  // above the caller's limit
+    Missing,  // no such file
+    Failed,   // exists but could not be read (error text says why)
+    TooLarge, // above the caller's limit
 };
 
 // Reads the whole file. `error` (optional) receives the reason on failure.

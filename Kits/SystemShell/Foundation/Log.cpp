@@ -26,6 +26,10 @@ void Log(LogLevel level, const char* format, ...)
     if (LogHook hook = s_Hook.load())
         hook(level, text);
     else
-        fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "", text);
+        fprintf(stderr, "%s%s\n",
+                level == LogLevel::Error     ? "error: "
+                : level == LogLevel::Warning ? "warning: "
+                                             : "",
+                text);
 }
 } // namespace plat

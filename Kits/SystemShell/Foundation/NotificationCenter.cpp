@@ -8,7 +8,8 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return s_Center;
 }
 
-ObserverToken NotificationCenter::addObserver(const void* observer, std::string_view name, const void* object, Block block)
+ObserverToken NotificationCenter::addObserver(const void* observer, std::string_view name, const void* object,
+                                              Block block)
 {
     auto entry = std::make_shared<Entry>();
     entry->observer = observer;
@@ -59,7 +60,8 @@ void NotificationCenter::removeObserver(const void* observer, std::string_view n
     if (!observer)
         return;
     removeIf([&](const Entry& entry) {
-        return entry.observer == observer && (name.empty() || entry.name == name) && (!object || entry.object == object);
+        return entry.observer == observer && (name.empty() || entry.name == name) &&
+               (!object || entry.object == object);
     });
 }
 

@@ -17,8 +17,7 @@ thread_local OperationQueue* t_CurrentQueue = nullptr;
 // Operation
 // ---------------------------------------------------------------------------------------------
 
-Operation::Operation(std::function<void()> block)
-    : m_Block(std::move(block))
+Operation::Operation(std::function<void()> block) : m_Block(std::move(block))
 {
 }
 
@@ -89,10 +88,7 @@ OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount
 {
 }
 
-OperationQueue::OperationQueue(MainQueueTag)
-    : m_Name("com.apple.main-thread")
-    , m_IsMain(true)
-    , m_Maximum(1)
+OperationQueue::OperationQueue(MainQueueTag) : m_Name("com.apple.main-thread"), m_IsMain(true), m_Maximum(1)
 {
 }
 

@@ -66,7 +66,8 @@ public:
     // Let the queue choose: the number of processors this process may use.
     static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
-    explicit OperationQueue(std::string name = std::string(), int maxConcurrentOperationCount = kDefaultMaxConcurrentOperationCount);
+    explicit OperationQueue(std::string name = std::string(),
+                            int maxConcurrentOperationCount = kDefaultMaxConcurrentOperationCount);
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;

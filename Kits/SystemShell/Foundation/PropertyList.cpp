@@ -276,54 +276,53 @@ private:
         uint64_t count = 0;
         switch (kind)
         {
-        case 0x0:
-            if (low != 0x8 && low != 0x9)
-                return fail("object " + std::to_string(index) + " is of a kind property lists do not hold");
-            return true;
-        case 0x1:
-            if (low > 4 || !fits(headerEnd, uint64_t(1) << low, 1))
-                return fail("integer " + std::to_string(index) + " is damaged or cut off");
-            return true;
-        case 0x2:
-            if ((low != 2 && low != 3) || !fits(headerEnd, uint64_t(1) << low, 1))
-                return fail("real " + std::to_string(index) + " is damaged or cut off");
-            return true;
-        case 0x3:
-            if (low != 3 || !fits(headerEnd, 8, 1))
-                return fail("date " + std::to_string(index) + " is damaged or cut off");
-            return true;
-        case 0x4:
-        case 0x5:
-            if (!lengthField(count) || !fits(headerEnd, count, 1))
-                return fail("data or string " + std::to_string(index) + " is cut off");
-            object.bytesAt = headerEnd;
-            object.byteCount = count;
-            return true;
-        case 0x6:
-            if (!lengthField(count) || !fits(headerEnd, count, 2))
-                return fail("string " + std::to_string(index) + " is cut off");
-            object.bytesAt = headerEnd;
-            object.byteCount = count * 2;
-            return true;
-        case 0x8:
-            if (low > 7 || !fits(headerEnd, low + 1, 1))
-                return fail("identifier " + std::to_string(index) + " is damaged or cut off");
-            return true;
-        case 0xA:
-            if (!lengthField(count) || !fits(headerEnd, count, m_RefSize))
-                return fail("array " + std::to_string(index) + " is cut off");
-            object.refsAt = headerEnd;
-            object.refCount = count;
-            return true;
-        case 0xD:
-            if (!lengthField(count) || count > UINT64_MAX / 2 || !fits(headerEnd, count * 2, m_RefSize))
-                return fail("dictionary " + std::to_string(index) + " is cut off");
-            object.refsAt = headerEnd;
-            object.refCount = count * 2;
-            object.keyCount = count;
-            return true;
-        default:
-            return fail("object " + std::to_string(index) + " is of a kind property lists do not hold");
+            case 0x0:
+                if (low != 0x8 && low != 0x9)
+                    return fail("object " + std::to_string(index) + " is of a kind property lists do not hold");
+                return true;
+            case 0x1:
+                if (low > 4 || !fits(headerEnd, uint64_t(1) << low, 1))
+                    return fail("integer " + std::to_string(index) + " is damaged or cut off");
+                return true;
+            case 0x2:
+                if ((low != 2 && low != 3) || !fits(headerEnd, uint64_t(1) << low, 1))
+                    return fail("real " + std::to_string(index) + " is damaged or cut off");
+                return true;
+            case 0x3:
+                if (low != 3 || !fits(headerEnd, 8, 1))
+                    return fail("date " + std::to_string(index) + " is damaged or cut off");
+                return true;
+            case 0x4:
+            case 0x5:
+                if (!lengthField(count) || !fits(headerEnd, count, 1))
+                    return fail("data or string " + std::to_string(index) + " is cut off");
+                object.bytesAt = headerEnd;
+                object.byteCount = count;
+                return true;
+            case 0x6:
+                if (!lengthField(count) || !fits(headerEnd, count, 2))
+                    return fail("string " + std::to_string(index) + " is cut off");
+                object.bytesAt = headerEnd;
+                object.byteCount = count * 2;
+                return true;
+            case 0x8:
+                if (low > 7 || !fits(headerEnd, low + 1, 1))
+                    return fail("identifier " + std::to_string(index) + " is damaged or cut off");
+                return true;
+            case 0xA:
+                if (!lengthField(count) || !fits(headerEnd, count, m_RefSize))
+                    return fail("array " + std::to_string(index) + " is cut off");
+                object.refsAt = headerEnd;
+                object.refCount = count;
+                return true;
+            case 0xD:
+                if (!lengthField(count) || count > UINT64_MAX / 2 || !fits(headerEnd, count * 2, m_RefSize))
+                    return fail("dictionary " + std::to_string(index) + " is cut off");
+                object.refsAt = headerEnd;
+                object.refCount = count * 2;
+                object.keyCount = count;
+                return true;
+            default: return fail("object " + std::to_string(index) + " is of a kind property lists do not hold");
         }
     }
 
@@ -444,85 +443,84 @@ Value FromNode(plist_t node)
 {
     switch (plist_get_node_type(node))
     {
-    case PLIST_BOOLEAN:
-    {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return Value::numberWithBool(value != 0);
-    }
-    case PLIST_UINT:
-    case PLIST_UID:
-    {
-        uint64_t value = 0;
-        if (plist_get_node_type(node) == PLIST_UINT)
-            plist_get_uint_val(node, &value);
-        else
-            plist_get_uid_val(node, &value);
-        // Stored integers are signed 64-bit; the unsigned carrier keeps the bits.
-        return Value::numberWithLongLong(static_cast<int64_t>(value));
-    }
-    case PLIST_REAL:
-    {
-        double value = 0.0;
-        plist_get_real_val(node, &value);
-        return Value::numberWithDouble(value);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY:
-    {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return Value::string(text ? std::string_view(text, length) : std::string_view());
-    }
-    case PLIST_DATE:
-    {
-        int32_t seconds = 0;
-        int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        // libplist hands out the fraction's magnitude only; it carries the seconds' sign
-        // (which a date less than a second before the reference date loses).
-        const double fraction = static_cast<double>(microseconds < 0 ? -microseconds : microseconds) / 1e6;
-        return Value::date(seconds < 0 ? seconds - fraction : seconds + fraction);
-    }
-    case PLIST_DATA:
-    {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        return Value::data(bytes, bytes ? length : 0);
-    }
-    case PLIST_ARRAY:
-    {
-        Value::Array items;
-        const uint32_t count = plist_array_get_size(node);
-        items.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
-            items.push_back(FromNode(plist_array_get_item(node, i)));
-        return Value::array(std::move(items));
-    }
-    case PLIST_DICT:
-    {
-        Value::Dictionary entries;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        for (;;)
+        case PLIST_BOOLEAN:
         {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iter, &key, &item);
-            if (!item)
-            {
-                free(key);
-                break;
-            }
-            // Keys follow the same rule as strings: text that is not UTF-8 becomes "".
-            entries[Value::string(key ? key : "").stringValue()] = FromNode(item);
-            free(key);
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return Value::numberWithBool(value != 0);
         }
-        free(iter);
-        return Value::dictionary(std::move(entries));
-    }
-    default:
-        return Value();
+        case PLIST_UINT:
+        case PLIST_UID:
+        {
+            uint64_t value = 0;
+            if (plist_get_node_type(node) == PLIST_UINT)
+                plist_get_uint_val(node, &value);
+            else
+                plist_get_uid_val(node, &value);
+            // Stored integers are signed 64-bit; the unsigned carrier keeps the bits.
+            return Value::numberWithLongLong(static_cast<int64_t>(value));
+        }
+        case PLIST_REAL:
+        {
+            double value = 0.0;
+            plist_get_real_val(node, &value);
+            return Value::numberWithDouble(value);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY:
+        {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return Value::string(text ? std::string_view(text, length) : std::string_view());
+        }
+        case PLIST_DATE:
+        {
+            int32_t seconds = 0;
+            int32_t microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            // libplist hands out the fraction's magnitude only; it carries the seconds' sign
+            // (which a date less than a second before the reference date loses).
+            const double fraction = static_cast<double>(microseconds < 0 ? -microseconds : microseconds) / 1e6;
+            return Value::date(seconds < 0 ? seconds - fraction : seconds + fraction);
+        }
+        case PLIST_DATA:
+        {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            return Value::data(bytes, bytes ? length : 0);
+        }
+        case PLIST_ARRAY:
+        {
+            Value::Array items;
+            const uint32_t count = plist_array_get_size(node);
+            items.reserve(count);
+            for (uint32_t i = 0; i < count; ++i)
+                items.push_back(FromNode(plist_array_get_item(node, i)));
+            return Value::array(std::move(items));
+        }
+        case PLIST_DICT:
+        {
+            Value::Dictionary entries;
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            for (;;)
+            {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iter, &key, &item);
+                if (!item)
+                {
+                    free(key);
+                    break;
+                }
+                // Keys follow the same rule as strings: text that is not UTF-8 becomes "".
+                entries[Value::string(key ? key : "").stringValue()] = FromNode(item);
+                free(key);
+            }
+            free(iter);
+            return Value::dictionary(std::move(entries));
+        }
+        default: return Value();
     }
 }
 
@@ -530,67 +528,65 @@ plist_t ToNode(const Value& value, int depthLeft, std::string* error)
 {
     if (depthLeft <= 0)
     {
-        SetError(error, "the value is nested more than " + std::to_string(PropertyList::kMaximumDepth) + " levels deep");
+        SetError(error,
+                 "the value is nested more than " + std::to_string(PropertyList::kMaximumDepth) + " levels deep");
         return nullptr;
     }
     switch (value.type())
     {
-    case Value::Type::Null:
-        SetError(error, "a property list cannot hold a null object");
-        return nullptr;
-    case Value::Type::Number:
-        if (value.isBoolean())
-            return plist_new_bool(value.boolValue() ? 1 : 0);
-        if (value.objCType() == 'f' || value.objCType() == 'd')
-            return plist_new_real(value.doubleValue());
-        return plist_new_uint(static_cast<uint64_t>(value.longLongValue()));
-    case Value::Type::String:
-        return plist_new_string(value.stringValue().c_str());
-    case Value::Type::Data:
-        return plist_new_data(reinterpret_cast<const char*>(value.dataValue().data()), value.dataValue().size());
-    case Value::Type::Date:
-    {
-        const double seconds = value.dateValue();
-        if (!(seconds >= -2147483648.0 && seconds < 2147483647.0))
+        case Value::Type::Null: SetError(error, "a property list cannot hold a null object"); return nullptr;
+        case Value::Type::Number:
+            if (value.isBoolean())
+                return plist_new_bool(value.boolValue() ? 1 : 0);
+            if (value.objCType() == 'f' || value.objCType() == 'd')
+                return plist_new_real(value.doubleValue());
+            return plist_new_uint(static_cast<uint64_t>(value.longLongValue()));
+        case Value::Type::String: return plist_new_string(value.stringValue().c_str());
+        case Value::Type::Data:
+            return plist_new_data(reinterpret_cast<const char*>(value.dataValue().data()), value.dataValue().size());
+        case Value::Type::Date:
         {
-            SetError(error, "a date lies outside the range a property list holds");
-            return nullptr;
-        }
-        // libplist keeps seconds + microseconds / 1e6; both parts carry the sign.
-        const double whole = std::trunc(seconds);
-        int32_t wholeSeconds = static_cast<int32_t>(whole);
-        int32_t microseconds = static_cast<int32_t>(std::llround((seconds - whole) * 1e6));
-        if (microseconds >= 1000000 || microseconds <= -1000000)
-        {
-            wholeSeconds += microseconds > 0 ? 1 : -1;
-            microseconds = 0;
-        }
-        return plist_new_date(wholeSeconds, microseconds);
-    }
-    case Value::Type::Array:
-    {
-        PlistHolder array(plist_new_array());
-        for (const Value& item : value.arrayValue())
-        {
-            plist_t node = ToNode(item, depthLeft - 1, error);
-            if (!node)
+            const double seconds = value.dateValue();
+            if (!(seconds >= -2147483648.0 && seconds < 2147483647.0))
+            {
+                SetError(error, "a date lies outside the range a property list holds");
                 return nullptr;
-            plist_array_append_item(array.get(), node);
+            }
+            // libplist keeps seconds + microseconds / 1e6; both parts carry the sign.
+            const double whole = std::trunc(seconds);
+            int32_t wholeSeconds = static_cast<int32_t>(whole);
+            int32_t microseconds = static_cast<int32_t>(std::llround((seconds - whole) * 1e6));
+            if (microseconds >= 1000000 || microseconds <= -1000000)
+            {
+                wholeSeconds += microseconds > 0 ? 1 : -1;
+                microseconds = 0;
+            }
+            return plist_new_date(wholeSeconds, microseconds);
         }
-        return array.release();
-    }
-    case Value::Type::Dictionary:
-    {
-        PlistHolder dictionary(plist_new_dict());
-        for (const auto& entry : value.dictionaryValue())
+        case Value::Type::Array:
         {
-            plist_t node = ToNode(entry.second, depthLeft - 1, error);
-            if (!node)
-                return nullptr;
-            plist_dict_set_item(dictionary.get(), entry.first.c_str(), node);
+            PlistHolder array(plist_new_array());
+            for (const Value& item : value.arrayValue())
+            {
+                plist_t node = ToNode(item, depthLeft - 1, error);
+                if (!node)
+                    return nullptr;
+                plist_array_append_item(array.get(), node);
+            }
+            return array.release();
         }
-        return dictionary.release();
-    }
+        case Value::Type::Dictionary:
+        {
+            PlistHolder dictionary(plist_new_dict());
+            for (const auto& entry : value.dictionaryValue())
+            {
+                plist_t node = ToNode(entry.second, depthLeft - 1, error);
+                if (!node)
+                    return nullptr;
+                plist_dict_set_item(dictionary.get(), entry.first.c_str(), node);
+            }
+            return dictionary.release();
+        }
     }
     return nullptr;
 }
@@ -652,16 +648,14 @@ bool PropertyList::readFile(const std::string& path, Value& out, std::string* er
     std::string bytes;
     switch (ReadWholeFile(path, bytes, kMaximumSize, error))
     {
-    case ReadResult::Ok:
-        return read(bytes, out, error);
-    case ReadResult::Missing:
-        if (outMissing)
-            *outMissing = true;
-        SetError(error, "no such file");
-        return false;
-    case ReadResult::Failed:
-    case ReadResult::TooLarge:
-        return false;
+        case ReadResult::Ok: return read(bytes, out, error);
+        case ReadResult::Missing:
+            if (outMissing)
+                *outMissing = true;
+            SetError(error, "no such file");
+            return false;
+        case ReadResult::Failed:
+        case ReadResult::TooLarge: return false;
     }
     return false;
 }

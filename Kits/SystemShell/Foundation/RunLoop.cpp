@@ -12,9 +12,7 @@ namespace plat
 // ---------------------------------------------------------------------------------------------
 
 Timer::Timer(int64_t intervalTicks, bool repeats, Block block)
-    : m_IntervalTicks(intervalTicks > 0 ? intervalTicks : 0)
-    , m_Repeats(repeats)
-    , m_Block(std::move(block))
+    : m_IntervalTicks(intervalTicks > 0 ? intervalTicks : 0), m_Repeats(repeats), m_Block(std::move(block))
 {
 }
 
@@ -59,8 +57,7 @@ void Timer::fire()
 // RunLoop: construction, queues
 // ---------------------------------------------------------------------------------------------
 
-RunLoop::RunLoop(Clock& clock)
-    : m_Clock(clock)
+RunLoop::RunLoop(Clock& clock) : m_Clock(clock)
 {
 }
 
@@ -326,7 +323,8 @@ void RunLoop::waitStep(std::string_view mode, int64_t limitTicks)
     {
         // An absolute CLOCK_MONOTONIC deadline: waits do not accumulate late wake-ups.
         const timespec at = m_Clock.monotonicDeadline(deadline);
-        const std::chrono::steady_clock::time_point until(std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec));
+        const std::chrono::steady_clock::time_point until(std::chrono::seconds(at.tv_sec) +
+                                                          std::chrono::nanoseconds(at.tv_nsec));
         m_Wake.wait_until(lock, until, [this] { return m_WakePending; });
     }
     m_WakePending = false;

@@ -95,7 +95,8 @@ UserDefaults& UserDefaults::standardUserDefaults()
         return *defaults;
     std::string path = standardPersistentPath();
     if (path.empty() && !s_SaidNoFolder.exchange(true))
-        Log(LogLevel::Warning, "There is no preferences folder (no container and no HOME); preferences will not be saved");
+        Log(LogLevel::Warning,
+            "There is no preferences folder (no container and no HOME); preferences will not be saved");
     const std::string language = ProcessInfo::environment("LANGUAGE");
     const std::string lang = ProcessInfo::environment("LANG");
     auto* defaults = new UserDefaults(std::move(path), ProcessInfo::arguments(),
@@ -179,7 +180,8 @@ Value::Dictionary UserDefaults::argumentDomainFromArguments(const std::vector<st
 // Construction and loading
 // ---------------------------------------------------------------------------------------------
 
-UserDefaults::UserDefaults(std::string persistentPath, std::vector<std::string> arguments, std::vector<std::string> languages)
+UserDefaults::UserDefaults(std::string persistentPath, std::vector<std::string> arguments,
+                           std::vector<std::string> languages)
     : m_Path(std::move(persistentPath))
 {
     for (auto& entry : argumentDomainFromArguments(arguments))
@@ -240,15 +242,18 @@ void UserDefaults::loadPersistentLocked()
         aside = m_Path + ".unreadable-" + std::to_string(n);
     if (ops.rename(m_Path.c_str(), aside.c_str()) == 0)
     {
-        Log(LogLevel::Error, "Preferences file '%s' cannot be read (%s); moved it aside to '%s' and starting without it",
-            m_Path.c_str(), error.c_str(), aside.c_str());
+        Log(LogLevel::Error,
+            "Preferences file '%s' cannot be read (%s); moved it aside to '%s' and starting without it", m_Path.c_str(),
+            error.c_str(), aside.c_str());
         m_Identity = currentIdentity();
         // What is in memory was never in a readable file: the next save writes it.
         m_Dirty = !m_Persistent.empty();
     }
     else
     {
-        Log(LogLevel::Error, "Preferences file '%s' cannot be read (%s) and cannot be moved aside (%s); preferences will not be saved over it",
+        Log(LogLevel::Error,
+            "Preferences file '%s' cannot be read (%s) and cannot be moved aside (%s); preferences will not be saved "
+            "over it",
             m_Path.c_str(), error.c_str(), std::strerror(errno));
         m_SaveBlocked = true;
     }
@@ -398,7 +403,9 @@ bool UserDefaults::setObject(std::string_view key, const Value& value)
     }
     if (!value.isPropertyList(PropertyList::kMaximumDepth))
     {
-        Log(LogLevel::Error, "User defaults: the value for '%.*s' was refused: it holds a null object or is nested more than %d levels deep",
+        Log(LogLevel::Error,
+            "User defaults: the value for '%.*s' was refused: it holds a null object or is nested more than %d levels "
+            "deep",
             static_cast<int>(key.size()), key.data(), PropertyList::kMaximumDepth);
         return false;
     }
@@ -477,7 +484,8 @@ bool UserDefaults::synchronize()
         if (m_SaveBlocked)
         {
             if (!m_SaveFailureLogged)
-                Log(LogLevel::Error, "Preferences are not saved: '%s' could not be read and is kept as it is", m_Path.c_str());
+                Log(LogLevel::Error, "Preferences are not saved: '%s' could not be read and is kept as it is",
+                    m_Path.c_str());
             m_SaveFailureLogged = true;
             return false;
         }

@@ -281,29 +281,24 @@ bool Value::operator==(const Value& other) const
         return false;
     switch (type())
     {
-    case Type::Null:
-        return true;
-    case Type::Number:
-    {
-        const Number& a = std::get<Number>(m_Storage);
-        const Number& b = std::get<Number>(other.m_Storage);
-        if (a.boolean != b.boolean || IsRealCode(a.code) != IsRealCode(b.code))
-            return false;
-        if (IsRealCode(a.code))
-            return std::memcmp(&a.real, &b.real, sizeof(double)) == 0;
-        return a.integer == b.integer;
-    }
-    case Type::String:
-        return stringValue() == other.stringValue();
-    case Type::Data:
-        return dataValue() == other.dataValue();
-    case Type::Date:
-        return std::memcmp(&std::get<DateValue>(m_Storage).seconds, &std::get<DateValue>(other.m_Storage).seconds,
-                           sizeof(double)) == 0;
-    case Type::Array:
-        return arrayValue() == other.arrayValue();
-    case Type::Dictionary:
-        return dictionaryValue() == other.dictionaryValue();
+        case Type::Null: return true;
+        case Type::Number:
+        {
+            const Number& a = std::get<Number>(m_Storage);
+            const Number& b = std::get<Number>(other.m_Storage);
+            if (a.boolean != b.boolean || IsRealCode(a.code) != IsRealCode(b.code))
+                return false;
+            if (IsRealCode(a.code))
+                return std::memcmp(&a.real, &b.real, sizeof(double)) == 0;
+            return a.integer == b.integer;
+        }
+        case Type::String: return stringValue() == other.stringValue();
+        case Type::Data: return dataValue() == other.dataValue();
+        case Type::Date:
+            return std::memcmp(&std::get<DateValue>(m_Storage).seconds, &std::get<DateValue>(other.m_Storage).seconds,
+                               sizeof(double)) == 0;
+        case Type::Array: return arrayValue() == other.arrayValue();
+        case Type::Dictionary: return dictionaryValue() == other.dictionaryValue();
     }
     return false;
 }
@@ -313,57 +308,53 @@ std::string Value::description() const
     char buffer[64];
     switch (type())
     {
-    case Type::Null:
-        return "(null)";
-    case Type::Number:
-    {
-        const Number& number = std::get<Number>(m_Storage);
-        if (number.boolean)
-            return number.integer ? "true" : "false";
-        if (IsRealCode(number.code))
-            snprintf(buffer, sizeof(buffer), "%.9g", number.real);
-        else
-            snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(number.integer));
-        return buffer;
-    }
-    case Type::String:
-    {
-        std::string out;
-        AppendQuoted(out, stringValue());
-        return out;
-    }
-    case Type::Data:
-        return "<" + std::to_string(dataValue().size()) + " bytes>";
-    case Type::Date:
-        snprintf(buffer, sizeof(buffer), "@%.3f", dateValue());
-        return buffer;
-    case Type::Array:
-    {
-        std::string out = "(";
-        bool first = true;
-        for (const Value& item : arrayValue())
+        case Type::Null: return "(null)";
+        case Type::Number:
         {
-            if (!first)
-                out += ", ";
-            first = false;
-            out += item.description();
+            const Number& number = std::get<Number>(m_Storage);
+            if (number.boolean)
+                return number.integer ? "true" : "false";
+            if (IsRealCode(number.code))
+                snprintf(buffer, sizeof(buffer), "%.9g", number.real);
+            else
+                snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(number.integer));
+            return buffer;
         }
-        return out + ")";
-    }
-    case Type::Dictionary:
-    {
-        std::string out = "{";
-        bool first = true;
-        for (const auto& entry : dictionaryValue())
+        case Type::String:
         {
-            if (!first)
-                out += "; ";
-            first = false;
-            AppendQuoted(out, entry.first);
-            out += " = " + entry.second.description();
+            std::string out;
+            AppendQuoted(out, stringValue());
+            return out;
         }
-        return out + "}";
-    }
+        case Type::Data: return "<" + std::to_string(dataValue().size()) + " bytes>";
+        case Type::Date: snprintf(buffer, sizeof(buffer), "@%.3f", dateValue()); return buffer;
+        case Type::Array:
+        {
+            std::string out = "(";
+            bool first = true;
+            for (const Value& item : arrayValue())
+            {
+                if (!first)
+                    out += ", ";
+                first = false;
+                out += item.description();
+            }
+            return out + ")";
+        }
+        case Type::Dictionary:
+        {
+            std::string out = "{";
+            bool first = true;
+            for (const auto& entry : dictionaryValue())
+            {
+                if (!first)
+                    out += "; ";
+                first = false;
+                AppendQuoted(out, entry.first);
+                out += " = " + entry.second.description();
+            }
+            return out + "}";
+        }
     }
     return std::string();
 }

@@ -17,7 +17,8 @@ struct Tessellation
     int elementCount = 0;
 };
 
-Tessellation Tessellate(const std::vector<std::vector<float>>& contours, int rule, int type = TESS_POLYGONS, int polySize = 3)
+Tessellation Tessellate(const std::vector<std::vector<float>>& contours, int rule, int type = TESS_POLYGONS,
+                        int polySize = 3)
 {
     TESStesselator* tess = tessNewTess(nullptr);
     EXPECT_NE(nullptr, tess);
@@ -50,9 +51,9 @@ double TriangleArea(const Tessellation& t, int stride = 3)
     return area;
 }
 
-const std::vector<float> kSquare = {0, 0, 10, 0, 10, 10, 0, 10};          // counter-clockwise
-const std::vector<float> kHoleCW = {3, 3, 3, 7, 7, 7, 7, 3};              // clockwise
-const std::vector<float> kHoleCCW = {3, 3, 7, 3, 7, 7, 3, 7};             // counter-clockwise
+const std::vector<float> kSquare = {0, 0, 10, 0, 10, 10, 0, 10}; // counter-clockwise
+const std::vector<float> kHoleCW = {3, 3, 3, 7, 7, 7, 7, 3};     // clockwise
+const std::vector<float> kHoleCCW = {3, 3, 7, 3, 7, 7, 3, 7};    // counter-clockwise
 } // namespace
 
 TEST(Tess, SquareGivesTwoCounterClockwiseTriangles)
@@ -187,9 +188,20 @@ TEST(Tess, CustomAllocatorServesTheBuffers)
 {
     static int live = 0;
     TESSalloc alloc = {
-        [](void*, unsigned int size) { ++live; return std::malloc(size); },
-        [](void*, void* p, unsigned int size) { if (!p) ++live; return std::realloc(p, size); },
-        [](void*, void* p) { if (p) --live; std::free(p); },
+        [](void*, unsigned int size) {
+            ++live;
+            return std::malloc(size);
+        },
+        [](void*, void* p, unsigned int size) {
+            if (!p)
+                ++live;
+            return std::realloc(p, size);
+        },
+        [](void*, void* p) {
+            if (p)
+                --live;
+            std::free(p);
+        },
         nullptr,
     };
     TESStesselator* tess = tessNewTess(&alloc);

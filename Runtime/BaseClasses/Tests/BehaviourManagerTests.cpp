@@ -79,8 +79,7 @@ TEST(BehaviourManager, PassesSurviveCallbacksThatChangeTheLists)
     } kCases[] = {
         {"a member disabling itself", [](Scene& s) { s.members["A"]->SetEnabled(false); }, "A B C", "B C"},
         {"a member disabling the next", [](Scene& s) { s.members["B"]->SetEnabled(false); }, "A C", "A C"},
-        {"a member disabling one of a later key", [](Scene& s) { s.members["C"]->SetEnabled(false); }, "A B",
-         "A B"},
+        {"a member disabling one of a later key", [](Scene& s) { s.members["C"]->SetEnabled(false); }, "A B", "A B"},
         {"a member deactivating the next one's game object",
          [](Scene& s) { s.members["B"]->GetGameObjectPtr()->SetActive(false); }, "A C", "A C"},
         {"a member destroying the next",

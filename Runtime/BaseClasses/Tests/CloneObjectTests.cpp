@@ -20,11 +20,10 @@ protected:
     Transform* Adopt(Object* copy)
     {
         GameObject* gameObject = copy->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(copy)
-                                                                    : static_cast<Component*>(copy)->GetGameObjectPtr();
+                                                                   : static_cast<Component*>(copy)->GetGameObjectPtr();
         m_Made.push_back(gameObject->GetInstanceID());
         return gameObject->QueryComponent<Transform>();
     }
-
 };
 
 // Names and shape of a subtree, parents first: "Root(Hull(Mast),Deck)".
@@ -59,9 +58,9 @@ TEST_F(CloneObjectTest, ReferencesInsideTheSubtreeNameTheCopiesAndOutsideOnesSta
     ReferenceHolder* hullHolder = Holder(hull);
     ReferenceHolder* mastHolder = Holder(mast);
     TestAsset* asset = Asset("Cannon");
-    hullHolder->m_Sibling = mastHolder;                   // inside, held as a pointer
-    hullHolder->m_Owned = mast->GetGameObjectPtr();       // inside
-    hullHolder->m_Plain = asset;                          // an asset outside
+    hullHolder->m_Sibling = mastHolder;             // inside, held as a pointer
+    hullHolder->m_Owned = mast->GetGameObjectPtr(); // inside
+    hullHolder->m_Plain = asset;                    // an asset outside
     hullHolder->m_OwnedList = {PPtr<Object>(root), PPtr<Object>(outside)};
     hullHolder->m_Value = 9;
     hullHolder->m_Label = "hull";
@@ -132,7 +131,7 @@ TEST_F(CloneObjectTest, ObjectWithoutGameObjectIsCopiedAlone)
     TestAsset* asset = static_cast<TestAsset*>(copy);
     EXPECT_STREQ(asset->GetName(), "Sail(Clone)");
     EXPECT_EQ(asset->m_Value, 2.5f);
-    EXPECT_EQ(asset->m_Owned.GetInstanceID(), other->GetInstanceID());   // outside the copied set
+    EXPECT_EQ(asset->m_Owned.GetInstanceID(), other->GetInstanceID()); // outside the copied set
     EXPECT_STREQ(source->GetName(), "Sail");
 }
 
@@ -205,8 +204,9 @@ TEST_F(CloneObjectTest, CloneUnderTheSourcesOwnParentSharesAndGrowsTheBlock)
         ASSERT_TRUE(CheckHierarchyInvariants(*fleet->GetHierarchy()));
     }
     EXPECT_EQ(fleet->GetChildrenCount(), 5);
-    EXPECT_EQ(Shape(*fleet), "Fleet(Ship(Hull,Mast),Ship(Clone)(Hull,Mast),Ship(Clone)(Hull,Mast),Ship(Clone)(Hull,Mast),"
-                             "Ship(Clone)(Hull,Mast))");
+    EXPECT_EQ(Shape(*fleet),
+              "Fleet(Ship(Hull,Mast),Ship(Clone)(Hull,Mast),Ship(Clone)(Hull,Mast),Ship(Clone)(Hull,Mast),"
+              "Ship(Clone)(Hull,Mast))");
     EXPECT_EQ(fleet->GetHierarchy()->subtreeSize[0], 16u);
 }
 
@@ -254,8 +254,9 @@ TEST_F(CloneObjectTest, AtPosePlacesTheCopyInWorldSpace)
     for (const Case& c : {Case{"no parent", nullptr}, Case{"with parent", parent}})
     {
         SCOPED_TRACE(c.name);
-        Object* copy = c.parent ? CloneObjectAtPoseWithParent(*source->GetGameObjectPtr(), *c.parent, position, rotation)
-                                : CloneObjectAtPose(*source->GetGameObjectPtr(), position, rotation);
+        Object* copy = c.parent
+                           ? CloneObjectAtPoseWithParent(*source->GetGameObjectPtr(), *c.parent, position, rotation)
+                           : CloneObjectAtPose(*source->GetGameObjectPtr(), position, rotation);
         ASSERT_NE(copy, nullptr);
         Transform* t = static_cast<GameObject*>(copy)->QueryComponent<Transform>();
         if (c.parent == nullptr)

@@ -28,7 +28,7 @@ public:
     int32_t m_Value = 0;
     EngineString m_Label;
 
-    std::vector<int32_t> awakeModes;       // not stored
+    std::vector<int32_t> awakeModes; // not stored
 };
 
 // An asset (no game object) with an owning reference and a value.
@@ -52,7 +52,7 @@ public:
     VariableLayoutObject(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     bool HasInstanceSpecificLayout() const override { return true; }
 
-    int32_t fieldCount = 1;   // not stored
+    int32_t fieldCount = 1; // not stored
     int32_t m_Values[4] = {};
 };
 

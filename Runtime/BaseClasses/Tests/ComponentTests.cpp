@@ -52,7 +52,8 @@ TEST(Component, CheckConsistencyAppendsAComponentItsGameObjectLacks)
     EXPECT_TRUE(log.callbacks.empty());
     stray->CheckConsistency();
     ASSERT_EQ(log.callbacks.size(), 1u);
-    EXPECT_EQ(log.callbacks[0].message, "CheckConsistency: GameObject does not reference component PlainComponent. Fixing.");
+    EXPECT_EQ(log.callbacks[0].message,
+              "CheckConsistency: GameObject does not reference component PlainComponent. Fixing.");
     ASSERT_EQ(go->GetComponentCount(), 2);
     EXPECT_EQ(&go->GetComponentAtIndex(1), stray);
 }

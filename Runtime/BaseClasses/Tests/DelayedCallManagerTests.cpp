@@ -29,10 +29,10 @@ public:
     VirtualTime()
     {
         SetMonotonicClock(&m_Clock);
-        m_Time = static_cast<TimeManager*>(
-            Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->ResetToDefaults();
-        m_Time->SetMaximumDeltaTime(1000.0f);   // scripted jumps are not capped
+        m_Time->SetMaximumDeltaTime(1000.0f); // scripted jumps are not capped
         m_Time->ResetTime(true);
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
         m_Time->Update();
@@ -41,7 +41,7 @@ public:
     }
     ~VirtualTime()
     {
-        Object::Destroy(m_Time);   // also leaves the table
+        Object::Destroy(m_Time); // also leaves the table
         SetMonotonicClock(nullptr);
     }
 
@@ -79,15 +79,15 @@ private:
 enum Action
 {
     kNothing,
-    kReturnZero,   // the one-shot callback disposes of its user data itself
-    kQueue,        // queue the named call (delay 0, its own mode)
-    kCancel,       // cancel the named call
+    kReturnZero, // the one-shot callback disposes of its user data itself
+    kQueue,      // queue the named call (delay 0, its own mode)
+    kCancel,     // cancel the named call
 };
 
 struct CallDecl
 {
     const char* name;
-    int object;          // 0 or 1; object 1 can be destroyed by a step
+    int object; // 0 or 1; object 1 can be destroyed by a step
     uint32_t mode;
     float delay;
     float repeat;
@@ -108,8 +108,8 @@ struct Step
         kDestroyObject1,
     };
     Kind kind;
-    double time = 0.0;   // clock time of the frame (frame time = time + VirtualTime::kStart)
-    int32_t frame = 0;   // a number not seen before starts a new frame
+    double time = 0.0; // clock time of the frame (frame time = time + VirtualTime::kStart)
+    int32_t frame = 0; // a number not seen before starts a new frame
     uint32_t mask = 0;
     const char* name = nullptr;
 };
@@ -136,8 +136,8 @@ public:
         s_Current = this;
         manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (TestObject*& object : objects)
-            object = static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject,
-                                                              kCreateObjectDefault));
+            object = static_cast<TestObject*>(
+                Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);
@@ -160,24 +160,20 @@ public:
             m_First = true;
             switch (step.kind)
             {
-            case Step::kUpdate:
-                if (step.frame != m_Frame)
-                {
-                    m_Time.NewFrame(step.time);
-                    m_Frame = step.frame;
-                }
-                manager->Update(step.mask);
-                break;
-            case Step::kClearAll:
-                manager->ClearAll();
-                break;
-            case Step::kCancelCall:
-                Cancel(step.name);
-                break;
-            case Step::kDestroyObject1:
-                Object::Destroy(objects[1]);
-                objects[1] = nullptr;
-                break;
+                case Step::kUpdate:
+                    if (step.frame != m_Frame)
+                    {
+                        m_Time.NewFrame(step.time);
+                        m_Frame = step.frame;
+                    }
+                    manager->Update(step.mask);
+                    break;
+                case Step::kClearAll: manager->ClearAll(); break;
+                case Step::kCancelCall: Cancel(step.name); break;
+                case Step::kDestroyObject1:
+                    Object::Destroy(objects[1]);
+                    objects[1] = nullptr;
+                    break;
             }
         }
         return m_Events;
@@ -211,8 +207,7 @@ private:
     void Cancel(const char* name)
     {
         if (const CallDecl* call = Find(name))
-            manager->CancelCallDelayed(ObjectID(call->object), &OnRun, &MatchName,
-                                       const_cast<char*>(name));
+            manager->CancelCallDelayed(ObjectID(call->object), &OnRun, &MatchName, const_cast<char*>(name));
     }
 
     void Perform(Action action, const char* target)
@@ -295,8 +290,12 @@ const Case kCases[] = {
      "|A ~A"},
     {"a negative repeat rate with next-frame waiting runs once per frame",
      {{"A", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, -1.0f}},
-     {Pass(0.0, 0, kFrame), Pass(0.02, 1, kFrame), Pass(0.02, 1, kFrame), Pass(0.04, 2, kFrame),
-      Pass(0.06, 3, kFrame), {Step::kClearAll}},
+     {Pass(0.0, 0, kFrame),
+      Pass(0.02, 1, kFrame),
+      Pass(0.02, 1, kFrame),
+      Pass(0.04, 2, kFrame),
+      Pass(0.06, 3, kFrame),
+      {Step::kClearAll}},
      "|A||A|A|~A"},
     {"a callback cancelling the next due call: it never runs, its clean-up runs once",
      {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "B"}, {"B", 0, kFrame, 0.0f, 0.0f}},
@@ -410,23 +409,23 @@ TEST(DelayedCallManager, DueTimeCountsFromTheTimeBaseOfTheMode)
     TimeManager& time = scope.time.Time();
     const double k = VirtualTime::kStart;
     time.SetFixedDeltaTime(4.0f);
-    scope.time.NewFrame(10.0);   // fixed steps every 4 s: fixed time 8 + k, frame time 10 + k
+    scope.time.NewFrame(10.0); // fixed steps every 4 s: fixed time 8 + k, frame time 10 + k
     ASSERT_EQ(time.GetFixedTime(), 8.0 + k);
     ASSERT_EQ(time.GetFrameTime(), 10.0 + k);
     ASSERT_EQ(time.GetCurTime(), time.GetFrameTime());
-    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate, 1.0f, 0.0f);  // 9 + k
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, nullptr, DCM::kRunFixedFrameRate, 1.0f, 0.0f);   // 9 + k
     scope.manager->CallDelayed(&RecordRun, scope.id, kB, nullptr, DCM::kRunDynamicFrameRate, 1.0f, 0.0f); // 11 + k
     // Inside a fixed step the current time is the fixed time: an end-of-frame call queued there
     // counts from it.
     scope.time.UpdateOnly(12.0);
     ASSERT_TRUE(time.StepFixedTime());
     ASSERT_EQ(time.GetCurTime(), 12.0 + k);
-    scope.manager->CallDelayed(&RecordRun, scope.id, kC, nullptr, DCM::kEndOfFrame, 1.0f, 0.0f);         // 13 + k
+    scope.manager->CallDelayed(&RecordRun, scope.id, kC, nullptr, DCM::kEndOfFrame, 1.0f, 0.0f); // 13 + k
     ASSERT_FALSE(time.StepFixedTime());
 
     const uint32_t all = DCM::kRunFixedFrameRate | DCM::kRunDynamicFrameRate | DCM::kEndOfFrame;
     s_Events.clear();
-    scope.manager->Update(all);       // 12 + k
+    scope.manager->Update(all); // 12 + k
     s_Events.push_back("|");
     scope.time.NewFrame(12.97);
     scope.manager->Update(all);

@@ -103,8 +103,11 @@ TEST(EventManager, CallbacksChangingTheListDuringTheWalk)
         {"removes an earlier node", {{"a", ""}, {"b", "remove:a"}}, {"a", "b"}, {"b"}, 1},
         {"removes the last node", {{"a", ""}, {"b", "remove:c"}, {"c", ""}}, {"a", "b"}, {"a", "b"}, 2},
         {"adds a node", {{"a", "add:d"}, {"b", ""}}, {"a", "b"}, {"d", "a", "b"}, 3},
-        {"removes a later node and adds one", {{"a", "remove:b"}, {"b", ""}, {"c", "add:e"}}, {"a", "c"},
-         {"e", "a", "c"}, 3},
+        {"removes a later node and adds one",
+         {{"a", "remove:b"}, {"b", ""}, {"c", "add:e"}},
+         {"a", "c"},
+         {"e", "a", "c"},
+         3},
     };
     for (const Case& c : cases)
     {

@@ -129,8 +129,8 @@ TEST_F(GameObjectRepairTest, DuplicateEntriesLeaveOne)
     go->AppendComponent(twice);
     LogCapture log;
     go->CheckConsistency();
-    EXPECT_EQ(Messages(log),
-              Lines{"Object GameObject (named 'Twice') has multiple entries of the same PlainComponent component. Removing it!"});
+    EXPECT_EQ(Messages(log), Lines{"Object GameObject (named 'Twice') has multiple entries of the same PlainComponent "
+                                   "component. Removing it!"});
     EXPECT_EQ(go->GetComponentCount(), 2);
 }
 

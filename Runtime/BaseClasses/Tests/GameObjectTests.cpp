@@ -176,9 +176,9 @@ TEST_F(GameObjectTest, DeactivatingAParentDeactivatesDeepestComponentsFirst)
     TestEventLog().clear();
 
     root->Deactivate(3);
-    EXPECT_EQ(Events("deactivate"), (Lines{"deactivate grand.transform 3", "deactivate grand.c 3",
-                                           "deactivate child.transform 3", "deactivate sibling.transform 3",
-                                           "deactivate root.transform 3", "deactivate root.c 3"}));
+    EXPECT_EQ(Events("deactivate"),
+              (Lines{"deactivate grand.transform 3", "deactivate grand.c 3", "deactivate child.transform 3",
+                     "deactivate sibling.transform 3", "deactivate root.transform 3", "deactivate root.c 3"}));
     EXPECT_FALSE(grand->IsActiveInHierarchy());
     EXPECT_TRUE(grand->IsActive());
     EXPECT_FALSE(child->IsActiveInHierarchy());
@@ -187,9 +187,8 @@ TEST_F(GameObjectTest, DeactivatingAParentDeactivatesDeepestComponentsFirst)
     // Activating again queues every component and awakes the transforms before the others.
     TestEventLog().clear();
     root->Activate();
-    EXPECT_EQ(Events("awake"), (Lines{"awake grand.transform 8", "awake child.transform 8",
-                                      "awake sibling.transform 8", "awake root.transform 8", "awake grand.c 8",
-                                      "awake root.c 8"}));
+    EXPECT_EQ(Events("awake"), (Lines{"awake grand.transform 8", "awake child.transform 8", "awake sibling.transform 8",
+                                      "awake root.transform 8", "awake grand.c 8", "awake root.c 8"}));
     EXPECT_TRUE(grand->IsActiveInHierarchy());
 }
 

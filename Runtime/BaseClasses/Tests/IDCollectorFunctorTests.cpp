@@ -23,7 +23,6 @@ protected:
             ids.insert(object->GetInstanceID());
         return ids;
     }
-
 };
 }
 
@@ -41,7 +40,7 @@ TEST_F(IDCollectorFunctorTest, GathersTheHierarchyBelowAndOwnedAssetsButNotPlain
     holder->m_Owned = owned;
     owned->m_Owned = ownedByOwned;
     holder->m_Plain = plain;
-    holder->m_Sibling = above;   // a pointer reference, not owning
+    holder->m_Sibling = above; // a pointer reference, not owning
     holder->m_OwnedList = {PPtr<Object>(listed), PPtr<Object>()};
 
     std::set<int32_t> ids;
@@ -74,7 +73,8 @@ TEST_F(IDCollectorFunctorTest, LoadsObjectsNotInMemoryAndSkipsIdentifiersThatCan
 {
     RecordingPersistentManager manager;
     // An object of a file, not yet in memory: the manager hands it over when asked.
-    TestAsset* onDisk = static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 1001, kMemBaseObject, kCreateObjectFromNonMainThread));
+    TestAsset* onDisk = static_cast<TestAsset*>(
+        Object::Produce(TypeOf<TestAsset>(), 1001, kMemBaseObject, kCreateObjectFromNonMainThread));
     TestAsset* next = Asset("Next");
     onDisk->m_Owned = next;
     manager.loadable[1001] = onDisk;

@@ -171,8 +171,8 @@ TEST_F(LoadedObjectListsTest, ConsistencyChecksRunForHierarchyKindsFirstThenBefo
     lists.Add(transform);
     TestEventLog().clear();
     lists.AwakeAll(kAwakeFromLoadCreatedOrCloned, true);
-    EXPECT_EQ(Calls(), (Lines{"check transform", "awake transform 4", "check other", "awake other 4",
-                              "check component", "awake component 4"}));
+    EXPECT_EQ(Calls(), (Lines{"check transform", "awake transform 4", "check other", "awake other 4", "check component",
+                              "awake component 4"}));
 }
 
 TEST_F(LoadedObjectListsTest, SortedByIDAwakesAscendingAndGameObjectsUnderRestriction)

@@ -13,7 +13,7 @@
 // Stand-ins for the global managers the loaders ask for, under their real names and ids.
 namespace manager_test
 {
-#define MANAGER_TEST_CLASS(klass)                                                                     \
+#define MANAGER_TEST_CLASS(klass)                                                                    \
     class klass : public GlobalGameManager                                                           \
     {                                                                                                \
         QUELLIN_OBJECT_CLASS(klass, GlobalGameManager)                                               \
@@ -209,7 +209,8 @@ TEST(ManagerContext, WithoutGraphicsLoadsSixManagersInOrder)
     ManagerTableScope scope;
     scope.StoreManagersWithoutGraphics();
     EXPECT_EQ(LoadGlobalManagersWithoutGraphics("globalgamemanagers"), "");
-    EXPECT_EQ(scope.LocalIDsAskedFor("globalgamemanagers"), (std::vector<std::string>{"1", "2", "11", "7", "12", "20"}));
+    EXPECT_EQ(scope.LocalIDsAskedFor("globalgamemanagers"),
+              (std::vector<std::string>{"1", "2", "11", "7", "12", "20"}));
     EXPECT_TRUE(GetGlobalManager(ManagerContext::kPlayerSettings)->IsDerivedFrom<PlayerSettings>());
     EXPECT_TRUE(GetGlobalManager(ManagerContext::kRuntimeInitializeOnLoadManager)
                     ->IsDerivedFrom<RuntimeInitializeOnLoadManager>());

@@ -256,9 +256,9 @@ TEST_F(MessageHandlerTest, GenericHandlerReceivesOnlyMessagesFlaggedForScripts)
     go->SendMessageAny(kOnLayersChanged, data);
     plain->SendMessageAny(kOnApplicationQuit, data);
     handler.SendMessageToComponent(plain, kOnBecameVisible, data);
-    EXPECT_EQ(Events("generic"), (Lines{"generic PlainComponent OnCollisionEnter",
-                                        "generic PlainComponent OnApplicationQuit",
-                                        "generic PlainComponent OnBecameVisible"}));
+    EXPECT_EQ(Events("generic"),
+              (Lines{"generic PlainComponent OnCollisionEnter", "generic PlainComponent OnApplicationQuit",
+                     "generic PlainComponent OnBecameVisible"}));
     EXPECT_TRUE(handler.CanHandle(TypeOf<PlainComponent>()->runtimeTypeIndex, kOnCollisionEnter));
     // The can-handle check decides for the generic case.
     EXPECT_FALSE(go->WillHandleMessage(kOnCollisionEnter));

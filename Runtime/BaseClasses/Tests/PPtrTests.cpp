@@ -46,12 +46,12 @@ TEST(PPtr, ResolvesThroughTheMapThenThePersistentManager)
         std::vector<std::string> managerCalls;
     };
     const std::vector<Case> cases = {
-        {0, true, nullptr, {}},                                 // null: neither map nor manager
-        {t.live->GetInstanceID(), true, t.live, {}},                // in the map: no load
-        {3000, true, t.onDisk, {"LoadObject 3000"}},              // loaded by the manager
-        {3002, true, nullptr, {"LoadObject 3002"}},             // not loadable
-        {-99998, true, nullptr, {}},                            // run-time objects are never loaded
-        {3000, false, nullptr, {}},                             // the null manager has nothing on disk
+        {0, true, nullptr, {}},                      // null: neither map nor manager
+        {t.live->GetInstanceID(), true, t.live, {}}, // in the map: no load
+        {3000, true, t.onDisk, {"LoadObject 3000"}}, // loaded by the manager
+        {3002, true, nullptr, {"LoadObject 3002"}},  // not loadable
+        {-99998, true, nullptr, {}},                 // run-time objects are never loaded
+        {3000, false, nullptr, {}},                  // the null manager has nothing on disk
     };
     for (const Case& c : cases)
     {

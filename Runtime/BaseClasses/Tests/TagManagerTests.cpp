@@ -180,12 +180,13 @@ TEST(TagManager, DuplicateRegistrationsKeepTheFirstMappingAndAreLogged)
     TagManagerScope scope;
     TagManager& tags = *scope.tags;
     LogCapture capture;
-    tags.RegisterDefaultTag(6, "Hero");        // number taken
-    tags.RegisterDefaultLayer(4, "Sea");       // index taken
-    tags.RegisterDefaultLayer(9, "Water");     // name taken; the index still gets it
-    EXPECT_EQ(Messages(capture), (std::vector<std::string>{"Default GameObject Tag for name: Hero already registered",
-                                                           "Default GameObject BitMask for name: Sea already registered",
-                                                           "Default GameObject BitMask: Water already registered"}));
+    tags.RegisterDefaultTag(6, "Hero");    // number taken
+    tags.RegisterDefaultLayer(4, "Sea");   // index taken
+    tags.RegisterDefaultLayer(9, "Water"); // name taken; the index still gets it
+    EXPECT_EQ(Messages(capture),
+              (std::vector<std::string>{"Default GameObject Tag for name: Hero already registered",
+                                        "Default GameObject BitMask for name: Sea already registered",
+                                        "Default GameObject BitMask: Water already registered"}));
     EXPECT_EQ(capture.callbacks[0].type, kLogTypeLog);
     EXPECT_EQ(tags.TagToString(6), "Player");
     EXPECT_EQ(tags.StringToTag("Hero"), 6);
@@ -256,7 +257,7 @@ TEST(TagManager, ReadingLayersTakesOnlyTheUserLayers)
     TagManager& tags = *scope.tags;
     FakeReadTransfer read;
     std::vector<std::string> layers(34);
-    layers[0] = "Ground";   // built-in names stay
+    layers[0] = "Ground"; // built-in names stay
     layers[3] = "Decks";
     layers[8] = "Ships";
     layers[31] = "Shells";

@@ -178,10 +178,10 @@ void ClearFreeLog()
 
 void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
-void RegisterManagerTestClasses(); // ManagerContextTests.cpp
-void RegisterBehaviourTestClasses(); // BehaviourTestClasses.cpp
+void RegisterManagerTestClasses();    // ManagerContextTests.cpp
+void RegisterBehaviourTestClasses();  // BehaviourTestClasses.cpp
 void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
-void RegisterCloneTestClasses(); // CloneTestClasses.cpp
+void RegisterCloneTestClasses();      // CloneTestClasses.cpp
 
 namespace
 {

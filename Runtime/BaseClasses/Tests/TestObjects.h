@@ -65,10 +65,10 @@ public:
     void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) override;
     int32_t LoadFileForStartup(const char* path) override;
 
-    std::unordered_map<int32_t, Object*> loadable;                       // what "disk" holds
-    std::map<std::pair<std::string, int64_t>, int32_t> pathIDs;          // (path, local id) -> instance id
-    int32_t startupLoadResult = 0;                                       // LoadFileForStartup's answer
-    std::unordered_map<int32_t, std::pair<int32_t, int64_t>> localIDs;   // instance id -> (file, path)
+    std::unordered_map<int32_t, Object*> loadable;                     // what "disk" holds
+    std::map<std::pair<std::string, int64_t>, int32_t> pathIDs;        // (path, local id) -> instance id
+    int32_t startupLoadResult = 0;                                     // LoadFileForStartup's answer
+    std::unordered_map<int32_t, std::pair<int32_t, int64_t>> localIDs; // instance id -> (file, path)
     std::vector<std::string> calls;
 };
 

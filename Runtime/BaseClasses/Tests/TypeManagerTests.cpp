@@ -168,8 +168,8 @@ TEST(TypeManager, DescendantCountsAndLeaves)
         const char* name;
         uint32_t descendants;
     };
-    const Case cases[] = {{"Component", 20}, {"Behaviour", 7}, {"Collider", 4}, {"Texture", 3},
-                          {"GameManager", 7}, {"Mesh", 1}, {"RectTransform", 1}};
+    const Case cases[] = {{"Component", 20},  {"Behaviour", 7}, {"Collider", 4},     {"Texture", 3},
+                          {"GameManager", 7}, {"Mesh", 1},      {"RectTransform", 1}};
     for (const Case& c : cases)
         EXPECT_EQ(tree.Named(c.name)->descendantCount, c.descendants) << c.name;
 }
@@ -177,9 +177,20 @@ TEST(TypeManager, DescendantCountsAndLeaves)
 TEST(TypeManager, BuiltinTypesAreSeparateRootsAfterTheClassTree)
 {
     RegisteredClassTree tree;
-    const char* const names[] = {"int", "bool", "float", "void", "Polygon2D", "Vector3f", "AudioMixerLiveUpdateBool",
-                                 "AudioMixerLiveUpdateFloat", "Collision", "Collision2D", "CodeObject", "RootMotionData"};
-    const int32_t ids[] = {100000, 100001, 100002, 100011, 100010, 100005, 100009, 100008, 100004, 100007, 100003, 100006};
+    const char* const names[] = {"int",
+                                 "bool",
+                                 "float",
+                                 "void",
+                                 "Polygon2D",
+                                 "Vector3f",
+                                 "AudioMixerLiveUpdateBool",
+                                 "AudioMixerLiveUpdateFloat",
+                                 "Collision",
+                                 "Collision2D",
+                                 "CodeObject",
+                                 "RootMotionData"};
+    const int32_t ids[] = {100000, 100001, 100002, 100011, 100010, 100005,
+                           100009, 100008, 100004, 100007, 100003, 100006};
     for (size_t i = 0; i < 12; ++i)
     {
         const RTTI* type = tree.types.ClassIDToRTTI(ids[i]);
@@ -226,7 +237,7 @@ TEST(TypeManager, FindAllDerivedClassesInIndexOrder)
     EXPECT_STREQ(found[3]->className, "SphereCollider");
 
     dynamic_array<int32_t> ids(kMemTest);
-    tree.types.FindAllDerivedClassIDs(8, ids, true); // Behaviour, concrete only
+    tree.types.FindAllDerivedClassIDs(8, ids, true);        // Behaviour, concrete only
     std::vector<int32_t> expected = {81, 82, 20, 114, 108}; // AudioListener, AudioSource, Camera, CodeBehaviour, Light
     EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), expected);
 
@@ -294,11 +305,26 @@ TEST(TypeManager, UnregisteredTypeIsSharedPerIdAcrossThreads)
 
 int s_CallbackOrder[8];
 int s_CallbackCount = 0;
-void StartupOf3() { s_CallbackOrder[s_CallbackCount++] = 3; }
-void StartupOf20() { s_CallbackOrder[s_CallbackCount++] = 20; }
-void StartupOf150() { s_CallbackOrder[s_CallbackCount++] = 150; }
-void LateOf20() { s_CallbackOrder[s_CallbackCount++] = -20; }
-void ShutdownOf150() { s_CallbackOrder[s_CallbackCount++] = 1150; }
+void StartupOf3()
+{
+    s_CallbackOrder[s_CallbackCount++] = 3;
+}
+void StartupOf20()
+{
+    s_CallbackOrder[s_CallbackCount++] = 20;
+}
+void StartupOf150()
+{
+    s_CallbackOrder[s_CallbackCount++] = 150;
+}
+void LateOf20()
+{
+    s_CallbackOrder[s_CallbackCount++] = -20;
+}
+void ShutdownOf150()
+{
+    s_CallbackOrder[s_CallbackCount++] = 1150;
+}
 
 TEST(TypeManager, CallbacksRunInAscendingClassIdOrder)
 {
@@ -311,7 +337,8 @@ TEST(TypeManager, CallbacksRunInAscendingClassIdOrder)
         TypeCallback* late;
         TypeCallback* shutdown;
     };
-    const Line lines[] = {{150, &StartupOf150, nullptr, &ShutdownOf150}, {3, &StartupOf3, nullptr, nullptr},
+    const Line lines[] = {{150, &StartupOf150, nullptr, &ShutdownOf150},
+                          {3, &StartupOf3, nullptr, nullptr},
                           {20, &StartupOf20, &LateOf20, nullptr}};
     for (int i = 0; i < 3; ++i)
     {

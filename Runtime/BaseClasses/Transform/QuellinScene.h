@@ -51,5 +51,5 @@ private:
     ~QuellinScene();
 
     EngineString m_Name;
-    TransformRootLink m_Roots;   // sentinel
+    TransformRootLink m_Roots; // sentinel
 };

@@ -143,7 +143,8 @@ Vector3f RectTransform::GetLocalPositionForLayout() const
 void RectTransform::SetLocalPositionForLayout(const Vector3f& position)
 {
     if (TransformHierarchy* h = GetHierarchy())
-        TransformHierarchy::SetLocalPositionWithoutNotification(*h, static_cast<int32_t>(GetHierarchyIndex()), position);
+        TransformHierarchy::SetLocalPositionWithoutNotification(*h, static_cast<int32_t>(GetHierarchyIndex()),
+                                                                position);
     else
         SetStagedValues(position, GetStagedRotation(), GetStagedScale());
 }
@@ -222,7 +223,8 @@ void RectTransform::UpdateRect(bool sendMessages)
 
 void RectTransform::SetLayoutValue(Vector2f& field, const Vector2f& value)
 {
-    if (CompareApproximatelyUlps(field.x, value.x, kLayoutUlps) && CompareApproximatelyUlps(field.y, value.y, kLayoutUlps))
+    if (CompareApproximatelyUlps(field.x, value.x, kLayoutUlps) &&
+        CompareApproximatelyUlps(field.y, value.y, kLayoutUlps))
         return;
     field = value;
     UpdateRect(true);
@@ -279,7 +281,8 @@ void RectTransform::TakeLayoutFromLocalPosition()
     const Vector3f local = GetLocalPositionForLayout();
     m_AnchoredPosition = Vector2f(0.0f, 0.0f);
     const Rectf info = GetParentRectInfo();
-    m_AnchoredPosition = Vector2f(local.x - (info.x + info.width * m_Pivot.x), local.y - (info.y + info.height * m_Pivot.y));
+    m_AnchoredPosition =
+        Vector2f(local.x - (info.x + info.width * m_Pivot.x), local.y - (info.y + info.height * m_Pivot.y));
     m_RectDirty = 1;
 }
 

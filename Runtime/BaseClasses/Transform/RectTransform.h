@@ -76,10 +76,10 @@ public:
     // What a sprite on the same game object tells ResetWithScripts.
     struct SpriteLayout
     {
-        float rectWidth;       // pixels
-        float rectHeight;      // pixels
+        float rectWidth;  // pixels
+        float rectHeight; // pixels
         float pixelsPerUnit;
-        Vector2f boundsMin;    // minimum corner of the sprite's local bounds
+        Vector2f boundsMin; // minimum corner of the sprite's local bounds
     };
     // Answers for a game object with a sprite renderer: -1 when it has none, 0 when its sprite
     // does not resolve, 1 with the layout filled. Installed by the sprite module.

@@ -23,7 +23,8 @@ void RuntimeSceneManager::Initialize()
 {
     if (s_SceneManager != nullptr)
         return;
-    void* memory = LabeledNew(sizeof(RuntimeSceneManager), kMemDefault, alignof(RuntimeSceneManager), __FILE__, __LINE__);
+    void* memory =
+        LabeledNew(sizeof(RuntimeSceneManager), kMemDefault, alignof(RuntimeSceneManager), __FILE__, __LINE__);
     s_SceneManager = new (memory) RuntimeSceneManager();
 }
 

@@ -158,8 +158,8 @@ void Transform::AwakeAfterLoad(int32_t mode)
         h.transformType[slot] = ComputeTransformType(h, slot);
         TransformHierarchy::MarkSubtree(h, slot, h.kindMasks[0] | h.kindMasks[1] | h.kindMasks[2]);
         Queue(h);
-        TransformChangeDispatch::DeliverTransformChanged(h, slot, kPositionChanged | kRotationChanged | kScaleChanged |
-                                                                      kChangedAfterLoad);
+        TransformChangeDispatch::DeliverTransformChanged(
+            h, slot, kPositionChanged | kRotationChanged | kScaleChanged | kChangedAfterLoad);
     }
 
     if (!m_RootLink.IsInUse() && m_Father.Get() == nullptr && !IsPersistent())
@@ -177,8 +177,8 @@ void Transform::CheckConsistency()
     Component::CheckConsistency();
 
     float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                         &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
-                         &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
+                         &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
+                         &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : values)
         if (!IsFinite(*value))
             *value = 0.0f;
@@ -488,8 +488,9 @@ void Transform::SetPosition(const Vector3f& position)
 {
     EnsureHierarchy();
     const Vector3f local =
-        m_Index == 0 ? position
-                     : TransformHierarchy::InverseTransformPosition(*m_Hierarchy, static_cast<int32_t>(m_Index), position);
+        m_Index == 0
+            ? position
+            : TransformHierarchy::InverseTransformPosition(*m_Hierarchy, static_cast<int32_t>(m_Index), position);
     SetLocalPosition(local);
 }
 
@@ -508,7 +509,8 @@ void Transform::SetLocalRotation(const Quaternionf& rotation)
 void Transform::SetRotation(const Quaternionf& rotation)
 {
     EnsureHierarchy();
-    SetLocalRotation(TransformHierarchy::InverseTransformRotation(*m_Hierarchy, static_cast<int32_t>(m_Index), rotation));
+    SetLocalRotation(
+        TransformHierarchy::InverseTransformRotation(*m_Hierarchy, static_cast<int32_t>(m_Index), rotation));
 }
 
 void Transform::SetLocalScale(const Vector3f& scale)
@@ -747,7 +749,8 @@ bool Transform::SetParent(Transform* newParent, int32_t options)
     if (oldParent != nullptr)
         oldParent->m_Children.erase(FindChildSlot(*oldParent, *this));
 
-    const bool sameBlock = oldParent != nullptr && newParent != nullptr && oldParent->m_Hierarchy == newParent->m_Hierarchy;
+    const bool sameBlock =
+        oldParent != nullptr && newParent != nullptr && oldParent->m_Hierarchy == newParent->m_Hierarchy;
     int32_t insertAfter = -1;
     if (newParent != nullptr)
     {

@@ -44,8 +44,8 @@ public:
     // SetParent options.
     enum
     {
-        kWorldPositionStays = 1,   // world position, rotation and scale are kept
-        kLocalPositionStays = 2,   // local values are kept
+        kWorldPositionStays = 1, // world position, rotation and scale are kept
+        kLocalPositionStays = 2, // local values are kept
     };
 
     // Bits of the "OnTransformChanged" argument.
@@ -57,7 +57,7 @@ public:
         kChangedThroughParent = 0x10,
         kParentChanged = 0x40,
         kChangedAfterLoad = 0x80,
-        kChildrenChangedRequest = 0x100,   // asks for "OnTransformChildrenChanged" on the parent
+        kChildrenChangedRequest = 0x100, // asks for "OnTransformChildrenChanged" on the parent
     };
 
     Transform(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -82,7 +82,7 @@ public:
     Quaternionf GetLocalRotation() const;
     Vector3f GetLocalScale() const;
     void SetLocalPosition(const Vector3f& position);
-    void SetLocalRotation(const Quaternionf& rotation);   // normalised; zero gives the identity
+    void SetLocalRotation(const Quaternionf& rotation); // normalised; zero gives the identity
     void SetLocalScale(const Vector3f& scale);
     void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     // Angles in degrees, applied in the given order.
@@ -124,7 +124,7 @@ public:
     int32_t GetChildrenCount() const { return static_cast<int32_t>(m_Children.size()); }
     Transform& GetChild(int32_t index) const { return *m_Children[index]; }
     Transform& GetRoot();
-    bool IsChildOf(const Transform& other) const;   // other is this or an ancestor
+    bool IsChildOf(const Transform& other) const; // other is this or an ancestor
     int32_t CountParents() const;
     // The scene whose root list holds this transform, else that of its topmost ancestor.
     QuellinScene* GetScene() const;

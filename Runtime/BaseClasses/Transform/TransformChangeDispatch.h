@@ -35,8 +35,8 @@ public:
         kKindPosition = 0,
         kKindRotation = 1,
         kKindScale = 2,
-        kKindStorageMoved = 3,     // records copied into another block
-        kKindChildrenChanged = 4,  // a child added, removed or reordered (marked up the ancestors)
+        kKindStorageMoved = 3,    // records copied into another block
+        kKindChildrenChanged = 4, // a child added, removed or reordered (marked up the ancestors)
         kKindUnused5 = 5,
         kKindCount = 6,
     };

@@ -484,8 +484,8 @@ uint32_t ComputeTransformTypeOfScale(const Vector3f& s)
     if (negatives & 1)
         return kNonUniformScaleTransform | kOddNegativeScaleTransform;
     const float kThreshold = 1e-4f;
-    const bool uniform = std::fabs(s.x - s.y) <= kThreshold && std::fabs(s.y - s.z) <= kThreshold &&
-                         std::fabs(s.x - s.z) <= kThreshold;
+    const bool uniform =
+        std::fabs(s.x - s.y) <= kThreshold && std::fabs(s.y - s.z) <= kThreshold && std::fabs(s.x - s.z) <= kThreshold;
     if (!uniform)
         return kNonUniformScaleTransform;
     const bool nearOne = std::fabs(s.x - 1.0f) <= kThreshold || std::fabs(s.y - 1.0f) <= kThreshold ||
@@ -548,8 +548,7 @@ void TransformHierarchy::SetLocalPositionWithoutNotification(TransformHierarchy&
     h.messageFlags[slot] |= Transform::kPositionChanged;
 }
 
-void TransformHierarchy::SetLocalRotationWithoutNotification(TransformHierarchy& h, int32_t slot,
-                                                             const Quaternionf& q)
+void TransformHierarchy::SetLocalRotationWithoutNotification(TransformHierarchy& h, int32_t slot, const Quaternionf& q)
 {
     const Quaternionf normalized = NormalizeRotation(q);
     Quaternionf& stored = h.localTransforms[slot].rotation;

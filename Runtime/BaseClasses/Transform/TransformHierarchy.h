@@ -42,25 +42,25 @@ enum TransformType : uint32_t
     kNoScaleTransform = 0,
     kUniformScaleTransform = 1,
     kNonUniformScaleTransform = 2,
-    kOddNegativeScaleTransform = 4,   // an odd number of components has the sign bit set
+    kOddNegativeScaleTransform = 4, // an odd number of components has the sign bit set
 };
 
 struct TransformHierarchy
 {
     uint32_t capacity;
-    int32_t firstFree;                 // head of the free chain, −1 when full
+    int32_t firstFree; // head of the free chain, −1 when full
     TransformTRS* localTransforms;
-    int32_t* parentIndices;            // −1 at slot 0
-    uint32_t* subtreeSize;             // the slot itself included
-    uint32_t* messageReceivers;        // one bit per slot: the game object handles "OnTransformChanged"
-    Transform** transforms;            // owner of each used slot
-    uint8_t* messageFlags;             // change bits not yet delivered as "OnTransformChanged"
-    int32_t queuePosition;             // in the change dispatch's queue, −1 when not queued
-    uint32_t pendingAnyMask;           // OR of every system bit marked pending since the last clear
-    uint32_t kindMasks[4];             // the dispatch's masks of change kinds 0, 1, 2 and 5
-    uint32_t* pendingSystems;          // per slot: one bit per registered system
-    uint32_t* interestMask;            // per slot: the systems that want to hear about it
-    uint32_t* transformType;           // per slot: TransformType bits of the local scale
+    int32_t* parentIndices;     // −1 at slot 0
+    uint32_t* subtreeSize;      // the slot itself included
+    uint32_t* messageReceivers; // one bit per slot: the game object handles "OnTransformChanged"
+    Transform** transforms;     // owner of each used slot
+    uint8_t* messageFlags;      // change bits not yet delivered as "OnTransformChanged"
+    int32_t queuePosition;      // in the change dispatch's queue, −1 when not queued
+    uint32_t pendingAnyMask;    // OR of every system bit marked pending since the last clear
+    uint32_t kindMasks[4];      // the dispatch's masks of change kinds 0, 1, 2 and 5
+    uint32_t* pendingSystems;   // per slot: one bit per registered system
+    uint32_t* interestMask;     // per slot: the systems that want to hear about it
+    uint32_t* transformType;    // per slot: TransformType bits of the local scale
     int32_t* next;
     int32_t* previous;
 

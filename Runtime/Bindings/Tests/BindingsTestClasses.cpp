@@ -3,8 +3,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "scriptrt/Reflect.h"
 
-RTTI BindingsTestScriptBehaviour::s_TypeRecord = {nullptr, nullptr, "CodeBehaviour", "", 114, 0,
-                                                  RTTI::kUndefinedRuntimeTypeIndex, 0, false, false};
+RTTI BindingsTestScriptBehaviour::s_TypeRecord = {
+    nullptr, nullptr, "CodeBehaviour", "", 114, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, false, false};
 TypeRegistrationRecord BindingsTestScriptBehaviour::GetTypeRegistrationRecord()
 {
     return MakeTypeRegistrationRecord<BindingsTestScriptBehaviour, false>(114, "", nullptr, nullptr, nullptr,

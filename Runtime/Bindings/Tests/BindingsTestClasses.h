@@ -53,4 +53,4 @@ class Sail : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(Sail, QuellinEngine::CodeBehaviour);
 };
-}  // namespace BindingsTest
+} // namespace BindingsTest

@@ -44,7 +44,7 @@ void BeforeStop()
 }
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options(), &AfterStart, &BeforeStop);
-}  // namespace
+} // namespace
 
 std::string ManagedText(System::Object* string)
 {

@@ -20,13 +20,20 @@ extern int g_InternalCallsAtStartup;
 
 // The native function a stub with this signature text resolves to; raises MissingMethodException
 // when there is none. References are passed as System::Object* (as stubs pass their classes).
-template<class Sig> Sig* ResolveStub(const char* signature)
+template<class Sig>
+Sig* ResolveStub(const char* signature)
 {
     return scriptrt::ResolveInternalCall<Sig>(signature);
 }
-inline System::Object* Managed(ScriptingObjectPtr object) { return reinterpret_cast<System::Object*>(object); }
-inline ScriptingObjectPtr Engine(System::Object* object) { return reinterpret_cast<ScriptingObjectPtr>(object); }
-std::string ManagedText(System::Object* string);   // UTF-8 of a managed string, "<null>" for null
+inline System::Object* Managed(ScriptingObjectPtr object)
+{
+    return reinterpret_cast<System::Object*>(object);
+}
+inline ScriptingObjectPtr Engine(System::Object* object)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(object);
+}
+std::string ManagedText(System::Object* string); // UTF-8 of a managed string, "<null>" for null
 
 // "Namespace.Class: message" of the managed exception `f` raises, "" when it raises none.
 std::string RaisedBy(const std::function<void()>& f);

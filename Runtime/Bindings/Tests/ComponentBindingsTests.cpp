@@ -17,7 +17,8 @@ const char kNull[] = "System.NullReferenceException: ";
 const char kFastPath[] = "QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)";
 const char kGameObjectFastPath[] = "QuellinEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)";
 
-template<class T> T* Produce(const RTTI* type)
+template<class T>
+T* Produce(const RTTI* type)
 {
     return static_cast<T*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
 }
@@ -58,7 +59,7 @@ Ship MakeShip(ScriptingClassPtr scriptClass)
     ship.script = Managed(ScriptingObjectNewBound(scriptClass, ship.behaviour));
     return ship;
 }
-}  // namespace
+} // namespace
 
 TEST(ComponentBindings, AReturnedObjectGetsItsWrapperOnceAndKeepsIt)
 {
@@ -82,8 +83,9 @@ TEST(ComponentBindings, AComponentWithoutAGameObjectHasNoTransform)
     auto* getTransform = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_transform()");
     EXPECT_EQ(RaisedBy([&] { getTransform(WrapperOf(gadget)); }),
               "QuellinEngine.QuellinException: The component is not attached to any game object!");
-    EXPECT_EQ(ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_gameObject()")(WrapperOf(gadget)),
-              nullptr);
+    EXPECT_EQ(
+        ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Component::get_gameObject()")(WrapperOf(gadget)),
+        nullptr);
     Object::Destroy(gadget);
 }
 
@@ -92,7 +94,7 @@ TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
     Ship ship = MakeShip(BindingsTest::Hull::Class());
     GameObject& plain = MakeGameObject("Raft");
     System::Object* transform = WrapperOf(ship.go->GetTransformComponent());
-    System::Object* stale = WrapperOf(ship.go);   // whatever the slot held before is replaced
+    System::Object* stale = WrapperOf(ship.go); // whatever the slot held before is replaced
     struct Case
     {
         const char* name;
@@ -167,9 +169,11 @@ TEST(ComponentBindings, TagsByName)
     GameObject& go = MakeGameObject("Flagship");
     System::Object* self = WrapperOf(&go);
     System::Object* transform = WrapperOf(go.GetTransformComponent());
-    auto* setTag = ResolveStub<void(System::Object*, System::Object*)>("QuellinEngine.GameObject::set_tag(System.String)");
+    auto* setTag =
+        ResolveStub<void(System::Object*, System::Object*)>("QuellinEngine.GameObject::set_tag(System.String)");
     auto* getTag = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_tag()");
-    auto* compare = ResolveStub<bool(System::Object*, System::Object*)>("QuellinEngine.Component::CompareTag(System.String)");
+    auto* compare =
+        ResolveStub<bool(System::Object*, System::Object*)>("QuellinEngine.Component::CompareTag(System.String)");
     auto text = [](const char* s) { return Managed(ScriptingStringNew(s)); };
 
     setTag(self, text("Player"));
@@ -188,7 +192,7 @@ TEST(ComponentBindings, TagsByName)
     EXPECT_EQ(RaisedBy([&] { compare(transform, nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
     EXPECT_EQ(RaisedBy([&] { compare(transform, text("Mainmast")); }),
               "QuellinEngine.QuellinException: Tag: Mainmast is not defined.");
-    go.SetTag(17);   // a number without a name
+    go.SetTag(17); // a number without a name
     EXPECT_EQ(RaisedBy([&] { getTag(self); }), "QuellinEngine.QuellinException: GameObject has undefined tag!");
     DestroyGameObject(go);
 }

@@ -25,17 +25,17 @@ size_t GameObjectCount()
 }
 
 const char kNull[] = "System.NullReferenceException: ";
-}  // namespace
+} // namespace
 
 TEST(ObjectBindings, NameAndInstanceIdentifierThroughTheScriptStubs)
 {
     GameObject& go = MakeGameObject("Frigate");
     Ref object = AsScriptObject(WrapperOf(&go));
-    EXPECT_EQ(object->GetInstanceID(), go.GetInstanceID());   // resolved through the text before "("
+    EXPECT_EQ(object->GetInstanceID(), go.GetInstanceID()); // resolved through the text before "("
     EXPECT_EQ(object->get_name()->ToUTF8(), "Frigate");
     object->set_name(System::String::FromUTF8("Corvette"));
     EXPECT_STREQ(go.GetName(), "Corvette");
-    object->set_name(nullptr);   // a null string arrives as ""
+    object->set_name(nullptr); // a null string arrives as ""
     EXPECT_STREQ(go.GetName(), "");
     DestroyGameObject(go);
     EXPECT_EQ(object->GetInstanceID(), 0);
@@ -53,25 +53,32 @@ TEST(ObjectBindings, CallsOnANullOrDestroyedObjectRaiseBeforeAnyWork)
     };
     const Case cases[] = {
         {"QuellinEngine.Object::get_hideFlags()",
-         [](System::Object* self) { ResolveStub<int32_t(System::Object*)>("QuellinEngine.Object::get_hideFlags()")(self); }},
+         [](System::Object* self) {
+             ResolveStub<int32_t(System::Object*)>("QuellinEngine.Object::get_hideFlags()")(self);
+         }},
         {"QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)",
          [](System::Object* self) {
-             ResolveStub<void(System::Object*, int32_t)>("QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)")(self, 1);
+             ResolveStub<void(System::Object*, int32_t)>(
+                 "QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)")(self, 1);
          }},
         {"QuellinEngine.Object::Internal_CloneSingle(QuellinEngine.Object)",
          [](System::Object* self) {
-             ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Object::Internal_CloneSingle(QuellinEngine.Object)")(self);
+             ResolveStub<System::Object*(System::Object*)>(
+                 "QuellinEngine.Object::Internal_CloneSingle(QuellinEngine.Object)")(self);
          }},
         {"QuellinEngine.GameObject::SetActive(System.Boolean)",
          [](System::Object* self) {
-             ResolveStub<void(System::Object*, bool)>("QuellinEngine.GameObject::SetActive(System.Boolean)")(self, false);
+             ResolveStub<void(System::Object*, bool)>("QuellinEngine.GameObject::SetActive(System.Boolean)")(self,
+                                                                                                             false);
          }},
         {"QuellinEngine.GameObject::set_layer(System.Int32)",
          [](System::Object* self) {
              ResolveStub<void(System::Object*, int32_t)>("QuellinEngine.GameObject::set_layer(System.Int32)")(self, 4);
          }},
         {"QuellinEngine.GameObject::get_tag()",
-         [](System::Object* self) { ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_tag()")(self); }},
+         [](System::Object* self) {
+             ResolveStub<System::Object*(System::Object*)>("QuellinEngine.GameObject::get_tag()")(self);
+         }},
     };
     GameObject& doomed = MakeGameObject("Doomed");
     System::Object* destroyed = WrapperOf(&doomed);
@@ -97,8 +104,8 @@ TEST(ObjectBindings, ACopyWithAMissingParentIsNotMade)
     const size_t before = GameObjectCount();
     EXPECT_EQ(RaisedBy([&] {
                   ResolveStub<System::Object*(System::Object*, System::Object*, bool)>(
-                      "QuellinEngine.Object::Internal_CloneSingleWithParent(QuellinEngine.Object,QuellinEngine.Transform,System.Boolean)")(
-                      WrapperOf(&source), destroyedParent, true);
+                      "QuellinEngine.Object::Internal_CloneSingleWithParent(QuellinEngine.Object,QuellinEngine."
+                      "Transform,System.Boolean)")(WrapperOf(&source), destroyedParent, true);
               }),
               "System.NullReferenceException: (null)");
     EXPECT_EQ(RaisedBy([&] {
@@ -116,10 +123,12 @@ TEST(ObjectBindings, CopiesComeBackAsTheirWrappers)
 {
     GameObject& source = MakeGameObject("Buoy");
     GameObject& dock = MakeGameObject("Dock");
-    auto* clone = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Object::Internal_CloneSingle(QuellinEngine.Object)");
-    auto* instantiate = ResolveStub<System::Object*(System::Object*, System::Object*, const Vector3f*, const Quaternionf*)>(
-        "QuellinEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(QuellinEngine.Object,"
-        "QuellinEngine.Transform,QuellinEngine.Vector3&,QuellinEngine.Quaternion&)");
+    auto* clone = ResolveStub<System::Object*(System::Object*)>(
+        "QuellinEngine.Object::Internal_CloneSingle(QuellinEngine.Object)");
+    auto* instantiate =
+        ResolveStub<System::Object*(System::Object*, System::Object*, const Vector3f*, const Quaternionf*)>(
+            "QuellinEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(QuellinEngine.Object,"
+            "QuellinEngine.Transform,QuellinEngine.Vector3&,QuellinEngine.Quaternion&)");
 
     System::Object* copy = clone(WrapperOf(&source));
     auto* copied = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(Engine(copy)));
@@ -130,7 +139,8 @@ TEST(ObjectBindings, CopiesComeBackAsTheirWrappers)
 
     const Vector3f position(4, 5, 6);
     const Quaternionf rotation(0, 0, 0, 1);
-    System::Object* placed = instantiate(WrapperOf(&source), WrapperOf(dock.GetTransformComponent()), &position, &rotation);
+    System::Object* placed =
+        instantiate(WrapperOf(&source), WrapperOf(dock.GetTransformComponent()), &position, &rotation);
     auto* placedObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(Engine(placed)));
     ASSERT_NE(placedObject, nullptr);
     auto* placedTransform = static_cast<Transform*>(placedObject->GetTransformComponent());
@@ -158,7 +168,8 @@ TEST(ObjectBindings, HideFlagsRoundTrip)
 {
     GameObject& go = MakeGameObject("Hidden");
     System::Object* self = WrapperOf(&go);
-    ResolveStub<void(System::Object*, int32_t)>("QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)")(self, 0x3D);
+    ResolveStub<void(System::Object*, int32_t)>("QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)")(self,
+                                                                                                                0x3D);
     EXPECT_EQ(go.GetHideFlags(), 0x3Du);
     EXPECT_EQ(ResolveStub<int32_t(System::Object*)>("QuellinEngine.Object::get_hideFlags()")(self), 0x3D);
     DestroyGameObject(go);
@@ -175,5 +186,6 @@ TEST(ObjectBindings, EnsureRunningOnMainThreadRaisesOnOtherThreads)
             raised = RaisedBy([&] { ensure(); });
     });
     worker.join();
-    EXPECT_EQ(raised, "QuellinEngine.QuellinException: EnsureRunningOnMainThread can only be called from the main thread");
+    EXPECT_EQ(raised,
+              "QuellinEngine.QuellinException: EnsureRunningOnMainThread can only be called from the main thread");
 }

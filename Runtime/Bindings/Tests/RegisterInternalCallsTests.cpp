@@ -55,7 +55,7 @@ std::vector<ManifestRow> ReadManifest(std::vector<std::string>* problems)
     }
     return rows;
 }
-}  // namespace
+} // namespace
 
 TEST(RegisterInternalCalls, TheManifestIsWellFormedWithOneRowPerName)
 {
@@ -87,7 +87,8 @@ TEST(RegisterInternalCalls, EveryEngineStubAsksForAManifestSignature)
     for (const ManifestRow& row : ReadManifest(&problems))
         signatures.insert(row.name + row.parameters);
     int stubs = 0;
-    for (const scriptrt::InternalCallStub* s = scriptrt::InternalCallStubsBegin(); s != scriptrt::InternalCallStubsEnd(); ++s)
+    for (const scriptrt::InternalCallStub* s = scriptrt::InternalCallStubsBegin();
+         s != scriptrt::InternalCallStubsEnd(); ++s)
     {
         if (std::string(s->text).rfind("QuellinEngine.", 0) != 0)
             continue;

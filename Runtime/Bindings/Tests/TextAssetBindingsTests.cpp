@@ -23,7 +23,8 @@ TEST(TextAssetBindings, TextEndsAtTheFirstZeroWhileBytesKeepEverything)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        auto* asset = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* asset =
+            static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
         asset->SetScriptDontDirty(EngineString(c.contents));
         System::Object* self = WrapperOf(asset);
         EXPECT_EQ(ManagedText(getText(self)), c.text);

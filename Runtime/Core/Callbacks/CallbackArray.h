@@ -19,7 +19,10 @@
 class CallbackArrayBase
 {
 public:
-    enum : uint32_t { kMaxCallback = 64 };
+    enum : uint32_t
+    {
+        kMaxCallback = 64
+    };
 
     typedef void (*GenericFunction)();
 
@@ -52,7 +55,7 @@ protected:
     uint32_t m_Count;
 };
 
-template <typename... Args>
+template<typename... Args>
 class CallbackArray : public CallbackArrayBase
 {
 public:
@@ -60,7 +63,10 @@ public:
     typedef void (*FunctionWithUserData)(void* userData, Args...);
 
     bool Register(Function function) { return RegisterEntry(Generic(function), nullptr, false); }
-    bool Register(FunctionWithUserData function, void* userData) { return RegisterEntry(Generic(function), userData, true); }
+    bool Register(FunctionWithUserData function, void* userData)
+    {
+        return RegisterEntry(Generic(function), userData, true);
+    }
     // Exactly one of the two functions is given: the plain one, or the one taking userData.
     bool Register(Function function, FunctionWithUserData functionWithUserData, void* userData)
     {
@@ -70,8 +76,14 @@ public:
     void Unregister(Function function, void* userData = nullptr) { UnregisterEntry(Generic(function), userData); }
     void Unregister(FunctionWithUserData function, void* userData) { UnregisterEntry(Generic(function), userData); }
 
-    bool Contains(Function function, void* userData = nullptr) const { return ContainsEntry(Generic(function), userData); }
-    bool Contains(FunctionWithUserData function, void* userData) const { return ContainsEntry(Generic(function), userData); }
+    bool Contains(Function function, void* userData = nullptr) const
+    {
+        return ContainsEntry(Generic(function), userData);
+    }
+    bool Contains(FunctionWithUserData function, void* userData) const
+    {
+        return ContainsEntry(Generic(function), userData);
+    }
 
     void Invoke(Args... args)
     {
@@ -86,6 +98,9 @@ public:
     }
 
 private:
-    template <typename F>
-    static GenericFunction Generic(F function) { return reinterpret_cast<GenericFunction>(function); }
+    template<typename F>
+    static GenericFunction Generic(F function)
+    {
+        return reinterpret_cast<GenericFunction>(function);
+    }
 };

@@ -9,7 +9,7 @@ bool s_Rendering = true;
 bool s_Batchmode = false;
 int32_t s_TargetFrameRate = -1;
 int32_t s_PauseState = 0;
-}  // namespace
+} // namespace
 
 void InvokePlayerLoopCallback(int index)
 {

@@ -22,12 +22,11 @@ ICompressor* CreateCompressor(int compressionType, MemLabelIdentifier label)
 {
     switch (compressionType)
     {
-        case kCompressionNone:
-            return nullptr;
-        case kCompressionLz4:
-            return NewCodec<Lz4Compressor>(label);
+        case kCompressionNone: return nullptr;
+        case kCompressionLz4: return NewCodec<Lz4Compressor>(label);
         default:
-            LogMessage(FormatString("Compressing this format (%d) is not supported on this platform.", compressionType).c_str(),
+            LogMessage(FormatString("Compressing this format (%d) is not supported on this platform.", compressionType)
+                           .c_str(),
                        0, "", __LINE__, kLogModeError, 0);
             return nullptr;
     }
@@ -37,16 +36,15 @@ IDecompressor* CreateDecompressor(int compressionType, MemLabelIdentifier label)
 {
     switch (compressionType)
     {
-        case kCompressionNone:
-            return nullptr;
-        case kCompressionLzma:
-            return NewCodec<LzmaDecompressor>(label);
+        case kCompressionNone: return nullptr;
+        case kCompressionLzma: return NewCodec<LzmaDecompressor>(label);
         case kCompressionLz4:
-        case kCompressionLz4HC:
-            return NewCodec<Lz4Decompressor>(label);
+        case kCompressionLz4HC: return NewCodec<Lz4Decompressor>(label);
         default:
-            LogMessage(FormatString("Decompressing this format (%d) is not supported on this platform.", compressionType).c_str(),
-                       0, "", __LINE__, kLogModeError, 0);
+            LogMessage(
+                FormatString("Decompressing this format (%d) is not supported on this platform.", compressionType)
+                    .c_str(),
+                0, "", __LINE__, kLogModeError, 0);
             return nullptr;
     }
 }

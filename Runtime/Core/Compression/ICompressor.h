@@ -20,7 +20,8 @@ public:
     virtual size_t GetMaxCompressedSize(size_t size) const = 0;
     // Compresses one whole chunk into at most *destinationSize bytes. True with
     // *destinationSize = bytes produced; false when the output does not fit or on error.
-    virtual bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) = 0;
+    virtual bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                          int level) = 0;
 
     // Streaming: creates or resets *state; false when the type has no stream encoder.
     virtual bool CreateStream(void** state, int level) = 0;

@@ -10,10 +10,11 @@ public:
     size_t GetMaxCompressedSize(size_t size) const override;
     // Refuses (false, buffers untouched) a source or destination size above 2147483646;
     // `level` is ignored.
-    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) override;
+    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                  int level) override;
 
     bool CreateStream(void** state, int level) override;
     void ReleaseStream(void* state) override;
-    bool CompressStream(void* state, const void* source, size_t* sourceSize, void* destination,
-                        size_t* destinationSize, bool finish) override;
+    bool CompressStream(void* state, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize,
+                        bool finish) override;
 };

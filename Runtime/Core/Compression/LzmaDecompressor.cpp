@@ -70,7 +70,8 @@ bool MakeRoom(CLzmaDec& decoder)
         return true;
     }
     const size_t size = std::min<size_t>(decoder.prop.dicSize, decoder.dicBufSize * 2);
-    void* grown = LabeledRealloc(decoder.dic, size, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    void* grown =
+        LabeledRealloc(decoder.dic, size, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (!grown)
         return false;
     decoder.dic = static_cast<Byte*>(grown);

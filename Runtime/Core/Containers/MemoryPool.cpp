@@ -64,7 +64,8 @@ MemoryPool::MemoryPool(bool, const char*, int elementSize, int bubbleSize, MemLa
     , m_Alignment(alignment)
     , m_Label(label)
 {
-    m_BubbleSize = ((bubbleSize < 1 ? 1 : bubbleSize) + kBubbleGranularity - 1) / kBubbleGranularity * kBubbleGranularity;
+    m_BubbleSize =
+        ((bubbleSize < 1 ? 1 : bubbleSize) + kBubbleGranularity - 1) / kBubbleGranularity * kBubbleGranularity;
     if (m_BubbleSize < m_ElementSize)
         m_BubbleSize = (m_ElementSize + kBubbleGranularity - 1) / kBubbleGranularity * kBubbleGranularity;
     m_ElementsPerBubble = m_BubbleSize / m_ElementSize;
@@ -117,7 +118,8 @@ void MemoryPool::AddBubble()
 {
     if (!m_MayGrow)
         return;
-    char* bubble = static_cast<char*>(LabeledMalloc(m_BubbleSize, m_Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
+    char* bubble =
+        static_cast<char*>(LabeledMalloc(m_BubbleSize, m_Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
     if (!bubble)
     {
         LogMessage("out of memory!", 0, "", __LINE__, kLogModeError, 0);

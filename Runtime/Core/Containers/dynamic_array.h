@@ -46,10 +46,7 @@ public:
             push_back(v);
     }
 
-    dynamic_array(const dynamic_array& other) : m_Label(other.m_Label)
-    {
-        assign(other.begin(), other.end());
-    }
+    dynamic_array(const dynamic_array& other) : m_Label(other.m_Label) { assign(other.begin(), other.end()); }
 
     dynamic_array(dynamic_array&& other) noexcept
         : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
@@ -59,10 +56,7 @@ public:
         other.m_Capacity = 0;
     }
 
-    ~dynamic_array()
-    {
-        clear_dealloc();
-    }
+    ~dynamic_array() { clear_dealloc(); }
 
     dynamic_array& operator=(const dynamic_array& other)
     {
@@ -209,10 +203,7 @@ public:
         ++m_Size;
     }
 
-    void push_back(T&& value)
-    {
-        emplace_back(std::move(value));
-    }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
 
     template<typename... Args>
     T& emplace_back(Args&&... args)
@@ -261,10 +252,7 @@ public:
         return m_Data + index;
     }
 
-    iterator erase(iterator where)
-    {
-        return erase(where, where + 1);
-    }
+    iterator erase(iterator where) { return erase(where, where + 1); }
 
     iterator erase(iterator first, iterator last)
     {

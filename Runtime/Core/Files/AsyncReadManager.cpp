@@ -5,8 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
-AsyncReadManager::AsyncReadManager()
-    : m_Pending(kMemDynamicArray), m_Stopped(false), m_Stamps{}, m_Clock(0)
+AsyncReadManager::AsyncReadManager() : m_Pending(kMemDynamicArray), m_Stopped(false), m_Stamps{}, m_Clock(0)
 {
     m_Pending.reserve(16);
     m_Thread.SetName("AsyncReadManager");
@@ -144,9 +143,7 @@ void AsyncReadManager::Process(AsyncReadCommand* command)
             Finish(command, read ? kAsyncReadDone : kAsyncReadFailed);
             return;
         }
-        default:
-            Finish(command, kAsyncReadFailed);
-            return;
+        default: Finish(command, kAsyncReadFailed); return;
     }
 }
 

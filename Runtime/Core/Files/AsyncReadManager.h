@@ -52,15 +52,15 @@ struct AsyncReadCommand
 
     int32_t GetStatus() const { return status.load(std::memory_order_acquire); }
 
-    std::string fileName;    // resolved by File::Open
-    void* buffer = nullptr;  // destination of a read
-    uint64_t size = 0;       // bytes to read
-    uint64_t offset = 0;     // position in the file
+    std::string fileName;   // resolved by File::Open
+    void* buffer = nullptr; // destination of a read
+    uint64_t size = 0;      // bytes to read
+    uint64_t offset = 0;    // position in the file
     int32_t kind = kAsyncReadCommandRead;
 
     // Written by the manager under its mutex; read anywhere.
     std::atomic<int32_t> status{kAsyncReadIdle};
-    bool waiting = false;    // a thread is blocked in WaitDone on this command
+    bool waiting = false; // a thread is blocked in WaitDone on this command
     Semaphore doneSemaphore;
 };
 
@@ -99,10 +99,10 @@ private:
     void CloseCachedFile(int slot);
 
     dynamic_array<AsyncReadCommand*> m_Pending;
-    Mutex m_Mutex;           // guards m_Pending, m_Stopped and every command's status and waiting
+    Mutex m_Mutex; // guards m_Pending, m_Stopped and every command's status and waiting
     Thread m_Thread;
     Semaphore m_WakeSemaphore;
-    bool m_Stopped;          // the reader has left: new requests fail at once
+    bool m_Stopped; // the reader has left: new requests fail at once
 
     // Touched only by the reader thread (and by the destructor after it has left).
     File m_Files[kCachedFileCount];

@@ -107,9 +107,9 @@ void CalculateProjectedPolygonsBounds(const Vector3f* points, const uint8_t* cou
             {
                 for (int r = 0; r < 3; ++r)
                 {
-                    projected[r] = (matrix.Get(r, 0) * p.x + matrix.Get(r, 1) * p.y + matrix.Get(r, 2) * p.z +
-                                    matrix.Get(r, 3)) /
-                                   w;
+                    projected[r] =
+                        (matrix.Get(r, 0) * p.x + matrix.Get(r, 1) * p.y + matrix.Get(r, 2) * p.z + matrix.Get(r, 3)) /
+                        w;
                 }
             }
             inOutBounds.Encapsulate(projected);
@@ -137,7 +137,11 @@ namespace
 // point per clip, and an added face holds at most two points per face clipped: far below this.
 struct FaceBuffer
 {
-    enum { kMaxFaces = 16, kMaxPoints = 1024 };
+    enum
+    {
+        kMaxFaces = 16,
+        kMaxPoints = 1024
+    };
     Vector3f points[kMaxPoints];
     uint8_t counts[kMaxFaces];
     int faceCount = 0;
@@ -180,8 +184,8 @@ bool ExitPoint(const Vector3f& p, const Vector3f& dir, const MinMaxAABB& box, Ve
 }
 } // namespace
 
-void ClipFrustumToBoundsAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection,
-                                   const MinMaxAABB& bounds, dynamic_array<Vector3f>& inOutPoints)
+void ClipFrustumToBoundsAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& bounds,
+                                   dynamic_array<Vector3f>& inOutPoints)
 {
     static const int kFaces[6][4] = {
         {0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2},
@@ -278,8 +282,8 @@ float Det4(const float m[4][4])
             minor[n++] = m[r][1];
             minor[n++] = m[r][2];
         }
-        const float cofactor = Det3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7],
-                                    minor[8]);
+        const float cofactor =
+            Det3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
         sum += ((row + 3) % 2 == 0 ? 1.0f : -1.0f) * m[row][3] * cofactor;
     }
     return sum;

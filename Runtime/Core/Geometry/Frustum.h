@@ -48,8 +48,8 @@ void CalculateSpotLightPyramid(const Matrix4x4f& matrix, Vector3f outPoints[5], 
 
 // Appends every vertex of every face of the frustum clipped to bounds, each followed by where
 // a ray from it along -lightDirection leaves the box. Nothing when the frustum misses the box.
-void ClipFrustumToBoundsAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection,
-                                   const MinMaxAABB& bounds, dynamic_array<Vector3f>& inOutPoints);
+void ClipFrustumToBoundsAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& bounds,
+                                   dynamic_array<Vector3f>& inOutPoints);
 
 // A sphere around corners 0, 3, 5 and 7 of a slice. False (radius +infinity, centre the mean of
 // those corners) when they need a circumsphere and are coplanar.

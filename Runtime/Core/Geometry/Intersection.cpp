@@ -25,8 +25,7 @@ float CalculateSqrDistancePointAABB(const Vector3f& point, const AABB& box)
     return sum;
 }
 
-void CalculateClosestPointOnAABB(const Vector3f& point, const AABB& box, Vector3f& outClosest,
-                                 float& outSqrDistance)
+void CalculateClosestPointOnAABB(const Vector3f& point, const AABB& box, Vector3f& outClosest, float& outSqrDistance)
 {
     Vector3f clamped;
     float sum = 0.0f;
@@ -129,8 +128,8 @@ void TransformByMatrix3(const Matrix3x3f& r, const Vector3f& center, const Vecto
     Vector3f newExtent;
     for (int i = 0; i < 3; ++i)
     {
-        newExtent[i] = std::fabs(r.Get(i, 0) * extent.x) + std::fabs(r.Get(i, 1) * extent.y) +
-                       std::fabs(r.Get(i, 2) * extent.z);
+        newExtent[i] =
+            std::fabs(r.Get(i, 0) * extent.x) + std::fabs(r.Get(i, 1) * extent.y) + std::fabs(r.Get(i, 2) * extent.z);
     }
     outResult.m_Center = newCenter;
     outResult.m_Extent = newExtent;
@@ -159,8 +158,8 @@ void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, 
     TransformByMatrix3(r, box.m_Center, box.m_Extent, position, outResult);
 }
 
-void InverseTransformAABBByPositionRotation(const AABB& box, const Vector3f& position,
-                                            const Quaternionf& rotation, AABB& outResult)
+void InverseTransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
+                                            AABB& outResult)
 {
     Matrix3x3f r;
     QuaternionToMatrix3x3(Conjugate(rotation), r);
@@ -243,7 +242,10 @@ bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
     return true;
 }
 
-bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]) { return IntersectAABBPlaneBounds(box, planes, 6); }
+bool IntersectAABBFrustum(const AABB& box, const Plane planes[6])
+{
+    return IntersectAABBPlaneBounds(box, planes, 6);
+}
 
 bool IntersectAABBPlaneBoundsMasked(const AABB& box, const Plane* planes, uint32_t mask)
 {
@@ -359,8 +361,7 @@ bool IntersectSegmentPlane(const Vector3f& a, const Vector3f& b, const Plane& pl
 
 // Spheres, rays and triangles ------------------------------------------------------------
 
-bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& matrix, int transformType,
-                                    const Sphere& sphere)
+bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& matrix, int transformType, const Sphere& sphere)
 {
     if ((transformType & 2) == 0)
     {

@@ -30,14 +30,13 @@ class RendererBoundsSource;
 // Squared distance from the point to the box (0 inside or on it).
 float CalculateSqrDistancePointAABB(const Vector3f& point, const AABB& box);
 // Closest point of the box; the point itself (distance 0) when it is inside or on the box.
-void CalculateClosestPointOnAABB(const Vector3f& point, const AABB& box, Vector3f& outClosest,
-                                 float& outSqrDistance);
-bool IntersectAABBAABB(const AABB& a, const AABB& b);           // touching boxes: false
-bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b);  // touching boxes: true
+void CalculateClosestPointOnAABB(const Vector3f& point, const AABB& box, Vector3f& outClosest, float& outSqrDistance);
+bool IntersectAABBAABB(const AABB& a, const AABB& b);          // touching boxes: false
+bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b); // touching boxes: true
 bool IntersectMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b);
 // The overlap of a and b; false (outResult untouched) when they do not meet.
 bool IntersectionMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& outResult);
-bool IsAABBInsideAABB(const AABB& inner, const AABB& outer);   // equal faces count as inside
+bool IsAABBInsideAABB(const AABB& inner, const AABB& outer); // equal faces count as inside
 bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
 
 // Transforming boxes (affine part of the matrix only; no perspective divide) --------------
@@ -45,8 +44,8 @@ bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
 void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& outResult);
 void TransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
                                      AABB& outResult);
-void InverseTransformAABBByPositionRotation(const AABB& box, const Vector3f& position,
-                                            const Quaternionf& rotation, AABB& outResult);
+void InverseTransformAABBByPositionRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
+                                            AABB& outResult);
 // Bounds of the eight transformed corners.
 void TransformAABBByCorners(const AABB& box, const Matrix4x4f& matrix, AABB& outResult);
 void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& outResult);
@@ -82,8 +81,7 @@ bool IntersectSegmentPlane(const Vector3f& a, const Vector3f& b, const Plane& pl
 // Spheres, rays and triangles ------------------------------------------------------------
 
 // box is in the local space of matrix; transformType bit 0 uniform scale, bit 1 non-uniform.
-bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& matrix, int transformType,
-                                    const Sphere& sphere);
+bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& matrix, int transformType, const Sphere& sphere);
 // Two-sided; a hit at t = 0 counts. outT is written only on a hit.
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& outT);
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c);

@@ -24,9 +24,15 @@ bool WithinUlps(float a, float b, int ulps)
     return std::llabs(la - lb) <= ulps;
 }
 
-float Cross(const Vector2f& a, const Vector2f& b) { return a.x * b.y - a.y * b.x; }
+float Cross(const Vector2f& a, const Vector2f& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
 
-Vector2f Position(const OutlineVertex& v) { return Vector2f(v.x, v.y); }
+Vector2f Position(const OutlineVertex& v)
+{
+    return Vector2f(v.x, v.y);
+}
 
 Vector2f Perpendicular(const Vector2f& v)
 {
@@ -78,8 +84,8 @@ OutlinePath::OutlinePath() : m_Vertices(kMemDefault), m_ReferenceVertices(kMemDe
 {
 }
 
-OutlinePath::OutlinePath(const OutlineContourPoint* points, int count, int width, int height, int32_t kind,
-                         float area, float pushDistance)
+OutlinePath::OutlinePath(const OutlineContourPoint* points, int count, int width, int height, int32_t kind, float area,
+                         float pushDistance)
     : OutlinePath()
 {
     m_Width = width;
@@ -269,8 +275,8 @@ float OutlinePath::CalculateCornerCollapse(int index, float& outPush) const
 
     // The common push J that puts the new edge through the removed vertex: F·J² − G·J + H = 0.
     const float f = np.y * nn.x - nn.y * np.x;
-    const float g = np.y * (p1.x - n1.x) - (p1.y - n1.y) * np.x + (nn.x - np.x) * (c.y - p1.y) -
-                    (nn.y - np.y) * (c.x - p1.x);
+    const float g =
+        np.y * (p1.x - n1.x) - (p1.y - n1.y) * np.x + (nn.x - np.x) * (c.y - p1.y) - (nn.y - np.y) * (c.x - p1.x);
     const float h = (p1.x - n1.x) * (c.y - p1.y) - (p1.y - n1.y) * (c.x - p1.x);
     float j;
     if (std::fabs(f) < 1e-5f)
@@ -311,8 +317,8 @@ void OutlinePath::ComputeTurnSignAndCost(int index)
     const Vector2f cur = Position(v);
     const Vector2f next = Position(m_Vertices[Wrap(index + 1)]);
     const float cross = Cross(next - prev, cur - prev);
-    const bool positive = cross > 0.0f ||
-                          (cross == 0.0f && (prev.y - next.y < 0.0f || (prev.y == next.y && next.x - prev.x < 0.0f)));
+    const bool positive =
+        cross > 0.0f || (cross == 0.0f && (prev.y - next.y < 0.0f || (prev.y == next.y && next.x - prev.x < 0.0f)));
     v.turnSign = positive ? 1 : -1;
     if (positive)
     {
@@ -470,7 +476,7 @@ void OutlinePath::Refine(int target)
 
     struct Chain
     {
-        int start, end;  // end may exceed n: indices taken modulo n
+        int start, end; // end may exceed n: indices taken modulo n
         int farthest;
         int examined;
         bool operator<(const Chain& o) const { return examined < o.examined; }
@@ -547,7 +553,7 @@ void OutlinePath::ClipToBounds()
 {
     struct Side
     {
-        int axis;      // 0: x, 1: y
+        int axis; // 0: x, 1: y
         bool keepAbove;
         float value;
     };

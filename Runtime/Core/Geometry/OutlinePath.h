@@ -20,9 +20,9 @@ struct OutlineVertex
 {
     float x, y;
     float normalX, normalY;
-    int32_t turnSign;         // +1 or -1
+    int32_t turnSign; // +1 or -1
     float accumulatedCost;
-    float removalCost;        // -1: may not be removed
+    float removalCost; // -1: may not be removed
     float pushDistance;
 };
 
@@ -40,7 +40,11 @@ int OutlineDirectionCode(int px, int py, int qx, int qy);
 class OutlinePath
 {
 public:
-    enum Kind : int32_t { kOuter = '+', kHole = '-' };
+    enum Kind : int32_t
+    {
+        kOuter = '+',
+        kHole = '-'
+    };
 
     OutlinePath();
     // From a traced contour: reduced to corners, normals computed, pushed out by pushDistance,

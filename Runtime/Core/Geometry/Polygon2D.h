@@ -54,8 +54,8 @@ public:
     // (centre.x + scale.x·sin a, centre.y + scale.y·cos a).
     void SetRegularPolygon(int pointCount, const Vector2f& scale, const Vector2f& centre);
     // Replaces the paths with the sprite's outline (extrude 0), moved by offset.
-    bool GenerateFromSprite(SpriteOutlineSource& sprite, const Vector2f& offset, int alphaTolerance,
-                            bool holeDetection, float detail);
+    bool GenerateFromSprite(SpriteOutlineSource& sprite, const Vector2f& offset, int alphaTolerance, bool holeDetection,
+                            float detail);
     // Points with a non-finite coordinate become (0, 0).
     void ReplaceNonFinitePoints();
 

@@ -113,7 +113,7 @@ void ClearContour(OutlineBitGrid& grid, const dynamic_array<OutlineContourPoint>
 } // namespace
 
 bool ExtractNextOutlineContour(OutlineBitGrid& working, const OutlineBitGrid& reference,
-                        dynamic_array<OutlineContourPoint>& points, int32_t& outKind, float& outArea)
+                               dynamic_array<OutlineContourPoint>& points, int32_t& outKind, float& outArea)
 {
     const int width = working.GetWidth();
     // A contour visits each corner at most a few times; the cap only guards the loop.
@@ -202,7 +202,8 @@ void GenerateSpriteOutline(SpriteOutlineGenerator& generator, const uint8_t* pix
     {
         float weight = 0.0f;
         for (const OutlinePath& path : generator.paths)
-            weight += path.GetKind() == OutlinePath::kHole ? 2.0f : static_cast<float>(path.GetVertices().size()) - 2.0f;
+            weight +=
+                path.GetKind() == OutlinePath::kHole ? 2.0f : static_cast<float>(path.GetVertices().size()) - 2.0f;
         // Without a weight there is nothing to simplify: keep every vertex.
         tolerance = weight > 0.0f ? std::clamp(1.0f - 0.00040690103f * total / weight, 0.0f, 1.0f) : 0.0f;
     }

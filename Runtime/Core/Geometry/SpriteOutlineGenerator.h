@@ -23,7 +23,7 @@
 struct SpriteOutlineGenerator
 {
     dynamic_array<OutlinePath> paths;
-    OutlineBitGrid referenceGrid;  // (width + 1) × (height + 1) corners
+    OutlineBitGrid referenceGrid; // (width + 1) × (height + 1) corners
     OutlineBitGrid workingGrid;
 };
 

@@ -48,12 +48,21 @@ void ReadRGBA(int format, const uint8_t* p, uint8_t out[4])
         w = static_cast<uint16_t>(p[0] | (p[1] << 8));
     switch (format)
     {
-        case kAtlasFormatAlpha8: out[0] = out[1] = out[2] = 255; out[3] = p[0]; break;
+        case kAtlasFormatAlpha8:
+            out[0] = out[1] = out[2] = 255;
+            out[3] = p[0];
+            break;
         case kAtlasFormatARGB4444:
-            out[3] = four(w >> 12); out[0] = four((w >> 8) & 15); out[1] = four((w >> 4) & 15); out[2] = four(w & 15);
+            out[3] = four(w >> 12);
+            out[0] = four((w >> 8) & 15);
+            out[1] = four((w >> 4) & 15);
+            out[2] = four(w & 15);
             break;
         case kAtlasFormatRGBA4444:
-            out[0] = four(w >> 12); out[1] = four((w >> 8) & 15); out[2] = four((w >> 4) & 15); out[3] = four(w & 15);
+            out[0] = four(w >> 12);
+            out[1] = four((w >> 8) & 15);
+            out[2] = four((w >> 4) & 15);
+            out[3] = four(w & 15);
             break;
         case kAtlasFormatRGB565:
             out[0] = static_cast<uint8_t>(((w >> 11) & 31) * 255 / 31);
@@ -61,9 +70,19 @@ void ReadRGBA(int format, const uint8_t* p, uint8_t out[4])
             out[2] = static_cast<uint8_t>((w & 31) * 255 / 31);
             out[3] = 255;
             break;
-        case kAtlasFormatRGB24: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255; break;
+        case kAtlasFormatRGB24:
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            out[3] = 255;
+            break;
         case kAtlasFormatRGBA32: std::memcpy(out, p, 4); break;
-        case kAtlasFormatARGB32: out[3] = p[0]; out[0] = p[1]; out[1] = p[2]; out[2] = p[3]; break;
+        case kAtlasFormatARGB32:
+            out[3] = p[0];
+            out[0] = p[1];
+            out[1] = p[2];
+            out[2] = p[3];
+            break;
         default: out[0] = out[1] = out[2] = out[3] = 0; break;
     }
 }
@@ -75,14 +94,28 @@ void WriteRGBA(int format, uint8_t* p, const uint8_t c[4])
     switch (format)
     {
         case kAtlasFormatAlpha8: p[0] = c[3]; return;
-        case kAtlasFormatARGB4444: w = static_cast<uint16_t>(four(c[3]) << 12 | four(c[0]) << 8 | four(c[1]) << 4 | four(c[2])); break;
-        case kAtlasFormatRGBA4444: w = static_cast<uint16_t>(four(c[0]) << 12 | four(c[1]) << 8 | four(c[2]) << 4 | four(c[3])); break;
-        case kAtlasFormatRGB565:
-            w = static_cast<uint16_t>((c[0] * 31 + 127) / 255 << 11 | (c[1] * 63 + 127) / 255 << 5 | (c[2] * 31 + 127) / 255);
+        case kAtlasFormatARGB4444:
+            w = static_cast<uint16_t>(four(c[3]) << 12 | four(c[0]) << 8 | four(c[1]) << 4 | four(c[2]));
             break;
-        case kAtlasFormatRGB24: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; return;
+        case kAtlasFormatRGBA4444:
+            w = static_cast<uint16_t>(four(c[0]) << 12 | four(c[1]) << 8 | four(c[2]) << 4 | four(c[3]));
+            break;
+        case kAtlasFormatRGB565:
+            w = static_cast<uint16_t>((c[0] * 31 + 127) / 255 << 11 | (c[1] * 63 + 127) / 255 << 5 |
+                                      (c[2] * 31 + 127) / 255);
+            break;
+        case kAtlasFormatRGB24:
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            return;
         case kAtlasFormatRGBA32: std::memcpy(p, c, 4); return;
-        case kAtlasFormatARGB32: p[0] = c[3]; p[1] = c[0]; p[2] = c[1]; p[3] = c[2]; return;
+        case kAtlasFormatARGB32:
+            p[0] = c[3];
+            p[1] = c[0];
+            p[2] = c[1];
+            p[3] = c[2];
+            return;
         default: return;
     }
     p[0] = static_cast<uint8_t>(w & 0xFF);
@@ -151,7 +184,8 @@ PackNode* PackNode::Insert(int itemWidth, int itemHeight, bool alignTo4, int pad
         }
         if (node->used)
             return nullptr;
-        const float w = static_cast<float>(itemWidth), h = static_cast<float>(itemHeight), pad = static_cast<float>(padding);
+        const float w = static_cast<float>(itemWidth), h = static_cast<float>(itemHeight),
+                    pad = static_cast<float>(padding);
         if (!(w <= node->width - pad + 0.5f && h <= node->height - pad + 0.5f))
             return nullptr;
         const float lw = node->width - w, lh = node->height - h;
@@ -185,8 +219,14 @@ PackNode* PackNode::Insert(int itemWidth, int itemHeight, bool alignTo4, int pad
 
 namespace
 {
-bool IsCompressed(int format) { return format == kAtlasFormatDXT1 || format == kAtlasFormatDXT5; }
-int BlockBytes(int format) { return format == kAtlasFormatDXT1 ? 8 : 16; }
+bool IsCompressed(int format)
+{
+    return format == kAtlasFormatDXT1 || format == kAtlasFormatDXT5;
+}
+int BlockBytes(int format)
+{
+    return format == kAtlasFormatDXT1 ? 8 : 16;
+}
 
 int NextPowerOfTwo(int64_t v)
 {
@@ -245,15 +285,15 @@ void CopyLevelBlocks(AtlasTexture* atlas, int atlasFormat, AtlasTexture* texture
         for (int col = 0; col < srcPerRow && blockX + col < dstPerRow; ++col)
         {
             const uint8_t* from = src + srcOffset + (static_cast<size_t>(row) * srcPerRow + col) * srcBlockBytes;
-            uint8_t* to = dst + dstOffset +
-                          (static_cast<size_t>(blockY + row) * dstPerRow + blockX + col) * dstBlockBytes;
+            uint8_t* to =
+                dst + dstOffset + (static_cast<size_t>(blockY + row) * dstPerRow + blockX + col) * dstBlockBytes;
             if (srcBlockBytes == dstBlockBytes)
             {
                 std::memcpy(to, from, srcBlockBytes);
             }
             else
             {
-                std::memset(to, 0xFF, 8);  // fully opaque alpha half
+                std::memset(to, 0xFF, 8); // fully opaque alpha half
                 std::memcpy(to + 8, from, 8);
             }
         }
@@ -271,8 +311,8 @@ void LogUnreadable(const AtlasTexture* texture)
 }
 } // namespace
 
-bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTexture* const* textures,
-                           Rectf* outRects, int padding, uint32_t extraInitFlags)
+bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTexture* const* textures, Rectf* outRects,
+                           int padding, uint32_t extraInitFlags)
 {
     if (!atlas || count <= 0 || !textures || !outRects)
         return false;
@@ -327,7 +367,8 @@ bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTex
     for (int i = 0; i < count; ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return static_cast<int64_t>(items[a].width) * items[a].height > static_cast<int64_t>(items[b].width) * items[b].height;
+        return static_cast<int64_t>(items[a].width) * items[a].height >
+               static_cast<int64_t>(items[b].width) * items[b].height;
     });
 
     int64_t area = 0;

@@ -22,11 +22,11 @@ enum AtlasTextureFormat : int
     kAtlasFormatAlpha8 = 1,
     kAtlasFormatARGB4444 = 2,
     kAtlasFormatRGB24 = 3,
-    kAtlasFormatRGBA32 = 4,   // the temporary decode image
-    kAtlasFormatARGB32 = 5,   // the default
+    kAtlasFormatRGBA32 = 4, // the temporary decode image
+    kAtlasFormatARGB32 = 5, // the default
     kAtlasFormatRGB565 = 7,
-    kAtlasFormatDXT1 = 10,    // 8 bytes per 4×4 block
-    kAtlasFormatDXT5 = 12,    // 16 bytes per 4×4 block: alpha half, then colour half
+    kAtlasFormatDXT1 = 10, // 8 bytes per 4×4 block
+    kAtlasFormatDXT5 = 12, // 16 bytes per 4×4 block: alpha half, then colour half
     kAtlasFormatRGBA4444 = 13,
 };
 
@@ -84,8 +84,8 @@ public:
 struct AtlasDeviceCaps
 {
     int maxTextureSize = 16384;
-    bool supportsARGB4444 = true;   // format 2
-    bool supportsRGBA4444 = true;   // format 13
+    bool supportsARGB4444 = true; // format 2
+    bool supportsRGBA4444 = true; // format 13
 };
 AtlasDeviceCaps& GetAtlasDeviceCaps();
 
@@ -117,7 +117,7 @@ public:
 bool PackTextures(AtlasTexture* atlas, int maxSize, int count, AtlasTexture* const* textures, Rectf* outRects,
                   int padding, bool finish, bool makeNoLongerReadable);
 // The packing itself over distinct, non-null textures.
-bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTexture* const* textures,
-                           Rectf* outRects, int padding, uint32_t extraInitFlags);
+bool PackTexturesIntoAtlas(AtlasTexture* atlas, int maxSize, int count, AtlasTexture* const* textures, Rectf* outRects,
+                           int padding, uint32_t extraInitFlags);
 // Rebuilds the mip chain of uncompressed atlases, drops readability on request, uploads.
 void FinishAtlas(AtlasTexture* atlas, bool makeNoLongerReadable);

@@ -133,7 +133,7 @@ bool Stripifier::Init(int triangleCount, const uint16_t* indices16, const uint32
             ++end;
         if (end - i > 2)
         {
-            ok = false;  // non-manifold edge
+            ok = false; // non-manifold edge
         }
         else if (end - i == 2)
         {
@@ -275,8 +275,7 @@ bool Stripifier::Compute(StripResult& result)
         const uint32_t* links = m_Triangles[t].links;
         return (links[0] != kNone) + (links[1] != kNone) + (links[2] != kNone);
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t x, uint32_t y) { return linkCount(x) < linkCount(y); });
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return linkCount(x) < linkCount(y); });
 
     size_t total = 0, cursor = 0;
     while (total < count && cursor < count)
@@ -391,8 +390,14 @@ void DestripifyAppend(const uint16_t* strip, int indexCount, dynamic_array<T>& o
 }
 } // namespace
 
-void Destripify(const uint16_t* strip, int indexCount, uint16_t* out) { DestripifyInto(strip, indexCount, out); }
-void Destripify(const uint16_t* strip, int indexCount, uint32_t* out) { DestripifyInto(strip, indexCount, out); }
+void Destripify(const uint16_t* strip, int indexCount, uint16_t* out)
+{
+    DestripifyInto(strip, indexCount, out);
+}
+void Destripify(const uint16_t* strip, int indexCount, uint32_t* out)
+{
+    DestripifyInto(strip, indexCount, out);
+}
 void DestripifyToArray(const uint16_t* strip, int indexCount, dynamic_array<uint16_t>& out)
 {
     DestripifyAppend(strip, indexCount, out);

@@ -34,7 +34,7 @@ private:
     struct Block
     {
         Block* next;
-        size_t capacity;  // values
+        size_t capacity; // values
         size_t used;
         uint32_t* Values() { return reinterpret_cast<uint32_t*>(this + 1); }
         const uint32_t* Values() const { return reinterpret_cast<const uint32_t*>(this + 1); }
@@ -49,7 +49,10 @@ private:
 // (bits 0-29 the triangle, bits 30-31 the shared edge's slot in it; kNoNeighbour on a border).
 struct TriangleAdjacency
 {
-    enum : uint32_t { kNoNeighbour = 0xFFFFFFFFu };
+    enum : uint32_t
+    {
+        kNoNeighbour = 0xFFFFFFFFu
+    };
     uint32_t vertices[3];
     uint32_t links[3];
 };
@@ -57,8 +60,8 @@ struct TriangleAdjacency
 struct StripResult
 {
     int stripCount = 0;
-    dynamic_array<uint32_t> lengths;   // vertices per strip
-    dynamic_array<uint32_t> vertices;  // all strips back to back
+    dynamic_array<uint32_t> lengths;  // vertices per strip
+    dynamic_array<uint32_t> vertices; // all strips back to back
 };
 
 class Stripifier
@@ -83,7 +86,7 @@ private:
     dynamic_array<uint8_t> m_Done;
     BlockList m_StripLengths;
     BlockList m_StripVertices;
-    dynamic_array<uint32_t> m_Candidate[2];   // vertex buffers: best so far, working
+    dynamic_array<uint32_t> m_Candidate[2]; // vertex buffers: best so far, working
     dynamic_array<uint32_t> m_CandidateTriangles[2];
 };
 

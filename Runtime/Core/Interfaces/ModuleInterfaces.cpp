@@ -15,7 +15,7 @@ ITerrainManager* s_TerrainManagerInterface = nullptr;
 ITerrainPhysics* s_TerrainPhysicsInterface = nullptr;
 TextRendering::ITextRendering* s_TextRenderingInterface = nullptr;
 IVRDevice* s_VRDeviceInterface = nullptr;
-}  // namespace
+} // namespace
 
 IAnimation* GetTorvikAnimationInterface()
 {

@@ -107,7 +107,7 @@ class ITextRendering
 public:
     virtual ~ITextRendering() {}
 };
-}  // namespace TextRendering
+} // namespace TextRendering
 
 // Slots the modules fill; null before registration and after unregistration.
 IAnimation* GetTorvikAnimationInterface();

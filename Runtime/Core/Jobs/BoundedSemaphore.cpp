@@ -4,9 +4,7 @@
 
 #include <climits>
 
-BoundedSemaphore::BoundedSemaphore(uint64_t maximum)
-    : m_Count(0)
-    , m_Maximum(maximum)
+BoundedSemaphore::BoundedSemaphore(uint64_t maximum) : m_Count(0), m_Maximum(maximum)
 {
 }
 
@@ -39,7 +37,7 @@ void BoundedSemaphore::Wait()
     {
         count = AtomicLoad(&m_Count);
         if (count == INT_MIN + 1)
-            return;  // no room to count one more waiter
+            return; // no room to count one more waiter
         if (AtomicCompareExchange(&m_Count, count - 1, count))
             break;
     }

@@ -31,9 +31,10 @@ JobBatchDispatcher::~JobBatchDispatcher()
     KickJobs();
 }
 
-void JobBatchDispatcher::ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn)
+void JobBatchDispatcher::ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData,
+                                            const JobFence& dependsOn)
 {
-    const JobFence dependency = dependsOn;  // may be the same object as fence
+    const JobFence dependency = dependsOn; // may be the same object as fence
     if (fence.HasGroup())
         WaitForJobFence(fence);
     if (m_Queue == nullptr)

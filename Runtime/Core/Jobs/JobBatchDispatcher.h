@@ -23,12 +23,12 @@ class JobBatchDispatcher
 public:
     enum : int32_t
     {
-        kBatchOnKickOnly = -1,   // hand over only when kicked or destroyed
-        kBatchWorkerCount = -2,  // the worker count (at least 1)
+        kBatchOnKickOnly = -1,  // hand over only when kicked or destroyed
+        kBatchWorkerCount = -2, // the worker count (at least 1)
     };
     enum : uint32_t
     {
-        kFlagNoSentinelDependency = 2,  // jobs without a dependency get none rather than the sentinel
+        kFlagNoSentinelDependency = 2, // jobs without a dependency get none rather than the sentinel
     };
 
     explicit JobBatchDispatcher(uint32_t flags = 0, int32_t batchSize = kBatchOnKickOnly);

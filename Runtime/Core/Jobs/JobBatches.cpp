@@ -26,7 +26,7 @@ JobBatchAdded AddToJobBatches(JobBatchState& state, int64_t itemCount, dynamic_a
         }
         int64_t take = remaining;
         if (state.itemsInBatch < capacity && take > capacity - state.itemsInBatch)
-            take = capacity - state.itemsInBatch;  // the last batch of a full table takes the rest
+            take = capacity - state.itemsInBatch; // the last batch of a full table takes the rest
 
         JobBatchRange range = {start, take};
         outRanges.push_back(range);

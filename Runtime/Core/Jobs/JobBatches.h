@@ -19,13 +19,13 @@
 
 struct JobBatch
 {
-    int64_t firstRange;  // index of the batch's first range
+    int64_t firstRange; // index of the batch's first range
     int64_t rangeCount;
 };
 
 struct JobBatchRange
 {
-    int64_t start;  // first item within the element
+    int64_t start; // first item within the element
     int64_t count;
 };
 
@@ -36,12 +36,12 @@ struct JobBatchState
     {
     }
 
-    int64_t batchIndex = -1;     // -1 and an item count of -1: the first item opens batch 0
-    int64_t itemsInBatch = -1;   // compared as unsigned
-    int64_t elementIndex = 0;    // the index the next element gets
+    int64_t batchIndex = -1;   // -1 and an item count of -1: the first item opens batch 0
+    int64_t itemsInBatch = -1; // compared as unsigned
+    int64_t elementIndex = 0;  // the index the next element gets
     JobBatch* batches;
-    int64_t batchCount;          // the table's size; the last batch takes any overflow
-    int64_t batchCapacity;       // items per batch (below 1 counts as 1)
+    int64_t batchCount;    // the table's size; the last batch takes any overflow
+    int64_t batchCapacity; // items per batch (below 1 counts as 1)
 };
 
 // The ranges one AddToJobBatches call appended.

@@ -18,7 +18,7 @@ JobFenceList* JobFenceList::FromFence(const JobFence& fence)
 void JobFenceList::Prepare(JobFence& fence, int32_t capacity)
 {
     if (FromFence(fence) != nullptr)
-        ScheduleCombine(fence);  // a list never combined: it is no group to wait for
+        ScheduleCombine(fence); // a list never combined: it is no group to wait for
     WaitForJobFence(fence);
     if (capacity <= 0)
         return;
@@ -42,7 +42,7 @@ void JobFenceList::ScheduleJobForEachDepends(JobFence& listFence, JobForEachFunc
     JobFence scheduled;
     ::ScheduleJobForEachDepends(scheduled, function, userData, count, dependsOn, combine, flags);
     if (!scheduled.HasGroup())
-        return;  // ran already, or nothing to run
+        return; // ran already, or nothing to run
 
     JobFenceList* list = FromFence(listFence);
     if (list == nullptr || list->m_Count >= list->m_Capacity)

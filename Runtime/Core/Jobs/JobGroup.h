@@ -33,7 +33,7 @@ struct JobInfo : AtomicNode
         JobForEachFunc forEach;
     } function;
     void* userData;
-    uint32_t index;  // bit 31: a for-each job; the rest is its index
+    uint32_t index; // bit 31: a for-each job; the rest is its index
     JobGroup* group;
 
     JobInfo* NextInfo() const { return static_cast<JobInfo*>(Next()); }
@@ -43,7 +43,7 @@ struct JobInfo : AtomicNode
     {
         if (memory == nullptr)
             return nullptr;
-        JobInfo* entry = new (memory) JobInfo;  // trivial: writes nothing
+        JobInfo* entry = new (memory) JobInfo; // trivial: writes nothing
         entry->Clear();
         entry->function.single = nullptr;
         entry->userData = nullptr;
@@ -55,10 +55,10 @@ struct JobInfo : AtomicNode
 
 struct alignas(16) JobGroup
 {
-    AtomicTaggedPair head;      // {list, tag}: see above
-    uint32_t jobCount;          // bits 0-30 unfinished jobs, combine counting one; bit 31 queue reference
-    JobInfo* lastEntry;         // last job of the list, while pending
-    JobFunc combineFunction;    // optional: runs once after every job
+    AtomicTaggedPair head;   // {list, tag}: see above
+    uint32_t jobCount;       // bits 0-30 unfinished jobs, combine counting one; bit 31 queue reference
+    JobInfo* lastEntry;      // last job of the list, while pending
+    JobFunc combineFunction; // optional: runs once after every job
     void* combineData;
     AtomicNode* node;           // the pool / queue node that carries this group in payload word 0
     JobGroup* dependency;       // null or a queue's sentinel: no dependency

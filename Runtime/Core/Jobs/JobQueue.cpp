@@ -22,10 +22,10 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
-const int32_t kIdleSpins = 2000;  // processor spin-wait hints before an idle worker blocks
+const int32_t kIdleSpins = 2000; // processor spin-wait hints before an idle worker blocks
 
-AtomicStack* s_GroupPool = nullptr;  // nodes whose payload word 0 is their group
-AtomicStack* s_EntryPool = nullptr;  // JobInfo records
+AtomicStack* s_GroupPool = nullptr; // nodes whose payload word 0 is their group
+AtomicStack* s_EntryPool = nullptr; // JobInfo records
 
 AtomicStack* GroupPool()
 {
@@ -61,7 +61,8 @@ JobInfo* AllocateJobInfo(JobGroup* group)
 {
     JobInfo* entry = static_cast<JobInfo*>(EntryPool()->Pop());
     if (entry == nullptr)
-        entry = JobInfo::Create(LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+        entry =
+            JobInfo::Create(LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     entry->group = group;
     return entry;
 }
@@ -254,15 +255,16 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     JobGroup* group;
     if (node != nullptr)
     {
-        group = static_cast<JobGroup*>(node->GetData(0));  // its tag carries over
+        group = static_cast<JobGroup*>(node->GetData(0)); // its tag carries over
     }
     else
     {
         // A consumer that lost a race in a queue may read a fresh node's words at once:
         // Create stores them atomically.
-        node = AtomicNode::Create(LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
-        group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__))
-            JobGroup();
+        node = AtomicNode::Create(
+            LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+        group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
+                                   __LINE__)) JobGroup();
     }
     // A consumer that lost a race in a queue may still read these words: atomic stores.
     node->SetData(0, group);
@@ -326,7 +328,8 @@ void JobQueue::SetJobFunction(JobGroup* group, JobFunc function, void* userData)
 void JobQueue::SetJobList(JobGroup* group, const JobDescription* jobs)
 {
     uint32_t i = 0;
-    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr; entry = entry->NextInfo(), ++i)
+    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr;
+         entry = entry->NextInfo(), ++i)
     {
         entry->function.single = jobs[i].function;
         entry->userData = jobs[i].userData;
@@ -337,7 +340,8 @@ void JobQueue::SetJobList(JobGroup* group, const JobDescription* jobs)
 void JobQueue::SetJobForEach(JobGroup* group, JobForEachFunc function, void* userData, JobFunc combine)
 {
     uint32_t i = 0;
-    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr; entry = entry->NextInfo(), ++i)
+    for (JobInfo* entry = static_cast<JobInfo*>(group->head.LoadPointer()); entry != nullptr;
+         entry = entry->NextInfo(), ++i)
     {
         entry->function.forEach = function;
         entry->userData = userData;
@@ -382,7 +386,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
         return fence;
     }
 
-    const int32_t jobs = static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
+    const int32_t jobs =
+        static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
     AtomicAdd(&m_PendingJobs, jobs);
 
     if (kind == kKindImmediate)
@@ -411,7 +416,7 @@ JobFence JobQueue::ScheduleSingleJob(JobFunc function, void* userData, JobGroup*
                                      int32_t kind)
 {
     JobGroup* group = CreateJobGroup(1, dependency, dependencyVersion);
-    JobInfo* entry = group->lastEntry;  // the only one
+    JobInfo* entry = group->lastEntry; // the only one
     entry->function.single = function;
     entry->userData = userData;
     entry->index = 0;
@@ -461,7 +466,7 @@ bool JobQueue::StartGroupFromQueue()
     if (node == nullptr)
         return false;
     JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
-    group->node = node;  // the queue hands back another node than the one enqueued
+    group->node = node; // the queue hands back another node than the one enqueued
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
@@ -507,7 +512,7 @@ void JobQueue::AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* depen
                 dependency = dependency->dependency;
                 continue;
             }
-            ++tag;  // someone else started it: treat it as running
+            ++tag; // someone else started it: treat it as running
         }
         if (static_cast<uint32_t>(tag) == version - 1)
         {
@@ -679,7 +684,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
         }
         else if (state != fenceVersion - 1)
         {
-            return;  // done, or a later use of the record
+            return; // done, or a later use of the record
         }
 
         if (isMainThread && group->GetKind() == kKindMainThread && ExecuteMainThreadJob())
@@ -711,7 +716,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
             group->head.ReplaceIfTag(waiter, reinterpret_cast<void**>(&waiter->_next), tag))
             semaphore->WaitForSignal();
         else
-            EntryPool()->Push(waiter);  // completed meanwhile
+            EntryPool()->Push(waiter); // completed meanwhile
     }
 }
 

@@ -126,16 +126,16 @@ private:
     void HelpOrWait(bool isMainThread, uint32_t& idleRounds);
     void WakeWorkers(int32_t jobCount);
 
-    AtomicStack* m_JobStack;         // jobs ready to run
-    AtomicQueue* m_GroupQueue;       // kind-0 groups for a worker to start
-    AtomicQueue* m_MainThreadQueue;  // kind-4 groups
-    JobGroup* m_SentinelGroup;       // never scheduled; stands for "no dependency"
+    AtomicStack* m_JobStack;        // jobs ready to run
+    AtomicQueue* m_GroupQueue;      // kind-0 groups for a worker to start
+    AtomicQueue* m_MainThreadQueue; // kind-4 groups
+    JobGroup* m_SentinelGroup;      // never scheduled; stands for "no dependency"
     uint32_t m_SentinelVersion;
     int32_t m_WorkerCount;
     Thread* m_Workers;
     BoundedSemaphore m_IdleSignal;
-    alignas(64) volatile int32_t m_PendingJobs;  // scheduled for the workers, not yet started
-    volatile int32_t m_ActiveWorkers;            // workers not blocked on the idle signal
+    alignas(64) volatile int32_t m_PendingJobs; // scheduled for the workers, not yet started
+    volatile int32_t m_ActiveWorkers;           // workers not blocked on the idle signal
     volatile int32_t m_ShutdownMode;
     const char* m_QueueName;
     const char* m_WorkerName;

@@ -49,7 +49,8 @@ void CreateJobQueue(const char* queueName, const char* workerName, int32_t worke
         return;
     }
     const int32_t count = ComputeJobWorkerCount(workerCount, GetCpuCount());
-    void* memory = LabeledMalloc(sizeof(JobQueue), alignof(JobQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        LabeledMalloc(sizeof(JobQueue), alignof(JobQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     JobQueue* queue = new (memory) JobQueue(count, kWorkerTemporaryAllocatorSize, -1, 0, queueName, workerName);
     __atomic_store_n(&s_JobQueue, queue, __ATOMIC_RELEASE);
 }
@@ -78,7 +79,7 @@ void ScheduleJob(JobFence& fence, JobFunc function, void* userData, int32_t flag
 
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int32_t flags)
 {
-    const JobFence dependency = dependsOn;  // may be the same object as fence
+    const JobFence dependency = dependsOn; // may be the same object as fence
     if (fence.HasGroup())
         WaitForJobFence(fence);
     JobQueue* queue = GetJobQueue();
@@ -107,8 +108,8 @@ void ScheduleDifferentJobsConcurrent(JobFence& fence, const JobDescription* jobs
             jobs[i].function(jobs[i].userData);
         return;
     }
-    JobGroup* group = queue->CreateJobGroup(static_cast<uint32_t>(count), queue->GetSentinelGroup(),
-                                            queue->GetSentinelVersion());
+    JobGroup* group =
+        queue->CreateJobGroup(static_cast<uint32_t>(count), queue->GetSentinelGroup(), queue->GetSentinelVersion());
     JobQueue::SetJobList(group, jobs);
     fence = queue->ScheduleGroup(group, flags & ~2);
 }
@@ -126,7 +127,7 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
     if (fence.HasGroup())
         WaitForJobFence(fence);
     if (count <= 0)
-        return;  // an empty fence; not even the combine function runs
+        return; // an empty fence; not even the combine function runs
     JobQueue* queue = GetJobQueue();
     if (queue == nullptr)
     {

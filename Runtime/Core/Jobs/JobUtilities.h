@@ -14,7 +14,7 @@ struct BlockRange
 {
     int64_t start;
     int64_t count;
-    int64_t rangeCount;  // the number of ranges of the split
+    int64_t rangeCount; // the number of ranges of the split
 };
 
 enum

@@ -47,8 +47,8 @@ bool IsValidSetting(StackTraceLogType setting)
 {
     if (setting >= 0 && setting < kStackTraceLogTypeCount)
         return true;
-    const std::string message = "Stack trace log type " + std::to_string(setting) +
-                                " is out of range (0 None, 1 ScriptOnly, 2 Full).";
+    const std::string message =
+        "Stack trace log type " + std::to_string(setting) + " is out of range (0 None, 1 ScriptOnly, 2 Full).";
     LogMessage(message.c_str(), 0, "", 0, kLogModeError, 0);
     return false;
 }
@@ -97,7 +97,8 @@ bool ApplyStackTraceLogTypeFromCommandLine()
             return true;
         }
     }
-    const std::string message = "Unknown value '" + value + "' for -stackTraceLogType (expected None, ScriptOnly or Full).";
+    const std::string message =
+        "Unknown value '" + value + "' for -stackTraceLogType (expected None, ScriptOnly or Full).";
     LogMessage(message.c_str(), 0, "", 0, kLogModeWarning, 0);
     return false;
 }

@@ -25,12 +25,12 @@
 // Mode words the engine's own reports use.
 enum : uint32_t
 {
-    kLogModeErrorPlain = 0x1,      // error
-    kLogModeAssert = 0x2,          // assert (failed QUELLIN_ASSERT)
-    kLogModeLog = 0x4,             // plain message
-    kLogModeError = 0x11,          // error
-    kLogModeWarning = 0x200,       // warning
-    kLogModeOutOfMemory = 0x8011,  // error (the out-of-memory report)
+    kLogModeErrorPlain = 0x1,     // error
+    kLogModeAssert = 0x2,         // assert (failed QUELLIN_ASSERT)
+    kLogModeLog = 0x4,            // plain message
+    kLogModeError = 0x11,         // error
+    kLogModeWarning = 0x200,      // warning
+    kLogModeOutOfMemory = 0x8011, // error (the out-of-memory report)
     kLogModeNoStackTrace = 0x40000,
 };
 

@@ -41,7 +41,8 @@ void ConsolePrint(LogType type, const char* format, ...)
 void PrintToConsole(const LogEntry& entry)
 {
     const LogType consoleType = GetConsoleTypeFromMode(entry.mode);
-    const bool detailed = GetStackTraceLogType(GetLogTypeFromMode(entry.mode)) != kStackTraceLogNone || (entry.mode & 0x300);
+    const bool detailed =
+        GetStackTraceLogType(GetLogTypeFromMode(entry.mode)) != kStackTraceLogNone || (entry.mode & 0x300);
     if (!detailed)
     {
         ConsolePrint(consoleType, "%s\n", entry.message.c_str());

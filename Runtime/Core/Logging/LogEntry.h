@@ -21,7 +21,7 @@ struct LogEntry
     std::string file;               // engine code passes an empty text
     int32_t line = 0;
     uint32_t mode = 0;
-    int32_t instanceID = 0;         // the object the report concerns, 0: none
+    int32_t instanceID = 0; // the object the report concerns, 0: none
     int32_t identifier = 0;
     int64_t extra = 0;
     // False for an entry that carries no console stack trace at all (not even an empty one):

@@ -23,7 +23,6 @@ public:
         transfer.Transfer(m_Extent, "m_Extent");
     }
 
-
     AABB() = default;
     constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }

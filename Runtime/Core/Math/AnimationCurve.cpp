@@ -303,7 +303,7 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
     if (t >= last)
     {
         if (m_PostInfinity != kInfinityClamp && std::isinf(t))
-            return std::numeric_limits<float>::quiet_NaN();  // a cycle has no phase at infinity
+            return std::numeric_limits<float>::quiet_NaN(); // a cycle has no phase at infinity
         if (m_PostInfinity == kInfinityRepeat)
         {
             // Later times of the same repetition hit the cache through the offset.

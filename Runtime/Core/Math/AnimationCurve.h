@@ -40,7 +40,6 @@ struct Keyframe
         transfer.Transfer(outSlope, "outSlope");
     }
 
-
     Keyframe() = default;
     Keyframe(float inTime, float inValue) : time(inTime), value(inValue), inSlope(0.0f), outSlope(0.0f) {}
     Keyframe(float inTime, float inValue, float inIn, float inOut)

@@ -18,7 +18,6 @@ struct ColorRGBAf
         transfer.Transfer(a, "a");
     }
 
-
     ColorRGBAf() = default;
     constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
 

@@ -19,7 +19,7 @@
 
 struct GradientColorKey
 {
-    ColorRGBAf color;  // alpha ignored
+    ColorRGBAf color; // alpha ignored
     float time;
 };
 
@@ -42,8 +42,15 @@ struct GradientSampleTable
 class Gradient
 {
 public:
-    enum { kMaxKeys = 8 };
-    enum { kModeBlend = 0, kModeFixed = 1 };
+    enum
+    {
+        kMaxKeys = 8
+    };
+    enum
+    {
+        kModeBlend = 0,
+        kModeFixed = 1
+    };
 
     Gradient();
     ~Gradient() {}

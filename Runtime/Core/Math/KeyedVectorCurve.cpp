@@ -123,7 +123,7 @@ void KeyedVectorCurve<T, N, kStepAll>::FillCache(Cache& cache, int left, int rig
 
 template<class T, int N, bool kStepAll>
 void KeyedVectorCurve<T, N, kStepAll>::SetConstantCache(Cache& cache, int index, float start, float end,
-                                                         const T& value) const
+                                                        const T& value) const
 {
     cache.index = index;
     cache.start = start;

@@ -15,7 +15,10 @@ constexpr float kDeg2Rad = kPI / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPI;
 constexpr float kEpsilon = 0.00001f;
 
-inline float Sqr(float v) { return v * v; }
+inline float Sqr(float v)
+{
+    return v * v;
+}
 
 inline bool CompareApproximately(float a, float b, float epsilon = 0.000001f)
 {
@@ -36,9 +39,15 @@ inline float ClampNaNLow(float v, float lo, float hi)
     return v > lo ? (v < hi ? v : hi) : lo;
 }
 
-inline float Clamp01(float v) { return ClampNaNLow(v, 0.0f, 1.0f); }
+inline float Clamp01(float v)
+{
+    return ClampNaNLow(v, 0.0f, 1.0f);
+}
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 
 // The nearest float, as IEEE rounding gives it, for every double: converting a finite double
 // beyond the float range is undefined in C++. Magnitudes from halfway between the largest float

@@ -81,8 +81,7 @@ Matrix3x3f EulerToMatrix(const Vector3f& v)
     float cx = std::cos(v.x), sx = std::sin(v.x);
     float cy = std::cos(v.y), sy = std::sin(v.y);
     float cz = std::cos(v.z), sz = std::sin(v.z);
-    return Matrix3x3f(cy * cz + sx * sy * sz, sx * sy * cz - cy * sz, cx * sy,
-                      cx * sz, cx * cz, -sx,
+    return Matrix3x3f(cy * cz + sx * sy * sz, sx * sy * cz - cy * sz, cx * sy, cx * sz, cx * cz, -sx,
                       sx * cy * sz - sy * cz, sx * cy * cz + sy * sz, cx * cy);
 }
 
@@ -111,9 +110,8 @@ Matrix3x3f FromToRotationMatrix(const Vector3f& from, const Vector3f& to)
     Vector3f v = Cross(from, to);
     float k = (1.0f - d) / Dot(v, v);
     float hxy = k * v.x * v.y, hxz = k * v.x * v.z, hyz = k * v.y * v.z;
-    return Matrix3x3f(d + k * v.x * v.x, hxy - v.z, hxz + v.y,
-                      hxy + v.z, d + k * v.y * v.y, hyz - v.x,
-                      hxz - v.y, hyz + v.x, d + k * v.z * v.z);
+    return Matrix3x3f(d + k * v.x * v.x, hxy - v.z, hxz + v.y, hxy + v.z, d + k * v.y * v.y, hyz - v.x, hxz - v.y,
+                      hyz + v.x, d + k * v.z * v.z);
 }
 
 bool LookRotationToMatrix(const Vector3f& forward, const Vector3f& up, Matrix3x3f* out)

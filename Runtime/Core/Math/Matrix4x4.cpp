@@ -261,7 +261,7 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
     const Vector3f t = in.GetPosition();
 
     // Positive and negative triple products summed apart, then added.
-    const float terms[6] = {m00 * m11 * m22, m10 * m21 * m02, m20 * m01 * m12,
+    const float terms[6] = {m00 * m11 * m22,  m10 * m21 * m02,  m20 * m01 * m12,
                             -m20 * m11 * m02, -m10 * m01 * m22, -m00 * m21 * m12};
     float positive = 0.0f, negative = 0.0f;
     for (float term : terms)

@@ -49,7 +49,6 @@ public:
         transfer.Transfer(m_Data[15], "e33");
     }
 
-
     Matrix4x4f() = default;
     // Arguments row by row.
     constexpr Matrix4x4f(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,

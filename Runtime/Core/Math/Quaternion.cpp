@@ -41,9 +41,8 @@ void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& m)
     float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
     float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    m = Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy,
-                   xy + wz, 1.0f - (xx + zz), yz - wx,
-                   xz - wy, yz + wx, 1.0f - (xx + yy));
+    m = Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx, xz - wy, yz + wx,
+                   1.0f - (xx + yy));
 }
 
 void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& out)
@@ -215,8 +214,8 @@ float RoundBy2Pow23(float v)
 }
 
 const float kEulerSigns[kRotationOrderCount][2][4] = {
-    {{1, 1, 1, 1}, {-1, 1, -1, 1}},  {{1, 1, 1, 1}, {1, 1, -1, -1}},  {{1, -1, 1, 1}, {-1, 1, 1, 1}},
-    {{1, 1, 1, 1}, {-1, 1, 1, -1}},  {{1, -1, 1, 1}, {1, 1, -1, 1}},  {{1, -1, 1, 1}, {1, 1, 1, -1}},
+    {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
+    {{1, 1, 1, 1}, {-1, 1, 1, -1}}, {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
 };
 }
 

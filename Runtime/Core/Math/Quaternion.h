@@ -19,14 +19,14 @@ class Matrix4x4f;
 // The order in which the three axis rotations are applied (serialized as a 32-bit integer).
 enum RotationOrder : int32_t
 {
-    kOrderXYZ = 0,  // X, then Y, then Z: qZ · qY · qX
-    kOrderXZY = 1,  // qY · qZ · qX
-    kOrderYZX = 2,  // qX · qZ · qY
-    kOrderYXZ = 3,  // qZ · qX · qY
-    kOrderZXY = 4,  // Z, then X, then Y: qY · qX · qZ
-    kOrderZYX = 5,  // qX · qY · qZ
+    kOrderXYZ = 0, // X, then Y, then Z: qZ · qY · qX
+    kOrderXZY = 1, // qY · qZ · qX
+    kOrderYZX = 2, // qX · qZ · qY
+    kOrderYXZ = 3, // qZ · qX · qY
+    kOrderZXY = 4, // Z, then X, then Y: qY · qX · qZ
+    kOrderZYX = 5, // qX · qY · qZ
     kRotationOrderCount = 6,
-    kRotationOrderDefault = kOrderZXY,  // every caller's order
+    kRotationOrderDefault = kOrderZXY, // every caller's order
 };
 
 struct Quaternionf
@@ -46,7 +46,6 @@ struct Quaternionf
         transfer.Transfer(w, "w");
     }
 
-
     Quaternionf() = default;
     constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 
@@ -61,10 +60,8 @@ struct Quaternionf
     // Hamilton product: (a * b) applies b first.
     Quaternionf operator*(const Quaternionf& b) const
     {
-        return Quaternionf(w * b.x + x * b.w + y * b.z - z * b.y,
-                           w * b.y + y * b.w + z * b.x - x * b.z,
-                           w * b.z + z * b.w + x * b.y - y * b.x,
-                           w * b.w - x * b.x - y * b.y - z * b.z);
+        return Quaternionf(w * b.x + x * b.w + y * b.z - z * b.y, w * b.y + y * b.w + z * b.x - x * b.z,
+                           w * b.z + z * b.w + x * b.y - y * b.x, w * b.w - x * b.x - y * b.y - z * b.z);
     }
     Quaternionf& operator*=(const Quaternionf& b) { return *this = *this * b; }
     bool operator==(const Quaternionf& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
@@ -73,11 +70,26 @@ struct Quaternionf
     static constexpr Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 };
 
-inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(SqrMagnitude(q)); }
-inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+inline float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float SqrMagnitude(const Quaternionf& q)
+{
+    return Dot(q, q);
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(SqrMagnitude(q));
+}
+inline Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
 // A squared length at most 1e-30 gives the identity.
 inline Quaternionf NormalizeSafe(const Quaternionf& q)
 {
@@ -87,7 +99,10 @@ inline Quaternionf NormalizeSafe(const Quaternionf& q)
     return q / std::sqrt(sqrLength);
 }
 // Inverse of any non-zero quaternion (the conjugate for unit ones).
-inline Quaternionf Inverse(const Quaternionf& q) { return Conjugate(q) / SqrMagnitude(q); }
+inline Quaternionf Inverse(const Quaternionf& q)
+{
+    return Conjugate(q) / SqrMagnitude(q);
+}
 
 // Rotation by angle (radians) about a unit axis.
 Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle);

@@ -21,7 +21,6 @@ struct Rectf
         transfer.Transfer(height, "height");
     }
 
-
     Rectf() = default;
     constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
         : x(inX), y(inY), width(inWidth), height(inHeight)

@@ -13,7 +13,12 @@
 class SphericalHarmonicsL2
 {
 public:
-    enum { kCoefficientCount = 9, kChannelCount = 3, kFloatCount = 27 };
+    enum
+    {
+        kCoefficientCount = 9,
+        kChannelCount = 3,
+        kFloatCount = 27
+    };
 
     float sh[kFloatCount];
 

@@ -23,7 +23,6 @@ struct Vector3f
         transfer.Transfer(z, "z");
     }
 
-
     Vector3f() = default;
     constexpr Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
 
@@ -37,10 +36,34 @@ struct Vector3f
     Vector3f operator-() const { return Vector3f(-x, -y, -z); }
     Vector3f operator*(float s) const { return Vector3f(x * s, y * s, z * s); }
     Vector3f operator/(float s) const { return Vector3f(x / s, y / s, z / s); }
-    Vector3f& operator+=(const Vector3f& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3f& operator-=(const Vector3f& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3f& operator+=(const Vector3f& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3f& operator-=(const Vector3f& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3f& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     bool operator==(const Vector3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const Vector3f& o) const { return !(*this == o); }
 
@@ -51,16 +74,34 @@ struct Vector3f
     static constexpr Vector3f zAxis() { return Vector3f(0.0f, 0.0f, 1.0f); }
 };
 
-inline Vector3f operator*(float s, const Vector3f& v) { return v * s; }
-inline float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3f operator*(float s, const Vector3f& v)
+{
+    return v * s;
+}
+inline float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3f Cross(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-inline float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
-inline Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
-inline Vector3f Abs(const Vector3f& v) { return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+inline float SqrMagnitude(const Vector3f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
+inline Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+inline Vector3f Abs(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 inline Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
@@ -69,10 +110,16 @@ inline Vector3f Max(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
 }
-inline Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
+inline Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
+{
+    return a + (b - a) * t;
+}
 
 // Divides by the length: the caller guarantees a non-zero vector (zero gives NaN).
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
 
 // Unit vector, or fallback when the length is not above 0.00001.
 inline Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback = Vector3f::zero())

@@ -18,7 +18,6 @@ struct Vector4f
         transfer.Transfer(w, "w");
     }
 
-
     Vector4f() = default;
     constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 
@@ -34,4 +33,7 @@ struct Vector4f
     static constexpr Vector4f zero() { return Vector4f(0.0f, 0.0f, 0.0f, 0.0f); }
 };
 
-inline float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}

@@ -80,8 +80,8 @@ KERNEL_INLINE void MultiplyArraysBody(const Matrix4x4f* a, const Matrix4x4f* b, 
         MultiplyBody(a[i].m_Data, b[i].m_Data, out[i].m_Data);
 }
 
-KERNEL_INLINE void MultiplyTriplesBody(const Matrix4x4f* m, const Matrix4x4f* a, const Matrix4x4f* b,
-                                       Matrix4x4f* out, size_t count)
+KERNEL_INLINE void MultiplyTriplesBody(const Matrix4x4f* m, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                       size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -292,7 +292,6 @@ KERNEL_INLINE void SkinBody(const Matrix4x4f* bones, const void* source, const v
 }
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // [SSE+FMA]
 // ---------------------------------------------------------------------------------------------
@@ -352,7 +351,7 @@ HW_INLINE __m128 HwDirection(const Columns& m, __m128 x, __m128 y, __m128 z)
 HW_INLINE void HwMultiply(const float* a, const float* b, float* out)
 {
     Columns ca = LoadColumns(a);
-    Columns cb = LoadColumns(b);  // both read before anything is written
+    Columns cb = LoadColumns(b); // both read before anything is written
     __m128 bc[4] = {cb.c0, cb.c1, cb.c2, cb.c3};
     __m128 r[4];
     for (int j = 0; j < 4; ++j)
@@ -562,8 +561,8 @@ void VertexStreamSw(const void* s, const void* e, const void* x, const Matrix4x4
 }
 
 template<int kAttributes, int kExtraBytes>
-void TransformVertexStreamNeon(const void* s, const void* e, const void* x, const Matrix4x4f* m, void* d,
-                               size_t stride, const void* t)
+void TransformVertexStreamNeon(const void* s, const void* e, const void* x, const Matrix4x4f* m, void* d, size_t stride,
+                               const void* t)
 {
 #if KERNEL_HW_FMA
     if (UseHardwareFma())

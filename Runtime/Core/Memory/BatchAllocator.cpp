@@ -33,7 +33,8 @@ void* BatchAllocator::Commit(MemLabelIdentifier label)
 {
     if (m_Failed)
         return nullptr;
-    char* block = static_cast<char*>(LabeledMalloc(static_cast<size_t>(m_TotalSize), m_Alignment, label, kAllocateOptionNone, "", __LINE__));
+    char* block = static_cast<char*>(
+        LabeledMalloc(static_cast<size_t>(m_TotalSize), m_Alignment, label, kAllocateOptionNone, "", __LINE__));
     if (!block)
         return nullptr;
     for (int i = 0; i < m_Count; ++i)

@@ -20,7 +20,10 @@
 class BatchAllocator
 {
 public:
-    enum { kMaxMembers = 32 };
+    enum
+    {
+        kMaxMembers = 32
+    };
 
     BatchAllocator();
 

@@ -28,7 +28,10 @@ inline Header* HeaderOf(const void* p)
     return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
 }
 
-inline uintptr_t RoundUp(uintptr_t x, uintptr_t a) { return (x + a - 1) & ~(a - 1); }
+inline uintptr_t RoundUp(uintptr_t x, uintptr_t a)
+{
+    return (x + a - 1) & ~(a - 1);
+}
 }
 
 DebugAllocator::DebugAllocator(const char* name, GuardMode mode)

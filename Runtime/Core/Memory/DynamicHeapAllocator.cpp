@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr size_t kPoolHeader = 64; // the pool record, ahead of the Tlsf control structure
+constexpr size_t kPoolHeader = 64;  // the pool record, ahead of the Tlsf control structure
 constexpr size_t kLargeHeader = 48; // the large-block record, ahead of the heap header
 constexpr int kLargeRetries = 4;
 
@@ -73,7 +73,8 @@ private:
 };
 
 template<class LLAlloc>
-DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t smallThreshold, bool useLocking, const char* name)
+DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t smallThreshold, bool useLocking,
+                                                    const char* name)
     : BaseAllocator(name), m_PoolSize(poolSize), m_SmallThreshold(smallThreshold), m_UseLocking(useLocking)
 {
 }
@@ -197,7 +198,8 @@ typename DynamicHeapAllocator<LLAlloc>::Pool* DynamicHeapAllocator<LLAlloc>::Fin
 }
 
 template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::LargeBlock* DynamicHeapAllocator<LLAlloc>::FindLarge(const void* p, LargeBlock** previous) const
+typename DynamicHeapAllocator<LLAlloc>::LargeBlock* DynamicHeapAllocator<LLAlloc>::FindLarge(
+    const void* p, LargeBlock** previous) const
 {
     LargeBlock* before = nullptr;
     for (LargeBlock* block = m_LargeBlocks; block; before = block, block = block->next)
@@ -225,8 +227,9 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
     void* system = LLAlloc::Malloc(systemSize);
     for (int attempt = 1; !system && attempt <= kLargeRetries; ++attempt)
     {
-        PrintConsole("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
-                     attempt, static_cast<unsigned long long>(size));
+        PrintConsole(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+            attempt, static_cast<unsigned long long>(size));
         SleepSeconds(attempt * 0.05);
         system = LLAlloc::Malloc(systemSize);
     }

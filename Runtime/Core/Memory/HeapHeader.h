@@ -57,7 +57,10 @@ inline uint64_t Word(const void* p)
     return word;
 }
 
-inline size_t Size(const void* p) { return static_cast<size_t>(Word(p) >> 1); }
+inline size_t Size(const void* p)
+{
+    return static_cast<size_t>(Word(p) >> 1);
+}
 
 inline size_t Gap(const void* p)
 {

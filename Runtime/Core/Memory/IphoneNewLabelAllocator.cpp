@@ -21,7 +21,10 @@ inline Tag* TagOf(const void* p)
 }
 
 // Bytes in front of the block: the tag, widened to the alignment.
-inline size_t RoomFor(size_t alignment) { return alignment > sizeof(Tag) ? alignment : sizeof(Tag); }
+inline size_t RoomFor(size_t alignment)
+{
+    return alignment > sizeof(Tag) ? alignment : sizeof(Tag);
+}
 
 inline void* Base(const void* p)
 {
@@ -62,7 +65,9 @@ void* SystemAllocate(size_t size, size_t alignment)
 }
 }
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete") {}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
+{
+}
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 

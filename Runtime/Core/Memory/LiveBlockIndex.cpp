@@ -32,7 +32,9 @@ struct LastLeaf
 thread_local LastLeaf t_LastLeaf = {0, 0, nullptr};
 }
 
-LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED)) {}
+LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED))
+{
+}
 
 LiveBlockIndex::~LiveBlockIndex()
 {

@@ -58,7 +58,7 @@ struct Mapping
     uintptr_t start;
     uintptr_t end; // exclusive
     bool readable;
-    bool brkHeap;  // the "[heap]" mapping: where the main arena grows
+    bool brkHeap; // the "[heap]" mapping: where the main arena grows
 };
 
 bool ParseHex(const char*& text, uintptr_t* value)

@@ -155,8 +155,10 @@ enum : uint32_t
 // Name of a label for messages: "Custom" above 126.
 const char* GetMemoryLabelName(MemLabelIdentifier label);
 
-void* LabeledMalloc(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
-void* LabeledRealloc(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+void* LabeledMalloc(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
+                    int line);
+void* LabeledRealloc(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
+                     const char* file, int line);
 void LabeledFree(void* ptr, MemLabelIdentifier label);
 void* LabeledNew(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line);
 void LabeledDelete(void* ptr, MemLabelIdentifier label) noexcept;

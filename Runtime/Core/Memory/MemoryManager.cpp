@@ -130,7 +130,9 @@ inline bool MemoryManager::GuardSize(size_t size, size_t* alignment, uint32_t op
 {
     *alignment = RoundAlignment(*alignment);
     size_t total;
-    if (__builtin_expect(__builtin_add_overflow(size, *alignment, &total) || __builtin_add_overflow(total, kOverflowGuard, &total), 0))
+    if (__builtin_expect(__builtin_add_overflow(size, *alignment, &total) ||
+                             __builtin_add_overflow(total, kOverflowGuard, &total),
+                         0))
     {
         ReportOverflow(options);
         return false;
@@ -246,7 +248,8 @@ void* MemoryManager::MoveBlock(void* p, size_t size, size_t alignment, MemLabelI
     {
         // No allocator knows the block, so no size can be read: nothing is copied or freed.
         char message[160];
-        std::snprintf(message, sizeof(message), "Reallocating memory that no allocator owns (%p); it is left alone.", p);
+        std::snprintf(message, sizeof(message), "Reallocating memory that no allocator owns (%p); it is left alone.",
+                      p);
         LogMessage(message, 0, file ? file : "", line, kLogModeError, 0);
         return nullptr;
     }
@@ -366,8 +369,8 @@ void MemoryManager::InitializeDefaultAllocators()
     m_Allocators[kMemTempJobAlloc] = jobTemp;
     m_Allocators[kMemNewDelete] = newDelete;
     m_Allocators[kMemBaseObject] = gameObject;
-    for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
-                                     kMemBatchedGeometry, kMemTexture})
+    for (MemLabelIdentifier label :
+         {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
         m_Allocators[label] = gfx;
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Allocators[label] = profiler;
@@ -470,7 +473,8 @@ void MemoryManager::RemoveCustomLabel(MemLabelIdentifier label)
 {
     MutexLockGuard guard(m_Mutex);
     const int entry = label - kFirstCustomLabel;
-    if (entry < 0 || entry >= kCustomLabelCount || m_CustomAllocators[entry] <= static_cast<uintptr_t>(kCustomLabelCount))
+    if (entry < 0 || entry >= kCustomLabelCount ||
+        m_CustomAllocators[entry] <= static_cast<uintptr_t>(kCustomLabelCount))
         return;
     m_CustomAllocators[entry] = static_cast<uintptr_t>(m_FirstFreeCustom);
     m_FirstFreeCustom = entry;
@@ -485,7 +489,8 @@ void MemoryManager::SetLabelAllocator(MemLabelIdentifier label, BaseAllocator* a
 
 // ---- [out-of-memory report] --------------------------------------------------------------
 
-void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file)
+void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line,
+                                      const char* file)
 {
     static const char kHeadline[] = "Could not allocate memory: System out of memory!\n";
     if (!file)
@@ -523,9 +528,10 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
             {
                 const BaseAllocator* allocator = m_Registered[i];
                 char lineText[kOverviewLineSize];
-                const int length = std::snprintf(lineText, sizeof(lineText), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-                                                 allocator->GetName(), allocator->GetAllocatedMemorySize(),
-                                                 allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+                const int length =
+                    std::snprintf(lineText, sizeof(lineText), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                                  allocator->GetName(), allocator->GetAllocatedMemorySize(),
+                                  allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
                 if (length < 0 || length > static_cast<int>(kOverviewLineSize) - 1)
                     continue;
                 if (used + length >= capacity)

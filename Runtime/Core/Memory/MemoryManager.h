@@ -120,10 +120,13 @@ private:
     void RegisterAllocator(BaseAllocator* allocator);
     void TearDownAllocators();
     BaseAllocator* AllocatorForLabel(MemLabelIdentifier label) const;
-    StackAllocator* CurrentThreadStack() const { return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration); }
+    StackAllocator* CurrentThreadStack() const
+    {
+        return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
+    }
     void FreeByOwner(void* p);
-    void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
-                    int line);
+    void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
+                    const char* file, int line);
     bool GuardSize(size_t size, size_t* alignment, uint32_t options);
     // Every request the inline paths above do not serve.
     void* AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,

@@ -59,15 +59,35 @@ inline void DeleteArrayBlock(void* p, size_t alignment = 16) noexcept
 }
 }
 
-void QuellinLinkGlobalNewDelete() {}
+void QuellinLinkGlobalNewDelete()
+{
+}
 
-void* operator new(size_t size) { return NewBlock(size, 16, "Overloaded New"); }
-void* operator new[](size_t size) { return NewBlock(size, 16, "Overloaded New[]"); }
-void* operator new(size_t size, std::align_val_t alignment) { return NewBlock(size, NewAlignment(alignment), "Overloaded New"); }
-void* operator new[](size_t size, std::align_val_t alignment) { return NewBlock(size, NewAlignment(alignment), "Overloaded New[]"); }
+void* operator new(size_t size)
+{
+    return NewBlock(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size)
+{
+    return NewBlock(size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, NewAlignment(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, NewAlignment(alignment), "Overloaded New[]");
+}
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, 16, "Overloaded New"); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, 16, "Overloaded New[]"); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, 16, "Overloaded New[]");
+}
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return NewBlockNoThrow(size, NewAlignment(alignment), "Overloaded New");
@@ -77,17 +97,50 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return NewBlockNoThrow(size, NewAlignment(alignment), "Overloaded New[]");
 }
 
-void operator delete(void* p) noexcept { DeleteBlock(p); }
-void operator delete[](void* p) noexcept { DeleteArrayBlock(p); }
-void operator delete(void* p, size_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, size_t) noexcept { DeleteArrayBlock(p); }
-void operator delete(void* p, std::align_val_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, std::align_val_t a) noexcept { DeleteArrayBlock(p, NewAlignment(a)); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, size_t, std::align_val_t a) noexcept { DeleteArrayBlock(p, NewAlignment(a)); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { DeleteBlock(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { DeleteArrayBlock(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(p); }
+void operator delete(void* p) noexcept
+{
+    DeleteBlock(p);
+}
+void operator delete[](void* p) noexcept
+{
+    DeleteArrayBlock(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    DeleteBlock(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    DeleteArrayBlock(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    DeleteBlock(p);
+}
+void operator delete[](void* p, std::align_val_t a) noexcept
+{
+    DeleteArrayBlock(p, NewAlignment(a));
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    DeleteBlock(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t a) noexcept
+{
+    DeleteArrayBlock(p, NewAlignment(a));
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    DeleteArrayBlock(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(p);
+}
 void operator delete[](void* p, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     DeleteArrayBlock(p, NewAlignment(a));

@@ -24,7 +24,9 @@ void FormatBytes(long long value, char* out, size_t capacity)
 }
 }
 
-PageAllocator::PageAllocator(MemLabelIdentifier label, const char* name) : m_Label(label), m_Name(name) {}
+PageAllocator::PageAllocator(MemLabelIdentifier label, const char* name) : m_Label(label), m_Name(name)
+{
+}
 
 PageAllocator::~PageAllocator()
 {
@@ -42,7 +44,8 @@ void* PageAllocator::Allocate(size_t size)
         char limit[32];
         FormatBytes(kMaxPageMemory, limit, sizeof(limit));
         char message[256];
-        std::snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
+        std::snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                      limit);
         LogMessage(message, 0, "", __LINE__, kLogModeError, 0);
         return nullptr;
     }

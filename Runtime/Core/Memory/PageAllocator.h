@@ -14,7 +14,10 @@
 class PageAllocator
 {
 public:
-    enum { kMaxPages = 8192 };
+    enum
+    {
+        kMaxPages = 8192
+    };
 
     PageAllocator(MemLabelIdentifier label, const char* name);
     ~PageAllocator();

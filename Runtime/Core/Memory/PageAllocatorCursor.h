@@ -10,7 +10,10 @@ class PageAllocator;
 class PageAllocatorCursor
 {
 public:
-    enum { kMinPageSize = 32768 };
+    enum
+    {
+        kMinPageSize = 32768
+    };
 
     // Takes a first page of 32 KiB.
     explicit PageAllocatorCursor(PageAllocator& allocator);

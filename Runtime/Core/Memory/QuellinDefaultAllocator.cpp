@@ -8,13 +8,34 @@
 
 namespace
 {
-inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
-inline uint32_t Lower(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-inline uint32_t RootIndex(uint32_t a) { return (a >> 25) & 127; }
-inline uint32_t SecondIndex(uint32_t a) { return (a >> 18) & 127; }
-inline uint32_t ThirdIndex(uint32_t a) { return (a >> 13) & 31; }
-inline uint32_t LeafWord(uint32_t a) { return (a >> 9) & 15; }
-inline uint32_t LeafBit(uint32_t a) { return 1u << ((a >> 4) & 31); }
+inline uint32_t Upper(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32);
+}
+inline uint32_t Lower(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+inline uint32_t RootIndex(uint32_t a)
+{
+    return (a >> 25) & 127;
+}
+inline uint32_t SecondIndex(uint32_t a)
+{
+    return (a >> 18) & 127;
+}
+inline uint32_t ThirdIndex(uint32_t a)
+{
+    return (a >> 13) & 31;
+}
+inline uint32_t LeafWord(uint32_t a)
+{
+    return (a >> 9) & 15;
+}
+inline uint32_t LeafBit(uint32_t a)
+{
+    return 1u << ((a >> 4) & 31);
+}
 }
 
 template<class LLAlloc>
@@ -185,7 +206,8 @@ bool QuellinDefaultAllocator<LLAlloc>::EnsureSpares()
         }
         return true;
     };
-    if (!fill(m_SpareNode128, m_SpareNode128Count, 2, sizeof(Node128)) || !fill(m_SpareNode32, m_SpareNode32Count, 1, sizeof(Node32)) ||
+    if (!fill(m_SpareNode128, m_SpareNode128Count, 2, sizeof(Node128)) ||
+        !fill(m_SpareNode32, m_SpareNode32Count, 1, sizeof(Node32)) ||
         !fill(m_SpareLeaf, m_SpareLeafCount, 1, sizeof(Leaf)))
         return false;
     return true;

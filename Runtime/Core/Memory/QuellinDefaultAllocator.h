@@ -55,14 +55,21 @@ public:
     };
 
 private:
-    enum { kInlineSegments = 8, kBlockOverhead = 23 };
+    enum
+    {
+        kInlineSegments = 8,
+        kBlockOverhead = 23
+    };
 
     struct CachedLeaf
     {
         uintptr_t key; // address >> 13
         Leaf* leaf;    // null: entry unused
     };
-    enum { kLeafCacheSize = 16 };
+    enum
+    {
+        kLeafCacheSize = 16
+    };
     static unsigned CacheSlot(uintptr_t key) { return static_cast<unsigned>(key ^ (key >> 13)) & (kLeafCacheSize - 1); }
 
     bool Register(const void* p);
@@ -94,7 +101,10 @@ private:
     mutable int m_LastSegment = 0;
     // Emptied nodes wait here (zeroed by construction: a node is empty when its count is 0)
     // so alloc/free churn at one address does not rebuild a path every time.
-    enum { kSpareNodes = 4 };
+    enum
+    {
+        kSpareNodes = 4
+    };
     Node128* m_SpareNode128[kSpareNodes] = {};
     Node32* m_SpareNode32[kSpareNodes] = {};
     Leaf* m_SpareLeaf[kSpareNodes] = {};

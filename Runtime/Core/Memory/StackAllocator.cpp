@@ -6,9 +6,18 @@
 
 namespace
 {
-inline size_t SizeOf(const void* p) { return StackAllocator::BlockSize(p); }
-inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
-inline size_t RoundTo16(size_t a) { return (a + 15) & ~size_t(15); }
+inline size_t SizeOf(const void* p)
+{
+    return StackAllocator::BlockSize(p);
+}
+inline uintptr_t AlignUp(uintptr_t x, size_t a)
+{
+    return (x + a - 1) & ~uintptr_t(a - 1);
+}
+inline size_t RoundTo16(size_t a)
+{
+    return (a + 15) & ~size_t(15);
+}
 }
 
 StackAllocator::StackAllocator(size_t size, MemLabelIdentifier overflowLabel, const char* name, MemoryManager& manager)
@@ -28,7 +37,8 @@ void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     if (void* block = TryAllocateInBuffer(size, alignment))
         return block;
-    return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+    return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "",
+                              __LINE__);
 }
 
 bool StackAllocator::TryDeallocate(void* p)
@@ -50,7 +60,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
     if (!p)
         return Allocate(size, alignment);
     if (!InBuffer(p))
-        return m_Manager.Reallocate(p, size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+        return m_Manager.Reallocate(p, size, RoundTo16(alignment), m_OverflowLabel,
+                                    kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
 
     const size_t oldSize = SizeOf(p);
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
@@ -92,7 +103,8 @@ void StackAllocator::FrameMaintenance(bool cleanup)
 {
     if (m_Top || m_BufferSize == m_ConfiguredSize)
         return;
-    char* buffer = static_cast<char*>(m_Manager.Reallocate(m_Buffer, m_ConfiguredSize, 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    char* buffer = static_cast<char*>(
+        m_Manager.Reallocate(m_Buffer, m_ConfiguredSize, 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     if (buffer)
     {
         m_Buffer = buffer;

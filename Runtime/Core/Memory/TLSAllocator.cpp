@@ -11,14 +11,14 @@ __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8];
 namespace
 {
 constexpr int kSlots = TLSAllocator<StackAllocator>::kMaxInstances;
-static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocatorThreadSlots[0]), "one slot per instance");
+static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocatorThreadSlots[0]),
+              "one slot per instance");
 std::atomic<unsigned> s_SlotsInUse{0};
 std::atomic<unsigned> s_Generation{0};
 }
 
 template<class T>
-TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
-    : BaseAllocator(name), m_Manager(manager)
+TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager) : BaseAllocator(name), m_Manager(manager)
 {
     unsigned used = s_SlotsInUse.load();
     for (;;)
@@ -26,8 +26,8 @@ TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager)
         const unsigned freeSlots = ~used & ((1u << kSlots) - 1);
         if (!freeSlots)
         {
-            LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", __LINE__,
-                       kLogModeErrorPlain, 0);
+            LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "",
+                       __LINE__, kLogModeErrorPlain, 0);
             return;
         }
         const int slot = __builtin_ctz(freeSlots);

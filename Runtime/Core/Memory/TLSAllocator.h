@@ -27,7 +27,11 @@ template<class T>
 class TLSAllocator : public BaseAllocator
 {
 public:
-    enum { kMaxInstances = 8, kMaxRegisteredStacks = 128 };
+    enum
+    {
+        kMaxInstances = 8,
+        kMaxRegisteredStacks = 128
+    };
 
     // Stack records are freed through `manager` with kMemManager.
     TLSAllocator(const char* name, MemoryManager& manager);

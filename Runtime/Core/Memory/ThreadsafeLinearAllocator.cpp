@@ -27,22 +27,44 @@ inline Header* HeaderOf(const void* p)
 {
     return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
 }
-inline int BlockIndex(uint64_t word) { return static_cast<int>(word & 0xFF); }
-inline bool IsOverflow(uint64_t word) { return (word >> 8) & 1; }
-inline size_t Distance(uint64_t word) { return static_cast<size_t>((word >> 9) & 0x7FFFFF); }
-inline uint64_t Tag(uint64_t word) { return (word >> 32) & kTagMask; }
-inline int Frame(uint64_t word) { return static_cast<int>(word >> 60); }
+inline int BlockIndex(uint64_t word)
+{
+    return static_cast<int>(word & 0xFF);
+}
+inline bool IsOverflow(uint64_t word)
+{
+    return (word >> 8) & 1;
+}
+inline size_t Distance(uint64_t word)
+{
+    return static_cast<size_t>((word >> 9) & 0x7FFFFF);
+}
+inline uint64_t Tag(uint64_t word)
+{
+    return (word >> 32) & kTagMask;
+}
+inline int Frame(uint64_t word)
+{
+    return static_cast<int>(word >> 60);
+}
 inline uint64_t MakeWord(int block, bool overflow, size_t distance, uint64_t tag, int frame)
 {
     return uint64_t(block & 0xFF) | (uint64_t(overflow) << 8) | (uint64_t(distance & 0x7FFFFF) << 9) | (tag << 32) |
            (uint64_t(frame & 0xF) << 60);
 }
-inline uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
+inline uintptr_t AlignUp(uintptr_t x, size_t a)
+{
+    return (x + a - 1) & ~uintptr_t(a - 1);
+}
 }
 
-ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name, MemoryManager& manager)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks),
-      m_MinRange(blockSize > 0 ? static_cast<size_t>(blockSize) >> 15 : 0), m_Manager(manager)
+ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name,
+                                                     MemoryManager& manager)
+    : BaseAllocator(name)
+    , m_BlockSize(blockSize)
+    , m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks)
+    , m_MinRange(blockSize > 0 ? static_cast<size_t>(blockSize) >> 15 : 0)
+    , m_Manager(manager)
 {
     void* records = nullptr;
     if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), sizeof(Block) * m_MaxBlocks) == 0)
@@ -95,9 +117,10 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment)
 {
     m_OverflowCount.fetch_add(1);
     const size_t range = size + alignment + 15;
-    char* start = range < size ? nullptr
-                               : static_cast<char*>(m_Manager.Allocate(range, 16, kMemTempOverflow,
-                                                                       kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    char* start = range < size
+                      ? nullptr
+                      : static_cast<char*>(m_Manager.Allocate(range, 16, kMemTempOverflow,
+                                                              kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
     if (!start)
     {
         m_OverflowCount.fetch_sub(1);
@@ -282,7 +305,8 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     const int next = (m_FrameIndex.load() + 1) & 3;
     const int64_t live = LiveInFrame(next);
     if (live - m_FrameBaseline[next] > 0)
-        LogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak",
+        LogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
+                   "likely a leak",
                    0, "", __LINE__, kLogModeWarning, 0);
     m_FrameBaseline[next] = live;
     m_FrameIndex.store(next);
@@ -291,6 +315,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
         if (m_Blocks[i].live.load() != 0)
-            LogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+            LogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
+                       "performance",
                        0, "", __LINE__, kLogModeWarning, 0);
 }

@@ -32,7 +32,8 @@ static_assert(sizeof(kCommonStringBuffer) == CommonString::kBufferSize, "the com
 
 CommonString* s_Table = nullptr;
 
-StaticInitCleanupRegistrar s_CommonStringRegistrar(CommonString::StaticInitialize, CommonString::StaticDestroy, 0, nullptr);
+StaticInitCleanupRegistrar s_CommonStringRegistrar(CommonString::StaticInitialize, CommonString::StaticDestroy, 0,
+                                                   nullptr);
 }
 
 const char* CommonString::GetBuffer()
@@ -57,7 +58,8 @@ CommonString::CommonString()
 {
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.set_memory_label(kMemString);
-    for (const char* name = kCommonStringBuffer; name < kCommonStringBuffer + kBufferSize; name += std::strlen(name) + 1)
+    for (const char* name = kCommonStringBuffer; name < kCommonStringBuffer + kBufferSize;
+         name += std::strlen(name) + 1)
     {
         uint32_t hash = Hash(name);
         m_Buckets[hash % kBucketCount].push_back(Entry{hash, name});
@@ -83,7 +85,8 @@ const char* CommonString::Find(const char* text)
         return text;
     if (s_Table)
         return s_Table->Lookup(text);
-    for (const char* name = kCommonStringBuffer; name < kCommonStringBuffer + kBufferSize; name += std::strlen(name) + 1)
+    for (const char* name = kCommonStringBuffer; name < kCommonStringBuffer + kBufferSize;
+         name += std::strlen(name) + 1)
         if (std::strcmp(name, text) == 0)
             return name;
     return nullptr;
@@ -98,7 +101,8 @@ void CommonString::StaticInitialize(void*)
 {
     if (s_Table)
         return;
-    void* memory = LabeledNew(sizeof(CommonString), kMemString, alignof(CommonString) < 16 ? 16 : alignof(CommonString), "", __LINE__);
+    void* memory = LabeledNew(sizeof(CommonString), kMemString, alignof(CommonString) < 16 ? 16 : alignof(CommonString),
+                              "", __LINE__);
     s_Table = new (memory) CommonString();
 }
 

@@ -44,9 +44,14 @@ concept StringViewLike = std::is_convertible_v<const T&, std::string_view>;
 
 // Types with contiguous characters: data() and size().
 template<class T>
-concept ContiguousText = requires(const T& t) {
-    { t.data() } -> std::convertible_to<const char*>;
-    { t.size() } -> std::convertible_to<size_t>;
+concept ContiguousText = requires(const T& t)
+{
+    {
+        t.data()
+        } -> std::convertible_to<const char*>;
+    {
+        t.size()
+        } -> std::convertible_to<size_t>;
 };
 
 // The storage and operations shared by EngineString and TempString. Self is the concrete
@@ -71,8 +76,7 @@ public:
     EngineStringBase(const char* text, size_t length) { Init(text, length); }
     EngineStringBase(size_t count, char c);
     template<ContiguousText S>
-        requires(!std::is_same_v<S, Self>)
-    EngineStringBase(const S& text) { Init(text.data(), text.size()); }
+    requires(!std::is_same_v<S, Self>) EngineStringBase(const S& text) { Init(text.data(), text.size()); }
     EngineStringBase(const EngineStringBase& other) { Init(other.data(), other.size()); }
     EngineStringBase(EngineStringBase&& other) noexcept;
     ~EngineStringBase();
@@ -183,7 +187,10 @@ public:
     iterator erase(const_iterator where);
     iterator erase(const_iterator first, const_iterator last);
     Self& replace(size_t pos, size_t count, const char* text, size_t length);
-    Self& replace(size_t pos, size_t count, std::string_view text) { return replace(pos, count, text.data(), text.size()); }
+    Self& replace(size_t pos, size_t count, std::string_view text)
+    {
+        return replace(pos, count, text.data(), text.size());
+    }
 
     void resize(size_t length, char c = '\0');
     void reserve(size_t capacity);
@@ -255,8 +262,7 @@ public:
     EngineString& operator=(const EngineString&) = default;
     EngineString& operator=(EngineString&&) noexcept = default;
     template<ContiguousText S>
-        requires(!std::is_same_v<S, EngineString>)
-    EngineString& operator=(const S& text)
+    requires(!std::is_same_v<S, EngineString>) EngineString& operator=(const S& text)
     {
         assign(text.data(), text.size());
         return *this;
@@ -273,15 +279,15 @@ extern template class EngineStringBase<EngineString, kMemString>;
 
 // Comparison of an engine string with any text ------------------------------------------
 template<class A, class B>
-    requires(EngineStringType<A> || EngineStringType<B>) && StringViewLike<A> && StringViewLike<B>
-bool operator==(const A& a, const B& b)
+requires(EngineStringType<A> || EngineStringType<B>) && StringViewLike<A>&& StringViewLike<B> bool operator==(
+                                                            const A& a, const B& b)
 {
     return std::string_view(a) == std::string_view(b);
 }
 
 template<class A, class B>
-    requires(EngineStringType<A> || EngineStringType<B>) && StringViewLike<A> && StringViewLike<B>
-std::strong_ordering operator<=>(const A& a, const B& b)
+requires(EngineStringType<A> || EngineStringType<B>) &&
+    StringViewLike<A>&& StringViewLike<B> std::strong_ordering operator<=>(const A& a, const B& b)
 {
     int c = std::string_view(a).compare(std::string_view(b));
     return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
@@ -336,7 +342,10 @@ S operator+(S&& a, std::string_view b)
 }
 
 template<class Stream, EngineStringType S>
-    requires requires(Stream& os, std::string_view v) { os << v; }
+requires requires(Stream& os, std::string_view v)
+{
+    os << v;
+}
 Stream& operator<<(Stream& os, const S& s)
 {
     os << std::string_view(s);

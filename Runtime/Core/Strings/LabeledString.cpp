@@ -170,7 +170,8 @@ void LabeledString::ReallocateStorage(size_t n)
     {
         if (n > kInlineCapacity)
         {
-            m_Heap = static_cast<char*>(LabeledRealloc(m_Heap, n + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
+            m_Heap = static_cast<char*>(
+                LabeledRealloc(m_Heap, n + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
             m_Capacity = n;
         }
         else
@@ -229,7 +230,8 @@ void LabeledString::replace(size_t pos, size_t count, const char* text, size_t l
     {
         char* aside = stackCopy;
         if (length > kStackCopyLimit)
-            aside = heapCopy = static_cast<char*>(LabeledMalloc(length, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__));
+            aside = heapCopy =
+                static_cast<char*>(LabeledMalloc(length, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__));
         std::memcpy(aside, text, length);
         text = aside;
     }

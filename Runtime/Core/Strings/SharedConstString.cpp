@@ -36,7 +36,8 @@ const char* Acquire(const char* text, MemLabelIdentifier label)
     if (const char* common = CommonString::Find(text))
         return common;
     size_t length = std::strlen(text);
-    Record* record = static_cast<Record*>(LabeledMalloc(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, "", __LINE__));
+    Record* record =
+        static_cast<Record*>(LabeledMalloc(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, "", __LINE__));
     if (!record)
         return CommonString::GetEmptyString();
     record->count = 1;

@@ -28,8 +28,8 @@ inline uint32_t Load32(const uint8_t* p)
     return v;
 }
 
-inline void Mix(const uint64_t* data, uint64_t& s0, uint64_t& s1, uint64_t& s2, uint64_t& s3, uint64_t& s4, uint64_t& s5,
-                uint64_t& s6, uint64_t& s7, uint64_t& s8, uint64_t& s9, uint64_t& s10, uint64_t& s11)
+inline void Mix(const uint64_t* data, uint64_t& s0, uint64_t& s1, uint64_t& s2, uint64_t& s3, uint64_t& s4,
+                uint64_t& s5, uint64_t& s6, uint64_t& s7, uint64_t& s8, uint64_t& s9, uint64_t& s10, uint64_t& s11)
 {
     // One round per line, as the hash is usually written.
     // clang-format off
@@ -67,12 +67,21 @@ inline void EndPartial(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, u
     // clang-format on
 }
 
-inline void End(const uint64_t* data, uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, uint64_t& h4, uint64_t& h5,
-                uint64_t& h6, uint64_t& h7, uint64_t& h8, uint64_t& h9, uint64_t& h10, uint64_t& h11)
+inline void End(const uint64_t* data, uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3, uint64_t& h4,
+                uint64_t& h5, uint64_t& h6, uint64_t& h7, uint64_t& h8, uint64_t& h9, uint64_t& h10, uint64_t& h11)
 {
-    h0 += data[0]; h1 += data[1]; h2 += data[2];   h3 += data[3];
-    h4 += data[4]; h5 += data[5]; h6 += data[6];   h7 += data[7];
-    h8 += data[8]; h9 += data[9]; h10 += data[10]; h11 += data[11];
+    h0 += data[0];
+    h1 += data[1];
+    h2 += data[2];
+    h3 += data[3];
+    h4 += data[4];
+    h5 += data[5];
+    h6 += data[6];
+    h7 += data[7];
+    h8 += data[8];
+    h9 += data[9];
+    h10 += data[10];
+    h11 += data[11];
     EndPartial(h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11);
     EndPartial(h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11);
     EndPartial(h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11);
@@ -80,33 +89,79 @@ inline void End(const uint64_t* data, uint64_t& h0, uint64_t& h1, uint64_t& h2, 
 
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
-    h2 = Rot64(h2, 50);  h2 += h3;  h0 ^= h2;
-    h3 = Rot64(h3, 52);  h3 += h0;  h1 ^= h3;
-    h0 = Rot64(h0, 30);  h0 += h1;  h2 ^= h0;
-    h1 = Rot64(h1, 41);  h1 += h2;  h3 ^= h1;
-    h2 = Rot64(h2, 54);  h2 += h3;  h0 ^= h2;
-    h3 = Rot64(h3, 48);  h3 += h0;  h1 ^= h3;
-    h0 = Rot64(h0, 38);  h0 += h1;  h2 ^= h0;
-    h1 = Rot64(h1, 37);  h1 += h2;  h3 ^= h1;
-    h2 = Rot64(h2, 62);  h2 += h3;  h0 ^= h2;
-    h3 = Rot64(h3, 34);  h3 += h0;  h1 ^= h3;
-    h0 = Rot64(h0, 5);   h0 += h1;  h2 ^= h0;
-    h1 = Rot64(h1, 36);  h1 += h2;  h3 ^= h1;
+    h2 = Rot64(h2, 50);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 52);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 30);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 41);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = Rot64(h2, 54);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 48);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 38);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 37);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = Rot64(h2, 62);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 34);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 5);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 36);
+    h1 += h2;
+    h3 ^= h1;
 }
 
 inline void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
-    h3 ^= h2;  h2 = Rot64(h2, 15);  h3 += h2;
-    h0 ^= h3;  h3 = Rot64(h3, 52);  h0 += h3;
-    h1 ^= h0;  h0 = Rot64(h0, 26);  h1 += h0;
-    h2 ^= h1;  h1 = Rot64(h1, 51);  h2 += h1;
-    h3 ^= h2;  h2 = Rot64(h2, 28);  h3 += h2;
-    h0 ^= h3;  h3 = Rot64(h3, 9);   h0 += h3;
-    h1 ^= h0;  h0 = Rot64(h0, 47);  h1 += h0;
-    h2 ^= h1;  h1 = Rot64(h1, 54);  h2 += h1;
-    h3 ^= h2;  h2 = Rot64(h2, 32);  h3 += h2;
-    h0 ^= h3;  h3 = Rot64(h3, 25);  h0 += h3;
-    h1 ^= h0;  h0 = Rot64(h0, 63);  h1 += h0;
+    h3 ^= h2;
+    h2 = Rot64(h2, 15);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 52);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 26);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = Rot64(h1, 51);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = Rot64(h2, 28);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 9);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 47);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = Rot64(h1, 54);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = Rot64(h2, 32);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 25);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 63);
+    h1 += h0;
 }
 }
 
@@ -144,25 +199,28 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
     d += uint64_t(length) << 56;
     switch (remainder)
     {
-    case 15: d += uint64_t(p[14]) << 48; [[fallthrough]];
-    case 14: d += uint64_t(p[13]) << 40; [[fallthrough]];
-    case 13: d += uint64_t(p[12]) << 32; [[fallthrough]];
-    case 12: d += Load32(p + 8); c += Load64(p); break;
-    case 11: d += uint64_t(p[10]) << 16; [[fallthrough]];
-    case 10: d += uint64_t(p[9]) << 8; [[fallthrough]];
-    case 9: d += uint64_t(p[8]); [[fallthrough]];
-    case 8: c += Load64(p); break;
-    case 7: c += uint64_t(p[6]) << 48; [[fallthrough]];
-    case 6: c += uint64_t(p[5]) << 40; [[fallthrough]];
-    case 5: c += uint64_t(p[4]) << 32; [[fallthrough]];
-    case 4: c += Load32(p); break;
-    case 3: c += uint64_t(p[2]) << 16; [[fallthrough]];
-    case 2: c += uint64_t(p[1]) << 8; [[fallthrough]];
-    case 1: c += uint64_t(p[0]); break;
-    case 0:
-        c += kConst;
-        d += kConst;
-        break;
+        case 15: d += uint64_t(p[14]) << 48; [[fallthrough]];
+        case 14: d += uint64_t(p[13]) << 40; [[fallthrough]];
+        case 13: d += uint64_t(p[12]) << 32; [[fallthrough]];
+        case 12:
+            d += Load32(p + 8);
+            c += Load64(p);
+            break;
+        case 11: d += uint64_t(p[10]) << 16; [[fallthrough]];
+        case 10: d += uint64_t(p[9]) << 8; [[fallthrough]];
+        case 9: d += uint64_t(p[8]); [[fallthrough]];
+        case 8: c += Load64(p); break;
+        case 7: c += uint64_t(p[6]) << 48; [[fallthrough]];
+        case 6: c += uint64_t(p[5]) << 40; [[fallthrough]];
+        case 5: c += uint64_t(p[4]) << 32; [[fallthrough]];
+        case 4: c += Load32(p); break;
+        case 3: c += uint64_t(p[2]) << 16; [[fallthrough]];
+        case 2: c += uint64_t(p[1]) << 8; [[fallthrough]];
+        case 1: c += uint64_t(p[0]); break;
+        case 0:
+            c += kConst;
+            d += kConst;
+            break;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;

@@ -33,7 +33,7 @@ int StringCompare(const char* a, const char* b);
 // Leading blanks, optional sign, decimal digits up to the first other character (no digits: 0),
 // as atol; text beyond the 64-bit range saturates there, then the value is cut to int.
 int StringToInt(const char* text);
-uint64_t StringToUInt64(const char* text);  // strtoull, base 10
+uint64_t StringToUInt64(const char* text); // strtoull, base 10
 // Optional sign, digits, optional "." and digits; no exponent. consumed receives the number
 // of characters read (a "." counts even without digits after it). No digits gives 0; values
 // beyond the float range round as RoundDoubleToFloat does (to infinity from 2^128 - 2^103 up).

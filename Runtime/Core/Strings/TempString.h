@@ -17,8 +17,7 @@ public:
     TempString& operator=(const TempString&) = default;
     TempString& operator=(TempString&&) noexcept = default;
     template<ContiguousText S>
-        requires(!std::is_same_v<S, TempString>)
-    TempString& operator=(const S& text)
+    requires(!std::is_same_v<S, TempString>) TempString& operator=(const S& text)
     {
         assign(text.data(), text.size());
         return *this;

@@ -34,7 +34,7 @@ struct AtomicNode
     {
         if (memory == nullptr)
             return nullptr;
-        AtomicNode* node = new (memory) AtomicNode;  // trivial: writes nothing
+        AtomicNode* node = new (memory) AtomicNode; // trivial: writes nothing
         node->Clear();
         return node;
     }

@@ -4,8 +4,7 @@
 
 #include <new>
 
-AtomicQueue::AtomicQueue(AtomicNode* dummy)
-    : m_Tail(dummy)
+AtomicQueue::AtomicQueue(AtomicNode* dummy) : m_Tail(dummy)
 {
     dummy->SetNext(nullptr);
     m_Head.Store(dummy, 0);
@@ -69,7 +68,8 @@ AtomicQueue* CreateAtomicQueue()
     void* dummy = LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (dummy == nullptr)
         return nullptr;
-    void* memory = LabeledMalloc(sizeof(AtomicQueue), alignof(AtomicQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        LabeledMalloc(sizeof(AtomicQueue), alignof(AtomicQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
     {
         LabeledFree(dummy, kMemThread);

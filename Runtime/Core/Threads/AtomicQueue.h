@@ -40,8 +40,8 @@ private:
 
     explicit AtomicQueue(AtomicNode* dummy);
 
-    AtomicTaggedPair m_Head;  // {current dummy, tag}
-    AtomicNode* m_Tail;       // the last node; changed only by atomic exchange
+    AtomicTaggedPair m_Head; // {current dummy, tag}
+    AtomicNode* m_Tail;      // the last node; changed only by atomic exchange
 };
 
 // Allocates the queue and its dummy node (kMemThread "Thread", alignment 16); null if

@@ -59,7 +59,8 @@ bool AtomicStack::IsEmpty() const
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = LabeledMalloc(sizeof(AtomicStack), alignof(AtomicStack), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        LabeledMalloc(sizeof(AtomicStack), alignof(AtomicStack), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     return new (memory) AtomicStack();

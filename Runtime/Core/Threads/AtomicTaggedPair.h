@@ -38,7 +38,7 @@ public:
     void Store(void* pointer, uint64_t tag)
     {
         const Word desired = Pack(pointer, tag);
-        Word seen = 0;  // the first compare-and-swap reads the real value
+        Word seen = 0; // the first compare-and-swap reads the real value
         for (;;)
         {
             const Word found = __sync_val_compare_and_swap(&m_Value, seen, desired);

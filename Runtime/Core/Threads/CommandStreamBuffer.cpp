@@ -23,7 +23,8 @@ uint32_t LoadPosition(const volatile uint32_t* position)
 
 Semaphore* NewSemaphore()
 {
-    void* memory = LabeledMalloc(sizeof(Semaphore), alignof(Semaphore), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        LabeledMalloc(sizeof(Semaphore), alignof(Semaphore), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     return new (memory) Semaphore();
 }
 
@@ -180,7 +181,7 @@ void CommandStreamBuffer::Block(volatile int32_t* waitingFlag, Semaphore* own, v
     // here or finds the flag and signals.
     AtomicIncrement(waitingFlag);
     if (LoadPosition(watched) != lastSeen)
-        Wake(waitingFlag, own);  // cancels the wait below
+        Wake(waitingFlag, own); // cancels the wait below
     // The other side may be blocked too, waiting for what this side published earlier.
     Wake(otherFlag, other);
     if (hook != nullptr)
@@ -202,7 +203,7 @@ void CommandStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
         const uint32_t wanted = end - start;
         uint32_t newSize = m_BufferSize + (wanted > m_GrowthMinimum ? wanted : m_GrowthMinimum);
         if (newSize < end)
-            newSize = end;  // an aligned start can lie past the old end
+            newSize = end; // an aligned start can lie past the old end
         m_Buffer = static_cast<uint8_t*>(
             LabeledRealloc(m_Buffer, newSize, 16, kMemUtility, kAllocateOptionNone, __FILE__, __LINE__));
         m_BufferSize = newSize;
@@ -279,7 +280,7 @@ void CommandStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
 void CommandStreamBuffer::WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
 {
     if (chunkSize == 0)
-        chunkSize = size;  // one chunk
+        chunkSize = size; // one chunk
     WriteValueType<uint32_t>(size);
     const uint8_t* source = static_cast<const uint8_t*>(data);
     uint32_t remaining = size;
@@ -299,7 +300,7 @@ void CommandStreamBuffer::ReadStreamingData(void* destination, uint32_t size, ui
 {
     if (chunkSize == 0)
         chunkSize = size;
-    GetReadDataPointer(sizeof(uint32_t), 4);  // the size word; the caller knows the size
+    GetReadDataPointer(sizeof(uint32_t), 4); // the size word; the caller knows the size
     uint8_t* target = static_cast<uint8_t*>(destination);
     uint32_t remaining = size;
     while (remaining > 0)
@@ -311,7 +312,7 @@ void CommandStreamBuffer::ReadStreamingData(void* destination, uint32_t size, ui
             std::memcpy(target, chunk, length);
             target += length;
         }
-        GetReadDataPointer(sizeof(uint32_t), 4);  // the chunk marker
+        GetReadDataPointer(sizeof(uint32_t), 4); // the chunk marker
         ReadReleaseData();
         remaining -= length;
     }

@@ -26,13 +26,13 @@ class CommandStreamBuffer
 public:
     enum Mode : int32_t
     {
-        kModeRing = 0,      // a writer thread and a reader thread
-        kModeExternal = 1,  // memory not owned: the default, and read views
-        kModeGrowable = 2,  // one thread; grows on demand
+        kModeRing = 0,     // a writer thread and a reader thread
+        kModeExternal = 1, // memory not owned: the default, and read views
+        kModeGrowable = 2, // one thread; grows on demand
     };
 
-    typedef void (*WaitHook)(bool blocking);  // true just before a side blocks, false after
-    typedef bool (*IdleCallback)();           // the reader's: true when it did useful work
+    typedef void (*WaitHook)(bool blocking); // true just before a side blocks, false after
+    typedef bool (*IdleCallback)();          // the reader's: true when it did useful work
 
     CommandStreamBuffer();
     CommandStreamBuffer(int32_t mode, uint32_t size);
@@ -76,12 +76,12 @@ public:
         m_Write.position = end;
         return m_Buffer + start;
     }
-    template <class T>
+    template<class T>
     void WriteValueType(const T& value, uint32_t alignment = alignof(T))
     {
         *static_cast<T*>(GetWriteDataPointer(sizeof(T), alignment)) = value;
     }
-    template <class T>
+    template<class T>
     T* GetWriteDataArray(uint32_t count, uint32_t alignment = alignof(T))
     {
         return static_cast<T*>(GetWriteDataPointer(sizeof(T) * count, alignment));
@@ -107,12 +107,12 @@ public:
         m_Read.position = end;
         return m_Buffer + start;
     }
-    template <class T>
+    template<class T>
     T ReadValueType(uint32_t alignment = alignof(T))
     {
         return *static_cast<const T*>(GetReadDataPointer(sizeof(T), alignment));
     }
-    template <class T>
+    template<class T>
     const T* GetReadDataArray(uint32_t count, uint32_t alignment = alignof(T))
     {
         return static_cast<const T*>(GetReadDataPointer(sizeof(T) * count, alignment));
@@ -137,9 +137,9 @@ public:
 private:
     struct alignas(64) SidePositions
     {
-        uint32_t position;  // offset of the next reservation
-        uint32_t end;       // offset up to which room (writer) or data (reader) is known
-        uint32_t base;      // cumulative offset of the buffer's start; grows by the size per wrap
+        uint32_t position; // offset of the next reservation
+        uint32_t end;      // offset up to which room (writer) or data (reader) is known
+        uint32_t base;     // cumulative offset of the buffer's start; grows by the size per wrap
     };
 
     void SetDefaults();
@@ -165,8 +165,8 @@ private:
     WaitHook m_WriterWaitHook;
     IdleCallback m_ReaderIdleCallback;
 
-    alignas(64) volatile uint32_t m_PublishedReadPosition;   // written by the reader
-    alignas(64) volatile uint32_t m_PublishedWritePosition;  // written by the writer
-    SidePositions m_Read;                                    // the reader's own line
-    SidePositions m_Write;                                   // the writer's own line
+    alignas(64) volatile uint32_t m_PublishedReadPosition;  // written by the reader
+    alignas(64) volatile uint32_t m_PublishedWritePosition; // written by the writer
+    SidePositions m_Read;                                   // the reader's own line
+    SidePositions m_Write;                                  // the writer's own line
 };

@@ -11,9 +11,18 @@ constexpr int64_t kOneActive = int64_t(1) << kActiveShift;
 constexpr int64_t kOneWaiting = int64_t(1) << kWaitingShift;
 constexpr int64_t kOneWriter = int64_t(1) << kWriterShift;
 
-int64_t Active(int64_t state) { return (state >> kActiveShift) & kCounterMask; }
-int64_t Waiting(int64_t state) { return (state >> kWaitingShift) & kCounterMask; }
-int64_t Writers(int64_t state) { return (state >> kWriterShift) & kCounterMask; }
+int64_t Active(int64_t state)
+{
+    return (state >> kActiveShift) & kCounterMask;
+}
+int64_t Waiting(int64_t state)
+{
+    return (state >> kWaitingShift) & kCounterMask;
+}
+int64_t Writers(int64_t state)
+{
+    return (state >> kWriterShift) & kCounterMask;
+}
 
 int64_t Load(const int64_t* state)
 {

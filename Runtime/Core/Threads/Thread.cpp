@@ -131,7 +131,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t 
     if (stackSize != 0)
     {
         pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, stackSize);  // too small: the default stays
+        pthread_attr_setstacksize(&attributes, stackSize); // too small: the default stays
         usedAttributes = &attributes;
     }
     const int result = pthread_create(&m_Thread, usedAttributes, ThreadEntry, this);
@@ -169,7 +169,7 @@ void Thread::ApplyPriority()
     const int target = ComputeThreadPriority(m_Priority, calls.priorityMinimum(policy), calls.priorityMaximum(policy),
                                              m_CreationPriority);
     if (target != current)
-        calls.setParameters(m_Thread, policy, target);  // refused changes are ignored
+        calls.setParameters(m_Thread, policy, target); // refused changes are ignored
 }
 
 void Thread::SetPriority(int32_t level)
@@ -227,8 +227,8 @@ bool Thread::IsQuitSignaled() const
 void Thread::SplitSleepDuration(double seconds, int64_t& outWholeSeconds, int64_t& outNanoseconds)
 {
     if (!(seconds > 0.0))
-        seconds = 0.0;  // negative and NaN sleep for no time
-    const double kLongest = 1e15;  // about 31 million years; keeps time_t in range
+        seconds = 0.0;            // negative and NaN sleep for no time
+    const double kLongest = 1e15; // about 31 million years; keeps time_t in range
     if (seconds > kLongest)
         seconds = kLongest;
 

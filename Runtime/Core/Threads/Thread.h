@@ -86,13 +86,13 @@ private:
     void Join();
     bool HasHandle() const { return m_Thread != ThreadID(); }
 
-    ThreadID m_Thread;             // zero when no thread runs or after a join
+    ThreadID m_Thread; // zero when no thread runs or after a join
     int32_t m_CreationPriority;
     int32_t m_ProcessorMask;
     void* m_UserData;
     EntryFunction m_EntryPoint;
-    bool m_Running;                // written with sequentially consistent stores
-    bool m_QuitRequested;          // likewise
+    bool m_Running;       // written with sequentially consistent stores
+    bool m_QuitRequested; // likewise
     int32_t m_Priority;
     uint64_t m_TemporaryAllocatorSize;
     const char* m_Name;

@@ -34,16 +34,11 @@ int ComputeThreadPriority(int level, int policyMinimum, int policyMaximum, int c
 {
     switch (level)
     {
-        case kThreadPriorityLow:
-            return policyMinimum;
-        case kThreadPriorityBelowNormal:
-            return policyMinimum + (creationPriority - policyMinimum) / 2;
-        case kThreadPriorityNormal:
-            return creationPriority;
-        case kThreadPriorityHigh:
-            return policyMaximum;
-        default:
-            return policyMinimum;
+        case kThreadPriorityLow: return policyMinimum;
+        case kThreadPriorityBelowNormal: return policyMinimum + (creationPriority - policyMinimum) / 2;
+        case kThreadPriorityNormal: return creationPriority;
+        case kThreadPriorityHigh: return policyMaximum;
+        default: return policyMinimum;
     }
 }
 

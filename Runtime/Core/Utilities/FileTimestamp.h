@@ -11,7 +11,7 @@ struct FileTimestamp
 {
     uint16_t secondsHigh; // bits 32-47 of the seconds
     uint16_t fraction;
-    uint32_t secondsLow;  // bits 0-31 of the seconds
+    uint32_t secondsLow; // bits 0-31 of the seconds
 };
 
 void FileTimestampClear(FileTimestamp& stamp);

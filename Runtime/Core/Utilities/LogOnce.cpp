@@ -25,7 +25,8 @@ struct LogOnceKeyLess
             return a.instanceID < b.instanceID;
         if (a.mode != b.mode)
             return a.mode < b.mode;
-        return std::string_view(a.message.data(), a.message.size()) < std::string_view(b.message.data(), b.message.size());
+        return std::string_view(a.message.data(), a.message.size()) <
+               std::string_view(b.message.data(), b.message.size());
     }
 };
 

@@ -63,7 +63,8 @@ void StaticInitCleanupRegistry::RunInitializations()
     int32_t sorted = count;
     for (int32_t i = 0; i < sorted; ++i)
         index[i] = static_cast<int16_t>(i);
-    std::stable_sort(index, index + sorted, [this](int16_t a, int16_t b) { return records[a].order < records[b].order; });
+    std::stable_sort(index, index + sorted,
+                     [this](int16_t a, int16_t b) { return records[a].order < records[b].order; });
 
     // count is read again after every call: records an initialiser registers run after the
     // sorted ones, in registration order.

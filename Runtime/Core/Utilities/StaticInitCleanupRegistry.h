@@ -32,8 +32,8 @@ public:
 
     struct Record
     {
-        int32_t order;      // smaller runs first
-        void* userData;     // passed to both functions
+        int32_t order;       // smaller runs first
+        void* userData;      // passed to both functions
         Function initialize; // may be null
         Function cleanup;    // may be null
         bool done;           // the initialiser has run
@@ -84,8 +84,8 @@ public:
 class StaticInitCleanupRegistrar
 {
 public:
-    StaticInitCleanupRegistrar(StaticInitCleanupRegistry::Function initialize, StaticInitCleanupRegistry::Function cleanup,
-                               int order = 0, void* userData = nullptr)
+    StaticInitCleanupRegistrar(StaticInitCleanupRegistry::Function initialize,
+                               StaticInitCleanupRegistry::Function cleanup, int order = 0, void* userData = nullptr)
     {
         StaticInitCleanupRegistry::Register(initialize, cleanup, order, userData);
     }

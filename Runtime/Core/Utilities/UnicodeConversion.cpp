@@ -41,10 +41,10 @@ bool IsLegalStart(const uint8_t* s, int count, int length)
     const uint8_t second = s[1];
     switch (lead)
     {
-        case 0xE0: return second >= 0xA0;       // overlong
-        case 0xED: return second <= 0x9F;       // surrogates
-        case 0xF0: return second >= 0x90;       // overlong
-        case 0xF4: return second <= 0x8F;       // above U+10FFFF
+        case 0xE0: return second >= 0xA0; // overlong
+        case 0xED: return second <= 0x9F; // surrogates
+        case 0xF0: return second >= 0x90; // overlong
+        case 0xF4: return second <= 0x8F; // above U+10FFFF
         default: return true;
     }
 }
@@ -108,9 +108,7 @@ bool ConvertUTF16ToUTF8(const char16_t* units, int32_t count, char* output, int3
         char* out = output + written;
         switch (size)
         {
-            case 1:
-                out[0] = static_cast<char>(value);
-                break;
+            case 1: out[0] = static_cast<char>(value); break;
             case 2:
                 out[0] = static_cast<char>(0xC0 | (value >> 6));
                 out[1] = static_cast<char>(0x80 | (value & 0x3F));

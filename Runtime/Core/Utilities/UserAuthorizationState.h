@@ -10,8 +10,8 @@
 
 struct UserAuthorizationState
 {
-    int32_t mode = 3;            // read by nothing in the core
-    int32_t requested = 0;       // 0: no dialog wanted; an existing one is destroyed
+    int32_t mode = 3;      // read by nothing in the core
+    int32_t requested = 0; // 0: no dialog wanted; an existing one is destroyed
     int32_t reserved = 0;
     int32_t dialogInstanceID = 0; // the dialog game object (a persistent reference's instance identifier); 0 none
 };

@@ -38,7 +38,8 @@ public:
 
     bool Fail(const char* expected)
     {
-        LogMessage(FormatString("Invalid version provided - %s or end of string expected, got %c", expected, *m_Cursor).c_str(),
+        LogMessage(FormatString("Invalid version provided - %s or end of string expected, got %c", expected, *m_Cursor)
+                       .c_str(),
                    0, "", __LINE__, kLogModeError, 0);
         return false;
     }
@@ -73,11 +74,8 @@ bool ParseFields(VersionParser& parser, Version& v)
         case 'b': v.releaseType = Version::kBeta; break;
         case 'f': v.releaseType = Version::kFinal; break;
         case 'p': v.releaseType = Version::kPatch; break;
-        case 'x':
-            v.releaseType = Version::kExperimental;
-            return true;
-        default:
-            return parser.Fail("release type(a|b|f|p|x)");
+        case 'x': v.releaseType = Version::kExperimental; return true;
+        default: return parser.Fail("release type(a|b|f|p|x)");
     }
     parser.Skip();
     return parser.Number(v.releaseNumber);

@@ -108,7 +108,7 @@ std::vector<uint8_t> DistinctStyleStream(bool bigEndian)
     s.Put<uint8_t>(0).Put<uint8_t>(1).Align();
     return s.bytes;
 }
-}  // namespace
+} // namespace
 
 TEST(GUIStyle, NewStyleHasTheDocumentedDefaults)
 {
@@ -158,7 +158,7 @@ TEST(GUIStyle, ReadsItsStreamInBothByteOrders)
     {
         const std::vector<uint8_t> bytes = DistinctStyleStream(c.bigEndian);
         GUIStyle read;
-        read.m_ClipOffset = Vector2f(7.0f, 8.0f);   // not stored: a read leaves it alone
+        read.m_ClipOffset = Vector2f(7.0f, 8.0f); // not stored: a read leaves it alone
         const size_t end = c.bigEndian ? Read<true>(read, bytes) : Read<false>(read, bytes);
         EXPECT_EQ(end, bytes.size()) << "big endian " << c.bigEndian;
         read.m_ClipOffset = Vector2f(0.0f, 0.0f);
@@ -214,12 +214,12 @@ TEST(GUIStyle, TypeTreeNamesTypesAndFlagsOfTheStoredForm)
     EXPECT_TRUE(tree.Root().FindByPath("m_ClipOffset").IsNull());
 
     // Fields in stored order.
-    const char* const order[] = {"m_Name",       "m_Normal",       "m_Hover",        "m_Active",      "m_Focused",
-                                 "m_OnNormal",   "m_OnHover",      "m_OnActive",     "m_OnFocused",   "m_Border",
-                                 "m_Margin",     "m_Padding",      "m_Overflow",     "m_Font",        "m_FontSize",
-                                 "m_FontStyle",  "m_Alignment",    "m_WordWrap",     "m_RichText",    "m_TextClipping",
-                                 "m_ImagePosition", "m_ContentOffset", "m_FixedWidth", "m_FixedHeight", "m_StretchWidth",
-                                 "m_StretchHeight"};
+    const char* const order[] = {
+        "m_Name",         "m_Normal",       "m_Hover",         "m_Active",        "m_Focused",    "m_OnNormal",
+        "m_OnHover",      "m_OnActive",     "m_OnFocused",     "m_Border",        "m_Margin",     "m_Padding",
+        "m_Overflow",     "m_Font",         "m_FontSize",      "m_FontStyle",     "m_Alignment",  "m_WordWrap",
+        "m_RichText",     "m_TextClipping", "m_ImagePosition", "m_ContentOffset", "m_FixedWidth", "m_FixedHeight",
+        "m_StretchWidth", "m_StretchHeight"};
     size_t i = 0;
     for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next(), ++i)
     {
@@ -241,7 +241,7 @@ public:
     }
     std::vector<int32_t> seen;
 };
-}  // namespace
+} // namespace
 
 TEST(GUIStyle, RemapVisitsEveryBackgroundAndTheFont)
 {

@@ -14,7 +14,7 @@ TEST(RectOffset, AddGrowsRemoveShrinksAndTheyUndoEachOther)
         Rectf added;
     } cases[] = {
         {RectOffset(1, 2, 3, 4), Rectf(10, 20, 30, 40), Rectf(9, 17, 33, 47)},
-        {RectOffset(-5, 0, 0, 0), Rectf(10, 20, 30, 40), Rectf(15, 20, 25, 40)},   // negative: moves x right, narrows
+        {RectOffset(-5, 0, 0, 0), Rectf(10, 20, 30, 40), Rectf(15, 20, 25, 40)}, // negative: moves x right, narrows
         {RectOffset(0, 0, -2, 6), Rectf(0, 0, 0, 0), Rectf(0, 2, 0, 4)},
     };
     for (const Case& c : cases)

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        owned.reset();   // closes the files while the file system still runs
+        owned.reset(); // closes the files while the file system still runs
         DestroyAsyncReadManager();
         DestroyFileSystem();
         std::filesystem::remove_all(folder);
@@ -123,7 +123,12 @@ TEST_F(PathNamePersistentManagerTest, OpeningAFileMapsItsExternalsOntoKnownPaths
 
     // Reading A: file identifier 0 is A, 1 is B, 2 is nothing; path identifier 0 is null.
     manager.SetActiveReadFile(a);
-    struct Case { int32_t fileID; int64_t pathID; int32_t pathIndex; };
+    struct Case
+    {
+        int32_t fileID;
+        int64_t pathID;
+        int32_t pathIndex;
+    };
     const Case cases[] = {{0, 2, a}, {1, 7, b}, {2, 7, -1}, {1, 0, -1}};
     for (const Case& c : cases)
     {
@@ -155,7 +160,12 @@ TEST_F(PathNamePersistentManagerTest, WritingAReferenceToANewFileAddsOneExternal
     const int32_t inC2 = manager.InstanceIDForPathAndLocalID("library/C.assets", 4);
 
     manager.SetActiveWriteFile(a);
-    struct Case { int32_t instanceID; int32_t fileID; int64_t pathID; };
+    struct Case
+    {
+        int32_t instanceID;
+        int32_t fileID;
+        int64_t pathID;
+    };
     const Case cases[] = {{0, 0, 0}, {1000, 0, 0}, {inA, 0, 2}, {inB, 1, 7}, {inC, 2, 3}, {inC2, 2, 4}};
     for (const Case& c : cases)
     {
@@ -193,7 +203,7 @@ TEST_F(PathNamePersistentManagerTest, ForgottenObjectsAreNotFoundAgain)
     EXPECT_EQ(manager.GetSerializedFileOfObject(b, 5), nullptr);
     EXPECT_NE(manager.GetSerializedFileOfObject(b, 7), nullptr);
     manager.Unlock();
-    EXPECT_NE(manager.FileAndLocalIDToInstanceID(b, 5), id);   // a fresh identifier
+    EXPECT_NE(manager.FileAndLocalIDToInstanceID(b, 5), id); // a fresh identifier
 }
 
 TEST_F(PathNamePersistentManagerTest, RemoveFileMappingsDropsOnlyThatFile)

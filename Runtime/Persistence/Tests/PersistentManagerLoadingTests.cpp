@@ -37,13 +37,13 @@ public:
 
     struct Observed
     {
-        std::vector<uint32_t> readFlags;           // flags of every read
-        std::vector<std::string> awakes;           // "<class> <value>"
-        bool dereferenceWhileReading = false;      // Resolve() the reference inside the read
-        bool resolveLockedWhileReading = false;    // the locked, queueing resolution instead
+        std::vector<uint32_t> readFlags;        // flags of every read
+        std::vector<std::string> awakes;        // "<class> <value>"
+        bool dereferenceWhileReading = false;   // Resolve() the reference inside the read
+        bool resolveLockedWhileReading = false; // the locked, queueing resolution instead
         std::vector<Object*> resolvedWhileReading;
-        int32_t destroyOnAwake = 0;                // identifier an awake destroys
-        size_t resourceImageSizes[2] = {0, 0};     // "resG" and "res" seen by direct reads
+        int32_t destroyOnAwake = 0;            // identifier an awake destroys
+        size_t resourceImageSizes[2] = {0, 0}; // "resG" and "res" seen by direct reads
     };
     static Observed observed;
 };
@@ -143,9 +143,9 @@ struct StoredObject
     int64_t pathID;
     int32_t classID;
     int32_t value;
-    int32_t fileID;        // of the reference
-    int64_t targetPathID;  // 0: no reference
-    int64_t scriptPathID = 0;   // a script behaviour's script in the same file; 0 none
+    int32_t fileID;           // of the reference
+    int64_t targetPathID;     // 0: no reference
+    int64_t scriptPathID = 0; // a script behaviour's script in the same file; 0 none
 };
 
 // The binary form of LoadTestObject: value, then the reference's file id and path id.
@@ -345,8 +345,8 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceInsideAReadIsRefusedButLock
         Object* seen = LoadTestObject::observed.resolvedWhileReading.front();
         EXPECT_EQ(seen == nullptr, c.refused);
         EXPECT_EQ(Contains(log.Messages(), "Recursive Serialization is not supported. You can't dereference a PPtr "
-                                         "while loading. (Constructors of script classes may not load objects "
-                                         "either. See stacktrace.)"),
+                                           "while loading. (Constructors of script classes may not load objects "
+                                           "either. See stacktrace.)"),
                   c.refused);
         // The queued reference is read and integrated with the first; the refused one is not.
         LoadTestObject* other = Loaded(static_cast<LoadTestObject*>(object)->m_Other.GetInstanceID());
@@ -359,7 +359,6 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceInsideAReadIsRefusedButLock
         for (uint32_t flags : LoadTestObject::observed.readFlags)
             EXPECT_NE(flags & kPPtrTransferLoadWithLock, 0u);
         EXPECT_EQ(manager->GetQueuedCount(), 0u);
-
     }
 }
 
@@ -405,7 +404,7 @@ TEST_F(PathNamePersistentManagerLoadTest, DestroyedObjectKeepsItsFileAndIsNotRea
     Loaded(manager->InstanceIDForPathAndLocalID(pathB.c_str(), 1));
     ASSERT_NE(Object::IDToPointer(destroyed), nullptr);
 
-    Object::Destroy(Object::IDToPointer(destroyed));   // forgets it with mode 1
+    Object::Destroy(Object::IDToPointer(destroyed)); // forgets it with mode 1
     manager->UnloadUnusedFiles();
     EXPECT_TRUE(manager->IsFileOpen(pathA.c_str()));
     EXPECT_FALSE(manager->IsFileOpen(pathB.c_str()));
@@ -428,11 +427,10 @@ TEST_F(PathNamePersistentManagerLoadTest, FilesThatChangeAfterOpeningGiveErrorsA
     struct Case
     {
         const char* name;
-        bool truncate;   // else the file is deleted and the reader's handle dropped
+        bool truncate; // else the file is deleted and the reader's handle dropped
         const char* message;
     };
-    const Case cases[] = {{"truncated", true, "Failed to read file"},
-                          {"deleted", false, "Could not open file"}};
+    const Case cases[] = {{"truncated", true, "Failed to read file"}, {"deleted", false, "Could not open file"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -474,7 +472,7 @@ TEST_F(PathNamePersistentManagerLoadTest, UnproducibleClassIsReportedWithItsStor
     EXPECT_EQ(manager->LoadFileForStartup(path.c_str()), 0);
     EXPECT_EQ(manager->LoadObject(manager->InstanceIDForPathAndLocalID(path.c_str(), 1)), nullptr);
     EXPECT_TRUE(Contains(log.Messages(), "Could not produce class with ID 9999.\nThis could be caused by a class being "
-                                       "stripped from the build even though it is needed."));
+                                         "stripped from the build even though it is needed."));
     EXPECT_NE(Loaded(manager->InstanceIDForPathAndLocalID(path.c_str(), 2)), nullptr);
 }
 
@@ -484,7 +482,7 @@ TEST_F(PathNamePersistentManagerLoadTest, ContiguousRangeGivesComputedIdentifier
     const std::string again = Write("again.assets", {{1, 362, 1, 0, 0}, {2, 362, 2, 0, 0}});
     const int64_t huge = int64_t(1) << 40;
     const std::string large = Write("large.assets", {{1, 362, 1, 0, 0}, {huge, 362, 2, 0, 0}});
-    manager->InstanceIDForPathAndLocalID("elsewhere", 1);   // the counter is at 2
+    manager->InstanceIDForPathAndLocalID("elsewhere", 1); // the counter is at 2
 
     const int64_t smallLocals[] = {1, 3};
     int32_t smallIDs[2] = {};
@@ -532,9 +530,9 @@ TEST_F(PathNamePersistentManagerLoadTest, ThreadedLoadSkipsLoadedObjectsAndRepor
     for (int64_t local = 1; local <= 3; ++local)
         ids[local - 1] = manager->InstanceIDForPathAndLocalID(path.c_str(), local);
     ids[3] = 0;
-    ASSERT_NE(manager->LoadObject(ids[0]), nullptr);   // registered
+    ASSERT_NE(manager->LoadObject(ids[0]), nullptr); // registered
     Loaded(ids[0]);
-    ASSERT_NE(manager->GetObjectOrQueue(ids[1]), nullptr);   // queued, not read
+    ASSERT_NE(manager->GetObjectOrQueue(ids[1]), nullptr); // queued, not read
     EXPECT_FALSE(static_cast<LoadTestObject*>(manager->FindQueuedObject(ids[1]))->afterDataRead);
 
     int32_t filtered[4] = {ids[0], ids[1], ids[2], 0};
@@ -544,9 +542,11 @@ TEST_F(PathNamePersistentManagerLoadTest, ThreadedLoadSkipsLoadedObjectsAndRepor
     EXPECT_EQ(filtered[2], ids[2]);
 
     std::vector<int32_t> notified;
-    const LoadProgress::CallbackEntry callback = {
-        [](Object* object, void* user) { static_cast<std::vector<int32_t>*>(user)->push_back(object->GetInstanceID()); },
-        &notified};
+    const LoadProgress::CallbackEntry callback = {[](Object* object, void* user) {
+                                                      static_cast<std::vector<int32_t>*>(user)->push_back(
+                                                          object->GetInstanceID());
+                                                  },
+                                                  &notified};
     float progressOut = -1.0f;
     LoadProgress progress;
     progress.progressOut = &progressOut;
@@ -606,7 +606,7 @@ namespace
 struct FakeBridge
 {
     static inline std::vector<std::string> calls;
-    static inline std::vector<std::pair<int32_t, Object*>> prepared;   // (script id, script)
+    static inline std::vector<std::pair<int32_t, Object*>> prepared; // (script id, script)
 
     static bool IsBehaviour(Object* object) { return object->GetType() == TypeOf<LoadTestBehaviour>(); }
     static bool IsScript(Object* object) { return object->GetType() == TypeOf<LoadTestScript>(); }
@@ -628,20 +628,17 @@ struct FakeBridge
     static void Detach(void* token) { calls.push_back(token == &prepared ? "detach" : "detach other"); }
 };
 
-const PersistentManagerScriptingHooks kFakeBridge = {&FakeBridge::IsBehaviour, &FakeBridge::IsScript,
-                                                     &FakeBridge::Prepare,     &FakeBridge::Clear,
-                                                     &FakeBridge::Restore,     &FakeBridge::Attach,
-                                                     &FakeBridge::Detach};
+const PersistentManagerScriptingHooks kFakeBridge = {
+    &FakeBridge::IsBehaviour, &FakeBridge::IsScript, &FakeBridge::Prepare, &FakeBridge::Clear,
+    &FakeBridge::Restore,     &FakeBridge::Attach,   &FakeBridge::Detach};
 
 TEST_F(PathNamePersistentManagerLoadTest, ScriptBehavioursFindTheirScriptAndReadingThreadsAreAttached)
 {
     FakeBridge::calls.clear();
     FakeBridge::prepared.clear();
     PathNamePersistentManager::SetScriptingHooks(&kFakeBridge);
-    const std::string path = Write("scripts.assets", {{1, 115, 1, 0, 0},
-                                                      {2, 114, 2, 0, 0, 1},
-                                                      {3, 114, 3, 0, 0, 99},
-                                                      {4, 362, 4, 0, 0}});
+    const std::string path =
+        Write("scripts.assets", {{1, 115, 1, 0, 0}, {2, 114, 2, 0, 0, 1}, {3, 114, 3, 0, 0, 99}, {4, 362, 4, 0, 0}});
     const int32_t script = manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
     const int32_t behaviour = manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
     EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), nullptr, nullptr, -1, 0, nullptr));

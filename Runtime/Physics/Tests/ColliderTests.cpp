@@ -40,10 +40,17 @@ TEST(Collider, IntersectsBounds)
     };
     const Case cases[] = {
         {"boxes sharing exactly one face", 0, {{0, 0, 0}, {1, 1, 1}}, {{{2, 0, 0}, {1, 1, 1}}}, true},
-        {"only the fourth query box overlaps", 3, {{0, 0, 0}, {1, 1, 1}}, {{{0.5f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}}}, true},
+        {"only the fourth query box overlaps",
+         3,
+         {{0, 0, 0}, {1, 1, 1}},
+         {{{0.5f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}}},
+         true},
         {"a gap on one axis only", 1, {{0, 0, 0}, {1, 1, 1}}, {{{0, 0, 2.001f}, {1, 1, 1}}}, false},
-        {"the last listed box overlaps", 2, {{0, 0, 0}, {1, 1, 1}},
-         {{{9, 9, 9}, {1, 1, 1}}, {{-9, 0, 0}, {1, 1, 1}}, {{0, -1.5f, 0}, {1, 1, 1}}}, true},
+        {"the last listed box overlaps",
+         2,
+         {{0, 0, 0}, {1, 1, 1}},
+         {{{9, 9, 9}, {1, 1, 1}}, {{-9, 0, 0}, {1, 1, 1}}, {{0, -1.5f, 0}, {1, 1, 1}}},
+         true},
         {"a box inside a large query box", 0, {{0, 0, 0}, {50, 50, 50}}, {{{3, -4, 5}, {0, 0, 0}}}, true},
         {"a NaN box overlaps nothing", 0, {{0, 0, 0}, {1, 1, 1}}, {{{nan, 0, 0}, {1, 1, 1}}}, false},
         {"an empty list", 0, {{0, 0, 0}, {1, 1, 1}}, {}, false},
@@ -66,4 +73,4 @@ TEST(Collider, ACountOfZeroOrLessReadsNoBox)
     EXPECT_FALSE(Collider::IntersectsBounds(queries, overlapping, -3));
     EXPECT_FALSE(Collider::IntersectsBounds(queries, nullptr, 5));
 }
-}  // namespace
+} // namespace

@@ -102,7 +102,7 @@ TEST_F(PlayerLoopTest, RunsEveryEntryInTheFixedOrderWithZeroOneAndThreeFixedStep
     TimeRig rig;
     rig.time->SetFixedDeltaTime(0.25f);
     rig.time->SetMaximumDeltaTime(10.0f);
-    rig.Prime();                 // frame time 0.02, fixed time 0
+    rig.Prime(); // frame time 0.02, fixed time 0
     InstallPlayerLoopCallbacks();
     s_PostPresent = PlayerLoopCallbacks[98];
     FillWithRecorders();
@@ -165,7 +165,7 @@ struct PhaseWorld
 
     DelayedCallManager* calls;
     LoopProbe* probe;
-    int counts[4] = {};   // start-up pass, fixed pass, frame passes, end of frame
+    int counts[4] = {}; // start-up pass, fixed pass, frame passes, end of frame
 };
 
 // Which installed phases did their work in one frame with one fixed step.
@@ -195,12 +195,12 @@ TEST_F(PlayerLoopTest, InstalledPhasesHonourTheirConditions)
     rig.Prime();
     PhaseWorld world;
     world.QueueCounters();
-    PlayerLoop();   // settles the fixed time on the 0.02 grid: one step per 0.02 s frame from here
+    PlayerLoop(); // settles the fixed time on the 0.02 grid: one step per 0.02 s frame from here
 
     struct Case
     {
         bool playing, rendering, batchmode;
-        const char* expected;   // 34 fixed, 49 update, 61 late; delayed calls 26, 41, 51 + 67, 82
+        const char* expected; // 34 fixed, 49 update, 61 late; delayed calls 26, 41, 51 + 67, 82
     };
     const Case cases[] = {
         {true, true, false, "fixed update late start:1 fixed:1 frame:2 end:1"},
@@ -237,7 +237,7 @@ TEST_F(PlayerLoopTest, HookPhasesCallTheirHooksAndPhase86OnlyWhileRendering)
     PlayerLoopCallbacks[102] = &RecordHook<102>;
     PlayerLoopCallbacks[105] = &RecordHook<105>;
     PlayerLoopCallbacks[106] = &RecordHook<106>;
-    PlayerLoopCallbacks[103] = &RecordHook<103>;   // called by the render code only
+    PlayerLoopCallbacks[103] = &RecordHook<103>; // called by the render code only
     s_Hooks86 = 0;
     s_Hooks.clear();
     PlayerLoop();
@@ -261,7 +261,7 @@ TEST_F(PlayerLoopTest, WithoutATimeManagerNoFixedStepRunsAndTimeUpdateDoesNothin
     PlayerLoop();
     for (int index : s_Trace)
         EXPECT_FALSE(index >= 31 && index <= 41) << index;
-    EXPECT_EQ(s_Trace.size(), 99u - 1 - 11 - 1);   // not 0 (installed), 31-41, 98 runs 86
+    EXPECT_EQ(s_Trace.size(), 99u - 1 - 11 - 1); // not 0 (installed), 31-41, 98 runs 86
 }
 
 void Nested()
@@ -364,7 +364,7 @@ TEST(Application, SetTargetFrameRateStoresAndTellsTheShell)
     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(45)\n");
     ResetPlayerFrameState();
 }
-}  // namespace
+} // namespace
 
 namespace
 {
@@ -386,4 +386,4 @@ TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpt
     std::printf("Player loop positions still empty: %s\n", empty.c_str());
     RecordProperty("EmptyPositions", empty);
 }
-}  // namespace
+} // namespace

@@ -111,8 +111,7 @@ TEST_F(PlayerPrefsTest, ReadingRules)
              EXPECT_EQ(PlayerPrefs::GetString("s", ""), "12");
          }},
         {"another component's 64-bit number reads as its low 32 bits",
-         [&] { other().setInteger("wide", 4294967301LL); }, true,
-         [] { EXPECT_EQ(PlayerPrefs::GetInt("wide", 0), 5); }},
+         [&] { other().setInteger("wide", 4294967301LL); }, true, [] { EXPECT_EQ(PlayerPrefs::GetInt("wide", 0), 5); }},
         {"-1 survives a save and a reload", [] { PlayerPrefs::SetInt("minus", -1); }, true,
          [] { EXPECT_EQ(PlayerPrefs::GetInt("minus", 0), -1); }},
         {"a float read back from the file (type code 'd') is still a float",
@@ -181,11 +180,13 @@ TEST_F(PlayerPrefsTest, LanguagesComeFromLanguageThenLang)
     unsetenv("LANGUAGE");
     setenv("LANG", "pt_BR.UTF-8", 1);
     plat::UserDefaults::resetStandardUserDefaults();
-    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages").arrayValue().at(0).stringValue(), "pt-BR");
+    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages").arrayValue().at(0).stringValue(),
+              "pt-BR");
 
     setenv("LANGUAGE", "ja_JP:en", 1);
     plat::UserDefaults::resetStandardUserDefaults();
-    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages").arrayValue().at(0).stringValue(), "ja-JP");
+    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages").arrayValue().at(0).stringValue(),
+              "ja-JP");
 
     oldLanguage ? setenv("LANGUAGE", savedLanguage.c_str(), 1) : unsetenv("LANGUAGE");
     oldLang ? setenv("LANG", savedLang.c_str(), 1) : unsetenv("LANG");

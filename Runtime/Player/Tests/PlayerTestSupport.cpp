@@ -41,7 +41,7 @@ TimeRig::TimeRig()
 
 TimeRig::~TimeRig()
 {
-    Object::Destroy(time);   // also leaves the table
+    Object::Destroy(time); // also leaves the table
     SetMonotonicClock(nullptr);
 }
 
@@ -91,4 +91,4 @@ EngineStartupOptions Options()
 }
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
-}  // namespace
+} // namespace

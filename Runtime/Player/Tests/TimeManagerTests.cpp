@@ -121,7 +121,7 @@ const EdgeCase kEdgeCases[] = {
              const double loaded = rig.time->GetFrameTime();
              rig.time->SyncToLevelLoad();
              EXPECT_EQ(rig.time->GetTimeSinceLevelLoad(), 0.0);
-             rig.Frame(3.0);   // the load took long
+             rig.Frame(3.0); // the load took long
              EXPECT_EQ(rig.time->GetFrameTime(), loaded) << scale;
              rig.Frame(0.5);
              EXPECT_EQ(rig.time->GetFrameTime(), loaded + static_cast<double>(scale * 0.02f)) << scale;
@@ -143,20 +143,20 @@ const EdgeCase kEdgeCases[] = {
      [](TimeRig& rig) {
          TimeManager& time = *rig.time;
          time.SetTimeScale(0.5f);
-         time.Update();                  // kept time
+         time.Update(); // kept time
          EXPECT_TRUE(time.StepFixedTime());
          EXPECT_EQ(time.GetFixedTime(), 0.0);
          EXPECT_EQ(time.GetCurTime(), 0.0);
          EXPECT_TRUE(time.IsUsingFixedTimeStep());
          EXPECT_FALSE(time.StepFixedTime());
          EXPECT_FALSE(time.IsUsingFixedTimeStep());
-         time.Update();                  // nominal step: 0.01
+         time.Update(); // nominal step: 0.01
          EXPECT_FALSE(time.StepFixedTime());
          rig.Advance(0.015);
-         time.Update();                  // 0.0175
+         time.Update(); // 0.0175
          EXPECT_FALSE(time.StepFixedTime());
          rig.Advance(0.01);
-         time.Update();                  // 0.0225
+         time.Update(); // 0.0225
          EXPECT_TRUE(time.StepFixedTime());
          EXPECT_EQ(time.GetCurTime(), static_cast<double>(0.02f));
          EXPECT_FALSE(time.StepFixedTime());
@@ -178,7 +178,7 @@ TEST(TimeManager, FixedStepsOverUnevenFrames)
 {
     TimeRig rig;
     rig.time->SetFixedDeltaTime(0.125f);
-    rig.Prime();   // frame time = clock + 0.02; fixed steps at 0, 0.125, 0.25, ...
+    rig.Prime(); // frame time = clock + 0.02; fixed steps at 0, 0.125, 0.25, ...
     // Frame lengths in 1/64 s. With t the clock after the frame, the fixed steps so far are
     // floor((t + 0.02) / 0.125): 3 -> 0, 8 -> 1, 16 -> 2, 17 -> 2, 17 -> 2, 33 -> 4, 35 -> 4,
     // 48 -> 6, 55 -> 7, 64 -> 8, 80 -> 10, 91 -> 11 (a zero-length frame adds only 0.00001).
@@ -199,7 +199,7 @@ TEST(TimeManager, MonotonicSecondsStartAtZeroAndFollowTheClock)
     clock.advanceBy(plat::Clock::secondsToTicks(1.0 / 60.0));
     EXPECT_EQ(GetMonotonicSeconds(), 1.0 / 60.0);
     SetMonotonicClock(nullptr);
-    EXPECT_EQ(GetMonotonicSeconds(), 0.0);   // a new clock, a new base
+    EXPECT_EQ(GetMonotonicSeconds(), 0.0); // a new clock, a new base
 }
 
 TEST(TimeManager, RealtimeReadsTheClockLive)
@@ -208,7 +208,7 @@ TEST(TimeManager, RealtimeReadsTheClockLive)
     rig.Prime();
     rig.Advance(1.5);
     EXPECT_EQ(rig.time->GetRealtime(), 1.5);
-    EXPECT_EQ(rig.time->GetUnscaledTime(), 0.0);   // cached at the last update
+    EXPECT_EQ(rig.time->GetUnscaledTime(), 0.0); // cached at the last update
 }
 
 // ---- Stored form -------------------------------------------------------------------------------
@@ -311,14 +311,16 @@ TEST(TimeManager, DefaultsAndConsistency)
     struct Case
     {
         const char* title;
-        float in[4];    // fixed, maximum, scale, particle as stored
+        float in[4]; // fixed, maximum, scale, particle as stored
         float out[4];
     };
     const Case cases[] = {
         {"maximums below the fixed delta are raised to it", {0.1f, 0.05f, 1.0f, 0.02f}, {0.1f, 0.1f, 1.0f, 0.1f}},
         {"fixed delta clamped", {20.0f, 0.5f, 1.0f, 0.03f}, {10.0f, 10.0f, 1.0f, 10.0f}},
         {"tiny fixed delta", {0.0f, 0.5f, 1.0f, 0.03f}, {0.0001f, 0.5f, 1.0f, 0.03f}},
-        {"NaN and infinite timesteps go back to the defaults", {nan, inf, 1.0f, nan}, {0.02f, 0.33333334f, 1.0f, 0.03f}},
+        {"NaN and infinite timesteps go back to the defaults",
+         {nan, inf, 1.0f, nan},
+         {0.02f, 0.33333334f, 1.0f, 0.03f}},
         {"negative timesteps go back to the defaults", {-1.0f, -1.0f, 1.0f, -1.0f}, {0.02f, 0.33333334f, 1.0f, 0.03f}},
         {"a NaN scale becomes 1", {0.02f, 0.33333334f, nan, 0.03f}, {0.02f, 0.33333334f, 1.0f, 0.03f}},
         {"a scale out of range becomes 1", {0.02f, 0.33333334f, 100.5f, 0.03f}, {0.02f, 0.33333334f, 1.0f, 0.03f}},
@@ -344,7 +346,7 @@ TEST(TimeManager, AFileWithANaNScaleRunsBoundedFrames)
     read->ResetTime(true);
     read->Update();
     read->Update();
-    while (read->StepFixedTime())   // the step a reset grants at once
+    while (read->StepFixedTime()) // the step a reset grants at once
     {
     }
     for (int frame = 0; frame < 5; ++frame)
@@ -360,4 +362,4 @@ TEST(TimeManager, AFileWithANaNScaleRunsBoundedFrames)
     SetMonotonicClock(nullptr);
     Object::Destroy(read);
 }
-}  // namespace
+} // namespace

@@ -119,7 +119,8 @@ void ResizeArrayRecord(ScriptArrayRecord& record, ScriptingClassPtr elementClass
 {
     if (record.count >= 0 && static_cast<size_t>(record.count) == count && record.array != nullptr)
         return;
-    record.array = ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), static_cast<int64_t>(count));
+    record.array =
+        ScriptingArrayNew(elementClass, ScriptingClassArrayElementSize(elementClass), static_cast<int64_t>(count));
     record.count = record.array != nullptr ? static_cast<int32_t>(count) : -1;
 }
 
@@ -333,7 +334,8 @@ ScriptingObjectPtr ReferencedObject(int32_t instanceID, ScriptingClassPtr expect
     if (instanceID == 0)
         return nullptr;
     ScriptingObjectPtr object = InstanceIDToScriptingObject(instanceID, transferFlags);
-    if (object == nullptr || expected == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), expected))
+    if (object == nullptr || expected == nullptr ||
+        !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), expected))
         return nullptr;
     return object;
 }
@@ -367,7 +369,8 @@ void WriteReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunStat
     const ScriptArrayRecord& record = *state.array;
     std::vector<JsonScriptReference> references(record.count > 0 ? static_cast<size_t>(record.count) : 0);
     for (size_t i = 0; i < references.size(); ++i)
-        references[i].instanceID = ScriptingObjectToInstanceID(ScriptingArrayLoadReference(record.array, static_cast<int64_t>(i)));
+        references[i].instanceID =
+            ScriptingObjectToInstanceID(ScriptingArrayLoadReference(record.array, static_cast<int64_t>(i)));
     Writer(state).TransferArray(references, command.fieldName, command.metaFlags);
 }
 
@@ -381,8 +384,9 @@ void ReadReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunState
     ScriptArrayRecord& record = *state.array;
     ResizeArrayRecord(record, command.targetClass, references.size());
     for (size_t i = 0; i < references.size() && record.array != nullptr; ++i)
-        ScriptingArrayStoreReference(record.array, static_cast<int64_t>(i),
-                                     ReferencedObject(references[i].instanceID, command.targetClass, transfer.GetFlags()));
+        ScriptingArrayStoreReference(
+            record.array, static_cast<int64_t>(i),
+            ReferencedObject(references[i].instanceID, command.targetClass, transfer.GetFlags()));
 }
 
 // ---- Tables ------------------------------------------------------------------------------------
@@ -406,8 +410,8 @@ constexpr ConverterPair NativeConverters()
 }
 
 const ConverterPair kConverters[kJsonFieldTypeCount] = {
-    {{&WriteValue<uint8_t>, &WriteValueArray<uint8_t>}, {&ReadBoolean, &ReadBooleanArray}},   // meta flag 0x100
-    ValueConverters<uint16_t>(),       // char, with meta flag 0x2000000
+    {{&WriteValue<uint8_t>, &WriteValueArray<uint8_t>}, {&ReadBoolean, &ReadBooleanArray}}, // meta flag 0x100
+    ValueConverters<uint16_t>(), // char, with meta flag 0x2000000
     ValueConverters<int8_t>(),
     ValueConverters<uint8_t>(),
     ValueConverters<int16_t>(),
@@ -435,7 +439,7 @@ const ConverterPair kConverters[kJsonFieldTypeCount] = {
     NativeConverters<GUIStyle>(),
     {{&WriteReference, &WriteReferenceArray}, {&ReadReference, &ReadReferenceArray}},
 };
-}  // namespace
+} // namespace
 
 ScriptFieldHandlerSet GetJsonFieldConverters(ScriptTransferKind kind, JsonFieldType type)
 {

@@ -21,8 +21,8 @@
 // The leaf field types of the JSON lists. The primitives follow the ECMA-335 type codes 2-14.
 enum JsonFieldType : uint8_t
 {
-    kJsonFieldBoolean,      // code 2: UInt8 under meta flag 0x100 (true / false)
-    kJsonFieldChar,         // code 3: UInt16 under meta flag 0x2000000
+    kJsonFieldBoolean, // code 2: UInt8 under meta flag 0x100 (true / false)
+    kJsonFieldChar,    // code 3: UInt16 under meta flag 0x2000000
     kJsonFieldSInt8,
     kJsonFieldUInt8,
     kJsonFieldSInt16,
@@ -33,7 +33,7 @@ enum JsonFieldType : uint8_t
     kJsonFieldUInt64,
     kJsonFieldFloat,
     kJsonFieldDouble,
-    kJsonFieldString,       // code 14
+    kJsonFieldString, // code 14
     kJsonFieldVector3,
     kJsonFieldVector2,
     kJsonFieldVector4,

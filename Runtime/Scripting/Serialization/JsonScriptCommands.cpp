@@ -231,7 +231,7 @@ void ReadCallback(const ScriptFieldCommand& command, ScriptCommandRunState& stat
     if (command.afterDeserialize)
         InvokeCallback(command, state.location);
 }
-}  // namespace
+} // namespace
 
 JsonContainerHandlers GetJsonContainerHandlers(ScriptTransferKind kind)
 {
@@ -348,7 +348,7 @@ void BuildJsonReadListForCache(ScriptingClassPtr klass, ScriptCommandListCache& 
 {
     AddJsonList(klass, cache, depthWarningReported, kScriptJsonRead);
 }
-}  // namespace
+} // namespace
 
 void BuildJsonCommandList(ScriptingClassPtr klass, ScriptTransferKind kind, ScriptFieldCommandList& list)
 {

@@ -25,10 +25,10 @@ struct ScriptCommandListCache;
 // The structural handlers of one JSON kind (null members for other kinds).
 struct JsonContainerHandlers
 {
-    ScriptFieldHandler nestedClass = nullptr;   // a nested serializable class or struct field
-    ScriptFieldHandler array = nullptr;         // an array or list field; calls the command's element handler
-    ScriptFieldHandler classArray = nullptr;    // element handler of arrays and lists of nested classes
-    ScriptFieldHandler callback = nullptr;      // OnBeforeSerialize (writing) / OnAfterDeserialize (reading)
+    ScriptFieldHandler nestedClass = nullptr; // a nested serializable class or struct field
+    ScriptFieldHandler array = nullptr;       // an array or list field; calls the command's element handler
+    ScriptFieldHandler classArray = nullptr;  // element handler of arrays and lists of nested classes
+    ScriptFieldHandler callback = nullptr;    // OnBeforeSerialize (writing) / OnAfterDeserialize (reading)
 };
 JsonContainerHandlers GetJsonContainerHandlers(ScriptTransferKind kind);
 

@@ -35,7 +35,7 @@ void JsonModuleCleanup()
 {
     UnregisterJsonCommandListBuilders();
 }
-}  // namespace
+} // namespace
 
 void JsonUtility::ToJson(ScriptingObjectPtr object, EngineString& output, bool prettyPrint, uint32_t options)
 {

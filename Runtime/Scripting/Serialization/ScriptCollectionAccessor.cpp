@@ -22,11 +22,15 @@ ScriptingClassPtr ElementClassOfArrayField(ScriptingFieldPtr arrayField)
 {
     return ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(arrayField));
 }
-}  // namespace
+} // namespace
 
 ScriptCollectionAccessor::ScriptCollectionAccessor(ScriptingFieldPtr field, const ScriptInstanceLocation& owner)
-    : m_IsList(0), m_ArrayField(field), m_CollectionLocation(owner), m_ElementClass(nullptr),
-      m_CollectionClass(FieldClass(field)), m_ListField(nullptr)
+    : m_IsList(0)
+    , m_ArrayField(field)
+    , m_CollectionLocation(owner)
+    , m_ElementClass(nullptr)
+    , m_CollectionClass(FieldClass(field))
+    , m_ListField(nullptr)
 {
     // Only a generic instance can be the core library's list (arrays skip the name test).
     if (ScriptingTypeGetTypeCode(ScriptingFieldGetType(field)) == 21 && IsGenericListClass(m_CollectionClass))

@@ -37,6 +37,6 @@ private:
     ScriptInstanceLocation m_CollectionLocation; // the owner for arrays, the list object for lists
     ScriptingClassPtr m_ElementClass;
     ScriptingClassPtr m_CollectionClass;
-    ScriptingFieldPtr m_ListField;               // lists only
-    ScriptInstanceLocation m_OwnerLocation;      // lists only
+    ScriptingFieldPtr m_ListField;          // lists only
+    ScriptInstanceLocation m_OwnerLocation; // lists only
 };

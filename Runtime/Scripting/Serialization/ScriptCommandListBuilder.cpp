@@ -170,8 +170,8 @@ void RegisterFormerFieldName(const char* typeName, const ScriptFieldInfo& info)
     ScriptingFieldPtr nameField = ScriptingClassGetFieldFromName(attributeClass, "m_oldName");
     if (nameField == nullptr)
         return;
-    ScriptingStringPtr oldName = ScriptingSlotLoad(reinterpret_cast<ScriptingObjectPtr*>(
-        reinterpret_cast<char*>(attribute) + ScriptingFieldGetOffset(nameField)));
+    ScriptingStringPtr oldName = ScriptingSlotLoad(
+        reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(attribute) + ScriptingFieldGetOffset(nameField)));
     const EngineString text = ScriptingStringToEngineString(oldName);
     if (!text.empty())
         RegisterAllowNameConversion(typeName, text.c_str(), info.fieldName);
@@ -190,8 +190,8 @@ void FillDescriptor(ScriptFieldCommand& command, const ScriptFieldInfo& info)
 }
 
 // A nested class listed on its own, as if it were serialized at the top.
-void AppendNestedList(const ScriptFieldInfo& info, ScriptingClassPtr klass, int32_t depth, ScriptFieldCommandList& fresh,
-                      uint8_t depthWarning)
+void AppendNestedList(const ScriptFieldInfo& info, ScriptingClassPtr klass, int32_t depth,
+                      ScriptFieldCommandList& fresh, uint8_t depthWarning)
 {
     ScriptCommandBuildContext context;
     context.klass = klass;
@@ -237,7 +237,7 @@ void AppendArrayFieldCommands(ScriptFieldInfo& info, ScriptFieldCommandList& lis
         return;
     }
     if (elementInfo.typeCode != kTypeCodeValueType && elementInfo.typeCode != kTypeCodeClass)
-        return;   // arrays of arrays, of lists and of other generic instances are not stored
+        return; // arrays of arrays, of lists and of other generic instances are not stored
     if (!IsSerializableFieldClass(elementInfo.fieldClass))
         return;
     ScriptFieldCommandList fresh;
@@ -275,7 +275,8 @@ void AppendFieldCommands(ScriptFieldInfo& info, ScriptFieldCommandList& list, co
         list.commands.push_back(command);
         return;
     }
-    if ((info.typeCode != kTypeCodeValueType && info.typeCode != kTypeCodeClass) || !IsSerializableFieldClass(info.fieldClass))
+    if ((info.typeCode != kTypeCodeValueType && info.typeCode != kTypeCodeClass) ||
+        !IsSerializableFieldClass(info.fieldClass))
         return;
     ScriptFieldCommandList fresh;
     AppendNestedList(info, info.fieldClass, info.depth + 1, fresh, list.depthWarningReported);
@@ -289,7 +290,8 @@ void AppendFieldCommands(ScriptFieldInfo& info, ScriptFieldCommandList& list, co
 
 // The class's own implementation of a callback of ISerializationCallbackReceiver; null when the
 // class does not implement the interface or the runtime gives none.
-ScriptingMethodPtr FindCallback(ScriptingClassPtr klass, ScriptingMethodPtr interfaceMethod, const CommonScriptingClasses& common)
+ScriptingMethodPtr FindCallback(ScriptingClassPtr klass, ScriptingMethodPtr interfaceMethod,
+                                const CommonScriptingClasses& common)
 {
     if (interfaceMethod == nullptr || common.iSerializationCallbackReceiver == nullptr ||
         !ScriptingClassIsSubclassOf(klass, common.iSerializationCallbackReceiver))
@@ -298,7 +300,8 @@ ScriptingMethodPtr FindCallback(ScriptingClassPtr klass, ScriptingMethodPtr inte
     return instance != nullptr ? ScriptingObjectGetVirtualMethod(instance, interfaceMethod) : nullptr;
 }
 
-void AppendCallback(ScriptFieldCommandList& list, ScriptingMethodPtr method, bool before, const ScriptKindHandlers& kind)
+void AppendCallback(ScriptFieldCommandList& list, ScriptingMethodPtr method, bool before,
+                    const ScriptKindHandlers& kind)
 {
     if (method == nullptr)
         return;
@@ -392,13 +395,14 @@ ScriptFieldHandler FindLeafHandler(ScriptTransferKind kind, ScriptFieldInfo& inf
         const int32_t baseCode = static_cast<int32_t>(ScriptingTypeGetTypeCode(baseType));
         if (baseCode != 10 && baseCode != 11)
         {
-            uint32_t ignored = 0;   // enumerations carry no boolean or character flag
+            uint32_t ignored = 0; // enumerations carry no boolean or character flag
             if (ScriptFieldHandler handler = FindPrimitiveHandler(kind, baseCode, array, ignored))
                 return handler;
         }
-        const std::string message = FormatString(
-            "Unsupported enum type '%s' used for field '%s' in class '%s'", OrEmpty(ScriptingClassGetName(ScriptingClassFromType(baseType))),
-            OrEmpty(info.fieldName), OrEmpty(ScriptingClassGetName(ScriptingFieldGetParent(info.field))));
+        const std::string message =
+            FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                         OrEmpty(ScriptingClassGetName(ScriptingClassFromType(baseType))), OrEmpty(info.fieldName),
+                         OrEmpty(ScriptingClassGetName(ScriptingFieldGetParent(info.field))));
         LogMessage(message.c_str(), 0, "", 165, kLogModeErrorPlain, 0);
         return nullptr;
     }
@@ -411,7 +415,7 @@ ScriptFieldHandler FindLeafHandler(ScriptTransferKind kind, ScriptFieldInfo& inf
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 // ---- Public entries -------------------------------------------------------------------------------
 
@@ -445,8 +449,8 @@ bool IsArrayOrListClass(ScriptingClassPtr klass)
 
 bool IsSerializableFieldClass(ScriptingClassPtr klass)
 {
-    if (klass == nullptr || (ScriptingClassGetFlags(klass) & kClassSerializable) == 0 || ScriptingClassIsAbstract(klass) ||
-        ScriptingClassIsInterface(klass))
+    if (klass == nullptr || (ScriptingClassGetFlags(klass) & kClassSerializable) == 0 ||
+        ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass))
         return false;
     ScriptingImagePtr image = ScriptingClassGetImage(klass);
     if (image == nullptr || image == ScriptingGetCorlibImage())
@@ -470,7 +474,8 @@ bool IsSerializableScriptField(ScriptFieldCommandList& list, ScriptingClassPtr d
         if (IsDelegateClass(info.fieldClass))
             return false;
         // A class holding a field of its own type would nest without end.
-        if (info.fieldClass == declaringClass && (common.object == nullptr || !ScriptingClassIsSubclassOf(info.fieldClass, common.object)))
+        if (info.fieldClass == declaringClass &&
+            (common.object == nullptr || !ScriptingClassIsSubclassOf(info.fieldClass, common.object)))
             return false;
     }
     if (depth >= kMaxSerializationDepth && (info.typeCode == kTypeCodeClass || IsArrayOrListClass(info.fieldClass)))
@@ -482,9 +487,11 @@ bool IsSerializableScriptField(ScriptFieldCommandList& list, ScriptingClassPtr d
         return false;
     if ((info.fieldAttributes & kFieldAccessBits) == kFieldPublic)
         return true;
-    if (common.serializePrivateVariables != nullptr && ScriptingClassHasAttribute(declaringClass, common.serializePrivateVariables))
+    if (common.serializePrivateVariables != nullptr &&
+        ScriptingClassHasAttribute(declaringClass, common.serializePrivateVariables))
         return true;
-    return common.serializeField != nullptr && ScriptingFieldHasAttribute(declaringClass, info.field, common.serializeField);
+    return common.serializeField != nullptr &&
+           ScriptingFieldHasAttribute(declaringClass, info.field, common.serializeField);
 }
 
 void AppendClassCommands(const ScriptCommandBuildContext& context, ScriptFieldCommandList& list, bool top,
@@ -497,10 +504,14 @@ void AppendClassCommands(const ScriptCommandBuildContext& context, ScriptFieldCo
     ScriptingMethodPtr afterDeserialize = nullptr;
     if (top)
     {
-        AppendCallback(list, FindCallback(context.klass, common.iSerializationCallbackReceiver_OnBeforeSerialize, common), true, *kind);
-        afterDeserialize = FindCallback(context.klass, common.iSerializationCallbackReceiver_OnAfterDeserialize, common);
+        AppendCallback(list,
+                       FindCallback(context.klass, common.iSerializationCallbackReceiver_OnBeforeSerialize, common),
+                       true, *kind);
+        afterDeserialize =
+            FindCallback(context.klass, common.iSerializationCallbackReceiver_OnAfterDeserialize, common);
     }
-    const char* nodeTypeName = context.nodeTypeName != nullptr ? context.nodeTypeName : ScriptingClassGetName(context.klass);
+    const char* nodeTypeName =
+        context.nodeTypeName != nullptr ? context.nodeTypeName : ScriptingClassGetName(context.klass);
 
     ScriptingClassPtr base = ScriptingClassGetParent(context.klass);
     if (base != nullptr && !IsEngineRootClass(base, common))

@@ -29,11 +29,11 @@ struct ScriptFieldInfo
     ScriptingClassPtr fieldClass = nullptr;
     ScriptingTypePtr fieldType = nullptr;
     int32_t typeCode = 0;
-    uint32_t fieldAttributes = 0;            // ECMA-335 field flags
+    uint32_t fieldAttributes = 0; // ECMA-335 field flags
     const char* fieldName = nullptr;
     ScriptTransferKey key;
     uint32_t metaFlags = 0;
-    int32_t depth = 0;                       // 0 for the fields of the class being serialized
+    int32_t depth = 0; // 0 for the fields of the class being serialized
     const CommonScriptingClasses* common = nullptr;
     const ScriptFieldInfo* parent = nullptr; // the field whose value holds the class being listed
 };
@@ -54,8 +54,8 @@ struct ScriptCommandBuildContext
 struct ScriptKindHandlers
 {
     ScriptFieldHandler nestedClass = nullptr;
-    ScriptFieldHandler array = nullptr;          // an array or list field
-    ScriptFieldHandler arrayOfClass = nullptr;   // element handler of arrays of nested classes
+    ScriptFieldHandler array = nullptr;        // an array or list field
+    ScriptFieldHandler arrayOfClass = nullptr; // element handler of arrays of nested classes
     ScriptFieldHandler callback = nullptr;
 };
 // Null for kinds without built-in handlers (the JSON kinds).
@@ -67,7 +67,7 @@ const ScriptKindHandlers* GetScriptKindHandlers(ScriptTransferKind kind);
 struct ScriptModuleKindHandlers
 {
     ScriptKindHandlers containers;
-    ScriptFieldHandlerSet (*primitive)(int32_t typeCode) = nullptr;   // type codes 2-14
+    ScriptFieldHandlerSet (*primitive)(int32_t typeCode) = nullptr; // type codes 2-14
     ScriptFieldHandlerSet (*valueType)(ScriptValueFieldType type) = nullptr;
     ScriptFieldHandlerSet (*curveStyle)(ScriptCurveStyleFieldType type) = nullptr;
     ScriptFieldHandlerSet (*reference)() = nullptr;

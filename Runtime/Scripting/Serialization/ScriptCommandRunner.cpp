@@ -39,12 +39,14 @@ void RunScriptCommands(const ScriptFieldCommandList& list, void* transfer, const
 
 // ---- Locations ----------------------------------------------------------------------------------
 
-ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const ScriptInstanceLocation& owner, bool store)
+ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const ScriptInstanceLocation& owner,
+                                                 bool store)
 {
     ScriptInstanceLocation location;
     if (owner.pointer == nullptr)
         return location;
-    ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(owner, ScriptingFieldGetOffset(field)));
+    ScriptingObjectPtr* slot =
+        static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(owner, ScriptingFieldGetOffset(field)));
     ScriptingClassPtr klass = ScriptingClassFromType(ScriptingFieldGetType(field));
     ScriptingObjectPtr instance = ScriptingSlotLoad(slot);
     if (instance == nullptr)
@@ -76,8 +78,9 @@ ScriptInstanceLocation GetNestedInstanceLocation(const ScriptFieldCommand& comma
     location.isObject = 0;
     location.pointer = owner.pointer;
     location.klass = command.fieldClass;
-    location.offset = owner.isObject ? command.fieldOffset
-                                     : owner.offset + command.fieldOffset - static_cast<int32_t>(kScriptingObjectHeaderSize);
+    location.offset = owner.isObject
+                          ? command.fieldOffset
+                          : owner.offset + command.fieldOffset - static_cast<int32_t>(kScriptingObjectHeaderSize);
     return location;
 }
 
@@ -96,7 +99,7 @@ ScriptInstanceLocation GetArrayElementLocation(ScriptingArrayPtr array, Scriptin
 
 namespace
 {
-constexpr int32_t kListTypeCode = 21;   // generic instance
+constexpr int32_t kListTypeCode = 21; // generic instance
 
 // The name of an element class in type trees ("Generic Code" when unknown).
 const char* ElementTypeName(const ScriptFieldCommand& command)
@@ -141,7 +144,7 @@ void NestedClassHandler(const ScriptFieldCommand& command, ScriptCommandRunState
         // Any stored type name is accepted for a nested class: the lookup never asks for a converter.
         const int result = transfer.BeginTransfer(command.fieldName, command.typeName, nullptr, 1);
         if (result == 0)
-            return;   // not stored: the (possibly new) instance keeps its values
+            return; // not stored: the (possibly new) instance keeps its values
         if (result > 0)
             RunChildCommands(first, end, state.transfer, location);
         transfer.EndTransfer();
@@ -160,8 +163,8 @@ inline void WriteMissingArrayAsEmpty(ScriptArrayRecord& record, ScriptingClassPt
 }
 
 // Runs the element handler over the record, then moves the cursor past the commands the array owns.
-inline void RunElementHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state, ScriptArrayRecord& record,
-                              const ScriptFieldCommand* childrenEnd)
+inline void RunElementHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state,
+                              ScriptArrayRecord& record, const ScriptFieldCommand* childrenEnd)
 {
     ScriptArrayRecord* outer = state.array;
     state.array = &record;
@@ -177,7 +180,8 @@ template<class Transfer>
 void PlainArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState& state)
 {
     const ScriptFieldCommand* childrenEnd = state.next + command.childCount;
-    ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+    ScriptingObjectPtr* slot =
+        static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
     ScriptArrayRecord record;
     if (slot != nullptr)
     {
@@ -226,7 +230,8 @@ void ArrayHandler(const ScriptFieldCommand& command, ScriptCommandRunState& stat
 
 // Where element `index` of an array of nested classes lives; a null class element is replaced by
 // a new, constructed instance.
-ScriptInstanceLocation ElementLocation(ScriptingArrayPtr array, ScriptingClassPtr elementClass, bool valueType, int32_t index)
+ScriptInstanceLocation ElementLocation(ScriptingArrayPtr array, ScriptingClassPtr elementClass, bool valueType,
+                                       int32_t index)
 {
     if (valueType)
         return GetArrayElementLocation(array, elementClass, index);
@@ -394,7 +399,7 @@ const ScriptKindHandlers s_BinaryWrite = HandlersOf<BinaryWriteTransfer>();
 const ScriptKindHandlers s_TypeTreeRead = HandlersOf<TypeTreeReadTransfer>();
 const ScriptKindHandlers s_TypeTreeBuild = HandlersOf<TypeTreeBuildTransfer>();
 const ScriptKindHandlers s_RemapReferences = HandlersOf<ReferenceRemapTransfer>();
-}  // namespace
+} // namespace
 
 const ScriptKindHandlers* GetScriptKindHandlers(ScriptTransferKind kind)
 {

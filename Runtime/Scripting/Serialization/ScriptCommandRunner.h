@@ -21,8 +21,10 @@ void RunChildCommands(const ScriptFieldCommand* first, const ScriptFieldCommand*
 // The object held by a reference field: a null field gets a new instance of the field's class
 // with its default constructor run (an exception is logged), written into the field when
 // `store`. An owner without instance gives {object, none, none, -1}.
-ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const ScriptInstanceLocation& owner, bool store);
+ScriptInstanceLocation GetReferenceFieldLocation(ScriptingFieldPtr field, const ScriptInstanceLocation& owner,
+                                                 bool store);
 // The value of a nested-class or nested-struct field of a command.
-ScriptInstanceLocation GetNestedInstanceLocation(const ScriptFieldCommand& command, const ScriptInstanceLocation& owner);
+ScriptInstanceLocation GetNestedInstanceLocation(const ScriptFieldCommand& command,
+                                                 const ScriptInstanceLocation& owner);
 // Element `index` of an array of structs.
 ScriptInstanceLocation GetArrayElementLocation(ScriptingArrayPtr array, ScriptingClassPtr elementClass, int32_t index);

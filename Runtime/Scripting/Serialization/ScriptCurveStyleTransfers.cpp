@@ -239,7 +239,7 @@ struct ValueHandlers
         }
     }
 };
-}  // namespace
+} // namespace
 
 ScriptFieldHandlerSet GetScriptCurveStyleHandlers(ScriptTransferKind kind, ScriptCurveStyleFieldType type)
 {
@@ -270,7 +270,8 @@ void ManagedToNativeValue(ScriptingObjectPtr managed, ScriptingClassPtr klass, G
     CopyToNative(managed, klass, out);
 }
 
-ScriptingObjectPtr NativeToManagedValue(const AnimationCurve& value, ScriptingObjectPtr managed, ScriptingClassPtr klass)
+ScriptingObjectPtr NativeToManagedValue(const AnimationCurve& value, ScriptingObjectPtr managed,
+                                        ScriptingClassPtr klass)
 {
     return CopyToManaged(value, managed, klass);
 }
@@ -291,7 +292,8 @@ void InvokeGUIStyleAfterDeserialize(ScriptingObjectPtr style)
 {
     if (style == nullptr)
         return;
-    ScriptingMethodPtr method = CodeScriptCache::FindMethod(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize");
+    ScriptingMethodPtr method =
+        CodeScriptCache::FindMethod(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize");
     if (method == nullptr || !ScriptingMethodIsInstance(method) || ScriptingMethodGetParamCount(method) != 0)
         return;
     ScriptingCall call(style, method);

@@ -39,7 +39,8 @@ void ManagedToNativeValue(ScriptingObjectPtr managed, ScriptingClassPtr klass, R
 void ManagedToNativeValue(ScriptingObjectPtr managed, ScriptingClassPtr klass, GUIStyle& out);
 // Native value to managed object: `value` is copied into `managed`, or into a new object of
 // `klass` when `managed` is null. Returns the object to store in the field.
-ScriptingObjectPtr NativeToManagedValue(const AnimationCurve& value, ScriptingObjectPtr managed, ScriptingClassPtr klass);
+ScriptingObjectPtr NativeToManagedValue(const AnimationCurve& value, ScriptingObjectPtr managed,
+                                        ScriptingClassPtr klass);
 ScriptingObjectPtr NativeToManagedValue(const Gradient& value, ScriptingObjectPtr managed, ScriptingClassPtr klass);
 ScriptingObjectPtr NativeToManagedValue(const RectOffset& value, ScriptingObjectPtr managed, ScriptingClassPtr klass);
 ScriptingObjectPtr NativeToManagedValue(const GUIStyle& value, ScriptingObjectPtr managed, ScriptingClassPtr klass);

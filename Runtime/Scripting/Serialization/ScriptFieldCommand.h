@@ -25,13 +25,13 @@
 enum ScriptTransferKind : uint8_t
 {
     kScriptTransferNone = 0,
-    kScriptBinaryRead = 1,          // BinaryReadTransfer<false>
-    kScriptSwappedBinaryRead = 2,   // BinaryReadTransfer<true>
-    kScriptBinaryWrite = 3,         // BinaryWriteTransfer
-    kScriptTypeTreeRead = 5,        // TypeTreeReadTransfer
-    kScriptTypeTreeBuild = 6,       // TypeTreeBuildTransfer
-    kScriptRemapReferences = 7,     // ReferenceRemapTransfer (lists keep only what can reach a reference)
-    kScriptJsonWrite = 8,           // lists of the JSON module's extra builders
+    kScriptBinaryRead = 1,        // BinaryReadTransfer<false>
+    kScriptSwappedBinaryRead = 2, // BinaryReadTransfer<true>
+    kScriptBinaryWrite = 3,       // BinaryWriteTransfer
+    kScriptTypeTreeRead = 5,      // TypeTreeReadTransfer
+    kScriptTypeTreeBuild = 6,     // TypeTreeBuildTransfer
+    kScriptRemapReferences = 7,   // ReferenceRemapTransfer (lists keep only what can reach a reference)
+    kScriptJsonWrite = 8,         // lists of the JSON module's extra builders
     kScriptJsonRead = 9,
 };
 
@@ -69,25 +69,25 @@ struct ScriptFieldHandlerSet
 struct ScriptFieldDescriptor
 {
     ScriptingFieldPtr field = nullptr;
-    const char* fieldName = nullptr;     // the runtime's text, lives as long as the class
-    const char* typeName = nullptr;      // class name of the declared type, no namespace
+    const char* fieldName = nullptr; // the runtime's text, lives as long as the class
+    const char* typeName = nullptr;  // class name of the declared type, no namespace
     ScriptingClassPtr fieldClass = nullptr;
-    int32_t typeCode = 0;                // ECMA-335 element type code of the field's type
-    int32_t fieldOffset = 0;             // from the start of a boxed object, 16-byte header included
+    int32_t typeCode = 0;    // ECMA-335 element type code of the field's type
+    int32_t fieldOffset = 0; // from the start of a boxed object, 16-byte header included
 };
 
 // One command. Zero-filled before it is made; stored by value in its list.
 struct ScriptFieldCommand : ScriptFieldDescriptor
 {
     ScriptFieldHandler handler = nullptr;
-    TransferMetaFlags metaFlags = 0;     // 0x100 boolean, 0x2000000 character (field or element)
-    ScriptingClassPtr targetClass = nullptr;      // the field class; for arrays and lists the element class
+    TransferMetaFlags metaFlags = 0;         // 0x100 boolean, 0x2000000 character (field or element)
+    ScriptingClassPtr targetClass = nullptr; // the field class; for arrays and lists the element class
     int32_t targetTypeCode = 0;
-    const char* elementClassName = nullptr;       // array-of-class commands
-    ScriptFieldHandler elementHandler = nullptr;  // array commands: the whole-array leaf handler;
-                                                  // array-of-class commands: the kind's element runner
-    int32_t childCount = 0;                       // nested-class and array-of-class commands
-    ScriptingMethodPtr callbackMethod = nullptr;  // callback commands
+    const char* elementClassName = nullptr;      // array-of-class commands
+    ScriptFieldHandler elementHandler = nullptr; // array commands: the whole-array leaf handler;
+                                                 // array-of-class commands: the kind's element runner
+    int32_t childCount = 0;                      // nested-class and array-of-class commands
+    ScriptingMethodPtr callbackMethod = nullptr; // callback commands
     uint8_t beforeSerialize = 0;
     uint8_t afterDeserialize = 0;
 };
@@ -129,12 +129,15 @@ struct ScriptArrayRecord
 // What a handler receives besides its command.
 struct ScriptCommandRunState
 {
-    ScriptInstanceLocation location;            // the value holding the command's field
-    const ScriptFieldCommand* next = nullptr;   // cursor over the commands being run
+    ScriptInstanceLocation location;          // the value holding the command's field
+    const ScriptFieldCommand* next = nullptr; // cursor over the commands being run
     const ScriptFieldCommand* end = nullptr;
-    void* transfer = nullptr;                   // the transfer object of the list's kind
-    ScriptArrayRecord* array = nullptr;         // array handlers only
+    void* transfer = nullptr;           // the transfer object of the list's kind
+    ScriptArrayRecord* array = nullptr; // array handlers only
 
     template<class Transfer>
-    Transfer& GetTransfer() const { return *static_cast<Transfer*>(transfer); }
+    Transfer& GetTransfer() const
+    {
+        return *static_cast<Transfer*>(transfer);
+    }
 };

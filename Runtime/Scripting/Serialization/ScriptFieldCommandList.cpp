@@ -21,7 +21,7 @@
 
 namespace
 {
-typedef std::set<ScriptCommandListBuilder> BuilderSet;   // ordered by function address
+typedef std::set<ScriptCommandListBuilder> BuilderSet; // ordered by function address
 
 BuilderSet* s_Builders = nullptr;
 
@@ -45,9 +45,10 @@ void DestroyBuilderRegistry(void*)
 StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
 
 constexpr ScriptTransferKey kBuiltInKeys[] = {
-    {kScriptBinaryRead, 0}, {kScriptBinaryWrite, 0}, {kScriptTypeTreeBuild, 0}, {kScriptRemapReferences, 1}, {kScriptTypeTreeRead, 0},
+    {kScriptBinaryRead, 0},      {kScriptBinaryWrite, 0},  {kScriptTypeTreeBuild, 0},
+    {kScriptRemapReferences, 1}, {kScriptTypeTreeRead, 0},
 };
-}  // namespace
+} // namespace
 
 bool RegisterScriptCommandListBuilder(ScriptCommandListBuilder builder)
 {
@@ -150,7 +151,8 @@ const ScriptFieldCommandList* GetScriptCommandList(CodeScriptCache* scriptCache,
 namespace
 {
 template<class Transfer>
-void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingObjectPtr instance,
+             ScriptingClassPtr klass)
 {
     if constexpr (std::is_same_v<Transfer, TypeTreeReadTransfer>)
     {
@@ -166,8 +168,8 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
 // No class cache, or a kind no cache keeps: a list for this call only. Kept out of line so the
 // cached path builds no list at all.
 template<class Transfer>
-[[gnu::noinline]] void TransferWithTemporaryList(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                                 ScriptTransferKey key)
+[[gnu::noinline]] void TransferWithTemporaryList(Transfer& transfer, ScriptingObjectPtr instance,
+                                                 ScriptingClassPtr klass, ScriptTransferKey key)
 {
     ScriptFieldCommandList temporary;
     BuildScriptCommandList(klass, key, temporary);
@@ -175,8 +177,8 @@ template<class Transfer>
 }
 
 template<class Transfer>
-void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* scriptCache,
-                      ScriptTransferKey key)
+void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                      CodeScriptCache* scriptCache, ScriptTransferKey key)
 {
     if (instance == nullptr || klass == nullptr)
         return;
@@ -194,7 +196,7 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
     }
     RunList(transfer, *list, instance, klass);
 }
-}  // namespace
+} // namespace
 
 void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)

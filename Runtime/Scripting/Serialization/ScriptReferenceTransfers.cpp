@@ -45,7 +45,8 @@ void StoreFieldReference(const ScriptFieldCommand& command, const ScriptCommandR
     ScriptingObjectPtr* slot = FieldSlot(command, state);
     if (slot == nullptr)
         return;
-    ScriptingSlotStore(slot, ScriptReferenceFromInstanceID(reference.GetInstanceID(), command.fieldClass, transferFlags));
+    ScriptingSlotStore(slot,
+                       ScriptReferenceFromInstanceID(reference.GetInstanceID(), command.fieldClass, transferFlags));
 }
 
 int32_t RecordCount(const ScriptArrayRecord& record)
@@ -189,7 +190,7 @@ void RemapReferenceArray(const ScriptFieldCommand& command, ScriptCommandRunStat
     transfer.Transfer(references, command.fieldName, command.metaFlags);
     StoreReferences(references, command.targetClass, transfer.GetFlags(), *state.array);
 }
-}  // namespace
+} // namespace
 
 ScriptFieldHandlerSet GetScriptReferenceHandlers(ScriptTransferKind kind)
 {

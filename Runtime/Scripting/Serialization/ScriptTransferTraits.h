@@ -14,7 +14,8 @@ class ReferenceRemapTransfer;
 template<class Transfer>
 constexpr bool kIsWrite = std::is_same_v<Transfer, BinaryWriteTransfer>;
 template<class Transfer>
-constexpr bool kIsBinaryRead = std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
+constexpr bool kIsBinaryRead =
+    std::is_same_v<Transfer, BinaryReadTransfer<false>> || std::is_same_v<Transfer, BinaryReadTransfer<true>>;
 template<class Transfer>
 constexpr bool kIsBuild = std::is_same_v<Transfer, TypeTreeBuildTransfer>;
 template<class Transfer>

@@ -57,7 +57,7 @@ struct ScriptZeroedArray : dynamic_array<T>
 {
     ScriptZeroedArray() : dynamic_array<T>(kMemTempAlloc) {}
 };
-}  // namespace
+} // namespace
 template<class T>
 struct SerializeContainerTraits<ScriptZeroedArray<T>>
 {
@@ -136,7 +136,8 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
     else
     {
         Transfer& transfer = state.GetTransfer<Transfer>();
-        ScriptingStringPtr* slot = static_cast<ScriptingStringPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+        ScriptingStringPtr* slot =
+            static_cast<ScriptingStringPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
         if constexpr (kIsWrite<Transfer>)
         {
             // ASCII text (the usual) is its own UTF-8: narrowed on the stack and written as the
@@ -195,7 +196,7 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
             transfer.Transfer(text, command.fieldName, command.metaFlags);
             if constexpr (kIsTreeRead<Transfer>)
                 if (!transfer.DidReadLastProperty())
-                    return;   // not stored: the field keeps its string
+                    return; // not stored: the field keeps its string
             // A new string every time: the old one may be shared with other fields.
             if (slot != nullptr)
                 ScriptingSlotStore(slot, ScriptingStringNewLength(text.data(), text.size()));
@@ -263,7 +264,8 @@ void TransferValueArray(const ScriptFieldCommand& command, ScriptCommandRunState
             if constexpr (kAlign != kNoAlignment)
                 transfer.Align();
         }
-        else if constexpr (std::is_same_v<Transfer, BinaryReadTransfer<false>> && SerializeTraits<T>::AllowTransferOptimization())
+        else if constexpr (std::is_same_v<Transfer, BinaryReadTransfer<false>> &&
+                           SerializeTraits<T>::AllowTransferOptimization())
         {
             // Stored exactly as laid out in memory: straight into the managed elements (a refused
             // count reads as 0; data past the end reads as zeros).
@@ -283,7 +285,7 @@ void TransferValueArray(const ScriptFieldCommand& command, ScriptCommandRunState
                 transfer.Align();
             if constexpr (kIsTreeRead<Transfer>)
                 if (!transfer.DidReadLastProperty())
-                    return;   // no stored array: the field keeps its value
+                    return; // no stored array: the field keeps its value
             const int32_t count = static_cast<int32_t>(values.size());
             if (!ResizeRecord(record, command.targetClass, sizeof(T), count))
                 return;
@@ -322,12 +324,13 @@ void TransferStringArray(const ScriptFieldCommand& command, ScriptCommandRunStat
             transfer.Transfer(texts, command.fieldName, command.metaFlags);
             if constexpr (kIsTreeRead<Transfer>)
                 if (!transfer.DidReadLastProperty())
-                    return;   // the field keeps its array
+                    return; // the field keeps its array
             const int32_t count = static_cast<int32_t>(texts.size());
             if (!ResizeRecord(record, command.targetClass, sizeof(ScriptingStringPtr), count))
                 return;
             for (int32_t i = 0; i < count; ++i)
-                ScriptingArrayStoreReference(record.array, i, ScriptingStringNewLength(texts[i].data(), texts[i].size()));
+                ScriptingArrayStoreReference(record.array, i,
+                                             ScriptingStringNewLength(texts[i].data(), texts[i].size()));
         }
     }
 }
@@ -346,9 +349,9 @@ ScriptFieldHandlerSet PrimitiveHandlersFor(int32_t typeCode)
 {
     switch (typeCode)
     {
-        case 2:   // boolean, stored as a byte
+        case 2: // boolean, stored as a byte
         case 5: return ValueHandlers<Transfer, uint8_t, 0, true, kAlignArrayAndVector>();
-        case 3:   // character, stored as its UTF-16 unit
+        case 3: // character, stored as its UTF-16 unit
         case 7: return ValueHandlers<Transfer, uint16_t, 0, true, kAlignAfterVector>();
         case 4: return ValueHandlers<Transfer, int8_t, 0, true, kAlignAfterVector>();
         case 6: return ValueHandlers<Transfer, int16_t, 0, true, kAlignAfterVector>();
@@ -411,7 +414,7 @@ struct PickValueType
 static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Rectf) == 16 &&
               sizeof(Quaternionf) == 16 && sizeof(Matrix4x4f) == 64 && sizeof(ScriptAABB) == 24 &&
               sizeof(ScriptColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 && sizeof(BitField) == 4);
-}  // namespace
+} // namespace
 
 ScriptFieldHandlerSet GetScriptPrimitiveHandlers(ScriptTransferKind kind, int32_t typeCode)
 {

@@ -44,7 +44,7 @@ bool CallProbe::ExplodeBool()
     Explode();
     return true;
 }
-}  // namespace BridgeTest
+} // namespace BridgeTest
 
 SCRIPT_REFLECT(BridgeTest::CallProbe, "BridgeTest", SCRIPT_FIELD(b), SCRIPT_FIELD(i), SCRIPT_FIELD(f), SCRIPT_FIELD(s1),
                SCRIPT_FIELD(s2), SCRIPT_FIELD(o), SCRIPT_FIELD(v), SCRIPT_FIELD(p), SCRIPT_FIELD(h), SCRIPT_FIELD(l),

@@ -44,13 +44,17 @@ public:
 
     void Take12(bool b, int32_t i, float f, Ref<String> s1, Ref<String> s2, Ref<System::Object> o,
                 QuellinEngine::Vector3 v, Ref<System::Object> p, Heading h, int64_t l, void* ip, Ref<String>& out);
-    void Explode();   // InvalidOperationException "boom"
+    void Explode(); // InvalidOperationException "boom"
     bool IsReady() { return state > 0; }
     int32_t Count() { return state; }
     bool ExplodeBool();
     void Nothing() {}
     int32_t Sum3(int32_t a, int32_t b, int32_t c) { return a + b + c; }
-    int32_t Keep1(int32_t a) { state = a; return a; }
+    int32_t Keep1(int32_t a)
+    {
+        state = a;
+        return a;
+    }
     static int32_t Twice(int32_t a) { return 2 * a; }
     // Calls the native hook from inside a script frame.
     void RunNative();
@@ -92,4 +96,4 @@ class Component : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(Component, QuellinEngine::CodeBehaviour);
 };
-}  // namespace BridgeTest
+} // namespace BridgeTest

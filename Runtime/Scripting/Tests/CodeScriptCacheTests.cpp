@@ -78,7 +78,7 @@ public:
 
     int32_t componentID, behaviourID, countID, dataID, hiddenID;
 };
-}  // namespace
+} // namespace
 
 TEST(CodeScriptCache, ScriptTypeAndItsExplanationForEachKindOfClass)
 {
@@ -135,7 +135,7 @@ TEST(CodeScriptCache, CallbackSlotsTakeTheMostDerivedMethodAndCoroutinesWhereAll
         const char* label;
         const CodeScriptCache* cache;
         int32_t slot;
-        ScriptingClassPtr declaredBy;   // null: the slot stays empty
+        ScriptingClassPtr declaredBy; // null: the slot stays empty
         bool coroutine;
     };
     const Case cases[] = {
@@ -163,7 +163,8 @@ TEST(CodeScriptCache, CallbackSlotsTakeTheMostDerivedMethodAndCoroutinesWhereAll
             EXPECT_EQ(MethodName(entry), GetScriptingCallbackMethodName(c.slot)) << c.label;
         EXPECT_EQ((entry.flag & ScriptMethodEntry::kReturnsEnumerator) != 0, c.coroutine) << c.label;
     }
-    EXPECT_EQ(sailor->GetMethods().size(), size_t(CodeScriptCache::kFirstMessageSlot) + GetMessageHandler().GetMessageCount());
+    EXPECT_EQ(sailor->GetMethods().size(),
+              size_t(CodeScriptCache::kFirstMessageSlot) + GetMessageHandler().GetMessageCount());
     EXPECT_TRUE(sailor->GetMethod(-1).IsEmpty());
     EXPECT_TRUE(sailor->GetMethod(100000).IsEmpty());
     EXPECT_TRUE(log.lines.empty()) << log.lines[0].message;
@@ -175,11 +176,13 @@ TEST(CodeScriptCache, CallbacksThatBreakTheirRulesAreDroppedWithOneScriptError)
     {
         ScriptingClassPtr klass;
         int32_t slot;
-        const char* error;   // null: kept, nothing logged
+        const char* error; // null: kept, nothing logged
     };
     const Case cases[] = {
-        {CacheTest::CoroutineUpdate::Class(), kSlotUpdate, "Script error (CoroutineUpdate): Update() can not be a coroutine."},
-        {CacheTest::ParameterUpdate::Class(), kSlotUpdate, "Script error (ParameterUpdate): Update() can not take parameters."},
+        {CacheTest::CoroutineUpdate::Class(), kSlotUpdate,
+         "Script error (CoroutineUpdate): Update() can not be a coroutine."},
+        {CacheTest::ParameterUpdate::Class(), kSlotUpdate,
+         "Script error (ParameterUpdate): Update() can not take parameters."},
         {CacheTest::HalfRenderImage::Class(), kSlotOnRenderImage,
          "Script error (HalfRenderImage): OnRenderImage.\nThe function must have exactly 2 parameters.\n"
          "The function will be ignored."},
@@ -229,8 +232,9 @@ TEST(CodeScriptCache, InstalledCheckerDecidesItsSlot)
         CacheHolder narrow = BuildFor(CacheTest::NarrowStateEnter::Class());
         EXPECT_TRUE(narrow->GetMethod(kSlotOnStateEnter).IsEmpty());
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].message, "Script error(NarrowStateEnter): OnStateEnter.\nThe function parameters have to "
-                                        "be of type: Deckhand and Int32.\nThe function will be ignored.");
+        EXPECT_EQ(log.lines[0].message,
+                  "Script error(NarrowStateEnter): OnStateEnter.\nThe function parameters have to "
+                  "be of type: Deckhand and Int32.\nThe function will be ignored.");
     }
     SetScriptingCallbackMethod(kSlotOnStateEnter, nullptr, nullptr);
     EXPECT_EQ(GetScriptingCallbackMethodName(kSlotOnStateEnter), nullptr);
@@ -248,13 +252,14 @@ TEST(CodeScriptCache, EngineMessagesWithWrongParametersAreRejected)
     {
         ScriptingClassPtr klass;
         int32_t messageID;
-        const char* error;   // null: accepted
+        const char* error; // null: accepted
     };
     const Case cases[] = {
         {CacheTest::Sailor::Class(), pause, nullptr},
         {CacheTest::ObjectPause::Class(), pause, nullptr},
         {CacheTest::WrongPause::Class(), pause,
-         "Script error: OnApplicationPause\nThis message parameter has to be of type: bool\nThe message will be ignored."},
+         "Script error: OnApplicationPause\nThis message parameter has to be of type: bool\nThe message will be "
+         "ignored."},
         {CacheTest::QuitWithArgument::Class(), quit,
          "Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored."},
         {CacheTest::FocusTwice::Class(), focus,
@@ -285,23 +290,23 @@ TEST(CodeScriptCache, MessageParameterMatchesByNamedClassNativeClassOrManagedDat
     {
         ScriptingClassPtr klass;
         int32_t messageID;
-        const char* rejectedFor;   // the type name of the rejection; null: accepted
+        const char* rejectedFor; // the type name of the rejection; null: accepted
     };
     const Case cases[] = {
-        {CacheTest::ComponentProbe::Class(), messages.componentID, nullptr},      // the class the message names
-        {CacheTest::ComponentProbe::Class(), messages.behaviourID, nullptr},      // Behaviour derives from Component
-        {CacheTest::ObjectProbe::Class(), messages.componentID, nullptr},         // Component derives from Object
+        {CacheTest::ComponentProbe::Class(), messages.componentID, nullptr}, // the class the message names
+        {CacheTest::ComponentProbe::Class(), messages.behaviourID, nullptr}, // Behaviour derives from Component
+        {CacheTest::ObjectProbe::Class(), messages.componentID, nullptr},    // Component derives from Object
         {CacheTest::BehaviourProbe::Class(), messages.behaviourID, nullptr},
-        {CacheTest::BehaviourProbe::Class(), messages.componentID, "Component"},  // not every Component is a Behaviour
+        {CacheTest::BehaviourProbe::Class(), messages.componentID, "Component"}, // not every Component is a Behaviour
         {CacheTest::StringProbe::Class(), messages.componentID, "Component"},
-        {CacheTest::ComponentProbe::Class(), messages.countID, nullptr},          // int is System.Int32
+        {CacheTest::ComponentProbe::Class(), messages.countID, nullptr}, // int is System.Int32
         {CacheTest::BehaviourProbe::Class(), messages.countID, "int"},
-        {CacheTest::ObjectProbe::Class(), messages.dataID, nullptr},              // managed data: any class
+        {CacheTest::ObjectProbe::Class(), messages.dataID, nullptr}, // managed data: any class
     };
     for (const Case& c : cases)
     {
-        const std::string label = std::string(ScriptingClassGetName(c.klass)) + " " +
-                                  GetMessageHandler().GetMessageName(c.messageID);
+        const std::string label =
+            std::string(ScriptingClassGetName(c.klass)) + " " + GetMessageHandler().GetMessageName(c.messageID);
         LogRecorder log;
         CacheHolder cache = BuildFor(c.klass);
         if (c.rejectedFor == nullptr)
@@ -323,10 +328,11 @@ TEST(CodeScriptCache, OnLevelWasLoadedIsKeptWithADeprecationWarning)
     CacheHolder cache = BuildFor(CacheTest::LegacyListener::Class());
     EXPECT_EQ(MethodClass(cache->GetMessageMethod(kOnLevelWasLoaded.messageID)), CacheTest::LegacyListener::Class());
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].message,
-              "OnLevelWasLoaded was found on LegacyListener\nThis message has been deprecated and will be removed in a "
-              "later version of Quellin.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications after "
-              "scene loading has completed");
+    EXPECT_EQ(
+        log.lines[0].message,
+        "OnLevelWasLoaded was found on LegacyListener\nThis message has been deprecated and will be removed in a "
+        "later version of Quellin.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications after "
+        "scene loading has completed");
     EXPECT_EQ(log.lines[0].type, kLogTypeWarning);
 }
 
@@ -342,8 +348,8 @@ TEST(CodeScriptCache, ExecutionOrderAnimatorFlagsAndRemoteCallHook)
     };
     const Case cases[] = {
         {CacheTest::Sailor::Class(), 0, 0, false, false},
-        {CacheTest::Ordered::Class(), 0, -7, false, false},   // [DefaultExecutionOrder(-7)]
-        {CacheTest::Ordered::Class(), 5, 5, false, false},    // the script's order wins
+        {CacheTest::Ordered::Class(), 0, -7, false, false}, // [DefaultExecutionOrder(-7)]
+        {CacheTest::Ordered::Class(), 5, 5, false, false},  // the script's order wins
         {BridgeTest::Turret::Class(), 0, 42, false, false},
         {CacheTest::WideStateEnter::Class(), 0, 0, true, false},
         {CacheTest::SharedState::Class(), 0, 0, true, true},
@@ -386,7 +392,7 @@ TEST(CodeScriptCache, OneCachePerClassSharedUntilTheLastReferenceGoes)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(second->GetScriptCache(), cache);
     EXPECT_EQ(manager.FindScriptCache(klass), cache);
-    EXPECT_EQ(cache->GetRefCount(), 3);   // two scripts and the manager
+    EXPECT_EQ(cache->GetRefCount(), 3); // two scripts and the manager
     EXPECT_EQ(GetCodeScriptClassOfObject(first), klass);
 
     // A publication is kept; a second one is refused.
@@ -434,12 +440,12 @@ TEST(CodeScriptCache, RetainRegistersACacheTheManagerDoesNotHold)
     const ScriptingClassPtr klass = CacheTest::Lookout::Class();
     CodeScriptCache* cache = CodeScriptCache::Build(klass, nullptr, 0);
     EXPECT_EQ(manager.FindScriptCache(klass), nullptr);
-    cache->Retain();   // the caller's second reference, and the manager's own
+    cache->Retain(); // the caller's second reference, and the manager's own
     EXPECT_EQ(manager.FindScriptCache(klass), cache);
     EXPECT_EQ(cache->GetRefCount(), 3);
     cache->Release();
     EXPECT_EQ(manager.FindScriptCache(klass), cache);
-    cache->Release();   // only the manager's reference was left
+    cache->Release(); // only the manager's reference was left
     EXPECT_EQ(manager.FindScriptCache(klass), nullptr);
 }
 

@@ -89,7 +89,7 @@ struct ScriptVersion1
         TRANSFER(m_AssemblyIdentifier);
     }
 };
-}  // namespace
+} // namespace
 
 TEST(CodeScript, RoundTripsThroughASerializedFile)
 {
@@ -154,14 +154,13 @@ TEST(CodeScript, StoredLayoutAfterTheName)
     script->VirtualRedirectTransfer(transfer);
     transfer.CompleteWriting();
     const uint8_t expected[] = {
-        0, 0, 0, 0,                                                // "m_Name": empty
-        0xFE, 0xFF, 0xFF, 0xFF,                                    // "m_ExecutionOrder": -2
-        0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,            // "m_PropertiesHash", bytes[0] first
-        0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-        3, 0, 0, 0, 'A', 'b', 'c', 0,                              // "m_ClassName", padded to 4
-        0, 0, 0, 0,                                                // "m_Namespace"
-        5, 0, 0, 0, 'Q', '.', 'd', 'l', 'l', 0, 0, 0,              // "m_AssemblyName"
-        1,                                                         // "m_IsEditorScript"
+        0,    0,    0,    0,                            // "m_Name": empty
+        0xFE, 0xFF, 0xFF, 0xFF,                         // "m_ExecutionOrder": -2
+        0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, // "m_PropertiesHash", bytes[0] first
+        0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 3,   0, 0, 0, 'A', 'b', 'c', 0, // "m_ClassName", padded to 4
+        0,    0,    0,    0,                                                            // "m_Namespace"
+        5,    0,    0,    0,    'Q',  '.',  'd',  'l',  'l', 0, 0, 0,                   // "m_AssemblyName"
+        1,                                                                              // "m_IsEditorScript"
     };
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(std::begin(expected), std::end(expected)));
 
@@ -210,7 +209,7 @@ TEST(CodeScript, VersionOneAssemblyIdentifiersAreConverted)
         {1, "Quellin Engine Special", "QuellinEngine.dll", "QuellinEngine"},
         {1, "Quellin Editor Special", "QuellinEditor.dll", "QuellinEditor"},
         {1, "Fleet", "Assembly - Fleet.dll", "Stored"},
-        {2, "Quellin Engine Special", "", "Stored"},   // only data of version 1 or older name it so
+        {2, "Quellin Engine Special", "", "Stored"}, // only data of version 1 or older name it so
     };
     for (const Case& c : cases)
     {
@@ -264,7 +263,7 @@ TEST(CodeScript, BindsItsClassOnCreationAndAfterRead)
 
     script->Init(EngineString("source"), "Sailor", "CacheTest", kTestAssembly, false);
     EXPECT_STREQ(script->GetScript().c_str(), "source");
-    EXPECT_STREQ(script->GetScriptClassName().c_str(), "Sailor");   // what a text asset answers too
+    EXPECT_STREQ(script->GetScriptClassName().c_str(), "Sailor"); // what a text asset answers too
     EXPECT_STREQ(static_cast<TextAsset*>(script)->GetScriptClassName().c_str(), "Sailor");
     EXPECT_STREQ(script->GetFullName().c_str(), "CacheTest.Sailor");
     EXPECT_EQ(TestCodeManager().GetScripts().count(PPtr<CodeScript>(script)), 1u);
@@ -311,7 +310,8 @@ TEST(CodeScript, SearchesOverScriptListsSkipWhatDoesNotResolve)
 {
     CodeScript* ledger = CreateCodeScriptForClass(CacheTest::Ledger::Class());
     CodeScript* sailor = CreateCodeScriptForClass(CacheTest::Sailor::Class());
-    TextAsset* text = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    TextAsset* text =
+        static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
     const int32_t ids[] = {0, -999998, text->GetInstanceID(), ledger->GetInstanceID(), sailor->GetInstanceID()};
 
     EXPECT_EQ(FindObjectWithScriptClass(ids, 5, CacheTest::Sailor::Class()), sailor);

@@ -31,7 +31,7 @@ TEST(CommonScriptingClasses, RecordHolds79ClassesAnd50MethodsFoundOnce)
     EXPECT_NE(record.stackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
     EXPECT_NE(record.formerlySerializedAsAttribute, nullptr);
     EXPECT_NE(record.vector3, nullptr);
-    EXPECT_EQ(record.camera, nullptr);   // optional and not part of this script API yet
+    EXPECT_EQ(record.camera, nullptr); // optional and not part of this script API yet
 }
 
 TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
@@ -39,7 +39,8 @@ TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
     // A build whose assemblies lack the engine's: the builders run again against it.
     ManagerContext& table = GetManagerTable();
     Object* previous = table.managers[ManagerContext::kCodeManager];
-    auto* bare = static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* bare =
+        static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     bare->SetAssemblyNames({kTestAssembly});
     bare->LoadAssemblies();
     SetManagerPtrInContext(ManagerContext::kCodeManager, bare);
@@ -49,7 +50,7 @@ TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
         EXPECT_EQ(GetCommonScriptingClasses().component, nullptr);
         EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.Component"), 1u);
         EXPECT_EQ(log.Count("QuellinEngine.Camera\n"), 0u);
-        EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.Camera"), 0u);   // optional
+        EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.Camera"), 0u); // optional
         EXPECT_EQ(log.Count("Unable to find method FireOnPreCull in [QuellinEngine.dll]QuellinEngine.Camera"), 1u);
 
         size_t count = 0;
@@ -57,10 +58,10 @@ TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
         size_t required = 0;
         for (size_t i = 0; i < count; ++i)
             required += entries[i].kind == kRequired;
-        EXPECT_EQ(log.lines.size(), required);   // one line per missing required entry, none else
+        EXPECT_EQ(log.lines.size(), required); // one line per missing required entry, none else
     }
     SetManagerPtrInContext(ManagerContext::kCodeManager, previous);
-    Object::Destroy(bare);   // a scripting manager's destruction clears the stack-trace provider
+    Object::Destroy(bare); // a scripting manager's destruction clears the stack-trace provider
     SetStackTraceProvider(&LogEntryStackTraceHandler);
     InvokeScriptingCacheCallbacks();
     EXPECT_EQ(GetCommonScriptingClasses().component, QuellinEngine::Component::Class());

@@ -100,7 +100,10 @@ struct OwnerKind
 };
 
 const OwnerKind kOwnerKinds[] = {
-    {"AnimationCurve", [] { return Ref<System::Object>(QE::AnimationCurve::New(Keys({{0, 1, 0, 0}, {1, 2, 0, 0}}))); },
+    {"AnimationCurve",
+     [] {
+         return Ref<System::Object>(QE::AnimationCurve::New(Keys({{0, 1, 0, 0}, {1, 2, 0, 0}})));
+     },
      "m_Ptr"},
     {"Gradient", [] { return Ref<System::Object>(QE::Gradient::New()); }, "m_Ptr"},
     {"RectOffset", [] { return Ref<System::Object>(QE::RectOffset::New(1, 2, 3, 4)); }, "m_Ptr"},
@@ -129,7 +132,7 @@ __attribute__((noinline)) void MakeAndDropOwners(const OwnerKind& kind, int coun
     for (int i = 0; i < count; ++i)
         kind.make();
 }
-}  // namespace
+} // namespace
 
 // ---- Every stub of these classes has its native side ------------------------------------------
 
@@ -139,14 +142,14 @@ std::vector<std::string> s_Unresolved;
 
 void RecordUnresolved(const scriptrt::InternalCallStub& stub)
 {
-    static const char* const kPrefixes[] = {"QuellinEngine.AnimationCurve::", "QuellinEngine.Gradient::",
-                                            "QuellinEngine.RectOffset::", "QuellinEngine.GUIStyle::",
-                                            "QuellinEngine.GUIStyleState::"};
+    static const char* const kPrefixes[] = {
+        "QuellinEngine.AnimationCurve::", "QuellinEngine.Gradient::", "QuellinEngine.RectOffset::",
+        "QuellinEngine.GUIStyle::", "QuellinEngine.GUIStyleState::"};
     for (const char* prefix : kPrefixes)
         if (std::strncmp(stub.text, prefix, std::strlen(prefix)) == 0)
             s_Unresolved.push_back(stub.text);
 }
-}  // namespace
+} // namespace
 
 TEST(CurveAndStyleBindings, EveryStubResolvesWithAMatchingSignature)
 {
@@ -209,7 +212,7 @@ TEST(CurveAndStyleBindings, TheFinaliserFreesTheRecord)
         DrainFinalizers();
         const int64_t before = LiveNativeBlocks();
         Ref<System::Object> object = kind.make();
-        object->Finalize();   // what the collector's finaliser pump calls
+        object->Finalize(); // what the collector's finaliser pump calls
         EXPECT_EQ(NativeRecord<void>(object.get(), kind.field), nullptr);
         EXPECT_EQ(LiveNativeBlocks(), before);
     }
@@ -277,7 +280,10 @@ TEST(CurveAndStyleBindings, CallsWithoutANativeRecordRaiseGetRef)
              QE::GUIStyle::INTERNAL_CALL_GetStyleStatePtr(nullptr, 0, p);
          }},
         {"GUIStyle.border= an offset without record", [&] { QE::GUIStyle::New()->set_border(offset); }},
-        {"GUIStyleState.textColor=", [&] { state->set_textColor(QE::Color{1, 1, 1, 1}); }},
+        {"GUIStyleState.textColor=",
+         [&] {
+             state->set_textColor(QE::Color{1, 1, 1, 1});
+         }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RaisedMessage<System::NullReferenceException>(c.run), "GetRef") << c.call;
@@ -289,7 +295,7 @@ TEST(CurveAndStyleBindings, AFailedStyleCopyLeaksNothing)
     InvokeByName(source.get(), "Cleanup");
     DrainFinalizers();
     const int64_t before = LiveNativeBlocks();
-    Ref<QE::GUIStyle> copy = scriptrt::New<QE::GUIStyle>();   // allocated, not yet constructed
+    Ref<QE::GUIStyle> copy = scriptrt::New<QE::GUIStyle>(); // allocated, not yet constructed
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { copy->ctor(source); }), "GetRef");
     EXPECT_EQ(NativeRecord<GUIStyle>(copy.get(), "nativeStyle"), nullptr);
     EXPECT_EQ(LiveNativeBlocks(), before);
@@ -367,8 +373,7 @@ TEST(CurveAndStyleBindings, CurveKeyIndexOutsideTheKeysRaisesGetKey)
 {
     Ref<QE::AnimationCurve> curve = QE::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.0f, 1.0f);
     for (int32_t index : {-1, 2, 1000})
-        EXPECT_EQ(RaisedMessage<System::IndexOutOfRangeException>([&] { curve->get_Item(index); }), "GetKey")
-            << index;
+        EXPECT_EQ(RaisedMessage<System::IndexOutOfRangeException>([&] { curve->get_Item(index); }), "GetKey") << index;
     EXPECT_EQ(curve->get_Item(1).m_Value, 1.0f);
 }
 
@@ -467,12 +472,20 @@ TEST(CurveAndStyleBindings, StylePropertiesCrossInBothDirections)
          [&] { native.m_FixedWidth = 3.0f; }, [&] { return style->get_fixedWidth() == 3.0f; }},
         {"fixedHeight", [&] { style->set_fixedHeight(7.0f); }, [&] { return native.m_FixedHeight == 7.0f; },
          [&] { native.m_FixedHeight = 0.5f; }, [&] { return style->get_fixedHeight() == 0.5f; }},
-        {"contentOffset", [&] { style->set_contentOffset(QE::Vector2{1.5f, -2.0f}); },
+        {"contentOffset",
+         [&] {
+             style->set_contentOffset(QE::Vector2{1.5f, -2.0f});
+         },
          [&] { return native.m_ContentOffset.x == 1.5f && native.m_ContentOffset.y == -2.0f; },
          [&] { native.m_ContentOffset = Vector2f(4.0f, 5.0f); },
          [&] { return style->get_contentOffset().x == 4.0f && style->get_contentOffset().y == 5.0f; }},
-        {"clipOffset", [&] { style->set_clipOffset(QE::Vector2{6.0f, 7.0f}); },
-         [&] { return native.m_ClipOffset.x == 6.0f && native.m_ClipOffset.y == 7.0f && native.m_ContentOffset.x == 4.0f; },
+        {"clipOffset",
+         [&] {
+             style->set_clipOffset(QE::Vector2{6.0f, 7.0f});
+         },
+         [&] {
+             return native.m_ClipOffset.x == 6.0f && native.m_ClipOffset.y == 7.0f && native.m_ContentOffset.x == 4.0f;
+         },
          [&] { native.m_ClipOffset = Vector2f(8.0f, 9.0f); },
          [&] { return style->get_Internal_clipOffset().y == 9.0f && style->get_clipOffset().x == 8.0f; }},
     };
@@ -597,6 +610,6 @@ TEST(CurveAndStyleBindings, ViewsNeverFreeTheStyleRecord)
     offset->Finalize();
     EXPECT_EQ(LiveNativeBlocks(), before);
     EXPECT_EQ(NativeRecord<GUIStyleState>(state.get(), "nativeState"), &native->GetState(GUIStyle::kFocused));
-    offset->set_left(5);   // the record is still the style's and alive
+    offset->set_left(5); // the record is still the style's and alive
     EXPECT_EQ(native->GetOffset(GUIStyle::kPadding).m_Left, 5);
 }

@@ -17,7 +17,8 @@
 
 namespace
 {
-template<class T> T* Make()
+template<class T>
+T* Make()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
@@ -49,7 +50,7 @@ int32_t CountCall(int32_t value)
     ++s_Calls;
     return value * 2;
 }
-}  // namespace
+} // namespace
 
 TEST(InternalCallConventions, TheObjectGetterRaisesForNullUnboundAndDestroyedObjects)
 {
@@ -157,10 +158,10 @@ TEST(InternalCallConventions, StubsResolveByFullTextThenByTheTextBeforeTheParent
         bool resolves;
     };
     const Case cases[] = {
-        {"ConventionTest.Counter::Double(System.Int32)", true},   // through the part before "("
+        {"ConventionTest.Counter::Double(System.Int32)", true}, // through the part before "("
         {"ConventionTest.Counter::Double", true},
-        {"ConventionTest.Counter::Twice(System.Int32)", true},    // the whole text
-        {"ConventionTest.Counter::Twice(System.Int64)", false},   // "Twice" alone was never registered
+        {"ConventionTest.Counter::Twice(System.Int32)", true},  // the whole text
+        {"ConventionTest.Counter::Twice(System.Int64)", false}, // "Twice" alone was never registered
         {"ConventionTest.Counter::Triple(System.Int32)", false},
         {"ConventionTest.Counter::Missing", false},
     };
@@ -168,7 +169,8 @@ TEST(InternalCallConventions, StubsResolveByFullTextThenByTheTextBeforeTheParent
     {
         SCOPED_TRACE(c.text);
         const int32_t before = s_Calls;
-        const std::string raised = Raised([&] { EXPECT_EQ(scriptrt::ResolveInternalCall<int32_t(int32_t)>(c.text)(21), 42); });
+        const std::string raised =
+            Raised([&] { EXPECT_EQ(scriptrt::ResolveInternalCall<int32_t(int32_t)>(c.text)(21), 42); });
         if (c.resolves)
         {
             EXPECT_EQ(raised, "");

@@ -38,18 +38,20 @@ GUIStyle SampleStyle()
     style.m_StretchHeight = true;
     return style;
 }
-}  // namespace
+} // namespace
 
 TEST(JsonSerializeTraits, GUIStyle_MembersInStoredOrderWithInstanceIDReferences)
 {
     GUIStyle style = SampleStyle();
-    const std::string state = "{\"m_Background\":{\"instanceID\":0},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}";
-    const std::string hover = "{\"m_Background\":{\"instanceID\":42},\"m_TextColor\":{\"r\":1.0,\"g\":0.5,\"b\":0.25,\"a\":1.0}}";
+    const std::string state =
+        "{\"m_Background\":{\"instanceID\":0},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}";
+    const std::string hover =
+        "{\"m_Background\":{\"instanceID\":42},\"m_TextColor\":{\"r\":1.0,\"g\":0.5,\"b\":0.25,\"a\":1.0}}";
     const std::string zero = "{\"m_Left\":0,\"m_Right\":0,\"m_Top\":0,\"m_Bottom\":0}";
     const std::string expected =
         "{\"m_Name\":\"label\",\"m_Normal\":" + state + ",\"m_Hover\":" + hover + ",\"m_Active\":" + state +
-        ",\"m_Focused\":" + state + ",\"m_OnNormal\":" + state + ",\"m_OnHover\":" + state + ",\"m_OnActive\":" + state +
-        ",\"m_OnFocused\":" + state + ",\"m_Border\":" + zero + ",\"m_Margin\":" + zero +
+        ",\"m_Focused\":" + state + ",\"m_OnNormal\":" + state + ",\"m_OnHover\":" + state +
+        ",\"m_OnActive\":" + state + ",\"m_OnFocused\":" + state + ",\"m_Border\":" + zero + ",\"m_Margin\":" + zero +
         ",\"m_Padding\":{\"m_Left\":4,\"m_Right\":4,\"m_Top\":2,\"m_Bottom\":-2},\"m_Overflow\":" + zero +
         ",\"m_Font\":{\"instanceID\":7},\"m_FontSize\":18,\"m_FontStyle\":1,\"m_Alignment\":4,\"m_WordWrap\":true,"
         "\"m_RichText\":true,\"m_TextClipping\":1,\"m_ImagePosition\":2,\"m_ContentOffset\":{\"x\":1.5,\"y\":-1.0},"
@@ -61,20 +63,20 @@ TEST(JsonSerializeTraits, GUIStyle_RoundTripAndReferenceRules)
 {
     GUIStyle written = SampleStyle();
     GUIStyle read = ReadJsonMember(MemberText(written), GUIStyle());
-    written.m_ClipOffset = Vector2f(0.0f, 0.0f);   // not part of the form
+    written.m_ClipOffset = Vector2f(0.0f, 0.0f); // not part of the form
     EXPECT_TRUE(read == written);
 
     struct Case
     {
         const char* text;
         int32_t font;
-        int32_t background;   // of the normal state
+        int32_t background; // of the normal state
         const char* name;
     };
     const Case cases[] = {
-        {"{}", 7, 3, "kept"},                                                         // missing: kept
-        {"{\"m_Font\":{},\"m_Normal\":{\"m_Background\":{}}}", 0, 0, "kept"},        // present without id: cleared
-        {"{\"m_Font\":{\"instanceID\":9},\"m_Name\":12}", 9, 3, "12"},               // any kind is text for the name
+        {"{}", 7, 3, "kept"},                                                 // missing: kept
+        {"{\"m_Font\":{},\"m_Normal\":{\"m_Background\":{}}}", 0, 0, "kept"}, // present without id: cleared
+        {"{\"m_Font\":{\"instanceID\":9},\"m_Name\":12}", 9, 3, "12"},        // any kind is text for the name
         {"{\"m_Name\":null,\"m_Normal\":{\"m_TextColor\":{\"r\":1}}}", 7, 3, ""},
     };
     for (const Case& c : cases)

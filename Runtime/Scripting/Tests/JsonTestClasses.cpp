@@ -57,7 +57,7 @@ void Grumpy::ctor()
     value = 7;
     scriptrt::RaiseException("System", "InvalidOperationException", "grumpy");
 }
-}  // namespace JsonTest
+} // namespace JsonTest
 
 SCRIPT_REFLECT(JsonTest::Inner, "JsonTest", SCRIPT_FIELD(ratio), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(JsonTest::Example, "JsonTest", SCRIPT_FIELD(count), SCRIPT_FIELD(speed), SCRIPT_FIELD(title),
@@ -71,11 +71,12 @@ SCRIPT_REFLECT(JsonTest::Manifest, "JsonTest", SCRIPT_FIELD(number), SCRIPT_FIEL
                SCRIPT_FIELD(position), SCRIPT_FIELD(heading2), SCRIPT_FIELD(tint), SCRIPT_FIELD(area),
                SCRIPT_FIELD(rotation), SCRIPT_FIELD(transform), SCRIPT_FIELD(bounds), SCRIPT_FIELD(color),
                SCRIPT_FIELD(badge), SCRIPT_FIELD(layers), SCRIPT_FIELD(curve), SCRIPT_FIELD(gradient),
-               SCRIPT_FIELD(padding), SCRIPT_FIELD(target), SCRIPT_FIELD(berth), SCRIPT_FIELD(tags), SCRIPT_FIELD(notes),
-               SCRIPT_FIELD(waypoints), SCRIPT_FIELD(switches), SCRIPT_FIELD(ranks), SCRIPT_FIELD(inners),
-               SCRIPT_FIELD(innerList), SCRIPT_FIELD(berths), SCRIPT_FIELD(targets), SCRIPT_FIELD(curves),
-               SCRIPT_PRIVATE_FIELD(hidden), SCRIPT_PRIVATE_FIELD(kept, SCRIPT_ATTR(QuellinEngine::SerializeField)),
-               SCRIPT_FIELD(wide), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(padding), SCRIPT_FIELD(target), SCRIPT_FIELD(berth), SCRIPT_FIELD(tags),
+               SCRIPT_FIELD(notes), SCRIPT_FIELD(waypoints), SCRIPT_FIELD(switches), SCRIPT_FIELD(ranks),
+               SCRIPT_FIELD(inners), SCRIPT_FIELD(innerList), SCRIPT_FIELD(berths), SCRIPT_FIELD(targets),
+               SCRIPT_FIELD(curves), SCRIPT_PRIVATE_FIELD(hidden),
+               SCRIPT_PRIVATE_FIELD(kept, SCRIPT_ATTR(QuellinEngine::SerializeField)), SCRIPT_FIELD(wide),
+               SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(JsonTest::Hull, "JsonTest", SCRIPT_FIELD(plates), SCRIPT_METHOD(OnBeforeSerialize),
                SCRIPT_METHOD(OnAfterDeserialize), SCRIPT_IMPLEMENTS(QuellinEngine::ISerializationCallbackReceiver),
                SCRIPT_SERIALIZABLE);

@@ -151,11 +151,11 @@ public:
     Ref<Array<Ref<QuellinEngine::AnimationCurve>>> curves;
 
 private:
-    int32_t hidden;    // private, not marked: never stored
-    int32_t kept;      // private, marked [SerializeField]
+    int32_t hidden; // private, not marked: never stored
+    int32_t kept;   // private, marked [SerializeField]
 
 public:
-    Wide wide;         // 64-bit enumeration: refused with an error
+    Wide wide; // 64-bit enumeration: refused with an error
     int32_t GetHidden() const { return hidden; }
     void SetHidden(int32_t value) { hidden = value; }
     int32_t GetKept() const { return kept; }
@@ -180,7 +180,7 @@ class Vessel : public Hull
 public:
     void ctor();
     Ref<String> callsign;
-    Ref<Hull> spare;   // a nested receiver
+    Ref<Hull> spare; // a nested receiver
 };
 
 // A receiver that throws from both callbacks: logged, and the conversion goes on.
@@ -265,4 +265,4 @@ public:
     Ref<QuellinEngine::GUIStyle> style;
     Ref<Array<Ref<QuellinEngine::GUIStyle>>> styles;
 };
-}  // namespace JsonTest
+} // namespace JsonTest

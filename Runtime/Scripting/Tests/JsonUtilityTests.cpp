@@ -38,23 +38,22 @@ using JsonTest::Manifest;
 using scriptrt::Array;
 using scriptrt::Ref;
 
-const char kExampleCompact[] =
-    "{\"count\":3,\"speed\":0.5,\"title\":\"a\\\"b\",\"ids\":[1,2],\"on\":true,\"inner\":{\"ratio\":0.10000000149011612}}";
+const char kExampleCompact[] = "{\"count\":3,\"speed\":0.5,\"title\":\"a\\\"b\",\"ids\":[1,2],\"on\":true,\"inner\":{"
+                               "\"ratio\":0.10000000149011612}}";
 
-const char kExamplePretty[] =
-    "{\n"
-    "    \"count\": 3,\n"
-    "    \"speed\": 0.5,\n"
-    "    \"title\": \"a\\\"b\",\n"
-    "    \"ids\": [\n"
-    "        1,\n"
-    "        2\n"
-    "    ],\n"
-    "    \"on\": true,\n"
-    "    \"inner\": {\n"
-    "        \"ratio\": 0.10000000149011612\n"
-    "    }\n"
-    "}";
+const char kExamplePretty[] = "{\n"
+                              "    \"count\": 3,\n"
+                              "    \"speed\": 0.5,\n"
+                              "    \"title\": \"a\\\"b\",\n"
+                              "    \"ids\": [\n"
+                              "        1,\n"
+                              "        2\n"
+                              "    ],\n"
+                              "    \"on\": true,\n"
+                              "    \"inner\": {\n"
+                              "        \"ratio\": 0.10000000149011612\n"
+                              "    }\n"
+                              "}";
 
 std::string Utf8(Ref<System::String> text)
 {
@@ -206,8 +205,8 @@ Ref<Manifest> FilledManifest(Object* target)
     m->curve->AddKey(0.0f, 1.0f);
     m->curve->AddKey(2.0f, 3.0f);
     m->gradient = QE::Gradient::New();
-    const GradientColorKey keys[3] = {{ColorRGBAf(1, 0.5f, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 0.5f},
-                                      {ColorRGBAf(0, 1, 0, 1), 1.0f}};
+    const GradientColorKey keys[3] = {
+        {ColorRGBAf(1, 0.5f, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 0.5f}, {ColorRGBAf(0, 1, 0, 1), 1.0f}};
     NativeOf<Gradient>(m->gradient.get())->SetColorKeys(keys, 3);
     NativeOf<Gradient>(m->gradient.get())->SetMode(Gradient::kModeFixed);
     m->padding = QE::RectOffset::New(1, 2, 3, -4);
@@ -241,7 +240,7 @@ Ref<Manifest> FilledManifest(Object* target)
     m->wide = JsonTest::Wide::Broad;
     return m;
 }
-}  // namespace
+} // namespace
 
 // ---- The document --------------------------------------------------------------------------------
 
@@ -276,11 +275,11 @@ TEST(JsonUtility, MembersInDeclarationOrder_PrivateFieldsOnlyWhenMarked)
     LogRecorder log;
     const std::string text = ToJson(FilledManifest(gadget));
     const std::vector<std::string> expected = {
-        "number",    "weight",   "distance", "serial",  "mask",     "trim",      "level",   "heading",  "port",
-        "crewCount", "armed",    "code",     "name",    "ids",      "scores",    "inner",   "rank",     "flag",
-        "position",  "heading2", "tint",     "area",    "rotation", "transform", "bounds",  "color",    "badge",
-        "layers",    "curve",    "gradient", "padding", "target",   "berth",     "tags",    "notes",    "waypoints",
-        "switches",  "ranks",    "inners",   "innerList", "berths", "targets",   "curves",  "kept"};
+        "number",    "weight",   "distance", "serial",    "mask",     "trim",      "level",  "heading", "port",
+        "crewCount", "armed",    "code",     "name",      "ids",      "scores",    "inner",  "rank",    "flag",
+        "position",  "heading2", "tint",     "area",      "rotation", "transform", "bounds", "color",   "badge",
+        "layers",    "curve",    "gradient", "padding",   "target",   "berth",     "tags",   "notes",   "waypoints",
+        "switches",  "ranks",    "inners",   "innerList", "berths",   "targets",   "curves", "kept"};
     EXPECT_EQ(RootMemberNames(text), expected) << text;
     // The 64-bit enumeration is refused while the list is built, once.
     EXPECT_EQ(log.Count("Unsupported enum type"), 1u);
@@ -293,19 +292,22 @@ TEST(JsonUtility, BaseClassFieldsFirstAndCallbacksInOrder)
     Ref<JsonTest::Vessel> vessel = JsonTest::Vessel::New();
     EXPECT_EQ(ToJson(vessel), "{\"plates\":4,\"callsign\":\"KESTREL\",\"spare\":{\"plates\":4}}");
     // Writing: the outer object's OnBeforeSerialize before the nested one's.
-    EXPECT_EQ(JsonTest::CallbackLog(), (std::vector<std::string>{"Vessel.OnBeforeSerialize", "Hull.OnBeforeSerialize"}));
+    EXPECT_EQ(JsonTest::CallbackLog(),
+              (std::vector<std::string>{"Vessel.OnBeforeSerialize", "Hull.OnBeforeSerialize"}));
     // The null nested field was given its new instance while writing.
     EXPECT_TRUE(vessel->spare);
 
     JsonTest::CallbackLog().clear();
-    Ref<JsonTest::Vessel> read = FromJson<JsonTest::Vessel>("{\"plates\":9,\"callsign\":\"OSPREY\",\"spare\":{\"plates\":2}}");
+    Ref<JsonTest::Vessel> read =
+        FromJson<JsonTest::Vessel>("{\"plates\":9,\"callsign\":\"OSPREY\",\"spare\":{\"plates\":2}}");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->plates, 9);
     EXPECT_EQ(Utf8(read->callsign), "OSPREY");
     ASSERT_TRUE(read->spare);
     EXPECT_EQ(read->spare->plates, 2);
     // Reading: the nested object's OnAfterDeserialize before the outer one's, each once.
-    EXPECT_EQ(JsonTest::CallbackLog(), (std::vector<std::string>{"Hull.OnAfterDeserialize", "Vessel.OnAfterDeserialize"}));
+    EXPECT_EQ(JsonTest::CallbackLog(),
+              (std::vector<std::string>{"Hull.OnAfterDeserialize", "Vessel.OnAfterDeserialize"}));
 }
 
 // ---- Round trips -----------------------------------------------------------------------------------
@@ -367,7 +369,7 @@ TEST(JsonUtility, RoundTrip_EveryFieldKindComesBackEqual)
     ASSERT_TRUE(read->tags);
     ASSERT_EQ(read->tags->get_Length(), 3);
     EXPECT_EQ(Utf8((*read->tags)[0]), "fore");
-    EXPECT_EQ(Utf8((*read->tags)[1]), "");   // a null element is written as ""
+    EXPECT_EQ(Utf8((*read->tags)[1]), ""); // a null element is written as ""
     EXPECT_EQ(Utf8((*read->tags)[2]), "aft");
     ASSERT_TRUE(read->notes);
     ASSERT_EQ(read->notes->get_Count(), 1);
@@ -375,7 +377,8 @@ TEST(JsonUtility, RoundTrip_EveryFieldKindComesBackEqual)
     ASSERT_TRUE(read->waypoints);
     EXPECT_EQ(std::memcmp(read->waypoints->data(), written->waypoints->data(), 2 * sizeof(QE::Vector3)), 0);
     ASSERT_TRUE(read->switches);
-    EXPECT_EQ(std::vector<bool>(read->switches->begin(), read->switches->end()), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(std::vector<bool>(read->switches->begin(), read->switches->end()),
+              (std::vector<bool>{true, false, true}));
     ASSERT_TRUE(read->ranks);
     EXPECT_EQ((*read->ranks)[0], JsonTest::Rank::Captain);
     ASSERT_TRUE(read->inners);
@@ -433,8 +436,9 @@ TEST(JsonUtility, NullContainersAndReferences)
     // A manifest as its constructor leaves it: every reference null.
     Ref<Manifest> empty = Manifest::New();
     const std::string text = ToJson(empty);
-    for (const char* part : {"\"name\":\"\"", "\"ids\":[]", "\"scores\":[]", "\"inner\":{\"ratio\":0.10000000149011612}",
-                             "\"target\":{\"m_FileID\":0,\"m_PathID\":0}", "\"inners\":[]", "\"curves\":[]"})
+    for (const char* part :
+         {"\"name\":\"\"", "\"ids\":[]", "\"scores\":[]", "\"inner\":{\"ratio\":0.10000000149011612}",
+          "\"target\":{\"m_FileID\":0,\"m_PathID\":0}", "\"inners\":[]", "\"curves\":[]"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     // Writing gave the nested classes and engine-type objects their instances; arrays stay null.
     EXPECT_TRUE(empty->inner);
@@ -462,9 +466,10 @@ TEST(JsonUtility, NullContainersAndReferences)
 
 TEST(JsonUtility, ReadingKeepsWhatTheTextDoesNotName)
 {
-    Ref<JsonTest::Example> example = FromJson<JsonTest::Example>("{\"count\":8,\"unknown\":{\"deep\":[1,2]},\"count\":9}");
+    Ref<JsonTest::Example> example =
+        FromJson<JsonTest::Example>("{\"count\":8,\"unknown\":{\"deep\":[1,2]},\"count\":9}");
     ASSERT_TRUE(example);
-    EXPECT_EQ(example->count, 8);   // the first of two equal names counts
+    EXPECT_EQ(example->count, 8); // the first of two equal names counts
     EXPECT_EQ(example->speed, 0.5f);
     EXPECT_EQ(Utf8(example->title), "a\"b");
     EXPECT_EQ(example->ids->get_Length(), 2);
@@ -496,7 +501,8 @@ TEST(JsonUtility, ArraysKeepTheirObjectWhenTheLengthMatches)
         (*before)[1] = 2;
         std::vector<char> buffer(c.text, c.text + std::strlen(c.text) + 1);
         EngineString error;
-        ASSERT_TRUE(JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(example.get()), error, 0));
+        ASSERT_TRUE(JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(example.get()),
+                                                   error, 0));
         ASSERT_TRUE(example->ids) << c.text;
         EXPECT_EQ(example->ids.get() == before.get(), c.sameArray) << c.text;
         EXPECT_EQ(std::vector<int32_t>(example->ids->begin(), example->ids->end()), c.values) << c.text;
@@ -507,9 +513,10 @@ TEST(JsonUtility, ArraysOfNestedClasses)
 {
     LogRecorder log;
     Ref<Manifest> m = Manifest::New();
-    m->inners = Array<Ref<JsonTest::Inner>>::New(2);   // null elements
+    m->inners = Array<Ref<JsonTest::Inner>>::New(2); // null elements
     const std::string text = ToJson(m);
-    EXPECT_NE(text.find("\"inners\":[{\"ratio\":0.10000000149011612},{\"ratio\":0.10000000149011612}]"), std::string::npos)
+    EXPECT_NE(text.find("\"inners\":[{\"ratio\":0.10000000149011612},{\"ratio\":0.10000000149011612}]"),
+              std::string::npos)
         << text;
     // Writing replaced the null elements by new instances.
     EXPECT_TRUE((*m->inners)[0]);
@@ -518,7 +525,7 @@ TEST(JsonUtility, ArraysOfNestedClasses)
     struct Case
     {
         const char* text;
-        int32_t length;          // -1: the old array kept
+        int32_t length; // -1: the old array kept
         size_t unexpectedLogs;
     };
     const Case cases[] = {
@@ -533,7 +540,8 @@ TEST(JsonUtility, ArraysOfNestedClasses)
         log.lines.clear();
         std::vector<char> buffer(c.text, c.text + std::strlen(c.text) + 1);
         EngineString error;
-        ASSERT_TRUE(JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(m.get()), error, 0));
+        ASSERT_TRUE(
+            JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(m.get()), error, 0));
         EXPECT_EQ(log.Count("Unexpected node type."), c.unexpectedLogs) << c.text;
         if (c.length < 0)
             EXPECT_EQ(m->inners.get(), old.get()) << c.text;
@@ -548,9 +556,8 @@ TEST(JsonUtility, ArraysOfNestedClasses)
 
 TEST(JsonUtility, StructsTravelBoxed)
 {
-    Ref<System::Object> boxed =
-        QE::JsonUtility::FromJson(Text("{\"pier\":4,\"position\":{\"row\":2,\"offset\":{\"y\":1.5}}}"),
-                                  scriptrt::typeof<JsonTest::Berth>());
+    Ref<System::Object> boxed = QE::JsonUtility::FromJson(
+        Text("{\"pier\":4,\"position\":{\"row\":2,\"offset\":{\"y\":1.5}}}"), scriptrt::typeof<JsonTest::Berth>());
     ASSERT_TRUE(boxed);
     ASSERT_EQ(boxed->GetClassInfo(), JsonTest::Berth::Class());
     JsonTest::Berth berth;
@@ -583,15 +590,18 @@ TEST(JsonUtility, WrongKindsAndHugeNumbersAreCoerced)
         {"{\"number\":\"99999999999999999999\"}", [](const Manifest& m) { EXPECT_EQ(m.number, -1); }},
         {"{\"crewCount\":\"4294967295\"}", [](const Manifest& m) { EXPECT_EQ(m.crewCount, 4294967295u); }},
         {"{\"weight\":3.5e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, std::numeric_limits<float>::infinity()); }},
-        {"{\"weight\":-3.5e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, -std::numeric_limits<float>::infinity()); }},
-        {"{\"weight\":3.4028235e38}", [](const Manifest& m) { EXPECT_EQ(m.weight, std::numeric_limits<float>::max()); }},
+        {"{\"weight\":-3.5e38}",
+         [](const Manifest& m) { EXPECT_EQ(m.weight, -std::numeric_limits<float>::infinity()); }},
+        {"{\"weight\":3.4028235e38}",
+         [](const Manifest& m) { EXPECT_EQ(m.weight, std::numeric_limits<float>::max()); }},
         {"{\"weight\":\"2.5e3\"}", [](const Manifest& m) { EXPECT_EQ(m.weight, 2.5f); }},
         {"{\"distance\":1e-400}", [](const Manifest& m) { EXPECT_EQ(m.distance, 0.0); }},
         // A boolean field reads as a byte under the integer-as-boolean rule, then holds 0 or 1.
         {"{\"armed\":\"TRUE\"}", [](const Manifest& m) { EXPECT_EQ(RawByte(m.armed), 0); }},
         {"{\"armed\":7}", [](const Manifest& m) { EXPECT_EQ(RawByte(m.armed), 1); }},
         {"{\"armed\":256}", [](const Manifest& m) { EXPECT_EQ(RawByte(m.armed), 0); }},
-        {"{\"switches\":[2,0,true]}", [](const Manifest& m) {
+        {"{\"switches\":[2,0,true]}",
+         [](const Manifest& m) {
              ASSERT_TRUE(m.switches);
              EXPECT_EQ(RawByte((*m.switches)[0]), 1);
              EXPECT_EQ(RawByte((*m.switches)[1]), 0);
@@ -600,10 +610,12 @@ TEST(JsonUtility, WrongKindsAndHugeNumbersAreCoerced)
         {"{\"name\":5}", [](const Manifest& m) { EXPECT_EQ(Utf8(m.name), "5"); }},
         {"{\"name\":1.5}", [](const Manifest& m) { EXPECT_EQ(Utf8(m.name), "1.500000"); }},
         {"{\"name\":{}}", [](const Manifest& m) { EXPECT_EQ(Utf8(m.name), ""); }},
-        {"{\"name\":\"\\u00e9\\ud83d\\ude00\"}", [](const Manifest& m) { EXPECT_EQ(Utf8(m.name), "\xC3\xA9\xF0\x9F\x98\x80"); }},
+        {"{\"name\":\"\\u00e9\\ud83d\\ude00\"}",
+         [](const Manifest& m) { EXPECT_EQ(Utf8(m.name), "\xC3\xA9\xF0\x9F\x98\x80"); }},
         {"{\"position\":{\"x\":1}}", [](const Manifest& m) { EXPECT_EQ(m.position.x, 1.0f); }},
         {"{\"inner\":3}", [](const Manifest& m) { EXPECT_EQ(m.inner->ratio, 0.1f); }},
-        {"{\"layers\":{\"m_Bits\":33}}", [](const Manifest& m) { EXPECT_EQ(static_cast<uint32_t>(m.layers.m_Mask), 0xFFFF0021u); }},
+        {"{\"layers\":{\"m_Bits\":33}}",
+         [](const Manifest& m) { EXPECT_EQ(static_cast<uint32_t>(m.layers.m_Mask), 0xFFFF0021u); }},
         {"{\"rank\":\"5\"}", [](const Manifest& m) { EXPECT_EQ(m.rank, JsonTest::Rank::Captain); }},
         {"{\"target\":{\"m_FileID\":123456789}}", [](const Manifest& m) { EXPECT_FALSE(m.target); }},
     };
@@ -676,7 +688,8 @@ TEST(JsonUtility, FromJsonErrors)
     // Null and empty texts give null without an exception; a null type raises.
     EXPECT_FALSE(QE::JsonUtility::FromJson(nullptr, scriptrt::typeof<JsonTest::Example>()));
     EXPECT_FALSE(QE::JsonUtility::FromJson(Text(""), scriptrt::typeof<JsonTest::Example>()));
-    EXPECT_EQ(Raised([] { QE::JsonUtility::FromJson(Text("{}"), nullptr); }).rfind("System.ArgumentNullException: ", 0), 0u);
+    EXPECT_EQ(Raised([] { QE::JsonUtility::FromJson(Text("{}"), nullptr); }).rfind("System.ArgumentNullException: ", 0),
+              0u);
     EXPECT_EQ(Raised([] { QE::JsonUtility::FromJson(Text("{}"), scriptrt::typeof<JsonTest::AbstractCargo>()); }),
               argument + "Cannot deserialize JSON to new instances of type 'AbstractCargo.'");
     EXPECT_EQ(Raised([] { QE::JsonUtility::FromJson(Text("{}"), scriptrt::typeof<JsonTest::Beacon>()); }),
@@ -702,7 +715,8 @@ TEST(JsonUtility, ToJsonRefusesEngineObjectsButNotScripts)
     // Behaviours and scriptable objects write their script fields.
     Ref<System::Object> beacon(reinterpret_cast<System::Object*>(ScriptingObjectNewLogged(JsonTest::Beacon::Class())));
     EXPECT_EQ(ToJson(beacon), "{\"range\":12}");
-    Ref<JsonTest::Logbook> logbook(reinterpret_cast<JsonTest::Logbook*>(ScriptingObjectNewLogged(JsonTest::Logbook::Class())));
+    Ref<JsonTest::Logbook> logbook(
+        reinterpret_cast<JsonTest::Logbook*>(ScriptingObjectNewLogged(JsonTest::Logbook::Class())));
     logbook->captain = Text("Vey");
     EXPECT_EQ(ToJson(logbook), "{\"captain\":\"Vey\"}");
 }
@@ -815,7 +829,7 @@ struct GUIStyleClassReported
     GUIStyleClassReported() { SetScriptGUIStyleClassQuery(&GUIStyleClass); }
     ~GUIStyleClassReported() { SetScriptGUIStyleClassQuery(nullptr); }
 };
-}  // namespace
+} // namespace
 
 TEST(JsonUtility, StyleFieldsAndArrays)
 {
@@ -825,7 +839,8 @@ TEST(JsonUtility, StyleFieldsAndArrays)
     GUIStyleClassReported reported;
     Ref<JsonTest::Skin> skin = JsonTest::Skin::New();
     const std::string text = ToJson(skin);
-    EXPECT_EQ(text.rfind("{\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("{\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}", 0), 0u)
+        << text;
     EXPECT_NE(text.find("\"styles\":[]"), std::string::npos) << text;
     ASSERT_TRUE(skin->style);
 
@@ -850,7 +865,8 @@ TEST(JsonUtility, StyleFieldsAndArrays)
     std::vector<char> buffer(again.begin(), again.end());
     buffer.push_back('\0');
     EngineString error;
-    ASSERT_TRUE(JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(skin.get()), error, 0));
+    ASSERT_TRUE(
+        JsonUtility::FromJsonOverwrite(buffer.data(), reinterpret_cast<ScriptingObjectPtr>(skin.get()), error, 0));
     EXPECT_EQ(JsonTest::CountingStyle::AfterReadCalls(), 2);
 }
 

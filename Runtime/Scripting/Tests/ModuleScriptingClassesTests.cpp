@@ -45,7 +45,7 @@ class AudioSettings : public System::Object
 public:
     static void InvokeOnAudioConfigurationChanged() {}
 };
-}  // namespace ModuleTest
+} // namespace ModuleTest
 
 SCRIPT_REFLECT(ModuleTest::Collision2D, "QuellinEngine");
 SCRIPT_REFLECT(ModuleTest::Physics2D, "QuellinEngine", SCRIPT_METHOD(Raycast), SCRIPT_METHOD(GetRayIntersectionAll));
@@ -68,7 +68,7 @@ struct RecordCase
     const char* name;
     const ModuleScriptingEntry* (*entries)(size_t*);
     const void* (*record)();
-    const char* missingOptional;   // an optional entry the stand-ins leave out, or null
+    const char* missingOptional; // an optional entry the stand-ins leave out, or null
 };
 
 const RecordCase kRecords[] = {
@@ -77,7 +77,7 @@ const RecordCase kRecords[] = {
     {"audio", &GetAudioScriptingEntries, [] { return static_cast<const void*>(&GetAudioScriptingClasses()); },
      "WebCamDevice"},
 };
-}  // namespace
+} // namespace
 
 TEST(ModuleScriptingClasses, EachRecordIsBuiltOnceAndReturnedAgain)
 {
@@ -109,7 +109,7 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
         "Unable to find method InvokeOnAudioConfigurationChanged in [QuellinEngine.dll]QuellinEngine.AudioSettings",
     };
     for (const char* line : logged)
-        EXPECT_GE(log.Count(line), 1u) << line;   // the common record may log the same method
+        EXPECT_GE(log.Count(line), 1u) << line; // the common record may log the same method
     for (const char* silent : {"ContactPoint2D", "RaycastHit2D", "WebCamDevice"})
         EXPECT_EQ(log.Count(silent), 0u) << silent;
     EXPECT_EQ(log.Count("QuellinEngine.Collision2D"), 1u);

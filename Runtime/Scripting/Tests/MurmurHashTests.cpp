@@ -42,7 +42,14 @@ uint64_t Reference64A(const unsigned char* key, int len, uint64_t seed)
     return h;
 }
 
-#define MMIX(h, k) { k *= m; k ^= k >> r; k *= m; h *= m; h ^= k; }
+#define MMIX(h, k)   \
+    {                \
+        k *= m;      \
+        k ^= k >> r; \
+        k *= m;      \
+        h *= m;      \
+        h ^= k;      \
+    }
 
 uint32_t Reference2A(const unsigned char* data, int len, uint32_t seed)
 {
@@ -71,13 +78,13 @@ uint32_t Reference2A(const unsigned char* data, int len, uint32_t seed)
     h ^= h >> 15;
     return h;
 }
-}  // namespace
+} // namespace
 
 TEST(MurmurHash, AgreesWithTheReferenceForEveryTailLengthAndSeed)
 {
     unsigned char bytes[48];
     for (int i = 0; i < 48; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 37 + 0x91);   // high bits set: no sign-extension slips
+        bytes[i] = static_cast<unsigned char>(i * 37 + 0x91); // high bits set: no sign-extension slips
     for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(0x9747b28c), uint64_t(0xdeadbeefcafef00dull)})
         for (int len = 0; len <= 40; ++len)
         {
@@ -85,7 +92,8 @@ TEST(MurmurHash, AgreesWithTheReferenceForEveryTailLengthAndSeed)
             EXPECT_EQ(MurmurHash2A(bytes, size_t(len), uint32_t(seed)), Reference2A(bytes, len, uint32_t(seed))) << len;
             // Unaligned input gives the same result.
             EXPECT_EQ(MurmurHash64A(bytes + 1, size_t(len), seed), Reference64A(bytes + 1, len, seed)) << len;
-            EXPECT_EQ(MurmurHash2A(bytes + 3, size_t(len), uint32_t(seed)), Reference2A(bytes + 3, len, uint32_t(seed))) << len;
+            EXPECT_EQ(MurmurHash2A(bytes + 3, size_t(len), uint32_t(seed)), Reference2A(bytes + 3, len, uint32_t(seed)))
+                << len;
         }
 }
 

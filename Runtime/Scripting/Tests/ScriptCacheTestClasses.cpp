@@ -21,7 +21,7 @@ Ref<IEnumerator> CoroutineUpdate::Update()
 {
     co_return;
 }
-}  // namespace CacheTest
+} // namespace CacheTest
 
 // Engine callbacks and messages register themselves; other methods are listed.
 SCRIPT_REFLECT(CacheTest::Sailor, "CacheTest");
@@ -44,8 +44,8 @@ SCRIPT_REFLECT(CacheTest::WideStateEnter, "CacheTest");
 SCRIPT_REFLECT(CacheTest::NarrowStateEnter, "CacheTest");
 SCRIPT_REFLECT(CacheTest::SharedState, "CacheTest", SCRIPT_ATTR(QuellinEngine::SharedBetweenAnimatorsAttribute));
 SCRIPT_REFLECT(CacheTest::Signals, "CacheTest", SCRIPT_METHOD(Signal_vuwaa), SCRIPT_METHOD(Signal_casea));
-SCRIPT_REFLECT(CacheTest::Radio, "CacheTest", SCRIPT_METHOD(Hail, SCRIPT_ATTR(QuellinEngine::RPC)), SCRIPT_METHOD(Chatter),
-               SCRIPT_METHOD(Broadcast, SCRIPT_ATTR(QuellinEngine::RPC)));
+SCRIPT_REFLECT(CacheTest::Radio, "CacheTest", SCRIPT_METHOD(Hail, SCRIPT_ATTR(QuellinEngine::RPC)),
+               SCRIPT_METHOD(Chatter), SCRIPT_METHOD(Broadcast, SCRIPT_ATTR(QuellinEngine::RPC)));
 SCRIPT_REFLECT(CacheTest::Ordered, "CacheTest", SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, -7));
 SCRIPT_REFLECT(CacheTest::ComponentProbe, "CacheTest", SCRIPT_METHOD(OnProbeComponent), SCRIPT_METHOD(OnProbeBehaviour),
                SCRIPT_METHOD(OnProbeCount), SCRIPT_METHOD(OnProbeHidden));

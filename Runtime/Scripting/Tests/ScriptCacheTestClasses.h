@@ -241,4 +241,4 @@ class StringProbe : public QuellinEngine::CodeBehaviour
 public:
     void OnProbeComponent(Ref<System::String> s) {}
 };
-}  // namespace CacheTest
+} // namespace CacheTest

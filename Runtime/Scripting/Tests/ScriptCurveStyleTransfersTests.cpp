@@ -89,7 +89,7 @@ public:
     }
     void InternalOnAfterDeserialize() { ++Calls(); }
 };
-}  // namespace CurveStyleTest
+} // namespace CurveStyleTest
 
 SCRIPT_REFLECT(CurveStyleTest::Palette, "CurveStyleTest", SCRIPT_FIELD(curve), SCRIPT_FIELD(gradient),
                SCRIPT_FIELD(padding), SCRIPT_FIELD(style));
@@ -140,8 +140,8 @@ void FillCurve(AnimationCurve& curve)
 
 void FillGradient(Gradient& gradient)
 {
-    const GradientColorKey colors[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f},
-                                       {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    const GradientColorKey colors[] = {
+        {ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
     const GradientAlphaKey alphas[] = {{1.0f, 0.0f}, {0.2f, 0.75f}, {0.0f, 1.0f}};
     gradient.SetColorKeys(colors, 3);
     gradient.SetAlphaKeys(alphas, 3);
@@ -182,7 +182,7 @@ void AppendCurve(StreamBuilder& out, const AnimationCurve& curve)
 
 void AppendGradient(StreamBuilder& out, const Gradient& gradient)
 {
-    for (int i = 0; i < Gradient::kMaxKeys; ++i)   // r, g, b, a in either byte order
+    for (int i = 0; i < Gradient::kMaxKeys; ++i) // r, g, b, a in either byte order
         out.Raw({gradient.GetKey(i).r, gradient.GetKey(i).g, gradient.GetKey(i).b, gradient.GetKey(i).a});
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         out.U16(gradient.GetColorTime(i));
@@ -272,12 +272,11 @@ TEST_F(ScriptCurveStyleTransfers, StreamFormAndReadBackInBothByteOrders)
     NativeOf<AnimationCurve>(listCurve) = values.listCurve;
     Ref<QE::GUIStyle> listStyle = QE::GUIStyle::New();
     NativeOf<GUIStyle>(listStyle) = values.listStyle;
-    ScriptArrayRecord offsets{NewArray(QE::RectOffset::Class(),
-                                       {Managed(QE::RectOffset::New(5, 6, 7, 8)), nullptr,
-                                        Managed(QE::RectOffset::New(9, 10, 11, -12))}),
+    ScriptArrayRecord offsets{NewArray(QE::RectOffset::Class(), {Managed(QE::RectOffset::New(5, 6, 7, 8)), nullptr,
+                                                                 Managed(QE::RectOffset::New(9, 10, 11, -12))}),
                               3};
     ScriptArrayRecord curves{NewArray(QE::AnimationCurve::Class(), {Managed(listCurve), nullptr, Managed(listCurve)}),
-                             2};   // a list: two items in use
+                             2}; // a list: two items in use
     ScriptArrayRecord styles{NewArray(QE::GUIStyle::Class(), {Managed(listStyle)}), 1};
     FieldDriver writer(Managed(source), Palette::Class());
     writer.AddValue("curve", kScriptAnimationCurveField);
@@ -355,7 +354,7 @@ TEST_F(ScriptCurveStyleTransfers, NullFieldsAreWrittenAsANewObjectsValueAndStayN
     writer.AddValueArray("padding", QE::RectOffset::Class(), kScriptRectOffsetField, noOffsets);
 
     StreamBuilder expected(false);
-    expected.I32(0).I32(2).I32(2).I32(4);   // no keys, clamp (2) at both ends, rotation order 4
+    expected.I32(0).I32(2).I32(2).I32(4); // no keys, clamp (2) at both ends, rotation order 4
     AppendGradient(expected, Gradient());
     AppendOffset(expected, RectOffset());
     AppendStyle(expected, GUIStyle());
@@ -429,11 +428,13 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreesHaveTheNativeForms)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"curve", true,
+        {"curve",
+         true,
          {"curve AnimationCurve size=-1 v2 flags=0x1000", "  m_Curve vector size=-1 v1 flags=0x1001",
           "  m_PreInfinity int size=4 v1 flags=0x1001", "  m_PostInfinity int size=4 v1 flags=0x1001",
           "  m_RotationOrder int size=4 v1 flags=0x1001"}},
-        {"curve.m_Curve.Array.data", true,
+        {"curve.m_Curve.Array.data",
+         true,
          {"data Keyframe size=16 v2 flags=0x1001", "  time float size=4 v1 flags=0x1001",
           "  value float size=4 v1 flags=0x1001", "  inSlope float size=4 v1 flags=0x1001",
           "  outSlope float size=4 v1 flags=0x1001"}},
@@ -442,14 +443,18 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreesHaveTheNativeForms)
         {"gradient.ctime7", false, {"ctime7 UInt16 size=2 v1 flags=0x1"}},
         {"gradient.m_Mode", false, {"m_Mode int size=4 v1 flags=0x1"}},
         {"gradient.m_NumAlphaKeys", false, {"m_NumAlphaKeys UInt8 size=1 v1 flags=0x4001"}},
-        {"padding", true,
+        {"padding",
+         true,
          {"padding RectOffset size=16 v1 flags=0x0", "  m_Left int size=4 v1 flags=0x0",
-          "  m_Right int size=4 v1 flags=0x0", "  m_Top int size=4 v1 flags=0x0", "  m_Bottom int size=4 v1 flags=0x0"}},
+          "  m_Right int size=4 v1 flags=0x0", "  m_Top int size=4 v1 flags=0x0",
+          "  m_Bottom int size=4 v1 flags=0x0"}},
         {"style.m_Name", false, {"m_Name string size=-1 v1 flags=0xc000"}},
-        {"style.m_Hover", true,
+        {"style.m_Hover",
+         true,
          {"m_Hover GUIStyleState size=28 v1 flags=0x0", "  m_Background PPtr<Texture2D> size=12 v1 flags=0x0",
           "  m_TextColor ColorRGBA size=16 v1 flags=0x200000"}},
-        {"style.m_Hover.m_Background", true,
+        {"style.m_Hover.m_Background",
+         true,
          {"m_Background PPtr<Texture2D> size=12 v1 flags=0x0", "  m_FileID int size=4 v1 flags=0x1",
           "  m_PathID SInt64 size=8 v1 flags=0x1"}},
         {"style.m_Hover.m_TextColor.a", false, {"a float size=4 v1 flags=0x200001"}},
@@ -468,10 +473,11 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreesHaveTheNativeForms)
     for (TypeTreeIterator child = tree.Root().FindByPath("style").Children(); !child.IsNull(); child = child.Next())
         styleFields.push_back(child.Name());
     const std::vector<std::string> expectedFields = {
-        "m_Name", "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
-        "m_OnFocused", "m_Border", "m_Margin", "m_Padding", "m_Overflow", "m_Font", "m_FontSize", "m_FontStyle",
-        "m_Alignment", "m_WordWrap", "m_RichText", "m_TextClipping", "m_ImagePosition", "m_ContentOffset",
-        "m_FixedWidth", "m_FixedHeight", "m_StretchWidth", "m_StretchHeight"};
+        "m_Name",         "m_Normal",       "m_Hover",         "m_Active",        "m_Focused",    "m_OnNormal",
+        "m_OnHover",      "m_OnActive",     "m_OnFocused",     "m_Border",        "m_Margin",     "m_Padding",
+        "m_Overflow",     "m_Font",         "m_FontSize",      "m_FontStyle",     "m_Alignment",  "m_WordWrap",
+        "m_RichText",     "m_TextClipping", "m_ImagePosition", "m_ContentOffset", "m_FixedWidth", "m_FixedHeight",
+        "m_StretchWidth", "m_StretchHeight"};
     EXPECT_EQ(styleFields, expectedFields);
     TypeTreeIterator array = tree.Root().FindByPath("style").Next();
     ASSERT_FALSE(array.IsNull());
@@ -523,7 +529,7 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreeReadRoundTripsInBothByteOrders)
         EXPECT_TRUE(NativeOf<RectOffset>(target->padding) == values.padding);
         EXPECT_TRUE(NativeOf<GUIStyle>(target->style) == values.style);
         ASSERT_EQ(readStyles.count, 2);
-        ASSERT_NE(ElementAt(readStyles, 1), nullptr);   // the null element got an object
+        ASSERT_NE(ElementAt(readStyles, 1), nullptr); // the null element got an object
         EXPECT_TRUE(*NativeValueOfWrapper<GUIStyle>(ElementAt(readStyles, 0)) == values.listStyle);
         EXPECT_TRUE(*NativeValueOfWrapper<GUIStyle>(ElementAt(readStyles, 1)) == values.style);
         // The single field's style and the array's counting element: once each.
@@ -556,7 +562,7 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreeReadTakesDefaultsForMissingMembersAndS
     struct Case
     {
         const char* label;
-        bool stored;   // whether the data holds the "style" field at all
+        bool stored; // whether the data holds the "style" field at all
     };
     for (const Case& c : {Case{"older style layout", true}, Case{"no style field", false}})
     {
@@ -605,7 +611,7 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreeReadTakesDefaultsForMissingMembersAndS
             EXPECT_EQ(CountingStyle::Calls(), 0);
             continue;
         }
-        GUIStyle expected;   // the defaults, with the stored members
+        GUIStyle expected; // the defaults, with the stored members
         expected.m_Name = "mast";
         expected.m_FontSize = 21;
         expected.m_WordWrap = true;
@@ -626,7 +632,7 @@ TEST_F(ScriptCurveStyleTransfers, StyleArrayReadGivesEveryElementAnObjectAndRuns
     struct Case
     {
         const char* label;
-        int32_t existing;   // counting styles already in a same-sized array; -1: no array
+        int32_t existing; // counting styles already in a same-sized array; -1: no array
     };
     for (const Case& c : {Case{"no array", -1}, Case{"same count, counting styles", 3}})
     {
@@ -634,7 +640,7 @@ TEST_F(ScriptCurveStyleTransfers, StyleArrayReadGivesEveryElementAnObjectAndRuns
         ScriptArrayRecord record;
         if (c.existing > 0)
             record = {NewArray(QE::GUIStyle::Class(), {Managed(CountingStyle::New()), Managed(CountingStyle::New()),
-                                                        Managed(CountingStyle::New())}),
+                                                       Managed(CountingStyle::New())}),
                       3};
         const ScriptingArrayPtr before = record.array;
         CountingStyle::Calls() = 0;
@@ -697,7 +703,7 @@ TEST_F(ScriptCurveStyleTransfers, RemapPassesStyleReferencesAndKeepsEveryFieldAn
         EXPECT_EQ(NativeOf<GUIStyle>(palette->style).m_Font.GetInstanceID(), writeBack ? -31 : -30);
         EXPECT_EQ(ElementAt(styles, 0), Managed(element));
         EXPECT_EQ(NativeOf<GUIStyle>(element).m_Font.GetInstanceID(), writeBack ? -21 : -20);
-        ASSERT_NE(ElementAt(styles, 1), nullptr);   // converted back: a null element becomes a default style
+        ASSERT_NE(ElementAt(styles, 1), nullptr); // converted back: a null element becomes a default style
         EXPECT_TRUE(*NativeValueOfWrapper<GUIStyle>(ElementAt(styles, 1)) == GUIStyle());
         // A null curve field is given a new default curve.
         ASSERT_NE(palette->curve.object(), nullptr);
@@ -707,9 +713,9 @@ TEST_F(ScriptCurveStyleTransfers, RemapPassesStyleReferencesAndKeepsEveryFieldAn
 
 TEST_F(ScriptCurveStyleTransfers, AfterDeserializeHookIsOptional)
 {
-    InvokeGUIStyleAfterDeserialize(nullptr);   // nothing happens
+    InvokeGUIStyleAfterDeserialize(nullptr); // nothing happens
     Ref<QE::GUIStyle> plain = QE::GUIStyle::New();
-    InvokeGUIStyleAfterDeserialize(Managed(plain));   // the class has no hook: skipped
+    InvokeGUIStyleAfterDeserialize(Managed(plain)); // the class has no hook: skipped
     Ref<CountingStyle> counting = CountingStyle::New();
     CountingStyle::Calls() = 0;
     InvokeGUIStyleAfterDeserialize(Managed(counting));
@@ -860,7 +866,8 @@ TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughCommandListsInBothByteOr
         Ref<Rigging> target = Rigging::New();
         MemoryCacheReader cache(bytes.data(), bytes.size());
         TypeTreeReadTransfer transfer;
-        ASSERT_TRUE(transfer.SetupRead(cache, tree.Root(), 0, bytes.size(), bigEndian ? kSwapEndianess : 0, kMemTempAlloc));
+        ASSERT_TRUE(
+            transfer.SetupRead(cache, tree.Root(), 0, bytes.size(), bigEndian ? kSwapEndianess : 0, kMemTempAlloc));
         ConversionFunction* converter = nullptr;
         ASSERT_NE(transfer.BeginTransfer("Base", "Rigging", &converter, 1), 0);
         TransferScriptInstance(transfer, Managed(target), Rigging::Class(), nullptr);
@@ -881,7 +888,8 @@ TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughASerializedFile)
         const std::string path = files.PathOf("rigging.assets");
         {
             // The style's background and font name a text asset of the same file.
-            TextAsset* font = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+            TextAsset* font =
+                static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
             Ref<Rigging> rigging = Rigging::New();
             FillRigging(rigging, values, font->GetInstanceID());
             ScriptFieldHolder* holder = static_cast<ScriptFieldHolder*>(
@@ -914,4 +922,4 @@ TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughASerializedFile)
         files.Loaded(path, 1);
     }
 }
-}  // namespace
+} // namespace

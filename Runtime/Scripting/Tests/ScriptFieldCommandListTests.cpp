@@ -67,7 +67,7 @@ const ScriptFieldCommand* FindCommand(const ScriptFieldCommandList& list, const 
             return &command;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptFieldCommandList, StoresFieldsByAccessAttributesAndType)
 {
@@ -82,7 +82,8 @@ TEST(ScriptFieldCommandList, StoresFieldsByAccessAttributesAndType)
         {Manifest::Class(),
          "count position tint pose ready numbers values crate{weight label} crates[Crate]{weight label} mood rank "
          "cargo{count offset} cargoes[Cargo]{count offset} names crateList[Crate]{weight label} letter big ratio small "
-         "bytes flags points v2 v4 rotation area bounds color layers palette poses moods hold{deck cargo{count offset}} "
+         "bytes flags points v2 v4 rotation area bounds color layers palette poses moods hold{deck cargo{count "
+         "offset}} "
          "secret"},
         // Readonly, non-serialized, dictionaries, delegates, arrays of arrays, lists of lists, plain
         // objects and a field of the declaring class's own type are never stored.
@@ -102,7 +103,9 @@ TEST(ScriptFieldCommandList, CommandsCarryTheirFieldOffsetTypeAndFlags)
 {
     ScriptFieldCommandList list = BuildList(Manifest::Class(), {kScriptBinaryRead, 0});
     Ref<Manifest> m = Manifest::New();
-    auto offset = [&](const void* member) { return static_cast<const char*>(member) - reinterpret_cast<const char*>(m.get()); };
+    auto offset = [&](const void* member) {
+        return static_cast<const char*>(member) - reinterpret_cast<const char*>(m.get());
+    };
     struct Case
     {
         const char* name;
@@ -115,8 +118,8 @@ TEST(ScriptFieldCommandList, CommandsCarryTheirFieldOffsetTypeAndFlags)
         {"count", offset(&m->count), 8, 0, scriptrt::Core().int32},
         {"ready", offset(&m->ready), 2, 0x100, scriptrt::Core().boolean},
         {"letter", offset(&m->letter), 3, 0x2000000, scriptrt::Core().charClass},
-        {"flags", offset(&m->flags), 29, 0x100, scriptrt::Core().boolean},        // element flag
-        {"numbers", offset(&m->numbers), 21, 0, scriptrt::Core().int32},          // the element class
+        {"flags", offset(&m->flags), 29, 0x100, scriptrt::Core().boolean}, // element flag
+        {"numbers", offset(&m->numbers), 21, 0, scriptrt::Core().int32},   // the element class
         {"position", offset(&m->position), 17, 0, QuellinEngine::Vector3::Class()},
         {"mood", offset(&m->mood), 17, 0, scriptrt::ClassOf<Mood>()},
         {"crate", offset(&m->crate), 18, 0, Crate::Class()},
@@ -125,7 +128,7 @@ TEST(ScriptFieldCommandList, CommandsCarryTheirFieldOffsetTypeAndFlags)
     {
         const ScriptFieldCommand* command = FindCommand(list, c.name);
         ASSERT_NE(command, nullptr) << c.name;
-        EXPECT_EQ(command->fieldOffset, static_cast<int32_t>(c.offset)) << c.name;   // offsets count the header
+        EXPECT_EQ(command->fieldOffset, static_cast<int32_t>(c.offset)) << c.name; // offsets count the header
         EXPECT_EQ(command->typeCode, c.typeCode) << c.name;
         EXPECT_EQ(command->metaFlags, c.metaFlags) << c.name;
         EXPECT_EQ(command->targetClass, c.targetClass) << c.name;
@@ -150,7 +153,8 @@ TEST(ScriptFieldCommandList, ReferencesOnlyListsKeepReferencePathsAndCallbacks)
         {CallbackOuter::Class(), "<before> inner{<before> <after>} more[CallbackInner]{<before> <after>} <after>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Describe(BuildList(c.klass, {kScriptRemapReferences, 1})), c.expected) << ScriptingClassGetName(c.klass);
+        EXPECT_EQ(Describe(BuildList(c.klass, {kScriptRemapReferences, 1})), c.expected)
+            << ScriptingClassGetName(c.klass);
     // The same class in full, for comparison.
     EXPECT_EQ(Describe(BuildList(Referencing::Class(), {kScriptBinaryWrite, 0})),
               "target targets n crate{weight label} inner{<before> value <after>}");
@@ -233,7 +237,7 @@ void AddJsonLikeLists(ScriptingClassPtr klass, ScriptCommandListCache& cache, ui
         AddScriptCommandListSlot(cache, {kind, 0}, std::move(list));
     }
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptFieldCommandList, ExtraBuildersReachCachesBuiltAfterTheirRegistration)
 {

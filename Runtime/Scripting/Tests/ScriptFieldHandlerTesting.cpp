@@ -149,12 +149,30 @@ StreamBuilder& StreamBuilder::Put(const void* value, size_t size)
     return *this;
 }
 
-StreamBuilder& StreamBuilder::U8(uint8_t value) { return Put(&value, 1); }
-StreamBuilder& StreamBuilder::U16(uint16_t value) { return Put(&value, 2); }
-StreamBuilder& StreamBuilder::I32(int32_t value) { return Put(&value, 4); }
-StreamBuilder& StreamBuilder::U32(uint32_t value) { return Put(&value, 4); }
-StreamBuilder& StreamBuilder::I64(int64_t value) { return Put(&value, 8); }
-StreamBuilder& StreamBuilder::F32(float value) { return Put(&value, 4); }
+StreamBuilder& StreamBuilder::U8(uint8_t value)
+{
+    return Put(&value, 1);
+}
+StreamBuilder& StreamBuilder::U16(uint16_t value)
+{
+    return Put(&value, 2);
+}
+StreamBuilder& StreamBuilder::I32(int32_t value)
+{
+    return Put(&value, 4);
+}
+StreamBuilder& StreamBuilder::U32(uint32_t value)
+{
+    return Put(&value, 4);
+}
+StreamBuilder& StreamBuilder::I64(int64_t value)
+{
+    return Put(&value, 8);
+}
+StreamBuilder& StreamBuilder::F32(float value)
+{
+    return Put(&value, 4);
+}
 
 StreamBuilder& StreamBuilder::Raw(std::initializer_list<uint8_t> bytes)
 {

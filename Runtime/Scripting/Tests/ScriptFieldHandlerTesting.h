@@ -54,15 +54,15 @@ private:
     struct Field
     {
         ScriptFieldCommand command;
-        int type;                        // -1: reference; else a ScriptCurveStyleFieldType
-        ScriptArrayRecord* record;       // arrays and lists
+        int type;                  // -1: reference; else a ScriptCurveStyleFieldType
+        ScriptArrayRecord* record; // arrays and lists
     };
     void Add(const char* name, ScriptingClassPtr elementClass, int type, ScriptArrayRecord* record,
              TransferMetaFlags metaFlags);
 
     ScriptingObjectPtr m_Instance;
     ScriptingClassPtr m_Class;
-    std::vector<Field> m_Fields;   // plain records: no managed references live here
+    std::vector<Field> m_Fields; // plain records: no managed references live here
 };
 
 // Expected stream bytes in either byte order, with the binary transfer's 4-byte alignment.
@@ -146,6 +146,7 @@ private:
 template<class Native>
 Native* NativeValueOfWrapper(ScriptingObjectPtr wrapper)
 {
-    return wrapper == nullptr ? nullptr
-                              : *reinterpret_cast<Native**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
+    return wrapper == nullptr
+               ? nullptr
+               : *reinterpret_cast<Native**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
 }

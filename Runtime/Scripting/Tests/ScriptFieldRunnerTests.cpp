@@ -46,7 +46,7 @@ void Copy(const Ref<System::Object>& source, const Ref<System::Object>& target, 
 {
     ReadFields(WriteFields(Managed(source), klass), Managed(target), klass, false);
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptCommandRunner, InlineStructsAreFoundThroughTheirOwnersOffsets)
 {
@@ -99,7 +99,7 @@ TEST(ScriptCommandRunner, NullReferencesBecomeConstructedInstancesExceptCollecti
     // The reader got the default values and empty collections.
     ASSERT_TRUE(target->crate);
     EXPECT_EQ(target->crate->weight, 5);
-    EXPECT_TRUE(target->crate->label);   // a null string is read back as an empty one
+    EXPECT_TRUE(target->crate->label); // a null string is read back as an empty one
     ASSERT_TRUE(target->values);
     EXPECT_EQ(target->values->get_Length(), 0);
     ASSERT_TRUE(target->numbers);
@@ -144,12 +144,12 @@ TEST(ScriptCommandRunner, ListsTakeTheReadCountAndItemStore)
         source->numbers->Add(value);
     source->crateList = List<Ref<Crate>>::New();
     source->crateList->Add(Crate::New());
-    source->crateList->Add(Ref<Crate>());   // a null element becomes a new instance
+    source->crateList->Add(Ref<Crate>()); // a null element becomes a new instance
 
     struct Case
     {
         const char* label;
-        int32_t existing;   // -1: the field holds no list
+        int32_t existing; // -1: the field holds no list
     };
     for (const Case& c : {Case{"null list", -1}, Case{"longer list", 7}, Case{"same count", 3}})
     {
@@ -164,7 +164,7 @@ TEST(ScriptCommandRunner, ListsTakeTheReadCountAndItemStore)
         Copy(source, target, Manifest::Class());
         ASSERT_TRUE(target->numbers) << c.label;
         if (c.existing >= 0)
-            EXPECT_EQ(target->numbers.object(), before.object()) << c.label;   // the same list object
+            EXPECT_EQ(target->numbers.object(), before.object()) << c.label; // the same list object
         EXPECT_EQ(target->numbers->get_Count(), 3) << c.label;
         std::vector<int32_t> read;
         for (int32_t i = 0; i < target->numbers->get_Count(); ++i)
@@ -252,8 +252,8 @@ TEST(ScriptCommandRunner, CallbacksRunOuterFirstWhenWritingAndNestedFirstWhenRea
         ReferenceRemapTransfer remap(0, writeBack);
         TransferScriptInstance(remap, Managed(outer), CallbackOuter::Class(), nullptr);
         const std::vector<std::string> expected =
-            writeBack ? std::vector<std::string>{"outer before 1", "inner before 2", "inner after 2", "inner before 3",
-                                                 "inner after 3", "outer after 1"}
+            writeBack ? std::vector<std::string>{"outer before 1", "inner before 2", "inner after 2",
+                                                 "inner before 3", "inner after 3",  "outer after 1"}
                       : std::vector<std::string>{"outer before 1", "inner before 2", "inner before 3"};
         EXPECT_EQ(log, expected) << writeBack;
     }
@@ -275,7 +275,7 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
     bytes[at] = 0xFF;
     bytes[at + 1] = 0xFF;
     bytes[at + 2] = 0xFF;
-    bytes[at + 3] = 0x7F;   // two billion elements
+    bytes[at + 3] = 0x7F; // two billion elements
     LogRecorder log;
     Ref<Manifest> target = Manifest::New();
     ReadFields(bytes, Managed(target), Manifest::Class(), false);

@@ -15,7 +15,6 @@
 #include "ScriptAPI/Serialization/FormerlySerializedAsAttribute.h"
 #include "scriptrt/Reflect.h"
 
-
 namespace FieldTest
 {
 std::vector<std::string> CallbackOuter::s_Log;
@@ -60,7 +59,8 @@ std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr 
 }
 
 template<bool kSwap>
-void ReadFieldsIn(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* cache)
+void ReadFieldsIn(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                  CodeScriptCache* cache)
 {
     MemoryCacheReader source(bytes.data(), bytes.size());
     BinaryReadTransfer<kSwap> transfer;
@@ -100,25 +100,26 @@ void ReadFieldsWithTree(const std::vector<uint8_t>& bytes, const TypeTree& tree,
     }
     transfer.End();
 }
-}  // namespace FieldTest
+} // namespace FieldTest
 
 SCRIPT_REFLECT(FieldTest::Crate, "FieldTest", SCRIPT_FIELD(weight), SCRIPT_FIELD(label), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Cargo, "FieldTest", SCRIPT_FIELD(count), SCRIPT_FIELD(offset), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Hold, "FieldTest", SCRIPT_FIELD(deck), SCRIPT_FIELD(cargo), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Loose, "FieldTest", SCRIPT_FIELD(value));
-SCRIPT_REFLECT(FieldTest::Manifest, "FieldTest", SCRIPT_STATIC_FIELD(shared), SCRIPT_FIELD(count), SCRIPT_FIELD(position),
-               SCRIPT_FIELD(tint), SCRIPT_FIELD(pose), SCRIPT_FIELD(ready), SCRIPT_FIELD(numbers), SCRIPT_FIELD(values),
-               SCRIPT_FIELD(crate), SCRIPT_FIELD(crates), SCRIPT_FIELD(mood), SCRIPT_FIELD(rank), SCRIPT_FIELD(cargo),
-               SCRIPT_FIELD(cargoes), SCRIPT_FIELD(names), SCRIPT_FIELD(crateList), SCRIPT_FIELD(letter), SCRIPT_FIELD(big),
-               SCRIPT_FIELD(ratio), SCRIPT_FIELD(small), SCRIPT_FIELD(bytes), SCRIPT_FIELD(flags), SCRIPT_FIELD(points),
-               SCRIPT_FIELD(v2), SCRIPT_FIELD(v4), SCRIPT_FIELD(rotation), SCRIPT_FIELD(area), SCRIPT_FIELD(bounds),
-               SCRIPT_FIELD(color), SCRIPT_FIELD(layers), SCRIPT_FIELD(palette), SCRIPT_FIELD(poses), SCRIPT_FIELD(moods),
+SCRIPT_REFLECT(FieldTest::Manifest, "FieldTest", SCRIPT_STATIC_FIELD(shared), SCRIPT_FIELD(count),
+               SCRIPT_FIELD(position), SCRIPT_FIELD(tint), SCRIPT_FIELD(pose), SCRIPT_FIELD(ready),
+               SCRIPT_FIELD(numbers), SCRIPT_FIELD(values), SCRIPT_FIELD(crate), SCRIPT_FIELD(crates),
+               SCRIPT_FIELD(mood), SCRIPT_FIELD(rank), SCRIPT_FIELD(cargo), SCRIPT_FIELD(cargoes), SCRIPT_FIELD(names),
+               SCRIPT_FIELD(crateList), SCRIPT_FIELD(letter), SCRIPT_FIELD(big), SCRIPT_FIELD(ratio),
+               SCRIPT_FIELD(small), SCRIPT_FIELD(bytes), SCRIPT_FIELD(flags), SCRIPT_FIELD(points), SCRIPT_FIELD(v2),
+               SCRIPT_FIELD(v4), SCRIPT_FIELD(rotation), SCRIPT_FIELD(area), SCRIPT_FIELD(bounds), SCRIPT_FIELD(color),
+               SCRIPT_FIELD(layers), SCRIPT_FIELD(palette), SCRIPT_FIELD(poses), SCRIPT_FIELD(moods),
                SCRIPT_FIELD(loose), SCRIPT_FIELD(hold),
                SCRIPT_PRIVATE_FIELD(secret, SCRIPT_ATTR(QuellinEngine::SerializeField)), SCRIPT_PRIVATE_FIELD(hidden));
 SCRIPT_REFLECT(FieldTest::Skipped, "FieldTest", SCRIPT_FIELD(kept), SCRIPT_FIELD(readOnly, SCRIPT_READONLY),
                SCRIPT_FIELD(notSerialized, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(table), SCRIPT_FIELD(signal),
-               SCRIPT_FIELD(jagged), SCRIPT_FIELD(lists), SCRIPT_FIELD(loose), SCRIPT_FIELD(self), SCRIPT_FIELD(anything),
-               SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(jagged), SCRIPT_FIELD(lists), SCRIPT_FIELD(loose), SCRIPT_FIELD(self),
+               SCRIPT_FIELD(anything), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Private, "FieldTest", SCRIPT_FIELD(visible), SCRIPT_PRIVATE_FIELD(inner),
                SCRIPT_ATTR(QuellinEngine::SerializePrivateVariables));
 SCRIPT_REFLECT(FieldTest::WideEnum, "FieldTest", SCRIPT_FIELD(before), SCRIPT_FIELD(distance), SCRIPT_FIELD(after));
@@ -129,15 +130,16 @@ SCRIPT_REFLECT(FieldTest::CallbackInner, "FieldTest", SCRIPT_FIELD(value),
                SCRIPT_IMPLEMENTS(QuellinEngine::ISerializationCallbackReceiver), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::CallbackOuter, "FieldTest", SCRIPT_FIELD(value), SCRIPT_FIELD(inner), SCRIPT_FIELD(more),
                SCRIPT_IMPLEMENTS(QuellinEngine::ISerializationCallbackReceiver));
-SCRIPT_REFLECT(FieldTest::LayoutOld, "FieldTest", SCRIPT_FIELD(oldName), SCRIPT_FIELD(removed), SCRIPT_FIELD(shortValue),
-               SCRIPT_FIELD(kept), SCRIPT_FIELD(crate));
+SCRIPT_REFLECT(FieldTest::LayoutOld, "FieldTest", SCRIPT_FIELD(oldName), SCRIPT_FIELD(removed),
+               SCRIPT_FIELD(shortValue), SCRIPT_FIELD(kept), SCRIPT_FIELD(crate));
 SCRIPT_REFLECT(FieldTest::LayoutNew, "FieldTest",
-               SCRIPT_FIELD(newName, SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "oldName"_s)),
+               SCRIPT_FIELD(newName,
+                            SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "oldName"_s)),
                SCRIPT_FIELD(shortValue), SCRIPT_FIELD(kept), SCRIPT_FIELD(added), SCRIPT_FIELD(addedNames),
                SCRIPT_FIELD(addedValue), SCRIPT_FIELD(crate));
 SCRIPT_REFLECT(FieldTest::Deep9, "FieldTest", SCRIPT_FIELD(end), SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(FieldTest::Deep8, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIELD(next), SCRIPT_FIELD(numbers), SCRIPT_FIELD(text),
-               SCRIPT_FIELD(mood), SCRIPT_FIELD(cargo), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(FieldTest::Deep8, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIELD(next), SCRIPT_FIELD(numbers),
+               SCRIPT_FIELD(text), SCRIPT_FIELD(mood), SCRIPT_FIELD(cargo), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Deep7, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIELD(next), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Deep6, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIELD(next), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(FieldTest::Deep5, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIELD(next), SCRIPT_SERIALIZABLE);
@@ -149,9 +151,10 @@ SCRIPT_REFLECT(FieldTest::DepthRoot, "FieldTest", SCRIPT_FIELD(leaf), SCRIPT_FIE
 SCRIPT_REFLECT(FieldTest::Referencing, "FieldTest", SCRIPT_FIELD(target), SCRIPT_FIELD(targets), SCRIPT_FIELD(n),
                SCRIPT_FIELD(crate), SCRIPT_FIELD(inner));
 SCRIPT_REFLECT(FieldTest::Mixed, "FieldTest", SCRIPT_FIELD(i0), SCRIPT_FIELD(i1), SCRIPT_FIELD(i2), SCRIPT_FIELD(i3),
-               SCRIPT_FIELD(f0), SCRIPT_FIELD(f1), SCRIPT_FIELD(f2), SCRIPT_FIELD(f3), SCRIPT_FIELD(b0), SCRIPT_FIELD(b1),
-               SCRIPT_FIELD(s0), SCRIPT_FIELD(d0), SCRIPT_FIELD(l0), SCRIPT_FIELD(v0), SCRIPT_FIELD(v1), SCRIPT_FIELD(q0),
-               SCRIPT_FIELD(c0), SCRIPT_FIELD(name), SCRIPT_FIELD(ids), SCRIPT_FIELD(cargo));
+               SCRIPT_FIELD(f0), SCRIPT_FIELD(f1), SCRIPT_FIELD(f2), SCRIPT_FIELD(f3), SCRIPT_FIELD(b0),
+               SCRIPT_FIELD(b1), SCRIPT_FIELD(s0), SCRIPT_FIELD(d0), SCRIPT_FIELD(l0), SCRIPT_FIELD(v0),
+               SCRIPT_FIELD(v1), SCRIPT_FIELD(q0), SCRIPT_FIELD(c0), SCRIPT_FIELD(name), SCRIPT_FIELD(ids),
+               SCRIPT_FIELD(cargo));
 
 // ---- ScriptFieldHolder ------------------------------------------------------------------------------
 

@@ -151,8 +151,8 @@ public:
     Hold hold;
 
 private:
-    Ref<String> secret;   // [SerializeField]
-    int32_t hidden;       // private, not stored
+    Ref<String> secret; // [SerializeField]
+    int32_t hidden;     // private, not stored
 };
 
 // Fields that are never stored, whatever their access.
@@ -162,8 +162,8 @@ class Skipped : public System::Object
 
 public:
     int32_t kept;
-    int32_t readOnly;        // readonly
-    int32_t notSerialized;   // [NonSerialized]
+    int32_t readOnly;      // readonly
+    int32_t notSerialized; // [NonSerialized]
     Ref<Dictionary<int32_t, int32_t>> table;
     Ref<Signal> signal;
     Ref<Array<Ref<Array<int32_t>>>> jagged;
@@ -263,10 +263,10 @@ class LayoutNew : public System::Object
     SCRIPT_CLASS(LayoutNew, System::Object);
 
 public:
-    int32_t newName;          // [FormerlySerializedAs("oldName")]
-    int16_t shortValue;       // stored as "int" before
+    int32_t newName;    // [FormerlySerializedAs("oldName")]
+    int16_t shortValue; // stored as "int" before
     Ref<Array<int32_t>> kept;
-    Ref<Array<int32_t>> added;    // not in the old data: keeps its value
+    Ref<Array<int32_t>> added; // not in the old data: keeps its value
     Ref<Array<Ref<String>>> addedNames;
     int32_t addedValue;
     Ref<Crate> crate;
@@ -294,14 +294,14 @@ public:
     Mood mood;
     Cargo cargo;
 };
-#define FIELDTEST_DEEP_LEVEL(Level, Next)         \
-    class Level : public System::Object           \
-    {                                             \
-        SCRIPT_CLASS(Level, System::Object);      \
-                                                  \
-    public:                                       \
-        int32_t leaf;                             \
-        Ref<Next> next;                           \
+#define FIELDTEST_DEEP_LEVEL(Level, Next)    \
+    class Level : public System::Object      \
+    {                                        \
+        SCRIPT_CLASS(Level, System::Object); \
+                                             \
+    public:                                  \
+        int32_t leaf;                        \
+        Ref<Next> next;                      \
     };
 FIELDTEST_DEEP_LEVEL(Deep7, Deep8)
 FIELDTEST_DEEP_LEVEL(Deep6, Deep7)
@@ -347,7 +347,8 @@ public:
 };
 
 // The fields of `instance` as the binary write stores them (no script cache: lists made per call).
-std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass, CodeScriptCache* cache = nullptr);
+std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                 CodeScriptCache* cache = nullptr);
 // Reads fields stored in native (or, with `swapped`, the other) byte order into `instance`.
 void ReadFields(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, ScriptingClassPtr klass, bool swapped,
                 CodeScriptCache* cache = nullptr);
@@ -356,7 +357,7 @@ void BuildFieldTree(ScriptingObjectPtr instance, ScriptingClassPtr klass, TypeTr
 // Reads fields stored with the layout `tree` (built by BuildFieldTree, maybe from another class).
 void ReadFieldsWithTree(const std::vector<uint8_t>& bytes, const TypeTree& tree, ScriptingObjectPtr instance,
                         ScriptingClassPtr klass, bool swapped = false);
-}  // namespace FieldTest
+} // namespace FieldTest
 
 // A native object holding one script instance (by GC handle) that it stores after its own field
 // "m_Tag", through TransferScriptInstance. A holder without instance (one made by a load) makes
@@ -377,7 +378,7 @@ public:
 
     int32_t m_Tag = 0;
     static ScriptingClassPtr s_ClassForRead;
-    static bool s_CacheForRead;   // whether holders made by a read take a script cache
+    static bool s_CacheForRead; // whether holders made by a read take a script cache
 
 private:
     void MakeInstanceForRead();

@@ -75,7 +75,7 @@ void FillManifest(Manifest& m)
     m.crate = MakeCrate(11, "first");
     m.crates = Array<Ref<Crate>>::New(3);
     (*m.crates)[0] = MakeCrate(21, "a");
-    (*m.crates)[2] = MakeCrate(23, "c");   // element 1 stays null
+    (*m.crates)[2] = MakeCrate(23, "c"); // element 1 stays null
     m.mood = Mood::Angry;
     m.rank = Rank::Admiral;
     m.cargo = {-3, {0.5f, 0.25f, 0.125f}};
@@ -224,8 +224,8 @@ Ref<Manifest> FilledManifest()
 // Native-order data to the other byte order, guided by its type tree: every scalar wider than
 // a byte is reversed, except the "rgba" word of a version 2 "ColorRGBA", whose bytes stay r, g,
 // b, a in both orders.
-size_t SwapNode(const TypeTreeIterator& node, const std::vector<uint8_t>& in, std::vector<uint8_t>& out, size_t position,
-                bool keepBytes)
+size_t SwapNode(const TypeTreeIterator& node, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
+                size_t position, bool keepBytes)
 {
     const TypeTreeNode& info = node.GetNode();
     if (info.m_IsArray)
@@ -286,7 +286,7 @@ T& InstanceOf(ScriptFieldHolder& holder)
 {
     return *reinterpret_cast<T*>(holder.GetInstance());
 }
-}  // namespace
+} // namespace
 
 // Files written with the serialized-file writer and loaded through the persistent manager.
 class ScriptValueTransfers : public testing::Test
@@ -319,7 +319,7 @@ protected:
         ScriptFieldHolder::s_CacheForRead = withScriptCache;
         m_Manager = std::make_unique<PathNamePersistentManager>();
         SetPersistentManager(m_Manager.get());
-        RegisterBuiltinTypeConverters();   // as the start-up does
+        RegisterBuiltinTypeConverters(); // as the start-up does
         EXPECT_EQ(m_Manager->LoadFileForStartup(path.c_str()), 0) << path;
         m_Loaded = Object::IDToPointer(m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1));
         ScriptFieldHolder::s_ClassForRead = nullptr;
@@ -365,15 +365,15 @@ TEST_F(ScriptValueTransfers, StoredBytesInBothByteOrders)
             expected.insert(expected.end(), bytes.begin(), bytes.end());
         };
         add({1}, false);
-        add({0, 0, 0}, false);               // a boolean is followed by three fill bytes
+        add({0, 0, 0}, false); // a boolean is followed by three fill bytes
         add({0x34, 0x12}, true);
-        add({0, 0}, false);                  // a 16-bit value too
+        add({0, 0}, false); // a 16-bit value too
         add({0x78, 0x56, 0x34, 0x12}, true);
-        add({1, 2, 3, 4}, false);            // Color32: r, g, b, a in either order
+        add({1, 2, 3, 4}, false); // Color32: r, g, b, a in either order
         add({2, 0, 0, 0}, true);
-        add({'h', 'i', 0, 0}, false);        // the string, aligned
+        add({'h', 'i', 0, 0}, false); // the string, aligned
         add({3, 0, 0, 0}, true);
-        add({1, 0, 1, 0}, false);            // three booleans and one fill byte
+        add({1, 0, 1, 0}, false); // three booleans and one fill byte
         // The matrix row by row: stored elements 0, 4, 8, 12, 1, 5, ...
         for (int element : {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15})
             for (uint8_t byte : FloatBytes(static_cast<float>(element), bigEndian))
@@ -453,7 +453,7 @@ TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
         const char* typeName;
         int32_t byteSize;
         int16_t version;
-        uint32_t metaFlags;   // the node's flags under this mask must equal `metaFlags`
+        uint32_t metaFlags; // the node's flags under this mask must equal `metaFlags`
         uint32_t mask;
     };
     const Case cases[] = {
@@ -461,7 +461,7 @@ TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
         {"ready", "UInt8", 1, 1, 0x100 | kAlignBytesFlag, 0xFFFFFFFF},
         {"letter", "UInt16", 2, 1, 0x2000000 | kAlignBytesFlag, 0xFFFFFFFF},
         {"small", "UInt8", 1, 1, kAlignBytesFlag, 0xFFFFFFFF},
-        {"mood", "SInt8", 1, 1, kAlignBytesFlag, 0xFFFFFFFF},   // an 8-bit enumeration
+        {"mood", "SInt8", 1, 1, kAlignBytesFlag, 0xFFFFFFFF}, // an 8-bit enumeration
         {"rank", "int", 4, 1, 0, 0xFFFFFFFF},
         {"big", "SInt64", 8, 1, 0, 0xFFFFFFFF},
         {"ratio", "double", 8, 1, 0, 0xFFFFFFFF},
@@ -475,7 +475,7 @@ TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
         {"bounds", "AABB", 24, 1, 0, 0xFFFFFFFF},
         {"bounds.m_Center", "Vector3f", 12, 1, kFlowStyleFlag, 0xFFFFFFFF},
         {"color", "ColorRGBA", 16, 1, kFlowStyleFlag, 0xFFFFFFFF},
-        {"color.g", "float", 4, 1, kHideInEditorMask, kHideInEditorMask},   // and the parent's, inherited
+        {"color.g", "float", 4, 1, kHideInEditorMask, kHideInEditorMask}, // and the parent's, inherited
         {"tint", "ColorRGBA", 4, 2, 0, 0xFFFFFFFF},
         {"tint.rgba", "unsigned int", 4, 1, kHideInEditorMask, 0xFFFFFFFF},
         {"layers", "BitField", 4, 2, 0, 0xFFFFFFFF},
@@ -484,7 +484,7 @@ TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
         {"secret.Array", "Array", -1, 1, kHideInEditorMask | kAlignBytesFlag, kHideInEditorMask | kAlignBytesFlag},
         {"values", "vector", -1, 1, 0, kAlignBytesFlag},
         {"values.Array.data", "int", 4, 1, 0, 0xFFFFFFFF},
-        {"numbers.Array.data", "int", 4, 1, 0, 0xFFFFFFFF},   // a list is stored as an array
+        {"numbers.Array.data", "int", 4, 1, 0, 0xFFFFFFFF}, // a list is stored as an array
         {"bytes", "vector", -1, 1, kAlignBytesFlag, kAlignBytesFlag},
         {"bytes.Array", "Array", -1, 1, kAlignBytesFlag, kAlignBytesFlag},
         {"flags.Array.data", "UInt8", 1, 1, 0x100, 0x100},
@@ -576,7 +576,8 @@ TEST_F(ScriptValueTransfers, TypeTreeReadOfEveryFieldKind)
     for (bool swapped : {false, true})
     {
         Ref<Manifest> read = Manifest::New();
-        ReadFieldsWithTree(swapped ? ToOtherByteOrder(bytes, tree) : bytes, tree, Managed(read), Manifest::Class(), swapped);
+        ReadFieldsWithTree(swapped ? ToOtherByteOrder(bytes, tree) : bytes, tree, Managed(read), Manifest::Class(),
+                           swapped);
         ExpectManifestsEqual(*read, *source, swapped ? "type tree, other byte order" : "type tree");
     }
 }
@@ -586,7 +587,7 @@ TEST_F(ScriptValueTransfers, OlderScriptLayoutIsReadByNameThroughThePersistentMa
     Ref<LayoutOld> old = LayoutOld::New();
     old->oldName = 1234;
     old->removed = 55;
-    old->shortValue = -300;   // stored as "int", read as "SInt16"
+    old->shortValue = -300; // stored as "int", read as "SInt16"
     old->kept = MakeArray<int32_t>({4, 5});
     old->crate = MakeCrate(66, "old");
     ScriptFieldHolder* holder = NewHolder(old, LayoutOld::Class(), 7);

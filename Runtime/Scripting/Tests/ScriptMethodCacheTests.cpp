@@ -23,7 +23,7 @@ std::string ClassOf(ScriptingMethodPtr method)
 {
     return method ? ScriptingClassGetName(ScriptingMethodGetClass(method)) : "";
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptMethodCache, FindsThroughBaseClassesAndRemembersMisses)
 {
@@ -33,14 +33,11 @@ TEST(ScriptMethodCache, FindsThroughBaseClassesAndRemembersMisses)
     struct Case
     {
         const char* name;
-        const char* declaredBy;   // "" for none
+        const char* declaredBy; // "" for none
     };
     const Case cases[] = {
-        {"Update", "Deckhand"},
-        {"Awake", "Sailor"},          // from the base class
-        {"OnApplicationPause", "Sailor"},
-        {"Sink", ""},
-        {"", ""},
+        {"Update", "Deckhand"},           {"Awake", "Sailor"}, // from the base class
+        {"OnApplicationPause", "Sailor"}, {"Sink", ""},        {"", ""},
     };
     for (const Case& c : cases)
     {

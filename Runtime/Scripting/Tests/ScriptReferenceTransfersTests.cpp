@@ -61,7 +61,7 @@ class OldDock : public QuellinEngine::ScriptableObject
 public:
     Ref<QuellinEngine::Component> cargo;
 };
-}  // namespace FieldRefTest
+} // namespace FieldRefTest
 
 SCRIPT_REFLECT(FieldRefTest::Dock, "FieldRefTest", SCRIPT_FIELD(cargo), SCRIPT_FIELD(crane), SCRIPT_FIELD(manifest),
                SCRIPT_FIELD(cranes));
@@ -97,7 +97,7 @@ ScriptingArrayPtr NewArray(ScriptingClassPtr elementClass, std::initializer_list
 
 std::vector<ScriptingObjectPtr> Elements(const ScriptArrayRecord& record)
 {
-    std::vector<ScriptingObjectPtr> out;   // compared at once, while the array keeps them alive
+    std::vector<ScriptingObjectPtr> out; // compared at once, while the array keeps them alive
     for (int32_t i = 0; i < record.count; ++i)
         out.push_back(ScriptingArrayLoadReference(record.array, i));
     return out;
@@ -137,7 +137,7 @@ protected:
     TextAsset* a = nullptr;
     TextAsset* b = nullptr;
     TestNativeGadget* gadget = nullptr;
-    int32_t goneID = 0;   // an object that no longer exists
+    int32_t goneID = 0; // an object that no longer exists
 };
 
 TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
@@ -146,7 +146,7 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
     {
         const char* label;
         bool bigEndian;
-        bool serializedFile;   // transfer flag 0x1: (file id, path id) instead of instance identifiers
+        bool serializedFile; // transfer flag 0x1: (file id, path id) instead of instance identifiers
     };
     const Case cases[] = {
         {"little-endian, identifiers", false, false},
@@ -155,7 +155,7 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
         {"big-endian, file and path ids", true, true},
     };
     TablePersistentManager files;
-    const int64_t kWidePathID = (int64_t(1) << 40) + 3;   // a path id that needs all 64 bits
+    const int64_t kWidePathID = (int64_t(1) << 40) + 3; // a path id that needs all 64 bits
     files.table = {{a->GetInstanceID(), 0, 7}, {b->GetInstanceID(), 2, 9}, {gadget->GetInstanceID(), 1, kWidePathID}};
     const ScriptingClassPtr objectClass = QuellinEngine::Object::Class();
     const ScriptingObjectPtr goneWrapper = DestroyedWrapper();
@@ -165,20 +165,21 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
         SCOPED_TRACE(c.label);
         const uint32_t flags = c.serializedFile ? kReadWriteFromSerializedFile : 0;
         auto stored = [&](Object* object, int32_t fileID, int64_t pathID) {
-            return c.serializedFile ? std::make_pair(fileID, pathID) : std::make_pair(object->GetInstanceID(), int64_t(0));
+            return c.serializedFile ? std::make_pair(fileID, pathID)
+                                    : std::make_pair(object->GetInstanceID(), int64_t(0));
         };
         const auto refA = stored(a, 0, 7);
         const auto refB = stored(b, 2, 9);
         const auto refGadget = stored(gadget, 1, kWidePathID);
         const std::vector<uint8_t> expected = StreamBuilder(c.bigEndian)
-                                                  .Ref(refA.first, refA.second)               // cargo
-                                                  .Ref(refGadget.first, refGadget.second)     // crane
-                                                  .I32(3)                                     // manifest: count,
-                                                  .Ref(refB.first, refB.second)               // no alignment
+                                                  .Ref(refA.first, refA.second)           // cargo
+                                                  .Ref(refGadget.first, refGadget.second) // crane
+                                                  .I32(3)                                 // manifest: count,
+                                                  .Ref(refB.first, refB.second)           // no alignment
                                                   .Ref(0, 0)
                                                   .Ref(refA.first, refA.second)
-                                                  .I32(1)                                     // a destroyed
-                                                  .Ref(0, 0)                                  // object: 0
+                                                  .I32(1)    // a destroyed
+                                                  .Ref(0, 0) // object: 0
                                                   .Data();
 
         Ref<Dock> source = Dock::New();
@@ -189,13 +190,13 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
         FieldDriver writer(Managed(source), Dock::Class());
         writer.AddReference("cargo");
         writer.AddReference("crane");
-        writer.AddReferenceArray("manifest", objectClass, manifest);   // a list's record: 3 of 4 items
+        writer.AddReferenceArray("manifest", objectClass, manifest); // a list's record: 3 of 4 items
         writer.AddReferenceArray("manifest", objectClass, gone);
         if (!c.bigEndian)
             EXPECT_EQ(ToVector(writer.Write(flags)), expected);
 
         Ref<Dock> target = Dock::New();
-        ScriptArrayRecord readManifest;   // the field holds no array: count -1
+        ScriptArrayRecord readManifest; // the field holds no array: count -1
         ScriptArrayRecord readGone;
         FieldDriver reader(Managed(target), Dock::Class());
         reader.AddReference("cargo");
@@ -218,9 +219,9 @@ TEST_F(ScriptReferenceTransfers, ReadStoresNullForObjectsTheFieldCannotHold)
     {
         const char* label;
         const char* field;
-        Object* stored;        // null: the identifier below
+        Object* stored; // null: the identifier below
         int32_t storedID;
-        Object* expected;      // null: the field reads null
+        Object* expected; // null: the field reads null
     };
     const Case cases[] = {
         {"component into a component field", "crane", gadget, 0, gadget},
@@ -251,8 +252,9 @@ TEST_F(ScriptReferenceTransfers, ReadStoresNullForObjectsTheFieldCannotHold)
     Ref<Dock> dock = Dock::New();
     FieldDriver reader(Managed(dock), Dock::Class());
     reader.AddReferenceArray("cranes", QuellinEngine::Component::Class(), cranes);
-    reader.Read(StreamBuilder(false).I32(3).Ref(a->GetInstanceID(), 0).Ref(gadget->GetInstanceID(), 0).Ref(goneID, 0).Data(),
-                false);
+    reader.Read(
+        StreamBuilder(false).I32(3).Ref(a->GetInstanceID(), 0).Ref(gadget->GetInstanceID(), 0).Ref(goneID, 0).Data(),
+        false);
     EXPECT_EQ(Elements(cranes), (std::vector<ScriptingObjectPtr>{nullptr, Wrapper(gadget), nullptr}));
 }
 
@@ -448,13 +450,15 @@ TEST_F(ScriptReferenceTransfers, RemapReplacesIdentifiersOnlyWithWriteBack)
         SwapFunctor functor(a->GetInstanceID(), b->GetInstanceID());
         driver.Remap(functor, writeBack);
 
-        const std::vector<std::pair<int32_t, uint32_t>> expectedCalls = {
-            {a->GetInstanceID(), kStrongPPtrMask}, {0, 0},   // the destroyed object is 0
-            {a->GetInstanceID(), kStrongPPtrMask}, {0, kStrongPPtrMask}, {b->GetInstanceID(), kStrongPPtrMask}};
+        const std::vector<std::pair<int32_t, uint32_t>> expectedCalls = {{a->GetInstanceID(), kStrongPPtrMask},
+                                                                         {0, 0}, // the destroyed object is 0
+                                                                         {a->GetInstanceID(), kStrongPPtrMask},
+                                                                         {0, kStrongPPtrMask},
+                                                                         {b->GetInstanceID(), kStrongPPtrMask}};
         EXPECT_EQ(functor.calls, expectedCalls);
         Object* first = writeBack ? static_cast<Object*>(b) : a;
         EXPECT_EQ(Managed(dock->cargo), Wrapper(first));
-        EXPECT_EQ(manifest.array, array);   // same count: the same array, elements re-assigned
+        EXPECT_EQ(manifest.array, array); // same count: the same array, elements re-assigned
         EXPECT_EQ(Elements(manifest), (std::vector<ScriptingObjectPtr>{Wrapper(first), nullptr, Wrapper(b)}));
         // Every field is assigned from its identifier: a destroyed object's script object is dropped.
         EXPECT_EQ(dock->crane.object(), nullptr);
@@ -466,7 +470,7 @@ TEST_F(ScriptReferenceTransfers, ConversionsBetweenArraysAndIdentifiers)
     const ScriptingClassPtr componentClass = QuellinEngine::Component::Class();
     ScriptingArrayPtr array = NewArray(componentClass, {Wrapper(gadget), nullptr});
     int32_t ids[3] = {-1, -1, -1};
-    ManagedObjectsToInstanceIDs(array, 3, ids);   // beyond the array's length: 0
+    ManagedObjectsToInstanceIDs(array, 3, ids); // beyond the array's length: 0
     EXPECT_EQ(ids[0], gadget->GetInstanceID());
     EXPECT_EQ(ids[1], 0);
     EXPECT_EQ(ids[2], 0);
@@ -513,7 +517,7 @@ TEST_F(ScriptReferenceTransfers, ReferencesIntoTheSameAndAnotherFileComeBackThro
             Ref<Harbour> harbour = Harbour::New();
             harbour->local = As<QuellinEngine::Object>(Wrapper(one));
             harbour->remote = As<QuellinEngine::Object>(Wrapper(two));
-            harbour->wrong = As<QuellinEngine::Component>(Wrapper(gadget));   // not in any file: stored as 0
+            harbour->wrong = As<QuellinEngine::Component>(Wrapper(gadget)); // not in any file: stored as 0
             harbour->array = scriptrt::Array<Ref<QuellinEngine::Object>>::New(3);
             (*harbour->array)[0] = harbour->local;
             (*harbour->array)[2] = harbour->remote;
@@ -547,8 +551,7 @@ TEST_F(ScriptReferenceTransfers, ReferencesIntoTheSameAndAnotherFileComeBackThro
         ScriptFieldHolder::s_ClassForRead = nullptr;
         ASSERT_NE(loaded, nullptr);
         ASSERT_TRUE(loaded->IsDerivedFrom<ScriptFieldHolder>());
-        Ref<Harbour> harbour =
-            As<Harbour>(static_cast<ScriptFieldHolder*>(loaded)->GetInstance());
+        Ref<Harbour> harbour = As<Harbour>(static_cast<ScriptFieldHolder*>(loaded)->GetInstance());
         ASSERT_NE(harbour.object(), nullptr);
 
         Object* one = files.Loaded(pathA, 1);
@@ -617,7 +620,7 @@ TEST_F(ScriptReferenceTransfers, CloneRemapPointsSingleAndListReferencesAtTheCop
         TextAsset* copyOfB = NewText("copy of b");
         Ref<Harbour> harbour = Harbour::New();
         harbour->local = As<QuellinEngine::Object>(Wrapper(a));
-        harbour->remote = As<QuellinEngine::Object>(Wrapper(gadget));   // not cloned: kept
+        harbour->remote = As<QuellinEngine::Object>(Wrapper(gadget)); // not cloned: kept
         harbour->array = scriptrt::Array<Ref<QuellinEngine::Object>>::New(2);
         (*harbour->array)[1] = As<QuellinEngine::Object>(Wrapper(b));
         harbour->list = ObjectList::New();
@@ -653,4 +656,4 @@ TEST_F(ScriptReferenceTransfers, CloneRemapPointsSingleAndListReferencesAtTheCop
         Object::Destroy(copyOfA);
     }
 }
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ class Vessel : public System::Object
     SCRIPT_CLASS(Vessel, System::Object);
 
 public:
-    int64_t cachedPtr;   // stands for the native-pointer field of engine objects
+    int64_t cachedPtr; // stands for the native-pointer field of engine objects
     int32_t hull;
     Ref<String> label;
     void ctor() { hull = 50; }
@@ -29,7 +29,10 @@ public:
     void Refit(int32_t) {}
     static void Launch() {}
     int32_t Add(int32_t a, int32_t b) { return a + b + hull; }
-    void Sink(Ref<String> why) { scriptrt::RaiseException("System", "InvalidOperationException", "sunk: %s", why->ToUTF8().c_str()); }
+    void Sink(Ref<String> why)
+    {
+        scriptrt::RaiseException("System", "InvalidOperationException", "sunk: %s", why->ToUTF8().c_str());
+    }
 };
 
 class Destroyer : public Vessel
@@ -50,23 +53,39 @@ public:
     int32_t value;
     void ctor() { scriptrt::RaiseException("System", "ArgumentException", "bad hull"); }
 };
-}  // namespace BridgeTest
+} // namespace BridgeTest
 
 SCRIPT_REFLECT(BridgeTest::Vessel, "BridgeTest", SCRIPT_FIELD(cachedPtr), SCRIPT_FIELD(hull), SCRIPT_FIELD(label),
-               SCRIPT_METHOD(Repair), SCRIPT_METHOD(Refit), SCRIPT_METHOD(Launch), SCRIPT_METHOD(Add), SCRIPT_METHOD(Sink));
+               SCRIPT_METHOD(Repair), SCRIPT_METHOD(Refit), SCRIPT_METHOD(Launch), SCRIPT_METHOD(Add),
+               SCRIPT_METHOD(Sink));
 SCRIPT_REFLECT(BridgeTest::Destroyer, "BridgeTest", SCRIPT_FIELD(speed), SCRIPT_METHOD(Patrol), SCRIPT_METHOD(Repair));
 SCRIPT_REFLECT(BridgeTest::Faulty, "BridgeTest", SCRIPT_FIELD(value));
 
 namespace
 {
-ScriptingImagePtr TestImage() { return ScriptingClassGetImage(BridgeTest::Vessel::Class()); }
-ScriptingClassPtr Vessel() { return ScriptingClassFromName(TestImage(), "BridgeTest", "Vessel"); }
-ScriptingClassPtr Destroyer() { return ScriptingClassFromName(TestImage(), "BridgeTest", "Destroyer"); }
-}  // namespace
+ScriptingImagePtr TestImage()
+{
+    return ScriptingClassGetImage(BridgeTest::Vessel::Class());
+}
+ScriptingClassPtr Vessel()
+{
+    return ScriptingClassFromName(TestImage(), "BridgeTest", "Vessel");
+}
+ScriptingClassPtr Destroyer()
+{
+    return ScriptingClassFromName(TestImage(), "BridgeTest", "Destroyer");
+}
+} // namespace
 
 TEST(ScriptingApi, ClassLookupByImageNamespaceAndName)
 {
-    struct Case { ScriptingImagePtr image; const char* nameSpace; const char* name; bool found; };
+    struct Case
+    {
+        ScriptingImagePtr image;
+        const char* nameSpace;
+        const char* name;
+        bool found;
+    };
     const Case cases[] = {
         {TestImage(), "BridgeTest", "Vessel", true},
         {TestImage(), "BridgeTest", "Destroyer", true},
@@ -91,14 +110,14 @@ TEST(ScriptingApi, ClassLookupByImageNamespaceAndName)
     EXPECT_TRUE(ScriptingClassIsSubclassOf(Vessel(), Vessel()));
     EXPECT_TRUE(ScriptingClassHasParent(Destroyer(), Vessel()));
     EXPECT_FALSE(ScriptingClassHasParent(Vessel(), Vessel()));
-    EXPECT_EQ(ScriptingClassGetParent(ScriptingClassGetParent(Vessel())), nullptr);   // System.Object is the root
+    EXPECT_EQ(ScriptingClassGetParent(ScriptingClassGetParent(Vessel())), nullptr); // System.Object is the root
 }
 
 TEST(ScriptingApi, FieldsAreDeclaredOnlyWithOffsetsFromTheObjectStart)
 {
     std::vector<ScriptingFieldPtr> fields;
     ScriptingClassGetFields(Vessel(), fields);
-    ScriptingClassGetFields(Destroyer(), fields);   // appends
+    ScriptingClassGetFields(Destroyer(), fields); // appends
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_STREQ(ScriptingFieldGetName(fields[0]), "cachedPtr");
     EXPECT_EQ(ScriptingFieldGetOffset(fields[0]), int32_t(kScriptingObjectHeaderSize));
@@ -121,26 +140,34 @@ TEST(ScriptingApi, FieldsAreDeclaredOnlyWithOffsetsFromTheObjectStart)
 
 TEST(ScriptingApi, MethodSearchFlags)
 {
-    struct Case { ScriptingClassPtr klass; const char* name; int count; int flags; ScriptingClassPtr owner; };
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+        int count;
+        int flags;
+        ScriptingClassPtr owner;
+    };
     const Case cases[] = {
-        {Destroyer(), "Refit", -1, 0, Vessel()},                               // found in the base
-        {Destroyer(), "Refit", -1, 8, nullptr},                                // this class only
-        {Destroyer(), "Repair", -1, 0, Destroyer()},                           // first declared match wins
-        {Destroyer(), "Repair", -1, 1 | 4, Vessel()},                          // instance without parameters
-        {Destroyer(), "Repair", 1, 1, nullptr},                                // no instance Repair(int) anywhere
+        {Destroyer(), "Refit", -1, 0, Vessel()},      // found in the base
+        {Destroyer(), "Refit", -1, 8, nullptr},       // this class only
+        {Destroyer(), "Repair", -1, 0, Destroyer()},  // first declared match wins
+        {Destroyer(), "Repair", -1, 1 | 4, Vessel()}, // instance without parameters
+        {Destroyer(), "Repair", 1, 1, nullptr},       // no instance Repair(int) anywhere
         {Destroyer(), "Repair", -1, 2, Destroyer()},
-        {Vessel(), "Launch", 0, 1, nullptr},                                   // static rejected
+        {Vessel(), "Launch", 0, 1, nullptr}, // static rejected
         {Vessel(), "Launch", 0, 2, Vessel()},
-        {Vessel(), "Add", 1, 0, nullptr},                                      // wrong count
+        {Vessel(), "Add", 1, 0, nullptr}, // wrong count
         {Vessel(), "Add", 2, 0, Vessel()},
-        {Vessel(), "add", -1, 0, nullptr},                                     // byte-wise name
+        {Vessel(), "add", -1, 0, nullptr}, // byte-wise name
     };
     for (const Case& c : cases)
     {
         ScriptingMethodPtr m = ScriptingClassFindMethodWithFlags(c.klass, c.name, c.count, c.flags);
         EXPECT_EQ(ScriptingMethodGetClass(m), c.owner) << c.name << " flags " << c.flags;
     }
-    EXPECT_EQ(ScriptingClassFindMethod(Destroyer(), "Refit", 1), ScriptingClassFindMethodWithFlags(Vessel(), "Refit", 1, 0));
+    EXPECT_EQ(ScriptingClassFindMethod(Destroyer(), "Refit", 1),
+              ScriptingClassFindMethodWithFlags(Vessel(), "Refit", 1, 0));
     EXPECT_EQ(ScriptingClassFindMethodInHierarchy(nullptr, "Refit", 0), nullptr);
     EXPECT_EQ(ScriptingMethodGetClass(ScriptingClassFindMethodUpwards("Refit", Destroyer(), nullptr)), Vessel());
     EXPECT_EQ(ScriptingClassFindMethodUpwards("Refit", Destroyer(), Vessel()), nullptr);
@@ -164,7 +191,7 @@ TEST(ScriptingApi, StringConversionThroughStackAndHeapBuffers)
     {
         std::string text;
         for (size_t i = 0; i < units; ++i)
-            text += (i % 3 == 0) ? "\xc3\xa9" : (i % 3 == 1 ? "a" : "\xe2\x82\xac");   // 2-, 1- and 3-byte forms
+            text += (i % 3 == 0) ? "\xc3\xa9" : (i % 3 == 1 ? "a" : "\xe2\x82\xac"); // 2-, 1- and 3-byte forms
         ScriptingStringPtr s = ScriptingStringNew(text.c_str());
         ASSERT_EQ(ScriptingStringLength(&s), int32_t(units));
         EngineString converted = ScriptingStringToEngineString(s);
@@ -245,7 +272,8 @@ TEST(ScriptingApi, InvokeReturnsAThrownExceptionThroughTheOutArgument)
 
     int32_t a = 3, b = 4;
     void* raw[] = {&a, &b};
-    ScriptingObjectPtr sum = ScriptingInvokeMethod(ScriptingClassFindMethod(Vessel(), "Add", 2), ship, raw, 2, &exception, false);
+    ScriptingObjectPtr sum =
+        ScriptingInvokeMethod(ScriptingClassFindMethod(Vessel(), "Add", 2), ship, raw, 2, &exception, false);
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(ScriptingObjectUnbox(sum)), 57);
 
@@ -255,7 +283,8 @@ TEST(ScriptingApi, InvokeReturnsAThrownExceptionThroughTheOutArgument)
     EXPECT_EQ(*static_cast<int32_t*>(ScriptingObjectUnbox(sum)), 57);
 
     void* why[] = {ScriptingStringNew("reef")};
-    EXPECT_EQ(ScriptingInvokeMethod(ScriptingClassFindMethod(Vessel(), "Sink", 1), ship, why, 1, &exception, false), nullptr);
+    EXPECT_EQ(ScriptingInvokeMethod(ScriptingClassFindMethod(Vessel(), "Sink", 1), ship, why, 1, &exception, false),
+              nullptr);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "InvalidOperationException");
     EXPECT_EQ(reinterpret_cast<System::Exception*>(exception)->get_Message()->ToUTF8(), "sunk: reef");
@@ -301,7 +330,7 @@ TEST(ScriptingApi, TypeCodeTestAndEnumReport)
 
 TEST(ScriptingApi, DeclaredMethodsNestedTypesAndTypeObjects)
 {
-    std::vector<ScriptingMethodPtr> methods{nullptr};   // appends after what is there
+    std::vector<ScriptingMethodPtr> methods{nullptr}; // appends after what is there
     ScriptingClassGetMethods(Destroyer(), methods);
     ASSERT_GE(methods.size(), 3u);
     EXPECT_EQ(methods[0], nullptr);

@@ -20,7 +20,7 @@ CallProbe* Probe(ScriptingObjectPtr object)
 {
     return reinterpret_cast<CallProbe*>(object);
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptingCall, TwelveTypedArgumentsReachTheMethod)
 {
@@ -50,8 +50,8 @@ TEST(ScriptingCall, TwelveTypedArgumentsReachTheMethod)
     for (int32_t i = 0; i < 12; ++i)
         EXPECT_EQ(args.GetKind(i), kinds[i]) << i;
 
-    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(1);   // cleared by the call
-    EXPECT_EQ(call.Invoke(&exception, false), nullptr);                                // void
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(1); // cleared by the call
+    EXPECT_EQ(call.Invoke(&exception, false), nullptr);                           // void
     ASSERT_EQ(exception, nullptr);
     CallProbe* p = Probe(probe);
     EXPECT_TRUE(p->b);
@@ -67,7 +67,7 @@ TEST(ScriptingCall, TwelveTypedArgumentsReachTheMethod)
     EXPECT_EQ(p->ip, &marker);
     EXPECT_EQ(ScriptingStringToEngineString(out), "written");
 
-    args.AddInt(13);   // a thirteenth argument is refused
+    args.AddInt(13); // a thirteenth argument is refused
     EXPECT_EQ(args.Count(), 12);
     args.Clear();
     EXPECT_EQ(args.Count(), 0);
@@ -113,8 +113,8 @@ TEST(ScriptingCall, BoolAndIntResultsNeverReadANullResult)
     };
     const Case cases[] = {
         {"IsReady", true, 1},
-        {"Nothing", false, 0},      // no result at all
-        {"ExplodeBool", false, 0},  // throws
+        {"Nothing", false, 0},     // no result at all
+        {"ExplodeBool", false, 0}, // throws
     };
     LogRecorder log;
     for (const Case& c : cases)
@@ -141,7 +141,7 @@ TEST(ScriptingCall, CheckedCallsAndArgumentLimits)
     sum.Arguments().AddInt(1);
     sum.Arguments().AddInt(2);
     ScriptingExceptionPtr untouched = reinterpret_cast<ScriptingExceptionPtr>(0x10);
-    EXPECT_EQ(sum.InvokeChecked(&untouched), nullptr);   // two arguments for three parameters: not called
+    EXPECT_EQ(sum.InvokeChecked(&untouched), nullptr); // two arguments for three parameters: not called
     EXPECT_EQ(untouched, reinterpret_cast<ScriptingExceptionPtr>(0x10));
     sum.Arguments().AddInt(4);
     ScriptingObjectPtr result = sum.InvokeChecked();
@@ -167,7 +167,8 @@ TEST(ScriptingCall, TargetsByNameClassAndValue)
     twice.Arguments().AddObject(reinterpret_cast<ScriptingObjectPtr>(scriptrt::Box(int16_t(21)).object()));
     EXPECT_EQ(twice.InvokeInt(nullptr, true), 42);
     EXPECT_EQ(ScriptingCall::ScriptingCallByNames(kTestAssembly, "BridgeTest", "Nobody", "Twice").GetMethod(), nullptr);
-    EXPECT_EQ(ScriptingCall::ScriptingCallByNames("Missing.dll", "BridgeTest", "CallProbe", "Twice").GetMethod(), nullptr);
+    EXPECT_EQ(ScriptingCall::ScriptingCallByNames("Missing.dll", "BridgeTest", "CallProbe", "Twice").GetMethod(),
+              nullptr);
     EXPECT_NE(ScriptingCall::ScriptingCallByClassAndName(CallProbe::Class(), "Twice").GetMethod(), nullptr);
 
     // A value-type target is used when no object target is set.
@@ -177,7 +178,8 @@ TEST(ScriptingCall, TargetsByNameClassAndValue)
     EXPECT_EQ(onValue.InvokeInt(nullptr, false), 34);
     ScriptingObjectPtr probe = NewProbe();
     Probe(probe)->state = 5;
-    ScriptingCall onObject = ScriptingCall::ScriptingCallForObjectMethod(&gauge, ScriptingClassFindMethod(CallProbe::Class(), "Count", 0));
-    onObject.target = probe;   // the object wins over the value
+    ScriptingCall onObject =
+        ScriptingCall::ScriptingCallForObjectMethod(&gauge, ScriptingClassFindMethod(CallProbe::Class(), "Count", 0));
+    onObject.target = probe; // the object wins over the value
     EXPECT_EQ(onObject.InvokeInt(nullptr, false), 5);
 }

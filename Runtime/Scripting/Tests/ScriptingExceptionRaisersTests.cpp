@@ -14,10 +14,10 @@ namespace
 {
 struct Raised
 {
-    std::string className;    // namespace-qualified
+    std::string className; // namespace-qualified
     std::string image;
-    std::string message;      // the stored message, "" when none
-    std::string paramName;    // of argument exceptions
+    std::string message;   // the stored message, "" when none
+    std::string paramName; // of argument exceptions
     bool raised = false;
 };
 
@@ -47,7 +47,7 @@ struct Sentinel
     bool* destroyed;
     ~Sentinel() { *destroyed = true; }
 };
-}  // namespace
+} // namespace
 
 TEST(ScriptingExceptionRaisers, EachRaiserThrowsItsClassWithTheFormattedMessage)
 {
@@ -75,8 +75,8 @@ TEST(ScriptingExceptionRaisers, EachRaiserThrowsItsClassWithTheFormattedMessage)
         {"no message", [] { RaiseNullReferenceNoMessage(reinterpret_cast<void*>(0x1234)); },
          "System.NullReferenceException", "mscorlib.dll", ""},
         // The default text of the parameterless constructor does not survive an empty message.
-        {"empty message", [] { RaiseNullReferenceException("%s", ""); }, "System.NullReferenceException", "mscorlib.dll",
-         ""},
+        {"empty message", [] { RaiseNullReferenceException("%s", ""); }, "System.NullReferenceException",
+         "mscorlib.dll", ""},
     };
     for (const Case& c : cases)
     {
@@ -104,7 +104,7 @@ TEST(ScriptingExceptionRaisers, LongMessagesAreCutToTheBuffer)
         std::string text;
         size_t expectedBytes;
     };
-    const std::string euro = "\xE2\x82\xAC";   // three bytes
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
     const Case cases[] = {
         {"fits exactly", std::string(5119, 'a'), 5119},
         {"one byte over", std::string(5120, 'a'), 5119},

@@ -39,7 +39,7 @@ void RunHandler()
     s_Result.attached = ScriptingThreadCurrent() != nullptr;
     LogEntryStackTraceHandler("warning", s_Result.processed, s_Result.trace, 0, file, line, s_Mode, 0);
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptingExceptions, EntryCarriesTheInstanceIdentifierAndTheScriptStackTrace)
 {
@@ -55,7 +55,8 @@ TEST(ScriptingExceptions, EntryCarriesTheInstanceIdentifierAndTheScriptStackTrac
         EXPECT_EQ(entry.file, kScriptingExceptionFileUnknown);
         EXPECT_EQ(entry.line, -1);
         EXPECT_EQ(entry.errorNumber, 0);
-        EXPECT_NE(entry.consoleStackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos) << entry.consoleStackTrace;
+        EXPECT_NE(entry.consoleStackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos)
+            << entry.consoleStackTrace;
         EXPECT_NE(entry.listenerStackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos);
     }
     LogRecorder log;
@@ -78,12 +79,12 @@ TEST(ScriptingExceptions, NativeEntriesGetTheScriptStackTraceOfTheMoment)
     struct Case
     {
         uint32_t mode;
-        const char* expectedTrace;   // null: nothing added
+        const char* expectedTrace; // null: nothing added
     };
     const Case cases[] = {
         {0x200, "BridgeTest.CallProbe:RunNative()\n\n[Ship.cpp line 12]"},
-        {0x200 | 0x4000, "BridgeTest.CallProbe:RunNative()\n"},   // no file suffix
-        {0x200 | 0x40000, nullptr},                               // no stack trace at all
+        {0x200 | 0x4000, "BridgeTest.CallProbe:RunNative()\n"}, // no file suffix
+        {0x200 | 0x40000, nullptr},                             // no stack trace at all
     };
     for (const Case& c : cases)
     {

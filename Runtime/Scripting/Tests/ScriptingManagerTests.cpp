@@ -48,10 +48,10 @@ TEST(CodeManager, ImagesAndLookupsByAssemblyNamespaceAndName)
     };
     const Case cases[] = {
         {"QuellinEngine.dll", "QuellinEngine", "Object", QuellinEngine::Object::Class()},
-        {"QuellinEngine", "QuellinEngine", "Behaviour", QuellinEngine::Behaviour::Class()},   // name without extension
-        {"mscorlib.dll", "System", "String", System::String::Class()},                         // always the core library
+        {"QuellinEngine", "QuellinEngine", "Behaviour", QuellinEngine::Behaviour::Class()}, // name without extension
+        {"mscorlib.dll", "System", "String", System::String::Class()},                      // always the core library
         {kTestAssembly, "BridgeTest", "Turret", BridgeTest::Turret::Class()},
-        {"QuellinEngine.dll", "BridgeTest", "Turret", nullptr},                                 // wrong image
+        {"QuellinEngine.dll", "BridgeTest", "Turret", nullptr}, // wrong image
         {"Missing.dll", "QuellinEngine", "Object", nullptr},
         {"QuellinEngine.dll", "QuellinEngine", "NoSuchThing", nullptr},
     };
@@ -63,7 +63,8 @@ TEST(CodeManager, NestedPathsAndLoggingLookups)
 {
     LogRecorder log;
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Order"), BridgeTest::Fleet::Order::Class());
-    EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Order/Line"), BridgeTest::Fleet::Order::Line::Class());
+    EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Order/Line"),
+              BridgeTest::Fleet::Order::Line::Class());
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Fleet/Missing"), nullptr);
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "CallProbe/Missing"), nullptr);
     EXPECT_EQ(FindScriptingClassByPath(kTestAssembly, "BridgeTest", "Nowhere/Inner"), nullptr);
@@ -92,19 +93,22 @@ TEST(CodeManager, NativeTypesMapToTheirOwnOrNearestAncestorsClass)
         {TypeOf<Object>(), QuellinEngine::Object::Class()},
         {TypeOf<Component>(), QuellinEngine::Component::Class()},
         {TypeOf<Behaviour>(), QuellinEngine::Behaviour::Class()},
-        {TypeOf<TestCodeBehaviour>(), QuellinEngine::CodeBehaviour::Class()},   // registered as "CodeBehaviour"
-        {TypeOf<TestNativeGadget>(), QuellinEngine::Component::Class()},        // no class of its own
-        {TypeOf<CodeManager>(), QuellinEngine::Object::Class()},                // a manager: at least Object
+        {TypeOf<TestCodeBehaviour>(), QuellinEngine::CodeBehaviour::Class()}, // registered as "CodeBehaviour"
+        {TypeOf<TestNativeGadget>(), QuellinEngine::Component::Class()},      // no class of its own
+        {TypeOf<CodeManager>(), QuellinEngine::Object::Class()},              // a manager: at least Object
         {TypeOf<EditorExtension>(), QuellinEngine::Object::Class()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(manager.GetScriptingClassOfRuntimeTypeIndex(c.type->runtimeTypeIndex), c.expected) << c.type->className;
+        EXPECT_EQ(manager.GetScriptingClassOfRuntimeTypeIndex(c.type->runtimeTypeIndex), c.expected)
+            << c.type->className;
 
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::Component::Class()), TypeOf<Component>());
-    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::CodeBehaviour::Class()), TypeOf<TestCodeBehaviour>());
+    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::CodeBehaviour::Class()),
+              TypeOf<TestCodeBehaviour>());
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::ScriptableObject::Class()), nullptr);
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(BridgeTest::Turret::Class()), nullptr);
-    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(scriptrt::Core().int32), TypeManager::Get().ClassNameToRTTI("int", false));
+    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(scriptrt::Core().int32),
+              TypeManager::Get().ClassNameToRTTI("int", false));
     EXPECT_EQ(manager.GetCodeBehaviourType(), TypeOf<TestCodeBehaviour>());
 }
 
@@ -129,13 +133,14 @@ TEST(CodeManager, AttributeQueriesAskTheEngineHelper)
 
     ScriptingArrayPtr required = GetRequiredComponents(nullptr, turret);
     ASSERT_EQ(ScriptingArrayLengthSafe(required), 1);
-    EXPECT_EQ(ScriptingClassFromTypeObject(ScriptingArrayLoadReference(required, 0)), QuellinEngine::Component::Class());
+    EXPECT_EQ(ScriptingClassFromTypeObject(ScriptingArrayLoadReference(required, 0)),
+              QuellinEngine::Component::Class());
     EXPECT_EQ(GetRequiredComponents(nullptr, BridgeTest::Component::Class()), nullptr);
 }
 
 TEST(CodeManager, AttachedThreadTableHoldsFourThreads)
 {
-    EXPECT_FALSE(ScriptingDetachCurrentThread());   // never attached through the table
+    EXPECT_FALSE(ScriptingDetachCurrentThread()); // never attached through the table
 
     // Four threads attach and wait; a fifth is refused while they hold their entries.
     std::mutex mutex;
@@ -148,15 +153,17 @@ TEST(CodeManager, AttachedThreadTableHoldsFourThreads)
         holders.emplace_back([&] {
             ScriptingThreadPtr thread = ScriptingAttachThread(ScriptingDomainGet());
             // Attaching again raises the count; one detach keeps the thread attached.
-            if (thread == nullptr || ScriptingAttachThread(ScriptingDomainGet()) != thread || !ScriptingDetachCurrentThread() ||
-                ScriptingThreadCurrent() != thread || ScriptingStringNew("alive") == nullptr)
+            if (thread == nullptr || ScriptingAttachThread(ScriptingDomainGet()) != thread ||
+                !ScriptingDetachCurrentThread() || ScriptingThreadCurrent() != thread ||
+                ScriptingStringNew("alive") == nullptr)
                 ++failures;
             std::unique_lock<std::mutex> lock(mutex);
             ++attached;
             changed.notify_all();
             changed.wait(lock, [&] { return release; });
             lock.unlock();
-            if (!ScriptingDetachCurrentThread() || ScriptingThreadCurrent() != nullptr || ScriptingDetachCurrentThread())
+            if (!ScriptingDetachCurrentThread() || ScriptingThreadCurrent() != nullptr ||
+                ScriptingDetachCurrentThread())
                 ++failures;
         });
     {
@@ -193,7 +200,8 @@ TEST(CodeManager, AttachedThreadTableHoldsFourThreads)
 
 TEST(CodeManager, ScriptListIsSortedUniqueAndStoredAsScriptReferences)
 {
-    auto* manager = static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* manager =
+        static_cast<CodeManager*>(Object::Produce(TypeOf<CodeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     for (int32_t id : {40, -6, 12, 40, 0, -6})
         manager->AddScript(id);
     std::vector<int32_t> ids;

@@ -19,7 +19,7 @@ scriptrt::Ref<QuellinEngine::Object> AsEngineObject(ScriptingObjectPtr managed)
 {
     return scriptrt::Ref<QuellinEngine::Object>(reinterpret_cast<QuellinEngine::Object*>(managed));
 }
-}  // namespace
+} // namespace
 
 TEST(ScriptingObjectBinding, WrapperIsMadeOnceAndCutWhenTheNativeObjectDies)
 {
@@ -28,7 +28,7 @@ TEST(ScriptingObjectBinding, WrapperIsMadeOnceAndCutWhenTheNativeObjectDies)
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(gadget);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(GetOrCreateScriptingWrapper(gadget), wrapper);
-    EXPECT_EQ(ScriptingObjectGetClass(wrapper), QuellinEngine::Component::Class());   // nearest ancestor's class
+    EXPECT_EQ(ScriptingObjectGetClass(wrapper), QuellinEngine::Component::Class()); // nearest ancestor's class
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), gadget);
     EXPECT_NE(gadget->GetScriptObjectHandle(), 0u);
     EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore + 1);
@@ -37,14 +37,14 @@ TEST(ScriptingObjectBinding, WrapperIsMadeOnceAndCutWhenTheNativeObjectDies)
     EXPECT_FALSE(AsEngineObject(wrapper) == nullptr);
 
     ScriptingGCCollect();
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(GetOrCreateScriptingWrapper(gadget)), gadget);   // kept alive by the handle
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(GetOrCreateScriptingWrapper(gadget)), gadget); // kept alive by the handle
 
     Object::Destroy(gadget);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), nullptr);
     EXPECT_EQ(ScriptingObjectToInstanceID(wrapper), 0);
-    EXPECT_TRUE(AsEngineObject(wrapper) == nullptr);   // a destroyed object compares equal to null
+    EXPECT_TRUE(AsEngineObject(wrapper) == nullptr); // a destroyed object compares equal to null
     EXPECT_FALSE(static_cast<bool>(AsEngineObject(wrapper)));
-    EXPECT_NE(AsEngineObject(wrapper).object(), nullptr);   // while the reference itself is set
+    EXPECT_NE(AsEngineObject(wrapper).object(), nullptr); // while the reference itself is set
     EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
 }
 
@@ -59,7 +59,7 @@ TEST(ScriptingObjectBinding, WhoGetsAWrapper)
     TestDerivedCodeBehaviour* derived = Make<TestDerivedCodeBehaviour>();
     const Case cases[] = {
         {nullptr, nullptr},
-        {exact, nullptr},   // a script behaviour makes its own script object
+        {exact, nullptr}, // a script behaviour makes its own script object
         {derived, QuellinEngine::CodeBehaviour::Class()},
     };
     for (const Case& c : cases)
@@ -80,7 +80,7 @@ TEST(ScriptingObjectBinding, BindingAnAlreadyBoundObjectKeepsTheFirst)
     ScriptingObjectPtr first = ScriptingObjectNewBound(QuellinEngine::Component::Class(), gadget);
     ScriptingObjectPtr second = ScriptingObjectNew(QuellinEngine::Component::Class());
     EXPECT_EQ(BindScriptingObject(second, gadget), first);
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(second), nullptr);   // stays unbound, behaves as destroyed
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(second), nullptr); // stays unbound, behaves as destroyed
     EXPECT_TRUE(AsEngineObject(second) == nullptr);
     EXPECT_EQ(gadget->GetCachedScriptObject(), first);
     Object::Destroy(gadget);
@@ -97,10 +97,10 @@ TEST(ScriptingObjectBinding, ScriptClassesNameTheirNativeClass)
     const Case cases[] = {
         {QuellinEngine::Component::Class(), TypeOf<Component>()},
         {QuellinEngine::Object::Class(), TypeOf<Object>()},
-        {BridgeTest::Component::Class(), TypeOf<TestCodeBehaviour>()},   // a script class named like an engine class
+        {BridgeTest::Component::Class(), TypeOf<TestCodeBehaviour>()}, // a script class named like an engine class
         {BridgeTest::Turret::Class(), TypeOf<TestCodeBehaviour>()},
         {QuellinEngine::ScriptableObject::Class(), TypeOf<TestCodeBehaviour>()},
-        {System::String::Class(), nullptr},                               // outside the engine's Object
+        {System::String::Class(), nullptr}, // outside the engine's Object
         {BridgeTest::CallProbe::Class(), nullptr},
     };
     for (const Case& c : cases)

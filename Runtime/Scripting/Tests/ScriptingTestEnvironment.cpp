@@ -9,8 +9,8 @@
 
 const char kTestAssembly[] = "Assembly-CSharp.dll";
 
-RTTI TestCodeBehaviour::s_TypeRecord = {nullptr, nullptr, "CodeBehaviour", "", 114, 0, RTTI::kUndefinedRuntimeTypeIndex,
-                                        0, false, false};
+RTTI TestCodeBehaviour::s_TypeRecord = {
+    nullptr, nullptr, "CodeBehaviour", "", 114, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, false, false};
 TypeRegistrationRecord TestCodeBehaviour::GetTypeRegistrationRecord()
 {
     return MakeTypeRegistrationRecord<TestCodeBehaviour, false>(114, "", nullptr, nullptr, nullptr, "CodeBehaviour");
@@ -58,7 +58,7 @@ EngineStartupOptions Options()
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(
     Options(), [] { SetBehaviourScriptCacheGetter(&CacheOfTestBehaviour); },
     [] { SetBehaviourScriptCacheGetter(nullptr); });
-}  // namespace
+} // namespace
 
 CodeManager& TestCodeManager()
 {

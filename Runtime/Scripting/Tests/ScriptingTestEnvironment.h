@@ -26,7 +26,7 @@ public:
     void RemoveFromManager() override {}
     void AwakeAfterLoad(int32_t mode) override;
 
-    CodeScriptCache* scriptCache = nullptr;   // not owned
+    CodeScriptCache* scriptCache = nullptr; // not owned
     // When set, every after-load call appends the behaviour's instance identifier.
     static std::vector<int32_t>* s_AwakeLog;
 };
@@ -55,7 +55,6 @@ void RegisterScriptFieldTestClasses();
 CodeManager& TestCodeManager();
 // The name of the tests' script image.
 extern const char kTestAssembly[];
-
 
 // The engine's view of a managed object.
 inline ScriptingObjectPtr Managed(System::Object* object)

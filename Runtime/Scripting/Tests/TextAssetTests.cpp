@@ -87,7 +87,7 @@ TEST(TextAsset, RoundTripsThroughASerializedFile)
 TEST(TextAsset, StoredLayoutAlignsEachStringAndMarksTheText)
 {
     TextAsset* asset = NewTextAsset();
-    asset->SetScriptDontDirty(EngineString("abc"));   // 3 bytes: padded to 4
+    asset->SetScriptDontDirty(EngineString("abc")); // 3 bytes: padded to 4
     asset->SetPathName(EngineString("p"));
     TypeTree tree;
     GenerateTypeTree(*asset, tree, 0);
@@ -107,9 +107,9 @@ TEST(TextAsset, StoredLayoutAlignsEachStringAndMarksTheText)
     transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
     asset->VirtualRedirectTransfer(transfer);
     transfer.CompleteWriting();
-    const uint8_t expected[] = {0, 0, 0, 0,                         // empty name
-                                3, 0, 0, 0, 'a', 'b', 'c', 0,       // text, padded to 4
-                                1, 0, 0, 0, 'p', 0, 0, 0};          // path, padded to 4
+    const uint8_t expected[] = {0, 0, 0, 0,                    // empty name
+                                3, 0, 0, 0, 'a', 'b', 'c', 0,  // text, padded to 4
+                                1, 0, 0, 0, 'p', 0,   0,   0}; // path, padded to 4
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(std::begin(expected), std::end(expected)));
     Object::Destroy(asset);
 }

@@ -60,7 +60,7 @@ TypeLoadOrder& EntryOf(const RTTI* type)
 {
     return (*GetTypeLoadOrderTable())[type->runtimeTypeIndex];
 }
-}  // namespace
+} // namespace
 
 TEST(TypeLoadOrderTable, EveryTypeStartsWithoutOverrideAndOrderZero)
 {
@@ -78,15 +78,16 @@ TEST(TypeLoadOrderTable, EveryTypeStartsWithoutOverrideAndOrderZero)
 
 TEST(TypeLoadOrderTable, BehavioursAnswerTheirScriptsOrderOtherObjectsTheirTypes)
 {
-    CodeScriptCache* ordered = CodeScriptCache::Build(CacheTest::Ordered::Class(), nullptr, 0);   // -7
+    CodeScriptCache* ordered = CodeScriptCache::Build(CacheTest::Ordered::Class(), nullptr, 0); // -7
     TestCodeBehaviour* withCache = NewBehaviour(ordered);
     TestCodeBehaviour* withoutCache = NewBehaviour(nullptr);
     auto* derived = static_cast<TestDerivedCodeBehaviour*>(
         Object::Produce(TypeOf<TestDerivedCodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     derived->scriptCache = ordered;
-    TextAsset* text = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    TextAsset* text =
+        static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
     EntryOf(TypeOf<TextAsset>()).awakeOrder = 5;
-    EntryOf(TypeOf<TestCodeBehaviour>()).awakeOrder = 99;   // never used for behaviours
+    EntryOf(TypeOf<TestCodeBehaviour>()).awakeOrder = 99; // never used for behaviours
 
     struct Case
     {
@@ -157,9 +158,10 @@ TEST(TypeLoadOrderTable, LoadsThroughThePersistentManagerUseTheGroupOverridesAnd
     {
         LoadOrderProbeLate* late = static_cast<LoadOrderProbeLate*>(
             Object::Produce(TypeOf<LoadOrderProbeLate>(), 0, kMemBaseObject, kCreateObjectDefault));
-        LoadOrderProbe* probe =
-            static_cast<LoadOrderProbe*>(Object::Produce(TypeOf<LoadOrderProbe>(), 0, kMemBaseObject, kCreateObjectDefault));
-        CodeScript* script = static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+        LoadOrderProbe* probe = static_cast<LoadOrderProbe*>(
+            Object::Produce(TypeOf<LoadOrderProbe>(), 0, kMemBaseObject, kCreateObjectDefault));
+        CodeScript* script =
+            static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
         script->Init(EngineString(), "Sailor", "CacheTest", kTestAssembly, false);
         SerializedFileWriter writer;
         writer.AddObject(*late, 1);
@@ -173,12 +175,12 @@ TEST(TypeLoadOrderTable, LoadsThroughThePersistentManagerUseTheGroupOverridesAnd
 
     struct Case
     {
-        int32_t lateGroup;   // the override of LoadOrderProbeLate
+        int32_t lateGroup; // the override of LoadOrderProbeLate
         std::vector<std::string> awoken;
     };
     const Case cases[] = {
-        {kNoLoadGroupOverride, {"LoadOrderProbeLate", "LoadOrderProbe"}},   // one kind: by identifier
-        {kLoadKindComponent, {"LoadOrderProbe", "LoadOrderProbeLate"}},     // after the other objects
+        {kNoLoadGroupOverride, {"LoadOrderProbeLate", "LoadOrderProbe"}}, // one kind: by identifier
+        {kLoadKindComponent, {"LoadOrderProbe", "LoadOrderProbeLate"}},   // after the other objects
     };
     for (const Case& c : cases)
     {

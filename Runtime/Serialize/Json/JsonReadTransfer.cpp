@@ -101,8 +101,14 @@ public:
     bool Int64(int64_t value) { return m_Document.Int64(value); }
     bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
     bool Double(double value) { return m_Document.Double(value); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return NumberFromText(m_Document, text, length); }
-    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        return NumberFromText(m_Document, text, length);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_Document.String(text, length, copy);
+    }
     bool StartObject() { return m_Document.StartObject(); }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
     bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
@@ -276,8 +282,13 @@ uint64_t NameBit(const char* name, size_t length)
 // ---- Construction ------------------------------------------------------------------------------
 
 JsonReadTransfer::JsonReadTransfer(char* text, uint32_t options, MemLabelIdentifier arrayLabel, bool inPlace)
-    : m_ArrayLabel(arrayLabel), m_DeclaredVersion(1), m_TypeName(nullptr), m_MemberWasRead(false), m_Current(nullptr),
-      m_Positions(kMemTempAlloc), m_Document(nullptr)
+    : m_ArrayLabel(arrayLabel)
+    , m_DeclaredVersion(1)
+    , m_TypeName(nullptr)
+    , m_MemberWasRead(false)
+    , m_Current(nullptr)
+    , m_Positions(kMemTempAlloc)
+    , m_Document(nullptr)
 {
     m_Flags = options;
     m_MemLabel = arrayLabel;
@@ -285,8 +296,13 @@ JsonReadTransfer::JsonReadTransfer(char* text, uint32_t options, MemLabelIdentif
 }
 
 JsonReadTransfer::JsonReadTransfer(const char* text, size_t length, uint32_t options, MemLabelIdentifier arrayLabel)
-    : m_ArrayLabel(arrayLabel), m_DeclaredVersion(1), m_TypeName(nullptr), m_MemberWasRead(false), m_Current(nullptr),
-      m_Positions(kMemTempAlloc), m_Document(nullptr)
+    : m_ArrayLabel(arrayLabel)
+    , m_DeclaredVersion(1)
+    , m_TypeName(nullptr)
+    , m_MemberWasRead(false)
+    , m_Current(nullptr)
+    , m_Positions(kMemTempAlloc)
+    , m_Document(nullptr)
 {
     m_Flags = options;
     m_MemLabel = arrayLabel;
@@ -298,8 +314,8 @@ void JsonReadTransfer::Parse(char* text, size_t length, bool inPlace)
     // The stack first, so temporary memory is given back in reverse order.
     m_Positions.reserve(64);
     m_Positions.push_back(Position{-1, kNoTransferFlags, nullptr, nullptr});
-    void* memory = LabeledMalloc(sizeof(JsonReadDocument), alignof(JsonReadDocument), kMemTempAlloc, kAllocateOptionNone,
-                                 __FILE__, __LINE__);
+    void* memory = LabeledMalloc(sizeof(JsonReadDocument), alignof(JsonReadDocument), kMemTempAlloc,
+                                 kAllocateOptionNone, __FILE__, __LINE__);
     m_Document = new (memory) JsonReadDocument();
     static char s_Empty[1] = {0};
     JsonParseGenerator generator{*m_Document, text ? text : s_Empty, text ? length : 0, inPlace && text != nullptr};
@@ -659,8 +675,8 @@ const char* GetJsonParseErrorText(int code)
 
 JsonReadTransfer* CreateJsonReadTransfer(char* text, EngineString& error, uint32_t options)
 {
-    void* memory = LabeledMalloc(sizeof(JsonReadTransfer), alignof(JsonReadTransfer), kMemTempAlloc, kAllocateOptionNone,
-                                 __FILE__, __LINE__);
+    void* memory = LabeledMalloc(sizeof(JsonReadTransfer), alignof(JsonReadTransfer), kMemTempAlloc,
+                                 kAllocateOptionNone, __FILE__, __LINE__);
     JsonReadTransfer* transfer = new (memory) JsonReadTransfer(text, options | 0x4000, kMemDefault, true);
     if (const int code = transfer->GetParseError())
     {

@@ -221,7 +221,8 @@ const char* GetJsonParseErrorText(int code);
 // ---- Templates ------------------------------------------------------------------------------
 
 template<class T>
-void JsonReadTransfer::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags)
+void JsonReadTransfer::TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                              TransferMetaFlags metaFlags)
 {
     static_assert(!json_detail::kIsUnsupportedContainer<T>, "maps and sets have no JSON form");
     const JsonValue* node = Lookup(name, metaFlags);
@@ -280,8 +281,8 @@ void JsonReadTransfer::ReadScalar(T& data, const JsonValue& node, TransferMetaFl
     else if constexpr (std::is_signed_v<T>)
         data = static_cast<T>(NodeToSigned32Bits(node));
     else
-        data = static_cast<T>(NodeToUnsigned32Bits(
-            node, std::is_same_v<T, unsigned char> && (flags & kTreatIntegerValueAsBoolean) != 0));
+        data = static_cast<T>(
+            NodeToUnsigned32Bits(node, std::is_same_v<T, unsigned char> && (flags & kTreatIntegerValueAsBoolean) != 0));
 }
 
 template<class T>

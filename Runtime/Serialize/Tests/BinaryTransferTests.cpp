@@ -10,36 +10,27 @@ namespace
 {
 // The bytes of SerializeTestObject as Fill() sets it, little-endian, laid out by hand.
 const uint8_t kFilledObjectLE[] = {
-    0x01, 0, 0, 0,                          // m_Flag, 3 bytes alignment
-    0xFE, 0xFF, 0, 0,                       // m_Short -2, 2 bytes alignment
-    0x78, 0x56, 0x34, 0x12,                 // m_Int 0x12345678
-    1, 0, 0, 0, 'a', 0, 0, 0,               // m_Text "a": count, 'a', 3 bytes alignment
-    2, 0, 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0,  // m_Floats {1.5, -2}
-    2, 0, 0, 0,                             // m_Table: 2 pairs, in key order
-    2, 0, 0, 0, 'a', 'b', 0, 0, 1, 0, 0, 0, //   "ab" -> 1
-    1, 0, 0, 0, 'c', 0, 0, 0, 2, 0, 0, 0,   //   "c" -> 2
-    5, 0, 0, 0, 9, 8, 7, 6, 5, 0, 0, 0,     // m_Blob: 5 bytes, 3 bytes alignment
-    16, 0, 0, 0, 32, 0, 0, 0,               // m_Stream offset 16, size 32
-    3, 0, 0, 0, 'r', 'e', 's', 0,           //   path "res", 1 byte alignment
-    0xF4, 0xFF, 0xFF, 0xFF,                 // m_Target: file id = instance id -12
-    0, 0, 0, 0, 0, 0, 0, 0,                 //   path id 0
+    0x01, 0,    0,    0,                                         // m_Flag, 3 bytes alignment
+    0xFE, 0xFF, 0,    0,                                         // m_Short -2, 2 bytes alignment
+    0x78, 0x56, 0x34, 0x12,                                      // m_Int 0x12345678
+    1,    0,    0,    0,    'a', 0,   0,    0,                   // m_Text "a": count, 'a', 3 bytes alignment
+    2,    0,    0,    0,    0,   0,   0xC0, 0x3F, 0, 0, 0, 0xC0, // m_Floats {1.5, -2}
+    2,    0,    0,    0,                                         // m_Table: 2 pairs, in key order
+    2,    0,    0,    0,    'a', 'b', 0,    0,    1, 0, 0, 0,    //   "ab" -> 1
+    1,    0,    0,    0,    'c', 0,   0,    0,    2, 0, 0, 0,    //   "c" -> 2
+    5,    0,    0,    0,    9,   8,   7,    6,    5, 0, 0, 0,    // m_Blob: 5 bytes, 3 bytes alignment
+    16,   0,    0,    0,    32,  0,   0,    0,                   // m_Stream offset 16, size 32
+    3,    0,    0,    0,    'r', 'e', 's',  0,                   //   path "res", 1 byte alignment
+    0xF4, 0xFF, 0xFF, 0xFF,                                      // m_Target: file id = instance id -12
+    0,    0,    0,    0,    0,   0,   0,    0,                   //   path id 0
 };
 
 // The same object from a big-endian machine: every scalar reversed, bytes and characters not.
 const uint8_t kFilledObjectBE[] = {
-    0x01, 0, 0, 0,
-    0xFF, 0xFE, 0, 0,
-    0x12, 0x34, 0x56, 0x78,
-    0, 0, 0, 1, 'a', 0, 0, 0,
-    0, 0, 0, 2, 0x3F, 0xC0, 0, 0, 0xC0, 0, 0, 0,
-    0, 0, 0, 2,
-    0, 0, 0, 2, 'a', 'b', 0, 0, 0, 0, 0, 1,
-    0, 0, 0, 1, 'c', 0, 0, 0, 0, 0, 0, 2,
-    0, 0, 0, 5, 9, 8, 7, 6, 5, 0, 0, 0,
-    0, 0, 0, 16, 0, 0, 0, 32,
-    0, 0, 0, 3, 'r', 'e', 's', 0,
-    0xFF, 0xFF, 0xFF, 0xF4,
-    0, 0, 0, 0, 0, 0, 0, 0,
+    0x01, 0, 0,   0,    0xFF, 0xFE, 0, 0, 0x12, 0x34, 0x56, 0x78, 0, 0,    0,    1,    'a',  0, 0, 0, 0, 0, 0, 2, 0x3F,
+    0xC0, 0, 0,   0xC0, 0,    0,    0, 0, 0,    0,    2,    0,    0, 0,    2,    'a',  'b',  0, 0, 0, 0, 0, 1, 0, 0,
+    0,    1, 'c', 0,    0,    0,    0, 0, 0,    2,    0,    0,    0, 5,    9,    8,    7,    6, 5, 0, 0, 0, 0, 0, 0,
+    16,   0, 0,   0,    32,   0,    0, 0, 3,    'r',  'e',  's',  0, 0xFF, 0xFF, 0xFF, 0xF4, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 void Fill(SerializeTestObject& object)

@@ -129,9 +129,9 @@ TEST(BlobWriteTransfer, SwappedOutputReversesEveryScalarAndOffset)
     BlobWriteTransfer transfer(blob, kSwapEndianess, kTargetPlatformInMemory);
     transfer.Transfer(root, "Base");
     const std::vector<uint8_t> expected = {
-        1, 2, 3, 4, 0, 0, 0, 0,         // value, padding
-        0, 0, 0, 0, 0, 0, 0, 8,         // offset 8, big-endian
-        0x40, 0x20, 0, 0,               // 2.5f big-endian
+        1,    2,    3, 4, 0, 0, 0, 0, // value, padding
+        0,    0,    0, 0, 0, 0, 0, 8, // offset 8, big-endian
+        0x40, 0x20, 0, 0,             // 2.5f big-endian
     };
     EXPECT_EQ(std::vector<uint8_t>(blob.begin(), blob.end()), expected);
 }

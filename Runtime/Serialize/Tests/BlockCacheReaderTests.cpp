@@ -12,7 +12,8 @@
 
 namespace
 {
-const char kCorruptedLine[] = "The file 'MemoryStream' is corrupted! Remove it and launch quellin again!\n[Position out of bounds!]";
+const char kCorruptedLine[] =
+    "The file 'MemoryStream' is corrupted! Remove it and launch quellin again!\n[Position out of bounds!]";
 
 std::vector<uint8_t> Counting(size_t size)
 {
@@ -116,8 +117,10 @@ TEST(BlockCacheReader, ReadLargeOverMemoryBlocksCopiesWholeBlocksDirectly)
     // 56 bytes to the block edge, 13 whole blocks, then 12 bytes at the start of a whole block.
     std::vector<uint8_t> out(900 + 64, 0xEE); // sentinel bytes after the destination
     reader.ReadLarge(out.data(), 900);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 900), std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 908));
-    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 900, out.end()), std::vector<uint8_t>(64, 0xEE)) << "nothing written past";
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 900),
+              std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 908));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 900, out.end()), std::vector<uint8_t>(64, 0xEE))
+        << "nothing written past";
     EXPECT_FALSE(reader.IsOutOfBounds());
     EXPECT_EQ(reader.End(), 908u);
 }

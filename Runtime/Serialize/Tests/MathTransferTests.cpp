@@ -40,9 +40,9 @@ TEST(AnimationCurve, RoundTripsKeysModesAndRotationOrderAndResetsItsCache)
 TEST(AnimationCurve, SwappedReadOfBigEndianKeys)
 {
     const uint8_t bigEndian[] = {
-        0, 0, 0, 1,                                               // one key
-        0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0xBF, 0x80, 0, 0,  // 1, 2, 0, -1
-        0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 4,                       // modes, rotation order
+        0,    0,    0, 1,                                              // one key
+        0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0xBF, 0x80, 0, 0, // 1, 2, 0, -1
+        0,    0,    0, 2, 0,    0, 0, 2, 0, 0, 0, 4,                   // modes, rotation order
     };
     AnimationCurve read;
     EXPECT_EQ(ReadValue<true>(read, bigEndian, sizeof(bigEndian)), sizeof(bigEndian));
@@ -54,7 +54,8 @@ TEST(AnimationCurve, SwappedReadOfBigEndianKeys)
 TEST(Gradient, RoundTripsAndNormalisesKeyCounts)
 {
     Gradient gradient;
-    GradientColorKey colors[3] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.5f}, {ColorRGBAf(0, 0, 1), 1.0f}};
+    GradientColorKey colors[3] = {
+        {ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.5f}, {ColorRGBAf(0, 0, 1), 1.0f}};
     gradient.SetColorKeys(colors, 3);
     gradient.SetMode(Gradient::kModeFixed);
     dynamic_array<uint8_t> bytes = WriteValue(gradient);

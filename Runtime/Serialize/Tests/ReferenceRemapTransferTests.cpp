@@ -82,7 +82,8 @@ protected:
         fleet.byBerth[1] = PPtr<Object>(14);
         fleet.speeds = {1.5f};
         fleet.harbour = harbour;
-        functor.answers = {{11, 21}, {12, 22}, {13, 23}, {14, 24}, {harbour->GetInstanceID(), otherHarbour->GetInstanceID()}};
+        functor.answers = {
+            {11, 21}, {12, 22}, {13, 23}, {14, 24}, {harbour->GetInstanceID(), otherHarbour->GetInstanceID()}};
     }
     void TearDown() override
     {
@@ -109,9 +110,9 @@ TEST_F(ReferenceRemapTransferTest, VisitsEveryReferenceInOrderWithInheritedMetaF
     Run(false);
     const std::vector<std::pair<int32_t, TransferMetaFlags>> expected = {
         {11, 0},
-        {12, kStrongPPtrMask | kHideInEditorMask},   // the part's flags plus the field's own
+        {12, kStrongPPtrMask | kHideInEditorMask}, // the part's flags plus the field's own
         {13, kStrongPPtrMask},
-        {0, kStrongPPtrMask},                        // an empty reference is still handed over
+        {0, kStrongPPtrMask}, // an empty reference is still handed over
         {14, 0},
         {harbour->GetInstanceID(), 0},
     };
@@ -136,7 +137,7 @@ TEST_F(ReferenceRemapTransferTest, WithWriteBackAnswersReplaceReferencesAndLeave
     EXPECT_EQ(fleet.escorts[0].GetInstanceID(), 23);
     EXPECT_EQ(fleet.escorts[1].GetInstanceID(), 0);
     EXPECT_EQ(fleet.byBerth[1].GetInstanceID(), 24);
-    EXPECT_EQ(fleet.harbour.Get(), otherHarbour);   // a pointer reference holds the new object
+    EXPECT_EQ(fleet.harbour.Get(), otherHarbour); // a pointer reference holds the new object
     EXPECT_EQ(fleet.size, 3);
     EXPECT_EQ(fleet.owned.count, 7);
     EXPECT_STREQ(fleet.name.c_str(), "Home");
@@ -154,7 +155,7 @@ TEST(ReferenceRemapTransfer, MetaFlagStackOrsPushesAndRestoresOnPop)
     EXPECT_EQ(transfer.GetMetaFlags(), kStrongPPtrMask);
     transfer.PopMetaFlag();
     EXPECT_EQ(transfer.GetMetaFlags(), 0u);
-    transfer.PopMetaFlag();   // unmatched: stays at the bottom
+    transfer.PopMetaFlag(); // unmatched: stays at the bottom
     EXPECT_EQ(transfer.GetMetaFlags(), 0u);
 }
 

@@ -12,4 +12,4 @@ EngineStartupOptions Options()
 }
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
-}  // namespace
+} // namespace

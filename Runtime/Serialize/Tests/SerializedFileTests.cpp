@@ -48,21 +48,21 @@ void PutBigEndian32(dynamic_array<uint8_t>& bytes, size_t at, uint32_t value)
 dynamic_array<uint8_t> MinimalFile()
 {
     const uint8_t bytes[] = {
-        0, 0, 0, 73, 0, 0, 0, 100, 0, 0, 0, 17, 0, 0, 0, 96, 0, 0, 0, 0,  // header
-        '5', '.', '5', '.', '0', 'p', '2', 0,                             // engine version
-        9, 0, 0, 0,                                                       // target platform
-        0,                                                                // no type trees
-        1, 0, 0, 0,                                                       // type count
-        1, 0, 0, 0, 0, 0xFF, 0xFF,                                        // class 1, not stripped, no script
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // type hash
-        1, 0, 0, 0,                                                       // object count
-        1, 0, 0, 0, 0, 0, 0, 0,                                           // path identifier
-        0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,                               // start, size, type
-        0, 0, 0, 0,                                                       // script types
-        0, 0, 0, 0,                                                       // externals
-        0,                                                                // user information
-        0, 0, 0,                                                          // to the 8-byte data offset
-        0xDE, 0xAD, 0xBE, 0xEF,                                           // the object
+        0,    0,    0,    73,   0,   0,    0,    100, 0, 0, 0, 17, 0, 0, 0, 96, 0, 0, 0, 0, // header
+        '5',  '.',  '5',  '.',  '0', 'p',  '2',  0,                                         // engine version
+        9,    0,    0,    0,                                                                // target platform
+        0,                                                                                  // no type trees
+        1,    0,    0,    0,                                                                // type count
+        1,    0,    0,    0,    0,   0xFF, 0xFF,                               // class 1, not stripped, no script
+        0,    0,    0,    0,    0,   0,    0,    0,   0, 0, 0, 0,  0, 0, 0, 0, // type hash
+        1,    0,    0,    0,                                                   // object count
+        1,    0,    0,    0,    0,   0,    0,    0,                            // path identifier
+        0,    0,    0,    0,    4,   0,    0,    0,   0, 0, 0, 0,              // start, size, type
+        0,    0,    0,    0,                                                   // script types
+        0,    0,    0,    0,                                                   // externals
+        0,                                                                     // user information
+        0,    0,    0,                                                         // to the 8-byte data offset
+        0xDE, 0xAD, 0xBE, 0xEF,                                                // the object
     };
     dynamic_array<uint8_t> out(kMemTempAlloc);
     for (uint8_t b : bytes)
@@ -188,15 +188,30 @@ TEST(SerializedFile, HeaderChecks)
         {"unchanged", [](dynamic_array<uint8_t>&) {}, 0},
         {"19 bytes", [](dynamic_array<uint8_t>& b) { b.resize_initialized(19); }, -1},
         {"version 1", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 8, 1); }, -1},
-        {"version 18", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 8, 18); PutBigEndian32(b, 4, 0); }, 1},
+        {"version 18",
+         [](dynamic_array<uint8_t>& b) {
+             PutBigEndian32(b, 8, 18);
+             PutBigEndian32(b, 4, 0);
+         },
+         1},
         {"metadata size all ones", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 0xFFFFFFFFu); }, -1},
-        {"version 8 metadata size 0", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 8, 8); PutBigEndian32(b, 0, 0); }, -1},
+        {"version 8 metadata size 0",
+         [](dynamic_array<uint8_t>& b) {
+             PutBigEndian32(b, 8, 8);
+             PutBigEndian32(b, 0, 0);
+         },
+         -1},
         {"endianness 2", [](dynamic_array<uint8_t>& b) { b[16] = 2; }, -1},
         {"file size past the data", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 4, 101); }, -1},
         {"data offset past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 12, 101); }, -1},
         {"metadata past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 81); }, -1},
         {"object one byte past the file", [](dynamic_array<uint8_t>& b) { b[20 + 56] = 5; }, -1},
-        {"object misaligned", [](dynamic_array<uint8_t>& b) { b[20 + 52] = 2; b[20 + 56] = 2; }, -1},
+        {"object misaligned",
+         [](dynamic_array<uint8_t>& b) {
+             b[20 + 52] = 2;
+             b[20 + 56] = 2;
+         },
+         -1},
         {"type index out of range", [](dynamic_array<uint8_t>& b) { b[20 + 60] = 1; }, -1},
         {"object count beyond the block", [](dynamic_array<uint8_t>& b) { b[20 + 43] = 0x40; }, -1},
         {"type count beyond the block", [](dynamic_array<uint8_t>& b) { b[20 + 16] = 0x40; }, -1},
@@ -221,14 +236,16 @@ TEST(SerializedFile, EmptyMetadataBlockIsACorruptedFile)
         dynamic_array<uint8_t> (*make)();
     };
     const Case cases[] = {
-        {"version 17, the bare header", [] {
+        {"version 17, the bare header",
+         [] {
              dynamic_array<uint8_t> b(kMemTempAlloc);
              b.resize_initialized(20, 0);
              PutBigEndian32(b, 4, 20);
              PutBigEndian32(b, 8, 17);
              return b;
          }},
-        {"version 8, only the endianness byte", [] {
+        {"version 8, only the endianness byte",
+         [] {
              dynamic_array<uint8_t> b(kMemTempAlloc);
              b.resize_initialized(21, 0);
              PutBigEndian32(b, 0, 1);
@@ -236,7 +253,8 @@ TEST(SerializedFile, EmptyMetadataBlockIsACorruptedFile)
              PutBigEndian32(b, 8, 8);
              return b;
          }},
-        {"writer-made little-endian file, metadata size 0", [] {
+        {"writer-made little-endian file, metadata size 0",
+         [] {
              SerializedFileWriter writer;
              const uint8_t data[4] = {1, 2, 3, 4};
              writer.AddRawObject(0, 1, data, 4);
@@ -244,7 +262,8 @@ TEST(SerializedFile, EmptyMetadataBlockIsACorruptedFile)
              PutBigEndian32(b, 0, 0);
              return b;
          }},
-        {"writer-made big-endian file with type trees, metadata size 0", [] {
+        {"writer-made big-endian file with type trees, metadata size 0",
+         [] {
              SerializedFileWriter::Settings settings;
              settings.bigEndian = true;
              settings.typeTrees = true;
@@ -279,8 +298,10 @@ TEST(SerializedFile, EmptyVersion9FileReads)
     settings.typeTrees = true;
     SerializedFileWriter writer(settings);
     dynamic_array<uint8_t> bytes = WriteFile(writer);
-    const uint32_t fileSize = (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) | (uint32_t(bytes[6]) << 8) | bytes[7];
-    const uint32_t dataOffset = (uint32_t(bytes[12]) << 24) | (uint32_t(bytes[13]) << 16) | (uint32_t(bytes[14]) << 8) | bytes[15];
+    const uint32_t fileSize =
+        (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) | (uint32_t(bytes[6]) << 8) | bytes[7];
+    const uint32_t dataOffset =
+        (uint32_t(bytes[12]) << 24) | (uint32_t(bytes[13]) << 16) | (uint32_t(bytes[14]) << 8) | bytes[15];
     EXPECT_EQ(fileSize, dataOffset);
     OpenedFile opened(bytes);
     EXPECT_EQ(opened.result, 0);
@@ -312,7 +333,7 @@ TEST(SerializedFile, EngineVersionText)
         int32_t expected;
     };
     const Case cases[] = {
-        {"5.5.0p2", false, true, 0},  {"5.5.0p3", false, true, -1},   {"4.5.0p2", false, true, -1},
+        {"5.5.0p2", false, true, 0},   {"5.5.0p3", false, true, -1},    {"4.5.0p2", false, true, -1},
         {"5.5.0p2 ", false, true, -1}, {"anything\n2", false, true, 0}, {"5.5.0p2\n3", false, true, -1},
         {"1.0", true, true, 0},        {"1.0", false, false, 0},
     };
@@ -561,7 +582,7 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
     padded.push_back(0);
     padded.push_back(0);
     writer.AddRawObject(3, 360, padded.data(), padded.size(), &changed, -1, true);
-    writer.AddRawObject(4, 360, padded.data(), padded.size());  // no trees: direct read, bytes left over
+    writer.AddRawObject(4, 360, padded.data(), padded.size()); // no trees: direct read, bytes left over
     settings.typeTrees = false;
     SerializedFileWriter plain(settings);
     plain.AddRawObject(1, 360, padded.data(), padded.size());
@@ -577,7 +598,7 @@ TEST(SerializedFile, ReadObjectChoosesTheTransfer)
         ReadSerializedObject(*opened.file, id, 1, true, &tree, &withTree, *copy);
         EXPECT_EQ(withTree, id == 3) << id;
         EXPECT_NE(tree, nullptr);
-        EXPECT_TRUE(log.Messages().empty()) << id;   // a tree read consuming less is fine
+        EXPECT_TRUE(log.Messages().empty()) << id; // a tree read consuming less is fine
         EXPECT_EQ(copy->m_Int, 7000) << id;
         EXPECT_STREQ(copy->m_Text.c_str(), "frigate") << id;
         EXPECT_TRUE(copy->IsPersistent());
@@ -611,54 +632,53 @@ TEST(SerializedFile, UnknownArraysOfEmptyElementsAreSkippedInLinearWork)
     const EmptyElement kinds[] = {EmptyElement::kVariableWithoutChildren, EmptyElement::kZeroSizeThatAligns,
                                   EmptyElement::kStructureOfZeroSizeFields};
     for (EmptyElement kind : kinds)
-    for (bool bigEndian : {false, true})
-    {
-        const std::string what = "element kind " + std::to_string(static_cast<int>(kind)) +
-                                 (bigEndian ? ", big-endian" : ", little-endian");
-        uint64_t work[2] = {};
-        size_t fileSize[2] = {};
-        const int32_t rows[2] = {65500, 131000};  // the second file is 512 KB
-        for (int i = 0; i < 2; ++i)
+        for (bool bigEndian : {false, true})
         {
-            SerializedFileWriter::Settings settings;
-            settings.typeTrees = true;
-            settings.bigEndian = bigEndian;
-            SerializedFileWriter writer(settings);
-            const TypeTree tree = GridTree(kind);
-            const dynamic_array<uint8_t> data = GridData(rows[i], bigEndian);
-            writer.AddRawObject(1, 360, data.data(), data.size(), &tree);
-            OpenedFile opened(WriteFile(writer));
-            ASSERT_EQ(opened.result, 0) << what;
-            fileSize[i] = opened.bytes.size();
+            const std::string what = "element kind " + std::to_string(static_cast<int>(kind)) +
+                                     (bigEndian ? ", big-endian" : ", little-endian");
+            uint64_t work[2] = {};
+            size_t fileSize[2] = {};
+            const int32_t rows[2] = {65500, 131000}; // the second file is 512 KB
+            for (int i = 0; i < 2; ++i)
+            {
+                SerializedFileWriter::Settings settings;
+                settings.typeTrees = true;
+                settings.bigEndian = bigEndian;
+                SerializedFileWriter writer(settings);
+                const TypeTree tree = GridTree(kind);
+                const dynamic_array<uint8_t> data = GridData(rows[i], bigEndian);
+                writer.AddRawObject(1, 360, data.data(), data.size(), &tree);
+                OpenedFile opened(WriteFile(writer));
+                ASSERT_EQ(opened.result, 0) << what;
+                fileSize[i] = opened.bytes.size();
 
-            SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
-            LogRecorder log;
-            EXPECT_TRUE(ReadSerializedObject(*opened.file, 1, 1, false, nullptr, nullptr, *copy)) << what;
-            EXPECT_EQ(copy->m_Int, 4242) << what;
-            EXPECT_TRUE(log.lines.empty()) << what;
+                SerializeTestObject* copy = MakeTestObject<SerializeTestObject>();
+                LogRecorder log;
+                EXPECT_TRUE(ReadSerializedObject(*opened.file, 1, 1, false, nullptr, nullptr, *copy)) << what;
+                EXPECT_EQ(copy->m_Int, 4242) << what;
+                EXPECT_TRUE(log.lines.empty()) << what;
 
-            // The same read with the reader's own count of the work.
-            const ObjectEntry& entry = opened.file->GetObjects()[0];
-            TypeTreeReadTransfer transfer;
-            ASSERT_TRUE(transfer.SetupRead(opened.source, opened.file->GetTypes()[0].tree->Root(), entry.byteStart,
-                                           entry.byteSize,
-                                           kSerializedFileReaderOptions | kReadWriteFromSerializedFile |
-                                               (bigEndian ? kSwapEndianess : 0),
-                                           kMemTempAlloc));
-            copy->m_Int = 0;
-            copy->VirtualRedirectTransfer(transfer);
-            EXPECT_FALSE(transfer.IsOutOfBounds()) << what;
-            EXPECT_EQ(copy->m_Int, 4242) << what;
-            work[i] = transfer.GetSkippedFieldCount();
-            transfer.End();
-            Object::Destroy(copy);
+                // The same read with the reader's own count of the work.
+                const ObjectEntry& entry = opened.file->GetObjects()[0];
+                TypeTreeReadTransfer transfer;
+                ASSERT_TRUE(transfer.SetupRead(
+                    opened.source, opened.file->GetTypes()[0].tree->Root(), entry.byteStart, entry.byteSize,
+                    kSerializedFileReaderOptions | kReadWriteFromSerializedFile | (bigEndian ? kSwapEndianess : 0),
+                    kMemTempAlloc));
+                copy->m_Int = 0;
+                copy->VirtualRedirectTransfer(transfer);
+                EXPECT_FALSE(transfer.IsOutOfBounds()) << what;
+                EXPECT_EQ(copy->m_Int, 4242) << what;
+                work[i] = transfer.GetSkippedFieldCount();
+                transfer.End();
+                Object::Destroy(copy);
+            }
+            EXPECT_GE(fileSize[1], 512u * 1024u) << what;
+            EXPECT_GE(work[0], static_cast<uint64_t>(rows[0])) << what << ": the rows are stepped over";
+            // Each running field looked up before "m_Int" steps over the grid once: a few steps per row.
+            EXPECT_LE(work[1], static_cast<uint64_t>(fileSize[1])) << what;
+            EXPECT_LT(static_cast<double>(work[1]), 2.2 * static_cast<double>(work[0])) << what;
         }
-        EXPECT_GE(fileSize[1], 512u * 1024u) << what;
-        EXPECT_GE(work[0], static_cast<uint64_t>(rows[0])) << what << ": the rows are stepped over";
-        // Each running field looked up before "m_Int" steps over the grid once: a few steps per row.
-        EXPECT_LE(work[1], static_cast<uint64_t>(fileSize[1])) << what;
-        EXPECT_LT(static_cast<double>(work[1]), 2.2 * static_cast<double>(work[0])) << what;
-    }
 }
 
 TEST(SerializedFile, ScriptBehaviourMismatchNamesUnknownScript)
@@ -701,7 +721,7 @@ TEST(SerializedFile, QueriesAndReferenceCount)
     SerializedFileWriter writer;
     writer.AddObject(*source, 5);
     const uint8_t data[8] = {};
-    writer.AddRawObject(9, 1000, data, 8);  // no native class
+    writer.AddRawObject(9, 1000, data, 8); // no native class
     OpenedFile opened(WriteFile(writer));
     ASSERT_EQ(opened.result, 0);
     EXPECT_TRUE(opened.file->HasObject(5));
@@ -780,9 +800,9 @@ TEST(SerializedFile, BuiltinConvertersWidenAndNarrow)
     ASSERT_TRUE(transfer.SetupRead(source, tree.Root(), 0, bytes.size(), 0, kMemTempAlloc));
     transfer.Transfer(value, "Base");
     transfer.End();
-    EXPECT_EQ(value.m_A, -5);       // SInt16 sign-extends
-    EXPECT_TRUE(value.m_B);         // int 7 to bool
-    EXPECT_EQ(value.m_C, 200);      // UInt8 zero-extends
+    EXPECT_EQ(value.m_A, -5);  // SInt16 sign-extends
+    EXPECT_TRUE(value.m_B);    // int 7 to bool
+    EXPECT_EQ(value.m_C, 200); // UInt8 zero-extends
     EXPECT_DOUBLE_EQ(value.m_D, 2.5);
     TypeTreeReadTransfer::ClearConverters();
 }

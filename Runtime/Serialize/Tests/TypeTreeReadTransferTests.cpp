@@ -16,10 +16,19 @@
 
 namespace
 {
-#define TEST_STRUCT(name)                                                         \
-    static const char* GetTypeString() { return name; }                          \
-    static constexpr bool MightContainPPtr() { return false; }                   \
-    static constexpr bool AllowTransferOptimization() { return false; }
+#define TEST_STRUCT(name)                             \
+    static const char* GetTypeString()                \
+    {                                                 \
+        return name;                                  \
+    }                                                 \
+    static constexpr bool MightContainPPtr()          \
+    {                                                 \
+        return false;                                 \
+    }                                                 \
+    static constexpr bool AllowTransferOptimization() \
+    {                                                 \
+        return false;                                 \
+    }
 
 // The layout an older build stored.
 struct CrewV1
@@ -548,7 +557,8 @@ TEST(TypeTreeReadTransfer, SameLayoutReadsLikeTheBinaryRead)
             EXPECT_EQ(copy->m_Text, "a");
             EXPECT_EQ(copy->m_Floats, source->m_Floats);
             EXPECT_EQ(copy->m_Table, source->m_Table);
-            EXPECT_EQ(std::vector<uint8_t>(copy->m_Blob.begin(), copy->m_Blob.end()), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+            EXPECT_EQ(std::vector<uint8_t>(copy->m_Blob.begin(), copy->m_Blob.end()),
+                      (std::vector<uint8_t>{9, 8, 7, 6, 5}));
             EXPECT_EQ(copy->m_Stream, source->m_Stream);
             EXPECT_EQ(copy->m_Target.GetInstanceID(), -12);
             Object::Destroy(copy);
@@ -692,26 +702,27 @@ TEST(TypeTreeReadTransfer, VariableSizeElementsAreReadInLinearTime)
 TEST(TypeTreeReadTransfer, UnreadArraysAreSteppedOverExactly)
 {
     for (int count : {0, 1, 2, 3, 5, 1000})
-    for (bool bigEndian : {false, true})
-    {
-        Keel keel;
-        keel.m_Lead = 3;
-        keel.m_Ribs1.resize(static_cast<size_t>(count));
-        keel.m_Ribs2.resize(static_cast<size_t>(count / 2 + 1));
-        keel.m_Ribs3.resize(static_cast<size_t>(count % 3));
-        for (int i = 0; i < count % 4; ++i)
-            keel.m_Frames.push_back(Frame{static_cast<int16_t>(i), std::vector<uint8_t>(static_cast<size_t>(i * 3), 1)});
-        keel.m_After = 0x5EA + count;
-        const TypeTree tree = BuildTree(keel);
-        const dynamic_array<uint8_t> bytes = StoredBytes(keel, tree, bigEndian);
-        BareKeel bare;
-        const ReadResult r = ReadWithTree(bare, tree, bytes, SwapFlag(bigEndian));
-        EXPECT_FALSE(r.outOfBounds) << count;
-        EXPECT_EQ(bare.m_Lead, 3) << count;
-        EXPECT_EQ(bare.m_After, 0x5EA + count) << count;
-        // Lists of elements without counts are one step each, however long; a frame is a few.
-        EXPECT_LE(r.skipped, 12u + 6u * keel.m_Frames.size()) << count;
-    }
+        for (bool bigEndian : {false, true})
+        {
+            Keel keel;
+            keel.m_Lead = 3;
+            keel.m_Ribs1.resize(static_cast<size_t>(count));
+            keel.m_Ribs2.resize(static_cast<size_t>(count / 2 + 1));
+            keel.m_Ribs3.resize(static_cast<size_t>(count % 3));
+            for (int i = 0; i < count % 4; ++i)
+                keel.m_Frames.push_back(
+                    Frame{static_cast<int16_t>(i), std::vector<uint8_t>(static_cast<size_t>(i * 3), 1)});
+            keel.m_After = 0x5EA + count;
+            const TypeTree tree = BuildTree(keel);
+            const dynamic_array<uint8_t> bytes = StoredBytes(keel, tree, bigEndian);
+            BareKeel bare;
+            const ReadResult r = ReadWithTree(bare, tree, bytes, SwapFlag(bigEndian));
+            EXPECT_FALSE(r.outOfBounds) << count;
+            EXPECT_EQ(bare.m_Lead, 3) << count;
+            EXPECT_EQ(bare.m_After, 0x5EA + count) << count;
+            // Lists of elements without counts are one step each, however long; a frame is a few.
+            EXPECT_LE(r.skipped, 12u + 6u * keel.m_Frames.size()) << count;
+        }
 }
 
 TEST(TypeTreeReadTransfer, RootNameMismatchIsReportedAndReadOn)
@@ -751,27 +762,27 @@ TEST(TypeTreeReadTransfer, CorruptedCountsAreRefusedBeforeAllocating)
     };
     const TypeTree byName = ByName(tree);
     for (const Case& c : cases)
-    for (const TypeTree* stored : {static_cast<const TypeTree*>(&tree), &byName})
-    {
-        dynamic_array<uint8_t> bytes = good;
-        std::memcpy(bytes.data(), &c.count, 4);
-        Readings copy;
-        copy.m_Values = {9};
-        LogRecorder log;
-        const ReadResult r = ReadWithTree(copy, *stored, bytes);
-        EXPECT_EQ(r.outOfBounds, c.refused) << c.what;
-        if (c.refused)
+        for (const TypeTree* stored : {static_cast<const TypeTree*>(&tree), &byName})
         {
-            EXPECT_TRUE(copy.m_Values.empty()) << c.what;
-            ASSERT_FALSE(log.Messages().empty()) << c.what;
-            EXPECT_NE(log.Messages()[0].find("is corrupted!"), std::string::npos) << c.what;
+            dynamic_array<uint8_t> bytes = good;
+            std::memcpy(bytes.data(), &c.count, 4);
+            Readings copy;
+            copy.m_Values = {9};
+            LogRecorder log;
+            const ReadResult r = ReadWithTree(copy, *stored, bytes);
+            EXPECT_EQ(r.outOfBounds, c.refused) << c.what;
+            if (c.refused)
+            {
+                EXPECT_TRUE(copy.m_Values.empty()) << c.what;
+                ASSERT_FALSE(log.Messages().empty()) << c.what;
+                EXPECT_NE(log.Messages()[0].find("is corrupted!"), std::string::npos) << c.what;
+            }
+            else
+            {
+                EXPECT_EQ(copy.m_Values, readings.m_Values) << c.what;
+                EXPECT_EQ(copy.m_After, 77) << c.what;
+            }
         }
-        else
-        {
-            EXPECT_EQ(copy.m_Values, readings.m_Values) << c.what;
-            EXPECT_EQ(copy.m_After, 77) << c.what;
-        }
-    }
 }
 
 // A stored element may claim to take no byte, or one, while the running element takes many: the
@@ -807,8 +818,8 @@ TEST(TypeTreeReadTransfer, ContainersNeverOutgrowTheBytesLeft)
         const TypeTreeIterator array = AddStoredNode(stored, field, "Array", "Array", -1, 0, true);
         AddStoredNode(stored, array, "size", "int", 4);
         AddStoredNode(stored, array, "data", c.elementType, c.elementSize);
-        AddStoredNode(stored, stored.Root(), "m_Padding", "TypelessData", static_cast<int32_t>(kDataBytes) -
-                                                                           c.count * c.elementSize);
+        AddStoredNode(stored, stored.Root(), "m_Padding", "TypelessData",
+                      static_cast<int32_t>(kDataBytes) - c.count * c.elementSize);
         AddStoredNode(stored, stored.Root(), "m_After", "int", 4);
 
         dynamic_array<uint8_t> bytes(kMemTempAlloc);

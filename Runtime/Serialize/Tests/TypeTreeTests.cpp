@@ -213,7 +213,8 @@ TEST(TypeTree, IsEqualComparesLayoutNotBookkeeping)
         {"copy", [](TypeTree&) {}, true},
         {"other meta flags", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Last")).m_MetaFlag |= 0x41; }, true},
         {"index", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Last")).m_Index = 9; }, true},
-        {"align flag", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Last")).m_MetaFlag |= kAlignBytesFlag; }, false},
+        {"align flag", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Last")).m_MetaFlag |= kAlignBytesFlag; },
+         false},
         {"byte size", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Color.g")).m_ByteSize = 8; }, false},
         {"version", [](TypeTree& t) { t.GetNode(t.Root().FindByPath("m_Items.Array.data")).m_Version = 2; }, false},
         {"field name", [](TypeTree& t) { t.SetName(t.Root().FindByPath("m_Color.b"), "blue"); }, false},
@@ -242,8 +243,8 @@ TEST(TypeTree, BlobReadsNodesAndStringsInEitherByteOrder)
         b.I16(3).U8(0).U8(0).I32(0).I32(static_cast<int32_t>(55u | kCommon)).I32(-1).I32(0).I32(0x8000);
         // child: "int" "m_N" (own 5), 4 bytes, index 1, meta 0x4000
         b.I16(1).U8(1).U8(0).I32(static_cast<int32_t>(222u | kCommon)).I32(5).I32(4).I32(1).I32(0x4000);
-        b.Text("Crew").U8('m').U8(0);  // "Crew\0m\0" is 7 bytes: the name offset 5 is "m"
-        b.data.push_back(0xEE);        // a byte after the tree stays unread
+        b.Text("Crew").U8('m').U8(0); // "Crew\0m\0" is 7 bytes: the name offset 5 is "m"
+        b.data.push_back(0xEE);       // a byte after the tree stays unread
 
         TypeTree tree;
         size_t consumed = 0;

@@ -36,7 +36,7 @@ void Log(const char* text, uint32_t mode)
 {
     LogMessage(text, 0, __FILE__, __LINE__, mode | kLogModeNoStackTrace, 0);
 }
-}  // namespace
+} // namespace
 
 // ---- The start-up fixture -------------------------------------------------------------------------
 
@@ -74,8 +74,8 @@ TEST(LogRecorder, RecordsEveryLineWithItsTypeInOrderWhileAlive)
         Log("first: the file is corrupted", kLogModeError);
         Log("second: the file is corrupted", kLogModeWarning);
         Log("third", 0x4u);
-        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"first: the file is corrupted",
-                                                             "second: the file is corrupted", "third"}));
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{"first: the file is corrupted", "second: the file is corrupted", "third"}));
         EXPECT_EQ(log.Count("corrupted"), 2u);
         EXPECT_EQ(log.Count(kLogTypeError, "corrupted"), 1u);
         EXPECT_EQ(log.Count(kLogTypeWarning, "corrupted"), 1u);
@@ -101,7 +101,7 @@ TEST(AllocationFailures, FailsExactlyTheChosenAllocationOfTheWrappedLabels)
     struct Case
     {
         int failAt;
-        std::vector<bool> served;   // per allocation of the wrapped label
+        std::vector<bool> served; // per allocation of the wrapped label
     };
     const Case cases[] = {
         {0, {true, true, true}},

@@ -12,7 +12,8 @@ namespace
 {
 uint32_t BigEndian32(const dynamic_array<uint8_t>& bytes, size_t at)
 {
-    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
+    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
+           bytes[at + 3];
 }
 
 TypeTree SmallTree()
@@ -70,7 +71,7 @@ TEST(SerializedFileWriter, LegacyFilesPutTheMetadataLast)
     const uint32_t fileSize = BigEndian32(bytes, 4);
     EXPECT_EQ(fileSize, bytes.size());
     EXPECT_EQ(BigEndian32(bytes, 8), 8u);
-    EXPECT_EQ(bytes[fileSize - metadataSize], 1);  // the endianness byte leads the metadata
+    EXPECT_EQ(bytes[fileSize - metadataSize], 1); // the endianness byte leads the metadata
     EXPECT_EQ(std::memcmp(&bytes[24], data, 4), 0);
     MemoryCacheReader source(bytes);
     SerializedFile* file = SerializedFile::Create();

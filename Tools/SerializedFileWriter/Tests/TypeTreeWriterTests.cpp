@@ -134,7 +134,8 @@ TEST(TypeTreeWriter, EveryStoredFormRoundTripsInBothByteOrders)
             if (TypeTree::IsBlobFormat(version))
             {
                 // The blob keeps the tree's own bytes.
-                EXPECT_EQ(std::memcmp(copy.GetNodes().data(), tree.GetNodes().data(), tree.GetNodeCount() * 24), 0) << what;
+                EXPECT_EQ(std::memcmp(copy.GetNodes().data(), tree.GetNodes().data(), tree.GetNodeCount() * 24), 0)
+                    << what;
                 EXPECT_EQ(copy.GetStringBuffer().size(), tree.GetStringBuffer().size()) << what;
             }
             // Reading in the wrong byte order does not give the same tree.

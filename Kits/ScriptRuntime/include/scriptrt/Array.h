@@ -13,11 +13,13 @@
 #include "scriptrt/Object.h"
 #include "scriptrt/TypeOf.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-struct ArrayBounds {
-  int64_t length;
-  int64_t lowerBound;
+struct ArrayBounds
+{
+    int64_t length;
+    int64_t lowerBound;
 };
 
 // Any array of any rank and element class.
@@ -26,75 +28,93 @@ System::Object* NewArray2(const ClassInfo* elementClass, int64_t length0, int64_
 System::Object* NewArray3(const ClassInfo* elementClass, int64_t length0, int64_t length1, int64_t length2);
 System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* lengths);
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
-namespace System {
+namespace System
+{
 
-class Array : public Object {      // "System.Array"
-  SCRIPT_CLASS(Array, Object);
+class Array : public Object
+{ // "System.Array"
+    SCRIPT_CLASS(Array, Object);
 
- public:
-  int32_t get_Length() const { return int32_t(length_); }
-  int64_t get_LongLength() const { return length_; }
-  int32_t get_Rank() const;
-  int32_t GetLength(int32_t dimension) const;
-  const scriptrt::ClassInfo* ElementClass() const;
-  uint32_t ElementSize() const;
-  void* ElementAddress(int64_t index) { return reinterpret_cast<char*>(this) + 32 + index * ElementSize(); }
-  static void Copy(scriptrt::Ref<Array> source, int64_t sourceIndex, scriptrt::Ref<Array> destination,
-                   int64_t destinationIndex, int64_t length);
-  static void Clear(scriptrt::Ref<Array> array, int64_t index, int64_t length);
+public:
+    int32_t get_Length() const { return int32_t(length_); }
+    int64_t get_LongLength() const { return length_; }
+    int32_t get_Rank() const;
+    int32_t GetLength(int32_t dimension) const;
+    const scriptrt::ClassInfo* ElementClass() const;
+    uint32_t ElementSize() const;
+    void* ElementAddress(int64_t index) { return reinterpret_cast<char*>(this) + 32 + index * ElementSize(); }
+    static void Copy(scriptrt::Ref<Array> source, int64_t sourceIndex, scriptrt::Ref<Array> destination,
+                     int64_t destinationIndex, int64_t length);
+    static void Clear(scriptrt::Ref<Array> array, int64_t index, int64_t length);
 
- protected:
-  friend System::Object* scriptrt::NewArrayOfClass(const scriptrt::ClassInfo*, const int64_t*);
-  scriptrt::ArrayBounds* Bounds() const { return static_cast<scriptrt::ArrayBounds*>(bounds_); }
-  void* bounds_;                    // ArrayBounds[rank], null for rank 1
-  int64_t length_;                  // all elements
+protected:
+    friend System::Object* scriptrt::NewArrayOfClass(const scriptrt::ClassInfo*, const int64_t*);
+    scriptrt::ArrayBounds* Bounds() const { return static_cast<scriptrt::ArrayBounds*>(bounds_); }
+    void* bounds_;   // ArrayBounds[rank], null for rank 1
+    int64_t length_; // all elements
 };
 static_assert(sizeof(Array) == 32);
 
-}  // namespace System
+} // namespace System
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 template<class T>
-class Array : public System::Array {
- public:
-  static Ref<Array> New(int64_t length) { return Ref<Array>(static_cast<Array*>(NewArray(ClassOf<T>(), length))); }
-  static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 1); }
+class Array : public System::Array
+{
+public:
+    static Ref<Array> New(int64_t length) { return Ref<Array>(static_cast<Array*>(NewArray(ClassOf<T>(), length))); }
+    static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 1); }
 
-  T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
-  T* begin() { return data(); }
-  T* end() { return data() + length_; }
-  T& operator[](int64_t i) {
-    if (uint64_t(i) >= uint64_t(length_)) RaiseIndexOutOfRange();
-    return data()[i];
-  }
+    T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
+    T* begin() { return data(); }
+    T* end() { return data() + length_; }
+    T& operator[](int64_t i)
+    {
+        if (uint64_t(i) >= uint64_t(length_))
+            RaiseIndexOutOfRange();
+        return data()[i];
+    }
 };
 
 template<class T>
-class Array2 : public System::Array {
- public:
-  static Ref<Array2> New(int64_t n0, int64_t n1) { return Ref<Array2>(static_cast<Array2*>(NewArray2(ClassOf<T>(), n0, n1))); }
-  static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 2); }
-  T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
-  T& at(int64_t i, int64_t j) {
-    if (uint64_t(i) >= uint64_t(Bounds()[0].length) || uint64_t(j) >= uint64_t(Bounds()[1].length)) RaiseIndexOutOfRange();
-    return data()[i * Bounds()[1].length + j];
-  }
+class Array2 : public System::Array
+{
+public:
+    static Ref<Array2> New(int64_t n0, int64_t n1)
+    {
+        return Ref<Array2>(static_cast<Array2*>(NewArray2(ClassOf<T>(), n0, n1)));
+    }
+    static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 2); }
+    T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
+    T& at(int64_t i, int64_t j)
+    {
+        if (uint64_t(i) >= uint64_t(Bounds()[0].length) || uint64_t(j) >= uint64_t(Bounds()[1].length))
+            RaiseIndexOutOfRange();
+        return data()[i * Bounds()[1].length + j];
+    }
 };
 
 template<class T>
-class Array3 : public System::Array {
- public:
-  static Ref<Array3> New(int64_t n0, int64_t n1, int64_t n2) { return Ref<Array3>(static_cast<Array3*>(NewArray3(ClassOf<T>(), n0, n1, n2))); }
-  static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 3); }
-  T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
-  T& at(int64_t i, int64_t j, int64_t k) {
-    if (uint64_t(i) >= uint64_t(Bounds()[0].length) || uint64_t(j) >= uint64_t(Bounds()[1].length) ||
-        uint64_t(k) >= uint64_t(Bounds()[2].length)) RaiseIndexOutOfRange();
-    return data()[(i * Bounds()[1].length + j) * Bounds()[2].length + k];
-  }
+class Array3 : public System::Array
+{
+public:
+    static Ref<Array3> New(int64_t n0, int64_t n1, int64_t n2)
+    {
+        return Ref<Array3>(static_cast<Array3*>(NewArray3(ClassOf<T>(), n0, n1, n2)));
+    }
+    static const ClassInfo* Class() { return ArrayClassGet(ClassOf<T>(), 3); }
+    T* data() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32); }
+    T& at(int64_t i, int64_t j, int64_t k)
+    {
+        if (uint64_t(i) >= uint64_t(Bounds()[0].length) || uint64_t(j) >= uint64_t(Bounds()[1].length) ||
+            uint64_t(k) >= uint64_t(Bounds()[2].length))
+            RaiseIndexOutOfRange();
+        return data()[(i * Bounds()[1].length + j) * Bounds()[2].length + k];
+    }
 };
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -10,18 +10,20 @@
 #include "scriptrt/Object.h"
 #include "scriptrt/TypeOf.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-class BoxObject final : public System::Object {
- public:
-  void* value() { return reinterpret_cast<char*>(this) + 16; }
-  Ref<System::String> ToString() override;
-  bool Equals(Ref<System::Object> other) override;
-  int32_t GetHashCode() override;
+class BoxObject final : public System::Object
+{
+public:
+    void* value() { return reinterpret_cast<char*>(this) + 16; }
+    Ref<System::String> ToString() override;
+    bool Equals(Ref<System::Object> other) override;
+    int32_t GetHashCode() override;
 
- private:
-  friend struct Access;
-  BoxObject() = default;
+private:
+    friend struct Access;
+    BoxObject() = default;
 };
 static_assert(sizeof(BoxObject) == 16);
 
@@ -29,34 +31,45 @@ static_assert(sizeof(BoxObject) == 16);
 // a null `value` boxes a zeroed value.
 System::Object* BoxValue(const ClassInfo* valueClass, const void* value);
 // Address of the value inside a box (no check).
-inline void* UnboxAddress(System::Object* box) { return reinterpret_cast<char*>(box) + 16; }
+inline void* UnboxAddress(System::Object* box)
+{
+    return reinterpret_cast<char*>(box) + 16;
+}
 // True when a box of `boxClass` may be unboxed as `target` (same class, or enum and its underlying type).
 bool CanUnboxAs(const ClassInfo* boxClass, const ClassInfo* target);
 
 template<class T>
-Ref<System::Object> Box(const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>, "only value types box");
-  return Ref<System::Object>(BoxValue(ClassOf<T>(), &value));
+Ref<System::Object> Box(const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "only value types box");
+    return Ref<System::Object>(BoxValue(ClassOf<T>(), &value));
 }
 
 template<class T>
-T Unbox(const Ref<System::Object>& box) {
-  System::Object* o = box.object();
-  if (!o) RaiseNullReference();
-  if (!CanUnboxAs(o->GetClassInfo(), ClassOf<T>())) RaiseInvalidCast(o, ClassOf<T>());
-  T out;
-  std::memcpy(&out, UnboxAddress(o), sizeof(T));
-  return out;
+T Unbox(const Ref<System::Object>& box)
+{
+    System::Object* o = box.object();
+    if (!o)
+        RaiseNullReference();
+    if (!CanUnboxAs(o->GetClassInfo(), ClassOf<T>()))
+        RaiseInvalidCast(o, ClassOf<T>());
+    T out;
+    std::memcpy(&out, UnboxAddress(o), sizeof(T));
+    return out;
 }
 
 // An argument as an object: references as they are, values boxed (String.Format and friends).
 template<class T>
-Ref<System::Object> ToObjectArgument(const T& value) {
-  if constexpr (detail::IsRef<T>::value) return Ref<System::Object>(value.object());
-  else if constexpr (std::is_null_pointer_v<T>) return nullptr;
-  else if constexpr (std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>)
-    static_assert(detail::kAlwaysFalse<T>, "pass strings as Ref<String> (\"text\"_s)");
-  else return Box(value);
+Ref<System::Object> ToObjectArgument(const T& value)
+{
+    if constexpr (detail::IsRef<T>::value)
+        return Ref<System::Object>(value.object());
+    else if constexpr (std::is_null_pointer_v<T>)
+        return nullptr;
+    else if constexpr (std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>)
+        static_assert(detail::kAlwaysFalse<T>, "pass strings as Ref<String> (\"text\"_s)");
+    else
+        return Box(value);
 }
 
-}  // namespace scriptrt
+} // namespace scriptrt

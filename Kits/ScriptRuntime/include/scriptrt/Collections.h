@@ -28,19 +28,22 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
-namespace System::Collections::Generic {
+namespace System::Collections::Generic
+{
 
-class KeyNotFoundException : public SystemException {
-  SCRIPT_EXCEPTION(KeyNotFoundException, SystemException);
+class KeyNotFoundException : public SystemException
+{
+    SCRIPT_EXCEPTION(KeyNotFoundException, SystemException);
 
- public:
-  void ctor();
-  void ctor(scriptrt::Ref<String> message) { _message = message; }
+public:
+    void ctor();
+    void ctor(scriptrt::Ref<String> message) { _message = message; }
 };
 
-}  // namespace System::Collections::Generic
+} // namespace System::Collections::Generic
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 [[noreturn]] void RaiseKeyNotFound();
 
@@ -55,7 +58,8 @@ const ClassInfo* HashSetDefinitionClass();
 const ClassInfo* QueueDefinitionClass();
 const ClassInfo* StackDefinitionClass();
 
-namespace detail {
+namespace detail
+{
 
 // Type-erased list storage work (Collections.cpp).
 System::Array* ListNewItems(const ClassInfo* elementClass, int32_t capacity, System::Array* old, int32_t size);
@@ -66,109 +70,160 @@ int32_t HashExpandPrime(int32_t oldSize);
 [[noreturn]] void RaiseCollectionModified();
 [[noreturn]] void RaiseDuplicateKey();
 
-template<class... A> std::array<const ClassInfo*, sizeof...(A)> ClassesOf() { return {ClassOf<A>()...}; }
+template<class... A>
+std::array<const ClassInfo*, sizeof...(A)> ClassesOf()
+{
+    return {ClassOf<A>()...};
+}
 
-template<class T> struct IsRefT : std::false_type {};
-template<class T> struct IsRefT<Ref<T>> : std::true_type {};
+template<class T>
+struct IsRefT : std::false_type
+{
+};
+template<class T>
+struct IsRefT<Ref<T>> : std::true_type
+{
+};
 
-}  // namespace detail
+} // namespace detail
 
 // The class library's hash codes (System.Int32.GetHashCode and friends).
 template<class T>
-int32_t HashOf(const T& v) {
-  if constexpr (detail::IsRefT<T>::value) {
-    return v.object() ? v.object()->GetHashCode() : 0;
-  } else if constexpr (std::is_enum_v<T>) {
-    return HashOf(static_cast<std::underlying_type_t<T>>(v));
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return v ? 1 : 0;
-  } else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, uint16_t>) {
-    return int32_t(uint32_t(v) | (uint32_t(v) << 16));
-  } else if constexpr (std::is_same_v<T, int16_t>) {
-    return int32_t(uint32_t(uint16_t(v)) | (uint32_t(int32_t(v)) << 16));
-  } else if constexpr (std::is_same_v<T, int8_t>) {
-    return int32_t(v) ^ (int32_t(v) << 8);
-  } else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) {
-    return int32_t(v);
-  } else if constexpr (std::is_integral_v<T>) {
-    return int32_t(uint64_t(v)) ^ int32_t(uint64_t(v) >> 32);
-  } else if constexpr (std::is_same_v<T, float>) {
-    if (v == 0) return 0;
-    int32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return bits;
-  } else if constexpr (std::is_same_v<T, double>) {
-    if (v == 0) return 0;
-    int64_t bits;
-    std::memcpy(&bits, &v, 8);
-    return int32_t(bits) ^ int32_t(bits >> 32);
-  } else {
-    const ClassInfo* k = ClassOf<T>();
-    if (k->valueOps.hash) return k->valueOps.hash(k, &v);
-    uint32_t h = 2166136261u;   // FNV-1a over the bytes of a plain struct
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 16777619u;
-    return int32_t(h);
-  }
+int32_t HashOf(const T& v)
+{
+    if constexpr (detail::IsRefT<T>::value)
+    {
+        return v.object() ? v.object()->GetHashCode() : 0;
+    }
+    else if constexpr (std::is_enum_v<T>)
+    {
+        return HashOf(static_cast<std::underlying_type_t<T>>(v));
+    }
+    else if constexpr (std::is_same_v<T, bool>)
+    {
+        return v ? 1 : 0;
+    }
+    else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, uint16_t>)
+    {
+        return int32_t(uint32_t(v) | (uint32_t(v) << 16));
+    }
+    else if constexpr (std::is_same_v<T, int16_t>)
+    {
+        return int32_t(uint32_t(uint16_t(v)) | (uint32_t(int32_t(v)) << 16));
+    }
+    else if constexpr (std::is_same_v<T, int8_t>)
+    {
+        return int32_t(v) ^ (int32_t(v) << 8);
+    }
+    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
+    {
+        return int32_t(v);
+    }
+    else if constexpr (std::is_integral_v<T>)
+    {
+        return int32_t(uint64_t(v)) ^ int32_t(uint64_t(v) >> 32);
+    }
+    else if constexpr (std::is_same_v<T, float>)
+    {
+        if (v == 0)
+            return 0;
+        int32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return bits;
+    }
+    else if constexpr (std::is_same_v<T, double>)
+    {
+        if (v == 0)
+            return 0;
+        int64_t bits;
+        std::memcpy(&bits, &v, 8);
+        return int32_t(bits) ^ int32_t(bits >> 32);
+    }
+    else
+    {
+        const ClassInfo* k = ClassOf<T>();
+        if (k->valueOps.hash)
+            return k->valueOps.hash(k, &v);
+        uint32_t h = 2166136261u; // FNV-1a over the bytes of a plain struct
+        const auto* p = reinterpret_cast<const unsigned char*>(&v);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            h = (h ^ p[i]) * 16777619u;
+        return int32_t(h);
+    }
 }
 
 // The class library's default equality (Object.Equals, ordinal strings, NaN equal to NaN).
 template<class T>
-bool EqualsOf(const T& a, const T& b) {
-  if constexpr (detail::IsRefT<T>::value) {
-    if (a.object() == b.object()) return true;
-    if (!a.object() || !b.object()) return false;
-    return a.object()->Equals(Ref<System::Object>(b.object()));
-  } else if constexpr (std::is_floating_point_v<T>) {
-    return a == b || (std::isnan(a) && std::isnan(b));
-  } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
-    return a == b;
-  } else {
-    const ClassInfo* k = ClassOf<T>();
-    if (k->valueOps.equals) return k->valueOps.equals(k, &a, &b);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-  }
+bool EqualsOf(const T& a, const T& b)
+{
+    if constexpr (detail::IsRefT<T>::value)
+    {
+        if (a.object() == b.object())
+            return true;
+        if (!a.object() || !b.object())
+            return false;
+        return a.object()->Equals(Ref<System::Object>(b.object()));
+    }
+    else if constexpr (std::is_floating_point_v<T>)
+    {
+        return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+    {
+        return a == b;
+    }
+    else
+    {
+        const ClassInfo* k = ClassOf<T>();
+        if (k->valueOps.equals)
+            return k->valueOps.equals(k, &a, &b);
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
 }
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
 // Declares a script class template; the class body also holds its SCRIPT_REFLECT_TEMPLATE.
-#define SCRIPT_CLASS_TEMPLATE(T, B)                                                     \
-  SCRIPTRT_CLASS_MEMBERS(T, B)                                                          \
-                                                                                        \
- private:                                                                               \
-  static_assert(true)
+#define SCRIPT_CLASS_TEMPLATE(T, B) \
+    SCRIPTRT_CLASS_MEMBERS(T, B)    \
+                                    \
+private:                            \
+    static_assert(true)
 
 // Class() of a closed generic type: NAME is the managed name ("List`1"), DEF the definition's
 // class getter, the parenthesised ARGS its type arguments, then SCRIPT_REFLECT members.
-#define SCRIPT_REFLECT_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                     \
- public:                                                                                                      \
-  static const ::scriptrt::ClassInfo* Class() {                                                               \
-    static constinit ::scriptrt::ClassInfo storage{};                                                         \
-    if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE)) {                                                 \
-      const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                               \
-      ::scriptrt::BuildInflatedClass(&storage, DEF, args.data(), int(args.size()),                            \
-          +[](::scriptrt::ClassBuilder& b) {                                                                  \
-            ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(,) __VA_ARGS__);   \
-          });                                                                                                 \
-    }                                                                                                         \
-    return &storage;                                                                                          \
-  }                                                                                                           \
-                                                                                                              \
- private:
+#define SCRIPT_REFLECT_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                            \
+public:                                                                                                              \
+    static const ::scriptrt::ClassInfo* Class()                                                                      \
+    {                                                                                                                \
+        static constinit ::scriptrt::ClassInfo storage{};                                                            \
+        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                                      \
+        {                                                                                                            \
+            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                                \
+            ::scriptrt::BuildInflatedClass(                                                                          \
+                &storage, DEF, args.data(), int(args.size()), +[](::scriptrt::ClassBuilder& b) {                     \
+                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__); \
+                });                                                                                                  \
+        }                                                                                                            \
+        return &storage;                                                                                             \
+    }                                                                                                                \
+                                                                                                                     \
+private:
 
 #define SCRIPTRT_UNPAREN(...) __VA_ARGS__
 
-namespace System::Collections::Generic {
+namespace System::Collections::Generic
+{
 
 using scriptrt::Ref;
 
 template<class K, class V>
-struct KeyValuePair {                 // "KeyValuePair`2"
-  K Key;
-  V Value;
-  K get_Key() const { return Key; }
-  V get_Value() const { return Value; }
+struct KeyValuePair
+{ // "KeyValuePair`2"
+    K Key;
+    V Value;
+    K get_Key() const { return Key; }
+    V get_Value() const { return Value; }
 };
 
 // ============================================================================================
@@ -176,172 +231,264 @@ struct KeyValuePair {                 // "KeyValuePair`2"
 // writes the items array, the size and the version directly.
 // ============================================================================================
 template<class T>
-class List : public System::Object {
-  SCRIPT_CLASS_TEMPLATE(List, System::Object);
-  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "List`1", &::scriptrt::ListDefinitionClass, (T),
-    SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity, ::scriptrt::Extra{::scriptrt::Extra::kFlags, ::scriptrt::kFieldLiteral, nullptr, nullptr}),
-    SCRIPT_PRIVATE_FIELD(_items), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-    SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear));
+class List : public System::Object
+{
+    SCRIPT_CLASS_TEMPLATE(List, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "List`1", &::scriptrt::ListDefinitionClass, (T),
+                            SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity,
+                                                        ::scriptrt::Extra{::scriptrt::Extra::kFlags,
+                                                                          ::scriptrt::kFieldLiteral, nullptr, nullptr}),
+                            SCRIPT_PRIVATE_FIELD(_items), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
+                            SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear));
 
- public:
-  struct Statics { int32_t _defaultCapacity = 4; };
-  static Statics& S() { static Statics s; return s; }
-
-  void ctor() {}
-  void ctor(int32_t capacity) {
-    if (capacity < 0) scriptrt::RaiseArgumentOutOfRange("capacity", "Non-negative number required.");
-    if (capacity > 0) _items = NewItems(capacity);
-  }
-
-  int32_t get_Count() const { return _size; }
-  int32_t get_Capacity() const { return _items.object() ? _items.get()->get_Length() : 0; }
-  void set_Capacity(int32_t value) {
-    if (value < _size) scriptrt::RaiseArgumentOutOfRange("value", "capacity was less than the current size.");
-    if (value != get_Capacity()) _items = NewItems(value);
-  }
-
-  T& operator[](int32_t index) {
-    if (uint32_t(index) >= uint32_t(_size)) scriptrt::RaiseArgumentOutOfRange("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
-    return Data()[index];
-  }
-  T get_Item(int32_t index) { return (*this)[index]; }
-  void set_Item(int32_t index, const T& value) { (*this)[index] = value; ++_version; }
-
-  void Add(const T& item) {
-    if (_size == get_Capacity()) EnsureCapacity(_size + 1);
-    Data()[_size++] = item;
-    ++_version;
-  }
-  template<class R> void AddRange(const R& range) { for (const auto& x : *range) Add(x); }
-  void Insert(int32_t index, const T& item) {
-    if (uint32_t(index) > uint32_t(_size)) scriptrt::RaiseArgumentOutOfRange("index", "Index must be within the bounds of the List.");
-    if (_size == get_Capacity()) EnsureCapacity(_size + 1);
-    if (index < _size) scriptrt::detail::ListMove(_items.get(), index, index + 1, _size - index);
-    Data()[index] = item;
-    ++_size;
-    ++_version;
-  }
-  void RemoveAt(int32_t index) {
-    if (uint32_t(index) >= uint32_t(_size)) scriptrt::RaiseArgumentOutOfRange("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
-    --_size;
-    if (index < _size) scriptrt::detail::ListMove(_items.get(), index + 1, index, _size - index);
-    scriptrt::detail::ListClear(_items.get(), _size, 1);
-    ++_version;
-  }
-  void RemoveRange(int32_t index, int32_t count) {
-    if (index < 0 || count < 0) scriptrt::RaiseArgumentOutOfRange(index < 0 ? "index" : "count", "Non-negative number required.");
-    if (_size - index < count) scriptrt::RaiseArgument("Offset and length were out of bounds for the array or count is greater than the number of elements from index to the end of the source collection.");
-    if (count == 0) return;
-    _size -= count;
-    if (index < _size) scriptrt::detail::ListMove(_items.get(), index + count, index, _size - index);
-    scriptrt::detail::ListClear(_items.get(), _size, count);
-    ++_version;
-  }
-  bool Remove(const T& item) {
-    int32_t i = IndexOf(item);
-    if (i < 0) return false;
-    RemoveAt(i);
-    return true;
-  }
-  template<class Pred> int32_t RemoveAll(Pred match) {
-    int32_t free = 0;
-    while (free < _size && !match(Data()[free])) ++free;
-    if (free >= _size) return 0;
-    int32_t current = free + 1;
-    while (current < _size) {
-      while (current < _size && match(Data()[current])) ++current;
-      if (current < _size) Data()[free++] = Data()[current++];
+public:
+    struct Statics
+    {
+        int32_t _defaultCapacity = 4;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
     }
-    scriptrt::detail::ListClear(_items.get(), free, _size - free);
-    int32_t removed = _size - free;
-    _size = free;
-    ++_version;
-    return removed;
-  }
-  void Clear() {
-    if (_size > 0) scriptrt::detail::ListClear(_items.get(), 0, _size);
-    _size = 0;
-    ++_version;
-  }
-  int32_t IndexOf(const T& item) const {
-    for (int32_t i = 0; i < _size; ++i) if (scriptrt::EqualsOf(Data()[i], item)) return i;
-    return -1;
-  }
-  bool Contains(const T& item) const { return IndexOf(item) >= 0; }
-  template<class Pred> T Find(Pred match) const {
-    for (int32_t i = 0; i < _size; ++i) if (match(Data()[i])) return Data()[i];
-    return T{};
-  }
-  template<class Pred> int32_t FindIndex(Pred match) const {
-    for (int32_t i = 0; i < _size; ++i) if (match(Data()[i])) return i;
-    return -1;
-  }
-  void Reverse() {
-    std::reverse(Data(), Data() + _size);
-    ++_version;
-  }
-  // Deterministic on every machine: a stable merge sort over the default order or `comparison`
-  // (negative, zero or positive, as Comparison<T>).
-  void Sort() { Sort([](const T& a, const T& b) { return a < b ? -1 : b < a ? 1 : 0; }); }
-  template<class Cmp> void Sort(Cmp comparison) {
-    std::stable_sort(Data(), Data() + _size, [&](const T& a, const T& b) { return comparison(a, b) < 0; });
-    ++_version;
-  }
-  Ref<scriptrt::Array<T>> ToArray() const {
-    auto out = scriptrt::Array<T>::New(_size);
-    if (_size) std::memcpy(out->data(), Data(), sizeof(T) * size_t(_size));
-    return out;
-  }
 
-  // Iteration with the class library's version check (range-for and Enumerator).
-  class iterator {
-   public:
-    iterator(List* l, int32_t i) : list_(l), index_(i), version_(l->_version) {}
-    T& operator*() const { return list_->Data()[index_]; }
-    iterator& operator++() { ++index_; return *this; }
-    bool operator!=(const iterator&) const {
-      if (version_ != list_->_version) scriptrt::detail::RaiseCollectionModified();
-      return index_ < list_->_size;
+    void ctor() {}
+    void ctor(int32_t capacity)
+    {
+        if (capacity < 0)
+            scriptrt::RaiseArgumentOutOfRange("capacity", "Non-negative number required.");
+        if (capacity > 0)
+            _items = NewItems(capacity);
     }
-   private:
-    List* list_;
-    int32_t index_;
-    int32_t version_;
-  };
-  iterator begin() { return iterator(this, 0); }
-  iterator end() { return iterator(this, 0); }
 
-  struct Enumerator {
-    List* list;
-    int32_t index;
-    int32_t version;
-    T current;
-    bool MoveNext() {
-      if (version != list->_version) scriptrt::detail::RaiseCollectionModified();
-      if (index < list->_size) { current = list->Data()[index++]; return true; }
-      index = list->_size + 1;
-      current = T{};
-      return false;
+    int32_t get_Count() const { return _size; }
+    int32_t get_Capacity() const { return _items.object() ? _items.get()->get_Length() : 0; }
+    void set_Capacity(int32_t value)
+    {
+        if (value < _size)
+            scriptrt::RaiseArgumentOutOfRange("value", "capacity was less than the current size.");
+        if (value != get_Capacity())
+            _items = NewItems(value);
     }
-    T get_Current() const { return current; }
-  };
-  Enumerator GetEnumerator() { return Enumerator{this, 0, _version, T{}}; }
 
- private:
-  static Ref<scriptrt::Array<T>> NewItems(int32_t capacity) { return scriptrt::Array<T>::New(capacity); }
-  T* Data() const { return reinterpret_cast<T*>(reinterpret_cast<char*>(_items.object()) + 32); }
-  void EnsureCapacity(int32_t min) {
-    const int32_t cap = get_Capacity();
-    if (cap >= min) return;
-    int32_t next = cap == 0 ? S()._defaultCapacity : cap * 2;
-    if (next < min) next = min;
-    _items = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
-        scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), next, _items.get(), _size)));
-  }
+    T& operator[](int32_t index)
+    {
+        if (uint32_t(index) >= uint32_t(_size))
+            scriptrt::RaiseArgumentOutOfRange(
+                "index", "Index was out of range. Must be non-negative and less than the size of the collection.");
+        return Data()[index];
+    }
+    T get_Item(int32_t index) { return (*this)[index]; }
+    void set_Item(int32_t index, const T& value)
+    {
+        (*this)[index] = value;
+        ++_version;
+    }
 
-  Ref<scriptrt::Array<T>> _items;
-  int32_t _size;
-  int32_t _version;
+    void Add(const T& item)
+    {
+        if (_size == get_Capacity())
+            EnsureCapacity(_size + 1);
+        Data()[_size++] = item;
+        ++_version;
+    }
+    template<class R>
+    void AddRange(const R& range)
+    {
+        for (const auto& x : *range)
+            Add(x);
+    }
+    void Insert(int32_t index, const T& item)
+    {
+        if (uint32_t(index) > uint32_t(_size))
+            scriptrt::RaiseArgumentOutOfRange("index", "Index must be within the bounds of the List.");
+        if (_size == get_Capacity())
+            EnsureCapacity(_size + 1);
+        if (index < _size)
+            scriptrt::detail::ListMove(_items.get(), index, index + 1, _size - index);
+        Data()[index] = item;
+        ++_size;
+        ++_version;
+    }
+    void RemoveAt(int32_t index)
+    {
+        if (uint32_t(index) >= uint32_t(_size))
+            scriptrt::RaiseArgumentOutOfRange(
+                "index", "Index was out of range. Must be non-negative and less than the size of the collection.");
+        --_size;
+        if (index < _size)
+            scriptrt::detail::ListMove(_items.get(), index + 1, index, _size - index);
+        scriptrt::detail::ListClear(_items.get(), _size, 1);
+        ++_version;
+    }
+    void RemoveRange(int32_t index, int32_t count)
+    {
+        if (index < 0 || count < 0)
+            scriptrt::RaiseArgumentOutOfRange(index < 0 ? "index" : "count", "Non-negative number required.");
+        if (_size - index < count)
+            scriptrt::RaiseArgument("Offset and length were out of bounds for the array or count is greater than the "
+                                    "number of elements from index to the end of the source collection.");
+        if (count == 0)
+            return;
+        _size -= count;
+        if (index < _size)
+            scriptrt::detail::ListMove(_items.get(), index + count, index, _size - index);
+        scriptrt::detail::ListClear(_items.get(), _size, count);
+        ++_version;
+    }
+    bool Remove(const T& item)
+    {
+        int32_t i = IndexOf(item);
+        if (i < 0)
+            return false;
+        RemoveAt(i);
+        return true;
+    }
+    template<class Pred>
+    int32_t RemoveAll(Pred match)
+    {
+        int32_t free = 0;
+        while (free < _size && !match(Data()[free]))
+            ++free;
+        if (free >= _size)
+            return 0;
+        int32_t current = free + 1;
+        while (current < _size)
+        {
+            while (current < _size && match(Data()[current]))
+                ++current;
+            if (current < _size)
+                Data()[free++] = Data()[current++];
+        }
+        scriptrt::detail::ListClear(_items.get(), free, _size - free);
+        int32_t removed = _size - free;
+        _size = free;
+        ++_version;
+        return removed;
+    }
+    void Clear()
+    {
+        if (_size > 0)
+            scriptrt::detail::ListClear(_items.get(), 0, _size);
+        _size = 0;
+        ++_version;
+    }
+    int32_t IndexOf(const T& item) const
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (scriptrt::EqualsOf(Data()[i], item))
+                return i;
+        return -1;
+    }
+    bool Contains(const T& item) const { return IndexOf(item) >= 0; }
+    template<class Pred>
+    T Find(Pred match) const
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (match(Data()[i]))
+                return Data()[i];
+        return T{};
+    }
+    template<class Pred>
+    int32_t FindIndex(Pred match) const
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (match(Data()[i]))
+                return i;
+        return -1;
+    }
+    void Reverse()
+    {
+        std::reverse(Data(), Data() + _size);
+        ++_version;
+    }
+    // Deterministic on every machine: a stable merge sort over the default order or `comparison`
+    // (negative, zero or positive, as Comparison<T>).
+    void Sort()
+    {
+        Sort([](const T& a, const T& b) { return a < b ? -1 : b < a ? 1 : 0; });
+    }
+    template<class Cmp>
+    void Sort(Cmp comparison)
+    {
+        std::stable_sort(Data(), Data() + _size, [&](const T& a, const T& b) { return comparison(a, b) < 0; });
+        ++_version;
+    }
+    Ref<scriptrt::Array<T>> ToArray() const
+    {
+        auto out = scriptrt::Array<T>::New(_size);
+        if (_size)
+            std::memcpy(out->data(), Data(), sizeof(T) * size_t(_size));
+        return out;
+    }
+
+    // Iteration with the class library's version check (range-for and Enumerator).
+    class iterator
+    {
+    public:
+        iterator(List* l, int32_t i) : list_(l), index_(i), version_(l->_version) {}
+        T& operator*() const { return list_->Data()[index_]; }
+        iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const iterator&) const
+        {
+            if (version_ != list_->_version)
+                scriptrt::detail::RaiseCollectionModified();
+            return index_ < list_->_size;
+        }
+
+    private:
+        List* list_;
+        int32_t index_;
+        int32_t version_;
+    };
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, 0); }
+
+    struct Enumerator
+    {
+        List* list;
+        int32_t index;
+        int32_t version;
+        T current;
+        bool MoveNext()
+        {
+            if (version != list->_version)
+                scriptrt::detail::RaiseCollectionModified();
+            if (index < list->_size)
+            {
+                current = list->Data()[index++];
+                return true;
+            }
+            index = list->_size + 1;
+            current = T{};
+            return false;
+        }
+        T get_Current() const { return current; }
+    };
+    Enumerator GetEnumerator() { return Enumerator{this, 0, _version, T{}}; }
+
+private:
+    static Ref<scriptrt::Array<T>> NewItems(int32_t capacity) { return scriptrt::Array<T>::New(capacity); }
+    T* Data() const { return reinterpret_cast<T*>(reinterpret_cast<char*>(_items.object()) + 32); }
+    void EnsureCapacity(int32_t min)
+    {
+        const int32_t cap = get_Capacity();
+        if (cap >= min)
+            return;
+        int32_t next = cap == 0 ? S()._defaultCapacity : cap * 2;
+        if (next < min)
+            next = min;
+        _items = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
+            scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), next, _items.get(), _size)));
+    }
+
+    Ref<scriptrt::Array<T>> _items;
+    int32_t _size;
+    int32_t _version;
 };
 
 // ============================================================================================
@@ -349,488 +496,625 @@ class List : public System::Object {
 // enumeration runs in insertion order with freed slots reused first.
 // ============================================================================================
 template<class K, class V>
-class Dictionary : public System::Object {
-  SCRIPT_CLASS_TEMPLATE(Dictionary, System::Object);
-  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Dictionary`2", &::scriptrt::DictionaryDefinitionClass,
-    (K, V), SCRIPT_PRIVATE_FIELD(buckets), SCRIPT_PRIVATE_FIELD(entryHash), SCRIPT_PRIVATE_FIELD(entryNext),
-    SCRIPT_PRIVATE_FIELD(entryKey), SCRIPT_PRIVATE_FIELD(entryValue), SCRIPT_PRIVATE_FIELD(count),
-    SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList), SCRIPT_PRIVATE_FIELD(freeCount),
-    SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+class Dictionary : public System::Object
+{
+    SCRIPT_CLASS_TEMPLATE(Dictionary, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Dictionary`2", &::scriptrt::DictionaryDefinitionClass,
+                            (K, V), SCRIPT_PRIVATE_FIELD(buckets), SCRIPT_PRIVATE_FIELD(entryHash),
+                            SCRIPT_PRIVATE_FIELD(entryNext), SCRIPT_PRIVATE_FIELD(entryKey),
+                            SCRIPT_PRIVATE_FIELD(entryValue), SCRIPT_PRIVATE_FIELD(count),
+                            SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList),
+                            SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
 
- public:
-  void ctor() {}
-  void ctor(int32_t capacity) {
-    if (capacity < 0) scriptrt::RaiseArgumentOutOfRange("capacity");
-    if (capacity > 0) Initialize(capacity);
-  }
+public:
+    void ctor() {}
+    void ctor(int32_t capacity)
+    {
+        if (capacity < 0)
+            scriptrt::RaiseArgumentOutOfRange("capacity");
+        if (capacity > 0)
+            Initialize(capacity);
+    }
 
-  int32_t get_Count() const { return count - freeCount; }
+    int32_t get_Count() const { return count - freeCount; }
 
-  V get_Item(const K& key) {
-    int32_t i = FindEntry(key);
-    if (i < 0) scriptrt::RaiseKeyNotFound();
-    return entryValue->data()[i];
-  }
-  void set_Item(const K& key, const V& value) { Insert(key, value, false); }
-  void Add(const K& key, const V& value) { Insert(key, value, true); }
-  bool ContainsKey(const K& key) { return FindEntry(key) >= 0; }
-  bool ContainsValue(const V& value) {
-    for (int32_t i = 0; i < count; ++i)
-      if (entryHash->data()[i] >= 0 && scriptrt::EqualsOf(entryValue->data()[i], value)) return true;
-    return false;
-  }
-  bool TryGetValue(const K& key, V& value) {
-    int32_t i = FindEntry(key);
-    if (i >= 0) { value = entryValue->data()[i]; return true; }
-    value = V{};
-    return false;
-  }
-  bool Remove(const K& key) {
-    CheckKey(key);
-    if (!buckets) return false;
-    const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
-    const int32_t bucket = hash % buckets->get_Length();
-    int32_t last = -1;
-    for (int32_t i = buckets->data()[bucket]; i >= 0; last = i, i = entryNext->data()[i]) {
-      if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key)) {
-        if (last < 0) buckets->data()[bucket] = entryNext->data()[i];
-        else entryNext->data()[last] = entryNext->data()[i];
-        entryHash->data()[i] = -1;
-        entryNext->data()[i] = freeList;
-        entryKey->data()[i] = K{};
-        entryValue->data()[i] = V{};
-        freeList = i;
-        ++freeCount;
+    V get_Item(const K& key)
+    {
+        int32_t i = FindEntry(key);
+        if (i < 0)
+            scriptrt::RaiseKeyNotFound();
+        return entryValue->data()[i];
+    }
+    void set_Item(const K& key, const V& value) { Insert(key, value, false); }
+    void Add(const K& key, const V& value) { Insert(key, value, true); }
+    bool ContainsKey(const K& key) { return FindEntry(key) >= 0; }
+    bool ContainsValue(const V& value)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (entryHash->data()[i] >= 0 && scriptrt::EqualsOf(entryValue->data()[i], value))
+                return true;
+        return false;
+    }
+    bool TryGetValue(const K& key, V& value)
+    {
+        int32_t i = FindEntry(key);
+        if (i >= 0)
+        {
+            value = entryValue->data()[i];
+            return true;
+        }
+        value = V{};
+        return false;
+    }
+    bool Remove(const K& key)
+    {
+        CheckKey(key);
+        if (!buckets)
+            return false;
+        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        const int32_t bucket = hash % buckets->get_Length();
+        int32_t last = -1;
+        for (int32_t i = buckets->data()[bucket]; i >= 0; last = i, i = entryNext->data()[i])
+        {
+            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+            {
+                if (last < 0)
+                    buckets->data()[bucket] = entryNext->data()[i];
+                else
+                    entryNext->data()[last] = entryNext->data()[i];
+                entryHash->data()[i] = -1;
+                entryNext->data()[i] = freeList;
+                entryKey->data()[i] = K{};
+                entryValue->data()[i] = V{};
+                freeList = i;
+                ++freeCount;
+                ++version;
+                return true;
+            }
+        }
+        return false;
+    }
+    void Clear()
+    {
+        if (count <= 0)
+            return;
+        std::fill_n(buckets->data(), buckets->get_Length(), -1);
+        scriptrt::detail::ListClear(entryHash.get(), 0, count);
+        scriptrt::detail::ListClear(entryNext.get(), 0, count);
+        scriptrt::detail::ListClear(entryKey.get(), 0, count);
+        scriptrt::detail::ListClear(entryValue.get(), 0, count);
+        freeList = -1;
+        count = 0;
+        freeCount = 0;
         ++version;
-        return true;
-      }
     }
-    return false;
-  }
-  void Clear() {
-    if (count <= 0) return;
-    std::fill_n(buckets->data(), buckets->get_Length(), -1);
-    scriptrt::detail::ListClear(entryHash.get(), 0, count);
-    scriptrt::detail::ListClear(entryNext.get(), 0, count);
-    scriptrt::detail::ListClear(entryKey.get(), 0, count);
-    scriptrt::detail::ListClear(entryValue.get(), 0, count);
-    freeList = -1;
-    count = 0;
-    freeCount = 0;
-    ++version;
-  }
 
-  class iterator {
-   public:
-    iterator(Dictionary* d) : d_(d), index_(-1), version_(d->version) { Advance(); }
-    KeyValuePair<K, V> operator*() const { return {d_->entryKey->data()[index_], d_->entryValue->data()[index_]}; }
-    iterator& operator++() { Advance(); return *this; }
-    bool operator!=(const iterator&) const {
-      if (version_ != d_->version) scriptrt::detail::RaiseCollectionModified();
-      return index_ < d_->count;
-    }
-   private:
-    void Advance() {
-      if (version_ != d_->version) scriptrt::detail::RaiseCollectionModified();
-      ++index_;
-      while (index_ < d_->count && d_->entryHash->data()[index_] < 0) ++index_;
-    }
-    Dictionary* d_;
-    int32_t index_;
-    int32_t version_;
-  };
-  iterator begin() { return iterator(this); }
-  iterator end() { return iterator(this); }
+    class iterator
+    {
+    public:
+        iterator(Dictionary* d) : d_(d), index_(-1), version_(d->version) { Advance(); }
+        KeyValuePair<K, V> operator*() const { return {d_->entryKey->data()[index_], d_->entryValue->data()[index_]}; }
+        iterator& operator++()
+        {
+            Advance();
+            return *this;
+        }
+        bool operator!=(const iterator&) const
+        {
+            if (version_ != d_->version)
+                scriptrt::detail::RaiseCollectionModified();
+            return index_ < d_->count;
+        }
 
-  Ref<List<K>> KeysToList() {
-    auto out = List<K>::New();
-    for (auto kv : *this) out->Add(kv.Key);
-    return out;
-  }
-  Ref<List<V>> ValuesToList() {
-    auto out = List<V>::New();
-    for (auto kv : *this) out->Add(kv.Value);
-    return out;
-  }
-
- private:
-  static void CheckKey(const K& key) {
-    if constexpr (scriptrt::detail::IsRefT<K>::value)
-      if (!key.object()) scriptrt::RaiseArgumentNull("key");
-  }
-  void Initialize(int32_t capacity) {
-    const int32_t size = scriptrt::detail::HashPrime(capacity);
-    buckets = scriptrt::Array<int32_t>::New(size);
-    std::fill_n(buckets->data(), size, -1);
-    entryHash = scriptrt::Array<int32_t>::New(size);
-    entryNext = scriptrt::Array<int32_t>::New(size);
-    entryKey = scriptrt::Array<K>::New(size);
-    entryValue = scriptrt::Array<V>::New(size);
-    freeList = -1;
-  }
-  int32_t FindEntry(const K& key) {
-    CheckKey(key);
-    if (!buckets) return -1;
-    const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
-    for (int32_t i = buckets->data()[hash % buckets->get_Length()]; i >= 0; i = entryNext->data()[i])
-      if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key)) return i;
-    return -1;
-  }
-  void Insert(const K& key, const V& value, bool add) {
-    CheckKey(key);
-    if (!buckets) Initialize(0);
-    const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
-    int32_t target = hash % buckets->get_Length();
-    for (int32_t i = buckets->data()[target]; i >= 0; i = entryNext->data()[i]) {
-      if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key)) {
-        if (add) scriptrt::detail::RaiseDuplicateKey();
-        entryValue->data()[i] = value;
-        ++version;
-        return;
-      }
-    }
-    int32_t index;
-    if (freeCount > 0) {
-      index = freeList;
-      freeList = entryNext->data()[index];
-      --freeCount;
-    } else {
-      if (count == entryHash->get_Length()) {
-        Resize(scriptrt::detail::HashExpandPrime(count));
-        target = hash % buckets->get_Length();
-      }
-      index = count++;
-    }
-    entryHash->data()[index] = hash;
-    entryNext->data()[index] = buckets->data()[target];
-    entryKey->data()[index] = key;
-    entryValue->data()[index] = value;
-    buckets->data()[target] = index;
-    ++version;
-  }
-  void Resize(int32_t size) {
-    auto newBuckets = scriptrt::Array<int32_t>::New(size);
-    std::fill_n(newBuckets->data(), size, -1);
-    auto grow = [&](auto& arr) {
-      using A = typename std::remove_reference_t<decltype(arr)>::element_type;
-      auto next = A::New(size);
-      std::memcpy(next->data(), arr->data(), sizeof(*arr->data()) * size_t(count));
-      arr = next;
+    private:
+        void Advance()
+        {
+            if (version_ != d_->version)
+                scriptrt::detail::RaiseCollectionModified();
+            ++index_;
+            while (index_ < d_->count && d_->entryHash->data()[index_] < 0)
+                ++index_;
+        }
+        Dictionary* d_;
+        int32_t index_;
+        int32_t version_;
     };
-    grow(entryHash);
-    grow(entryNext);
-    grow(entryKey);
-    grow(entryValue);
-    for (int32_t i = 0; i < count; ++i) {
-      if (entryHash->data()[i] >= 0) {
-        const int32_t bucket = entryHash->data()[i] % size;
-        entryNext->data()[i] = newBuckets->data()[bucket];
-        newBuckets->data()[bucket] = i;
-      }
-    }
-    buckets = newBuckets;
-  }
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(this); }
 
-  Ref<scriptrt::Array<int32_t>> buckets;
-  Ref<scriptrt::Array<int32_t>> entryHash;
-  Ref<scriptrt::Array<int32_t>> entryNext;
-  Ref<scriptrt::Array<K>> entryKey;
-  Ref<scriptrt::Array<V>> entryValue;
-  int32_t count;
-  int32_t version;
-  int32_t freeList;
-  int32_t freeCount;
+    Ref<List<K>> KeysToList()
+    {
+        auto out = List<K>::New();
+        for (auto kv : *this)
+            out->Add(kv.Key);
+        return out;
+    }
+    Ref<List<V>> ValuesToList()
+    {
+        auto out = List<V>::New();
+        for (auto kv : *this)
+            out->Add(kv.Value);
+        return out;
+    }
+
+private:
+    static void CheckKey(const K& key)
+    {
+        if constexpr (scriptrt::detail::IsRefT<K>::value)
+            if (!key.object())
+                scriptrt::RaiseArgumentNull("key");
+    }
+    void Initialize(int32_t capacity)
+    {
+        const int32_t size = scriptrt::detail::HashPrime(capacity);
+        buckets = scriptrt::Array<int32_t>::New(size);
+        std::fill_n(buckets->data(), size, -1);
+        entryHash = scriptrt::Array<int32_t>::New(size);
+        entryNext = scriptrt::Array<int32_t>::New(size);
+        entryKey = scriptrt::Array<K>::New(size);
+        entryValue = scriptrt::Array<V>::New(size);
+        freeList = -1;
+    }
+    int32_t FindEntry(const K& key)
+    {
+        CheckKey(key);
+        if (!buckets)
+            return -1;
+        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        for (int32_t i = buckets->data()[hash % buckets->get_Length()]; i >= 0; i = entryNext->data()[i])
+            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+                return i;
+        return -1;
+    }
+    void Insert(const K& key, const V& value, bool add)
+    {
+        CheckKey(key);
+        if (!buckets)
+            Initialize(0);
+        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        int32_t target = hash % buckets->get_Length();
+        for (int32_t i = buckets->data()[target]; i >= 0; i = entryNext->data()[i])
+        {
+            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+            {
+                if (add)
+                    scriptrt::detail::RaiseDuplicateKey();
+                entryValue->data()[i] = value;
+                ++version;
+                return;
+            }
+        }
+        int32_t index;
+        if (freeCount > 0)
+        {
+            index = freeList;
+            freeList = entryNext->data()[index];
+            --freeCount;
+        }
+        else
+        {
+            if (count == entryHash->get_Length())
+            {
+                Resize(scriptrt::detail::HashExpandPrime(count));
+                target = hash % buckets->get_Length();
+            }
+            index = count++;
+        }
+        entryHash->data()[index] = hash;
+        entryNext->data()[index] = buckets->data()[target];
+        entryKey->data()[index] = key;
+        entryValue->data()[index] = value;
+        buckets->data()[target] = index;
+        ++version;
+    }
+    void Resize(int32_t size)
+    {
+        auto newBuckets = scriptrt::Array<int32_t>::New(size);
+        std::fill_n(newBuckets->data(), size, -1);
+        auto grow = [&](auto& arr) {
+            using A = typename std::remove_reference_t<decltype(arr)>::element_type;
+            auto next = A::New(size);
+            std::memcpy(next->data(), arr->data(), sizeof(*arr->data()) * size_t(count));
+            arr = next;
+        };
+        grow(entryHash);
+        grow(entryNext);
+        grow(entryKey);
+        grow(entryValue);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (entryHash->data()[i] >= 0)
+            {
+                const int32_t bucket = entryHash->data()[i] % size;
+                entryNext->data()[i] = newBuckets->data()[bucket];
+                newBuckets->data()[bucket] = i;
+            }
+        }
+        buckets = newBuckets;
+    }
+
+    Ref<scriptrt::Array<int32_t>> buckets;
+    Ref<scriptrt::Array<int32_t>> entryHash;
+    Ref<scriptrt::Array<int32_t>> entryNext;
+    Ref<scriptrt::Array<K>> entryKey;
+    Ref<scriptrt::Array<V>> entryValue;
+    int32_t count;
+    int32_t version;
+    int32_t freeList;
+    int32_t freeCount;
 };
 
 // ============================================================================================
 // HashSet`1: the class library's slots (1-based buckets, free list, last index).
 // ============================================================================================
 template<class T>
-class HashSet : public System::Object {
-  SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
-  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
-    SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash), SCRIPT_PRIVATE_FIELD(m_slotNext),
-    SCRIPT_PRIVATE_FIELD(m_slotValue), SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
-    SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+class HashSet : public System::Object
+{
+    SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
+                            SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash),
+                            SCRIPT_PRIVATE_FIELD(m_slotNext), SCRIPT_PRIVATE_FIELD(m_slotValue),
+                            SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
+                            SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count),
+                            SCRIPT_METHOD(Clear));
 
- public:
-  int32_t get_Count() const { return m_count; }
-  bool Add(const T& item) {
-    if (!m_buckets) Initialize(0);
-    const int32_t hash = Hash(item);
-    int32_t bucket = hash % m_buckets->get_Length();
-    for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; i = m_slotNext->data()[i])
-      if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item)) return false;
-    int32_t index;
-    if (m_freeList >= 0) {
-      index = m_freeList;
-      m_freeList = m_slotNext->data()[index];
-    } else {
-      if (m_lastIndex == m_slotHash->get_Length()) {
-        Resize(scriptrt::detail::HashExpandPrime(m_count));
-        bucket = hash % m_buckets->get_Length();
-      }
-      index = m_lastIndex++;
+public:
+    int32_t get_Count() const { return m_count; }
+    bool Add(const T& item)
+    {
+        if (!m_buckets)
+            Initialize(0);
+        const int32_t hash = Hash(item);
+        int32_t bucket = hash % m_buckets->get_Length();
+        for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; i = m_slotNext->data()[i])
+            if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item))
+                return false;
+        int32_t index;
+        if (m_freeList >= 0)
+        {
+            index = m_freeList;
+            m_freeList = m_slotNext->data()[index];
+        }
+        else
+        {
+            if (m_lastIndex == m_slotHash->get_Length())
+            {
+                Resize(scriptrt::detail::HashExpandPrime(m_count));
+                bucket = hash % m_buckets->get_Length();
+            }
+            index = m_lastIndex++;
+        }
+        m_slotHash->data()[index] = hash;
+        m_slotValue->data()[index] = item;
+        m_slotNext->data()[index] = m_buckets->data()[bucket] - 1;
+        m_buckets->data()[bucket] = index + 1;
+        ++m_count;
+        ++m_version;
+        return true;
     }
-    m_slotHash->data()[index] = hash;
-    m_slotValue->data()[index] = item;
-    m_slotNext->data()[index] = m_buckets->data()[bucket] - 1;
-    m_buckets->data()[bucket] = index + 1;
-    ++m_count;
-    ++m_version;
-    return true;
-  }
-  bool Contains(const T& item) const {
-    if (!m_buckets) return false;
-    const int32_t hash = Hash(item);
-    for (int32_t i = m_buckets->data()[hash % m_buckets->get_Length()] - 1; i >= 0; i = m_slotNext->data()[i])
-      if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item)) return true;
-    return false;
-  }
-  bool Remove(const T& item) {
-    if (!m_buckets) return false;
-    const int32_t hash = Hash(item);
-    const int32_t bucket = hash % m_buckets->get_Length();
-    int32_t last = -1;
-    for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; last = i, i = m_slotNext->data()[i]) {
-      if (m_slotHash->data()[i] != hash || !scriptrt::EqualsOf(m_slotValue->data()[i], item)) continue;
-      if (last < 0) m_buckets->data()[bucket] = m_slotNext->data()[i] + 1;
-      else m_slotNext->data()[last] = m_slotNext->data()[i];
-      m_slotHash->data()[i] = -1;
-      m_slotValue->data()[i] = T{};
-      m_slotNext->data()[i] = m_freeList;
-      --m_count;
-      ++m_version;
-      if (m_count == 0) {
-        m_lastIndex = 0;
-        m_freeList = -1;
-      } else {
-        m_freeList = i;
-      }
-      return true;
+    bool Contains(const T& item) const
+    {
+        if (!m_buckets)
+            return false;
+        const int32_t hash = Hash(item);
+        for (int32_t i = m_buckets->data()[hash % m_buckets->get_Length()] - 1; i >= 0; i = m_slotNext->data()[i])
+            if (m_slotHash->data()[i] == hash && scriptrt::EqualsOf(m_slotValue->data()[i], item))
+                return true;
+        return false;
     }
-    return false;
-  }
-  void Clear() {
-    if (m_lastIndex > 0) {
-      scriptrt::detail::ListClear(m_slotHash.get(), 0, m_lastIndex);
-      scriptrt::detail::ListClear(m_slotNext.get(), 0, m_lastIndex);
-      scriptrt::detail::ListClear(m_slotValue.get(), 0, m_lastIndex);
-      scriptrt::detail::ListClear(m_buckets.get(), 0, m_buckets->get_Length());
-      m_lastIndex = 0;
-      m_count = 0;
-      m_freeList = -1;
+    bool Remove(const T& item)
+    {
+        if (!m_buckets)
+            return false;
+        const int32_t hash = Hash(item);
+        const int32_t bucket = hash % m_buckets->get_Length();
+        int32_t last = -1;
+        for (int32_t i = m_buckets->data()[bucket] - 1; i >= 0; last = i, i = m_slotNext->data()[i])
+        {
+            if (m_slotHash->data()[i] != hash || !scriptrt::EqualsOf(m_slotValue->data()[i], item))
+                continue;
+            if (last < 0)
+                m_buckets->data()[bucket] = m_slotNext->data()[i] + 1;
+            else
+                m_slotNext->data()[last] = m_slotNext->data()[i];
+            m_slotHash->data()[i] = -1;
+            m_slotValue->data()[i] = T{};
+            m_slotNext->data()[i] = m_freeList;
+            --m_count;
+            ++m_version;
+            if (m_count == 0)
+            {
+                m_lastIndex = 0;
+                m_freeList = -1;
+            }
+            else
+            {
+                m_freeList = i;
+            }
+            return true;
+        }
+        return false;
     }
-    ++m_version;
-  }
+    void Clear()
+    {
+        if (m_lastIndex > 0)
+        {
+            scriptrt::detail::ListClear(m_slotHash.get(), 0, m_lastIndex);
+            scriptrt::detail::ListClear(m_slotNext.get(), 0, m_lastIndex);
+            scriptrt::detail::ListClear(m_slotValue.get(), 0, m_lastIndex);
+            scriptrt::detail::ListClear(m_buckets.get(), 0, m_buckets->get_Length());
+            m_lastIndex = 0;
+            m_count = 0;
+            m_freeList = -1;
+        }
+        ++m_version;
+    }
 
-  class iterator {
-   public:
-    explicit iterator(HashSet* s) : s_(s), index_(-1), version_(s->m_version) { Advance(); }
-    T& operator*() const { return s_->m_slotValue->data()[index_]; }
-    iterator& operator++() { Advance(); return *this; }
-    bool operator!=(const iterator&) const {
-      if (version_ != s_->m_version) scriptrt::detail::RaiseCollectionModified();
-      return index_ < s_->m_lastIndex;
-    }
-   private:
-    void Advance() {
-      if (version_ != s_->m_version) scriptrt::detail::RaiseCollectionModified();
-      ++index_;
-      while (index_ < s_->m_lastIndex && s_->m_slotHash->data()[index_] < 0) ++index_;
-    }
-    HashSet* s_;
-    int32_t index_;
-    int32_t version_;
-  };
-  iterator begin() { return iterator(this); }
-  iterator end() { return iterator(this); }
+    class iterator
+    {
+    public:
+        explicit iterator(HashSet* s) : s_(s), index_(-1), version_(s->m_version) { Advance(); }
+        T& operator*() const { return s_->m_slotValue->data()[index_]; }
+        iterator& operator++()
+        {
+            Advance();
+            return *this;
+        }
+        bool operator!=(const iterator&) const
+        {
+            if (version_ != s_->m_version)
+                scriptrt::detail::RaiseCollectionModified();
+            return index_ < s_->m_lastIndex;
+        }
 
- private:
-  static int32_t Hash(const T& item) {
-    if constexpr (scriptrt::detail::IsRefT<T>::value)
-      if (!item.object()) return 0;
-    return scriptrt::HashOf(item) & 0x7FFFFFFF;
-  }
-  void Initialize(int32_t capacity) {
-    const int32_t size = scriptrt::detail::HashPrime(capacity);
-    m_buckets = scriptrt::Array<int32_t>::New(size);
-    m_slotHash = scriptrt::Array<int32_t>::New(size);
-    m_slotNext = scriptrt::Array<int32_t>::New(size);
-    m_slotValue = scriptrt::Array<T>::New(size);
-    m_freeList = -1;
-  }
-  void Resize(int32_t size) {
-    auto grow = [&](auto& arr) {
-      using A = typename std::remove_reference_t<decltype(arr)>::element_type;
-      auto next = A::New(size);
-      std::memcpy(next->data(), arr->data(), sizeof(*arr->data()) * size_t(m_lastIndex));
-      arr = next;
+    private:
+        void Advance()
+        {
+            if (version_ != s_->m_version)
+                scriptrt::detail::RaiseCollectionModified();
+            ++index_;
+            while (index_ < s_->m_lastIndex && s_->m_slotHash->data()[index_] < 0)
+                ++index_;
+        }
+        HashSet* s_;
+        int32_t index_;
+        int32_t version_;
     };
-    grow(m_slotHash);
-    grow(m_slotNext);
-    grow(m_slotValue);
-    m_buckets = scriptrt::Array<int32_t>::New(size);
-    for (int32_t i = 0; i < m_lastIndex; ++i) {
-      const int32_t bucket = m_slotHash->data()[i] % size;
-      m_slotNext->data()[i] = m_buckets->data()[bucket] - 1;
-      m_buckets->data()[bucket] = i + 1;
-    }
-  }
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(this); }
 
-  Ref<scriptrt::Array<int32_t>> m_buckets;
-  Ref<scriptrt::Array<int32_t>> m_slotHash;
-  Ref<scriptrt::Array<int32_t>> m_slotNext;
-  Ref<scriptrt::Array<T>> m_slotValue;
-  int32_t m_count;
-  int32_t m_lastIndex;
-  int32_t m_freeList;
-  int32_t m_version;
+private:
+    static int32_t Hash(const T& item)
+    {
+        if constexpr (scriptrt::detail::IsRefT<T>::value)
+            if (!item.object())
+                return 0;
+        return scriptrt::HashOf(item) & 0x7FFFFFFF;
+    }
+    void Initialize(int32_t capacity)
+    {
+        const int32_t size = scriptrt::detail::HashPrime(capacity);
+        m_buckets = scriptrt::Array<int32_t>::New(size);
+        m_slotHash = scriptrt::Array<int32_t>::New(size);
+        m_slotNext = scriptrt::Array<int32_t>::New(size);
+        m_slotValue = scriptrt::Array<T>::New(size);
+        m_freeList = -1;
+    }
+    void Resize(int32_t size)
+    {
+        auto grow = [&](auto& arr) {
+            using A = typename std::remove_reference_t<decltype(arr)>::element_type;
+            auto next = A::New(size);
+            std::memcpy(next->data(), arr->data(), sizeof(*arr->data()) * size_t(m_lastIndex));
+            arr = next;
+        };
+        grow(m_slotHash);
+        grow(m_slotNext);
+        grow(m_slotValue);
+        m_buckets = scriptrt::Array<int32_t>::New(size);
+        for (int32_t i = 0; i < m_lastIndex; ++i)
+        {
+            const int32_t bucket = m_slotHash->data()[i] % size;
+            m_slotNext->data()[i] = m_buckets->data()[bucket] - 1;
+            m_buckets->data()[bucket] = i + 1;
+        }
+    }
+
+    Ref<scriptrt::Array<int32_t>> m_buckets;
+    Ref<scriptrt::Array<int32_t>> m_slotHash;
+    Ref<scriptrt::Array<int32_t>> m_slotNext;
+    Ref<scriptrt::Array<T>> m_slotValue;
+    int32_t m_count;
+    int32_t m_lastIndex;
+    int32_t m_freeList;
+    int32_t m_version;
 };
 
 // ============================================================================================
 // Queue`1 (a ring buffer) and Stack`1, growing as the class library does.
 // ============================================================================================
 template<class T>
-class Queue : public System::Object {
-  SCRIPT_CLASS_TEMPLATE(Queue, System::Object);
-  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
-    SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
-    SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+class Queue : public System::Object
+{
+    SCRIPT_CLASS_TEMPLATE(Queue, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
+                            SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
+                            SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
+                            SCRIPT_METHOD(Clear));
 
- public:
-  int32_t get_Count() const { return _size; }
-  void Enqueue(const T& item) {
-    const int32_t length = _array ? _array->get_Length() : 0;
-    if (_size == length) {
-      int32_t capacity = int32_t(int64_t(length) * 200 / 100);
-      if (capacity < length + 4) capacity = length + 4;
-      SetCapacity(capacity);
+public:
+    int32_t get_Count() const { return _size; }
+    void Enqueue(const T& item)
+    {
+        const int32_t length = _array ? _array->get_Length() : 0;
+        if (_size == length)
+        {
+            int32_t capacity = int32_t(int64_t(length) * 200 / 100);
+            if (capacity < length + 4)
+                capacity = length + 4;
+            SetCapacity(capacity);
+        }
+        _array->data()[_tail] = item;
+        _tail = (_tail + 1) % _array->get_Length();
+        ++_size;
+        ++_version;
     }
-    _array->data()[_tail] = item;
-    _tail = (_tail + 1) % _array->get_Length();
-    ++_size;
-    ++_version;
-  }
-  T Dequeue() {
-    if (_size == 0) scriptrt::RaiseInvalidOperation("Queue empty.");
-    T item = _array->data()[_head];
-    _array->data()[_head] = T{};
-    _head = (_head + 1) % _array->get_Length();
-    --_size;
-    ++_version;
-    return item;
-  }
-  T Peek() const {
-    if (_size == 0) scriptrt::RaiseInvalidOperation("Queue empty.");
-    return _array->data()[_head];
-  }
-  bool Contains(const T& item) const {
-    for (int32_t i = 0; i < _size; ++i)
-      if (scriptrt::EqualsOf(_array->data()[(_head + i) % _array->get_Length()], item)) return true;
-    return false;
-  }
-  void Clear() {
-    if (_array) scriptrt::detail::ListClear(_array.get(), 0, _array->get_Length());
-    _head = _tail = _size = 0;
-    ++_version;
-  }
-
-  class iterator {
-   public:
-    iterator(Queue* q) : q_(q), index_(0), version_(q->_version) {}
-    T& operator*() const { return q_->_array->data()[(q_->_head + index_) % q_->_array->get_Length()]; }
-    iterator& operator++() { ++index_; return *this; }
-    bool operator!=(const iterator&) const {
-      if (version_ != q_->_version) scriptrt::detail::RaiseCollectionModified();
-      return index_ < q_->_size;
+    T Dequeue()
+    {
+        if (_size == 0)
+            scriptrt::RaiseInvalidOperation("Queue empty.");
+        T item = _array->data()[_head];
+        _array->data()[_head] = T{};
+        _head = (_head + 1) % _array->get_Length();
+        --_size;
+        ++_version;
+        return item;
     }
-   private:
-    Queue* q_;
-    int32_t index_;
-    int32_t version_;
-  };
-  iterator begin() { return iterator(this); }
-  iterator end() { return iterator(this); }
+    T Peek() const
+    {
+        if (_size == 0)
+            scriptrt::RaiseInvalidOperation("Queue empty.");
+        return _array->data()[_head];
+    }
+    bool Contains(const T& item) const
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (scriptrt::EqualsOf(_array->data()[(_head + i) % _array->get_Length()], item))
+                return true;
+        return false;
+    }
+    void Clear()
+    {
+        if (_array)
+            scriptrt::detail::ListClear(_array.get(), 0, _array->get_Length());
+        _head = _tail = _size = 0;
+        ++_version;
+    }
 
- private:
-  void SetCapacity(int32_t capacity) {
-    auto next = scriptrt::Array<T>::New(capacity);
-    for (int32_t i = 0; i < _size; ++i) next->data()[i] = _array->data()[(_head + i) % _array->get_Length()];
-    _array = next;
-    _head = 0;
-    _tail = _size == capacity ? 0 : _size;
-    ++_version;
-  }
+    class iterator
+    {
+    public:
+        iterator(Queue* q) : q_(q), index_(0), version_(q->_version) {}
+        T& operator*() const { return q_->_array->data()[(q_->_head + index_) % q_->_array->get_Length()]; }
+        iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const iterator&) const
+        {
+            if (version_ != q_->_version)
+                scriptrt::detail::RaiseCollectionModified();
+            return index_ < q_->_size;
+        }
 
-  Ref<scriptrt::Array<T>> _array;
-  int32_t _head;
-  int32_t _tail;
-  int32_t _size;
-  int32_t _version;
+    private:
+        Queue* q_;
+        int32_t index_;
+        int32_t version_;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(this); }
+
+private:
+    void SetCapacity(int32_t capacity)
+    {
+        auto next = scriptrt::Array<T>::New(capacity);
+        for (int32_t i = 0; i < _size; ++i)
+            next->data()[i] = _array->data()[(_head + i) % _array->get_Length()];
+        _array = next;
+        _head = 0;
+        _tail = _size == capacity ? 0 : _size;
+        ++_version;
+    }
+
+    Ref<scriptrt::Array<T>> _array;
+    int32_t _head;
+    int32_t _tail;
+    int32_t _size;
+    int32_t _version;
 };
 
 template<class T>
-class Stack : public System::Object {
-  SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
-  SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
-    SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-    SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+class Stack : public System::Object
+{
+    SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
+                            SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
+                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
 
- public:
-  int32_t get_Count() const { return _size; }
-  void Push(const T& item) {
-    const int32_t length = _array ? _array->get_Length() : 0;
-    if (_size == length) {
-      _array = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
-          scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), length == 0 ? 4 : 2 * length, _array.get(), _size)));
+public:
+    int32_t get_Count() const { return _size; }
+    void Push(const T& item)
+    {
+        const int32_t length = _array ? _array->get_Length() : 0;
+        if (_size == length)
+        {
+            _array = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(scriptrt::detail::ListNewItems(
+                scriptrt::ClassOf<T>(), length == 0 ? 4 : 2 * length, _array.get(), _size)));
+        }
+        _array->data()[_size++] = item;
+        ++_version;
     }
-    _array->data()[_size++] = item;
-    ++_version;
-  }
-  T Pop() {
-    if (_size == 0) scriptrt::RaiseInvalidOperation("Stack empty.");
-    T item = _array->data()[--_size];
-    _array->data()[_size] = T{};
-    ++_version;
-    return item;
-  }
-  T Peek() const {
-    if (_size == 0) scriptrt::RaiseInvalidOperation("Stack empty.");
-    return _array->data()[_size - 1];
-  }
-  bool Contains(const T& item) const {
-    for (int32_t i = 0; i < _size; ++i) if (scriptrt::EqualsOf(_array->data()[i], item)) return true;
-    return false;
-  }
-  void Clear() {
-    scriptrt::detail::ListClear(_array.get(), 0, _size);
-    _size = 0;
-    ++_version;
-  }
-
-  // Top to bottom, as the class library enumerates.
-  class iterator {
-   public:
-    iterator(Stack* s) : s_(s), index_(s->_size - 1), version_(s->_version) {}
-    T& operator*() const { return s_->_array->data()[index_]; }
-    iterator& operator++() { --index_; return *this; }
-    bool operator!=(const iterator&) const {
-      if (version_ != s_->_version) scriptrt::detail::RaiseCollectionModified();
-      return index_ >= 0;
+    T Pop()
+    {
+        if (_size == 0)
+            scriptrt::RaiseInvalidOperation("Stack empty.");
+        T item = _array->data()[--_size];
+        _array->data()[_size] = T{};
+        ++_version;
+        return item;
     }
-   private:
-    Stack* s_;
-    int32_t index_;
-    int32_t version_;
-  };
-  iterator begin() { return iterator(this); }
-  iterator end() { return iterator(this); }
+    T Peek() const
+    {
+        if (_size == 0)
+            scriptrt::RaiseInvalidOperation("Stack empty.");
+        return _array->data()[_size - 1];
+    }
+    bool Contains(const T& item) const
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (scriptrt::EqualsOf(_array->data()[i], item))
+                return true;
+        return false;
+    }
+    void Clear()
+    {
+        scriptrt::detail::ListClear(_array.get(), 0, _size);
+        _size = 0;
+        ++_version;
+    }
 
- private:
-  Ref<scriptrt::Array<T>> _array;
-  int32_t _size;
-  int32_t _version;
+    // Top to bottom, as the class library enumerates.
+    class iterator
+    {
+    public:
+        iterator(Stack* s) : s_(s), index_(s->_size - 1), version_(s->_version) {}
+        T& operator*() const { return s_->_array->data()[index_]; }
+        iterator& operator++()
+        {
+            --index_;
+            return *this;
+        }
+        bool operator!=(const iterator&) const
+        {
+            if (version_ != s_->_version)
+                scriptrt::detail::RaiseCollectionModified();
+            return index_ >= 0;
+        }
+
+    private:
+        Stack* s_;
+        int32_t index_;
+        int32_t version_;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(this); }
+
+private:
+    Ref<scriptrt::Array<T>> _array;
+    int32_t _size;
+    int32_t _version;
 };
 
-}  // namespace System::Collections::Generic
+} // namespace System::Collections::Generic

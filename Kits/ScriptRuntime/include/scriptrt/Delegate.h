@@ -17,164 +17,241 @@
 #include "scriptrt/Collections.h"
 #include "scriptrt/GC.h"
 
-namespace System {
+namespace System
+{
 
-class Delegate : public Object {       // "System.Delegate"
-  SCRIPT_CLASS(Delegate, Object);
+class Delegate : public Object
+{ // "System.Delegate"
+    SCRIPT_CLASS(Delegate, Object);
 
- public:
-  template<class T> using Ref = scriptrt::Ref<T>;
-  Ref<Object> get_Target() const { return target_; }
-  // Null when either side is null; the types must match.
-  static Ref<Delegate> Combine(Ref<Delegate> a, Ref<Delegate> b);
-  // Removes the last occurrence of `value`'s invocation list from `source`; an empty result is null.
-  static Ref<Delegate> Remove(Ref<Delegate> source, Ref<Delegate> value);
-  Ref<scriptrt::Array<Ref<Delegate>>> GetInvocationList();
-  bool Equals(Ref<Object> other) override;
-  int32_t GetHashCode() override;
+public:
+    template<class T>
+    using Ref = scriptrt::Ref<T>;
+    Ref<Object> get_Target() const { return target_; }
+    // Null when either side is null; the types must match.
+    static Ref<Delegate> Combine(Ref<Delegate> a, Ref<Delegate> b);
+    // Removes the last occurrence of `value`'s invocation list from `source`; an empty result is null.
+    static Ref<Delegate> Remove(Ref<Delegate> source, Ref<Delegate> value);
+    Ref<scriptrt::Array<Ref<Delegate>>> GetInvocationList();
+    bool Equals(Ref<Object> other) override;
+    int32_t GetHashCode() override;
 
-  template<class D> static Ref<D> Combine(Ref<D> a, Ref<D> b) { return scriptrt::Cast<D>(Combine(Ref<Delegate>(a), Ref<Delegate>(b))); }
-  template<class D> static Ref<D> Remove(Ref<D> a, Ref<D> b) { return scriptrt::Cast<D>(Remove(Ref<Delegate>(a), Ref<Delegate>(b))); }
+    template<class D>
+    static Ref<D> Combine(Ref<D> a, Ref<D> b)
+    {
+        return scriptrt::Cast<D>(Combine(Ref<Delegate>(a), Ref<Delegate>(b)));
+    }
+    template<class D>
+    static Ref<D> Remove(Ref<D> a, Ref<D> b)
+    {
+        return scriptrt::Cast<D>(Remove(Ref<Delegate>(a), Ref<Delegate>(b)));
+    }
 
- protected:
-  Ref<Object> target_;                 // the bound object, or null
-  void* closure_;                      // a lambda's state (collected memory), or null
-  void* thunk_;                        // the type-erased invoker of a single delegate
-  const void* identity_;               // per bound member or lambda type (never a code address)
-  Ref<scriptrt::Array<Ref<Delegate>>> invocationList_;   // multicast: the singles in order
+protected:
+    Ref<Object> target_;                                 // the bound object, or null
+    void* closure_;                                      // a lambda's state (collected memory), or null
+    void* thunk_;                                        // the type-erased invoker of a single delegate
+    const void* identity_;                               // per bound member or lambda type (never a code address)
+    Ref<scriptrt::Array<Ref<Delegate>>> invocationList_; // multicast: the singles in order
 
- private:
-  friend bool SameSingle(const Delegate* a, const Delegate* b);
-  static Ref<Delegate> FromSingles(const Delegate* like, const scriptrt::vector<Delegate*>& singles);
+private:
+    friend bool SameSingle(const Delegate* a, const Delegate* b);
+    static Ref<Delegate> FromSingles(const Delegate* like, const scriptrt::vector<Delegate*>& singles);
 };
 
-class MulticastDelegate : public Delegate {   // "System.MulticastDelegate"
-  SCRIPT_CLASS(MulticastDelegate, Delegate);
+class MulticastDelegate : public Delegate
+{ // "System.MulticastDelegate"
+    SCRIPT_CLASS(MulticastDelegate, Delegate);
 };
 
-}  // namespace System
+} // namespace System
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 const ClassInfo* BuildLazyClass(ClassInfo* storage, const char* image, ClassKind kind, void (*build)(ClassBuilder&));
 
-template<class D, class Sig> class DelegateOf;
+template<class D, class Sig>
+class DelegateOf;
 template<class D, class R, class... A>
-class DelegateOf<D, R(A...)> : public System::MulticastDelegate {
- public:
-  using Thunk = R (*)(System::Delegate*, A...);
+class DelegateOf<D, R(A...)> : public System::MulticastDelegate
+{
+public:
+    using Thunk = R (*)(System::Delegate*, A...);
 
-  R Invoke(A... args) {
-    if (auto* list = invocationList_.get()) {
-      const int64_t n = list->get_LongLength();
-      for (int64_t i = 0; i + 1 < n; ++i) Call(list->data()[i].get(), args...);
-      return Call(list->data()[n - 1].get(), args...);
+    R Invoke(A... args)
+    {
+        if (auto* list = invocationList_.get())
+        {
+            const int64_t n = list->get_LongLength();
+            for (int64_t i = 0; i + 1 < n; ++i)
+                Call(list->data()[i].get(), args...);
+            return Call(list->data()[n - 1].get(), args...);
+        }
+        return Call(this, args...);
     }
-    return Call(this, args...);
-  }
 
-  template<auto M, class C> static Ref<D> FromMember(C* target) {
-    if (!target) RaiseArgumentNull("target");
-    Ref<D> d = scriptrt::New<D>();
-    static constexpr char identity = 0;
-    d->target_ = Ref<System::Object>(target);
-    d->identity_ = &identity;
-    d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
-      return (static_cast<C*>(static_cast<DelegateOf*>(self)->target_.object())->*M)(a...);
-    });
-    return d;
-  }
-  template<auto F> static Ref<D> FromStatic() {
-    Ref<D> d = scriptrt::New<D>();
-    static constexpr char identity = 0;
-    d->identity_ = &identity;
-    d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate*, A... a) -> R { return F(a...); });
-    return d;
-  }
-  template<class F> static Ref<D> FromLambda(const F& f) {
-    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
-                  "delegate closures must be trivially copyable: capture Refs and values, not std:: objects");
-    Ref<D> d = scriptrt::New<D>();
-    static constexpr char identity = 0;
-    void* closure = AllocScanned(sizeof(F) ? sizeof(F) : 1);
-    if (!closure) RaiseOutOfMemory();
-    ::new (closure) F(f);
-    d->closure_ = closure;
-    d->identity_ = &identity;
-    d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
-      return (*static_cast<F*>(static_cast<DelegateOf*>(self)->closure_))(a...);
-    });
-    return d;
-  }
+    template<auto M, class C>
+    static Ref<D> FromMember(C* target)
+    {
+        if (!target)
+            RaiseArgumentNull("target");
+        Ref<D> d = scriptrt::New<D>();
+        static constexpr char identity = 0;
+        d->target_ = Ref<System::Object>(target);
+        d->identity_ = &identity;
+        d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
+            return (static_cast<C*>(static_cast<DelegateOf*>(self)->target_.object())->*M)(a...);
+        });
+        return d;
+    }
+    template<auto F>
+    static Ref<D> FromStatic()
+    {
+        Ref<D> d = scriptrt::New<D>();
+        static constexpr char identity = 0;
+        d->identity_ = &identity;
+        d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate*, A... a) -> R { return F(a...); });
+        return d;
+    }
+    template<class F>
+    static Ref<D> FromLambda(const F& f)
+    {
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                      "delegate closures must be trivially copyable: capture Refs and values, not std:: objects");
+        Ref<D> d = scriptrt::New<D>();
+        static constexpr char identity = 0;
+        void* closure = AllocScanned(sizeof(F) ? sizeof(F) : 1);
+        if (!closure)
+            RaiseOutOfMemory();
+        ::new (closure) F(f);
+        d->closure_ = closure;
+        d->identity_ = &identity;
+        d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
+            return (*static_cast<F*>(static_cast<DelegateOf*>(self)->closure_))(a...);
+        });
+        return d;
+    }
 
- protected:
-  DelegateOf() = default;
+protected:
+    DelegateOf() = default;
 
- private:
-  static R Call(System::Delegate* d, A... a) {
-    return reinterpret_cast<Thunk>(static_cast<DelegateOf*>(d)->thunk_)(d, a...);
-  }
+private:
+    static R Call(System::Delegate* d, A... a)
+    {
+        return reinterpret_cast<Thunk>(static_cast<DelegateOf*>(d)->thunk_)(d, a...);
+    }
 };
 
-namespace detail {
-template<class T> void AddInvoke(ClassBuilder& b) {
-  using Fn = MemberFn<decltype(&T::Invoke)>;
-  static constexpr char identity = 0;
-  b.AddMethod("Invoke", uint16_t(kMethodPublic | kMethodVirtual), Fn::params, Fn::n, &TypeOf<typename Fn::Ret>,
-              &identity, false, false, nullptr, 0);
+namespace detail
+{
+template<class T>
+void AddInvoke(ClassBuilder& b)
+{
+    using Fn = MemberFn<decltype(&T::Invoke)>;
+    static constexpr char identity = 0;
+    b.AddMethod("Invoke", uint16_t(kMethodPublic | kMethodVirtual), Fn::params, Fn::n, &TypeOf<typename Fn::Ret>,
+                &identity, false, false, nullptr, 0);
 }
-}  // namespace detail
+} // namespace detail
 
 // A member bound to its object, convertible to any delegate type with a matching signature.
-template<auto M, class C> struct BoundMember {
-  C* target;
-  template<class D> operator Ref<D>() const { return D::template FromMember<M>(target); }
+template<auto M, class C>
+struct BoundMember
+{
+    C* target;
+    template<class D>
+    operator Ref<D>() const
+    {
+        return D::template FromMember<M>(target);
+    }
 };
-template<auto M, class C> BoundMember<M, C> Bind(C* target) { return {target}; }
-template<auto M, class C> BoundMember<M, C> Bind(const Ref<C>& target) { return {target.get()}; }
-template<auto F> struct BoundStatic {
-  template<class D> operator Ref<D>() const { return D::template FromStatic<F>(); }
+template<auto M, class C>
+BoundMember<M, C> Bind(C* target)
+{
+    return {target};
+}
+template<auto M, class C>
+BoundMember<M, C> Bind(const Ref<C>& target)
+{
+    return {target.get()};
+}
+template<auto F>
+struct BoundStatic
+{
+    template<class D>
+    operator Ref<D>() const
+    {
+        return D::template FromStatic<F>();
+    }
 };
-template<auto F> BoundStatic<F> Bind() { return {}; }
-template<class F> struct LambdaProxy {
-  F f;
-  template<class D> operator Ref<D>() const { return D::FromLambda(f); }
+template<auto F>
+BoundStatic<F> Bind()
+{
+    return {};
+}
+template<class F>
+struct LambdaProxy
+{
+    F f;
+    template<class D>
+    operator Ref<D>() const
+    {
+        return D::FromLambda(f);
+    }
 };
-template<class F> LambdaProxy<F> Lambda(F f) { return {f}; }
+template<class F>
+LambdaProxy<F> Lambda(F f)
+{
+    return {f};
+}
 
 // Event add/remove: a compare-and-swap loop, so concurrent subscribers do not lose each other.
-template<class D> void EventAdd(Ref<D>& field, const Ref<D>& handler) {
-  std::atomic_ref<System::Object*> slot(*reinterpret_cast<System::Object**>(&field));
-  System::Object* old = slot.load();
-  for (;;) {
-    Ref<System::Delegate> next = System::Delegate::Combine(FromObject<System::Delegate>(old), Ref<System::Delegate>(handler));
-    if (slot.compare_exchange_weak(old, next.object())) return;
-  }
+template<class D>
+void EventAdd(Ref<D>& field, const Ref<D>& handler)
+{
+    std::atomic_ref<System::Object*> slot(*reinterpret_cast<System::Object**>(&field));
+    System::Object* old = slot.load();
+    for (;;)
+    {
+        Ref<System::Delegate> next =
+            System::Delegate::Combine(FromObject<System::Delegate>(old), Ref<System::Delegate>(handler));
+        if (slot.compare_exchange_weak(old, next.object()))
+            return;
+    }
 }
-template<class D> void EventRemove(Ref<D>& field, const Ref<D>& handler) {
-  std::atomic_ref<System::Object*> slot(*reinterpret_cast<System::Object**>(&field));
-  System::Object* old = slot.load();
-  for (;;) {
-    Ref<System::Delegate> next = System::Delegate::Remove(FromObject<System::Delegate>(old), Ref<System::Delegate>(handler));
-    if (slot.compare_exchange_weak(old, next.object())) return;
-  }
+template<class D>
+void EventRemove(Ref<D>& field, const Ref<D>& handler)
+{
+    std::atomic_ref<System::Object*> slot(*reinterpret_cast<System::Object**>(&field));
+    System::Object* old = slot.load();
+    for (;;)
+    {
+        Ref<System::Delegate> next =
+            System::Delegate::Remove(FromObject<System::Delegate>(old), Ref<System::Delegate>(handler));
+        if (slot.compare_exchange_weak(old, next.object()))
+            return;
+    }
 }
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
 // Declares delegate type Name with signature R(A...), in namespace NS of the including image.
-#define SCRIPT_DELEGATE(Name, NS, ...)                                                                   \
-  class Name final : public ::scriptrt::DelegateOf<Name, __VA_ARGS__> {                                  \
-    SCRIPT_CLASS_TEMPLATE(Name, ::System::MulticastDelegate);                                             \
-   public:                                                                                               \
-    static const ::scriptrt::ClassInfo* Class() {                                                        \
-      static constinit ::scriptrt::ClassInfo storage{};                                                  \
-      if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                            \
-        ::scriptrt::BuildLazyClass(&storage, SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate,            \
-            +[](::scriptrt::ClassBuilder& b) {                                                           \
-              ::scriptrt::detail::BuildClass<Name>(b, NS, #Name, SCRIPTRT_IMAGE, 0);                         \
-              ::scriptrt::detail::AddInvoke<Name>(b);                                                    \
-            });                                                                                          \
-      return &storage;                                                                                   \
-    }                                                                                                    \
-  }
+#define SCRIPT_DELEGATE(Name, NS, ...)                                                                            \
+    class Name final : public ::scriptrt::DelegateOf<Name, __VA_ARGS__>                                           \
+    {                                                                                                             \
+        SCRIPT_CLASS_TEMPLATE(Name, ::System::MulticastDelegate);                                                 \
+                                                                                                                  \
+    public:                                                                                                       \
+        static const ::scriptrt::ClassInfo* Class()                                                               \
+        {                                                                                                         \
+            static constinit ::scriptrt::ClassInfo storage{};                                                     \
+            if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                               \
+                ::scriptrt::BuildLazyClass(                                                                       \
+                    &storage, SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate, +[](::scriptrt::ClassBuilder& b) { \
+                        ::scriptrt::detail::BuildClass<Name>(b, NS, #Name, SCRIPTRT_IMAGE, 0);                    \
+                        ::scriptrt::detail::AddInvoke<Name>(b);                                                   \
+                    });                                                                                           \
+            return &storage;                                                                                      \
+        }                                                                                                         \
+    }

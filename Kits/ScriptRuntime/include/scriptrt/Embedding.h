@@ -8,21 +8,26 @@
 #include "scriptrt/Class.h"
 #include "scriptrt/Threads.h"
 
-namespace System { class Object; class String; }
+namespace System
+{
+class Object;
+class String;
+}
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 // ---- Classes ----
 const char* ClassGetName(const ClassInfo* klass);
-const char* ClassGetNamespace(const ClassInfo* klass);          // "" for the global namespace
+const char* ClassGetNamespace(const ClassInfo* klass); // "" for the global namespace
 const ClassInfo* ClassGetParent(const ClassInfo* klass);
 const ClassInfo* ClassGetDeclaringType(const ClassInfo* klass);
 bool ClassIsValueType(const ClassInfo* klass);
 bool ClassIsEnum(const ClassInfo* klass);
 bool ClassIsAbstract(const ClassInfo* klass);
 bool ClassIsInterface(const ClassInfo* klass);
-bool ClassIsGeneric(const ClassInfo* klass);                    // a generic definition
-bool ClassIsInflated(const ClassInfo* klass);                   // a constructed generic class
+bool ClassIsGeneric(const ClassInfo* klass);  // a generic definition
+bool ClassIsInflated(const ClassInfo* klass); // a constructed generic class
 uint32_t ClassGetFlags(const ClassInfo* klass);
 uint32_t ClassGetInstanceSize(const ClassInfo* klass);
 uint32_t ClassArrayElementSize(const ClassInfo* klass);
@@ -47,7 +52,7 @@ const char* MethodGetName(const MethodInfo* method);
 const ClassInfo* MethodGetClass(const MethodInfo* method);
 const TypeInfo* MethodGetReturnType(const MethodInfo* method);
 uint32_t MethodGetParamCount(const MethodInfo* method);
-const TypeInfo* MethodGetParamType(const MethodInfo* method, uint32_t index);   // null beyond the count
+const TypeInfo* MethodGetParamType(const MethodInfo* method, uint32_t index); // null beyond the count
 bool MethodIsInstance(const MethodInfo* method);
 const char* FieldGetName(const FieldInfo* field);
 uint32_t FieldGetFlags(const FieldInfo* field);
@@ -71,18 +76,18 @@ void* ObjectUnbox(System::Object* box);
 // ---- Strings ----
 System::String* StringNew(const char* utf8);
 System::String* StringNewLength(const char* utf8, size_t bytes);
-int32_t StringLength(const System::String* s);                 // 0 for null
-const char16_t* StringChars(const System::String* s);           // null for null
+int32_t StringLength(const System::String* s);        // 0 for null
+const char16_t* StringChars(const System::String* s); // null for null
 
 // ---- Arrays ----
 System::Object* ArrayNew(const ClassInfo* elementClass, int64_t length);
 System::Object* ArrayNew2D(const ClassInfo* elementClass, int64_t length0, int64_t length1);
 System::Object* ArrayNew3D(const ClassInfo* elementClass, int64_t length0, int64_t length1, int64_t length2);
 int64_t ArrayLength(const System::Object* array);
-int64_t ArrayLengthSafe(const System::Object* array);          // 0 for null
+int64_t ArrayLengthSafe(const System::Object* array); // 0 for null
 uint32_t ArrayElementSize(const ClassInfo* arrayClass);
-void* ArrayElementPtr(System::Object* array, int64_t index, uint32_t elementSize);   // no bounds check
+void* ArrayElementPtr(System::Object* array, int64_t index, uint32_t elementSize); // no bounds check
 void ArrayStoreReference(System::Object* array, int64_t index, System::Object* value);
 System::Object* ArrayLoadReference(System::Object* array, int64_t index);
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -16,86 +16,101 @@
 
 #include "scriptrt/Object.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 struct MethodInfo;
 }
 
-namespace System {
+namespace System
+{
 
-class Exception : public Object {     // "System.Exception"
- public:
-  using Self = Exception;
-  using Base = Object;
-  static scriptrt::ClassInfo s_scriptClass;
-  static const scriptrt::ClassInfo* Class() { return &s_scriptClass; }
-  template<class... A> static scriptrt::Ref<Exception> New(A&&... a) { return scriptrt::Make<Exception>(static_cast<A&&>(a)...); }
-  Object* q_object() override { return this; }
+class Exception : public Object
+{ // "System.Exception"
+public:
+    using Self = Exception;
+    using Base = Object;
+    static scriptrt::ClassInfo s_scriptClass;
+    static const scriptrt::ClassInfo* Class() { return &s_scriptClass; }
+    template<class... A>
+    static scriptrt::Ref<Exception> New(A&&... a)
+    {
+        return scriptrt::Make<Exception>(static_cast<A&&>(a)...);
+    }
+    Object* q_object() override { return this; }
 
-  scriptrt::Ref<String> _message;
-  scriptrt::Ref<Exception> _innerException;
-  scriptrt::Ref<String> _stackTraceString;
-  int32_t _HResult;
+    scriptrt::Ref<String> _message;
+    scriptrt::Ref<Exception> _innerException;
+    scriptrt::Ref<String> _stackTraceString;
+    int32_t _HResult;
 
-  void ctor();
-  void ctor(scriptrt::Ref<String> message);
-  void ctor(scriptrt::Ref<String> message, scriptrt::Ref<Exception> inner);
+    void ctor();
+    void ctor(scriptrt::Ref<String> message);
+    void ctor(scriptrt::Ref<String> message, scriptrt::Ref<Exception> inner);
 
-  virtual scriptrt::Ref<String> get_Message();
-  scriptrt::Ref<Exception> get_InnerException() { return _innerException; }
-  virtual scriptrt::Ref<String> get_StackTrace() { return _stackTraceString; }
-  scriptrt::Ref<String> ToString() override;     // "Ns.Class: message"
+    virtual scriptrt::Ref<String> get_Message();
+    scriptrt::Ref<Exception> get_InnerException() { return _innerException; }
+    virtual scriptrt::Ref<String> get_StackTrace() { return _stackTraceString; }
+    scriptrt::Ref<String> ToString() override; // "Ns.Class: message"
 
-  // Throws scriptrt::Thrown<dynamic class>; generated per class by SCRIPT_EXCEPTION.
-  [[noreturn]] virtual void ScriptThrow();
+    // Throws scriptrt::Thrown<dynamic class>; generated per class by SCRIPT_EXCEPTION.
+    [[noreturn]] virtual void ScriptThrow();
 
- protected:
-  Exception() = default;
+protected:
+    Exception() = default;
 
- private:
-  friend struct scriptrt::Access;
-  friend struct scriptrt::Reflect<Exception>;
+private:
+    friend struct scriptrt::Access;
+    friend struct scriptrt::Reflect<Exception>;
 };
 
-}  // namespace System
+} // namespace System
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 // The C++ exception object: a refcounted, uncollectable root slot whose copy cannot throw.
-class ThrownBase {
- public:
-  explicit ThrownBase(System::Exception* exception);
-  ThrownBase(const ThrownBase& other) noexcept;
-  ThrownBase& operator=(const ThrownBase&) = delete;
-  ~ThrownBase();
-  System::Exception* exception() const noexcept;
+class ThrownBase
+{
+public:
+    explicit ThrownBase(System::Exception* exception);
+    ThrownBase(const ThrownBase& other) noexcept;
+    ThrownBase& operator=(const ThrownBase&) = delete;
+    ~ThrownBase();
+    System::Exception* exception() const noexcept;
 
- private:
-  struct Root;
-  Root* root_;
+private:
+    struct Root;
+    Root* root_;
 };
 
-template<class E> class Thrown : public Thrown<typename E::Base> {
- public:
-  explicit Thrown(E* e) : Thrown<typename E::Base>(e) {}
-  Ref<E> get() const noexcept { return Ref<E>(static_cast<E*>(this->exception())); }
-  E* operator->() const noexcept { return static_cast<E*>(this->exception()); }
+template<class E>
+class Thrown : public Thrown<typename E::Base>
+{
+public:
+    explicit Thrown(E* e) : Thrown<typename E::Base>(e) {}
+    Ref<E> get() const noexcept { return Ref<E>(static_cast<E*>(this->exception())); }
+    E* operator->() const noexcept { return static_cast<E*>(this->exception()); }
 };
-template<> class Thrown<System::Exception> : public ThrownBase {
- public:
-  explicit Thrown(System::Exception* e) : ThrownBase(e) {}
-  Ref<System::Exception> get() const noexcept { return Ref<System::Exception>(exception()); }
-  System::Exception* operator->() const noexcept { return exception(); }
+template<>
+class Thrown<System::Exception> : public ThrownBase
+{
+public:
+    explicit Thrown(System::Exception* e) : ThrownBase(e) {}
+    Ref<System::Exception> get() const noexcept { return Ref<System::Exception>(exception()); }
+    System::Exception* operator->() const noexcept { return exception(); }
 };
 
 // catch (Catch<System::ArgumentException> e) catches ArgumentException and its subclasses.
-template<class E> using Catch = const Thrown<E>&;
+template<class E>
+using Catch = const Thrown<E>&;
 
 // A throw site. The compiler built-ins, as default arguments, name the caller's file, line and
 // function; unlike std::source_location they need no clang 15 with libstdc++ 12.
-struct SourceLocation {
-  const char* file;
-  const char* function;
-  unsigned line;
+struct SourceLocation
+{
+    const char* file;
+    const char* function;
+    unsigned line;
 };
 
 // Records the throw site and the script stack, then throws. A null exception throws
@@ -114,93 +129,120 @@ struct SourceLocation {
 System::Exception* CurrentExceptionObject() noexcept;
 
 // ---- Script stack (for stack traces) ----
-struct ScriptFrame {
-  const MethodInfo* method;
-  System::Object* target;
+struct ScriptFrame
+{
+    const MethodInfo* method;
+    System::Object* target;
 };
-namespace detail {
-struct ShadowStack {
-  static constexpr int kCapacity = 256;
-  ScriptFrame frames[kCapacity];
-  int depth;
+namespace detail
+{
+struct ShadowStack
+{
+    static constexpr int kCapacity = 256;
+    ScriptFrame frames[kCapacity];
+    int depth;
 };
 extern constinit thread_local ShadowStack t_shadowStack __attribute__((tls_model("initial-exec")));
-}  // namespace detail
+} // namespace detail
 
 // Pushed by invokers at every engine-to-script entry; popped on leaving, also by unwinding.
-class ShadowFrame {
- public:
-  ShadowFrame(const MethodInfo* method, System::Object* target) noexcept {
-    detail::ShadowStack& s = detail::t_shadowStack;
-    if (s.depth < detail::ShadowStack::kCapacity) s.frames[s.depth] = {method, target};
-    ++s.depth;
-  }
-  ~ShadowFrame() { --detail::t_shadowStack.depth; }
-  ShadowFrame(const ShadowFrame&) = delete;
-  ShadowFrame& operator=(const ShadowFrame&) = delete;
+class ShadowFrame
+{
+public:
+    ShadowFrame(const MethodInfo* method, System::Object* target) noexcept
+    {
+        detail::ShadowStack& s = detail::t_shadowStack;
+        if (s.depth < detail::ShadowStack::kCapacity)
+            s.frames[s.depth] = {method, target};
+        ++s.depth;
+    }
+    ~ShadowFrame() { --detail::t_shadowStack.depth; }
+    ShadowFrame(const ShadowFrame&) = delete;
+    ShadowFrame& operator=(const ShadowFrame&) = delete;
 };
 // The calling thread's frames, innermost last (deeper frames than the capacity are not recorded).
 int ShadowStackDepth();
 const ScriptFrame* ShadowStackFrames();
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
-#define SCRIPT_EXCEPTION(T, B)                                                          \
-  SCRIPT_CLASS(T, B);                                                                   \
-                                                                                        \
- public:                                                                                \
-  [[noreturn]] void ScriptThrow() override { throw ::scriptrt::Thrown<T>(this); }       \
-                                                                                        \
- private:                                                                               \
-  static_assert(true)
+#define SCRIPT_EXCEPTION(T, B)               \
+    SCRIPT_CLASS(T, B);                      \
+                                             \
+public:                                      \
+    [[noreturn]] void ScriptThrow() override \
+    {                                        \
+        throw ::scriptrt::Thrown<T>(this);   \
+    }                                        \
+                                             \
+private:                                     \
+    static_assert(true)
 
 // ---- The class library's exceptions ----
 // A class with the default message of its parameterless constructor.
-#define SCRIPTRT_SYSTEM_EXCEPTION(T, B)                                                 \
-  class T : public B {                                                                  \
-    SCRIPT_EXCEPTION(T, B);                                                             \
-                                                                                        \
-   public:                                                                              \
-    void ctor();                                                                        \
-    void ctor(scriptrt::Ref<String> message) { _message = message; }                    \
-    void ctor(scriptrt::Ref<String> message, scriptrt::Ref<Exception> inner) {          \
-      _message = message;                                                               \
-      _innerException = inner;                                                          \
-    }                                                                                   \
-  }
+#define SCRIPTRT_SYSTEM_EXCEPTION(T, B)                                          \
+    class T : public B                                                           \
+    {                                                                            \
+        SCRIPT_EXCEPTION(T, B);                                                  \
+                                                                                 \
+    public:                                                                      \
+        void ctor();                                                             \
+        void ctor(scriptrt::Ref<String> message) { _message = message; }         \
+        void ctor(scriptrt::Ref<String> message, scriptrt::Ref<Exception> inner) \
+        {                                                                        \
+            _message = message;                                                  \
+            _innerException = inner;                                             \
+        }                                                                        \
+    }
 
-namespace System {
+namespace System
+{
 
 SCRIPTRT_SYSTEM_EXCEPTION(SystemException, Exception);
 
-class ArgumentException : public SystemException {     // "System.ArgumentException"
-  SCRIPT_EXCEPTION(ArgumentException, SystemException);
+class ArgumentException : public SystemException
+{ // "System.ArgumentException"
+    SCRIPT_EXCEPTION(ArgumentException, SystemException);
 
- public:
-  scriptrt::Ref<String> m_paramName;
-  void ctor();
-  void ctor(scriptrt::Ref<String> message) { _message = message; }
-  void ctor(scriptrt::Ref<String> message, scriptrt::Ref<String> paramName) { _message = message; m_paramName = paramName; }
-  scriptrt::Ref<String> get_ParamName() { return m_paramName; }
-  scriptrt::Ref<String> get_Message() override;    // the message, then "Parameter name: x"
+public:
+    scriptrt::Ref<String> m_paramName;
+    void ctor();
+    void ctor(scriptrt::Ref<String> message) { _message = message; }
+    void ctor(scriptrt::Ref<String> message, scriptrt::Ref<String> paramName)
+    {
+        _message = message;
+        m_paramName = paramName;
+    }
+    scriptrt::Ref<String> get_ParamName() { return m_paramName; }
+    scriptrt::Ref<String> get_Message() override; // the message, then "Parameter name: x"
 };
 
 // ArgumentNullException(paramName) and ArgumentOutOfRangeException(paramName) take the name first.
-class ArgumentNullException : public ArgumentException {
-  SCRIPT_EXCEPTION(ArgumentNullException, ArgumentException);
+class ArgumentNullException : public ArgumentException
+{
+    SCRIPT_EXCEPTION(ArgumentNullException, ArgumentException);
 
- public:
-  void ctor();
-  void ctor(scriptrt::Ref<String> paramName);
-  void ctor(scriptrt::Ref<String> paramName, scriptrt::Ref<String> message) { m_paramName = paramName; _message = message; }
+public:
+    void ctor();
+    void ctor(scriptrt::Ref<String> paramName);
+    void ctor(scriptrt::Ref<String> paramName, scriptrt::Ref<String> message)
+    {
+        m_paramName = paramName;
+        _message = message;
+    }
 };
-class ArgumentOutOfRangeException : public ArgumentException {
-  SCRIPT_EXCEPTION(ArgumentOutOfRangeException, ArgumentException);
+class ArgumentOutOfRangeException : public ArgumentException
+{
+    SCRIPT_EXCEPTION(ArgumentOutOfRangeException, ArgumentException);
 
- public:
-  void ctor();
-  void ctor(scriptrt::Ref<String> paramName);
-  void ctor(scriptrt::Ref<String> paramName, scriptrt::Ref<String> message) { m_paramName = paramName; _message = message; }
+public:
+    void ctor();
+    void ctor(scriptrt::Ref<String> paramName);
+    void ctor(scriptrt::Ref<String> paramName, scriptrt::Ref<String> message)
+    {
+        m_paramName = paramName;
+        _message = message;
+    }
 };
 
 SCRIPTRT_SYSTEM_EXCEPTION(IndexOutOfRangeException, SystemException);
@@ -223,4 +265,4 @@ SCRIPTRT_SYSTEM_EXCEPTION(MissingMemberException, MemberAccessException);
 SCRIPTRT_SYSTEM_EXCEPTION(MissingMethodException, MissingMemberException);
 SCRIPTRT_SYSTEM_EXCEPTION(MissingFieldException, MissingMemberException);
 
-}  // namespace System
+} // namespace System

@@ -3,9 +3,13 @@
 // exist these end the program with a clear message; the exception layer replaces their bodies
 // with managed exceptions (NullReferenceException, IndexOutOfRangeException, ...), so callers
 // do not change.
-namespace System { class Object; }
+namespace System
+{
+class Object;
+}
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 struct ClassInfo;
 
@@ -20,4 +24,4 @@ struct ClassInfo;
 [[noreturn]] void RaiseOutOfMemory();
 [[noreturn]] void RaiseInvalidOperation(const char* message);
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -26,29 +26,34 @@
 #include <unordered_map>
 #include <vector>
 
-namespace System { class Object; }
+namespace System
+{
+class Object;
+}
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 constexpr uint32_t kNoGCHandle = 0xFFFFFFFFu;
 
 // Containers whose storage the collector scans (uncollectable, freed by the container).
-template<class T> using vector = std::vector<T, traceable_allocator<T>>;
+template<class T>
+using vector = std::vector<T, traceable_allocator<T>>;
 template<class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
 using unordered_map = std::unordered_map<K, V, Hash, Eq, traceable_allocator<std::pair<const K, V>>>;
 template<class K, class V, class Less = std::less<K>>
 using map = std::map<K, V, Less, traceable_allocator<std::pair<const K, V>>>;
 
 // ---- Handles ----
-uint32_t GCHandleNew(System::Object* object);                        // strong and pinned
+uint32_t GCHandleNew(System::Object* object); // strong and pinned
 uint32_t GCHandleNewWeak(System::Object* object, bool trackResurrection = false);
 void GCHandleFree(uint32_t handle);
 System::Object* GCHandleGetTarget(uint32_t handle);
 bool GCHandleIsWeak(uint32_t handle);
-uint32_t GCHandleCount();                                            // live handles (tests, leaks)
+uint32_t GCHandleCount(); // live handles (tests, leaks)
 
 // ---- Collection and finalisers ----
-void GCCollect();                                                    // a full collection
+void GCCollect(); // a full collection
 int64_t GCCollectionCount();
 size_t GCHeapSize();
 // Runs the finalisers of objects found unreachable (main thread, once per frame and after a
@@ -64,16 +69,17 @@ uint32_t GCStressInterval();
 // the default, any other text outside the range logs one warning and keeps the default.
 //   SCRIPTRT_GC_INITIAL_HEAP_MB  0 to 1048576, default 48: heap reserved at start (0: the collector's own)
 //   SCRIPTRT_GC_STRESS           0 to 4294967295, default 0: collect every N allocations (0: off)
-struct GCEnvironmentSettings {
-  size_t initialHeapMB = 48;
-  uint32_t stressInterval = 0;
+struct GCEnvironmentSettings
+{
+    size_t initialHeapMB = 48;
+    uint32_t stressInterval = 0;
 };
 GCEnvironmentSettings ReadGCEnvironmentSettings();
 
 // ---- Raw allocation ----
-void* AllocScanned(size_t bytes);     // cleared, scanned
-void* AllocAtomic(size_t bytes);      // not cleared, not scanned (strings, pointer-free arrays)
-void* AllocUncollectable(size_t bytes);   // cleared, scanned, a root until FreeUncollectable
+void* AllocScanned(size_t bytes);       // cleared, scanned
+void* AllocAtomic(size_t bytes);        // not cleared, not scanned (strings, pointer-free arrays)
+void* AllocUncollectable(size_t bytes); // cleared, scanned, a root until FreeUncollectable
 void FreeUncollectable(void* memory);
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -22,44 +22,67 @@
 #include "scriptrt/Exception.h"
 #include "scriptrt/TypeOf.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-namespace detail {
+namespace detail
+{
 
-template<class T> constexpr char AbiCode() {
-  using U = std::remove_cv_t<T>;
-  if constexpr (std::is_void_v<U>) return 'v';
-  else if constexpr (IsRef<U>::value) return 'o';
-  else if constexpr (std::is_pointer_v<U>) {
-    using P = std::remove_cv_t<std::remove_pointer_t<U>>;
-    if constexpr (std::is_base_of_v<System::Object, P> || std::is_base_of_v<Interface, P>) return 'o';
-    else return 'p';
-  }
-  else if constexpr (std::is_reference_v<U>) return 'p';
-  else if constexpr (std::is_same_v<U, bool>) return 'b';
-  else if constexpr (std::is_enum_v<U>) return sizeof(U) == 8 ? 'l' : 'i';
-  else if constexpr (std::is_integral_v<U>) return sizeof(U) == 8 ? 'l' : 'i';
-  else if constexpr (std::is_same_v<U, float>) return 'f';
-  else if constexpr (std::is_same_v<U, double>) return 'd';
-  else return 's';
+template<class T>
+constexpr char AbiCode()
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_void_v<U>)
+        return 'v';
+    else if constexpr (IsRef<U>::value)
+        return 'o';
+    else if constexpr (std::is_pointer_v<U>)
+    {
+        using P = std::remove_cv_t<std::remove_pointer_t<U>>;
+        if constexpr (std::is_base_of_v<System::Object, P> || std::is_base_of_v<Interface, P>)
+            return 'o';
+        else
+            return 'p';
+    }
+    else if constexpr (std::is_reference_v<U>)
+        return 'p';
+    else if constexpr (std::is_same_v<U, bool>)
+        return 'b';
+    else if constexpr (std::is_enum_v<U>)
+        return sizeof(U) == 8 ? 'l' : 'i';
+    else if constexpr (std::is_integral_v<U>)
+        return sizeof(U) == 8 ? 'l' : 'i';
+    else if constexpr (std::is_same_v<U, float>)
+        return 'f';
+    else if constexpr (std::is_same_v<U, double>)
+        return 'd';
+    else
+        return 's';
 }
 
-template<class F> struct Abi;
-template<class R, class... A> struct Abi<R(A...)> {
-  static constexpr std::array<char, sizeof...(A) + 2> text{AbiCode<R>(), AbiCode<A>()..., '\0'};
+template<class F>
+struct Abi;
+template<class R, class... A>
+struct Abi<R(A...)>
+{
+    static constexpr std::array<char, sizeof...(A) + 2> text{AbiCode<R>(), AbiCode<A>()..., '\0'};
 };
-template<class R, class... A> struct Abi<R(A...) noexcept> : Abi<R(A...)> {};
+template<class R, class... A>
+struct Abi<R(A...) noexcept> : Abi<R(A...)>
+{
+};
 
 void RegisterInternalCall(const char* name, void* function, const char* abi);
 // The registered function for `text`, or null (a miss).
 void* ResolveInternalCall(const char* text, const char* abi);
 
-}  // namespace detail
+} // namespace detail
 
 // A stub's entry in the "scriptrt_icalls" section, which tests walk to resolve every stub.
-struct InternalCallStub {
-  const char* text;
-  const char* abi;
+struct InternalCallStub
+{
+    const char* text;
+    const char* abi;
 };
 // Every stub linked into the program (empty when there is none).
 const InternalCallStub* InternalCallStubsBegin();
@@ -69,28 +92,34 @@ const InternalCallStub* InternalCallStubsEnd();
 // it to prove every script-API stub has its native side.
 int CountUnresolvedInternalCallStubs(void (*report)(const InternalCallStub&) = nullptr);
 
-template<class F> void RegisterInternalCall(const char* name, F* function) {
-  static_assert(std::is_function_v<F>, "register a function");
-  detail::RegisterInternalCall(name, reinterpret_cast<void*>(function), detail::Abi<F>::text.data());
+template<class F>
+void RegisterInternalCall(const char* name, F* function)
+{
+    static_assert(std::is_function_v<F>, "register a function");
+    detail::RegisterInternalCall(name, reinterpret_cast<void*>(function), detail::Abi<F>::text.data());
 }
 
 // Raises MissingMethodException carrying `text` on a miss.
-template<class Sig> Sig* ResolveInternalCall(const char* text) {
-  void* function = detail::ResolveInternalCall(text, detail::Abi<Sig>::text.data());
-  if (!function) RaiseMissingMethod(text);
-  return reinterpret_cast<Sig*>(function);
+template<class Sig>
+Sig* ResolveInternalCall(const char* text)
+{
+    void* function = detail::ResolveInternalCall(text, detail::Abi<Sig>::text.data());
+    if (!function)
+        RaiseMissingMethod(text);
+    return reinterpret_cast<Sig*>(function);
 }
 
 // Whether a name or signature text resolves (any ABI); for diagnostics.
 bool HasInternalCall(const char* text);
 int InternalCallCount();
 
-}  // namespace scriptrt
+} // namespace scriptrt
 
-#define SCRIPT_ICALL(signature, Sig)                                                                       \
-  ([]() -> ::std::add_pointer_t<Sig> {                                                               \
-    [[gnu::used, gnu::retain, gnu::section("scriptrt_icalls")]] static const ::scriptrt::InternalCallStub \
-        scriptrt_stub{signature, ::scriptrt::detail::Abi<Sig>::text.data()};                               \
-    static const auto fn = ::scriptrt::ResolveInternalCall<Sig>(signature);                               \
-    return fn;                                                                                        \
-  }())
+#define SCRIPT_ICALL(signature, Sig)                                                                 \
+    ([]() -> ::std::add_pointer_t<Sig> {                                                             \
+        [[gnu::used, gnu::retain,                                                                    \
+          gnu::section("scriptrt_icalls")]] static const ::scriptrt::InternalCallStub scriptrt_stub{ \
+            signature, ::scriptrt::detail::Abi<Sig>::text.data()};                                   \
+        static const auto fn = ::scriptrt::ResolveInternalCall<Sig>(signature);                      \
+        return fn;                                                                                   \
+    }())

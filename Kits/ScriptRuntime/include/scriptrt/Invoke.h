@@ -27,20 +27,24 @@
 #include "scriptrt/Exception.h"
 #include "scriptrt/TypeOf.h"
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 using RawInvoker = System::Object* (*)(const MethodInfo* method, System::Object* target, void** args,
                                        System::Object** exception);
 using BoxedInvoker = System::Object* (*)(const MethodInfo* method, System::Object* target, System::Object** args,
                                          System::Object** exception);
 
-namespace detail {
+namespace detail
+{
 System::Object* NoInvoker(const MethodInfo* method, System::Object** exception);
 }
 inline System::Object* RuntimeInvoke(const MethodInfo* method, System::Object* target, void** args,
-                                     System::Object** exception) {
-  if (__builtin_expect(!method || !method->invokeRaw, 0)) return detail::NoInvoker(method, exception);
-  return reinterpret_cast<RawInvoker>(method->invokeRaw)(method, target, args, exception);
+                                     System::Object** exception)
+{
+    if (__builtin_expect(!method || !method->invokeRaw, 0))
+        return detail::NoInvoker(method, exception);
+    return reinterpret_cast<RawInvoker>(method->invokeRaw)(method, target, args, exception);
 }
 System::Object* RuntimeInvokeBoxed(const MethodInfo* method, System::Object* target, System::Object** args,
                                    System::Object** exception);
@@ -52,138 +56,231 @@ const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInf
 // ...; enums as their underlying type). False when the class library would refuse the conversion.
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out);
 
-namespace detail {
+namespace detail
+{
 
 // The out-of-line halves of the invokers.
-System::Object* InvokeFailed(System::Object** exception) noexcept;     // inside a catch block
+System::Object* InvokeFailed(System::Object** exception) noexcept; // inside a catch block
 [[noreturn]] void RaiseArgumentType(System::Object* given, const ClassInfo* expected);
 [[noreturn]] void RaiseTargetMissing(const MethodInfo* method);
-System::Object* WidenIntoBox(System::Object* box, const ClassInfo* target);   // a new box, or throws
+System::Object* WidenIntoBox(System::Object* box, const ClassInfo* target); // a new box, or throws
 
-template<class M> struct Signature;
-template<class C, class R, class... A> struct Signature<R (C::*)(A...)> {
-  using Class = C; using Ret = R; using Args = std::tuple<A...>; static constexpr bool isStatic = false;
+template<class M>
+struct Signature;
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...)>
+{
+    using Class = C;
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    static constexpr bool isStatic = false;
 };
-template<class C, class R, class... A> struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)> {};
-template<class C, class R, class... A> struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
-template<class C, class R, class... A> struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
-template<class R, class... A> struct Signature<R (*)(A...)> {
-  using Class = void; using Ret = R; using Args = std::tuple<A...>; static constexpr bool isStatic = true;
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)>
+{
 };
-template<class R, class... A> struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)>
+{
+};
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)>
+{
+};
+template<class R, class... A>
+struct Signature<R (*)(A...)>
+{
+    using Class = void;
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    static constexpr bool isStatic = true;
+};
+template<class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)>
+{
+};
 
-template<class A> constexpr bool kByRef = std::is_reference_v<A> || (std::is_pointer_v<A> && !std::is_void_v<std::remove_pointer_t<A>>);
-template<class A> using Slot = std::remove_cv_t<std::conditional_t<std::is_pointer_v<A>, std::remove_pointer_t<A>, std::remove_reference_t<A>>>;
+template<class A>
+constexpr bool kByRef = std::is_reference_v<A> || (std::is_pointer_v<A> && !std::is_void_v<std::remove_pointer_t<A>>);
+template<class A>
+using Slot =
+    std::remove_cv_t<std::conditional_t<std::is_pointer_v<A>, std::remove_pointer_t<A>, std::remove_reference_t<A>>>;
 
-template<class A> decltype(auto) RawArg(void* slot) {
-  if constexpr (std::is_pointer_v<A> && kByRef<A>) return static_cast<Slot<A>*>(slot);
-  else if constexpr (kByRef<A>) return *static_cast<Slot<A>*>(slot);
-  else if constexpr (IsRef<A>::value) return FromObject<typename IsRef<A>::Target>(static_cast<System::Object*>(slot));
-  else return *static_cast<A*>(slot);
+template<class A>
+decltype(auto) RawArg(void* slot)
+{
+    if constexpr (std::is_pointer_v<A> && kByRef<A>)
+        return static_cast<Slot<A>*>(slot);
+    else if constexpr (kByRef<A>)
+        return *static_cast<Slot<A>*>(slot);
+    else if constexpr (IsRef<A>::value)
+        return FromObject<typename IsRef<A>::Target>(static_cast<System::Object*>(slot));
+    else
+        return *static_cast<A*>(slot);
 }
 
-template<class R> System::Object* ReturnObject(R&& r) {
-  using U = std::remove_cvref_t<R>;
-  if constexpr (IsRef<U>::value) return r.object();
-  else return BoxValue(ClassOf<U>(), &r);
+template<class R>
+System::Object* ReturnObject(R&& r)
+{
+    using U = std::remove_cvref_t<R>;
+    if constexpr (IsRef<U>::value)
+        return r.object();
+    else
+        return BoxValue(ClassOf<U>(), &r);
 }
 
-template<class T> auto* Self(System::Object* target, const MethodInfo* m) {
-  if (!target) RaiseTargetMissing(m);
-  if constexpr (std::is_base_of_v<System::Object, T>) {
-    return static_cast<T*>(target);
-  } else if constexpr (!std::is_base_of_v<Interface, T>) {
-    // A value type's method: the engine passes the address of the unboxed value as the target.
-    return reinterpret_cast<T*>(target);
-  } else {
-    auto* self = static_cast<T*>(InterfaceSubobject(target, T::Class()));
-    if (!self) RaiseInvalidCast(target, T::Class());
-    return self;
-  }
+template<class T>
+auto* Self(System::Object* target, const MethodInfo* m)
+{
+    if (!target)
+        RaiseTargetMissing(m);
+    if constexpr (std::is_base_of_v<System::Object, T>)
+    {
+        return static_cast<T*>(target);
+    }
+    else if constexpr (!std::is_base_of_v<Interface, T>)
+    {
+        // A value type's method: the engine passes the address of the unboxed value as the target.
+        return reinterpret_cast<T*>(target);
+    }
+    else
+    {
+        auto* self = static_cast<T*>(InterfaceSubobject(target, T::Class()));
+        if (!self)
+            RaiseInvalidCast(target, T::Class());
+        return self;
+    }
 }
 
 template<class T, auto mp, class S, class... A>
-decltype(auto) Call(System::Object* target, const MethodInfo* m, A&&... a) {
-  if constexpr (S::isStatic) return mp(std::forward<A>(a)...);
-  else return (Self<T>(target, m)->*mp)(std::forward<A>(a)...);
+decltype(auto) Call(System::Object* target, const MethodInfo* m, A&&... a)
+{
+    if constexpr (S::isStatic)
+        return mp(std::forward<A>(a)...);
+    else
+        return (Self<T>(target, m)->*mp)(std::forward<A>(a)...);
 }
 
 template<class T, auto mp>
-System::Object* InvokeRaw(const MethodInfo* m, System::Object* target, void** args, System::Object** exception) {
-  using S = Signature<std::remove_cv_t<decltype(mp)>>;
-  constexpr size_t n = std::tuple_size_v<typename S::Args>;
-  static_assert(n <= 12, "invokers take at most 12 parameters");
-  ShadowFrame frame(m, target);
-  if (exception) *exception = nullptr;
-  try {
-    return [&]<size_t... I>(std::index_sequence<I...>) -> System::Object* {
-      if constexpr (std::is_void_v<typename S::Ret>) {
-        Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...);
-        return nullptr;
-      } else {
-        return ReturnObject(Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...));
-      }
-    }(std::make_index_sequence<n>{});
-  } catch (...) {
-    return InvokeFailed(exception);
-  }
+System::Object* InvokeRaw(const MethodInfo* m, System::Object* target, void** args, System::Object** exception)
+{
+    using S = Signature<std::remove_cv_t<decltype(mp)>>;
+    constexpr size_t n = std::tuple_size_v<typename S::Args>;
+    static_assert(n <= 12, "invokers take at most 12 parameters");
+    ShadowFrame frame(m, target);
+    if (exception)
+        *exception = nullptr;
+    try
+    {
+        return [&]<size_t... I>(std::index_sequence<I...>)->System::Object*
+        {
+            if constexpr (std::is_void_v<typename S::Ret>)
+            {
+                Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...);
+                return nullptr;
+            }
+            else
+            {
+                return ReturnObject(
+                    Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...));
+            }
+        }
+        (std::make_index_sequence<n>{});
+    }
+    catch (...)
+    {
+        return InvokeFailed(exception);
+    }
 }
 
 // Boxed arguments are converted into this storage first.
-template<class A> struct BoxedArg {
-  using V = std::conditional_t<kByRef<A> || IsRef<std::remove_cvref_t<A>>::value, char, std::remove_cvref_t<A>>;
-  V value{};
-  void Load(System::Object*& arg) {
-    if constexpr (kByRef<A>) {
-      using X = Slot<A>;
-      if constexpr (!IsRef<X>::value) {
-        if (!arg || !CanUnboxAs(arg->GetClassInfo(), ClassOf<X>())) arg = arg ? WidenIntoBox(arg, ClassOf<X>()) : BoxValue(ClassOf<X>(), nullptr);
-      } else if (arg && !IsInstanceOf(arg, ClassOf<X>())) {
-        RaiseArgumentType(arg, ClassOf<X>());
-      }
-    } else if constexpr (IsRef<std::remove_cvref_t<A>>::value) {
-      const ClassInfo* k = ClassOf<std::remove_cvref_t<A>>();
-      if (arg && !IsInstanceOf(arg, k)) RaiseArgumentType(arg, k);
-    } else {
-      if (arg && !UnboxWidening(arg, ClassOf<V>(), &value)) RaiseArgumentType(arg, ClassOf<V>());
+template<class A>
+struct BoxedArg
+{
+    using V = std::conditional_t<kByRef<A> || IsRef<std::remove_cvref_t<A>>::value, char, std::remove_cvref_t<A>>;
+    V value{};
+    void Load(System::Object*& arg)
+    {
+        if constexpr (kByRef<A>)
+        {
+            using X = Slot<A>;
+            if constexpr (!IsRef<X>::value)
+            {
+                if (!arg || !CanUnboxAs(arg->GetClassInfo(), ClassOf<X>()))
+                    arg = arg ? WidenIntoBox(arg, ClassOf<X>()) : BoxValue(ClassOf<X>(), nullptr);
+            }
+            else if (arg && !IsInstanceOf(arg, ClassOf<X>()))
+            {
+                RaiseArgumentType(arg, ClassOf<X>());
+            }
+        }
+        else if constexpr (IsRef<std::remove_cvref_t<A>>::value)
+        {
+            const ClassInfo* k = ClassOf<std::remove_cvref_t<A>>();
+            if (arg && !IsInstanceOf(arg, k))
+                RaiseArgumentType(arg, k);
+        }
+        else
+        {
+            if (arg && !UnboxWidening(arg, ClassOf<V>(), &value))
+                RaiseArgumentType(arg, ClassOf<V>());
+        }
     }
-  }
-  decltype(auto) Get(System::Object*& arg) {
-    if constexpr (kByRef<A>) {
-      using X = Slot<A>;
-      static_assert(!IsRef<X>::value || sizeof(X) == sizeof(System::Object*));
-      X* p = IsRef<X>::value ? reinterpret_cast<X*>(&arg) : static_cast<X*>(UnboxAddress(arg));
-      if constexpr (std::is_pointer_v<A>) return p;
-      else return static_cast<A>(*p);
-    } else if constexpr (IsRef<std::remove_cvref_t<A>>::value) {
-      return FromObject<typename IsRef<std::remove_cvref_t<A>>::Target>(arg);
-    } else {
-      return static_cast<V&>(value);
+    decltype(auto) Get(System::Object*& arg)
+    {
+        if constexpr (kByRef<A>)
+        {
+            using X = Slot<A>;
+            static_assert(!IsRef<X>::value || sizeof(X) == sizeof(System::Object*));
+            X* p = IsRef<X>::value ? reinterpret_cast<X*>(&arg) : static_cast<X*>(UnboxAddress(arg));
+            if constexpr (std::is_pointer_v<A>)
+                return p;
+            else
+                return static_cast<A>(*p);
+        }
+        else if constexpr (IsRef<std::remove_cvref_t<A>>::value)
+        {
+            return FromObject<typename IsRef<std::remove_cvref_t<A>>::Target>(arg);
+        }
+        else
+        {
+            return static_cast<V&>(value);
+        }
     }
-  }
 };
 
 template<class T, auto mp>
-System::Object* InvokeBoxed(const MethodInfo* m, System::Object* target, System::Object** args, System::Object** exception) {
-  using S = Signature<std::remove_cv_t<decltype(mp)>>;
-  constexpr size_t n = std::tuple_size_v<typename S::Args>;
-  ShadowFrame frame(m, target);
-  if (exception) *exception = nullptr;
-  try {
-    return [&]<size_t... I>(std::index_sequence<I...>) -> System::Object* {
-      std::tuple<BoxedArg<std::tuple_element_t<I, typename S::Args>>...> storage;
-      (std::get<I>(storage).Load(args[I]), ...);
-      if constexpr (std::is_void_v<typename S::Ret>) {
-        Call<T, mp, S>(target, m, std::get<I>(storage).Get(args[I])...);
-        return nullptr;
-      } else {
-        return ReturnObject(Call<T, mp, S>(target, m, std::get<I>(storage).Get(args[I])...));
-      }
-    }(std::make_index_sequence<n>{});
-  } catch (...) {
-    return InvokeFailed(exception);
-  }
+System::Object* InvokeBoxed(const MethodInfo* m, System::Object* target, System::Object** args,
+                            System::Object** exception)
+{
+    using S = Signature<std::remove_cv_t<decltype(mp)>>;
+    constexpr size_t n = std::tuple_size_v<typename S::Args>;
+    ShadowFrame frame(m, target);
+    if (exception)
+        *exception = nullptr;
+    try
+    {
+        return [&]<size_t... I>(std::index_sequence<I...>)->System::Object*
+        {
+            std::tuple<BoxedArg<std::tuple_element_t<I, typename S::Args>>...> storage;
+            (std::get<I>(storage).Load(args[I]), ...);
+            if constexpr (std::is_void_v<typename S::Ret>)
+            {
+                Call<T, mp, S>(target, m, std::get<I>(storage).Get(args[I])...);
+                return nullptr;
+            }
+            else
+            {
+                return ReturnObject(Call<T, mp, S>(target, m, std::get<I>(storage).Get(args[I])...));
+            }
+        }
+        (std::make_index_sequence<n>{});
+    }
+    catch (...)
+    {
+        return InvokeFailed(exception);
+    }
 }
 
-}  // namespace detail
-}  // namespace scriptrt
+} // namespace detail
+} // namespace scriptrt

@@ -4,12 +4,18 @@
 //
 //   scriptrt::SetLogHook([](scriptrt::LogLevel level, const char* text) { ... });
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel
+{
+    Info,
+    Warning,
+    Error
+};
 using LogHook = void (*)(LogLevel level, const char* text);
 
 void SetLogHook(LogHook hook);
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -13,29 +13,35 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace System { class Object; }
+namespace System
+{
+class Object;
+}
 
-namespace scriptrt {
+namespace scriptrt
+{
 
-struct Thread;     // the runtime's record of an attached thread
-struct Domain;     // the single root domain
+struct Thread; // the runtime's record of an attached thread
+struct Domain; // the single root domain
 
 Domain* DomainGet();
-Thread* ThreadCurrent();                 // null when the calling thread is not attached
-Thread* AttachCurrentThread();           // idempotent; returns the thread record
+Thread* ThreadCurrent();       // null when the calling thread is not attached
+Thread* AttachCurrentThread(); // idempotent; returns the thread record
 void DetachCurrentThread();
-void ThreadDetach(Thread* thread);       // must be the calling thread's record
+void ThreadDetach(Thread* thread); // must be the calling thread's record
 bool IsMainThread();
 int AttachedThreadCount();
 
-class ThreadAttachment {
- public:
-  ThreadAttachment();
-  ~ThreadAttachment();
-  ThreadAttachment(const ThreadAttachment&) = delete;
-  ThreadAttachment& operator=(const ThreadAttachment&) = delete;
- private:
-  bool attachedHere_;
+class ThreadAttachment
+{
+public:
+    ThreadAttachment();
+    ~ThreadAttachment();
+    ThreadAttachment(const ThreadAttachment&) = delete;
+    ThreadAttachment& operator=(const ThreadAttachment&) = delete;
+
+private:
+    bool attachedHere_;
 };
 
 // Sleeps the whole interval even when a collection's signals interrupt it.
@@ -52,14 +58,16 @@ void MonitorPulseAll(System::Object* object);
 bool MonitorIsEntered(System::Object* object);
 size_t MonitorTableSize();
 
-class Lock {
- public:
-  explicit Lock(System::Object* object) : object_(object) { MonitorEnter(object_); }
-  ~Lock() { MonitorExit(object_); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
- private:
-  System::Object* object_;
+class Lock
+{
+public:
+    explicit Lock(System::Object* object) : object_(object) { MonitorEnter(object_); }
+    ~Lock() { MonitorExit(object_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    System::Object* object_;
 };
 
-}  // namespace scriptrt
+} // namespace scriptrt

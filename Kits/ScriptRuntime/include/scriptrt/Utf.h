@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace scriptrt {
+namespace scriptrt
+{
 
 // Length of the leading run of ASCII bytes (each converts to one unit of the same value).
 size_t AsciiPrefixLength(std::string_view utf8);
@@ -20,4 +21,4 @@ size_t Utf16ToUtf8(const char16_t* units, size_t count, char* out);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view units);
 
-}  // namespace scriptrt
+} // namespace scriptrt

@@ -99,8 +99,8 @@ TEST_F(FolderRulesTest, MainBundleFolderAndInfoDictionary)
 TEST_F(FolderRulesTest, BadInfoPlistGivesOneLogLineAndAnEmptyDictionary)
 {
     std::string binary;
-    ASSERT_TRUE(plat::PropertyList::writeBinary(Value::dictionary({{"CFBundleIdentifier", Value::string("com.quellin.bin")}}),
-                                                binary, nullptr));
+    ASSERT_TRUE(plat::PropertyList::writeBinary(
+        Value::dictionary({{"CFBundleIdentifier", Value::string("com.quellin.bin")}}), binary, nullptr));
     const struct
     {
         const char* name;

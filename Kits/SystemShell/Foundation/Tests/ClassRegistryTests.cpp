@@ -22,8 +22,10 @@ TEST(ClassRegistry, ClassesAreMadeByName)
 {
     plat::ClassRegistry registry;
     plat_test::LogCapture log;
-    ASSERT_TRUE(registry.registerClass<Delegate>("DefaultDelegate", [] { return std::make_shared<DefaultDelegate>(); }));
-    EXPECT_FALSE(registry.registerClass<Delegate>("DefaultDelegate", [] { return std::make_shared<DefaultDelegate>(); }));
+    ASSERT_TRUE(
+        registry.registerClass<Delegate>("DefaultDelegate", [] { return std::make_shared<DefaultDelegate>(); }));
+    EXPECT_FALSE(
+        registry.registerClass<Delegate>("DefaultDelegate", [] { return std::make_shared<DefaultDelegate>(); }));
     EXPECT_TRUE(registry.contains("DefaultDelegate"));
     EXPECT_FALSE(registry.contains("GKLocalPlayer"));
 

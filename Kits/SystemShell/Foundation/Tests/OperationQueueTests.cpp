@@ -61,8 +61,8 @@ TEST(OperationQueue, CancelledPendingOperationsNeverRun)
     }
     while (!firstStarted.load())
         std::this_thread::yield();
-    pending[3]->cancel();     // one on its own
-    queue.cancelAllOperations(); // and the rest
+    pending[3]->cancel();              // one on its own
+    queue.cancelAllOperations();       // and the rest
     EXPECT_TRUE(first->isCancelled()); // running: only the flag
     release = true;
     queue.waitUntilAllOperationsAreFinished();
@@ -116,9 +116,8 @@ TEST(OperationQueue, WorkersAreNamedAfterTheQueue)
 TEST(OperationQueue, MainQueueRunsOnTheMainRunLoop)
 {
     std::atomic<bool> onMain{false};
-    std::thread other([&] {
-        OperationQueue::mainQueue().addOperationWithBlock([&] { onMain = plat::RunLoop::isMainThread(); });
-    });
+    std::thread other(
+        [&] { OperationQueue::mainQueue().addOperationWithBlock([&] { onMain = plat::RunLoop::isMainThread(); }); });
     other.join();
     EXPECT_EQ(OperationQueue::mainQueue().operationCount(), 1u);
     plat::RunLoop::main().runMode(plat::RunLoop::kDefaultMode, 0.0);

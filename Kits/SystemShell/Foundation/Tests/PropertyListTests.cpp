@@ -170,8 +170,10 @@ TEST(PropertyList, BadInputIsRefusedWithAReason)
         {"binary exponential sharing", BuildBinary(doubling, 0, 1), "expands"},
         {"binary key not a string", BuildBinary({DictionaryObject({1}, {1}, 1), IntegerObject(3)}, 0, 1), "key"},
         {"binary key with a NUL character",
-         BuildBinary({DictionaryObject({1}, {2}, 1), std::string("\x62\x00\x41\x00\x00", 5), IntegerObject(5)}, 0, 1), "NUL"},
-        {"binary string longer than the data", BuildBinary({std::string("\x5F\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 10)}, 0, 1), "cut off"},
+         BuildBinary({DictionaryObject({1}, {2}, 1), std::string("\x62\x00\x41\x00\x00", 5), IntegerObject(5)}, 0, 1),
+         "NUL"},
+        {"binary string longer than the data",
+         BuildBinary({std::string("\x5F\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 10)}, 0, 1), "cut off"},
     };
     for (const auto& c : cases)
     {
@@ -188,9 +190,9 @@ TEST(PropertyList, BadInputIsRefusedWithAReason)
 TEST(PropertyList, HandBuiltBinaryIsReadLikeTheWriterOutput)
 {
     // {"a": 5, "b": [5, 5]} with the integer object shared.
-    const std::string bytes = BuildBinary(
-        {DictionaryObject({1, 2}, {3, 4}, 1), AsciiObject("a"), AsciiObject("b"), IntegerObject(5), ArrayObject({3, 3}, 1)},
-        0, 1);
+    const std::string bytes = BuildBinary({DictionaryObject({1, 2}, {3, 4}, 1), AsciiObject("a"), AsciiObject("b"),
+                                           IntegerObject(5), ArrayObject({3, 3}, 1)},
+                                          0, 1);
     Value back;
     std::string error;
     ASSERT_TRUE(PropertyList::read(bytes, back, &error)) << error;
@@ -201,7 +203,8 @@ TEST(PropertyList, HandBuiltBinaryIsReadLikeTheWriterOutput)
 
 TEST(PropertyList, TextThatIsNotUtf8BecomesEmpty)
 {
-    const std::string xml = "<plist><dict><key>k</key><string>a\xC3\x28z</string><key>ok</key><string>fine</string></dict></plist>";
+    const std::string xml =
+        "<plist><dict><key>k</key><string>a\xC3\x28z</string><key>ok</key><string>fine</string></dict></plist>";
     Value back;
     ASSERT_TRUE(PropertyList::read(xml, back, nullptr));
     EXPECT_EQ(back.objectForKey("k")->stringValue(), "");

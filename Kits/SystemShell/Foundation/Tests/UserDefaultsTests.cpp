@@ -55,15 +55,17 @@ protected:
 
 TEST_F(UserDefaultsTest, DomainsAreSearchedArgumentsThenPersistentThenRegistration)
 {
-    auto defaults = open({"player", "-Volume", "loud", "-batchmode", "-Level", "<integer>3</integer>"}, {"pt-BR", "en"});
+    auto defaults =
+        open({"player", "-Volume", "loud", "-batchmode", "-Level", "<integer>3</integer>"}, {"pt-BR", "en"});
     defaults->setObject("Volume", Value::string("quiet"));
     defaults->setInteger("Score", 10);
-    defaults->registerDefaults(Value::dictionary({{"Score", Value::numberWithInt(0)}, {"Fresh", Value::string("yes")}}));
+    defaults->registerDefaults(
+        Value::dictionary({{"Score", Value::numberWithInt(0)}, {"Fresh", Value::string("yes")}}));
 
-    EXPECT_EQ(defaults->stringForKey("Volume"), "loud");          // the command line overrides
+    EXPECT_EQ(defaults->stringForKey("Volume"), "loud");                      // the command line overrides
     EXPECT_EQ(defaults->objectForKey("Level"), Value::numberWithLongLong(3)); // a property-list value
-    EXPECT_TRUE(defaults->objectForKey("batchmode").isNull());  // a switch without a value
-    EXPECT_EQ(defaults->integerForKey("Score"), 10);              // persistent over registration
+    EXPECT_TRUE(defaults->objectForKey("batchmode").isNull());                // a switch without a value
+    EXPECT_EQ(defaults->integerForKey("Score"), 10);                          // persistent over registration
     EXPECT_EQ(defaults->stringForKey("Fresh"), "yes");
     EXPECT_EQ(defaults->arrayForKey("AppleLanguages").arrayValue().at(0).stringValue(), "pt-BR");
 
@@ -114,8 +116,9 @@ TEST(UserDefaultsDomains, LanguagesFromTheEnvironment)
 
 TEST(UserDefaultsDomains, ArgumentDomainPairs)
 {
-    const Value::Dictionary domain = UserDefaults::argumentDomainFromArguments(
-        {"player", "-A", "1", "-headless", "-B", "-5", "stray", "-C", "<dict><key>k</key><true/></dict>", "-D", "<b>", "-E"});
+    const Value::Dictionary domain =
+        UserDefaults::argumentDomainFromArguments({"player", "-A", "1", "-headless", "-B", "-5", "stray", "-C",
+                                                   "<dict><key>k</key><true/></dict>", "-D", "<b>", "-E"});
     ASSERT_EQ(domain.size(), 4u);
     EXPECT_EQ(domain.at("A"), Value::string("1"));
     EXPECT_EQ(domain.at("B"), Value::string("-5")); // a negative number is a value
@@ -320,7 +323,8 @@ TEST_F(UserDefaultsTest, ChangesArePostedAfterTheyAreMade)
 TEST_F(UserDefaultsTest, StandardDefaultsUseTheBundleIdentifierOrTheExecutableName)
 {
     plat::Container::setFolder(m_Root.c_str());
-    writeFile("bundle/Info.plist", "<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.test</string></dict></plist>");
+    writeFile("bundle/Info.plist",
+              "<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.test</string></dict></plist>");
     plat::Bundle::setMainBundleFolder(path("bundle").c_str());
     EXPECT_EQ(UserDefaults::standardPersistentPath(), prefsPath());
 

@@ -49,5 +49,6 @@ TEST(SeamFakes, QueriesAnswerWhatTheTestSet)
     shell.setAnswer("QuellinSelectedRenderingAPI", Value::numberWithInt(3));
     EXPECT_EQ(QuellinSelectedRenderingAPI(), 3);
     ShellFramerateChangeCallback(30);
-    EXPECT_EQ(shell.trace(), "QuellinSelectedRenderingAPI()\nQuellinSelectedRenderingAPI()\nShellFramerateChangeCallback(30)\n");
+    EXPECT_EQ(shell.trace(),
+              "QuellinSelectedRenderingAPI()\nQuellinSelectedRenderingAPI()\nShellFramerateChangeCallback(30)\n");
 }

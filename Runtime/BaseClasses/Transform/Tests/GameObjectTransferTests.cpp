@@ -178,7 +178,7 @@ struct TreeCase
 TEST_F(GameObjectTransfer, TypeTreesOfTheEngineClassesNameTheirFields)
 {
     const std::vector<std::string> transformFields = {"m_GameObject", "m_LocalRotation", "m_LocalPosition",
-                                                      "m_LocalScale", "m_Children", "m_Father"};
+                                                      "m_LocalScale", "m_Children",      "m_Father"};
     std::vector<std::string> rectFields = transformFields;
     for (const char* name : {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta", "m_Pivot"})
         rectFields.push_back(name);

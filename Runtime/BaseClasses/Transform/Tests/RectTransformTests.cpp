@@ -52,8 +52,12 @@ TEST(RectTransform, ApproximateEqualityCountsUnitsInTheLastPlace)
         bool equal;
     };
     const Case cases[] = {
-        {1.0f, UlpsAway(1.0f, 10), true},  {1.0f, UlpsAway(1.0f, 11), false}, {-3.0f, UlpsAway(-3.0f, 10), true},
-        {-3.0f, UlpsAway(-3.0f, -11), false}, {0.0f, -0.0f, true},              {1e-45f, -1e-45f, false},
+        {1.0f, UlpsAway(1.0f, 10), true},
+        {1.0f, UlpsAway(1.0f, 11), false},
+        {-3.0f, UlpsAway(-3.0f, 10), true},
+        {-3.0f, UlpsAway(-3.0f, -11), false},
+        {0.0f, -0.0f, true},
+        {1e-45f, -1e-45f, false},
         {100.0f, 100.0f, true},
     };
     for (const Case& c : cases)
@@ -171,8 +175,8 @@ TEST_F(RectTransformTest, AwakeComputesTheRectAndSendsMessagesOnlyForPlainLoads)
         GameObject* gameObject = MakeGameObject("Loaded");
         gameObject->AddComponentInternal(static_cast<Component*>(
             Object::Produce(TypeOf<TransformMessageRecorder>(), 0, kMemBaseObject, kCreateObjectDefault)));
-        RectTransform* rect =
-            static_cast<RectTransform*>(Object::Produce(TypeOf<RectTransform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        RectTransform* rect = static_cast<RectTransform*>(
+            Object::Produce(TypeOf<RectTransform>(), 0, kMemBaseObject, kCreateObjectDefault));
         gameObject->AppendComponent(rect);
         rect->SetStagedValues(Vector3f(7, 7, 0), Quaternionf::identity(), Vector3f(1, 1, 1));
         TransformEvents().clear();

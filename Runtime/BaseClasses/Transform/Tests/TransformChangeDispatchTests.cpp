@@ -68,8 +68,8 @@ TEST_F(TransformChangeDispatchTest, ChildrenGetPositionAndThroughParentBitsUnles
     Transform* b = Make("B", root, true);
     Transform* b1 = Make("B1", b, true);
     // B has flags of its own waiting (a rotation set without notification).
-    TransformHierarchy::SetLocalRotationWithoutNotification(*b->GetHierarchy(), static_cast<int32_t>(b->GetHierarchyIndex()),
-                                                           Quaternionf(0, 0, 1, 1));
+    TransformHierarchy::SetLocalRotationWithoutNotification(
+        *b->GetHierarchy(), static_cast<int32_t>(b->GetHierarchyIndex()), Quaternionf(0, 0, 1, 1));
     TransformEvents().clear();
 
     root->SetLocalPosition(Vector3f(5, 0, 0));

@@ -36,9 +36,9 @@ TEST(TransformHierarchy, TransformTypeOfScale)
         uint32_t type;
     };
     const Case cases[] = {
-        {Vector3f(1, 1, 1), 0},          {Vector3f(1, 1, 1.00005f), 0}, {Vector3f(2, 2, 2), 1},
-        {Vector3f(1, 2, 1), 2},          {Vector3f(-1, -1, 1), 2},      {Vector3f(-1, 1, 1), 6},
-        {Vector3f(-2, -2, -2), 6},       {Vector3f(-0.0f, 1, 1), 6},    {Vector3f(0.5f, 0.50005f, 0.5f), 1},
+        {Vector3f(1, 1, 1), 0},       {Vector3f(1, 1, 1.00005f), 0}, {Vector3f(2, 2, 2), 1},
+        {Vector3f(1, 2, 1), 2},       {Vector3f(-1, -1, 1), 2},      {Vector3f(-1, 1, 1), 6},
+        {Vector3f(-2, -2, -2), 6},    {Vector3f(-0.0f, 1, 1), 6},    {Vector3f(0.5f, 0.50005f, 0.5f), 1},
         {Vector3f(1, 1.0002f, 1), 2},
     };
     for (const Case& c : cases)
@@ -73,7 +73,8 @@ TEST(TransformHierarchy, BuildFromAnyTransformNumbersTheWholeTreeInPreOrder)
     std::vector<Transform*> t;
     for (int i = 0; i < 6; ++i)
     {
-        t.push_back(static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        t.push_back(
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault)));
         t.back()->SetStagedValues(Vector3f(float(i), 0, 0), Quaternionf::identity(), Vector3f(1, 1, float(i + 1)));
     }
     // 0 ─┬─ 1 ─── 2
@@ -149,7 +150,8 @@ TEST_F(TransformHierarchyTest, RandomEditsKeepEveryBlockSound)
         Transform* t = Make(name);
         std::uniform_real_distribution<float> coordinate(-5.0f, 5.0f);
         t->SetLocalPosition(Vector3f(coordinate(random), coordinate(random), coordinate(random)));
-        t->SetLocalRotation(NormalizeSafe(Quaternionf(coordinate(random), coordinate(random), coordinate(random), 3.0f)));
+        t->SetLocalRotation(
+            NormalizeSafe(Quaternionf(coordinate(random), coordinate(random), coordinate(random), 3.0f)));
         live.push_back(t);
     };
     for (int i = 0; i < 24; ++i)
@@ -178,10 +180,10 @@ TEST_F(TransformHierarchyTest, RandomEditsKeepEveryBlockSound)
             const bool keepWorld = random() % 2 == 0;
             const Vector3f before = t->GetPosition();
             const bool cycle = parent != nullptr && parent->IsChildOf(*t);
-            const bool sameBlock = parent != nullptr && t->GetParent() != nullptr &&
-                                   parent->GetHierarchy() == t->GetHierarchy();
-            const bool changed = t->SetParent(parent, keepWorld ? Transform::kWorldPositionStays
-                                                                : Transform::kLocalPositionStays);
+            const bool sameBlock =
+                parent != nullptr && t->GetParent() != nullptr && parent->GetHierarchy() == t->GetHierarchy();
+            const bool changed =
+                t->SetParent(parent, keepWorld ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
             EXPECT_EQ(changed, !cycle) << "step " << step;
             if (changed && keepWorld)
             {
@@ -252,7 +254,8 @@ TEST_F(TransformHierarchyTest, RebuiltLinksMirrorTheSourceTree)
     {
         remap[from] = d;
         sources[d] = source.transforms[from];
-        clones[d] = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clones[d] =
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
         copy->transforms[d] = clones[d];
     }
     from = 0;

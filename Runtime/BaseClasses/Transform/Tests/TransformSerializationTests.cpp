@@ -26,7 +26,8 @@ protected:
     // A transform as loading produces it: no storage, not registered in any tree.
     Transform* Loaded()
     {
-        Transform* t = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Transform* t =
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Loose.push_back(t->GetInstanceID());
         return t;
     }
@@ -174,10 +175,11 @@ TEST_F(TransformSerializationTest, ConsistencyDropsBadChildLinksAndAddsMissingBa
     for (const LogCapture::Callback& entry : log.callbacks)
         messages.push_back(entry.message);
     // The first entry's duplicates go first (one message for two), then the entries after it.
-    EXPECT_EQ(messages, (Lines{"CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
-                               "links from parent",
-                               "CheckConsistency: Transform child can't be loaded",
-                               "CheckConsistency: Transform child has another parent"}));
+    EXPECT_EQ(messages,
+              (Lines{"CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                     "links from parent",
+                     "CheckConsistency: Transform child can't be loaded",
+                     "CheckConsistency: Transform child has another parent"}));
     for (const LogCapture::Callback& entry : log.callbacks)
         EXPECT_EQ(entry.type, kLogTypeError);
 }

@@ -198,8 +198,8 @@ testing::AssertionResult CheckHierarchyInvariants(const TransformHierarchy& h)
             stack.push_back(&t->GetChild(i));
     }
     if (order.size() != h.subtreeSize[0])
-        return testing::AssertionFailure() << "slot 0's subtree size " << h.subtreeSize[0] << " but the tree has "
-                                           << order.size();
+        return testing::AssertionFailure()
+               << "slot 0's subtree size " << h.subtreeSize[0] << " but the tree has " << order.size();
 
     std::vector<int> state(static_cast<size_t>(capacity), 0);
     int32_t slot = 0;
@@ -236,8 +236,8 @@ testing::AssertionResult CheckHierarchyInvariants(const TransformHierarchy& h)
             size += h.subtreeSize[child.GetHierarchyIndex()];
         }
         if (h.subtreeSize[slot] != size)
-            return testing::AssertionFailure() << "subtree size of slot " << slot << " is " << h.subtreeSize[slot]
-                                               << ", expected " << size;
+            return testing::AssertionFailure()
+                   << "subtree size of slot " << slot << " is " << h.subtreeSize[slot] << ", expected " << size;
         previous = slot;
         slot = h.next[slot];
     }
@@ -257,8 +257,8 @@ testing::AssertionResult CheckHierarchyInvariants(const TransformHierarchy& h)
         ++freeCount;
     }
     if (static_cast<int32_t>(order.size()) + freeCount != capacity)
-        return testing::AssertionFailure() << "used " << order.size() << " + free " << freeCount << " != capacity "
-                                           << capacity;
+        return testing::AssertionFailure()
+               << "used " << order.size() << " + free " << freeCount << " != capacity " << capacity;
     return testing::AssertionSuccess();
 }
 

@@ -44,7 +44,7 @@ protected:
 
     std::vector<std::string> Events(const std::string& prefix) const;
 
-    std::vector<int32_t> m_Made;   // game objects made by the test
+    std::vector<int32_t> m_Made; // game objects made by the test
 };
 
 // Every rule of a hierarchy block: the used chain is the pre-order of the children arrays from

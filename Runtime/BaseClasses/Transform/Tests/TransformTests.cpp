@@ -46,7 +46,8 @@ protected:
             Transform* parent = i == 0 ? nullptr : nodes[random() % nodes.size()];
             Transform* t = Make(("N" + std::to_string(i)).c_str(), parent);
             t->SetLocalPosition(Vector3f(coordinate(random), coordinate(random), coordinate(random)));
-            t->SetLocalRotation(Quaternionf(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
+            t->SetLocalRotation(
+                Quaternionf(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
             nodes.push_back(t);
         }
         for (Transform* t : nodes)
@@ -133,8 +134,8 @@ TEST_F(TransformTest, WorldRotationIsTheRotationOfTheProductWhenEachLevelScalesU
                 EXPECT_NEAR(rotation.Get(r, c), expected, 1e-3f) << t->GetName() << " " << r << c;
             }
         }
-        EXPECT_TRUE(NearlyEqual(t->GetWorldScaleLossy(), Vector3f(rotation.Get(0, 0), rotation.Get(1, 1), rotation.Get(2, 2)),
-                                1e-3f));
+        EXPECT_TRUE(NearlyEqual(t->GetWorldScaleLossy(),
+                                Vector3f(rotation.Get(0, 0), rotation.Get(1, 1), rotation.Get(2, 2)), 1e-3f));
     }
 }
 
@@ -264,7 +265,8 @@ TEST_F(TransformTest, ParentsCannotChangeWhileAGameObjectIsDeactivating)
     EXPECT_FALSE(result);
     EXPECT_EQ(child->GetParent(), parent);
     ASSERT_EQ(log.callbacks.size(), 1u);
-    EXPECT_EQ(log.callbacks[0].message, "Cannot change GameObject hierarchy while activating or deactivating the parent.");
+    EXPECT_EQ(log.callbacks[0].message,
+              "Cannot change GameObject hierarchy while activating or deactivating the parent.");
     hook->onDeactivate = nullptr;
 }
 
@@ -385,19 +387,19 @@ TEST_F(TransformTest, FindFollowsNamesParentsAndRoots)
         {child, "../X", x},
         {deep, "../../X", x},
         {root, "Child/Deep", deep},
-        {root, "Child/Other", dupDeep},   // the second "Child" after the first fails
+        {root, "Child/Other", dupDeep}, // the second "Child" after the first fails
         {root, "Chil", nullptr},
         {root, "Child/Missing", nullptr},
         {root, "/Root/Child", child},
         {x, "/Root", root},
-        {cube, "/Root", root},             // searched from the roots, not from here
-        {root, "/Child", nullptr},         // not a root
+        {cube, "/Root", root},     // searched from the roots, not from here
+        {root, "/Child", nullptr}, // not a root
         {root, "..", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.from->Find(c.path, false), c.expected) << c.path;
 
-    EXPECT_EQ(GameObject::Find("Cube2"), two);     // "Cube" matched as a prefix, then "2" below it
+    EXPECT_EQ(GameObject::Find("Cube2"), two); // "Cube" matched as a prefix, then "2" below it
     EXPECT_EQ(GameObject::Find("Root/X"), x);
     EXPECT_EQ(GameObject::Find("/Cube/Root"), nested);
     EXPECT_EQ(GameObject::Find("/"), nullptr);

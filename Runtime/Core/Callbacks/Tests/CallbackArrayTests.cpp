@@ -12,9 +12,18 @@ namespace
 // Each call appends a token naming the callee and its argument.
 std::vector<std::string> g_Calls;
 
-void PlainA(int value) { g_Calls.push_back("A" + std::to_string(value)); }
-void PlainB(int value) { g_Calls.push_back("B" + std::to_string(value)); }
-void PlainC(int value) { g_Calls.push_back("C" + std::to_string(value)); }
+void PlainA(int value)
+{
+    g_Calls.push_back("A" + std::to_string(value));
+}
+void PlainB(int value)
+{
+    g_Calls.push_back("B" + std::to_string(value));
+}
+void PlainC(int value)
+{
+    g_Calls.push_back("C" + std::to_string(value));
+}
 void WithData(void* userData, int value)
 {
     g_Calls.push_back(std::string(static_cast<const char*>(userData)) + std::to_string(value));

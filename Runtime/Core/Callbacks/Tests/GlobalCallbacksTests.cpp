@@ -13,7 +13,9 @@ void OnPause(bool paused)
     g_LastPaused = paused;
 }
 
-void OnLog(const char*, const char*, LogType, bool) {}
+void OnLog(const char*, const char*, LogType, bool)
+{
+}
 }
 
 TEST(GlobalCallbacks, OneProcessWideRecord)

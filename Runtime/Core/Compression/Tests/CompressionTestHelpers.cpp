@@ -40,8 +40,8 @@ std::vector<uint8_t> EncodeLzmaBlock(const std::vector<uint8_t>& data, uint32_t 
 
 std::vector<uint8_t> MakeCompressibleData(size_t size, uint32_t seed)
 {
-    static const char* const kWords[] = {"fleet ", "harbour ", "destroyer ", "convoy ", "torpedo ", "radar ", "sonar ",
-                                         "carrier ", "\x01\x02\x03", "\xff\xfe", "\n"};
+    static const char* const kWords[] = {"fleet ", "harbour ", "destroyer ",   "convoy ",  "torpedo ", "radar ",
+                                         "sonar ", "carrier ", "\x01\x02\x03", "\xff\xfe", "\n"};
     std::vector<uint8_t> data;
     data.reserve(size);
     uint32_t state = seed * 2654435761u + 1;

@@ -15,12 +15,9 @@ struct FactoryCase
 };
 
 const FactoryCase kFactoryCases[] = {
-    {0, -1, -1, false, false},
-    {1, -1, 1, true, false},
-    {2, 2, 2, false, false},
-    {3, -1, 2, true, false}, // LZ4HC decodes with the LZ4 decoder
-    {4, -1, -1, true, true},
-    {-1, -1, -1, true, true},
+    {0, -1, -1, false, false}, {1, -1, 1, true, false},
+    {2, 2, 2, false, false},   {3, -1, 2, true, false}, // LZ4HC decodes with the LZ4 decoder
+    {4, -1, -1, true, true},   {-1, -1, -1, true, true},
 };
 }
 
@@ -62,8 +59,8 @@ TEST(CompressorFactory, CreatesTheCodecOfEachNumberAndReportsTheRest)
         ASSERT_EQ(capture.callbacks.size(), c.decompressLogs ? 1u : 0u);
         if (c.decompressLogs)
         {
-            EXPECT_EQ(capture.callbacks[0].message,
-                      "Decompressing this format (" + std::to_string(c.number) + ") is not supported on this platform.");
+            EXPECT_EQ(capture.callbacks[0].message, "Decompressing this format (" + std::to_string(c.number) +
+                                                        ") is not supported on this platform.");
         }
         DestroyDecompressor(decompressor, kMemFile);
     }

@@ -20,8 +20,9 @@ struct Lz4Fixture
     {
         data = MakeCompressibleData(50000, 11);
         packed.resize(LZ4_compressBound(static_cast<int>(data.size())));
-        const int size = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(packed.data()),
-                                              static_cast<int>(data.size()), static_cast<int>(packed.size()));
+        const int size =
+            LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(packed.data()),
+                                 static_cast<int>(data.size()), static_cast<int>(packed.size()));
         packed.resize(size > 0 ? size : 0);
     }
 
@@ -92,7 +93,8 @@ TEST(Lz4Decompressor, TruncatedInputNeverYieldsTheWholeBlock)
     for (size_t length = 0; length < packed.size(); length += 1 + length / 64)
     {
         size_t produced = 0;
-        const bool ok = f.Decode(std::vector<uint8_t>(packed.begin(), packed.begin() + length), f.data.size(), &produced);
+        const bool ok =
+            f.Decode(std::vector<uint8_t>(packed.begin(), packed.begin() + length), f.data.size(), &produced);
         ASSERT_FALSE(ok && produced == f.data.size()) << length;
     }
 }

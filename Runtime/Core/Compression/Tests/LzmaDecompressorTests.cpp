@@ -12,7 +12,8 @@ namespace
 {
 // Decodes a whole block in one call; both buffers are exact-size copies so that the
 // sanitizer sees any access outside them.
-bool DecodeWhole(const std::vector<uint8_t>& block, size_t capacity, std::vector<uint8_t>& out, size_t* consumed = nullptr)
+bool DecodeWhole(const std::vector<uint8_t>& block, size_t capacity, std::vector<uint8_t>& out,
+                 size_t* consumed = nullptr)
 {
     LzmaDecompressor decoder;
     std::vector<uint8_t> in(block);
@@ -74,10 +75,10 @@ std::vector<uint8_t> WithClaimedDictionary(std::vector<uint8_t> block, uint32_t 
 // "Convoy sighted at dawn. Convoy sighted at dawn. Convoy sighted at dusk.\n" as written by
 // `xz --format=lzma` (xz 5.4.1): properties (8 MiB dictionary), 8 size bytes of "unknown",
 // then the stream with its end mark.
-const uint8_t kXzLzmaFile[] = {
-    0x5d, 0x00, 0x00, 0x80, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x21, 0x9b, 0xc9, 0xc7, 0x99,
-    0xf5, 0xc6, 0x6f, 0x20, 0x7a, 0x68, 0x3d, 0x00, 0x68, 0x36, 0x1f, 0x4d, 0xf8, 0xa3, 0x11, 0x3a, 0x69, 0xe8, 0x20,
-    0x93, 0x44, 0x53, 0x24, 0x9c, 0x96, 0x2b, 0xfd, 0x71, 0xed, 0x3a, 0x7b, 0xff, 0xfe, 0xfa, 0x68, 0x00};
+const uint8_t kXzLzmaFile[] = {0x5d, 0x00, 0x00, 0x80, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
+                               0x21, 0x9b, 0xc9, 0xc7, 0x99, 0xf5, 0xc6, 0x6f, 0x20, 0x7a, 0x68, 0x3d, 0x00, 0x68,
+                               0x36, 0x1f, 0x4d, 0xf8, 0xa3, 0x11, 0x3a, 0x69, 0xe8, 0x20, 0x93, 0x44, 0x53, 0x24,
+                               0x9c, 0x96, 0x2b, 0xfd, 0x71, 0xed, 0x3a, 0x7b, 0xff, 0xfe, 0xfa, 0x68, 0x00};
 const char kXzText[] = "Convoy sighted at dawn. Convoy sighted at dawn. Convoy sighted at dusk.\n";
 }
 
@@ -89,10 +90,12 @@ TEST(LzmaDecompressor, RoundTripsWholeBlocks)
         uint32_t dictionary;
         bool endMark;
     };
-    const Case cases[] = {{0, 4096, true}, {1, 4096, true}, {1000, 65536, false}, {300000, 65536, true}, {300000, 1 << 20, false}};
+    const Case cases[] = {
+        {0, 4096, true}, {1, 4096, true}, {1000, 65536, false}, {300000, 65536, true}, {300000, 1 << 20, false}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.size << " bytes, dictionary " << c.dictionary << (c.endMark ? ", end mark" : ""));
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, dictionary " << c.dictionary
+                                        << (c.endMark ? ", end mark" : ""));
         const std::vector<uint8_t> data = MakeCompressibleData(c.size, 3);
         const std::vector<uint8_t> block = EncodeLzmaBlock(data, c.dictionary, c.endMark);
         ASSERT_GE(block.size(), 5u);
@@ -178,7 +181,8 @@ TEST(LzmaDecompressor, RejectsShortTruncatedAndInvalidBlocks)
     std::vector<uint8_t> out;
 
     for (size_t length = 0; length < 5; ++length)
-        EXPECT_FALSE(DecodeWhole(std::vector<uint8_t>(block.begin(), block.begin() + length), data.size(), out)) << length;
+        EXPECT_FALSE(DecodeWhole(std::vector<uint8_t>(block.begin(), block.begin() + length), data.size(), out))
+            << length;
 
     std::vector<uint8_t> badProperties(block);
     badProperties[0] = 225; // lc/lp/pb beyond 9 * 5 * 5

@@ -66,9 +66,8 @@ bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64
 
 bool FileAccessor::WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* outBytesWritten)
 {
-    return m_Entry.accessorHandler
-               ? m_Entry.accessorHandler->WriteAt(m_Entry, position, size, data, outBytesWritten)
-               : false;
+    return m_Entry.accessorHandler ? m_Entry.accessorHandler->WriteAt(m_Entry, position, size, data, outBytesWritten)
+                                   : false;
 }
 
 bool FileAccessor::Seek(int64_t offset, SeekOrigin origin)

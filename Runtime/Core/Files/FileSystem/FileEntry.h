@@ -62,8 +62,8 @@ public:
     char path[kFileEntryPathCapacity];
     FileSystemHandler* handler;
     FileAccessorHandler* accessorHandler;
-    void* file;                 // the handler's per-open object; null while not open
-    FileSystemError lastError;  // None after success, a copy and a clear
+    void* file;                // the handler's per-open object; null while not open
+    FileSystemError lastError; // None after success, a copy and a clear
 
 private:
     // Path and handlers of other, closed and without error, bound to the handler.

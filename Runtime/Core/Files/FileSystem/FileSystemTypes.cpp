@@ -9,17 +9,12 @@ FileSystemError FileSystemErrorFromErrno(int error)
 {
     switch (error)
     {
-        case 0:
-            return FileSystemError::None;
+        case 0: return FileSystemError::None;
         case EPERM:
-        case EACCES:
-            return FileSystemError::AccessDenied;
-        case ENOENT:
-            return FileSystemError::NotFound;
-        case EXDEV:
-            return FileSystemError::CrossDevice;
-        default:
-            return FileSystemError::Failed;
+        case EACCES: return FileSystemError::AccessDenied;
+        case ENOENT: return FileSystemError::NotFound;
+        case EXDEV: return FileSystemError::CrossDevice;
+        default: return FileSystemError::Failed;
     }
 }
 

@@ -73,8 +73,8 @@ struct FileEntryInfo
     char path[kFileEntryPathCapacity]; // full path
     DateTime modificationTime;         // zero when the handler has none
     bool isDirectory;
-    bool isSymlink;                    // always false as produced by the handlers
-    bool isHidden;                     // the name begins with '.' (local files)
+    bool isSymlink; // always false as produced by the handlers
+    bool isHidden;  // the name begins with '.' (local files)
 };
 
 // Whether the enumeration filter drops this record (the name is its last path component).

@@ -30,7 +30,9 @@ public:
 
 private:
     IFileAdapter(MemLabelIdentifier label, IFile* file, bool ownsFile)
-        : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
+        : m_File(file), m_Label(label), m_OwnsFile(ownsFile)
+    {
+    }
     ~IFileAdapter() override = default;
 
     IFile* m_File;

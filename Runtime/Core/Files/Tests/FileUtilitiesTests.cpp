@@ -59,7 +59,9 @@ TEST_F(FileUtilitiesTest, ExistenceQueries)
         bool directory;
         bool file;
         bool exists;
-    } cases[] = {{Path("d"), true, false, true},   {Path("f"), false, true, true}, {Path("x"), false, false, false},
+    } cases[] = {{Path("d"), true, false, true},
+                 {Path("f"), false, true, true},
+                 {Path("x"), false, false, false},
                  {"d", true, false, true},
                  {"", true, false, false}}; // an empty path resolves to the current directory
     for (const Case& c : cases)

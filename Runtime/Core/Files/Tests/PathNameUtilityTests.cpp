@@ -9,7 +9,7 @@ TEST(PathNameUtility, AppendPathName)
         const char* a;
         const char* b;
         const char* joined;
-    } cases[] = {{"a/", "/b", "a/b"}, {"a", "b", "a/b"}, {"", "b", "b"}, {"a", "", "a"},
+    } cases[] = {{"a/", "/b", "a/b"}, {"a", "b", "a/b"},  {"", "b", "b"},  {"a", "", "a"},
                  {"a/", "b", "a/b"},  {"a", "/b", "a/b"}, {"/", "/", "/"}, {"a//", "//b", "a///b"}};
     for (const Case& c : cases)
         EXPECT_EQ(AppendPathName(c.a, c.b), c.joined) << c.a << " + " << c.b;
@@ -22,8 +22,9 @@ TEST(PathNameUtility, Extensions)
         const char* path;
         const char* extension;
         const char* without;
-    } cases[] = {{"dir.x/file", "", "dir.x/file"}, {"a/b.tar.gz", "gz", "a/b.tar"}, {"a/b.txt", "txt", "a/b"},
-                 {"name", "", "name"},             {".hidden", "hidden", ""},        {"a/b.", "", "a/b"}};
+    } cases[] = {{"dir.x/file", "", "dir.x/file"}, {"a/b.tar.gz", "gz", "a/b.tar"},
+                 {"a/b.txt", "txt", "a/b"},        {"name", "", "name"},
+                 {".hidden", "hidden", ""},        {"a/b.", "", "a/b"}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(GetPathNameExtension(c.path), c.extension) << c.path;
@@ -42,7 +43,7 @@ TEST(PathNameUtility, Components)
         const char* last;   // GetLastPathNameComponent
         const char* afterFirst;
     } cases[] = {
-        {"a/b/c", "a/b", "c", "b/c"}, {"a/b/", "a", "", "b/"},  {"/a", "/", "a", "a"},    {"a", "", "a", ""},
+        {"a/b/c", "a/b", "c", "b/c"}, {"a/b/", "a", "", "b/"},  {"/a", "/", "a", "a"},   {"a", "", "a", ""},
         {"///", "", "", "//"},        {"a//b", "a", "b", "/b"}, {"//a", "/", "a", "/a"}, {"", "", "", ""},
     };
     for (const Case& c : cases)

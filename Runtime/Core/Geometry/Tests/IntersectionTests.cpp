@@ -51,23 +51,23 @@ TEST(Intersection, CornerOrderAndClosedContainment)
 // The boundary table: every test at exactly its boundary.
 TEST(Intersection, BoundaryTable)
 {
-    const AABB touching(Vector3f(2, 0, 0), Vector3f(1, 1, 1));  // shares the face x = 1
+    const AABB touching(Vector3f(2, 0, 0), Vector3f(1, 1, 1)); // shares the face x = 1
     EXPECT_FALSE(IntersectAABBAABB(kUnitBox, touching));
     EXPECT_TRUE(IntersectAABBAABBInclusive(kUnitBox, touching));
     EXPECT_TRUE(IntersectMinMaxAABB(MinMaxAABB(kUnitBox), MinMaxAABB(touching)));
     MinMaxAABB overlap;
     ASSERT_TRUE(IntersectionMinMaxAABB(MinMaxAABB(kUnitBox), MinMaxAABB(touching), overlap));
     EXPECT_EQ(Vector3f(1, -1, -1), overlap.m_Min);
-    EXPECT_EQ(Vector3f(1, 1, 1), overlap.m_Max);  // zero thickness on x
+    EXPECT_EQ(Vector3f(1, 1, 1), overlap.m_Max); // zero thickness on x
 
     MinMaxAABB untouched(Vector3f(7, 7, 7), Vector3f(8, 8, 8));
-    EXPECT_FALSE(IntersectionMinMaxAABB(MinMaxAABB(kUnitBox), MinMaxAABB(Vector3f(5, 5, 5), Vector3f(6, 6, 6)),
-                                        untouched));
+    EXPECT_FALSE(
+        IntersectionMinMaxAABB(MinMaxAABB(kUnitBox), MinMaxAABB(Vector3f(5, 5, 5), Vector3f(6, 6, 6)), untouched));
     EXPECT_EQ(Vector3f(7, 7, 7), untouched.m_Min);
 
     EXPECT_TRUE(IsAABBInsideAABB(kUnitBox, kUnitBox));
     EXPECT_FALSE(IsAABBInsideAABB(touching, kUnitBox));
-    EXPECT_FALSE(IntersectAABBSphere(kUnitBox, Sphere(Vector3f(3, 0, 0), 2)));  // distance² == r²
+    EXPECT_FALSE(IntersectAABBSphere(kUnitBox, Sphere(Vector3f(3, 0, 0), 2))); // distance² == r²
     EXPECT_TRUE(IntersectAABBSphere(kUnitBox, Sphere(Vector3f(3, 0, 0), 2.001f)));
 
     // Rays against planes: parallel (|dot| at 1e-6 included), behind, at t = 0.
@@ -95,21 +95,21 @@ TEST(Intersection, BoundaryTable)
     t = 42;
     EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.25f, 0.25f, 0), Vector3f(0, 0, 1)), a, b, c, t));
     EXPECT_EQ(0, t);
-    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0, 0.5f, 1), Vector3f(0, 0, -1)), a, b, c, t));  // u = 0
+    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0, 0.5f, 1), Vector3f(0, 0, -1)), a, b, c, t)); // u = 0
     EXPECT_EQ(1, t);
-    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.5f, 0.5f, -2), Vector3f(0, 0, 1)), a, b, c));  // u + v = 1
+    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.5f, 0.5f, -2), Vector3f(0, 0, 1)), a, b, c)); // u + v = 1
     EXPECT_FALSE(IntersectRayTriangle(Ray(Vector3f(0.2f, 0.2f, 1), Vector3f(1, 0, 0)), a, b, c));
     t = 42;
     EXPECT_FALSE(IntersectRayTriangle(Ray(Vector3f(0.2f, 0.2f, 1), Vector3f(0, 0, 1)), a, b, c, t));
-    EXPECT_EQ(42, t);  // behind the origin: t untouched
+    EXPECT_EQ(42, t); // behind the origin: t untouched
     EXPECT_FLOAT_EQ(0.5f, TriangleArea3D(a, b, c));
 }
 
 TEST(Intersection, PlaneMasksAndPacking)
 {
     // Box planes of [-1, 1]³ (inward), then a sixth that rejects the unit box.
-    const Plane planes[6] = {Plane(1, 0, 0, 1), Plane(-1, 0, 0, 1), Plane(0, 1, 0, 1),
-                             Plane(0, -1, 0, 1), Plane(0, 0, 1, 1), Plane(1, 0, 0, -5)};
+    const Plane planes[6] = {Plane(1, 0, 0, 1),  Plane(-1, 0, 0, 1), Plane(0, 1, 0, 1),
+                             Plane(0, -1, 0, 1), Plane(0, 0, 1, 1),  Plane(1, 0, 0, -5)};
     EXPECT_TRUE(IntersectAABBPlaneBounds(kUnitBox, planes, 5));
     EXPECT_FALSE(IntersectAABBFrustum(kUnitBox, planes));
     EXPECT_FALSE(TestPlanesAABB(planes, 6, kUnitBox));
@@ -207,7 +207,7 @@ TEST(Intersection, TransformedBoxAgainstSphere)
 
     // A skewed basis uses the separating axes of the inverse.
     Matrix4x4f skew = Matrix4x4f::identity;
-    skew.Get(0, 1) = 1.0f;  // y axis leans towards x
+    skew.Get(0, 1) = 1.0f; // y axis leans towards x
     EXPECT_TRUE(IntersectTransformedAABBSphere(box, skew, 2, Sphere(Vector3f(0, 0, 1.5f), 1)));
     EXPECT_FALSE(IntersectTransformedAABBSphere(box, skew, 2, Sphere(Vector3f(0, 0, 2.5f), 1)));
 }

@@ -114,8 +114,8 @@ TEST(OutlinePath, CrossingTest)
     const OutlinePath square = PathOf({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 8, 8);
     EXPECT_TRUE(square.SegmentIntersectsPath(Vector2f(2, 2), Vector2f(6, 2)));
     EXPECT_FALSE(square.SegmentIntersectsPath(Vector2f(1, 1), Vector2f(3, 3)));
-    EXPECT_FALSE(square.SegmentIntersectsPath(Vector2f(0, 0), Vector2f(4, 4)));  // shares end points
-    EXPECT_FALSE(square.SegmentIntersectsPath(Vector2f(1, 0), Vector2f(3, 0)));  // parallel to an edge
+    EXPECT_FALSE(square.SegmentIntersectsPath(Vector2f(0, 0), Vector2f(4, 4))); // shares end points
+    EXPECT_FALSE(square.SegmentIntersectsPath(Vector2f(1, 0), Vector2f(3, 0))); // parallel to an edge
 }
 
 TEST(OutlinePath, RemoveCollinearPoints)
@@ -145,10 +145,10 @@ TEST(OutlinePath, BadPathsNeverCrash)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::vector<Vector2f>> paths = {
-        {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {4, 9}, {2, 1}},          // crosses itself
-        {{1, 1}, {nan, 2}, {3, 3}, {4, nan}, {5, 1}, {6, 6}},      // not finite
-        {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}},  // one point
-        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},          // a line
+        {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {4, 9}, {2, 1}},         // crosses itself
+        {{1, 1}, {nan, 2}, {3, 3}, {4, nan}, {5, 1}, {6, 6}},     // not finite
+        {{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}}, // one point
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},         // a line
     };
     for (const std::vector<Vector2f>& points : paths)
     {

@@ -11,9 +11,15 @@
 
 namespace
 {
-std::vector<Vector2f> Points(const Polygon2D::Path& path) { return std::vector<Vector2f>(path.begin(), path.end()); }
+std::vector<Vector2f> Points(const Polygon2D::Path& path)
+{
+    return std::vector<Vector2f>(path.begin(), path.end());
+}
 
-Polygon2D::Path PathOf(std::initializer_list<Vector2f> points) { return Polygon2D::Path(points); }
+Polygon2D::Path PathOf(std::initializer_list<Vector2f> points)
+{
+    return Polygon2D::Path(points);
+}
 
 // A sprite whose pixels are a 6 × 6 image with an opaque 4 × 4 block, pivot at its centre.
 class PixelSprite : public SpriteOutlineSource

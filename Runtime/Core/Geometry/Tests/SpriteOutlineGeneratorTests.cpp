@@ -46,8 +46,7 @@ bool Inside(const dynamic_array<OutlineVertex>& v, float px, float py)
     bool inside = false;
     for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
     {
-        if ((v[i].y > py) != (v[j].y > py) &&
-            px < (v[j].x - v[i].x) * (py - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+        if ((v[i].y > py) != (v[j].y > py) && px < (v[j].x - v[i].x) * (py - v[i].y) / (v[j].y - v[i].y) + v[i].x)
             inside = !inside;
     }
     return inside;
@@ -57,7 +56,8 @@ bool Inside(const dynamic_array<OutlineVertex>& v, float px, float py)
 bool Cross(const OutlineVertex& a, const OutlineVertex& b, const OutlineVertex& c, const OutlineVertex& d)
 {
     auto orient = [](const OutlineVertex& p, const OutlineVertex& q, const OutlineVertex& r) {
-        const double v = (static_cast<double>(q.x) - p.x) * (r.y - p.y) - (static_cast<double>(q.y) - p.y) * (r.x - p.x);
+        const double v =
+            (static_cast<double>(q.x) - p.x) * (r.y - p.y) - (static_cast<double>(q.y) - p.y) * (r.x - p.x);
         return (v > 0) - (v < 0);
     };
     return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
@@ -102,11 +102,11 @@ Image RandomBlobs(std::mt19937& random, int width, int height, bool withHole)
     return image;
 }
 
-void Generate(SpriteOutlineGenerator& generator, const Image& image, bool holes, int extrude, int mode,
-              float tolerance, float push)
+void Generate(SpriteOutlineGenerator& generator, const Image& image, bool holes, int extrude, int mode, float tolerance,
+              float push)
 {
-    GenerateSpriteOutline(generator, image.rgba.data(), image.width, image.height, 200, holes, extrude, mode,
-                          tolerance, push);
+    GenerateSpriteOutline(generator, image.rgba.data(), image.width, image.height, 200, holes, extrude, mode, tolerance,
+                          push);
 }
 } // namespace
 
@@ -210,8 +210,7 @@ TEST(SpriteOutlineGenerator, OutlinesEncloseEveryOpaquePixel)
                 ASSERT_EQ(std::floor(v.y), v.y) << "round " << round;
                 if (path.GetKind() == OutlinePath::kOuter)
                 {
-                    EXPECT_TRUE(v.x >= 0 && v.x <= image.width && v.y >= 0 && v.y <= image.height)
-                        << "round " << round;
+                    EXPECT_TRUE(v.x >= 0 && v.x <= image.width && v.y >= 0 && v.y <= image.height) << "round " << round;
                 }
             }
             EXPECT_FALSE(SelfCrossing(path.GetVertices())) << "round " << round;

@@ -136,8 +136,10 @@ TEST(TextureAtlas, TwoTexturesSideBySide)
 
     // Pixels land converted to the atlas format (A, R, G, B).
     const int redX = rects[0].x == 0 ? 10 : 74, blueX = redX == 10 ? 74 : 10;
-    EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}), std::vector<uint8_t>(atlas.Pixel(redX, 5), atlas.Pixel(redX, 5) + 4));
-    EXPECT_EQ((std::vector<uint8_t>{128, 0, 0, 255}), std::vector<uint8_t>(atlas.Pixel(blueX, 60), atlas.Pixel(blueX, 60) + 4));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}),
+              std::vector<uint8_t>(atlas.Pixel(redX, 5), atlas.Pixel(redX, 5) + 4));
+    EXPECT_EQ((std::vector<uint8_t>{128, 0, 0, 255}),
+              std::vector<uint8_t>(atlas.Pixel(blueX, 60), atlas.Pixel(blueX, 60) + 4));
     EXPECT_EQ(1, atlas.rebuilds);
     EXPECT_EQ(1, atlas.uploads);
     EXPECT_FALSE(atlas.readable);
@@ -223,7 +225,7 @@ TEST(TextureAtlas, ShrinksInputsUntilTheyFit)
     EXPECT_EQ(2048, wideAtlas.width);
     EXPECT_EQ(kAtlasFormatARGB32, wideAtlas.format);
     EXPECT_EQ(1.0f, rects[0].width);
-    EXPECT_EQ(0x42, wideAtlas.Pixel(1000, 3)[1]);  // decoded and blitted
+    EXPECT_EQ(0x42, wideAtlas.Pixel(1000, 3)[1]); // decoded and blitted
 }
 
 TEST(TextureAtlas, BlockCopies)
@@ -234,7 +236,7 @@ TEST(TextureAtlas, BlockCopies)
     TestTexture atlas;
     ASSERT_TRUE(PackTextures(&atlas, 2048, 2, inputs, rects, 0, true, false));
     EXPECT_EQ(kAtlasFormatDXT1, atlas.format);
-    EXPECT_EQ(0, atlas.rebuilds);  // compressed: no mip rebuild
+    EXPECT_EQ(0, atlas.rebuilds); // compressed: no mip rebuild
     ASSERT_EQ(16u, atlas.width);
     // Four blocks per row; texture a's blocks are 0xA1 wherever its rectangle is.
     const int aBlockX = static_cast<int>(rects[0].x * 16) / 4;

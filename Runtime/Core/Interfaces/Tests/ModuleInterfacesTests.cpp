@@ -21,9 +21,9 @@ public:
 struct Slot
 {
     const char* name;
-    std::function<void()> registerTwice;   // stores one object, then a second one
-    std::function<bool(int)> holds;        // 0: null, 1: the first, 2: the second
-    std::function<void()> unregister;      // stores null and frees both objects
+    std::function<void()> registerTwice; // stores one object, then a second one
+    std::function<bool(int)> holds;      // 0: null, 1: the first, 2: the second
+    std::function<void()> unregister;    // stores null and frees both objects
 };
 
 template<class Interface>
@@ -99,4 +99,4 @@ TEST(ModuleInterfaces, SlotsNoModuleFillsAreAlwaysNull)
     for (const Slot& slot : slots)
         slot.unregister();
 }
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ TEST(BoundedSemaphore, PermitsNeverExceedTheMaximum)
     }
     for (int i = 3; i > 0; --i)
     {
-        semaphore.Wait();  // a permit is there: returns at once
+        semaphore.Wait(); // a permit is there: returns at once
         EXPECT_EQ(semaphore.GetCount(), i - 1);
     }
 }
@@ -39,11 +39,17 @@ TEST(BoundedSemaphore, ASumStillNegativeReleasesEveryBlockedWaiter)
 {
     BoundedSemaphore semaphore(3);
     std::atomic<int> released{0};
-    std::thread a([&] { semaphore.Wait(); ++released; });
-    std::thread b([&] { semaphore.Wait(); ++released; });
+    std::thread a([&] {
+        semaphore.Wait();
+        ++released;
+    });
+    std::thread b([&] {
+        semaphore.Wait();
+        ++released;
+    });
     ASSERT_TRUE(SpinUntil([&] { return semaphore.GetCount() == -2; }));
 
-    semaphore.Signal(1);  // -2 + 1 is still negative: the count becomes the maximum
+    semaphore.Signal(1); // -2 + 1 is still negative: the count becomes the maximum
     a.join();
     b.join();
     EXPECT_EQ(released.load(), 2);
@@ -54,11 +60,17 @@ TEST(BoundedSemaphore, PermitsGoToBlockedWaitersFirst)
 {
     BoundedSemaphore semaphore(8);
     std::atomic<int> released{0};
-    std::thread a([&] { semaphore.Wait(); ++released; });
-    std::thread b([&] { semaphore.Wait(); ++released; });
+    std::thread a([&] {
+        semaphore.Wait();
+        ++released;
+    });
+    std::thread b([&] {
+        semaphore.Wait();
+        ++released;
+    });
     ASSERT_TRUE(SpinUntil([&] { return semaphore.GetCount() == -2; }));
 
-    semaphore.Signal(3);  // -2 + 3 = 1: both waiters and one permit
+    semaphore.Signal(3); // -2 + 3 = 1: both waiters and one permit
     a.join();
     b.join();
     EXPECT_EQ(released.load(), 2);

@@ -105,7 +105,7 @@ TEST_F(JobBatchDispatcherTest, WaitingForAJobNotYetHandedOverRunsItAndItsDepende
     JobBatchDispatcher dispatcher(0, 8);
     for (int i = 0; i < 50; ++i)
         dispatcher.ScheduleJobDepends(fences[i], Link::Run, &links[i], i > 0 ? fences[i - 1] : JobFence());
-    WaitForJobFence(fences[49]);  // the last two are still collected: run here, the rest too
+    WaitForJobFence(fences[49]); // the last two are still collected: run here, the rest too
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(links[i].at, i) << "link " << i;
     dispatcher.KickJobs();

@@ -32,7 +32,8 @@ TEST(JobBatches, ElementsAreCutSoNoBatchExceedsItsCapacity)
         EXPECT_EQ(result.rangeCount, added[i].rangeCount) << "element " << i;
     }
 
-    const std::vector<Expected> expected = {{0, 4, 0}, {0, 6, 1}, {6, 2, 1}, {0, 8, 2}, {8, 10, 2}, {18, 7, 2}, {0, 3, 4}};
+    const std::vector<Expected> expected = {{0, 4, 0},  {0, 6, 1},  {6, 2, 1}, {0, 8, 2},
+                                            {8, 10, 2}, {18, 7, 2}, {0, 3, 4}};
     ASSERT_EQ(ranges.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
@@ -55,7 +56,7 @@ TEST(JobBatches, ElementsAreCutSoNoBatchExceedsItsCapacity)
 TEST(JobBatches, TakingRangesFromTheLastBatches)
 {
     JobBatch batches[4] = {{0, 2}, {2, 0}, {2, 1}, {3, 0}};
-    EXPECT_EQ(TakeLastBatchedRange(batches, 4, 0), 2);  // batch 2's only range
+    EXPECT_EQ(TakeLastBatchedRange(batches, 4, 0), 2); // batch 2's only range
     EXPECT_EQ(batches[2].rangeCount, 0);
     EXPECT_EQ(TakeLastBatchedRange(batches, 4, 0), -1) << "batch 0 is not above the lowest";
     EXPECT_EQ(TakeLastBatchedRange(batches, 4, -1), 1);

@@ -79,8 +79,10 @@ TEST_F(JobQueueTest, DependencyChainRunsInOrder)
         int32_t workers;
         int32_t kind;
     };
-    const Case cases[] = {{1, JobQueue::kKindWorkers}, {1, JobQueue::kKindImmediate},
-                          {3, JobQueue::kKindWorkers}, {3, JobQueue::kKindImmediate}};
+    const Case cases[] = {{1, JobQueue::kKindWorkers},
+                          {1, JobQueue::kKindImmediate},
+                          {3, JobQueue::kKindWorkers},
+                          {3, JobQueue::kKindImmediate}};
     for (const Case& c : cases)
     {
         CreateEngineQueue(c.workers);
@@ -112,7 +114,7 @@ TEST_F(JobQueueTest, ChainScheduledBehindARunningJobStartsOnlyWhenItCompletes)
         Gate gate;
         JobFence held;
         ScheduleJob(held, Gate::Hold, &gate);
-        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // the only worker is busy
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); })); // the only worker is busy
 
         std::atomic<int> clock{0};
         Step a{&clock}, b{&clock}, c{&clock};
@@ -191,7 +193,7 @@ TEST_F(JobQueueTest, ForEachOfNothingGivesAnEmptyFenceAndNoCombine)
     ForEachRecord record(0);
     std::atomic<int> ran{0};
     JobFence fence;
-    ScheduleJob(fence, CountUp, &ran);  // the fence held a group: waited for and cleared
+    ScheduleJob(fence, CountUp, &ran); // the fence held a group: waited for and cleared
     ScheduleJobForEach(fence, ForEachRecord::Element, &record, 0, ForEachRecord::Combine);
     EXPECT_EQ(ran.load(), 1);
     EXPECT_FALSE(fence.HasGroup());
@@ -247,7 +249,7 @@ TEST_F(JobQueueTest, AQueuedGroupIsRecycledOnlyOnceItLeftTheQueue)
     JobFence first = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
                                              JobQueue::kKindWorkers);
     EXPECT_FALSE(IsFenceDone(first)) << "pending";
-    queue.WaitForJobGroup(first.group, first.version);  // started and run here
+    queue.WaitForJobGroup(first.group, first.version); // started and run here
     EXPECT_EQ(ran.load(), 1);
     EXPECT_TRUE(IsFenceDone(first));
 
@@ -277,7 +279,7 @@ TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)
         Gate gate;
         JobFence fence;
         ScheduleJob(fence, Gate::Hold, &gate);
-        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // a worker holds the only job
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); })); // a worker holds the only job
 
         std::atomic<bool> sawWaiter{false};
         const JobFence watched = fence;
@@ -330,7 +332,7 @@ TEST_F(JobQueueTest, AWaitingThreadRunsTheJobsItWaitsFor)
         Gate gate;
         JobFence held;
         ScheduleJob(held, Gate::Hold, &gate);
-        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); }));  // the only worker is busy
+        ASSERT_TRUE(SpinUntil([&] { return gate.started.load(); })); // the only worker is busy
 
         struct Record
         {
@@ -398,7 +400,7 @@ TEST_F(JobQueueTest, MainThreadGroupsRunOnlyOnTheMainThread)
     ScheduleJob(onMain, Record::Run, &mainJob, JobQueue::kKindMainThread);
     ScheduleJobDepends(after, Record::Run, &dependant, onMain);
     for (int i = 0; i < 1000; ++i)
-        sched_yield();  // the workers get every chance to take it: they must not
+        sched_yield(); // the workers get every chance to take it: they must not
     EXPECT_EQ(mainJob.runs.load(), 0);
     EXPECT_FALSE(IsFenceDone(onMain));
     EXPECT_FALSE(IsFenceDone(after));
@@ -420,7 +422,7 @@ TEST_F(JobQueueTest, MainThreadWaitRunsTheMainThreadGroupsItDependsOn)
     JobFence onMain, after;
     ScheduleJob(onMain, CountUp, &ran, JobQueue::kKindMainThread);
     ScheduleJobDepends(after, CountUp, &ran, onMain);
-    WaitForJobFence(after);  // would block forever if it did not run onMain itself
+    WaitForJobFence(after); // would block forever if it did not run onMain itself
     EXPECT_EQ(ran.load(), 2);
     EXPECT_TRUE(IsFenceDone(onMain));
 }
@@ -489,7 +491,7 @@ TEST_F(JobQueueTest, WorkerCountIsTheProcessorsLessOneWithinOneTo128)
         int32_t processors;
         int32_t expected;
     };
-    const Case cases[] = {{-1, 1, 1}, {-1, 2, 1}, {-1, 8, 7}, {-1, 129, 128}, {-1, 500, 128},
+    const Case cases[] = {{-1, 1, 1}, {-1, 2, 1}, {-1, 8, 7},    {-1, 129, 128}, {-1, 500, 128},
                           {0, 8, 1},  {5, 2, 5},  {200, 8, 128}, {-7, 8, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(ComputeJobWorkerCount(c.requested, c.processors), c.expected)
@@ -549,7 +551,7 @@ TEST_F(JobQueueTest, ShutdownWhenIdleFinishesQueuedWork)
                                             JobQueue::kKindWorkers);
         queue.Shutdown(JobQueue::kShutdownWhenIdle);
         EXPECT_EQ(ran.load(), 100);
-        queue.Shutdown(JobQueue::kShutdownImmediate);  // only the first call acts
+        queue.Shutdown(JobQueue::kShutdownImmediate); // only the first call acts
     }
     for (const JobFence& fence : fences)
         EXPECT_TRUE(IsFenceDone(fence));
@@ -565,7 +567,7 @@ TEST_F(JobQueueTest, WorkLeftAtAnImmediateShutdownStillCompletes)
                                         JobQueue::kKindWorkers);
         second = queue.ScheduleSingleJob(CountUp, &ran, first.group, first.version, JobQueue::kKindImmediate);
         EXPECT_EQ(ran.load(), 0);
-    }  // the destructor shuts down in mode 1
+    } // the destructor shuts down in mode 1
     EXPECT_EQ(ran.load(), 2);
     EXPECT_TRUE(IsFenceDone(first));
     EXPECT_TRUE(IsFenceDone(second));

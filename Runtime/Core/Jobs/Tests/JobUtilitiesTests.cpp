@@ -9,20 +9,20 @@ TEST(JobUtilities, ComputeJobCountFollowsTheWorkers)
 {
     struct Case
     {
-        int32_t workers;  // 0: no engine queue
+        int32_t workers; // 0: no engine queue
         int32_t elements;
         int32_t minimum;
         int32_t expected;
     };
     const Case cases[] = {
-        {3, 1000, 10, 8},   // two per worker plus two
-        {7, 1000, 1, 16},   // never more than 16
-        {0, 1000, 10, 1},   // no queue: everything in one job
-        {0, 0, 10, 0},      // no elements, no jobs
+        {3, 1000, 10, 8}, // two per worker plus two
+        {7, 1000, 1, 16}, // never more than 16
+        {0, 1000, 10, 1}, // no queue: everything in one job
+        {0, 0, 10, 0},    // no elements, no jobs
         {3, 0, 10, 0},
-        {3, 25, 10, 3},     // ceil(25 / 10)
+        {3, 25, 10, 3}, // ceil(25 / 10)
         {3, 5, 10, 1},
-        {3, 100, 0, 8},     // a minimum below 1 counts as 1
+        {3, 100, 0, 8}, // a minimum below 1 counts as 1
         {3, 2147483647, 1000, 8},
     };
     Thread::SetMainThreadID();
@@ -47,7 +47,7 @@ TEST(JobUtilities, SplitIntoBlockRangesGivesEqualRangesAndTheRestLast)
     const Case cases[] = {
         {10, 3, {{0, 4}, {4, 4}, {8, 2}}},
         {10, 4, {{0, 3}, {3, 3}, {6, 3}, {9, 1}}},
-        {9, 4, {{0, 3}, {3, 3}, {6, 3}}},  // fewer ranges than jobs
+        {9, 4, {{0, 3}, {3, 3}, {6, 3}}}, // fewer ranges than jobs
         {2, 5, {{0, 1}, {1, 1}}},
         {7, 1, {{0, 7}}},
         {0, 3, {}},

@@ -40,8 +40,10 @@ const ConsoleCase kConsoleCases[] = {
     {nullptr, false, 0x4, 0, "plain", kLogTypeLog, kLogTypeLog, "plain\n", ""},
     {nullptr, true, 0, 0, "plain", kLogTypeLog, kLogTypeError, "plain\n", ""},
     {nullptr, false, 0x11, 0, "boom", kLogTypeError, kLogTypeError, "boom\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
-    {nullptr, false, 0x11, 5, "boom", kLogTypeError, kLogTypeError, "boom\n \n(Error: 5 Filename: Engine.cpp Line: 12)\n\n", ""},
-    {nullptr, false, 0x2, 0, "check", kLogTypeAssert, kLogTypeAssert, "check\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
+    {nullptr, false, 0x11, 5, "boom", kLogTypeError, kLogTypeError,
+     "boom\n \n(Error: 5 Filename: Engine.cpp Line: 12)\n\n", ""},
+    {nullptr, false, 0x2, 0, "check", kLogTypeAssert, kLogTypeAssert, "check\n \n(Filename: Engine.cpp Line: 12)\n\n",
+     ""},
     {nullptr, true, 0x11, 0, "boom", kLogTypeError, kLogTypeError,
      "boom\nconsole trace \n(Filename: Script.cs Line: 42)\n\n", "listener trace"},
     // None: the message alone unless the mode forces the detailed form.
@@ -49,26 +51,31 @@ const ConsoleCase kConsoleCases[] = {
     {"None", true, 0x20001, 3, "two\nlines", kLogTypeException, kLogTypeError, "two\nlines\n", ""},
     {"None", false, 0x300, 0, "two\nlines", kLogTypeError, kLogTypeWarning,
      "two\nlines\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
-    {"None", true, 0x300, -3, "boom", kLogTypeError, kLogTypeWarning, "boom\n \n(Error: -3 Filename: Engine.cpp Line: 12)\n\n", ""},
+    {"None", true, 0x300, -3, "boom", kLogTypeError, kLogTypeWarning,
+     "boom\n \n(Error: -3 Filename: Engine.cpp Line: 12)\n\n", ""},
     // ScriptOnly: the provider's traces, file and line when there is one.
-    {"ScriptOnly", false, 0, 0, "plain", kLogTypeLog, kLogTypeError, "plain\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
+    {"ScriptOnly", false, 0, 0, "plain", kLogTypeLog, kLogTypeError, "plain\n \n(Filename: Engine.cpp Line: 12)\n\n",
+     ""},
     {"ScriptOnly", true, 0, 0, "plain", kLogTypeLog, kLogTypeError,
      "plain\nconsole trace \n(Filename: Script.cs Line: 42)\n\n", "listener trace"},
     {"ScriptOnly", true, 0x20001, 7, "two\nlines", kLogTypeException, kLogTypeError,
      "two\nlines\nconsole trace \n(Error: 7 Filename: Script.cs Line: 42)\n\n", "listener trace"},
-    {"ScriptOnly", true, 0x40011, 0, "boom", kLogTypeError, kLogTypeError, "boom\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
+    {"ScriptOnly", true, 0x40011, 0, "boom", kLogTypeError, kLogTypeError,
+     "boom\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
     {"ScriptOnly", false, 0x300, 0, "two\nlines", kLogTypeError, kLogTypeWarning,
      "two\nlines\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
     // Full: the fixed text, provider or not.
     {"Full", false, 0, 0, "plain", kLogTypeLog, kLogTypeError,
      "plain\nStacktrace is not supported on this platform. \n(Filename: Engine.cpp Line: 12)\n\n", kNoTrace},
     {"Full", true, 0x11, 5, "two\nlines", kLogTypeError, kLogTypeError,
-     "two\nlines\nStacktrace is not supported on this platform. \n(Error: 5 Filename: Engine.cpp Line: 12)\n\n", kNoTrace},
+     "two\nlines\nStacktrace is not supported on this platform. \n(Error: 5 Filename: Engine.cpp Line: 12)\n\n",
+     kNoTrace},
     {"Full", true, 0x20001, 0, "boom", kLogTypeException, kLogTypeError,
      "boom\nStacktrace is not supported on this platform. \n(Filename: Engine.cpp Line: 12)\n\n", kNoTrace},
     {"Full", false, 0x300, 0, "boom", kLogTypeError, kLogTypeWarning,
      "boom\nStacktrace is not supported on this platform. \n(Filename: Engine.cpp Line: 12)\n\n", kNoTrace},
-    {"Full", false, 0x40300, 0, "boom", kLogTypeError, kLogTypeWarning, "boom\n \n(Filename: Engine.cpp Line: 12)\n\n", ""},
+    {"Full", false, 0x40300, 0, "boom", kLogTypeError, kLogTypeWarning, "boom\n \n(Filename: Engine.cpp Line: 12)\n\n",
+     ""},
 };
 }
 
@@ -76,9 +83,10 @@ TEST(LogAssert, ConsoleFormsAndCallbacks)
 {
     for (const ConsoleCase& c : kConsoleCases)
     {
-        SCOPED_TRACE(testing::Message() << "stackTraceLogType " << (c.stackTraceLogType ? c.stackTraceLogType : "default")
-                                        << (c.provider ? ", provider" : "") << ", mode 0x" << std::hex << c.mode
-                                        << std::dec << ", error " << c.errorNumber << ", message \"" << c.message << "\"");
+        SCOPED_TRACE(
+            testing::Message() << "stackTraceLogType " << (c.stackTraceLogType ? c.stackTraceLogType : "default")
+                               << (c.provider ? ", provider" : "") << ", mode 0x" << std::hex << c.mode << std::dec
+                               << ", error " << c.errorNumber << ", message \"" << c.message << "\"");
         LogCapture capture;
         if (c.stackTraceLogType)
         {
@@ -120,10 +128,22 @@ TEST(LogAssert, LogTypeFromMode)
         uint32_t mode;
         LogType type;
     } cases[] = {
-        {0, kLogTypeLog},          {0x4, kLogTypeLog},         {0x40000, kLogTypeLog},   {0x1, kLogTypeError},
-        {0x11, kLogTypeError},     {0x8011, kLogTypeError},    {0x100000, kLogTypeError}, {0x300, kLogTypeError},
-        {0x2, kLogTypeAssert},     {0x200000, kLogTypeAssert}, {0x80, kLogTypeWarning},  {0x200, kLogTypeWarning},
-        {0x1000, kLogTypeWarning}, {0x20000, kLogTypeException}, {0x20001, kLogTypeException}, {0x220002, kLogTypeException},
+        {0, kLogTypeLog},
+        {0x4, kLogTypeLog},
+        {0x40000, kLogTypeLog},
+        {0x1, kLogTypeError},
+        {0x11, kLogTypeError},
+        {0x8011, kLogTypeError},
+        {0x100000, kLogTypeError},
+        {0x300, kLogTypeError},
+        {0x2, kLogTypeAssert},
+        {0x200000, kLogTypeAssert},
+        {0x80, kLogTypeWarning},
+        {0x200, kLogTypeWarning},
+        {0x1000, kLogTypeWarning},
+        {0x20000, kLogTypeException},
+        {0x20001, kLogTypeException},
+        {0x220002, kLogTypeException},
         {0x200080, kLogTypeAssert},
     };
     for (const auto& c : cases)
@@ -192,12 +212,13 @@ TEST(LogAssert, StackTraceLogTypeFromCommandLine)
         bool applied;
         StackTraceLogType setting;
     } cases[] = {
-        {"None", true, kStackTraceLogNone},   {"ScriptOnly", true, kStackTraceLogScriptOnly},
-        {"Full", true, kStackTraceLogFull},   {nullptr, false, kStackTraceLogNone},
-        {"full", false, kStackTraceLogNone},  {"", false, kStackTraceLogNone},
+        {"None", true, kStackTraceLogNone},  {"ScriptOnly", true, kStackTraceLogScriptOnly},
+        {"Full", true, kStackTraceLogFull},  {nullptr, false, kStackTraceLogNone},
+        {"full", false, kStackTraceLogNone}, {"", false, kStackTraceLogNone},
     };
-    const StackTraceLogType defaults[kLogTypeCount] = {kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
-                                                       kStackTraceLogNone, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
+    const StackTraceLogType defaults[kLogTypeCount] = {kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
+                                                       kStackTraceLogScriptOnly, kStackTraceLogNone,
+                                                       kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value ? c.value : "(absent)");

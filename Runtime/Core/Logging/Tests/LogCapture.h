@@ -31,7 +31,7 @@ public:
 
     std::vector<Print> prints;
     std::vector<Callback> callbacks;
-    bool passToConsole = false; // what the redirect answers
+    bool passToConsole = false;  // what the redirect answers
     void (*onPrint)() = nullptr; // runs inside the redirect
 
     LogCapture()

@@ -23,10 +23,14 @@ TEST(LogEntry, DispatchOfPreparedEntries)
         int32_t errorNumber;
         const char* console;
     } cases[] = {
-        {kStackTraceLogScriptOnly, false, "", "NullReferenceException", 0, "NullReferenceException (Filename: Game.cs Line: 9)\n"},
-        {kStackTraceLogScriptOnly, false, "", "Exception\nsecond line", 0, "Exception\nsecond line \n(Filename: Game.cs Line: 9)\n\n"},
-        {kStackTraceLogScriptOnly, false, "", "NullReferenceException", 2, "NullReferenceException (Error: 2 Filename: Game.cs Line: 9)\n"},
-        {kStackTraceLogScriptOnly, true, "", "NullReferenceException", 0, "NullReferenceException\n \n(Filename: Game.cs Line: 9)\n\n"},
+        {kStackTraceLogScriptOnly, false, "", "NullReferenceException", 0,
+         "NullReferenceException (Filename: Game.cs Line: 9)\n"},
+        {kStackTraceLogScriptOnly, false, "", "Exception\nsecond line", 0,
+         "Exception\nsecond line \n(Filename: Game.cs Line: 9)\n\n"},
+        {kStackTraceLogScriptOnly, false, "", "NullReferenceException", 2,
+         "NullReferenceException (Error: 2 Filename: Game.cs Line: 9)\n"},
+        {kStackTraceLogScriptOnly, true, "", "NullReferenceException", 0,
+         "NullReferenceException\n \n(Filename: Game.cs Line: 9)\n\n"},
         {kStackTraceLogFull, true, "at Game.Update ()\n", "NullReferenceException", 0,
          "NullReferenceException\nat Game.Update ()\n \n(Filename: Game.cs Line: 9)\n\n"},
         {kStackTraceLogNone, true, "at Game.Update ()\n", "NullReferenceException", 4, "NullReferenceException\n"},

@@ -56,19 +56,19 @@ TEST_F(AnimationCurveSmoothstep, InfinityModes)
 {
     struct Case
     {
-        int wrapMode;  // script wrap mode
+        int wrapMode; // script wrap mode
         float time;
         float expected;
     };
     const Case cases[] = {
-        {3, 5.0f, 1.0f},         // clamp
-        {2, 1.25f, 0.15625f},    // repeat
-        {4, 1.25f, 0.84375f},    // ping-pong: reflected to 0.75
-        {0, 1.25f, 0.15625f},    // default: repeat, uncached
-        {2, 1.0f, 0.0f},         // repeat at the last key wraps to the first
-        {3, 1.0f, 1.0f},         // clamp at the last key
-        {4, 1.0f, 1.0f},         // ping-pong at the last key
-        {4, 2.25f, 0.15625f},    // ping-pong second repetition goes forward again
+        {3, 5.0f, 1.0f},      // clamp
+        {2, 1.25f, 0.15625f}, // repeat
+        {4, 1.25f, 0.84375f}, // ping-pong: reflected to 0.75
+        {0, 1.25f, 0.15625f}, // default: repeat, uncached
+        {2, 1.0f, 0.0f},      // repeat at the last key wraps to the first
+        {3, 1.0f, 1.0f},      // clamp at the last key
+        {4, 1.0f, 1.0f},      // ping-pong at the last key
+        {4, 2.25f, 0.15625f}, // ping-pong second repetition goes forward again
         {2, 7.75f, 0.84375f},
     };
     for (const Case& c : cases)
@@ -119,7 +119,7 @@ TEST(AnimationCurve, StepSegments)
     EXPECT_EQ(2.0f, curve.Evaluate(0.99f));
     EXPECT_EQ(5.0f, curve.Evaluate(1.0f));
     EXPECT_EQ(5.0f, curve.Evaluate(1.5f));
-    curve.SetPostInfinity(4);  // uncached path
+    curve.SetPostInfinity(4); // uncached path
     EXPECT_EQ(5.0f, curve.Evaluate(2.5f));
 }
 
@@ -153,11 +153,11 @@ TEST(AnimationCurve, AutoTangentsAndSmoothing)
     EXPECT_EQ(1.0f, curve.GetKey(0).outSlope);
     EXPECT_EQ(-1.0f, curve.GetKey(2).inSlope);
 
-    curve.SmoothTangents(1, 1.0f);  // all weight on the left side
+    curve.SmoothTangents(1, 1.0f); // all weight on the left side
     EXPECT_EQ(1.0f, curve.GetKey(1).outSlope);
     curve.SmoothTangents(1, -1.0f);
     EXPECT_EQ(-1.0f, curve.GetKey(1).inSlope);
-    curve.SmoothTangents(7, 0.0f);  // out of range: nothing
+    curve.SmoothTangents(7, 0.0f); // out of range: nothing
 
     curve.SetLinearTangents();
     EXPECT_EQ(1.0f, curve.GetKey(0).outSlope);
@@ -207,7 +207,7 @@ TEST(AnimationCurve, BadInputs)
     EXPECT_EQ(0.0f, curve.Evaluate(-kInf));
     EXPECT_TRUE(std::isnan(curve.Evaluate(kNaN)));
     EXPECT_TRUE(std::isnan(curve.EvaluateClamp(kNaN)));
-    EXPECT_FLOAT_EQ(0.5f, curve.Evaluate(0.5f));  // NaN left no broken cache behind
+    EXPECT_FLOAT_EQ(0.5f, curve.Evaluate(0.5f)); // NaN left no broken cache behind
 
     // Repeat and ping-pong have no phase at infinity: NaN, no hang.
     for (int mode : {0, 2, 4})

@@ -47,7 +47,7 @@ TEST_F(GradientRedToBlue, BlendMode)
     const float times[4] = {0.0f, 0.25f, 0.5f, 1.0f};
     ColorRGBA32 out[4];
     gradient.Evaluate4(times, out);
-    EXPECT_EQ(ColorRGBA32(192, 0, 63, 255), out[1]);  // w = 63
+    EXPECT_EQ(ColorRGBA32(192, 0, 63, 255), out[1]); // w = 63
     EXPECT_EQ(gradient.Evaluate(0.5f), out[2]);
 }
 
@@ -55,9 +55,9 @@ TEST_F(GradientRedToBlue, FixedModeTakesTheNextKey)
 {
     gradient.SetMode(Gradient::kModeFixed);
     EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), gradient.Evaluate(0.5f));
-    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), gradient.Evaluate(0.0f));  // s = 0.5 lies after key time 0
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), gradient.Evaluate(0.0f)); // s = 0.5 lies after key time 0
     EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), gradient.Evaluate(-1.0f));
-    gradient.SetMode(7);  // any non-zero mode is fixed
+    gradient.SetMode(7); // any non-zero mode is fixed
     EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), gradient.Evaluate(0.5f));
 }
 
@@ -66,7 +66,7 @@ TEST(Gradient, AlphaKeysReplaceAlpha)
     Gradient g;
     GradientAlphaKey alpha[3] = {{1.0f, 0.0f}, {0.0f, 0.5f}, {1.0f, 1.0f}};
     g.SetAlphaKeys(alpha, 3);
-    EXPECT_EQ(ColorRGBA32(255, 255, 255, 1), g.Evaluate(0.5f));  // w = 255 at the key itself
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 1), g.Evaluate(0.5f)); // w = 255 at the key itself
     EXPECT_EQ(ColorRGBA32(255, 255, 255, 128), g.Evaluate(0.25f));
     EXPECT_EQ(ColorRGBA32(255, 255, 255, 254), g.Evaluate(1.0f));
     EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), g.Evaluate(0.0f));
@@ -82,8 +82,8 @@ TEST(Gradient, KeysAreClampedSortedAndCompleted)
     g.SetColorKeys(keys, 4);
     ASSERT_EQ(4, g.GetNumColorKeys());
     const uint16_t times[4] = {16384, 16384, 49151, 65535};
-    const ColorRGBA32 colors[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255),
-                                   ColorRGBA32(0, 255, 0, 0), ColorRGBA32(255, 0, 128, 0)};
+    const ColorRGBA32 colors[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255), ColorRGBA32(0, 255, 0, 0),
+                                   ColorRGBA32(255, 0, 128, 0)};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(times[i], g.GetColorTime(i)) << i;
@@ -139,7 +139,8 @@ TEST_F(GradientRedToBlue, SampledTableBlend)
 TEST(Gradient, SampledTableMergesAndSortsTimes)
 {
     Gradient g;
-    GradientColorKey colors[3] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.6f}, {ColorRGBAf(0, 0, 1), 1.0f}};
+    GradientColorKey colors[3] = {
+        {ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.6f}, {ColorRGBAf(0, 0, 1), 1.0f}};
     GradientAlphaKey alpha[3] = {{1.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 1.0f}};
     g.SetColorKeys(colors, 3);
     g.SetAlphaKeys(alpha, 3);

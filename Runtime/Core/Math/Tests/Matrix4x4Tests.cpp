@@ -313,5 +313,5 @@ TEST(Matrix4x4, TransformPointsStridedAndInPlace)
     TransformPoints3x4(m, &in[0].p, sizeof(Record), &in[0].p, sizeof(Record), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(points[i], in[i].p);
-    TransformPoints3x4(m, &in[0].p, sizeof(Record), &in[0].p, sizeof(Record), -1);  // nothing
+    TransformPoints3x4(m, &in[0].p, sizeof(Record), &in[0].p, sizeof(Record), -1); // nothing
 }

@@ -21,7 +21,7 @@ TEST(ParseHtmlColor, Table)
         {"#1", false, white},
         {"#12", false, white},
         {"#1234567", false, white},
-        {"#123456789", false, white},  // too long
+        {"#123456789", false, white}, // too long
         {"#", false, white},
         {"#zzz", false, white},
         {"#12g", false, white},

@@ -11,9 +11,18 @@
 
 namespace
 {
-Quaternionf qX(float a) { return AxisAngleToQuaternion(Vector3f(1, 0, 0), a); }
-Quaternionf qY(float a) { return AxisAngleToQuaternion(Vector3f(0, 1, 0), a); }
-Quaternionf qZ(float a) { return AxisAngleToQuaternion(Vector3f(0, 0, 1), a); }
+Quaternionf qX(float a)
+{
+    return AxisAngleToQuaternion(Vector3f(1, 0, 0), a);
+}
+Quaternionf qY(float a)
+{
+    return AxisAngleToQuaternion(Vector3f(0, 1, 0), a);
+}
+Quaternionf qZ(float a)
+{
+    return AxisAngleToQuaternion(Vector3f(0, 0, 1), a);
+}
 
 // Equal as rotations: q or -q.
 bool SameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance)
@@ -42,7 +51,8 @@ TEST(Quaternion, EulerToQuaternionFollowsTheOrderTable)
 {
     const Vector3f a(0.3f, -0.7f, 1.1f);
     const Quaternionf x = qX(a.x), y = qY(a.y), z = qZ(a.z);
-    const Quaternionf expected[kRotationOrderCount] = {z * y * x, y * z * x, x * z * y, z * x * y, y * x * z, x * y * z};
+    const Quaternionf expected[kRotationOrderCount] = {z * y * x, y * z * x, x * z * y,
+                                                       z * x * y, y * x * z, x * y * z};
     for (int order = 0; order < kRotationOrderCount; ++order)
         EXPECT_LT(MaxDifference(expected[order], EulerToQuaternion(a, RotationOrder(order))), 1e-6f) << order;
 
@@ -65,8 +75,8 @@ TEST(Quaternion, EulerRoundTripsForAllOrders)
             Quaternionf q = EulerToQuaternion(a, RotationOrder(order));
             Vector3f euler = QuaternionToEuler(q, RotationOrder(order));
             Quaternionf back = EulerToQuaternion(euler, RotationOrder(order));
-            ASSERT_TRUE(SameRotation(q, back, 1e-5f)) << "order " << order << " angles " << a.x << " " << a.y << " "
-                                                      << a.z;
+            ASSERT_TRUE(SameRotation(q, back, 1e-5f))
+                << "order " << order << " angles " << a.x << " " << a.y << " " << a.z;
             for (int k = 0; k < 3; ++k)
             {
                 EXPECT_LE(std::fabs(euler[k]), kPI + 1e-6f);

@@ -40,7 +40,7 @@ TEST(Rand, XorShiftStep)
     // Seed 0: x 0, y 1, z 1812433254, w 1900727103.
     Rand r(0);
     uint32_t w = 1900727103u;
-    uint32_t t = 0u;  // x ^ (x << 11) with x = 0
+    uint32_t t = 0u; // x ^ (x << 11) with x = 0
     uint32_t expected = w ^ (w >> 19) ^ t ^ (t >> 8);
     EXPECT_EQ(expected, r.Get());
     EXPECT_EQ(1u, r.x);

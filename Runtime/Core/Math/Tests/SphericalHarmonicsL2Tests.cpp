@@ -27,7 +27,7 @@ TEST(SphericalHarmonicsL2, ColourChannelsAndSigns)
     SphericalHarmonicsL2 sh;
     sh.SetZero();
     sh.AddDirectionalLight(Vector3f(1, 0, 0), ColorRGBAf(1, 0.5f, 0));
-    EXPECT_GT(sh.GetCoefficient(0, 3), 0.0f);  // -x · -factor
+    EXPECT_GT(sh.GetCoefficient(0, 3), 0.0f); // -x · -factor
     EXPECT_EQ(0.0f, sh.GetCoefficient(2, 3));
     EXPECT_FLOAT_EQ(sh.GetCoefficient(0, 8) * 0.5f, sh.GetCoefficient(1, 8));
 }

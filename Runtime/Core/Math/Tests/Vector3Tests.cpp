@@ -13,11 +13,11 @@ TEST(Vector3, OrthoNormalize)
         Vector3f a, b;
     };
     const Case cases[] = {
-        {Vector3f(0, 0, 0), Vector3f(0, 1, 0)},        // zero first vector becomes (1, 0, 0)
-        {Vector3f(0, 0, 3), Vector3f(0, 0, -7)},       // parallel second vector
-        {Vector3f(1, 2, 3), Vector3f(0, 0, 0)},        // zero second vector
-        {Vector3f(1, 2, 3), Vector3f(-2, 0.5f, 4)},    // general
-        {Vector3f(2e-6f, 0, 0), Vector3f(0, 0, 0)},    // both degenerate
+        {Vector3f(0, 0, 0), Vector3f(0, 1, 0)},     // zero first vector becomes (1, 0, 0)
+        {Vector3f(0, 0, 3), Vector3f(0, 0, -7)},    // parallel second vector
+        {Vector3f(1, 2, 3), Vector3f(0, 0, 0)},     // zero second vector
+        {Vector3f(1, 2, 3), Vector3f(-2, 0.5f, 4)}, // general
+        {Vector3f(2e-6f, 0, 0), Vector3f(0, 0, 0)}, // both degenerate
     };
     for (const Case& c : cases)
     {
@@ -58,7 +58,7 @@ TEST(Vector3, NormalizeRobust)
     };
     const Case cases[] = {
         {Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.0f},
-        {Vector3f(1e-6f, -1e-6f, 0), Vector3f(0, 1, 0), 0.0f},  // components at or below 1e-5 count as 0
+        {Vector3f(1e-6f, -1e-6f, 0), Vector3f(0, 1, 0), 0.0f}, // components at or below 1e-5 count as 0
         {Vector3f(0, -4, 0), Vector3f(0, -1, 0), 0.25f},
         {Vector3f(3, -4, 0), Vector3f(0.6f, -0.8f, 0), 0.2f},
         {Vector3f(-2, 1, 2), Vector3f(-2.0f / 3, 1.0f / 3, 2.0f / 3), 1.0f / 3},

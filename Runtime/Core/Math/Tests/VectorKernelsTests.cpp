@@ -246,9 +246,9 @@ TEST_P(VectorKernels, VertexStreamVariantsAreBitExact)
         for (int extra = 0; extra <= 20; extra += 4)
             for (size_t vertexCount : {size_t(1), size_t(2), size_t(13)})
             {
-                SCOPED_TRACE(testing::Message() << "attributes " << attributes << " extra " << extra << " vertices "
-                                                << vertexCount);
-                const size_t stride = 48;  // room for position, normal and unrelated bytes
+                SCOPED_TRACE(testing::Message()
+                             << "attributes " << attributes << " extra " << extra << " vertices " << vertexCount);
+                const size_t stride = 48; // room for position, normal and unrelated bytes
                 std::vector<unsigned char> source(vertexCount * stride), extraSource(vertexCount * stride),
                     tangentSource(vertexCount * stride);
                 data.FillBytes(source);
@@ -454,8 +454,8 @@ TEST_P(VectorKernels, SkinningVariantsAreBitExact)
             for (size_t vertexCount : {size_t(1), size_t(11)})
             {
                 const int bones = boneCounts[b];
-                SCOPED_TRACE(testing::Message() << "bones " << bones << " attributes " << attributes << " vertices "
-                                                << vertexCount);
+                SCOPED_TRACE(testing::Message()
+                             << "bones " << bones << " attributes " << attributes << " vertices " << vertexCount);
                 const size_t record = attributes == 0 ? 12 : attributes == 1 ? 24 : 40;
                 const size_t influenceSize = bones == 1 ? 4 : bones * 8;
                 std::vector<unsigned char> source(vertexCount * record), influences(vertexCount * influenceSize);
@@ -470,7 +470,7 @@ TEST_P(VectorKernels, SkinningVariantsAreBitExact)
                             std::memcpy(inf, &index, 4);
                         else
                         {
-                            float w = data.Next();  // used as given, not normalised
+                            float w = data.Next(); // used as given, not normalised
                             std::memcpy(inf + n * 4, &w, 4);
                             std::memcpy(inf + bones * 4 + n * 4, &index, 4);
                         }
@@ -483,8 +483,7 @@ TEST_P(VectorKernels, SkinningVariantsAreBitExact)
                 Destination actual(vertexCount * record);
                 SkinVerticesFunc kernel = GetSkinVerticesKernel(bones, attributes >= 1, attributes == 2);
                 ASSERT_EQ(kernel, SkinVerticesKernels[b][attributes]);
-                kernel(matrices.data(), source.data(), source.data() + source.size(), influences.data(),
-                       actual.data());
+                kernel(matrices.data(), source.data(), source.data() + source.size(), influences.data(), actual.data());
                 EXPECT_EQ(0, std::memcmp(actual.data(), expected.data(), expected.used));
                 EXPECT_TRUE(actual.CanariesIntact());
             }

@@ -47,7 +47,8 @@ TEST(DynamicHeapAllocator, RequestsOfHalfAPoolOrMoreBecomeLargeBlocks)
         size_t size;
         bool large;
     };
-    const Case cases[] = {{kPool / 4 - 1, false}, {kPool / 2 - 1, false}, {kPool / 2, true}, {kPool, true}, {3 * kPool, true}};
+    const Case cases[] = {
+        {kPool / 4 - 1, false}, {kPool / 2 - 1, false}, {kPool / 2, true}, {kPool, true}, {3 * kPool, true}};
     for (const Case& c : cases)
     {
         const int poolsBefore = heap.GetPoolCount();

@@ -67,7 +67,8 @@ TEST(LowLevelAllocator, APointerRightAfterUnreadableMemoryIsNoSystemBlock)
 TEST(LowLevelAllocator, ChunkHeadersThatBreakTheHeapsRulesAreRefused)
 {
     const size_t page = static_cast<size_t>(getpagesize());
-    char* mapping = static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* mapping =
+        static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(mapping, MAP_FAILED);
     alignas(16) static unsigned char staticBuffer[1024];
     for (char* base : {mapping + page + 512, reinterpret_cast<char*>(staticBuffer) + 256})

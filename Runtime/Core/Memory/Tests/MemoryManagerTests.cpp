@@ -37,14 +37,22 @@ struct RouteCase
 
 // Every label family of the routing table, and who serves it once the manager is ready.
 const RouteCase kRoutes[] = {
-    {kMemTempAlloc, "ALLOC_TEMP_THREAD"},    {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
-    {kMemTempOverflow, "ALLOC_DEFAULT"},     {kMemDefault, "ALLOC_DEFAULT"},
-    {kMemNewDelete, "IOS new_delete"},       {kMemDynamicGeometry, "ALLOC_GFX"},
-    {kMemVertexData, "ALLOC_GFX"},           {kMemImmediateGeometry, "ALLOC_GFX"},
-    {kMemGeometry, "ALLOC_GFX"},             {kMemBatchedGeometry, "ALLOC_GFX"},
-    {kMemTexture, "ALLOC_GFX"},              {kMemBaseObject, "ALLOC_GAMEOBJECT"},
-    {kMemProfiler, "ALLOC_PROFILER"},        {kMemMemoryProfiler, "ALLOC_PROFILER"},
-    {kMemMemoryProfilerString, "ALLOC_PROFILER"}, {kMemString, "ALLOC_DEFAULT"},
+    {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+    {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
+    {kMemTempOverflow, "ALLOC_DEFAULT"},
+    {kMemDefault, "ALLOC_DEFAULT"},
+    {kMemNewDelete, "IOS new_delete"},
+    {kMemDynamicGeometry, "ALLOC_GFX"},
+    {kMemVertexData, "ALLOC_GFX"},
+    {kMemImmediateGeometry, "ALLOC_GFX"},
+    {kMemGeometry, "ALLOC_GFX"},
+    {kMemBatchedGeometry, "ALLOC_GFX"},
+    {kMemTexture, "ALLOC_GFX"},
+    {kMemBaseObject, "ALLOC_GAMEOBJECT"},
+    {kMemProfiler, "ALLOC_PROFILER"},
+    {kMemMemoryProfiler, "ALLOC_PROFILER"},
+    {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+    {kMemString, "ALLOC_DEFAULT"},
 };
 
 std::string OwnerName(MemoryManager& manager, const void* p)
@@ -109,8 +117,8 @@ TEST(MemoryManager, RoutesEveryLabelByTheTableOnceReady)
 {
     std::unique_ptr<MemoryManager> manager = MakeManager();
     ASSERT_TRUE(manager->IsReady());
-    const char* registered[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT",
-                                "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    const char* registered[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",   "ALLOC_GAMEOBJECT",
+                                "ALLOC_GFX",     "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
     ASSERT_EQ(manager->GetRegisteredAllocatorCount(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(manager->GetRegisteredAllocator(i)->GetName(), registered[i]);
@@ -134,13 +142,15 @@ TEST(MemoryManager, DebugAllocatorServesEveryLabelAndTheOverviewListsOnlyItAndTh
     ASSERT_EQ(manager->GetRegisteredAllocatorCount(), 2);
     EXPECT_STREQ(manager->GetRegisteredAllocator(0)->GetName(), "ALLOC_DEBUG");
     EXPECT_STREQ(manager->GetRegisteredAllocator(1)->GetName(), "ALLOC_TEMP_THREAD");
-    EXPECT_EQ(static_cast<DebugAllocator*>(manager->GetRegisteredAllocator(0))->GetGuardMode(), DebugAllocator::kGuardNone);
+    EXPECT_EQ(static_cast<DebugAllocator*>(manager->GetRegisteredAllocator(0))->GetGuardMode(),
+              DebugAllocator::kGuardNone);
 
     for (const RouteCase& route : kRoutes)
     {
         void* p = manager->Allocate(100, 16, route.label);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(OwnerName(*manager, p), "ALLOC_DEBUG") << route.label; // kMemTempAlloc falls through to kMemTempOverflow
+        EXPECT_EQ(OwnerName(*manager, p), "ALLOC_DEBUG")
+            << route.label; // kMemTempAlloc falls through to kMemTempOverflow
         manager->Deallocate(p, route.label);
     }
     EXPECT_EQ(manager->GetRegisteredAllocator(0)->GetNumberOfAllocations(), 0);
@@ -265,7 +275,8 @@ TEST(MemoryManager, ZeroSizesAndSmallAlignmentsGiveDistinctSixteenByteAlignedBlo
         {
             void* p = manager->Allocate(24, alignment, label);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (alignment < 16 ? 16 : alignment), 0u) << label << " " << alignment;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (alignment < 16 ? 16 : alignment), 0u)
+                << label << " " << alignment;
             manager->Deallocate(p, label);
         }
         manager->Deallocate(b, label);
@@ -359,7 +370,8 @@ TEST(MemoryManager, JobTemporaryMemoryOlderThanFourFramesIsReported)
 
     testing::internal::CaptureStdout();
     manager->FrameMaintenance(true);
-    EXPECT_TRUE(Contains(testing::internal::GetCapturedStdout(), "There are remaining Allocations on the JobTempAlloc"));
+    EXPECT_TRUE(
+        Contains(testing::internal::GetCapturedStdout(), "There are remaining Allocations on the JobTempAlloc"));
     manager->Deallocate(p, kMemTempJobAlloc);
 
     // Memory freed in time is never reported.
@@ -382,12 +394,11 @@ TEST(MemoryManager, OutOfMemoryReportHasTheExactTextAndTheMemoryOverview)
     testing::internal::CaptureStdout();
     EXPECT_EQ(manager->Allocate(1000, 16, kMemDefault, kAllocateOptionNone, "Spawner.cpp", 42), nullptr);
     const std::string report = testing::internal::GetCapturedStdout();
-    const std::string expectedHead =
-        "Could not allocate memory: System out of memory!\n"
-        "Trying to allocate: 1000B with 16 alignment. MemoryLabel: Default\n"
-        "Allocation happend at: Line:42 in Spawner.cpp\n"
-        "Memory overview\n\n"
-        "[ ALLOC_DEFAULT ] used: ";
+    const std::string expectedHead = "Could not allocate memory: System out of memory!\n"
+                                     "Trying to allocate: 1000B with 16 alignment. MemoryLabel: Default\n"
+                                     "Allocation happend at: Line:42 in Spawner.cpp\n"
+                                     "Memory overview\n\n"
+                                     "[ ALLOC_DEFAULT ] used: ";
     EXPECT_EQ(report.substr(0, expectedHead.size()), expectedHead) << report;
     size_t position = 0;
     for (const char* name : {"[ ALLOC_DEFAULT ]", "[ ALLOC_TEMP_JOB ]", "[ IOS new_delete ]", "[ ALLOC_GAMEOBJECT ]",
@@ -410,7 +421,8 @@ TEST(MemoryManager, OutOfMemoryReportHasTheExactTextAndTheMemoryOverview)
     const MemLabelIdentifier custom = manager->AddCustomLabel(&failing);
     testing::internal::CaptureStdout();
     EXPECT_EQ(manager->Allocate(8, 32, custom, kAllocateOptionNone, "", 7), nullptr);
-    EXPECT_TRUE(Contains(testing::internal::GetCapturedStdout(), "Trying to allocate: 8B with 32 alignment. MemoryLabel: Custom\n"));
+    EXPECT_TRUE(Contains(testing::internal::GetCapturedStdout(),
+                         "Trying to allocate: 8B with 32 alignment. MemoryLabel: Custom\n"));
     manager->RemoveCustomLabel(custom);
     EXPECT_GE(failing.attempts, 3);
 }
@@ -512,14 +524,15 @@ TEST(MemoryManager, MemoryNoAllocatorOwnsIsNeverReadInFront)
         void* p = unreadable.Get();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(manager->GetAllocatorContainingPtr(p), nullptr);
-        for (MemLabelIdentifier label :
-             {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture})
+        for (MemLabelIdentifier label : {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemDefault, kMemNewDelete,
+                                         kMemBaseObject, kMemTexture})
         {
             testing::internal::CaptureStdout();
             manager->Deallocate(p, label);
             EXPECT_EQ(manager->Reallocate(p, 64, 16, label), nullptr);
             const std::string log = testing::internal::GetCapturedStdout();
-            EXPECT_TRUE(Contains(log, "no allocator owns")) << "label " << label << (debugAllocator ? ", debug allocator" : "");
+            EXPECT_TRUE(Contains(log, "no allocator owns"))
+                << "label " << label << (debugAllocator ? ", debug allocator" : "");
         }
         manager->Deallocate(spilled, kMemTempJobAlloc);
     }
@@ -576,7 +589,8 @@ TEST(MemoryManager, ThreadsMixLabelsAndFreeWithOtherLabels)
 {
     std::unique_ptr<MemoryManager> manager = MakeManager();
     const std::vector<int> baseline = Counts(*manager);
-    const MemLabelIdentifier labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemDefault, kMemNewDelete, kMemBaseObject, kMemTexture};
+    const MemLabelIdentifier labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemDefault,
+                                         kMemNewDelete, kMemBaseObject,   kMemTexture};
     std::vector<int> corrupted(4, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -47,8 +47,8 @@ TEST(NewDelete, EveryFormAllocatesThroughLabel8)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wideArray) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(alignedRaw) % 256, 0u);
-    for (const void* p : {static_cast<const void*>(single), static_cast<const void*>(array), static_cast<const void*>(noThrow),
-                          static_cast<const void*>(raw)})
+    for (const void* p : {static_cast<const void*>(single), static_cast<const void*>(array),
+                          static_cast<const void*>(noThrow), static_cast<const void*>(raw)})
         EXPECT_EQ(OwnerName(p), Label8Owner());
 
     delete single;

@@ -20,7 +20,8 @@ TEST(PageAllocator, RefusesPagesBeyondTheLimitWithItsMessage)
     EXPECT_EQ(pages.Allocate(16), nullptr);
     EXPECT_EQ(pages.Allocate(16), nullptr);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(MemoryTest::Contains(log, "RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: 256.0 MB"))
+    EXPECT_TRUE(
+        MemoryTest::Contains(log, "RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: 256.0 MB"))
         << log;
     EXPECT_EQ(pages.GetPageCount(), PageAllocator::kMaxPages);
 }

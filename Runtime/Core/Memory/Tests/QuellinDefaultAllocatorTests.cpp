@@ -32,7 +32,8 @@ TEST(QuellinDefaultAllocator, HeaderRecordsSizeGapAndFillsTheGap)
         void* system = buffer + c.offset;
         void* p = HeapHeader::Write(system, 1234, c.alignment);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
-        EXPECT_EQ(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(system), static_cast<ptrdiff_t>(c.gap + 8));
+        EXPECT_EQ(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(system),
+                  static_cast<ptrdiff_t>(c.gap + 8));
         EXPECT_EQ(HeapHeader::Word(p) & 1, c.gap ? 1u : 0u) << c.offset << "/" << c.alignment;
         EXPECT_EQ(HeapHeader::Size(p), 1234u);
         EXPECT_EQ(HeapHeader::Gap(p), c.gap);

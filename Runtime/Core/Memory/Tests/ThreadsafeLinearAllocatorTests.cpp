@@ -156,7 +156,7 @@ TEST(ThreadsafeLinearAllocator, OldAllocationsAreReportedOncePerFrameIndexReuse)
         return count;
     };
 
-    void* inBlock = jobs.Allocate(64, 16);  // frame index 0
+    void* inBlock = jobs.Allocate(64, 16);   // frame index 0
     void* spilled = jobs.Allocate(8192, 16); // frame index 0, from kMemTempOverflow
     ASSERT_TRUE(ThreadsafeLinearAllocator::CameFromOverflow(spilled));
     EXPECT_EQ(warningsOver(3), 0);

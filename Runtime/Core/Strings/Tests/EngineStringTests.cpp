@@ -63,19 +63,16 @@ TEST(EngineString, CapacityGrowsByTheBlockRules)
 {
     struct Case
     {
-        size_t initLength;  // built with Init
-        size_t appendTo;    // then grown one character at a time to this length
+        size_t initLength; // built with Init
+        size_t appendTo;   // then grown one character at a time to this length
         size_t capacity;
     };
     const Case cases[] = {
-        {0, 22, 22},     // inline
-        {0, 23, 47},     // first growth: twice 22 = 44, block 48
-        {0, 48, 95},     // twice 47 = 94, block 96
-        {0, 96, 191},
-        {23, 23, 31},    // Init: length + terminator rounded up to 16
-        {32, 32, 47},
-        {100, 100, 111},
-        {31, 32, 63},    // growth from a 32-byte block: twice 31 = 62, block 64
+        {0, 22, 22},                                 // inline
+        {0, 23, 47},                                 // first growth: twice 22 = 44, block 48
+        {0, 48, 95},                                 // twice 47 = 94, block 96
+        {0, 96, 191}, {23, 23, 31},                  // Init: length + terminator rounded up to 16
+        {32, 32, 47}, {100, 100, 111}, {31, 32, 63}, // growth from a 32-byte block: twice 31 = 62, block 64
     };
     for (const Case& c : cases)
     {
@@ -125,16 +122,43 @@ TEST(EngineString, RandomEditsMatchTheStandardString)
         size_t len = pick(model.size() - from + 1);
         switch (rng() % 10)
         {
-        case 0: s.append(fresh.data(), fresh.size()); model.append(fresh); break;
-        case 1: s.append(s.data() + from, len); model.append(model.substr(from, len)); break;
-        case 2: s.insert(pos, fresh); model.insert(pos, fresh); break;
-        case 3: s.insert(pos, s.data() + from, len); model.insert(pos, model.substr(from, len)); break;
-        case 4: s.replace(pos, count, fresh); model.replace(pos, count, fresh); break;
-        case 5: s.replace(pos, count, s.data() + from, len); model.replace(pos, count, model.substr(from, len)); break;
-        case 6: s.assign(s.data() + from, len); model.assign(model.substr(from, len)); break;
-        case 7: s.erase(pos, count); model.erase(pos, count); break;
-        case 8: s.resize(pick(60), 'z'); model.resize(s.size(), 'z'); break;
-        case 9: s.shrink_to_fit(); break;
+            case 0:
+                s.append(fresh.data(), fresh.size());
+                model.append(fresh);
+                break;
+            case 1:
+                s.append(s.data() + from, len);
+                model.append(model.substr(from, len));
+                break;
+            case 2:
+                s.insert(pos, fresh);
+                model.insert(pos, fresh);
+                break;
+            case 3:
+                s.insert(pos, s.data() + from, len);
+                model.insert(pos, model.substr(from, len));
+                break;
+            case 4:
+                s.replace(pos, count, fresh);
+                model.replace(pos, count, fresh);
+                break;
+            case 5:
+                s.replace(pos, count, s.data() + from, len);
+                model.replace(pos, count, model.substr(from, len));
+                break;
+            case 6:
+                s.assign(s.data() + from, len);
+                model.assign(model.substr(from, len));
+                break;
+            case 7:
+                s.erase(pos, count);
+                model.erase(pos, count);
+                break;
+            case 8:
+                s.resize(pick(60), 'z');
+                model.resize(s.size(), 'z');
+                break;
+            case 9: s.shrink_to_fit(); break;
         }
         ASSERT_EQ(std::string_view(s), model) << "step " << step;
         ASSERT_EQ(s.c_str()[s.size()], '\0') << "step " << step;

@@ -15,8 +15,8 @@ TEST(HalfFloat, FloatToHalfRoundsAndSaturates)
     const Case cases[] = {
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},
-        {65504.0f, 0x7BFF},             // largest half
-        {65520.0f, 0x7C00},             // rounds up into infinity
+        {65504.0f, 0x7BFF}, // largest half
+        {65520.0f, 0x7C00}, // rounds up into infinity
         {-65520.0f, 0xFC00},
         {1e10f, 0x7C00},
         {std::ldexp(1.0f, -14), 0x0400}, // smallest normal
@@ -24,7 +24,7 @@ TEST(HalfFloat, FloatToHalfRoundsAndSaturates)
         {std::ldexp(1.0f, -25), 0x0001}, // half of it rounds up
         {std::ldexp(1.0f, -26), 0x0000},
         {-std::ldexp(1.0f, -24), 0x8001},
-        {-std::ldexp(1.0f, -26), 0x0000}, // tiny negatives give +0
+        {-std::ldexp(1.0f, -26), 0x0000},       // tiny negatives give +0
         {1.0f + std::ldexp(1.0f, -11), 0x3C01}, // a tie rounds away from zero
         {1.0f + std::ldexp(1.0f, -12), 0x3C00},
         {0.0f, 0x0000},

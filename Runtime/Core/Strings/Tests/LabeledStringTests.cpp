@@ -100,19 +100,19 @@ TEST(LabeledString, ReplaceMatchesTheStandardString)
         const char* start;
         size_t pos;
         size_t count;
-        const char* text;       // null: take `count2` characters of the string's own text from `from`
+        const char* text; // null: take `count2` characters of the string's own text from `from`
         size_t from;
         size_t count2;
     };
     const Case cases[] = {
-        {"hello", 5, 0, " world", 0, 0},                        // append, inline
-        {"hello", 5, 0, " world, now long enough", 0, 0},       // inline to owned
-        {"abcdefghijklmnopqrstuvwxyz", 3, 20, "-", 0, 0},       // shrink
-        {"abcdefghijklmnopqrstuvwxyz", 10, 100, "!", 0, 0},     // count cut to the text
-        {"abcdefghijklmnopqrstuvwxyz", 0, 0, nullptr, 5, 10},   // own text, growing
-        {"abcdefghijklmnopqrstuvwxyz", 2, 10, nullptr, 0, 20},  // own text, overlapping the gap
-        {"abcdef", 1, 1, nullptr, 0, 6},                        // own text, inline
-        {"abcdefghijklmnopqrstuvwxyz", 99, 0, "?", 0, 0},       // position past the end appends
+        {"hello", 5, 0, " world", 0, 0},                       // append, inline
+        {"hello", 5, 0, " world, now long enough", 0, 0},      // inline to owned
+        {"abcdefghijklmnopqrstuvwxyz", 3, 20, "-", 0, 0},      // shrink
+        {"abcdefghijklmnopqrstuvwxyz", 10, 100, "!", 0, 0},    // count cut to the text
+        {"abcdefghijklmnopqrstuvwxyz", 0, 0, nullptr, 5, 10},  // own text, growing
+        {"abcdefghijklmnopqrstuvwxyz", 2, 10, nullptr, 0, 20}, // own text, overlapping the gap
+        {"abcdef", 1, 1, nullptr, 0, 6},                       // own text, inline
+        {"abcdefghijklmnopqrstuvwxyz", 99, 0, "?", 0, 0},      // position past the end appends
     };
     for (const Case& c : cases)
     {
@@ -168,7 +168,7 @@ TEST(LabeledString, CompareOrdersByUnsignedBytesThenLength)
     };
     const Case cases[] = {
         {"abc", "abd", true},  {"abd", "abc", false}, {"ab", "abc", true},  {"abc", "ab", false},
-        {"abc", "abc", false}, {"", "a", true},        {"\x80", "a", false}, {"Z", "a", true},
+        {"abc", "abc", false}, {"", "a", true},       {"\x80", "a", false}, {"Z", "a", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LabeledString::compare(LabeledString(c.a, kMemString), LabeledString(c.b, kMemString)), c.less)

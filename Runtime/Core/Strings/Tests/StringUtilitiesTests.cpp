@@ -50,9 +50,9 @@ TEST(StringUtilities, NumbersToTextAndBack)
         {"", 0},
         {"x1", 0},
         {"2147483647", 2147483647},
-        {"4294967295", -1},                 // cut: unsigned 32-bit text keeps its bits
+        {"4294967295", -1}, // cut: unsigned 32-bit text keeps its bits
         {"2147483648", -2147483647 - 1},
-        {"99999999999999999999", -1},       // saturates to the 64-bit maximum first, then cut
+        {"99999999999999999999", -1}, // saturates to the 64-bit maximum first, then cut
         {"-99999999999999999999", 0},
         {"-9223372036854775809", 0},
     };
@@ -67,8 +67,14 @@ TEST(StringUtilities, NumbersToTextAndBack)
         int consumed;
     };
     const Case cases[] = {
-        {"-12.5x", -12.5f, 5}, {"+3", 3.0f, 2},       {"7.", 7.0f, 2},      {".25", 0.25f, 3},
-        {"1e5", 1.0f, 1},      {"abc", 0.0f, 0},      {"0.1", 0.1f, 3},     {"123456.789", 123456.789f, 10},
+        {"-12.5x", -12.5f, 5},
+        {"+3", 3.0f, 2},
+        {"7.", 7.0f, 2},
+        {".25", 0.25f, 3},
+        {"1e5", 1.0f, 1},
+        {"abc", 0.0f, 0},
+        {"0.1", 0.1f, 3},
+        {"123456.789", 123456.789f, 10},
         // Beyond the float range: infinity, not an undefined conversion.
         {"1000000000000000000000000000000000000000", std::numeric_limits<float>::infinity(), 40},
         {"-1000000000000000000000000000000000000000", -std::numeric_limits<float>::infinity(), 41},

@@ -18,7 +18,8 @@ namespace
 // another: the test ends by freeing exactly the nodes it holds.
 AtomicNode* NewNode(uintptr_t payload = 0)
 {
-    AtomicNode* node = AtomicNode::Create(LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+    AtomicNode* node =
+        AtomicNode::Create(LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     node->SetData(0, reinterpret_cast<void*>(payload));
     return node;
 }
@@ -50,7 +51,7 @@ protected:
     }
 
     AtomicQueue* queue = nullptr;
-    std::vector<AtomicNode*> held;  // nodes the test owns at the end
+    std::vector<AtomicNode*> held; // nodes the test owns at the end
 };
 }
 
@@ -164,7 +165,7 @@ struct PooledTraffic
     }
 
     // Hands each dequeued node to `see`, then back to the pool, until `done`.
-    template <class See, class Done>
+    template<class See, class Done>
     void Consume(See see, Done done)
     {
         if (!SpinUntil([&] {

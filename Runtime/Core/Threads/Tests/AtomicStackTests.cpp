@@ -15,7 +15,11 @@ namespace
 class AtomicStackTest : public testing::Test
 {
 protected:
-    void SetUp() override { stack = CreateAtomicStack(); ASSERT_NE(stack, nullptr); }
+    void SetUp() override
+    {
+        stack = CreateAtomicStack();
+        ASSERT_NE(stack, nullptr);
+    }
     void TearDown() override { DestroyAtomicStack(stack); }
 
     // Nodes numbered by data[0].
@@ -114,7 +118,7 @@ TEST_F(AtomicStackTest, NodesRecycledByManyThreadsAreNeitherLostNorDuplicated)
             {
                 AtomicNode* n = stack->Pop();
                 if (n == nullptr)
-                    continue;  // all nodes out with the other threads
+                    continue; // all nodes out with the other threads
                 if (holders[Id(n)].fetch_add(1) != 0)
                     doubleHeld.fetch_add(1);
                 holders[Id(n)].fetch_sub(1);

@@ -37,7 +37,7 @@ TEST(CommandStreamBuffer, AReservationThatDoesNotFitStartsAtTheRingsStartOnBothS
     EXPECT_EQ(OffsetIn(stream, stream.GetReadDataPointer(40, 4)), 0u);
     stream.ReadReleaseData();
 
-    void* wrapped = stream.GetWriteDataPointer(32, 8);  // 40 + 32 > 64
+    void* wrapped = stream.GetWriteDataPointer(32, 8); // 40 + 32 > 64
     EXPECT_EQ(OffsetIn(stream, wrapped), 0u);
     std::memset(wrapped, 0xCD, 32);
     stream.WriteSubmitData();
@@ -56,7 +56,7 @@ TEST(CommandStreamBuffer, ReservationsRoundSizesAndAlignStarts)
         uint32_t size;
         uint32_t alignment;
         size_t expectedStart;
-        size_t expectedEnd;  // offset of the following 4-byte value
+        size_t expectedEnd; // offset of the following 4-byte value
     };
     // Each case follows a 4-byte value written at offset 0.
     const Case cases[] = {
@@ -212,7 +212,7 @@ TEST(CommandStreamBuffer, StreamingBlocksLargerThanTheRingAndSkipping)
     });
     std::vector<uint8_t> copy(5000);
     stream.ReadStreamingData(copy.data(), 5000, 16, 128);
-    stream.ReadStreamingData(nullptr, 5000, 4, 200);  // skipped
+    stream.ReadStreamingData(nullptr, 5000, 4, 200); // skipped
     stream.ReadStreamingData(nullptr, 0, 4, 128);
     const uint32_t end = stream.ReadValueType<uint32_t>();
     stream.ReadReleaseData();
@@ -227,16 +227,15 @@ TEST(CommandStreamBuffer, GrowableBufferGrowthSteps)
 {
     struct Step
     {
-        uint32_t write;          // bytes reserved
-        uint32_t expectedSize;   // bytes written so far
+        uint32_t write;        // bytes reserved
+        uint32_t expectedSize; // bytes written so far
         uint32_t expectedCapacity;
     };
     const Step steps[] = {
-        {4, 4, 8192},             // the first write allocates the growth minimum
-        {8, 12, 8192},
-        {8180, 8192, 8192},       // exactly full
-        {20000, 28192, 28192},    // grows by the reservation when it is above the minimum
-        {4, 28196, 36384},        // grows by the minimum
+        {4, 4, 8192},                              // the first write allocates the growth minimum
+        {8, 12, 8192},         {8180, 8192, 8192}, // exactly full
+        {20000, 28192, 28192},                     // grows by the reservation when it is above the minimum
+        {4, 28196, 36384},                         // grows by the minimum
     };
     CommandStreamBuffer stream(CommandStreamBuffer::kModeGrowable, 0);
     EXPECT_EQ(stream.GetCapacity(), 0u);
@@ -269,10 +268,10 @@ TEST(CommandStreamBuffer, AnAlignedReservationPastTheEndStillFits)
 {
     CommandStreamBuffer stream(CommandStreamBuffer::kModeGrowable, 0);
     stream.GetWriteDataPointer(8188, 4);
-    stream.GetWriteDataPointer(4, 4);  // 8192: full
-    stream.GetWriteDataPointer(8204, 4);  // capacity 16396, not a multiple of 8
+    stream.GetWriteDataPointer(4, 4);    // 8192: full
+    stream.GetWriteDataPointer(8204, 4); // capacity 16396, not a multiple of 8
     uint8_t* aligned = static_cast<uint8_t*>(stream.GetWriteDataPointer(8192, 64));
-    std::memset(aligned, 0x22, 8192);  // must lie inside the buffer
+    std::memset(aligned, 0x22, 8192); // must lie inside the buffer
     EXPECT_GE(stream.GetCapacity(), stream.GetBufferSize());
 }
 

@@ -17,7 +17,7 @@ class Threads
 public:
     ~Threads() { JoinAll(); }
 
-    template <class Body>
+    template<class Body>
     void Start(Body body)
     {
         m_Threads.emplace_back(body);
@@ -166,7 +166,7 @@ TEST(ReadWriteLock, MixedLoadKeepsWritesWholeForReaders)
     ReadWriteLock lock;
     constexpr int kThreads = 6;
     constexpr int kRounds = 4000;
-    long first = 0, second = 0;  // a writer changes both; readers must never see them differ
+    long first = 0, second = 0; // a writer changes both; readers must never see them differ
     std::atomic<long> torn{0}, writes{0};
     Threads threads;
     for (int t = 0; t < kThreads; ++t)

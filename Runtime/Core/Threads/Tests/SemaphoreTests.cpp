@@ -32,7 +32,7 @@ TEST(Semaphore, PingPongWakesEachWaiterExactlyOnce)
 {
     Semaphore ping, pong;
     constexpr int kRounds = 2000;
-    int volley = 0;  // written by one side at a time, handed over by the semaphores
+    int volley = 0; // written by one side at a time, handed over by the semaphores
     std::thread partner([&] {
         for (int i = 0; i < kRounds; ++i)
         {
@@ -62,7 +62,7 @@ void IgnoreSignal(int)
 TEST(Semaphore, AWaitInterruptedBySignalsKeepsWaiting)
 {
     struct sigaction action = {};
-    action.sa_handler = IgnoreSignal;  // no SA_RESTART: sem_wait returns EINTR
+    action.sa_handler = IgnoreSignal; // no SA_RESTART: sem_wait returns EINTR
     sigemptyset(&action.sa_mask);
     struct sigaction previous = {};
     ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
@@ -80,7 +80,7 @@ TEST(Semaphore, AWaitInterruptedBySignalsKeepsWaiting)
     for (int i = 0; i < 50; ++i)
     {
         pthread_kill(waiter.load(), SIGUSR2);
-        nanosleep(&pace, nullptr);  // paces the signals only
+        nanosleep(&pace, nullptr); // paces the signals only
         if (returned.load())
         {
             ADD_FAILURE() << "the wait ended without a signal";

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-template <class Condition>
+template<class Condition>
 bool SpinUntil(Condition condition, double limitSeconds = 60.0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);

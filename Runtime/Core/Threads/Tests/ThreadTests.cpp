@@ -47,11 +47,11 @@ TEST(Thread, NamesAreCutTo15CharactersForTheSystemAndKeptInFull)
 {
     const NameCase cases[] = {
         {"Worker Thread", "Worker Thread"},
-        {"AsyncReadManage", "AsyncReadManage"},          // exactly 15
-        {"BackgroundWorker", "BackgroundWorke"},         // 16
-        {"QuellinGfxDeviceWorker", "QuellinGfxDevic"},   // 22
-        {"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84",  // 8 two-byte letters
-         "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"},           // cut before the 8th
+        {"AsyncReadManage", "AsyncReadManage"},                              // exactly 15
+        {"BackgroundWorker", "BackgroundWorke"},                             // 16
+        {"QuellinGfxDeviceWorker", "QuellinGfxDevic"},                       // 22
+        {"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84", // 8 two-byte letters
+         "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"},        // cut before the 8th
     };
     for (const NameCase& c : cases)
     {
@@ -189,7 +189,7 @@ TEST(Thread, AFailedCreationIsReportedAndLeavesTheThreadStopped)
     thread.SetName("Unstartable");
     std::atomic<int> calls{0};
     testing::internal::CaptureStdout();
-    thread.Run(ReturnAtOnce, &calls, size_t(1) << 50);  // no address space holds this stack
+    thread.Run(ReturnAtOnce, &calls, size_t(1) << 50); // no address space holds this stack
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("Failed to create thread 'Unstartable'"), std::string::npos) << output;
     EXPECT_FALSE(thread.IsRunning());
@@ -231,7 +231,7 @@ TEST(Thread, ProcessorMaskRestrictsTheThreadToTheProcessorsItNames)
     struct Case
     {
         int32_t mask;
-        int expectedCount;  // -1: unchanged from the process's set
+        int expectedCount; // -1: unchanged from the process's set
     };
     const Case cases[] = {
         {int32_t(1u << firstAllowed), 1},
@@ -272,10 +272,10 @@ TEST(Thread, SleepDurationsSplitIntoSecondsAndWholeMicroseconds)
         {0.0, 0, 0},
         {0.25, 0, 250000000},
         {1.5, 1, 500000000},
-        {2.0000004, 2, 0},                   // below a microsecond is dropped
-        {0.99999999, 1, 0},                  // single precision says 1.0; under 1 us off
-        {64.9999985, 64, 999999000},         // single precision says 65.0: -1 us
-        {33554433.5, 33554433, 500000000},   // single precision says 33554432.0
+        {2.0000004, 2, 0},                 // below a microsecond is dropped
+        {0.99999999, 1, 0},                // single precision says 1.0; under 1 us off
+        {64.9999985, 64, 999999000},       // single precision says 65.0: -1 us
+        {33554433.5, 33554433, 500000000}, // single precision says 33554432.0
         {-3.0, 0, 0},
         {std::nan(""), 0, 0},
     };
@@ -331,7 +331,7 @@ void* SleepThroughSignals(void* userData)
 TEST(Thread, SleepResumesAfterSignalInterruptions)
 {
     struct sigaction action = {};
-    action.sa_handler = CountSignal;  // no SA_RESTART: nanosleep returns EINTR
+    action.sa_handler = CountSignal; // no SA_RESTART: nanosleep returns EINTR
     sigemptyset(&action.sa_mask);
     struct sigaction previous = {};
     ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
@@ -345,7 +345,7 @@ TEST(Thread, SleepResumesAfterSignalInterruptions)
     for (int i = 0; i < 5000 && !sleeper.done.load(); ++i)
     {
         pthread_kill(sleeper.handle.load(), SIGUSR2);
-        nanosleep(&pace, nullptr);  // paces the signals only
+        nanosleep(&pace, nullptr); // paces the signals only
     }
     thread.WaitForExit();
     sigaction(SIGUSR2, &previous, nullptr);
@@ -363,18 +363,11 @@ TEST(ThreadPriority, LevelsMapOntoThePolicyRange)
         int level, minimum, maximum, creation, expected;
     };
     const Case cases[] = {
-        {0, 15, 47, 31, 15},
-        {1, 15, 47, 31, 23},
-        {1, 15, 47, 32, 23},   // (32 - 15) / 2 truncates
-        {1, 15, 47, 15, 15},   // creation at the minimum stays there
-        {1, -10, 10, -3, -7},
-        {1, 5, 20, 2, 4},      // below the minimum: (2 - 5) / 2 truncates toward zero
-        {2, 15, 47, 31, 31},
-        {3, 15, 47, 31, 15},   // not a level: the minimum
-        {4, 15, 47, 31, 47},
-        {5, 15, 47, 31, 15},
-        {-1, 15, 47, 31, 15},
-        {0, 0, 0, 0, 0},       // Linux's default policy
+        {0, 15, 47, 31, 15},  {1, 15, 47, 31, 23}, {1, 15, 47, 32, 23}, // (32 - 15) / 2 truncates
+        {1, 15, 47, 15, 15},                                            // creation at the minimum stays there
+        {1, -10, 10, -3, -7}, {1, 5, 20, 2, 4},    // below the minimum: (2 - 5) / 2 truncates toward zero
+        {2, 15, 47, 31, 31},  {3, 15, 47, 31, 15}, // not a level: the minimum
+        {4, 15, 47, 31, 47},  {5, 15, 47, 31, 15}, {-1, 15, 47, 31, 15}, {0, 0, 0, 0, 0}, // Linux's default policy
         {4, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -466,10 +459,10 @@ TEST_F(ThreadWithScheduler, ChangesOnARunningThreadApplyAtOnceAndOnlyWhenTheyDif
     };
     const Step steps[] = {
         {kThreadPriorityHigh, 47, 1},
-        {kThreadPriorityHigh, 47, 1},         // same level: nothing
-        {kThreadPriorityNormal, 31, 2},       // back to the creation priority
-        {3, 15, 3},                           // not a level: the minimum
-        {kThreadPriorityLow, 15, 3},          // already at the target: nothing
+        {kThreadPriorityHigh, 47, 1},   // same level: nothing
+        {kThreadPriorityNormal, 31, 2}, // back to the creation priority
+        {3, 15, 3},                     // not a level: the minimum
+        {kThreadPriorityLow, 15, 3},    // already at the target: nothing
         {kThreadPriorityBelowNormal, 23, 4},
     };
     for (const Step& s : steps)
@@ -499,10 +492,12 @@ TEST(Thread, MainThreadIsTheOneRecorded)
 
     std::atomic<int> elsewhere{-1};
     Thread other;
-    other.Run([](void* result) -> void* {
-        static_cast<std::atomic<int>*>(result)->store(Thread::CurrentThreadIsMainThread() ? 1 : 0);
-        return nullptr;
-    }, &elsewhere);
+    other.Run(
+        [](void* result) -> void* {
+            static_cast<std::atomic<int>*>(result)->store(Thread::CurrentThreadIsMainThread() ? 1 : 0);
+            return nullptr;
+        },
+        &elsewhere);
     other.WaitForExit();
     EXPECT_EQ(elsewhere.load(), 0);
 }

@@ -4,7 +4,8 @@
 
 TEST(CommandLine, SwitchesAndTheirValues)
 {
-    const char* argv[] = {"quellin-player", "-debugallocator", "1", "-stackTraceLogType", "Full", "-batch", "debugallocator"};
+    const char* argv[] = {"quellin-player", "-debugallocator", "1", "-stackTraceLogType", "Full",
+                          "-batch",         "debugallocator"};
     SetupCommandLine(7, argv);
 
     EXPECT_TRUE(HasCommandLineArgument("debugallocator"));

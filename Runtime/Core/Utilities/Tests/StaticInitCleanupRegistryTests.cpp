@@ -87,10 +87,12 @@ TEST(StaticInitCleanupRegistry, RecordsAddedByAnInitialiserRunInTheSamePass)
 {
     auto registry = MakeRegistry();
     s_Nested = registry.get();
-    registry->AddRecord([](void*) {
-        s_Log.push_back("outer");
-        s_Nested->AddRecord(LogInit, nullptr, -100, Id(9));
-    }, nullptr, 1, nullptr);
+    registry->AddRecord(
+        [](void*) {
+            s_Log.push_back("outer");
+            s_Nested->AddRecord(LogInit, nullptr, -100, Id(9));
+        },
+        nullptr, 1, nullptr);
     registry->AddRecord(LogInit, nullptr, 2, Id(2));
     registry->RunInitializations();
     const std::vector<std::string> expected = {"outer", "init 2", "init 9"};
@@ -116,10 +118,11 @@ TEST(StaticInitCleanupRegistry, EntriesAllocateByModeAndAreFreedByTheCleanup)
     EXPECT_STREQ(atOnce.areaName, "LogMessages");
     EXPECT_STREQ(atOnce.objectName, "") << "a null name counts as empty";
 
-    StaticObjectHolder<Counted> later(kMemUtility, "An area name that is longer than thirty-one characters",
-                                      "Object", 1, 0, registry.get());
+    StaticObjectHolder<Counted> later(kMemUtility, "An area name that is longer than thirty-one characters", "Object",
+                                      1, 0, registry.get());
     EXPECT_EQ(later.Get(), nullptr);
-    EXPECT_EQ(std::string(later.areaName), std::string("An area name that is longer than thirty-one characters").substr(0, 31));
+    EXPECT_EQ(std::string(later.areaName),
+              std::string("An area name that is longer than thirty-one characters").substr(0, 31));
 
     StaticObjectHolder<Counted> preset(kMemUtility, "", "Preset", 1, 0, registry.get());
     Counted* existing = new (LabeledNew(sizeof(Counted), kMemUtility, 16, "", 0)) Counted();

@@ -43,13 +43,15 @@ TEST(UnicodeConversion, DecodesUTF8)
         {"", u""},
         {"Fleet", u"Fleet"},
         {"\x7f", u"\x7f"},
-        {"\xC2\x80\xDF\xBF", u"\u0080\u07FF"},                       // 2-byte range ends
-        {"\xE0\xA0\x80\xEF\xBF\xBF", u"\u0800\uFFFF"},               // 3-byte range ends
-        {"\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},               // around the surrogates
+        {"\xC2\x80\xDF\xBF", u"\u0080\u07FF"},         // 2-byte range ends
+        {"\xE0\xA0\x80\xEF\xBF\xBF", u"\u0800\uFFFF"}, // 3-byte range ends
+        {"\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"}, // around the surrogates
         {"Sch\xC3\xB6n \xE2\x9A\x93", u"Sch\u00F6n \u2693"},
-        {"\xF0\x9F\x9A\xA2", u"\U0001F6A2"},                         // a surrogate pair
+        {"\xF0\x9F\x9A\xA2", u"\U0001F6A2"},                           // a surrogate pair
         {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010FFFF"}, // 4-byte range ends
-        {"a\xF0\x9F\x8C\x8A" "b", u"a\U0001F30Ab"},
+        {"a\xF0\x9F\x8C\x8A"
+         "b",
+         u"a\U0001F30Ab"},
     };
     for (const Case& c : cases)
     {
@@ -63,21 +65,25 @@ TEST(UnicodeConversion, DecodesUTF8)
 TEST(UnicodeConversion, InvalidUTF8FailsTheWholeCall)
 {
     const char* const invalid[] = {
-        "\x80",                 // stray continuation byte
-        "ab\xBF" "cd",
-        "\xC0\xAF",             // overlong '/'
+        "\x80", // stray continuation byte
+        "ab\xBF"
+        "cd",
+        "\xC0\xAF", // overlong '/'
         "\xC1\xBF",
-        "\xE0\x9F\xBF",         // overlong 3-byte
-        "\xF0\x8F\xBF\xBF",     // overlong 4-byte
-        "\xED\xA0\x80",         // encoded high surrogate
-        "\xED\xBF\xBF",         // encoded low surrogate
-        "\xF4\x90\x80\x80",     // above U+10FFFF
+        "\xE0\x9F\xBF",     // overlong 3-byte
+        "\xF0\x8F\xBF\xBF", // overlong 4-byte
+        "\xED\xA0\x80",     // encoded high surrogate
+        "\xED\xBF\xBF",     // encoded low surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
         "\xF5\x80\x80\x80",
         "\xF8\x88\x80\x80\x80", // 5-byte form
         "\xFC\x84\x80\x80\x80\x80",
-        "\xC3" "A",             // continuation missing
-        "\xE2\x9A" "A",
-        "\xFE" "12345",         // never valid
+        "\xC3"
+        "A", // continuation missing
+        "\xE2\x9A"
+        "A",
+        "\xFE"
+        "12345", // never valid
     };
     for (const char* text : invalid)
     {
@@ -112,17 +118,20 @@ TEST(UnicodeConversion, SequenceCutOffAtTheEndStopsThere)
 TEST(UnicodeConversion, BytesNearTheEndThatCannotBeCompletedFail)
 {
     const char* const invalid[] = {
-        "a\xE0" "b",     // a lead broken by a byte that is not a continuation: "b" must not vanish
-        "a\xF0\x9F" "b",
-        "\xE2" "a",
-        "ab\xC0",        // overlong whatever follows
+        "a\xE0"
+        "b", // a lead broken by a byte that is not a continuation: "b" must not vanish
+        "a\xF0\x9F"
+        "b",
+        "\xE2"
+        "a",
+        "ab\xC0", // overlong whatever follows
         "ab\xC1",
         "ab\xE0\x80",
         "ab\xF0\x8F",
-        "ab\xED\xA0",    // a surrogate whatever follows
-        "ab\xF4\x90",    // above U+10FFFF whatever follows
+        "ab\xED\xA0", // a surrogate whatever follows
+        "ab\xF4\x90", // above U+10FFFF whatever follows
         "ab\xF5",
-        "ab\xF8\x88",    // 5-byte form
+        "ab\xF8\x88", // 5-byte form
         "ab\xFF",
     };
     for (const char* text : invalid)
@@ -148,8 +157,7 @@ namespace
 class IconvReference
 {
 public:
-    IconvReference()
-        : m_Decode(iconv_open("UTF-16LE", "UTF-8")), m_Prefixes(kTableSize, false)
+    IconvReference() : m_Decode(iconv_open("UTF-16LE", "UTF-8")), m_Prefixes(kTableSize, false)
     {
         iconv_t encode = iconv_open("UTF-8", "UTF-32LE");
         if (m_Decode == reinterpret_cast<iconv_t>(-1) || encode == reinterpret_cast<iconv_t>(-1))
@@ -239,15 +247,16 @@ TEST(UnicodeConversion, AgreesWithIconvOnEveryInputOfUpToThreeBytes)
 
             char16_t actual[3] = {0xAAAA, 0xAAAA, 0xAAAA};
             int32_t actualCount = -1;
-            const bool actualOk = ConvertUTF8ToUTF16(reinterpret_cast<const char*>(bytes), length, actual, &actualCount);
+            const bool actualOk =
+                ConvertUTF8ToUTF16(reinterpret_cast<const char*>(bytes), length, actual, &actualCount);
             const bool same = actualOk == expectedOk && actualCount == expectedCount &&
                               std::memcmp(actual, expected, expectedCount * sizeof(char16_t)) == 0;
             if (!same && ++mismatches <= 10)
             {
                 ADD_FAILURE() << "input " << testing::PrintToString(std::string(reinterpret_cast<char*>(bytes), length))
                               << ": " << (actualOk ? "true" : "false") << " with " << actualCount
-                              << " units, iconv gives " << (expectedOk ? "true" : "false") << " with "
-                              << expectedCount << " units";
+                              << " units, iconv gives " << (expectedOk ? "true" : "false") << " with " << expectedCount
+                              << " units";
             }
         }
     }
@@ -266,9 +275,9 @@ TEST(UnicodeConversion, EncodesUTF16)
         {u"Fleet \u00F6\u2693", "Fleet \xC3\xB6\xE2\x9A\x93"},
         {u"\U0001F6A2x", "\xF0\x9F\x9A\xA2x"},
         {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-        {std::u16string(1, char16_t(0xD800)) + u"x", "\xED\xA0\x80x"},   // unpaired high surrogate
-        {std::u16string(1, char16_t(0xDC00)), "\xED\xB0\x80"},           // unpaired low surrogate
-        {std::u16string(u"a") + char16_t(0xDBFF), "a\xED\xAF\xBF"},      // high surrogate at the end
+        {std::u16string(1, char16_t(0xD800)) + u"x", "\xED\xA0\x80x"}, // unpaired high surrogate
+        {std::u16string(1, char16_t(0xDC00)), "\xED\xB0\x80"},         // unpaired low surrogate
+        {std::u16string(u"a") + char16_t(0xDBFF), "a\xED\xAF\xBF"},    // high surrogate at the end
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToUTF8(c.utf16), c.utf8);

@@ -69,11 +69,8 @@ TEST(Version, CompareOrdersFieldByField)
     };
     const CompareCase cases[] = {
         {"5.5.0p2", "5.5.0f3", false}, // release type 3 is above 2
-        {"5.5.0f3", "5.5.0p2", true},
-        {"5.4.9p9", "5.5.0a1", true},
-        {"5.5.0p2", "5.5.0p2", false},
-        {"5.5.0p2", "5.5.0p10", true},
-        {"2017.1", "5.6", false},
+        {"5.5.0f3", "5.5.0p2", true},  {"5.4.9p9", "5.5.0a1", true}, {"5.5.0p2", "5.5.0p2", false},
+        {"5.5.0p2", "5.5.0p10", true}, {"2017.1", "5.6", false},
     };
     for (const CompareCase& c : cases)
         EXPECT_EQ(Version::Compare(Version::Parse(c.a), Version::Parse(c.b)), c.less) << c.a << " < " << c.b;

@@ -224,7 +224,7 @@ TEST(JsonReadTransfer, Members_AnyRequestOrderFindsTheFirstOfEachName)
     {
         const char* text;
         std::vector<const char*> names;
-        std::vector<int32_t> expected;   // -1: missing
+        std::vector<int32_t> expected; // -1: missing
     };
     const Case cases[] = {
         {"{\"a\":1,\"b\":2,\"a\":3}", {"a", "b", "a"}, {1, 2, 1}},
@@ -311,11 +311,11 @@ TEST(JsonReadTransfer, OldNames_ApplyInsideTypedValuesOnly)
 
     JsonTestExample value;
     ReadJson("{\"m_Count\":9,\"inner\":{\"m_OlderRatio\":2,\"m_OldRatio\":3}}", value);
-    EXPECT_EQ(value.count, 3);             // the root has no type name: present names only
-    EXPECT_EQ(value.inner.ratio, 3.0f);    // old names in the set's order: "m_OldRatio" before "m_OlderRatio"
+    EXPECT_EQ(value.count, 3);          // the root has no type name: present names only
+    EXPECT_EQ(value.inner.ratio, 3.0f); // old names in the set's order: "m_OldRatio" before "m_OlderRatio"
 
     ReadJson("{\"inner\":{\"ratio\":1,\"m_OldRatio\":3}}", value);
-    EXPECT_EQ(value.inner.ratio, 1.0f);    // the present name wins
+    EXPECT_EQ(value.inner.ratio, 1.0f); // the present name wins
 
     std::string text = "{\"v\":{\"m_Count\":5}}";
     JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
@@ -537,9 +537,30 @@ TEST(JsonReadTransfer, DeepNesting_ParsesWithoutRecursion)
 TEST(JsonReadTransfer, MalformedTexts_GiveAnErrorOrTheCoercion)
 {
     const char* texts[] = {
-        "{", "}", "{\"", "{\"a", "{\"a\"", "{\"a\":", "{\"a\":}", "{\"a\":[", "{\"a\":[}", "{\"a\":{]}", "{,}",
-        "{\"a\":1,,}", "{\"a\":\"\x80\xff\"}", "{\"a\":\"\\u\"}", "{\"a\":\"\\uD83D\"}", "{\"a\":--1}", "{\"a\":+1}",
-        "{\"a\":01}", "{\"a\":.5}", "{\"a\":1e+}", "{\"a\":tru}", "{\"a\":\"\t\"}", "\xef\xbb\xbf{}", "{\"a\":1}\0x",
+        "{",
+        "}",
+        "{\"",
+        "{\"a",
+        "{\"a\"",
+        "{\"a\":",
+        "{\"a\":}",
+        "{\"a\":[",
+        "{\"a\":[}",
+        "{\"a\":{]}",
+        "{,}",
+        "{\"a\":1,,}",
+        "{\"a\":\"\x80\xff\"}",
+        "{\"a\":\"\\u\"}",
+        "{\"a\":\"\\uD83D\"}",
+        "{\"a\":--1}",
+        "{\"a\":+1}",
+        "{\"a\":01}",
+        "{\"a\":.5}",
+        "{\"a\":1e+}",
+        "{\"a\":tru}",
+        "{\"a\":\"\t\"}",
+        "\xef\xbb\xbf{}",
+        "{\"a\":1}\0x",
     };
     for (const char* text : texts)
     {
@@ -564,7 +585,8 @@ TEST(JsonReadTransfer, Arrays_ElementsConvertLikeSingleValues)
     dynamic_array<int32_t> ints = ReadJsonMember("[1, 2.7, \"3\", true]", dynamic_array<int32_t>());
     EXPECT_EQ(std::vector<int32_t>(ints.begin(), ints.end()), (std::vector<int32_t>{1, 2, 3, 0}));
 
-    dynamic_array<uint8_t> flags = ReadJsonMember("[true, false]", dynamic_array<uint8_t>(), kTreatIntegerValueAsBoolean);
+    dynamic_array<uint8_t> flags =
+        ReadJsonMember("[true, false]", dynamic_array<uint8_t>(), kTreatIntegerValueAsBoolean);
     EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()), (std::vector<uint8_t>{1, 0}));
     flags = ReadJsonMember("[true, false]", dynamic_array<uint8_t>());
     EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()), (std::vector<uint8_t>{0, 0}));

@@ -57,7 +57,8 @@ TEST(JsonSerializeTraits, MathValueTypes_MembersInOrder)
     EXPECT_EQ(MemberText(Vector3f(1, 2, 3)), "{\"x\":1.0,\"y\":2.0,\"z\":3.0}");
     EXPECT_EQ(MemberText(Vector4f(1, 2, 3, 4)), "{\"x\":1.0,\"y\":2.0,\"z\":3.0,\"w\":4.0}");
     EXPECT_EQ(MemberText(Quaternionf(0, 0, 0, 1)), "{\"x\":0.0,\"y\":0.0,\"z\":0.0,\"w\":1.0}");
-    EXPECT_EQ(MemberText(Rectf(1, 2, 3, 4)), "{\"serializedVersion\":\"2\",\"x\":1.0,\"y\":2.0,\"width\":3.0,\"height\":4.0}");
+    EXPECT_EQ(MemberText(Rectf(1, 2, 3, 4)),
+              "{\"serializedVersion\":\"2\",\"x\":1.0,\"y\":2.0,\"width\":3.0,\"height\":4.0}");
     EXPECT_EQ(MemberText(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f))),
               "{\"m_Center\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},\"m_Extent\":{\"x\":0.5,\"y\":0.5,\"z\":0.5}}");
     EXPECT_EQ(MemberText(ColorRGBAf(1, 0.5f, 0, 0.25f)), "{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":0.25}");
@@ -100,7 +101,8 @@ TEST(JsonSerializeTraits, MathValueTypes_RoundTrip)
 {
     EXPECT_EQ(RoundTrip(Vector3f(0.1f, -1e-30f, 3e38f), Vector3f(0, 0, 0)), Vector3f(0.1f, -1e-30f, 3e38f));
     EXPECT_EQ(RoundTrip(Rectf(0.3f, 0.7f, 1, 2), Rectf(0, 0, 0, 0)), Rectf(0.3f, 0.7f, 1, 2));
-    EXPECT_EQ(RoundTrip(ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f), ColorRGBAf(0, 0, 0, 0)), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
+    EXPECT_EQ(RoundTrip(ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f), ColorRGBAf(0, 0, 0, 0)),
+              ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
     EXPECT_EQ(RoundTrip(BitField(0xFFFFFFFF), BitField(0)), BitField(0xFFFFFFFF));
     EXPECT_EQ(RoundTrip(BitField(0x21), BitField(0)), BitField(0x21));
 }
@@ -133,8 +135,9 @@ TEST(JsonSerializeTraits, BitField_Version1MasksWithBit5GainTheUpperLayers)
 TEST(JsonSerializeTraits, AnimationCurve_VersionKeysAndWrapModes)
 {
     AnimationCurve empty;
-    EXPECT_EQ(MemberText(empty),
-              "{\"serializedVersion\":\"2\",\"m_Curve\":[],\"m_PreInfinity\":2,\"m_PostInfinity\":2,\"m_RotationOrder\":4}");
+    EXPECT_EQ(
+        MemberText(empty),
+        "{\"serializedVersion\":\"2\",\"m_Curve\":[],\"m_PreInfinity\":2,\"m_PostInfinity\":2,\"m_RotationOrder\":4}");
 
     AnimationCurve curve;
     curve.AddKey(Keyframe(0, 0, 1, 1));
@@ -184,15 +187,15 @@ TEST(JsonSerializeTraits, Gradient_AllEightSlotsAndKeyCountRepair)
     gradient.SetColorKeys(colors, 2);
     const std::string text = MemberText(gradient);
     EXPECT_EQ(text.rfind("{\"key0\":{\"r\":255,\"g\":128,\"b\":0,\"a\":255},\"key1\":", 0), 0u) << text;
-    for (const char* member : {"\"key7\":", "\"ctime7\":", "\"atime7\":", "\"m_Mode\":0", "\"m_NumColorKeys\":2",
-                               "\"m_NumAlphaKeys\":2}"})
+    for (const char* member :
+         {"\"key7\":", "\"ctime7\":", "\"atime7\":", "\"m_Mode\":0", "\"m_NumColorKeys\":2", "\"m_NumAlphaKeys\":2}"})
         EXPECT_NE(text.find(member), std::string::npos) << member;
     EXPECT_EQ(RoundTrip(gradient, Gradient()), gradient);
 
-    Gradient repaired = ReadJsonMember(
-        "{\"key0\":{\"r\":10,\"g\":20,\"b\":30,\"a\":40},\"key1\":{\"r\":0,\"g\":0,\"b\":0,\"a\":0},"
-        "\"ctime0\":500,\"atime0\":600,\"m_NumColorKeys\":0,\"m_NumAlphaKeys\":0}",
-        Gradient());
+    Gradient repaired =
+        ReadJsonMember("{\"key0\":{\"r\":10,\"g\":20,\"b\":30,\"a\":40},\"key1\":{\"r\":0,\"g\":0,\"b\":0,\"a\":0},"
+                       "\"ctime0\":500,\"atime0\":600,\"m_NumColorKeys\":0,\"m_NumAlphaKeys\":0}",
+                       Gradient());
     EXPECT_EQ(repaired.GetNumColorKeys(), 2);
     EXPECT_EQ(repaired.GetNumAlphaKeys(), 2);
     EXPECT_EQ(repaired.GetKey(1), ColorRGBA32(10, 20, 30, 40));

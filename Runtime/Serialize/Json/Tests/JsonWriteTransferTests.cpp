@@ -13,23 +13,22 @@
 
 namespace
 {
-const char kExampleCompact[] =
-    "{\"count\":3,\"speed\":0.5,\"title\":\"a\\\"b\",\"ids\":[1,2],\"on\":true,\"inner\":{\"ratio\":0.10000000149011612}}";
+const char kExampleCompact[] = "{\"count\":3,\"speed\":0.5,\"title\":\"a\\\"b\",\"ids\":[1,2],\"on\":true,\"inner\":{"
+                               "\"ratio\":0.10000000149011612}}";
 
-const char kExamplePretty[] =
-    "{\n"
-    "    \"count\": 3,\n"
-    "    \"speed\": 0.5,\n"
-    "    \"title\": \"a\\\"b\",\n"
-    "    \"ids\": [\n"
-    "        1,\n"
-    "        2\n"
-    "    ],\n"
-    "    \"on\": true,\n"
-    "    \"inner\": {\n"
-    "        \"ratio\": 0.10000000149011612\n"
-    "    }\n"
-    "}";
+const char kExamplePretty[] = "{\n"
+                              "    \"count\": 3,\n"
+                              "    \"speed\": 0.5,\n"
+                              "    \"title\": \"a\\\"b\",\n"
+                              "    \"ids\": [\n"
+                              "        1,\n"
+                              "        2\n"
+                              "    ],\n"
+                              "    \"on\": true,\n"
+                              "    \"inner\": {\n"
+                              "        \"ratio\": 0.10000000149011612\n"
+                              "    }\n"
+                              "}";
 
 struct Flagged
 {

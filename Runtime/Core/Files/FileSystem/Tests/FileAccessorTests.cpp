@@ -48,8 +48,8 @@ TEST_F(FileAccessorTest, StreamEntryReadsAndWritesThroughTheAdapter)
 {
     int closes = 0;
     int destroyed = 0;
-    MemoryStream* stream =
-        new (LabeledNew(sizeof(MemoryStream), kMemFile, alignof(MemoryStream), "", 0)) MemoryStream(&closes, &destroyed);
+    MemoryStream* stream = new (LabeledNew(sizeof(MemoryStream), kMemFile, alignof(MemoryStream), "", 0))
+        MemoryStream(&closes, &destroyed);
     stream->bytes = "0123456789";
 
     FileEntry entry(kMemFile, stream, true);

@@ -71,10 +71,7 @@ protected:
         return content;
     }
 
-    void MakeFolder(const std::string& relative) const
-    {
-        std::filesystem::create_directories(Path(relative));
-    }
+    void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
 
     bool OnDisk(const std::string& relative) const
     {

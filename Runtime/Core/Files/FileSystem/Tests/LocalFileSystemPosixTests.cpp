@@ -43,11 +43,11 @@ TEST_F(LocalFileSystemPosixTest, OpenModes)
     struct Case
     {
         FileOpenMode mode;
-        const char* before;    // null: the file does not exist
+        const char* before; // null: the file does not exist
         bool opens;
         FileSystemError error;
-        uint64_t position;     // right after opening
-        const char* after;     // content after writing "XY" (Read: not written)
+        uint64_t position; // right after opening
+        const char* after; // content after writing "XY" (Read: not written)
     } cases[] = {
         {FileOpenMode::Read, nullptr, false, FileSystemError::NotFound, 0, "<missing>"},
         {FileOpenMode::Read, "abc", true, FileSystemError::None, 0, "abc"},
@@ -182,7 +182,7 @@ TEST_F(LocalFileSystemPosixTest, GetParentDirectory)
         bool found;
         const char* parent;
     } cases[] = {{"/a/b/", true, "/a"}, {"name", false, "unchanged"}, {"/", false, "unchanged"},
-                 {"/a", true, ""},      {"a\\b\\c", true, "a/b"}, {"a//b", true, "a/"}};
+                 {"/a", true, ""},      {"a\\b\\c", true, "a/b"},     {"a//b", true, "a/"}};
     for (const Case& c : cases)
     {
         EngineString parent("unchanged");
