@@ -23,8 +23,10 @@ const char* const kLanguagesKey = "AppleLanguages";
 
 std::mutex s_StandardLock;
 std::atomic<UserDefaults*> s_Standard{nullptr};
-// Replaced standard defaults stay alive: other threads may still hold references.
-std::vector<UserDefaults*> s_Retired;
+// Replaced standard defaults stay alive for the whole process: other threads (and other static
+// destructors) may still hold references. The list itself is never destroyed, so the objects stay
+// reachable instead of being lost when static destructors run.
+std::vector<UserDefaults*>& s_Retired = *new std::vector<UserDefaults*>();
 std::atomic<bool> s_SaidIdentifierMissing{false};
 std::atomic<bool> s_SaidNoFolder{false};
 
