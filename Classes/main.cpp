@@ -15,9 +15,10 @@ int main(int argc, char** argv)
     if (!StartEngine(options))
         return 1;
 
-    PrintConsole("quellin-player: memory, logging, threads, the file system, the script runtime with its internal "
-                 "calls, the persistent manager, the engine's classes, modules and manager table, and asynchronous "
-                 "reads are up; loading the global managers and the data files is not available yet.\n");
+    PrintConsole("quellin-player: memory, logging, threads, the file system, the player preferences, the script "
+                 "runtime with its internal calls, the persistent manager, the engine's classes, modules and manager "
+                 "table, asynchronous reads, the time manager and the player loop's phases are up; loading the global "
+                 "managers and the data files is not available yet.\n");
 
     StopEngine();
     return 1;
