@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tools/Fuzz/FuzzClasses.h"
