@@ -153,7 +153,7 @@ void AddScriptBehaviour(SerializedFileWriter& writer, int version, bool bigEndia
     const bool wideIDs = version >= 14;
     TypeTree tree;
     tree.SetName(tree.Root(), "Base");
-    tree.SetTypeName(tree.Root(), "MonoBehaviour");
+    tree.SetTypeName(tree.Root(), "CodeBehaviour");
     const char* idType = wideIDs ? "SInt64" : "int";
     const int32_t idSize = wideIDs ? 8 : 4;
     for (const char* field : {"m_GameObject", "m_Script"})
