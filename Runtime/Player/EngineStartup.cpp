@@ -156,6 +156,7 @@ void FinalCleanup(const EngineStartupOptions& options)
     if (options.playerPreferences)
         SetPreferenceStore(nullptr);
     StaticInitCleanupRegistry::ExecuteCleanups();
+    plat::SetLogHook(nullptr);
     if (options.fileSystem)
         DestroyFileSystem();
     if (options.memoryManager && options.memoryManagerShutdown)

@@ -39,15 +39,10 @@ constexpr int32_t kBuiltinTerrainScriptID = 12000;
 constexpr uint32_t kHideFlagsBuiltinResource = 63;
 constexpr uint32_t kObjectMemoryLabel = 50;
 
-void LogError(const std::string& message)
-{
-    LogErrorMessage(message);
-}
-
 // The report of a file that does not hold together.
 void LogInvalidFile(const char* path)
 {
-    LogError(FormatString("Invalid serialized file. File: \"%s\"", path));
+    LogErrorMessage(FormatString("Invalid serialized file. File: \"%s\"", path));
 }
 
 template<class T>
@@ -385,7 +380,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             return false;
         if (m_TargetPlatform != kTargetPlatform)
         {
-            LogError(
+            LogErrorMessage(
                 FormatString("The file can not be loaded because it was created for another build target that is "
                              "not compatible with this platform.\nPlease make sure to build AssetBundles using the "
                              "build target platform that it is used by.\nFile's Build target is: %d\n",
@@ -524,9 +519,10 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         if (!match)
         {
             const std::string text(engineVersion);
-            LogError(FormatString("Invalid serialized file version. File: \"%s\". Expected version: 5.5.0p2. Actual "
-                                  "version: %s.",
-                                  GetPath(), text.c_str()));
+            LogErrorMessage(
+                FormatString("Invalid serialized file version. File: \"%s\". Expected version: 5.5.0p2. Actual "
+                             "version: %s.",
+                             GetPath(), text.c_str()));
             return false;
         }
     }
@@ -610,7 +606,7 @@ bool SerializedFile::ExtractScriptType(uint32_t typeIndex, uint64_t objectStart,
     const uint64_t offset = static_cast<uint64_t>(cached);
     if (cached < 0 || offset + 8 > objectSize || objectStart + offset + 8 > m_AvailableSize)
     {
-        LogError("Script extraction failure");
+        LogErrorMessage("Script extraction failure");
         return false;
     }
     uint8_t bytes[8];
@@ -882,16 +878,18 @@ void SerializedFile::ReportLayoutMismatch(SerializedReadTarget& object, int32_t 
         std::string script = "script unknown or not yet loaded";
         if (object.GetScriptName(name))
             script = FormatString("probably %s?", name.c_str());
-        LogError(FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
-                              "bytes but expected %d bytes)\nDid you #ifdef QUELLIN_EDITOR a section of your "
-                              "serialized properties in any of your scripts?",
-                              script.c_str(), static_cast<int>(read), static_cast<int>(expected)));
+        LogErrorMessage(
+            FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
+                         "bytes but expected %d bytes)\nDid you #ifdef QUELLIN_EDITOR a section of your "
+                         "serialized properties in any of your scripts?",
+                         script.c_str(), static_cast<int>(read), static_cast<int>(expected)));
         return;
     }
     const RTTI* type = TypeForClassID(classID);
     const char* name = type ? GetSerializedClassLookup()->className(type) : object.GetClassName();
-    LogError(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
-                          name, static_cast<int>(read), static_cast<int>(expected)));
+    LogErrorMessage(
+        FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
+                     static_cast<int>(read), static_cast<int>(expected)));
 }
 
 // ---- Built-in conversions -----------------------------------------------------------------------

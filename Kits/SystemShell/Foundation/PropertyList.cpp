@@ -660,41 +660,37 @@ bool PropertyList::readFile(const std::string& path, Value& out, std::string* er
     return false;
 }
 
-bool PropertyList::writeXml(const Value& value, std::string& out, std::string* error)
+namespace
+{
+// Converts the value to libplist's nodes and lets libplist write them in one of its forms.
+bool WriteWith(const Value& value, std::string& out, std::string* error, void (*write)(plist_t, char**, uint32_t*),
+               void (*release)(char*), const char* what)
 {
     out.clear();
-    PlistHolder root(ToNode(value, kMaximumDepth, error));
-    if (!root)
-        return false;
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml)
-    {
-        SetError(error, "libplist could not write the XML");
-        return false;
-    }
-    out.assign(xml, length);
-    plist_to_xml_free(xml);
-    return true;
-}
-
-bool PropertyList::writeBinary(const Value& value, std::string& out, std::string* error)
-{
-    out.clear();
-    PlistHolder root(ToNode(value, kMaximumDepth, error));
+    PlistHolder root(ToNode(value, PropertyList::kMaximumDepth, error));
     if (!root)
         return false;
     char* bytes = nullptr;
     uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
+    write(root.get(), &bytes, &length);
     if (!bytes)
     {
-        SetError(error, "libplist could not write the binary property list");
+        SetError(error, std::string("libplist could not write the ") + what);
         return false;
     }
     out.assign(bytes, length);
-    plist_to_bin_free(bytes);
+    release(bytes);
     return true;
+}
+} // namespace
+
+bool PropertyList::writeXml(const Value& value, std::string& out, std::string* error)
+{
+    return WriteWith(value, out, error, &plist_to_xml, &plist_to_xml_free, "XML");
+}
+
+bool PropertyList::writeBinary(const Value& value, std::string& out, std::string* error)
+{
+    return WriteWith(value, out, error, &plist_to_bin, &plist_to_bin_free, "binary property list");
 }
 } // namespace plat

@@ -1,151 +1,34 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
-namespace
-{
-IAnimation* s_TorvikAnimationInterface = nullptr;
-IAnimationStateNetworkProvider* s_AnimationStateNetworkProvider = nullptr;
-IAudio* s_AudioModuleInterface = nullptr;
-IEnlighten* s_GIManagerInterface = nullptr;
-IIMGUI* s_IMGUIModuleInterface = nullptr;
-IParticleSystem* s_ParticlesModuleInterface = nullptr;
-IPhysics* s_PhysicsModuleInterface = nullptr;
-IPhysics2D* s_Physics2DInterface = nullptr;
-IRaycast* s_RaycastInterface = nullptr;
-ITerrainManager* s_TerrainManagerInterface = nullptr;
-ITerrainPhysics* s_TerrainPhysicsInterface = nullptr;
-TextRendering::ITextRendering* s_TextRenderingInterface = nullptr;
-IVRDevice* s_VRDeviceInterface = nullptr;
-} // namespace
+// A slot is a plain pointer the module sets when it registers and clears when it leaves; the
+// previous object is never freed here.
+#define DEFINE_MODULE_SLOT(Type, Getter, Setter) \
+    namespace                                    \
+    {                                            \
+    Type* s_##Getter = nullptr;                  \
+    }                                            \
+    Type* Getter()                               \
+    {                                            \
+        return s_##Getter;                       \
+    }                                            \
+    void Setter(Type* object)                    \
+    {                                            \
+        s_##Getter = object;                     \
+    }
 
-IAnimation* GetTorvikAnimationInterface()
-{
-    return s_TorvikAnimationInterface;
-}
-
-void SetTorvikAnimationInterface(IAnimation* object)
-{
-    s_TorvikAnimationInterface = object;
-}
-
-IAnimationStateNetworkProvider* GetAnimationStateNetworkProvider()
-{
-    return s_AnimationStateNetworkProvider;
-}
-
-void SetAnimationStateNetworkProvider(IAnimationStateNetworkProvider* object)
-{
-    s_AnimationStateNetworkProvider = object;
-}
-
-IAudio* GetAudioModuleInterface()
-{
-    return s_AudioModuleInterface;
-}
-
-void SetAudioModuleInterface(IAudio* object)
-{
-    s_AudioModuleInterface = object;
-}
-
-IEnlighten* GetGIManagerInterface()
-{
-    return s_GIManagerInterface;
-}
-
-void SetGIManagerInterface(IEnlighten* object)
-{
-    s_GIManagerInterface = object;
-}
-
-IIMGUI* GetIMGUIModuleInterface()
-{
-    return s_IMGUIModuleInterface;
-}
-
-void SetIMGUIModuleInterface(IIMGUI* object)
-{
-    s_IMGUIModuleInterface = object;
-}
-
-IParticleSystem* GetParticlesModuleInterface()
-{
-    return s_ParticlesModuleInterface;
-}
-
-void SetParticlesModuleInterface(IParticleSystem* object)
-{
-    s_ParticlesModuleInterface = object;
-}
-
-IPhysics* GetPhysicsModuleInterface()
-{
-    return s_PhysicsModuleInterface;
-}
-
-void SetPhysicsModuleInterface(IPhysics* object)
-{
-    s_PhysicsModuleInterface = object;
-}
-
-IPhysics2D* GetPhysics2DInterface()
-{
-    return s_Physics2DInterface;
-}
-
-void SetPhysics2DInterface(IPhysics2D* object)
-{
-    s_Physics2DInterface = object;
-}
-
-IRaycast* GetRaycastInterface()
-{
-    return s_RaycastInterface;
-}
-
-void SetRaycastInterface(IRaycast* object)
-{
-    s_RaycastInterface = object;
-}
-
-ITerrainManager* GetTerrainManagerInterface()
-{
-    return s_TerrainManagerInterface;
-}
-
-void SetTerrainManagerInterface(ITerrainManager* object)
-{
-    s_TerrainManagerInterface = object;
-}
-
-ITerrainPhysics* GetTerrainPhysicsInterface()
-{
-    return s_TerrainPhysicsInterface;
-}
-
-void SetTerrainPhysicsInterface(ITerrainPhysics* object)
-{
-    s_TerrainPhysicsInterface = object;
-}
-
-TextRendering::ITextRendering* GetTextRenderingInterface()
-{
-    return s_TextRenderingInterface;
-}
-
-void SetTextRenderingInterface(TextRendering::ITextRendering* object)
-{
-    s_TextRenderingInterface = object;
-}
-
-IVRDevice* GetVRDeviceInterface()
-{
-    return s_VRDeviceInterface;
-}
-
-void SetVRDeviceInterface(IVRDevice* object)
-{
-    s_VRDeviceInterface = object;
-}
+DEFINE_MODULE_SLOT(IAnimation, GetTorvikAnimationInterface, SetTorvikAnimationInterface)
+DEFINE_MODULE_SLOT(IAnimationStateNetworkProvider, GetAnimationStateNetworkProvider, SetAnimationStateNetworkProvider)
+DEFINE_MODULE_SLOT(IAudio, GetAudioModuleInterface, SetAudioModuleInterface)
+DEFINE_MODULE_SLOT(IEnlighten, GetGIManagerInterface, SetGIManagerInterface)
+DEFINE_MODULE_SLOT(IIMGUI, GetIMGUIModuleInterface, SetIMGUIModuleInterface)
+DEFINE_MODULE_SLOT(IParticleSystem, GetParticlesModuleInterface, SetParticlesModuleInterface)
+DEFINE_MODULE_SLOT(IPhysics, GetPhysicsModuleInterface, SetPhysicsModuleInterface)
+DEFINE_MODULE_SLOT(IPhysics2D, GetPhysics2DInterface, SetPhysics2DInterface)
+DEFINE_MODULE_SLOT(IRaycast, GetRaycastInterface, SetRaycastInterface)
+DEFINE_MODULE_SLOT(ITerrainManager, GetTerrainManagerInterface, SetTerrainManagerInterface)
+DEFINE_MODULE_SLOT(ITerrainPhysics, GetTerrainPhysicsInterface, SetTerrainPhysicsInterface)
+DEFINE_MODULE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
+DEFINE_MODULE_SLOT(IVRDevice, GetVRDeviceInterface, SetVRDeviceInterface)
 
 IGIAux* GetGIInterfaceAux()
 {
