@@ -19,6 +19,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
@@ -77,6 +78,7 @@ void InitializeEngine(const EngineStartupOptions& options)
     TypeManager& types = TypeManager::Get();
     PlayerClassRegistrations playerClasses;
     playerClasses.timeManager = &RegisterClass_TimeManager;
+    playerClasses.inputManager = &RegisterClass_InputManager;
     SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
         RegisterEngineClasses();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
@@ -80,6 +81,7 @@ void RegisterPlayerTestClasses()
     RegisterClass_GlobalGameManager();
     RegisterClass_DelayedCallManager();
     RegisterClass_TimeManager();
+    RegisterClass_InputManager();
     RegisterClass_LoopProbe();
 }
 
