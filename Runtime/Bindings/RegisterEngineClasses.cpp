@@ -1,5 +1,6 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -128,7 +129,7 @@ const EngineClassRegistration kClasses[] = {
     {"CodeScript", &RegisterClass_CodeScript},
     {"CodeManager", &RegisterClass_CodeManager},
     {"NavMeshProjectSettings", nullptr},
-    {"PlayerSettings", nullptr},
+    {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", nullptr},
     {"ResourceManager", nullptr},
     {"NetworkManager", nullptr},
