@@ -1,5 +1,6 @@
 #include "Runtime/Player/ScreenManager.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -126,12 +127,24 @@ bool ScreenManager::IsOrientationAllowed(int32_t orientation) const
     return (m_AllowedOrientations >> (orientation - 1)) & 1u;
 }
 
-void ScreenManager::SetAllowedOrientationsFromSettings(const bool allowed[4])
+void ScreenManager::ApplyStartupOrientationFromPlayerSettings()
 {
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    SetAllowedOrientationsFromPlayerSettings();
+    RequestDefaultOrientation(settings->GetDefaultScreenOrientation());
+}
+
+void ScreenManager::SetAllowedOrientationsFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
     // Portrait, portrait upside down, landscape right, landscape left.
     const uint32_t kBits[4] = {1u, 2u, 8u, 4u};
-    for (int i = 0; i < 4; ++i)
-        SetAllowedOrientation(kBits[i], allowed[i]);
+    for (int index = 0; index < 4; ++index)
+        SetAllowedOrientation(kBits[index], settings->GetAutoRotationAllowed(index));
 }
 
 void ScreenManager::RequestDefaultOrientation(int32_t defaultScreenOrientation)

@@ -95,9 +95,14 @@ public:
     // Bit (o - 1) of the allowed mask; false for orientations outside 1-32.
     bool IsOrientationAllowed(int32_t orientation) const;
 
-    // The start-up orientation from the four auto-rotation settings (portrait, portrait upside
-    // down, landscape right, landscape left: mask bits 1, 2, 8 and 4) and the default orientation.
-    void SetAllowedOrientationsFromSettings(const bool allowed[4]);
+    // The start-up orientation (run once the engine is up without graphics): the allowed mask
+    // from the player settings' four auto-rotation flags, then the default orientation requested.
+    // Without player settings nothing changes.
+    void ApplyStartupOrientationFromPlayerSettings();
+    // The player settings' auto-rotation flags read by index 0-3 (portrait, portrait upside down,
+    // landscape right, landscape left) set or clear mask bits 1, 2, 8 and 4; each change is passed
+    // to SetAllowedOrientation.
+    void SetAllowedOrientationsFromPlayerSettings();
     // Setting 0 requests 1, 1 requests 2, 2 requests 4, 3 requests 3, 4 requests automatic
     // rotation (5); any other value requests nothing.
     void RequestDefaultOrientation(int32_t defaultScreenOrientation);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -82,6 +83,7 @@ void RegisterPlayerTestClasses()
     RegisterClass_DelayedCallManager();
     RegisterClass_TimeManager();
     RegisterClass_InputManager();
+    RegisterClass_PlayerSettings();
     RegisterClass_LoopProbe();
 }
 
