@@ -177,10 +177,39 @@ InputAxis MakeMotionAxis(const char* name, int32_t kind, int32_t axisIndex, floa
     return axis;
 }
 
-// The matching axes of a query: same hash, then same text.
-inline bool Matches(const InputAxis& axis, uint32_t hash, const char* name)
+uint32_t s_AxisNameGeneration = 0;
+
+// Equal bytes over [0, n), with word loads that never leave the range (names are short).
+inline bool SameBytes(const char* a, const char* b, size_t n)
 {
-    return axis.GetNameHash() == hash && std::strcmp(axis.GetName().c_str(), name) == 0;
+    if (n >= 8)
+    {
+        uint64_t x;
+        uint64_t y;
+        for (size_t i = 0; i + 8 < n; i += 8)
+        {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4)
+    {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 } // namespace
 
@@ -241,16 +270,53 @@ int32_t JoystickButtonToKey(int32_t joystickNumber, int32_t button)
 
 InputAxis::InputAxis() : m_NameHash(FNV1aHashString(""))
 {
+    ++s_AxisNameGeneration;
 }
 
 InputAxis::InputAxis(const char* name) : m_Name(name), m_NameHash(FNV1aHashString(name))
 {
+    ++s_AxisNameGeneration;
+}
+
+InputAxis::InputAxis(const InputAxis& other) = default;
+
+InputAxis& InputAxis::operator=(const InputAxis& other)
+{
+    if (this != &other)
+    {
+        descriptiveName = other.descriptiveName;
+        descriptiveNegativeName = other.descriptiveNegativeName;
+        positiveKey = other.positiveKey;
+        negativeKey = other.negativeKey;
+        altPositiveKey = other.altPositiveKey;
+        altNegativeKey = other.altNegativeKey;
+        joystickNumber = other.joystickNumber;
+        kind = other.kind;
+        value = other.value;
+        rawValue = other.rawValue;
+        axisIndex = other.axisIndex;
+        gravity = other.gravity;
+        dead = other.dead;
+        sensitivity = other.sensitivity;
+        snap = other.snap;
+        invert = other.invert;
+        m_Name = other.m_Name;
+        m_NameHash = other.m_NameHash;
+    }
+    ++s_AxisNameGeneration;
+    return *this;
+}
+
+uint32_t InputAxis::GetNameGeneration()
+{
+    return s_AxisNameGeneration;
 }
 
 void InputAxis::SetName(const char* name)
 {
     m_Name = name;
     m_NameHash = FNV1aHashString(m_Name.c_str());
+    ++s_AxisNameGeneration;
 }
 
 void InputAxis::Update(const InputManager& input, float deltaTime)
@@ -362,7 +428,10 @@ void InputAxis::Transfer(TransferFunction& transfer)
     transfer.SetVersion(3);
     transfer.Transfer(m_Name, "m_Name");
     if constexpr (TransferFunction::IsReading())
+    {
         m_NameHash = FNV1aHashString(m_Name.c_str());
+        ++s_AxisNameGeneration;
+    }
     transfer.Transfer(descriptiveName, "descriptiveName");
     transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
     TransferKeyName(transfer, negativeKey, "negativeButton");
@@ -503,61 +572,125 @@ float InputManager::GetJoystickAxis(int32_t row, int32_t axis) const
 
 // ---- Axes -----------------------------------------------------------------------------------------
 
-float InputManager::GetAxis(const char* name) const
+void InputManager::RebuildNameLookup() const
+{
+    m_LookupGroups.clear();
+    m_LookupAxes.clear();
+    size_t slotCount = 16;
+    while (slotCount < m_Axes.size() * 2)
+        slotCount *= 2;
+    m_LookupSlots.assign(slotCount, -1);
+    const size_t mask = slotCount - 1;
+    // Group by name, each group's axes in list order.
+    std::vector<int32_t> groupOfAxis(m_Axes.size(), -1);
+    for (size_t i = 0; i < m_Axes.size(); ++i)
+    {
+        const InputAxis& axis = m_Axes[i];
+        size_t slot = axis.GetNameHash() & mask;
+        int32_t group = -1;
+        while (m_LookupSlots[slot] >= 0)
+        {
+            const NameGroup& candidate = m_LookupGroups[static_cast<size_t>(m_LookupSlots[slot])];
+            if (candidate.hash == axis.GetNameHash() && candidate.length == axis.GetName().size() &&
+                SameBytes(candidate.name, axis.GetName().data(), candidate.length))
+            {
+                group = m_LookupSlots[slot];
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (group < 0)
+        {
+            group = static_cast<int32_t>(m_LookupGroups.size());
+            m_LookupGroups.push_back(NameGroup{axis.GetNameHash(), static_cast<uint32_t>(axis.GetName().size()),
+                                               axis.GetName().data(), 0, 0});
+            m_LookupSlots[slot] = group;
+        }
+        groupOfAxis[i] = group;
+        ++m_LookupGroups[static_cast<size_t>(group)].count;
+    }
+    uint32_t start = 0;
+    for (NameGroup& group : m_LookupGroups)
+    {
+        group.start = start;
+        start += group.count;
+        group.count = 0;
+    }
+    m_LookupAxes.resize(m_Axes.size());
+    for (size_t i = 0; i < m_Axes.size(); ++i)
+    {
+        NameGroup& group = m_LookupGroups[static_cast<size_t>(groupOfAxis[i])];
+        m_LookupAxes[group.start + group.count++] = static_cast<uint32_t>(i);
+    }
+    m_LookupData = m_Axes.data();
+    m_LookupSize = m_Axes.size();
+    m_LookupGeneration = InputAxis::GetNameGeneration();
+    m_LookupBuilt = true;
+}
+
+template<class Function>
+void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
 {
     if (name == nullptr)
-        return 0.0f;
-    const uint32_t hash = FNV1aHashString(name);
+        return;
+    if (!m_LookupBuilt || m_LookupData != m_Axes.data() || m_LookupSize != m_Axes.size() ||
+        m_LookupGeneration != InputAxis::GetNameGeneration())
+        RebuildNameLookup();
+    size_t length;
+    const uint32_t hash = FNV1aHashString(name, &length);
+    const size_t mask = m_LookupSlots.size() - 1;
+    for (size_t slot = hash & mask; m_LookupSlots[slot] >= 0; slot = (slot + 1) & mask)
+    {
+        const NameGroup& group = m_LookupGroups[static_cast<size_t>(m_LookupSlots[slot])];
+        if (group.hash != hash || group.length != length || !SameBytes(group.name, name, length))
+            continue;
+        for (uint32_t i = 0; i < group.count; ++i)
+            function(m_Axes[m_LookupAxes[group.start + i]]);
+        return;
+    }
+}
+
+float InputManager::GetAxis(const char* name) const
+{
     float result = 0.0f;
-    for (const InputAxis& axis : m_Axes)
-        if (Matches(axis, hash, name) && std::fabs(axis.value) > std::fabs(result))
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        if (std::fabs(axis.value) > std::fabs(result))
             result = axis.value;
+    });
     return result;
 }
 
 float InputManager::GetAxisRaw(const char* name) const
 {
-    if (name == nullptr)
-        return 0.0f;
-    const uint32_t hash = FNV1aHashString(name);
     float result = 0.0f;
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (!Matches(axis, hash, name))
-            continue;
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         const float v = axis.kind == InputAxis::kKeyOrButton ? axis.rawValue : axis.value;
         if (std::fabs(v) > std::fabs(result))
             result = v;
-    }
+    });
     return result;
 }
 
 bool InputManager::GetButton(const char* name) const
 {
-    if (name == nullptr)
-        return false;
-    const uint32_t hash = FNV1aHashString(name);
-    for (const InputAxis& axis : m_Axes)
-        if (Matches(axis, hash, name) && (IsKeyActive(axis.positiveKey) || IsKeyActive(axis.negativeKey) ||
-                                          IsKeyActive(axis.altPositiveKey) || IsKeyActive(axis.altNegativeKey)))
-            return true;
-    return false;
+    bool pressed = false;
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        pressed = pressed || IsKeyActive(axis.positiveKey) || IsKeyActive(axis.negativeKey) ||
+                  IsKeyActive(axis.altPositiveKey) || IsKeyActive(axis.altNegativeKey);
+    });
+    return pressed;
 }
 
 bool InputManager::GetButtonDown(const char* name) const
 {
-    if (name == nullptr)
-        return false;
-    const uint32_t hash = FNV1aHashString(name);
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.kind != InputAxis::kKeyOrButton || !Matches(axis, hash, name))
-            continue;
+    bool down = false;
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
+        if (axis.kind != InputAxis::kKeyOrButton)
+            return;
         for (int32_t code : {axis.positiveKey, axis.negativeKey, axis.altPositiveKey, axis.altNegativeKey})
-            if (code > kKeyCodeNone && GetKeyDown(code))
-                return true;
-    }
-    return false;
+            down = down || (code > kKeyCodeNone && GetKeyDown(code));
+    });
+    return down;
 }
 
 // ---- Per frame ------------------------------------------------------------------------------------

@@ -53,8 +53,8 @@ public:
     InputAxis();
     explicit InputAxis(const char* name);
     virtual ~InputAxis() = default;
-    InputAxis(const InputAxis&) = default;
-    InputAxis& operator=(const InputAxis&) = default;
+    InputAxis(const InputAxis& other);
+    InputAxis& operator=(const InputAxis& other);
 
     // One frame of the axis with the frame's delta time (seconds), from the manager's state.
     virtual void Update(const InputManager& input, float deltaTime);
@@ -63,6 +63,9 @@ public:
     // Keeps the name hash in step with the name.
     void SetName(const char* name);
     uint32_t GetNameHash() const { return m_NameHash; }
+    // Counts every event that can give an axis a name (construction, copy, rename, read), so that
+    // name lookups built over a list of axes know when to rebuild.
+    static uint32_t GetNameGeneration();
 
     EngineString descriptiveName;
     EngineString descriptiveNegativeName;
@@ -195,6 +198,28 @@ public:
 private:
     friend class InputAxis;
     bool IsKeyActive(int32_t code) const; // held or down; false for 0 and out of range
+    // The axes of that exact name, in list order, through the name lookup.
+    template<class Function>
+    void ForEachAxisNamed(const char* name, Function&& function) const;
+    void RebuildNameLookup() const;
+
+    // Name lookup: the distinct names in an open-addressing table by hash, each with the list
+    // positions of its axes. Rebuilt at the first query after the list or any axis name changed.
+    struct NameGroup
+    {
+        uint32_t hash;
+        uint32_t length;
+        const char* name; // the first axis's name text
+        uint32_t start;   // into m_LookupAxes
+        uint32_t count;
+    };
+    mutable std::vector<NameGroup> m_LookupGroups;
+    mutable std::vector<int32_t> m_LookupSlots; // group index or -1; a power of two long
+    mutable std::vector<uint32_t> m_LookupAxes;
+    mutable const InputAxis* m_LookupData = nullptr;
+    mutable size_t m_LookupSize = 0;
+    mutable uint32_t m_LookupGeneration = 0;
+    mutable bool m_LookupBuilt = false;
 
     std::vector<InputAxis> m_Axes;
     uint32_t m_KeyHeld[kKeyWordCount];

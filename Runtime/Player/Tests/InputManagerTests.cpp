@@ -390,6 +390,58 @@ TEST(InputManager, UnknownAxisNamesAnswerZeroAndFalse)
     EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
 }
 
+TEST(InputManager, NameQueriesFollowEveryChangeOfTheAxisList)
+{
+    InputManager* input = NewInputManager();
+    std::vector<InputAxis>& axes = input->GetAxes();
+    axes.reserve(64); // changes below keep the storage where it is
+    axes[0].value = 0.5f;
+    EXPECT_EQ(input->GetAxis("Horizontal"), 0.5f);
+
+    InputAxis extra("Horizontal");
+    extra.value = -0.75f;
+    axes.push_back(extra); // a third axis of the name
+    EXPECT_EQ(input->GetAxis("Horizontal"), -0.75f);
+    axes.pop_back();
+    InputAxis other("Other");
+    other.value = 0.25f;
+    axes.push_back(other); // same count and storage as before the pop
+    EXPECT_EQ(input->GetAxis("Horizontal"), 0.5f);
+    EXPECT_EQ(input->GetAxis("Other"), 0.25f);
+
+    axes[0] = other; // assigned a new name in place
+    EXPECT_EQ(input->GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(input->GetAxis("Other"), 0.25f);
+    axes[1].SetName("Other");
+    axes[1].value = -0.5f;
+    EXPECT_EQ(input->GetAxis("Other"), -0.5f);
+    EXPECT_EQ(input->GetAxis("Vertical"), 0.0f); // row 10 still has the name
+    axes.erase(axes.begin(), axes.begin() + 2);
+    EXPECT_EQ(input->GetAxis("Other"), 0.25f);
+
+    // Names sharing a hash slot and names of every short length.
+    axes.clear();
+    const char* names[] = {"a", "ab", "abc", "abcd", "abcde", "abcdefgh", "abcdefghi", "abcdefghijklmnopq", ""};
+    float v = 0.0f;
+    for (const char* name : names)
+    {
+        InputAxis axis(name);
+        axis.value = (v += 0.125f);
+        axes.push_back(axis);
+    }
+    v = 0.0f;
+    for (const char* name : names)
+        EXPECT_EQ(input->GetAxis(name), (v += 0.125f)) << name;
+    for (const char* name : {"b", "abce", "abcdefgi", "abcdefghijklmnopr", "abcdefghijklmnop"})
+        EXPECT_EQ(input->GetAxis(name), 0.0f) << name;
+    for (int i = 0; i < 40; ++i)
+        axes.push_back(InputAxis(("axis " + std::to_string(i)).c_str()));
+    axes.back().value = 1.0f;
+    EXPECT_EQ(input->GetAxis("axis 39"), 1.0f);
+    EXPECT_EQ(input->GetAxis("abcd"), 0.5f);
+    Object::Destroy(input);
+}
+
 TEST(InputManager, AnAxisOfUnknownKindKeepsItsValue)
 {
     InputRig rig;
