@@ -3,12 +3,14 @@
 // ProcessInput: one frame over the 18 default axes and all 12 joystick rows (rows 1-11 filled, a
 // key held so the key axes move), with the time manager giving the frame's delta time. Goal: under
 // 2 us; no reference fits.
-// GetAxis: "Horizontal" by name (hash, then the two matching axes' texts), against a
+// GetAxis: "Horizontal" by name from one text, as a caller asks each frame, against a
 // std::unordered_map<std::string, float> lookup of the same name holding one value per axis name,
-// in the same run. Goal: within 2 times the map.
+// in the same run. Goal: within 2 times the map. GetAxisChangingText asks from a text whose
+// contents change every call, so every query hashes the name and probes (the cost of a new text).
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -92,6 +94,27 @@ void GetAxisHorizontal(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(GetAxisHorizontal);
+
+// The same query from a text whose contents change at one address every call ("Horizontal" and
+// "Vertical" by turns): no remembered answer applies, every call hashes and probes.
+void GetAxisChangingText(benchmark::State& state)
+{
+    InputWorld world;
+    world.input->ProcessInput();
+    char text[2][16] = {"Horizontal", "Vertical"};
+    char name[16];
+    float sum = 0.0f;
+    int turn = 0;
+    for (auto _ : state)
+    {
+        std::memcpy(name, text[turn], sizeof(name));
+        turn ^= 1;
+        benchmark::DoNotOptimize(name);
+        sum += world.input->GetAxis(name);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(GetAxisChangingText);
 
 void UnorderedMapLookup(benchmark::State& state)
 {

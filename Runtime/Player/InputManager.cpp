@@ -278,7 +278,28 @@ InputAxis::InputAxis(const char* name) : m_Name(name), m_NameHash(FNV1aHashStrin
     ++s_AxisNameGeneration;
 }
 
-InputAxis::InputAxis(const InputAxis& other) = default;
+InputAxis::InputAxis(const InputAxis& other)
+    : descriptiveName(other.descriptiveName)
+    , descriptiveNegativeName(other.descriptiveNegativeName)
+    , positiveKey(other.positiveKey)
+    , negativeKey(other.negativeKey)
+    , altPositiveKey(other.altPositiveKey)
+    , altNegativeKey(other.altNegativeKey)
+    , joystickNumber(other.joystickNumber)
+    , kind(other.kind)
+    , value(other.value)
+    , rawValue(other.rawValue)
+    , axisIndex(other.axisIndex)
+    , gravity(other.gravity)
+    , dead(other.dead)
+    , sensitivity(other.sensitivity)
+    , snap(other.snap)
+    , invert(other.invert)
+    , m_Name(other.m_Name)
+    , m_NameHash(other.m_NameHash)
+{
+    ++s_AxisNameGeneration;
+}
 
 InputAxis& InputAxis::operator=(const InputAxis& other)
 {
@@ -626,6 +647,8 @@ void InputManager::RebuildNameLookup() const
     m_LookupSize = m_Axes.size();
     m_LookupGeneration = InputAxis::GetNameGeneration();
     m_LookupBuilt = true;
+    for (RecentQuery& recent : m_RecentQueries)
+        recent = RecentQuery();
 }
 
 template<class Function>
@@ -636,18 +659,38 @@ void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
     if (!m_LookupBuilt || m_LookupData != m_Axes.data() || m_LookupSize != m_Axes.size() ||
         m_LookupGeneration != InputAxis::GetNameGeneration())
         RebuildNameLookup();
-    size_t length;
-    const uint32_t hash = FNV1aHashString(name, &length);
-    const size_t mask = m_LookupSlots.size() - 1;
-    for (size_t slot = hash & mask; m_LookupSlots[slot] >= 0; slot = (slot + 1) & mask)
+
+    // Callers ask for the same names from the same texts frame after frame: the group last found
+    // for a text's address is tried first, its name compared in full.
+    RecentQuery& recent = m_RecentQueries[(reinterpret_cast<uintptr_t>(name) >> 3) % kRecentQueryCount];
+    int32_t found = -1;
+    if (recent.name == name && recent.group >= 0 &&
+        std::strcmp(m_LookupGroups[static_cast<size_t>(recent.group)].name, name) == 0)
     {
-        const NameGroup& group = m_LookupGroups[static_cast<size_t>(m_LookupSlots[slot])];
-        if (group.hash != hash || group.length != length || !SameBytes(group.name, name, length))
-            continue;
-        for (uint32_t i = 0; i < group.count; ++i)
-            function(m_Axes[m_LookupAxes[group.start + i]]);
-        return;
+        found = recent.group;
     }
+    else
+    {
+        size_t length;
+        const uint32_t hash = FNV1aHashString(name, &length);
+        const size_t mask = m_LookupSlots.size() - 1;
+        for (size_t slot = hash & mask; m_LookupSlots[slot] >= 0; slot = (slot + 1) & mask)
+        {
+            const NameGroup& group = m_LookupGroups[static_cast<size_t>(m_LookupSlots[slot])];
+            if (group.hash == hash && group.length == length && SameBytes(group.name, name, length))
+            {
+                found = m_LookupSlots[slot];
+                break;
+            }
+        }
+        recent.name = name;
+        recent.group = found;
+    }
+    if (found < 0)
+        return;
+    const NameGroup& group = m_LookupGroups[static_cast<size_t>(found)];
+    for (uint32_t i = 0; i < group.count; ++i)
+        function(m_Axes[m_LookupAxes[group.start + i]]);
 }
 
 float InputManager::GetAxis(const char* name) const

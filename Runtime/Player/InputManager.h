@@ -220,6 +220,14 @@ private:
     mutable size_t m_LookupSize = 0;
     mutable uint32_t m_LookupGeneration = 0;
     mutable bool m_LookupBuilt = false;
+    // The group last found for a query text's address (a few addresses, by address).
+    struct RecentQuery
+    {
+        const char* name = nullptr;
+        int32_t group = -1;
+    };
+    static constexpr size_t kRecentQueryCount = 8;
+    mutable RecentQuery m_RecentQueries[kRecentQueryCount];
 
     std::vector<InputAxis> m_Axes;
     uint32_t m_KeyHeld[kKeyWordCount];

@@ -419,6 +419,19 @@ TEST(InputManager, NameQueriesFollowEveryChangeOfTheAxisList)
     axes.erase(axes.begin(), axes.begin() + 2);
     EXPECT_EQ(input->GetAxis("Other"), 0.25f);
 
+    // One buffer asked again with other texts answers for the text it holds.
+    axes[0].SetName("Horizontal");
+    axes[0].value = 0.125f;
+    char buffer[32];
+    std::strcpy(buffer, "Horizontal");
+    EXPECT_EQ(input->GetAxis(buffer), 0.125f);
+    std::strcpy(buffer, "Other");
+    EXPECT_EQ(input->GetAxis(buffer), 0.25f);
+    std::strcpy(buffer, "Oth");
+    EXPECT_EQ(input->GetAxis(buffer), 0.0f);
+    std::strcpy(buffer, "Other");
+    EXPECT_EQ(input->GetAxis(buffer), 0.25f);
+
     // Names sharing a hash slot and names of every short length.
     axes.clear();
     const char* names[] = {"a", "ab", "abc", "abcd", "abcde", "abcdefgh", "abcdefghi", "abcdefghijklmnopq", ""};
