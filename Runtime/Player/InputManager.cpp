@@ -661,7 +661,8 @@ void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
         RebuildNameLookup();
 
     // Callers ask for the same names from the same texts frame after frame: the group last found
-    // for a text's address is tried first, its name compared in full.
+    // for a text's address is tried first, its name compared in full. (A remembered group was found
+    // by exact length, so its name holds no zero byte and the text comparison decides.)
     RecentQuery& recent = m_RecentQueries[(reinterpret_cast<uintptr_t>(name) >> 3) % kRecentQueryCount];
     int32_t found = -1;
     if (recent.name == name && recent.group >= 0 &&
