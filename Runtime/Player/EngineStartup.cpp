@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -73,6 +74,14 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
+// The player settings hand their cursor to the input manager's default-cursor record.
+void InstallDefaultCursorHook(bool install)
+{
+    PlayerSettingsHooks hooks = GetPlayerSettingsHooks();
+    hooks.setCursor = install ? &SetDefaultCursorTexture : nullptr;
+    SetPlayerSettingsHooks(hooks);
+}
+
 void InitializeEngine(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
@@ -105,6 +114,7 @@ void InitializeEngine(const EngineStartupOptions& options)
     if (options.scriptRuntime)
         CreateTypeLoadOrderTable();
     SetGameClock(&GetTimeManagerClock());
+    InstallDefaultCursorHook(true);
     InstallPlayerLoopCallbacks();
 }
 
@@ -134,6 +144,7 @@ void DestroyScriptingManager()
 void CleanupEngine(const EngineStartupOptions& options)
 {
     ClearPlayerLoopCallbacks();
+    InstallDefaultCursorHook(false);
     SetGameClock(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();

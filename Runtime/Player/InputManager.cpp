@@ -814,6 +814,11 @@ void SetDefaultCursor(int32_t textureInstanceID, const Vector2f& hotSpot)
     s_DefaultCursor->changed = true;
 }
 
+void SetDefaultCursorTexture(Object* texture, const Vector2f& hotSpot)
+{
+    SetDefaultCursor(texture != nullptr ? texture->GetInstanceID() : 0, hotSpot);
+}
+
 const DefaultCursorRecord* GetDefaultCursorRecord()
 {
     return s_DefaultCursor;

@@ -276,6 +276,8 @@ struct DefaultCursorRecord
 // Stores mode 0, the texture and the hot spot as both the current and the default cursor, and
 // marks the record changed.
 void SetDefaultCursor(int32_t textureInstanceID, const Vector2f& hotSpot);
+// The same for a texture object (the player settings' cursor hook); null is no texture.
+void SetDefaultCursorTexture(Object* texture, const Vector2f& hotSpot);
 // Null before the first SetDefaultCursor.
 const DefaultCursorRecord* GetDefaultCursorRecord();
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/SerializedObjectRead.h"
@@ -845,5 +846,13 @@ TEST(InputManager, TheDefaultCursorIsRecordedOnFirstUse)
     SetDefaultCursor(0, Vector2f(0.0f, 0.0f));
     EXPECT_EQ(GetDefaultCursorRecord(), record);
     EXPECT_EQ(record->current.textureInstanceID, 0);
+
+    // The engine start-up gave the player settings this record as their cursor.
+    ASSERT_NE(GetPlayerSettingsHooks().setCursor, nullptr);
+    InputManager* texture = NewInputManager(); // any object stands for the texture here
+    GetPlayerSettingsHooks().setCursor(texture, Vector2f(1.0f, 2.0f));
+    EXPECT_EQ(record->defaultCursor.textureInstanceID, texture->GetInstanceID());
+    EXPECT_EQ(record->current.hotSpot.x, 1.0f);
+    Object::Destroy(texture);
 }
 } // namespace
