@@ -96,8 +96,10 @@ void InitializeEngine(const EngineStartupOptions& options)
         InitManagerTypeTable();
     if (options.engineModules)
     {
-        RegisterEngineModules();
-        ModuleRegistry::Get().m_InitializeHooks.Invoke();
+        ModuleRegistry& modules = ModuleRegistry::Get();
+        SetRegisterModulesFunction(&RegisterEngineModules);
+        RegisterModulesAndStaticInit(modules);
+        modules.m_InitializeHooks.Invoke();
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
@@ -139,11 +141,12 @@ void CleanupEngine(const EngineStartupOptions& options)
     if (options.engineModules)
     {
         ModuleRegistry& modules = ModuleRegistry::Get();
+        // Does nothing by now; kept so that a clean-up without a start-up still sees the modules.
+        RegisterModulesAndStaticInit(modules);
         modules.m_CleanupHooks.Invoke();
-        // A later start-up registers the modules again.
-        modules.m_InitializeHooks.Clear();
-        modules.m_SecondHooks.Clear();
-        modules.m_CleanupHooks.Clear();
+        // A later start-up in the same process registers the modules again.
+        ResetModuleRegistry(modules);
+        SetRegisterModulesFunction(nullptr);
     }
     if (options.messageHandler)
         GetMessageHandler().Cleanup();
