@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -231,6 +232,8 @@ void StopEngine()
         return;
     const EngineStartupOptions& options = s_Options;
     DestroyScriptingManager();
+    // Joined before the modules clean up: no worker may still be running module code.
+    DestroyBackgroundJobQueue();
     CleanupEngine(options);
     if (options.scriptRuntime)
         ShutdownScriptingRuntime();

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -52,6 +53,14 @@ void TimeUpdatePhase()
         return;
     if (TimeManager* time = GetTimeManager())
         time->Update();
+}
+
+// The asset-bundle step: work finished on other threads completes on the main thread. A queue
+// nobody has asked for has nothing queued, so the step does not create one.
+void AssetBundlePhase()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueueIfCreated())
+        queue->RunMainThreadCallbacks();
 }
 
 void StartupDelayedCallsPhase()
@@ -173,6 +182,7 @@ void InstallPlayerLoopCallbacks()
 {
     SetBatchmode(HasCommandLineArgument("batchmode"));
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[11] = &AssetBundlePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
     PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;
