@@ -2,10 +2,14 @@
 #include "Runtime/Player/EngineStartup.h"
 
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
@@ -107,6 +111,10 @@ void InitializeEngine(const EngineStartupOptions& options)
         CreateTypeLoadOrderTable();
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
+    // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
+    // destruction runs the same checks as the immediate one.
+    CreateBatchDeleteObjects();
+    SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -134,6 +142,10 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    SetDelayedDestroyFunction(nullptr);
+    StopBatchDeleteObjects();
+    // Built from the classes registered now; a later start-up may register others.
+    CleanupComponentRules();
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
     if (options.scriptRuntime)
