@@ -641,3 +641,52 @@ GameObject* CreateGameObjectWithComponentList(const char* name, bool activate, u
     return CreateGameObjectWithComponentArray(name, activate, hideFlags, names.data(),
                                               static_cast<int32_t>(names.size()));
 }
+
+ScriptingObjectPtr AddComponentFromScript(GameObject& gameObject, ScriptingObjectPtr typeObject)
+{
+    ScriptClassRef klass = nullptr;
+    EngineString name;
+    int32_t kind = kScriptTypeNoClass;
+    if (typeObject != nullptr && s_ScriptHooks != nullptr && s_ScriptHooks->resolveScriptType != nullptr)
+        kind = s_ScriptHooks->resolveScriptType(typeObject, &klass, &name);
+
+    EngineString error;
+    Component* component = nullptr;
+    switch (kind)
+    {
+        case kScriptTypeBehaviourBase:
+            LogMessage("AddComponent with CodeBehaviour is not allowed. Create a class that derives from CodeBehaviour "
+                       "and add it instead.",
+                       0, __FILE__, __LINE__, kLogModeErrorPlain, gameObject.GetInstanceID());
+            return nullptr;
+        case kScriptTypeBehaviourClass:
+            component = AddComponentChecked(gameObject, kCodeBehaviourClassID, klass, &error);
+            break;
+        case kScriptTypeOther:
+        {
+            TypeManager* types = TypeManager::GetPtr();
+            const int32_t classID = types ? types->ClassNameToClassID(name.c_str()) : -1;
+            if (classID == -1)
+            {
+                LogMessage(
+                    FormatString("AddComponent asking for \"%s\" which is not a Quellin engine type.", name.c_str())
+                        .c_str(),
+                    0, __FILE__, __LINE__, kLogModeWarning, gameObject.GetInstanceID());
+                return nullptr;
+            }
+            component = AddComponentChecked(gameObject, classID, nullptr, &error);
+            break;
+        }
+        default:
+            LogMessage("AddComponent asking for invalid type", 0, __FILE__, __LINE__, kLogModeWarning,
+                       gameObject.GetInstanceID());
+            return nullptr;
+    }
+    if (component == nullptr)
+    {
+        if (!error.empty())
+            LogMessage(error.c_str(), 0, __FILE__, __LINE__, kLogModeLog, gameObject.GetInstanceID());
+        return nullptr;
+    }
+    return s_ScriptHooks->getManagedObject != nullptr ? s_ScriptHooks->getManagedObject(*component) : nullptr;
+}

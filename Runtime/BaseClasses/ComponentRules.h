@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/ScriptingObjectBridge.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
@@ -32,6 +33,15 @@ enum
 
 // A script-side class, opaque below the scripting layer.
 typedef const void* ScriptClassRef;
+
+// What a script-side type stands for (ComponentScriptHooks::resolveScriptType).
+enum
+{
+    kScriptTypeNoClass = 0,
+    kScriptTypeBehaviourBase = 1,
+    kScriptTypeBehaviourClass = 2,
+    kScriptTypeOther = 3,
+};
 
 // A type a script class requires: the native class to add (when the type is an engine component
 // class), else the script class of the script object held for it (null: none, and the requirement
@@ -71,6 +81,12 @@ struct ComponentScriptHooks
     bool (*isBehaviourBeingDestroyed)(const Component& behaviour);
     // The class of the script among the scripting manager's scripts whose class name is the text.
     ScriptClassRef (*findScriptClassByName)(const char* className);
+    // Sorts a script-side type object for AddComponentFromScript: kScriptTypeNoClass,
+    // kScriptTypeBehaviourBase, kScriptTypeBehaviourClass (a script object is made for it when the
+    // scripting manager holds none; klass is set) or kScriptTypeOther (name gets the class name).
+    int32_t (*resolveScriptType)(ScriptingObjectPtr typeObject, ScriptClassRef* klass, EngineString* name);
+    // The managed object of a native object (made when it has none yet).
+    ScriptingObjectPtr (*getManagedObject)(Object& object);
     // A component's step before it is destroyed on its own (a script behaviour marks itself and runs
     // its disable and destroy callbacks).
     void (*beforeDestroyComponent)(Component& component);
@@ -111,6 +127,10 @@ GameObject* CreateGameObjectWithComponentList(const char* name, bool activate, u
 // The same with the names in an array.
 GameObject* CreateGameObjectWithComponentArray(const char* name, bool activate, uint32_t hideFlags,
                                                const char* const* classNames, int32_t count);
+
+// The script API's add-component call: the component as its managed object, or null with the
+// reason logged (a warning for a type that is no engine type, the rules' text as a plain message).
+ScriptingObjectPtr AddComponentFromScript(GameObject& gameObject, ScriptingObjectPtr typeObject);
 
 // The steps, for callers that check without adding.
 struct PendingComponent

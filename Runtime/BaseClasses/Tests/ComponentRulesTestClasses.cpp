@@ -121,6 +121,28 @@ ScriptClassRef FindByName(const char* name)
     return nullptr;
 }
 
+// Type objects of the fake script side are the fake classes themselves; a null-named one has no
+// class, "CodeBehaviour" is the base, a native type is an engine type.
+int32_t ResolveType(ScriptingObjectPtr typeObject, ScriptClassRef* klass, EngineString* name)
+{
+    const FakeScriptClass* fake = reinterpret_cast<const FakeScriptClass*>(typeObject);
+    if (fake->name.empty())
+        return kScriptTypeNoClass;
+    if (fake->name == "CodeBehaviour" && fake->base == nullptr)
+        return kScriptTypeBehaviourBase;
+    *name = EngineString(fake->name.c_str());
+    if (fake->nativeType != nullptr || !fake->nameSpace.empty())
+        return kScriptTypeOther;
+    *klass = fake;
+    return kScriptTypeBehaviourClass;
+}
+
+// Stands for the managed object: the native pointer itself.
+ScriptingObjectPtr ManagedObject(Object& object)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(&object);
+}
+
 void BeforeDestroy(Component& component)
 {
     if (!component.IsDerivedFrom<CodeBehaviour>())
@@ -132,18 +154,20 @@ void BeforeDestroy(Component& component)
 }
 
 const ComponentScriptHooks kHooks = {
-    &GetScriptStatus,
-    &ClassDisallowingMultiple,
-    &RequiredComponents,
-    &BehaviourScriptClass,
-    &ScriptClassOfNativeType,
-    &DerivedFrom,
-    &ClassName,
-    &AssignScript,
-    &BehaviourScriptName,
-    &BehaviourBeingDestroyed,
-    &FindByName,
-    &BeforeDestroy,
+    .getScriptStatus = &GetScriptStatus,
+    .getClassDisallowingMultiple = &ClassDisallowingMultiple,
+    .getRequiredComponents = &RequiredComponents,
+    .getBehaviourScriptClass = &BehaviourScriptClass,
+    .getScriptClassOfNativeType = &ScriptClassOfNativeType,
+    .isScriptClassDerivedFrom = &DerivedFrom,
+    .getScriptClassName = &ClassName,
+    .assignScript = &AssignScript,
+    .getBehaviourScriptName = &BehaviourScriptName,
+    .isBehaviourBeingDestroyed = &BehaviourBeingDestroyed,
+    .findScriptClassByName = &FindByName,
+    .resolveScriptType = &ResolveType,
+    .getManagedObject = &ManagedObject,
+    .beforeDestroyComponent = &BeforeDestroy,
 };
 } // namespace
 

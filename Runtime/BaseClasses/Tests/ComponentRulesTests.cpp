@@ -381,3 +381,52 @@ TEST(ComponentRuleTables, RulesSpreadOverDerivedClasses)
     EXPECT_FALSE(IsMultipleComponentAllowed(nullptr));
     EXPECT_EQ(GetConflictingComponentTypes(nullptr), nullptr);
 }
+
+TEST_F(ComponentRulesTest, AddComponentFromScriptSortsTheTypeFirst)
+{
+    auto Type = [](const FakeScriptClass& klass) {
+        return reinterpret_cast<ScriptingObjectPtr>(const_cast<FakeScriptClass*>(&klass));
+    };
+    FakeScriptClass noClass;
+    FakeScriptClass base;
+    base.name = "CodeBehaviour";
+    FakeScriptClass turret;
+    turret.name = "Turret";
+    turret.base = &base;
+    FakeScriptClass camera;
+    camera.name = "Camera";
+    camera.nameSpace = "QuellinEngine";
+    FakeScriptClass list;
+    list.name = "List";
+    list.nameSpace = "System";
+    FakeScriptClass rigidbody = camera;
+    rigidbody.name = "Rigidbody";
+
+    LogRecorder log;
+    EXPECT_EQ(AddComponentFromScript(*ship, Type(noClass)), nullptr);
+    EXPECT_EQ(AddComponentFromScript(*ship, nullptr), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "AddComponent asking for invalid type"), 2u);
+    EXPECT_EQ(AddComponentFromScript(*ship, Type(base)), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "AddComponent with CodeBehaviour is not allowed. Create a class that derives "
+                                       "from CodeBehaviour and add it instead."),
+              1u);
+    EXPECT_EQ(AddComponentFromScript(*ship, Type(list)), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "AddComponent asking for \"List\" which is not a Quellin engine type."), 1u);
+
+    ScriptingObjectPtr made = AddComponentFromScript(*ship, Type(camera));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(reinterpret_cast<Object*>(made)->GetType()->className, "Camera");
+    ScriptingObjectPtr behaviour = AddComponentFromScript(*ship, Type(turret));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(reinterpret_cast<CodeBehaviour*>(behaviour)->script, &turret);
+
+    // The rules' refusal is logged as a plain message.
+    ASSERT_NE(AddComponentFromScript(*ship, Type(rigidbody)), nullptr);
+    const size_t before = log.lines.size();
+    EXPECT_EQ(AddComponentFromScript(*ship, Type(rigidbody)), nullptr);
+    ASSERT_EQ(log.lines.size(), before + 1);
+    EXPECT_EQ(log.lines.back().type, kLogTypeLog);
+    EXPECT_EQ(log.lines.back().message, "Can't add component 'Rigidbody' to Ship because such a component is already "
+                                        "added to the game object!");
+    EXPECT_EQ(ship->GetComponentCount(), 4);
+}
