@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Kits/SystemShell/Foundation/Log.h"
@@ -108,7 +109,11 @@ void InitializeEngine(const EngineStartupOptions& options)
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
+    {
         CreateTypeLoadOrderTable();
+        // Script behaviours go through the same addition rules as native components.
+        SetComponentScriptHooks(&GetScriptComponentHooks());
+    }
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
@@ -148,6 +153,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     CleanupComponentRules();
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
+    SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();
     TypeManager::Get().CallShutdownCallbacks();
