@@ -141,6 +141,15 @@ bool IsCodeBehaviourType(const RTTI* type)
     return type != nullptr && type->persistentTypeID == kCodeBehaviourClassID;
 }
 
+// The script behaviour class or a native subclass of it; false while no such class is registered.
+bool IsScriptBehaviourType(const RTTI* type)
+{
+    if (type == nullptr)
+        return false;
+    const RTTI* behaviour = CodeBehaviourType();
+    return behaviour != nullptr && RTTI::IsDerivedFrom(type, behaviour);
+}
+
 // The first component of the game object that derives from one of the listed classes.
 Component* FindComponentDerivedFromAny(const GameObject& gameObject, const dynamic_array<const RTTI*>& list,
                                        const RTTI** matched)
@@ -281,10 +290,8 @@ bool GameObjectMatchesScriptType(const GameObject& gameObject, ScriptClassRef ty
         if (component == nullptr)
             continue;
         const RTTI* componentType = component->GetType();
-        ScriptClassRef side =
-            IsCodeBehaviourType(componentType) || RTTI::IsDerivedFrom(componentType, CodeBehaviourType())
-                ? BehaviourScriptClass(*component)
-                : ScriptSideClass(componentType, nullptr);
+        ScriptClassRef side = IsScriptBehaviourType(componentType) ? BehaviourScriptClass(*component)
+                                                                   : ScriptSideClass(componentType, nullptr);
         if (ScriptDerivesFrom(side, type))
             return true;
     }
@@ -529,7 +536,7 @@ Component* AddComponentToGameObject(GameObject& gameObject, const RTTI* type, Sc
     }
     else
     {
-        if (IsCodeBehaviourType(type) || RTTI::IsDerivedFrom(type, CodeBehaviourType()))
+        if (IsScriptBehaviourType(type))
         {
             if (s_ScriptHooks != nullptr && s_ScriptHooks->assignScript != nullptr && scriptClass != nullptr)
             {
