@@ -139,6 +139,12 @@ GameObject::~GameObject()
     m_ActiveListNode.Unlink();
 }
 
+void GameObject::CleanupBeforeDestroy()
+{
+    m_ActiveListNode.Unlink();
+    EditorExtension::CleanupBeforeDestroy();
+}
+
 void GameObject::ResetToDefaults()
 {
     m_Layer = 0;

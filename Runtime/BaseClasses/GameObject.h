@@ -103,6 +103,8 @@ public:
     ~GameObject() override;
 
     // ---- Object operations
+    // Leaves the active lists while still on the main thread (batch deletion frees elsewhere).
+    void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
     // Repairs a loaded component list (duplicates, missing or foreign components, transforms).
     void CheckConsistency() override;

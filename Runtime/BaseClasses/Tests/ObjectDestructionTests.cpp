@@ -291,6 +291,11 @@ TEST_F(ObjectDestructionTest, AnActivatingChildIsLeftAliveAndDetached)
     EXPECT_EQ(TransformOf(*child).GetParent(), nullptr);
     EXPECT_EQ(TransformOf(*grandchild).GetParent(), &TransformOf(*child));
     EXPECT_FALSE(child->IsBeingDestroyed());
+    // Its children survive with it, and it can be destroyed on its own afterwards.
+    const int32_t grandchildID = grandchild->GetInstanceID();
+    EXPECT_TRUE(DestroyObjectChecked(child, false));
+    FlushBatchDeleteObjects();
+    EXPECT_FALSE(Alive(grandchildID));
     EXPECT_GE(log.Count(kLogTypeError, "Cannot destroy GameObject while it is being activated or deactivated."), 1u);
 }
 
@@ -330,11 +335,11 @@ public:
 TEST_F(ObjectDestructionTest, IdentifiersAreDeletedInBatchesOf256)
 {
     std::vector<int32_t> ids;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 599; ++i)
         ids.push_back(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault)->GetInstanceID());
     Object* persistent = Object::IDToPointer(ids[5]);
     persistent->SetIsPersistent(true);
-    ids.push_back(123456789); // never registered: a null slot
+    ids.push_back(123456789); // never registered: the 600th identifier leaves a null slot
     ForgetRecorder recorder;
     SetPersistentManager(&recorder);
     BatchDeleteByInstanceIDs(ids.data(), static_cast<uint32_t>(ids.size()));
@@ -344,7 +349,7 @@ TEST_F(ObjectDestructionTest, IdentifiersAreDeletedInBatchesOf256)
     ASSERT_EQ(CommitLog::Batches().size(), 3u);
     EXPECT_EQ(CommitLog::Batches()[0].size(), 256u);
     EXPECT_EQ(CommitLog::Batches()[1].size(), 256u);
-    EXPECT_EQ(CommitLog::Batches()[2].size(), 89u);
+    EXPECT_EQ(CommitLog::Batches()[2].size(), 88u);
     EXPECT_EQ(CommitLog::Batches()[2].back(), "null");
     for (int32_t id : ids)
         EXPECT_FALSE(Alive(id));
