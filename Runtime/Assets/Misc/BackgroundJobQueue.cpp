@@ -1,5 +1,6 @@
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -13,16 +14,18 @@ constexpr uint64_t kWorkerTemporaryAllocatorSize = 32768;
 constexpr uint32_t kQueueFlags = 2;
 constexpr int32_t kWorkerPriorityLevel = 0;
 
-BackgroundJobQueue* s_Queue = nullptr;
+std::atomic<BackgroundJobQueue*> s_Queue{nullptr};
+// Worker threads may be the first to ask for the queue.
+Mutex s_CreationLock;
 bool s_CleanupRegistered = false;
 
 void DeleteBackgroundJobQueue(void*)
 {
-    if (s_Queue == nullptr)
+    BackgroundJobQueue* queue = s_Queue.exchange(nullptr);
+    if (queue == nullptr)
         return;
-    s_Queue->~BackgroundJobQueue();
-    LabeledDelete(s_Queue, kMemJobScheduler);
-    s_Queue = nullptr;
+    queue->~BackgroundJobQueue();
+    LabeledDelete(queue, kMemJobScheduler);
 }
 } // namespace
 
@@ -95,27 +98,30 @@ void BackgroundJobQueue::RunMainThreadCallbacks()
 
 BackgroundJobQueue& GetBackgroundJobQueue()
 {
-    if (s_Queue == nullptr)
+    if (BackgroundJobQueue* queue = s_Queue.load(std::memory_order_acquire))
+        return *queue;
+    MutexLockGuard guard(s_CreationLock);
+    if (BackgroundJobQueue* queue = s_Queue.load(std::memory_order_acquire))
+        return *queue;
+    void* memory =
+        LabeledNew(sizeof(BackgroundJobQueue), kMemJobScheduler, alignof(BackgroundJobQueue), __FILE__, __LINE__);
+    BackgroundJobQueue* queue = new (memory) BackgroundJobQueue();
+    if (!s_CleanupRegistered)
     {
-        void* memory =
-            LabeledNew(sizeof(BackgroundJobQueue), kMemJobScheduler, alignof(BackgroundJobQueue), __FILE__, __LINE__);
-        s_Queue = new (memory) BackgroundJobQueue();
-        if (!s_CleanupRegistered)
-        {
-            StaticInitCleanupRegistry::Register(nullptr, &DeleteBackgroundJobQueue, 0, nullptr);
-            s_CleanupRegistered = true;
-        }
+        StaticInitCleanupRegistry::Register(nullptr, &DeleteBackgroundJobQueue, 0, nullptr);
+        s_CleanupRegistered = true;
     }
-    return *s_Queue;
+    s_Queue.store(queue, std::memory_order_release);
+    return *queue;
 }
 
 BackgroundJobQueue* GetBackgroundJobQueueIfCreated()
 {
-    return s_Queue;
+    return s_Queue.load(std::memory_order_acquire);
 }
 
 void DestroyBackgroundJobQueue()
 {
-    if (s_Queue != nullptr)
-        s_Queue->Stop();
+    if (BackgroundJobQueue* queue = s_Queue.load(std::memory_order_acquire))
+        queue->Stop();
 }

@@ -185,3 +185,17 @@ TEST_F(BackgroundJobQueueTest, TheWorkersRunScheduledJobs)
     jobs->WaitForJobGroup(fence.group, fence.version);
     EXPECT_EQ(ran, 42);
 }
+
+TEST(BackgroundJobQueueCreation, ThreadsAskingAtOnceShareOneQueue)
+{
+    std::vector<BackgroundJobQueue*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &GetBackgroundJobQueue(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (BackgroundJobQueue* queue : seen)
+        EXPECT_EQ(queue, seen[0]);
+    EXPECT_EQ(GetBackgroundJobQueueIfCreated(), seen[0]);
+    DestroyBackgroundJobQueue();
+}
