@@ -1,11 +1,16 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
@@ -25,6 +30,7 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Kits/SystemShell/Foundation/Log.h"
@@ -107,15 +113,25 @@ void InitializeEngine(const EngineStartupOptions& options)
         InitManagerTypeTable();
     if (options.engineModules)
     {
-        RegisterEngineModules();
-        ModuleRegistry::Get().m_InitializeHooks.Invoke();
+        ModuleRegistry& modules = ModuleRegistry::Get();
+        SetRegisterModulesFunction(&RegisterEngineModules);
+        RegisterModulesAndStaticInit(modules);
+        modules.m_InitializeHooks.Invoke();
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
+    {
         CreateTypeLoadOrderTable();
+        // Script behaviours go through the same addition rules as native components.
+        SetComponentScriptHooks(&GetScriptComponentHooks());
+    }
     SetGameClock(&GetTimeManagerClock());
     InstallDefaultCursorHook(true);
     InstallPlayerLoopCallbacks();
+    // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
+    // destruction runs the same checks as the immediate one.
+    CreateBatchDeleteObjects();
+    SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -143,20 +159,26 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    SetDelayedDestroyFunction(nullptr);
+    StopBatchDeleteObjects();
+    // Built from the classes registered now; a later start-up may register others.
+    CleanupComponentRules();
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     SetGameClock(nullptr);
+    SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();
     TypeManager::Get().CallShutdownCallbacks();
     if (options.engineModules)
     {
         ModuleRegistry& modules = ModuleRegistry::Get();
+        // Does nothing by now; kept so that a clean-up without a start-up still sees the modules.
+        RegisterModulesAndStaticInit(modules);
         modules.m_CleanupHooks.Invoke();
-        // A later start-up registers the modules again.
-        modules.m_InitializeHooks.Clear();
-        modules.m_SecondHooks.Clear();
-        modules.m_CleanupHooks.Clear();
+        // A later start-up in the same process registers the modules again.
+        ResetModuleRegistry(modules);
+        SetRegisterModulesFunction(nullptr);
     }
     if (options.messageHandler)
         GetMessageHandler().Cleanup();
@@ -241,6 +263,8 @@ void StopEngine()
         return;
     const EngineStartupOptions& options = s_Options;
     DestroyScriptingManager();
+    // Joined before the modules clean up: no worker may still be running module code.
+    DestroyBackgroundJobQueue();
     CleanupEngine(options);
     if (options.scriptRuntime)
         ShutdownScriptingRuntime();

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -56,6 +57,14 @@ void TimeUpdatePhase()
         return;
     if (TimeManager* time = GetTimeManager())
         time->Update();
+}
+
+// The asset-bundle step: work finished on other threads completes on the main thread. A queue
+// nobody has asked for has nothing queued, so the step does not create one.
+void AssetBundlePhase()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueueIfCreated())
+        queue->RunMainThreadCallbacks();
 }
 
 void FocusFromPointerPhase()
@@ -227,6 +236,7 @@ void InstallPlayerLoopCallbacks()
 {
     SetBatchmode(HasCommandLineArgument("batchmode"));
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[11] = &AssetBundlePhase;
     PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
     PlayerLoopCallbacks[23] = &InputUpdatePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -370,6 +371,22 @@ TEST(Application, SetTargetFrameRateStoresAndTellsTheShell)
 
 namespace
 {
+TEST_F(PlayerLoopTest, EachFrameRunsTheBackgroundQueuesMainThreadCallbacksOnce)
+{
+    ClearPlayerLoopCallbacks();
+    InstallPlayerLoopCallbacks();
+    static int calls = 0;
+    calls = 0;
+    BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    queue.Start(false);
+    queue.QueueMainThreadCallback([](void*) { ++calls; }, nullptr);
+    PlayerLoop();
+    EXPECT_EQ(calls, 1);
+    PlayerLoop();
+    EXPECT_EQ(calls, 1);
+    DestroyBackgroundJobQueue();
+}
+
 TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpty)
 {
     ClearPlayerLoopCallbacks();
@@ -384,7 +401,7 @@ TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpt
             empty += (empty.empty() ? "" : " ") + std::to_string(index);
     }
     EXPECT_EQ(filled,
-              (std::vector<int>{0, 12, 23, 26, 34, 41, 44, 49, 51, 61, 62, 64, 67, 78, 79, 82, 87, 88, 91, 94, 98}));
+              (std::vector<int>{0, 11, 12, 23, 26, 34, 41, 44, 49, 51, 61, 62, 64, 67, 78, 79, 82, 87, 88, 91, 94, 98}));
     // For reading, not a target: the positions later modules and phases fill.
     std::printf("Player loop positions still empty: %s\n", empty.c_str());
     RecordProperty("EmptyPositions", empty);
