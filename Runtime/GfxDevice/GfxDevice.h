@@ -497,9 +497,9 @@ protected:
     int32_t m_BackEndCount = 0;
 
     // Transform state.
-    Matrix4x4f m_WorldMatrix;
-    Matrix4x4f m_ProjectionMatrix;
-    mutable Matrix4x4f m_WorldViewMatrix;
+    alignas(16) Matrix4x4f m_WorldMatrix;
+    alignas(16) Matrix4x4f m_ProjectionMatrix;
+    alignas(16) mutable Matrix4x4f m_WorldViewMatrix;
     mutable uint32_t m_TransformDirty = 0;
     bool m_InvertProjectionMatrix = false;
 
@@ -520,7 +520,7 @@ protected:
     int32_t m_ActiveMipLevel = 0;
     int32_t m_ActiveDepthSlice = 0;
 
-    BuiltinShaderParamValues m_BuiltinValues;
+    alignas(16) BuiltinShaderParamValues m_BuiltinValues;
     const BuiltinMatrixParamIndices* m_BuiltinMatrixBindings[kShaderStageCount];
 
     GfxDeviceStats m_Stats;

@@ -194,8 +194,9 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
-    if (state != nullptr)
-        QUELLIN_FORWARD(SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState));
+    // Called per draw: the device-less client leaves at the first test.
+    if (m_RealDevice != nullptr && state != nullptr)
+        m_RealDevice->SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -245,7 +246,9 @@ void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t t
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetWorldMatrix(matrix);
+    // Set per draw: the base setter's two steps, written out so they inline.
+    m_WorldMatrix = matrix;
+    m_TransformDirty |= kWorldMatrixDirty;
     QUELLIN_FORWARD(SetWorldMatrix(matrix));
 }
 
@@ -422,9 +425,10 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                                   const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
-    if ((streamCount > 0 && vertexStreams == nullptr) || (rangeCount > 0 && ranges == nullptr))
+    if (m_RealDevice == nullptr || (streamCount > 0 && vertexStreams == nullptr) ||
+        (rangeCount > 0 && ranges == nullptr))
         return;
-    QUELLIN_FORWARD(DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration));
+    m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
 }
 
 // ---- Geometry jobs and batching --------------------------------------------------------------

@@ -77,12 +77,23 @@ size_t TextureIdMap::FindPosition(uint32_t key, size_t& outInsert) const
 
 TextureIdMap::Entry* TextureIdMap::Find(uint32_t key) const
 {
-    // Nothing live: no probing at all.
-    if (m_ElementCount == m_DeletedCount || key == kEmptyKey || key == kDeletedKey)
+    // Nothing live: no probing at all. The two marker keys are never stored, and refusing them
+    // here lets the probe below treat a key match as a hit without a marker test.
+    if (m_ElementCount == m_DeletedCount || key >= kDeletedKey)
         return nullptr;
-    size_t insert;
-    const size_t bucket = FindPosition(key, insert);
-    return bucket == kNoBucket ? nullptr : &m_Buckets[bucket];
+    const uint32_t mask = static_cast<uint32_t>(m_BucketCount - 1);
+    uint32_t bucket = Hash(key) & mask;
+    Entry* buckets = m_Buckets;
+    // At a load of at most one half the first bucket is the usual answer.
+    if (__builtin_expect(buckets[bucket].key == key, 1))
+        return &buckets[bucket];
+    for (uint32_t probe = 1; buckets[bucket].key != kEmptyKey; ++probe)
+    {
+        bucket = (bucket + probe) & mask;
+        if (buckets[bucket].key == key)
+            return &buckets[bucket];
+    }
+    return nullptr;
 }
 
 bool TextureIdMap::Insert(uint32_t key, void* value)

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
@@ -183,6 +184,7 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
     options.messageHandler = false;
     options.managerTable = false;
     options.engineModules = false;
+    options.graphicsDevice = false;
     return options;
 }
 
@@ -195,6 +197,7 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     options.persistentManager = false;
     options.asyncReadManager = false;
     options.engineModules = false;
+    options.graphicsDevice = false;
     return options;
 }
 
@@ -215,10 +218,20 @@ bool StartEngine(const EngineStartupOptions& options)
     if (options.persistentManager)
         CreatePersistentManager();
     InitializeEngine(options);
-    if (!options.scriptAssemblies.empty())
-        CreateScriptingManager(options.scriptAssemblies);
     s_Options = options;
     s_Started = true;
+    if (options.graphicsDevice)
+    {
+        ParseGfxThreadingOptions();
+        if (InitializeGfxDevice(options.graphicsDeviceFlags) == nullptr)
+        {
+            PrintConsole("   %s\n", "gfx device intialization failed");
+            StopEngine();
+            return false;
+        }
+    }
+    if (!options.scriptAssemblies.empty())
+        CreateScriptingManager(options.scriptAssemblies);
     return true;
 }
 
@@ -228,6 +241,8 @@ void StopEngine()
         return;
     const EngineStartupOptions& options = s_Options;
     DestroyScriptingManager();
+    if (options.graphicsDevice)
+        DestroyGfxDevice();
     CleanupEngine(options);
     if (options.scriptRuntime)
         ShutdownScriptingRuntime();
