@@ -234,6 +234,12 @@ const BuiltinMatrixParamIndices* GfxDevice::GetBuiltinMatrixBindings(int32_t sta
     return m_BuiltinMatrixBindings[stage];
 }
 
+void GfxDevice::SetBuiltinMatrixBindings(int32_t stage, const BuiltinMatrixParamIndices* bindings)
+{
+    if (stage >= 0 && stage < kShaderStageCount)
+        m_BuiltinMatrixBindings[stage] = bindings != nullptr ? bindings : &kNoPerDrawMatrices;
+}
+
 void GfxDevice::SaveStats()
 {
     m_SavedStats.CopyDrawStats(m_Stats);

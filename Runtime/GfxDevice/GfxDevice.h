@@ -452,6 +452,8 @@ public:
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinValues; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinValues; }
     const BuiltinMatrixParamIndices* GetBuiltinMatrixBindings(int32_t stage) const;
+    // The bound program's per-draw matrix bindings for a stage; null: none are uploaded.
+    void SetBuiltinMatrixBindings(int32_t stage, const BuiltinMatrixParamIndices* bindings);
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     GfxDeviceStats& GetSavedStats() { return m_SavedStats; }

@@ -215,6 +215,12 @@ TEST(BaseDeviceBookkeeping, BaseDefaults)
     // Out-of-range stages read the empty per-draw bindings.
     EXPECT_EQ(device.GetBuiltinMatrixBindings(9)->mat[0].gpuIndex, -1);
     EXPECT_EQ(device.GetBuiltinMatrixBindings(0)->mat[5].gpuIndex, -1);
+    BuiltinMatrixParamIndices bindings = {};
+    device.SetBuiltinMatrixBindings(3, &bindings);
+    EXPECT_EQ(device.GetBuiltinMatrixBindings(3), &bindings);
+    device.SetBuiltinMatrixBindings(3, nullptr);
+    EXPECT_EQ(device.GetBuiltinMatrixBindings(3)->mat[0].gpuIndex, -1);
+    device.SetBuiltinMatrixBindings(7, &bindings); // no such stage: ignored
 }
 
 TEST(BaseDeviceBookkeeping, SharedPropertiesApplyTheSheetOnce)
