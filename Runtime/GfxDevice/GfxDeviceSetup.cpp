@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <unistd.h>
+
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -35,6 +37,17 @@ bool QueryInteractive()
     if (s_Environment.interactive != nullptr)
         return s_Environment.interactive();
     return !HasCommandLineArgumentIgnoreCase("batchmode") && !HasCommandLineArgumentIgnoreCase("automated");
+}
+
+int32_t QueryPhysicalMemoryMB()
+{
+    if (s_Environment.physicalMemoryMB != nullptr)
+        return s_Environment.physicalMemoryMB();
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0; // unknown: does not count against the device
+    return static_cast<int32_t>(static_cast<int64_t>(pages) * pageSize / (1024 * 1024));
 }
 
 void DestroyClient(GfxDeviceClient* client)
@@ -176,6 +189,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     GfxDevice* device = CreateGfxDevice(rendererCode, chosen | flags);
     if (device == nullptr)
         return nullptr;
+    // The back end has filled the capabilities; one flag follows from them.
+    GetGraphicsCaps().DeriveDeferredSupport(QueryPhysicalMemoryMB());
     if ((flags & kGfxCreateNotMainDevice) != 0)
         return device;
 

@@ -42,12 +42,13 @@ uint32_t ChooseGfxDeviceCreationFlags(int32_t rendererCode, int32_t requestedMod
 
 // What InitializeGfxDevice asks of its surroundings; a null entry takes the process's answer
 // (the shell's API: none until the player installs its query; the processor count; interactive
-// unless "-batchmode" or "-automated").
+// unless "-batchmode" or "-automated"; the machine's physical memory in MiB).
 struct GfxDeviceEnvironment
 {
     int32_t (*renderingApi)() = nullptr;
     int32_t (*processorCount)() = nullptr;
     bool (*interactive)() = nullptr;
+    int32_t (*physicalMemoryMB)() = nullptr;
 };
 void SetGfxDeviceEnvironment(const GfxDeviceEnvironment& environment);
 

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
@@ -226,6 +227,13 @@ bool StartEngine(const EngineStartupOptions& options)
         if (InitializeGfxDevice(options.graphicsDeviceFlags) == nullptr)
         {
             PrintConsole("   %s\n", "gfx device intialization failed");
+            StopEngine();
+            return false;
+        }
+        const EngineString refusal = CheckLinearRenderingSupport(GetGraphicsCaps());
+        if (!refusal.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", refusal.c_str());
             StopEngine();
             return false;
         }

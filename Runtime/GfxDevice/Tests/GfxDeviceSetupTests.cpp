@@ -12,6 +12,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace
@@ -214,6 +215,25 @@ TEST_F(GfxDeviceSetup, ForceGfxJobsSwitch)
     SetCommandLine({"-force-gfx-jobs"});
     ASSERT_NE(InitializeGfxDevice(kGfxCreateNoRealDevice), nullptr);
     EXPECT_TRUE(GetGraphicsJobsForced());
+}
+
+TEST_F(GfxDeviceSetup, InitializationDerivesDeferredSupportFromPhysicalMemory)
+{
+    static int32_t s_Memory;
+    for (int32_t memory : {256, 0, 2048})
+    {
+        s_Memory = memory;
+        GfxDeviceEnvironment environment;
+        environment.physicalMemoryMB = [] { return s_Memory; };
+        SetGfxDeviceEnvironment(environment);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.shaderLevel = 30;
+        caps.supportsRenderTextureFormat[1] = true;
+        ASSERT_NE(InitializeGfxDevice(kGfxCreateNoRealDevice), nullptr);
+        EXPECT_EQ(caps.supportsDeferredLighting, memory != 256) << memory << " MiB";
+        DestroyGfxDevice();
+    }
+    GetGraphicsCaps().ResetToDefaults();
 }
 
 TEST_F(GfxDeviceSetup, RegistryWithoutAnyDevice)
