@@ -407,13 +407,13 @@ void GfxDevice::ReleaseThreadSharedObject(ThreadSharedObject* object)
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count)
 {
-    ScheduleGeometryJobsOnSlots(jobFunction, jobs, count);
+    ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, m_GeometryJobHandles);
 }
 
 void GfxDevice::ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
-                                            uint32_t count)
+                                            uint32_t count, const HandlePool& handles)
 {
-    if (jobFunction == nullptr || (jobs == nullptr && count > 0))
+    if (jobs == nullptr)
         return;
     if (m_GeometryJobSlots.capacity() < 128)
         m_GeometryJobSlots.reserve(128);
@@ -421,14 +421,16 @@ void GfxDevice::ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const 
     for (uint32_t i = 0; i < count; ++i)
     {
         const GeometryJobInstruction& job = jobs[i];
-        const uint32_t slotIndex = job.handle & HandlePool::kIndexMask;
-        if (slotIndex >= m_GeometryJobSlots.size())
-            m_GeometryJobSlots.resize_initialized(slotIndex + 1, emptySlot);
-        GeometryJobSlot& slot = m_GeometryJobSlots[slotIndex];
         GeometryJobData* output = job.output;
         if (output == nullptr)
             continue;
         *output = GeometryJobData{nullptr, nullptr, 0, 0};
+        if (jobFunction == nullptr || !handles.IsValid(job.handle))
+            continue;
+        const uint32_t slotIndex = job.handle & HandlePool::kIndexMask;
+        if (slotIndex >= m_GeometryJobSlots.size())
+            m_GeometryJobSlots.resize_initialized(slotIndex + 1, emptySlot);
+        GeometryJobSlot& slot = m_GeometryJobSlots[slotIndex];
         if (job.vertexBuffer != nullptr)
         {
             if (void* memory = BeginBufferWrite(job.vertexBuffer, job.vertexOffset, job.vertexSize))

@@ -464,7 +464,10 @@ public:
     // The base device's geometry-job state; a client applies these to its real device.
     void EndGeometryJobSlot(uint32_t slotIndex);
     void EndAllGeometryJobSlots();
-    void ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count);
+    // handles: the pool the jobs' handles were taken from; a job whose handle it does not hold is
+    // not scheduled (its output is zeroed), so a bad handle cannot grow the slot array.
+    void ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count,
+                                     const HandlePool& handles);
 
 protected:
     enum : uint32_t

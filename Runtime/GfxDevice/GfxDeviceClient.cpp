@@ -436,7 +436,16 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
                                            uint32_t count)
 {
-    QUELLIN_FORWARD(ScheduleGeometryJobsOnSlots(jobFunction, jobs, count));
+    if (m_RealDevice != nullptr)
+    {
+        // The handles are the client's; the slots live on the real device.
+        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, m_GeometryJobHandles);
+        return;
+    }
+    // Nothing to map: every job sees null memory.
+    for (uint32_t i = 0; jobs != nullptr && i < count; ++i)
+        if (jobs[i].output != nullptr)
+            *jobs[i].output = GeometryJobData{nullptr, nullptr, 0, 0};
 }
 
 void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* jobFunction,

@@ -178,6 +178,14 @@ TEST(BaseDeviceBookkeeping, GeometryJobSlotsEndOnce)
     device.EndAllGeometryJobs();
     EXPECT_EQ(device.endBufferWrites, 3);
     EXPECT_FALSE(device.IsGeometryJobHandleValid(second));
+
+    // A handle the device never gave out schedules nothing, however large its slot index.
+    GeometryJobInstruction forged = {0x00FFFFF0, &output, vb, 0, 8, nullptr, 0, 0};
+    output.vertexData = &output;
+    device.ScheduleGeometryJobs(&WriteJob, &forged, 1);
+    EXPECT_EQ(output.vertexData, nullptr);
+    device.EndAllGeometryJobs();
+    EXPECT_EQ(device.endBufferWrites, 3);
     device.DeleteBuffer(vb);
     device.DeleteBuffer(ib);
 }

@@ -148,6 +148,12 @@ TEST_F(HeadlessClient, BadInputIsIgnored)
     EXPECT_EQ(client.GetDynamicVBO(), nullptr);
     client.EndGeometryJob(0x01000005); // never handed out
     client.ScheduleGeometryJobs(nullptr, nullptr, 3);
+    GeometryJobData output = {&output, &output, 4, 4};
+    GeometryJobInstruction job = {client.AllocateGeometryJobHandle(), &output, nullptr, 0, 4, nullptr, 0, 4};
+    client.ScheduleGeometryJobs([](GeometryJobData*) { FAIL() << "no device: the job does not run"; }, &job, 1);
+    EXPECT_EQ(output.vertexData, nullptr); // the job's memory reads as absent
+    EXPECT_EQ(output.indexSize, 0u);
+    client.EndGeometryJob(job.handle);
     GfxShadersSetup shaders = {};
     client.SetShadersMainThread(shaders, nullptr, nullptr);
     client.SetStencilState(nullptr, 1);
