@@ -46,12 +46,14 @@ TEST(BaseDeviceBookkeeping, FailedPlatformCreationStillReturnsTheSurface)
 TEST(BaseDeviceBookkeeping, BackBufferRecordsAreNeverDestroyed)
 {
     TestGfxDevice device;
-    RenderSurfaceBase color = {};
-    color.width = 640;
-    color.colorSurface = 1;
-    RenderSurfaceBase depth = {};
-    depth.height = 480;
-    device.SetBackBufferColorDepthSurface(&color, &depth);
+    // The back end's own records, of its full size.
+    RenderSurfaceBase* color = device.AllocRenderSurface(true, nullptr);
+    color->width = 640;
+    RenderSurfaceBase* depth = device.AllocRenderSurface(false, nullptr);
+    depth->height = 480;
+    device.SetBackBufferColorDepthSurface(color, depth);
+    device.DeallocRenderSurface(color);
+    device.DeallocRenderSurface(depth);
     RenderSurfaceBase* backColor = device.GetBackBufferColorSurface();
     RenderSurfaceBase* backDepth = device.GetBackBufferDepthSurface();
     ASSERT_NE(backColor, nullptr);

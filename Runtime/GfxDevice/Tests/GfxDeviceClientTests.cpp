@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
