@@ -574,6 +574,8 @@ struct GfxDeviceHooks
     void (*processFinishedAsyncUploads)() = nullptr;
     // The active VR device's event operation.
     void (*sendVRDeviceEvent)(int32_t eventCode, intptr_t data) = nullptr;
+    // The player settings: "-force-gfx-jobs" turns their "graphicsJobs" on.
+    void (*forceGraphicsJobs)() = nullptr;
     // The shader module's GPU-program factory.
     GpuProgram* (*createGpuProgram)(int32_t programType, const void* source, uint32_t size, void* output) = nullptr;
     void (*destroyGpuProgram)(GpuProgram* program) = nullptr;

@@ -170,7 +170,11 @@ GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags)
 GfxDevice* InitializeGfxDevice(uint32_t flags)
 {
     if (HasCommandLineArgumentIgnoreCase("force-gfx-jobs"))
+    {
         s_GraphicsJobsForced = true;
+        if (GetGfxDeviceHooks().forceGraphicsJobs != nullptr)
+            GetGfxDeviceHooks().forceGraphicsJobs();
+    }
 
     int32_t rendererCode = RendererCodeFromShellApi(QueryRenderingApi());
     uint32_t chosen;

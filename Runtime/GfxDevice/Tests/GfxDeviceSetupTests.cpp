@@ -212,9 +212,14 @@ TEST_F(GfxDeviceSetup, NotMainDeviceFlagLeavesTheMainDeviceAlone)
 
 TEST_F(GfxDeviceSetup, ForceGfxJobsSwitch)
 {
+    static bool s_Forced;
+    s_Forced = false;
+    GetGfxDeviceHooks().forceGraphicsJobs = [] { s_Forced = true; };
     SetCommandLine({"-force-gfx-jobs"});
     ASSERT_NE(InitializeGfxDevice(kGfxCreateNoRealDevice), nullptr);
     EXPECT_TRUE(GetGraphicsJobsForced());
+    EXPECT_TRUE(s_Forced);
+    GetGfxDeviceHooks().forceGraphicsJobs = nullptr;
 }
 
 TEST_F(GfxDeviceSetup, InitializationDerivesDeferredSupportFromPhysicalMemory)
