@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
