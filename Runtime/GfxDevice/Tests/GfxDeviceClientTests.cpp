@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -213,5 +215,54 @@ TEST(GfxDeviceClientWithDevice, ForwardsToTheRealDevice)
     }
     // The client took the registered real device with it.
     EXPECT_EQ(GetRealGfxDevicePointer(), nullptr);
+}
+TEST(GfxDeviceClientWithDevice, DeviceLossEndsTheFrameAndBeginsAgainOnRecovery)
+{
+    for (bool recovers : {true, false})
+    {
+        TestGfxDevice real;
+        GfxDeviceClient client(false, 0, 0);
+        client.AttachRealDevice(&real);
+        client.BeginFrame();
+        real.calls.clear();
+        real.valid = false;
+        real.recovers = recovers;
+        EXPECT_EQ(client.HandleInvalidState(), recovers);
+        const std::vector<std::string> expected =
+            recovers ? std::vector<std::string>{"EndFrame", "HandleInvalidState", "BeginFrame"}
+                     : std::vector<std::string>{"EndFrame", "HandleInvalidState"};
+        EXPECT_EQ(real.calls, expected);
+        EXPECT_EQ(client.IsInsideFrame(), recovers);
+        client.AttachRealDevice(nullptr); // the test owns the device
+    }
+}
+
+TEST(GfxDeviceClientWithDevice, CopyStateFromTakesTransformsAndClearsTargets)
+{
+    TestGfxDevice other;
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    other.SetViewMatrix(view);
+    other.SetGlobalDepthBias(0.5f, 1.5f);
+    other.SetStereoEyeIndex(1);
+    other.SetInvertProjectionMatrix(true);
+
+    GfxDeviceClient client(false, kGfxCreateNoRealDevice, 0);
+    client.AttachRealDevice(nullptr);
+    RenderSurfaceBase* color = client.CreateRenderColorSurface(40, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    client.SetRenderTargetSetup(setup);
+
+    client.CopyStateFrom(other);
+    EXPECT_TRUE(client.GetViewMatrix().CompareApproximately(view, 0.0f));
+    EXPECT_EQ(client.GetGlobalSlopeDepthBias(), 1.5f);
+    EXPECT_EQ(client.GetStereoEyeIndex(), 1);
+    EXPECT_TRUE(client.IsInverted());
+    EXPECT_EQ(client.GetActiveRenderTargetCount(), 0);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), nullptr);
+    client.CopyStateFrom(client); // itself: nothing
+    client.DestroyRenderSurface(color);
 }
 } // namespace

@@ -33,6 +33,8 @@ public:
     int endPluginRendering = 0;
     int endBufferWrites = 0;
     bool failColorSurfaces = false;
+    bool valid = true;
+    bool recovers = true;
     RectInt viewport = {0, 0, 0, 0};
     std::vector<TestGfxBuffer*> buffers;
 
@@ -146,11 +148,25 @@ public:
     }
     void DeleteTexture(TextureID) override {}
     int32_t GetFramePresentMode() override { return 1; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
+    void BeginFrame() override
+    {
+        m_InsideFrame = true;
+        calls.push_back("BeginFrame");
+    }
+    void EndFrame() override
+    {
+        m_InsideFrame = false;
+        calls.push_back("EndFrame");
+    }
     void PresentFrameOnDevice() override {}
     void DynamicVBONewFrame(uint16_t) override {}
-    bool IsValidState() override { return true; }
+    bool IsValidState() override { return valid; }
+    bool HandleInvalidState() override
+    {
+        calls.push_back("HandleInvalidState");
+        valid = recovers;
+        return recovers;
+    }
     void FinishCommands() override {}
     void ImmediateShape(float, float, float, float, int32_t) override {}
     void ImmediateVertex(float, float, float) override {}
