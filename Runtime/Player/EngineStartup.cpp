@@ -24,6 +24,8 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -218,6 +220,7 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
     options.messageHandler = false;
     options.managerTable = false;
     options.engineModules = false;
+    options.graphicsDevice = false;
     return options;
 }
 
@@ -230,6 +233,7 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     options.persistentManager = false;
     options.asyncReadManager = false;
     options.engineModules = false;
+    options.graphicsDevice = false;
     return options;
 }
 
@@ -250,10 +254,27 @@ bool StartEngine(const EngineStartupOptions& options)
     if (options.persistentManager)
         CreatePersistentManager();
     InitializeEngine(options);
-    if (!options.scriptAssemblies.empty())
-        CreateScriptingManager(options.scriptAssemblies);
     s_Options = options;
     s_Started = true;
+    if (options.graphicsDevice)
+    {
+        ParseGfxThreadingOptions();
+        if (InitializeGfxDevice(options.graphicsDeviceFlags) == nullptr)
+        {
+            PrintConsole("   %s\n", "gfx device intialization failed");
+            StopEngine();
+            return false;
+        }
+        const EngineString refusal = CheckLinearRenderingSupport(GetGraphicsCaps());
+        if (!refusal.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", refusal.c_str());
+            StopEngine();
+            return false;
+        }
+    }
+    if (!options.scriptAssemblies.empty())
+        CreateScriptingManager(options.scriptAssemblies);
     return true;
 }
 
@@ -265,6 +286,8 @@ void StopEngine()
     DestroyScriptingManager();
     // Joined before the modules clean up: no worker may still be running module code.
     DestroyBackgroundJobQueue();
+    if (options.graphicsDevice)
+        DestroyGfxDevice();
     CleanupEngine(options);
     if (options.scriptRuntime)
         ShutdownScriptingRuntime();

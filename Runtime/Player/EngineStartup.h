@@ -39,13 +39,17 @@
 //      table (scriptRuntime); the game clock the object model reads (the time manager's), the
 //      player settings' cursor hook (the input manager's default cursor) and the player's phases of
 //      the player loop (InstallPlayerLoopCallbacks).
-//   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
+//   5. The graphics device (graphicsDevice): the threading options from the command line
+//      (ParseGfxThreadingOptions), then InitializeGfxDevice(graphicsDeviceFlags); a device that cannot
+//      be created ends the start-up ("gfx device intialization failed"), and so does one the
+//      linear-rendering check refuses (CheckLinearRenderingSupport).
+//   6. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
-// StopEngine undoes the steps that ran, in reverse: the scripting manager; the loop's table, the
-// cursor hook and the game clock; the class clean-up callbacks and the modules' clean-up hooks; the message handler
-// and the tables; the script runtime; the persistent manager and the read manager; the static
-// clean-ups; the file system; the memory manager's final maintenance, the log and the main
-// thread's allocators.
+// StopEngine undoes the steps that ran, in reverse: the scripting manager; the background job
+// queue's workers; the graphics device; the loop's table, the cursor hook and the game clock; the
+// class clean-up callbacks and the modules' clean-up hooks; the message handler and the tables; the
+// script runtime; the persistent manager and the read manager; the static clean-ups; the file
+// system; the memory manager's final maintenance, the log and the main thread's allocators.
 //
 // Main thread only. StartEngine runs once until StopEngine; it returns false, with the failing
 // step named on the console and the steps before it undone, when a step fails.
@@ -76,6 +80,10 @@ struct EngineStartupOptions
     bool messageHandler = true;    // message dispatch over the classes
     bool managerTable = true;      // the global manager table (InitManagerTypeTable)
     bool engineModules = true;     // RegisterEngineModules and the modules' initialise hooks
+    bool graphicsDevice = true;    // InitializeGfxDevice; DestroyGfxDevice at the stop
+    // Creation flags of the device: 8 is the client without a real device (renderer code 4), the
+    // only device this build can create until the back ends exist.
+    unsigned graphicsDeviceFlags = 8;
 
     // A program's own classes (test classes), registered after the build's and before numbering.
     std::vector<EngineClassRegistrationFunction*> classRegistrations;

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -45,4 +46,17 @@ std::string GetFirstValueForCommandLineArgument(const char* name)
     if (index < 0 || static_cast<size_t>(index) + 1 >= args.size())
         return std::string();
     return args[index + 1];
+}
+
+bool HasCommandLineArgumentIgnoreCase(const char* name)
+{
+    const std::vector<std::string>& args = Arguments();
+    const size_t length = std::strlen(name);
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        const std::string& a = args[i];
+        if (a.size() == length + 1 && a[0] == '-' && strncasecmp(a.c_str() + 1, name, length) == 0)
+            return true;
+    }
+    return false;
 }

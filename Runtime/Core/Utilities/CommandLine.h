@@ -13,3 +13,5 @@ void SetupCommandLine(int argc, const char* const* argv);
 bool HasCommandLineArgument(const char* name);
 // The argument after "-name", or an empty text when the switch is absent or last.
 std::string GetFirstValueForCommandLineArgument(const char* name);
+// The same with the name's ASCII case ignored ("-FORCE-GFX-MT" matches "force-gfx-mt").
+bool HasCommandLineArgumentIgnoreCase(const char* name);

@@ -1,0 +1,1293 @@
+// The device client: the main thread's copies of device state, state-object caches, client
+// surface records, and forwarding to the real device (nothing without one).
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+namespace
+{
+bool IsValidStage(int32_t stage)
+{
+    return stage >= 0 && stage < kShaderStageCount;
+}
+
+ClientRenderSurface* AsClient(RenderSurfaceBase* surface)
+{
+    return static_cast<ClientRenderSurface*>(surface);
+}
+} // namespace
+
+// Calls the real device when there is one; the no-device mode does nothing.
+#define QUELLIN_FORWARD(call)        \
+    do                               \
+    {                                \
+        if (m_RealDevice != nullptr) \
+            m_RealDevice->call;      \
+    } while (0)
+
+// ---- Construction -------------------------------------------------------------------------------
+
+GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t commandQueueSize)
+    : m_CreationFlags(creationFlags), m_Threaded(threaded)
+{
+    ResetTransformsToIdentity();
+    // The back-buffer records exist from the start; their real surfaces arrive with the device.
+    RenderSurfaceBase* color = AllocRenderSurface(true, nullptr);
+    RenderSurfaceBase* depth = AllocRenderSurface(false, nullptr);
+    for (RenderSurfaceBase* surface : {color, depth})
+    {
+        surface->backBuffer = 1;
+        surface->depth = 1;
+        surface->dim = kTexDim2D;
+    }
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    EndAllGeometryJobs();
+    GfxDevice* real = m_RealDevice;
+    m_RealDevice = nullptr;
+    if (real != nullptr && GetRealGfxDevicePointer() == real)
+        DestroyRealGfxDevice();
+}
+
+void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
+{
+    m_RealDevice = realDevice;
+    ClientRenderSurface* color = AsClient(m_BackBufferColor);
+    ClientRenderSurface* depth = AsClient(m_BackBufferDepth);
+    if (realDevice == nullptr)
+    {
+        m_Renderer = kGfxRendererNull;
+        m_MaxBufferedFrames = 1;
+        m_BackEndCount = 0;
+        m_FrameToken = 0;
+        color->realSurface = depth->realSurface = nullptr;
+        return;
+    }
+    m_Renderer = realDevice->GetRenderer();
+    m_MaxBufferedFrames = realDevice->GetMaxBufferedFrames();
+    m_FrameToken = realDevice->GetFrameToken();
+    color->realSurface = realDevice->GetBackBufferColorSurface();
+    depth->realSurface = realDevice->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::ResetTransformsToIdentity()
+{
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    DeviceProjection().SetIdentity();
+    ViewMatrix().SetIdentity();
+    InverseViewMatrix().SetIdentity();
+    m_TransformDirty |= kWorldMatrixDirty | kViewMatrixDirty | kProjMatrixDirty;
+}
+
+RenderSurfaceBase* GfxDeviceClient::Real(RenderSurfaceBase* surface) const
+{
+    return surface != nullptr ? AsClient(surface)->realSurface : nullptr;
+}
+
+// ---- State ------------------------------------------------------------------------------------
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    ResetTransformsToIdentity();
+    QUELLIN_FORWARD(InvalidateState());
+}
+
+void GfxDeviceClient::SetActiveTier(int32_t tier)
+{
+    GfxDevice::SetActiveTier(tier);
+    QUELLIN_FORWARD(SetActiveTier(tier));
+}
+
+void GfxDeviceClient::SetMaxBufferedFrames(int32_t frames)
+{
+    m_MaxBufferedFrames = frames;
+    QUELLIN_FORWARD(SetMaxBufferedFrames(frames));
+}
+
+void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
+{
+    static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    QUELLIN_FORWARD(Clear(clearFlags, color != nullptr ? color : kBlack, depth, stencil));
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    QUELLIN_FORWARD(SetInvertProjectionMatrix(enable));
+}
+
+void GfxDeviceClient::BlendBarrier()
+{
+    QUELLIN_FORWARD(BlendBarrier());
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    auto found = m_BlendStates.lower_bound(state);
+    if (found != m_BlendStates.end() && !m_BlendStates.key_comp()(state, found->first))
+        return &found->second;
+    ClientDeviceBlendState record;
+    record.sourceState = state;
+    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateBlendState(state) : nullptr;
+    return &m_BlendStates.emplace_hint(found, state, record)->second;
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    auto found = m_DepthStates.lower_bound(state);
+    if (found != m_DepthStates.end() && !m_DepthStates.key_comp()(state, found->first))
+        return &found->second;
+    ClientDeviceDepthState record;
+    record.sourceState = state;
+    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateDepthState(state) : nullptr;
+    return &m_DepthStates.emplace_hint(found, state, record)->second;
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    auto found = m_StencilStates.lower_bound(state);
+    if (found != m_StencilStates.end() && !m_StencilStates.key_comp()(state, found->first))
+        return &found->second;
+    ClientDeviceStencilState record;
+    record.sourceState = state;
+    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateStencilState(state) : nullptr;
+    return &m_StencilStates.emplace_hint(found, state, record)->second;
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    auto found = m_RasterStates.lower_bound(state);
+    if (found != m_RasterStates.end() && !m_RasterStates.key_comp()(state, found->first))
+        return &found->second;
+    ClientDeviceRasterState record;
+    record.sourceState = state;
+    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateRasterState(state) : nullptr;
+    return &m_RasterStates.emplace_hint(found, state, record)->second;
+}
+
+size_t GfxDeviceClient::GetStateRecordCount() const
+{
+    return m_BlendStates.size() + m_DepthStates.size() + m_StencilStates.size() + m_RasterStates.size();
+}
+
+// Records come only from this client's caches; the real state travels.
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    if (state != nullptr)
+        QUELLIN_FORWARD(SetBlendState(static_cast<const ClientDeviceBlendState*>(state)->internalState));
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    if (state != nullptr)
+        QUELLIN_FORWARD(SetRasterState(static_cast<const ClientDeviceRasterState*>(state)->internalState));
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    // Called per draw: the device-less client leaves at the first test.
+    if (m_RealDevice != nullptr && state != nullptr)
+        m_RealDevice->SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState);
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    if (state != nullptr)
+        QUELLIN_FORWARD(
+            SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
+}
+
+void GfxDeviceClient::SetStencilRefMask(uint32_t bits)
+{
+    // The client's own value only: render loops read it back.
+    m_StencilRefMask = bits;
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    QUELLIN_FORWARD(SetSRGBWrite(enable));
+}
+
+void GfxDeviceClient::SetUserBackfaceMode(bool enable)
+{
+    m_UserBackfaceMode = enable;
+    QUELLIN_FORWARD(SetUserBackfaceMode(enable));
+}
+
+void GfxDeviceClient::SetForceCullMode(int32_t cullMode)
+{
+    m_ForceCullMode = cullMode;
+    QUELLIN_FORWARD(SetForceCullMode(cullMode));
+}
+
+void GfxDeviceClient::SetWireframe(bool enable)
+{
+    m_Wireframe = enable;
+    QUELLIN_FORWARD(SetWireframe(enable));
+}
+
+// ---- Transforms ---------------------------------------------------------------------------------
+
+void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    QUELLIN_FORWARD(SetWorldMatrixAndType(matrix, transformType));
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    // Set per draw: the base setter's two steps, written out so they inline.
+    m_WorldMatrix = matrix;
+    m_TransformDirty |= kWorldMatrixDirty;
+    QUELLIN_FORWARD(SetWorldMatrix(matrix));
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    QUELLIN_FORWARD(SetViewMatrix(matrix));
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    QUELLIN_FORWARD(SetProjectionMatrix(matrix));
+}
+
+void GfxDeviceClient::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+    QUELLIN_FORWARD(UpdateViewProjectionMatrix());
+}
+
+void GfxDeviceClient::SetOddNegativeScale(bool oddNegativeScale)
+{
+    QUELLIN_FORWARD(SetOddNegativeScale(oddNegativeScale));
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    QUELLIN_FORWARD(SetViewport(rect));
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorState = 1;
+    QUELLIN_FORWARD(SetScissorRect(rect));
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorState = 0;
+    QUELLIN_FORWARD(DisableScissor());
+}
+
+// ---- Textures, properties, programs -------------------------------------------------------------
+
+void GfxDeviceClient::SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures)
+{
+    if (!IsValidStage(shaderStage) || count < 0 || (count > 0 && textures == nullptr))
+        return;
+    QUELLIN_FORWARD(SetTextures(shaderStage, count, textures));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
+                                       int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMips, colorSpace));
+}
+
+void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    QUELLIN_FORWARD(SetShaderPropertiesCopied(properties));
+}
+
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    QUELLIN_FORWARD(SetShaderPropertiesShared(properties));
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* source, uint32_t size, void* output)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, size, output)
+                                   : GfxDevice::CreateGpuProgram(programType, source, size, output);
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const ShaderPropertySheet* localProperties,
+                                           const ShaderPropertySheet* globalProperties)
+{
+    const GpuProgram* programs[kShaderStageCount] = {};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    for (bool& active : m_StageActive)
+        active = false;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        const GfxShadersSetup::Stage& entry = shaders.stages[stage];
+        if (entry.program == nullptr)
+            continue;
+        programs[stage] = entry.program;
+        parameters[stage] = entry.parameters;
+        if (entry.programStage == stage)
+            m_StageActive[stage] = true;
+        // A program serving both tessellation stages.
+        if (entry.programStage == 6)
+            m_StageActive[1] = m_StageActive[2] = true;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+    {
+        // Value buffers are prepared by the shader module; until it provides them the programs
+        // read their defaults.
+        const uint8_t* values[kShaderStageCount] = {};
+        threadable->SetShadersThreadable(programs, parameters, values);
+        return;
+    }
+    m_RealDevice->SetShadersMainThread(shaders, localProperties, globalProperties);
+}
+
+bool GfxDeviceClient::IsShaderActive(int32_t shaderStage) const
+{
+    return IsValidStage(shaderStage) && m_StageActive[shaderStage];
+}
+
+void GfxDeviceClient::DestroySubProgram(void* subProgram)
+{
+    if (subProgram != nullptr)
+        QUELLIN_FORWARD(DestroySubProgram(subProgram));
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DestroyGpuProgram(program);
+    else
+        GfxDevice::DestroyGpuProgram(program);
+}
+
+// ---- Buffers and drawing ----------------------------------------------------------------------
+
+void GfxDeviceClient::UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data)
+{
+    QUELLIN_FORWARD(UpdateConstantBuffer(bufferID, size, data));
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->CreateIndexBuffer() : nullptr;
+}
+
+GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->CreateVertexBuffer() : nullptr;
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
+                                   uint32_t flags)
+{
+    if (buffer != nullptr)
+        QUELLIN_FORWARD(UpdateBuffer(buffer, usage, mode, size, data, flags));
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (buffer == nullptr || m_RealDevice == nullptr)
+        return nullptr;
+    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (buffer != nullptr)
+        QUELLIN_FORWARD(EndBufferWrite(buffer, bytesWritten));
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        QUELLIN_FORWARD(DeleteBuffer(buffer));
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                                  const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
+{
+    if (m_RealDevice == nullptr || (streamCount > 0 && vertexStreams == nullptr) ||
+        (rangeCount > 0 && ranges == nullptr))
+        return;
+    m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
+}
+
+// ---- Geometry jobs and batching --------------------------------------------------------------
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
+                                           uint32_t count)
+{
+    if (m_RealDevice != nullptr)
+    {
+        // The handles are the client's; the slots live on the real device.
+        m_RealDevice->ScheduleGeometryJobsOnSlots(jobFunction, jobs, count, m_GeometryJobHandles);
+        return;
+    }
+    // Nothing to map: every job sees null memory.
+    for (uint32_t i = 0; jobs != nullptr && i < count; ++i)
+        if (jobs[i].output != nullptr)
+            *jobs[i].output = GeometryJobData{nullptr, nullptr, 0, 0};
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* jobFunction,
+                                                     DynamicVBOGeometryJobReleaseFunc* releaseFunction,
+                                                     DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
+                                                     DynamicVBOChunkHandle* outChunk)
+{
+    QUELLIN_FORWARD(ScheduleDynamicVBOGeometryJobs(jobFunction, releaseFunction, jobSet, count, topology, outChunk));
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t handle)
+{
+    // Handles come from the client's pool; the slots live on the real device.
+    if (!m_GeometryJobHandles.IsValid(handle))
+        return;
+    m_GeometryJobHandles.Free(handle);
+    QUELLIN_FORWARD(EndGeometryJobSlot(handle & HandlePool::kIndexMask));
+}
+
+void GfxDeviceClient::EndAllGeometryJobs()
+{
+    m_GeometryJobHandles.FreeAll();
+    QUELLIN_FORWARD(EndAllGeometryJobSlots());
+}
+
+void GfxDeviceClient::WaitForPendingAsyncJobs()
+{
+    GfxDevice::WaitForPendingAsyncJobs();
+    QUELLIN_FORWARD(WaitForPendingAsyncJobs());
+}
+
+void GfxDeviceClient::BeginDynamicBatching(const uint32_t* channelMask, uint32_t availableChannels, uint32_t stride,
+                                           int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
+                                           int32_t topology)
+{
+    if (channelMask != nullptr)
+        QUELLIN_FORWARD(BeginDynamicBatching(channelMask, availableChannels, stride, vertexFormat, vertexCount,
+                                             indexCount, topology));
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
+                                       uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                       uint32_t indexCount, uint32_t transformFlags)
+{
+    if (indices != nullptr || indexCount == 0)
+        QUELLIN_FORWARD(
+            DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
+}
+
+void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
+{
+    QUELLIN_FORWARD(EndDynamicBatching(transformType));
+}
+
+void GfxDeviceClient::AddSetPassCallStat()
+{
+    GfxDevice::AddSetPassCallStat();
+    QUELLIN_FORWARD(AddSetPassCallStat());
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseSharedMeshData(data);
+    else
+        GfxDevice::ReleaseSharedMeshData(data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseSharedTextureData(data);
+    else
+        GfxDevice::ReleaseSharedTextureData(data);
+}
+
+void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseThreadSharedObject(object);
+    else
+        GfxDevice::ReleaseThreadSharedObject(object);
+}
+
+GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->CreateGPUSkinPoseBuffer() : nullptr;
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    if (poseBuffer != nullptr)
+        QUELLIN_FORWARD(DeleteGPUSkinPoseBuffer(poseBuffer));
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, uint32_t boneCount)
+{
+    if (poseBuffer != nullptr && (bones != nullptr || boneCount == 0))
+        QUELLIN_FORWARD(UpdateSkinPoseBuffer(poseBuffer, bones, boneCount));
+}
+
+void GfxDeviceClient::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* poseBuffer,
+                                GfxBuffer* source)
+{
+    if (destination != nullptr && source != nullptr)
+        QUELLIN_FORWARD(SkinOnGPU(info, destination, poseBuffer, source));
+}
+
+// ---- Render surfaces ----------------------------------------------------------------------------
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source != nullptr && destination != nullptr)
+        QUELLIN_FORWARD(ResolveColorSurface(Real(source), Real(destination)));
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color != nullptr && depth != nullptr)
+        QUELLIN_FORWARD(ResolveDepthIntoTexture(Real(color), Real(depth)));
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        QUELLIN_FORWARD(DiscardContents(Real(surface)));
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) const
+{
+    if (index < 0 || index >= kMaxSupportedRenderTargets)
+        return nullptr;
+    return m_ActiveColor[index];
+}
+
+int32_t GfxDeviceClient::GetActiveRenderSurfaceWidth() const
+{
+    const ClientRenderSurface* surface = static_cast<const ClientRenderSurface*>(m_ActiveColor[0]);
+    if (surface == nullptr)
+        return 0;
+    if (surface->width != 0)
+        return surface->width;
+    return surface->realSurface != nullptr ? surface->realSurface->width : 0;
+}
+
+int32_t GfxDeviceClient::GetActiveRenderSurfaceHeight() const
+{
+    const ClientRenderSurface* surface = static_cast<const ClientRenderSurface*>(m_ActiveColor[0]);
+    if (surface == nullptr)
+        return 0;
+    if (surface->height != 0)
+        return surface->height;
+    return surface->realSurface != nullptr ? surface->realSurface->height : 0;
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
+{
+    ClientRenderSurface* client = AsClient(surface);
+    client->format = format;
+    client->realSurface = nullptr;
+    if (m_RealDevice == nullptr)
+        return true; // the client's record is the whole surface
+    client->realSurface =
+        m_RealDevice->CreateRenderColorSurface(surface->textureID, surface->width, surface->height, surface->samples,
+                                               surface->depth, surface->dim, format, surface->flags);
+    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+}
+
+bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat)
+{
+    ClientRenderSurface* client = AsClient(surface);
+    client->format = depthFormat;
+    client->realSurface = nullptr;
+    if (m_RealDevice == nullptr)
+        return true;
+    client->realSurface =
+        m_RealDevice->CreateRenderDepthSurface(surface->textureID, surface->width, surface->height, surface->samples,
+                                               surface->dim, depthFormat, surface->flags);
+    return client->realSurface != nullptr && (client->realSurface->flags & kSurfaceCreateFailed) == 0;
+}
+
+void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    ClientRenderSurface* client = AsClient(surface);
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    if (m_RealDevice != nullptr && client->realSurface != nullptr)
+        m_RealDevice->DestroyRenderSurface(client->realSurface);
+    client->realSurface = nullptr;
+}
+
+void GfxDeviceClient::AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture)
+{
+    if (surface != nullptr)
+        QUELLIN_FORWARD(AliasSurfaceTexture(Real(surface), sourceTexture));
+}
+
+bool GfxDeviceClient::IsRenderTargetCountSupported(int32_t colorCount, int32_t secondCount) const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->IsRenderTargetCountSupported(colorCount, secondCount)
+                                   : GfxDevice::IsRenderTargetCountSupported(colorCount, secondCount);
+}
+
+void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask)
+{
+    if (surface == nullptr)
+        return;
+    surface->flags = (surface->flags & keepMask) | setBits;
+    if (RenderSurfaceBase* real = Real(surface))
+        QUELLIN_FORWARD(SetRenderSurfaceFlags(real, setBits, keepMask));
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int32_t count = setup.colorCount < 0                            ? 0
+                          : setup.colorCount > kMaxSupportedRenderTargets ? kMaxSupportedRenderTargets
+                                                                          : setup.colorCount;
+    for (int32_t i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    m_ActiveColorCount = count;
+    if (m_RealDevice == nullptr)
+        return;
+    RenderTargetSetup real = setup;
+    real.colorCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        real.color[i] = Real(setup.color[i]);
+    real.depth = Real(setup.depth);
+    m_RealDevice->SetRenderTargetSetup(real);
+}
+
+// ---- Textures ---------------------------------------------------------------------------------
+
+void GfxDeviceClient::FreeTextureID(TextureID texture)
+{
+    QUELLIN_FORWARD(FreeTextureID(texture));
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
+    else
+        GfxDevice::RegisterNativeTexture(texture, nativeTexture, dimension);
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->UnregisterNativeTexture(texture);
+    else
+        GfxDevice::UnregisterNativeTexture(texture);
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize,
+                                      int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                                      uint32_t uploadFlags, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(
+        UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, colorSpace));
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize,
+                                             int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height,
+                                             int32_t format, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace));
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize,
+                                        uint32_t faceDataSize, int32_t size, int32_t format, int32_t mipCount,
+                                        uint32_t uploadFlags, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(
+        UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace));
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width,
+                                      int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                                      uint32_t uploadFlags)
+{
+    QUELLIN_FORWARD(UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags));
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    // Jobs that read the texture finish first.
+    SyncGfxDeviceAsyncJobs();
+    QUELLIN_FORWARD(DeleteTexture(texture));
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint32_t dataSize,
+                                           uint32_t sliceSize, int32_t width, int32_t height, int32_t depth,
+                                           int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(UploadTexture2DArray(texture, data, dataSize, sliceSize, width, height, depth, format, mipCount,
+                                         uploadFlags, colorSpace));
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize,
+                                             uint32_t faceSize, int32_t size, int32_t count, int32_t format,
+                                             int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
+{
+    QUELLIN_FORWARD(UploadTextureCubeArray(texture, data, dataSize, faceSize, size, count, format, mipCount,
+                                           uploadFlags, colorSpace));
+}
+
+void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        QUELLIN_FORWARD(GenerateMips(Real(surface)));
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    QUELLIN_FORWARD(CopyTexture(source, destination));
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
+                                         TextureID destination, int32_t destinationElement, int32_t destinationMip)
+{
+    QUELLIN_FORWARD(
+        CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip));
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
+                                        int32_t sourceY, int32_t width, int32_t height, TextureID destination,
+                                        int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                        int32_t destinationY)
+{
+    QUELLIN_FORWARD(CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                                      destinationElement, destinationMip, destinationX, destinationY));
+}
+
+void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
+                                          int32_t mipCount, int32_t& outTileWidth, int32_t& outTileHeight)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, outTileWidth, outTileHeight);
+    else
+        GfxDevice::CreateSparseTexture(texture, width, height, format, mipCount, outTileWidth, outTileHeight);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
+                                              const uint8_t* data, int32_t dataSize, int32_t dataPitch)
+{
+    QUELLIN_FORWARD(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
+}
+
+// ---- Frames -----------------------------------------------------------------------------------
+
+int32_t GfxDeviceClient::GetFramePresentMode()
+{
+    // Both back ends present right after the frame; so does a client with nothing to present.
+    if (m_Threaded || m_RealDevice == nullptr)
+        return 1;
+    return m_RealDevice->GetFramePresentMode();
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (m_RealDevice != nullptr)
+    {
+        m_RealDevice->BeginFrame();
+        m_FrameToken = m_RealDevice->GetFrameToken();
+    }
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    QUELLIN_FORWARD(EndFrame());
+}
+
+void GfxDeviceClient::PresentFrameOnDevice()
+{
+    QUELLIN_FORWARD(PresentFrameOnDevice());
+}
+
+void GfxDeviceClient::PresentFrame()
+{
+    QUELLIN_FORWARD(PresentFrame());
+}
+
+void GfxDeviceClient::DynamicVBONewFrame(uint16_t frame)
+{
+    QUELLIN_FORWARD(DynamicVBONewFrame(frame));
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    EndAllGeometryJobs();
+    const bool wasInsideFrame = m_InsideFrame;
+    if (wasInsideFrame)
+        EndFrame();
+    const bool recovered = m_RealDevice->HandleInvalidState();
+    if (wasInsideFrame && recovered)
+        BeginFrame();
+    return recovered;
+}
+
+void GfxDeviceClient::FlushCommands()
+{
+    QUELLIN_FORWARD(FlushCommands());
+}
+
+void GfxDeviceClient::FinishCommands()
+{
+    QUELLIN_FORWARD(FinishCommands());
+}
+
+// ---- Immediate mode (the real device's own state) -------------------------------------------
+
+void GfxDeviceClient::ImmediateShape(float x, float y, float z, float size, int32_t shape)
+{
+    QUELLIN_FORWARD(ImmediateShape(x, y, z, size, shape));
+}
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    QUELLIN_FORWARD(ImmediateVertex(x, y, z));
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    QUELLIN_FORWARD(ImmediateNormal(x, y, z));
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    QUELLIN_FORWARD(ImmediateColor(r, g, b, a));
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
+{
+    QUELLIN_FORWARD(ImmediateTexCoordAll(x, y, z));
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    QUELLIN_FORWARD(ImmediateTexCoord(unit, x, y, z));
+}
+
+void GfxDeviceClient::ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels)
+{
+    QUELLIN_FORWARD(ImmediateBegin(topology, channels));
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    QUELLIN_FORWARD(ImmediateEnd());
+}
+
+// ---- Read-back --------------------------------------------------------------------------------
+
+bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || m_RealDevice == nullptr)
+        return false;
+    return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
+}
+
+bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                                    int32_t destX, int32_t destY)
+{
+    return m_RealDevice != nullptr && m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                                            int32_t height)
+{
+    if (surface != nullptr)
+        QUELLIN_FORWARD(GrabIntoRenderTexture(Real(surface), x, y, width, height));
+}
+
+void GfxDeviceClient::SetActiveContext(void* context)
+{
+    if (m_RealDevice == nullptr)
+        return;
+    m_RealDevice->SetActiveContext(context);
+    AsClient(m_BackBufferColor)->realSurface = m_RealDevice->GetBackBufferColorSurface();
+    AsClient(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface();
+}
+
+// ---- Statistics -------------------------------------------------------------------------------
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    m_Stats.ResetFrame();
+    QUELLIN_FORWARD(ResetFrameStats());
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    m_Stats.BeginTimedSpan();
+    QUELLIN_FORWARD(BeginFrameStats());
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    m_Stats.EndTimedSpan();
+    QUELLIN_FORWARD(EndFrameStats());
+}
+
+void GfxDeviceClient::SaveStats()
+{
+    GfxDevice::SaveStats();
+    QUELLIN_FORWARD(SaveStats());
+}
+
+void GfxDeviceClient::RestoreStats()
+{
+    GfxDevice::RestoreStats();
+    QUELLIN_FORWARD(RestoreStats());
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (m_RealDevice != nullptr)
+        m_Stats.CopyDrawStats(m_RealDevice->GetFrameStats());
+}
+
+void GfxDeviceClient::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
+{
+    GfxDevice::SetGlobalDepthBias(depthBias, slopeDepthBias);
+    QUELLIN_FORWARD(SetGlobalDepthBias(depthBias, slopeDepthBias));
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (name != nullptr)
+        QUELLIN_FORWARD(SetTextureName(texture, name));
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface != nullptr && name != nullptr)
+        QUELLIN_FORWARD(SetRenderSurfaceName(Real(surface), name));
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer != nullptr && name != nullptr)
+        QUELLIN_FORWARD(SetBufferName(buffer, name));
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr && name != nullptr)
+        QUELLIN_FORWARD(SetGpuProgramName(program, name));
+}
+
+void GfxDeviceClient::SetBatchingMode(int32_t mode)
+{
+    QUELLIN_FORWARD(SetBatchingMode(mode));
+}
+
+int32_t GfxDeviceClient::GetDefaultRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
+}
+
+int32_t GfxDeviceClient::GetDefaultHDRRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+}
+
+void* GfxDeviceClient::GetNativeGfxDevice()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetNativeGfxDevice() : nullptr;
+}
+
+intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetNativeTexturePointer(texture) : 0;
+}
+
+void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(buffer) : nullptr;
+}
+
+void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(buffer) : nullptr;
+}
+
+void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    return buffer != 0 && m_RealDevice != nullptr ? m_RealDevice->GetNativeComputeBufferPointer(buffer) : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
+{
+    return Real(surface);
+}
+
+void GfxDeviceClient::InvokePluginRenderCallbacks(int32_t eventData)
+{
+    GfxDevice::InvokePluginRenderCallbacks(eventData);
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId)
+{
+    if (callback == nullptr)
+        return;
+    if (m_RealDevice != nullptr)
+        m_RealDevice->IssuePluginEvent(callback, eventId);
+    else
+        callback(eventId); // plug-ins are told about their event even with nothing to draw on
+}
+
+// ---- Compute ----------------------------------------------------------------------------------
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size)
+{
+    if (data != nullptr || size == 0)
+        QUELLIN_FORWARD(SetComputeBufferData(id, data, size));
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
+{
+    if (destination != nullptr)
+        QUELLIN_FORWARD(GetComputeBufferData(id, destination, size));
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    QUELLIN_FORWARD(SetComputeBufferCounterValue(id, value));
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    QUELLIN_FORWARD(CopyComputeBufferCount(source, destination, offset));
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+{
+    if (index < 0 || index >= kMaxRandomWriteTargets)
+        return;
+    m_RandomWriteTargetActive = true;
+    QUELLIN_FORWARD(SetRandomWriteTargetTexture(index, texture));
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= kMaxRandomWriteTargets)
+        return;
+    m_RandomWriteTargetActive = true;
+    QUELLIN_FORWARD(SetRandomWriteTargetBuffer(index, buffer));
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargetActive = false;
+    QUELLIN_FORWARD(ClearRandomWriteTargets());
+}
+
+bool GfxDeviceClient::HasActiveRandomWriteTarget() const
+{
+    return GetGraphicsCaps().supportsComputeShaders && m_RandomWriteTargetActive;
+}
+
+ComputeProgram* GfxDeviceClient::CompileComputeProgram(const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || m_RealDevice == nullptr)
+        return nullptr;
+    return m_RealDevice->CompileComputeProgram(data, size);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
+{
+    if (program != nullptr)
+        QUELLIN_FORWARD(DestroyComputeProgram(program));
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources)
+{
+    if (program != nullptr)
+        QUELLIN_FORWARD(ResolveComputeProgramResources(program, resources));
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
+{
+    if (sizes != nullptr && outIDs != nullptr)
+        QUELLIN_FORWARD(CreateComputeConstantBuffers(count, sizes, outIDs));
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids)
+{
+    if (ids != nullptr)
+        QUELLIN_FORWARD(DestroyComputeConstantBuffers(count, ids));
+}
+
+void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
+{
+    QUELLIN_FORWARD(CreateComputeBuffer(id, count, stride, flags));
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
+{
+    QUELLIN_FORWARD(DestroyComputeBuffer(id));
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)
+{
+    if (program != nullptr && value != nullptr)
+        QUELLIN_FORWARD(SetComputeUniform(program, param, value));
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                                   const uint8_t* data, const uint32_t* dirtyMasks)
+{
+    if (count == 0 || (ids != nullptr && sizes != nullptr))
+        QUELLIN_FORWARD(UpdateComputeConstantBuffers(count, ids, sizes, data, dirtyMasks));
+}
+
+void GfxDeviceClient::UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                             const uint32_t* samplers, uint32_t bufferCount,
+                                             const ComputeBufferID* buffers)
+{
+    QUELLIN_FORWARD(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers));
+}
+
+void GfxDeviceClient::BeginComputeEncoding(ComputeProgram* program)
+{
+    if (program != nullptr)
+        QUELLIN_FORWARD(BeginComputeEncoding(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY,
+                                             uint32_t groupsZ)
+{
+    if (program != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgram(program, groupsX, groupsY, groupsZ));
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments,
+                                                     uint32_t offset)
+{
+    if (program != nullptr)
+        QUELLIN_FORWARD(DispatchComputeProgramIndirect(program, arguments, offset));
+}
+
+void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    QUELLIN_FORWARD(DrawNullGeometry(topology, vertexCount, instanceCount));
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
+{
+    QUELLIN_FORWARD(DrawNullGeometryIndirect(topology, arguments, offset));
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
+                                              int32_t instanceCount, uint32_t startIndex)
+{
+    if (indexBuffer != nullptr)
+        QUELLIN_FORWARD(DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, startIndex));
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer,
+                                                      ComputeBufferID arguments, uint32_t offset)
+{
+    if (indexBuffer != nullptr)
+        QUELLIN_FORWARD(DrawIndexedNullGeometryIndirect(topology, indexBuffer, arguments, offset));
+}
+
+// ---- Stereo, display, uploads, state copies -------------------------------------------------
+
+void GfxDeviceClient::SetStereoTarget(int32_t eye)
+{
+    QUELLIN_FORWARD(SetStereoTarget(eye));
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    m_SinglePassStereo = mode;
+    QUELLIN_FORWARD(SetSinglePassStereo(mode));
+}
+
+void GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
+{
+    QUELLIN_FORWARD(SetActiveDisplay(displayIndex));
+}
+
+void GfxDeviceClient::AsyncResourceUpload(int32_t timeSliceMs, uint32_t bufferSize, uint32_t flags)
+{
+    QUELLIN_FORWARD(AsyncResourceUpload(timeSliceMs, bufferSize, flags));
+}
+
+void GfxDeviceClient::SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t request, uint32_t bufferSize,
+                                              uint32_t flags)
+{
+    QUELLIN_FORWARD(SyncAsyncResourceUpload(timeSliceMs, request, bufferSize, flags));
+}
+
+void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyStateFrom(other);
+    for (RenderSurfaceBase*& surface : m_ActiveColor)
+        surface = nullptr;
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 0;
+    if (const auto* client = dynamic_cast<const GfxDeviceClient*>(&other))
+        m_SRGBWrite = client->m_SRGBWrite;
+}
+
+void GfxDeviceClient::ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func* function,
+                                   GfxDeviceAsyncCommand::ArgScratch** scratches,
+                                   const GfxDeviceAsyncCommand::Arg* userData, const JobFence& dependsOn)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ExecuteAsync(count, function, scratches, userData, dependsOn);
+    else
+        GfxDevice::ExecuteAsync(count, function, scratches, userData, dependsOn);
+}
+
+// ---- Display lists ------------------------------------------------------------------------------
+
+bool GfxDeviceClient::BeginRecording()
+{
+    m_RecordingDisplayList = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(void** outDisplayList, const ShaderPropertySheet* properties)
+{
+    m_RecordingDisplayList = false;
+    if (outDisplayList != nullptr)
+        *outDisplayList = nullptr;
+    return false;
+}

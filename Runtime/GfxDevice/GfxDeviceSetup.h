@@ -1,0 +1,66 @@
+#pragma once
+// Creating the process's graphics device at start-up and destroying it at shut-down, and the
+// choice between a direct back end, a client without a render thread and a threaded client.
+//
+//     SetupCommandLine(argc, argv);
+//     ParseGfxThreadingOptions();                 // "-force-gfx-direct|st|mt"
+//     GfxDevice* device = InitializeGfxDevice(0); // null: no device could be created
+//     ...
+//     DestroyGfxDevice();
+//
+//     InitializeGfxDevice(kGfxCreateNoRealDevice);   // a headless player: a client with no device
+//
+// The back ends come with their own module; until then CreateRealGfxDevice knows none, so only
+// the device-less client can be created. Main thread only.
+
+#include <cstdint>
+
+class GfxDevice;
+
+// Requested threading modes.
+enum : int32_t
+{
+    kGfxThreadingDirect = 0,
+    kGfxThreadingThreaded = 1,
+    kGfxThreadingClientNoThread = 2,
+    kGfxThreadingAutomatic = 3,
+};
+
+// Sets the requested mode from the command line (case ignored): force-gfx-direct, else
+// force-gfx-st, else force-gfx-mt; otherwise the mode stays.
+void ParseGfxThreadingOptions();
+int32_t GetRequestedGfxThreadingMode();
+void SetRequestedGfxThreadingMode(int32_t mode);
+
+// Renderer code of the shell's selected API (2, 3, 4), else 4 (no renderer).
+int32_t RendererCodeFromShellApi(int32_t shellApi);
+// Codes that may run through a client.
+bool IsClientCapableRenderer(int32_t rendererCode);
+// The flags InitializeGfxDevice gives CreateGfxDevice for a renderer, before the caller's flags.
+uint32_t ChooseGfxDeviceCreationFlags(int32_t rendererCode, int32_t requestedMode, int32_t processorCount,
+                                      bool interactive);
+
+// What InitializeGfxDevice asks of its surroundings; a null entry takes the process's answer
+// (the shell's API: none until the player installs its query; the processor count; interactive
+// unless "-batchmode" or "-automated"; the machine's physical memory in MiB).
+struct GfxDeviceEnvironment
+{
+    int32_t (*renderingApi)() = nullptr;
+    int32_t (*processorCount)() = nullptr;
+    bool (*interactive)() = nullptr;
+    int32_t (*physicalMemoryMB)() = nullptr;
+};
+void SetGfxDeviceEnvironment(const GfxDeviceEnvironment& environment);
+
+// Creates the main device (see the header's example); null when none could be created.
+GfxDevice* InitializeGfxDevice(uint32_t flags);
+// The arrangement for a renderer: the back end alone (flag 4), or a client (flag 8: with no real
+// device).
+GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags);
+// The back-end factory: null for every code until the back ends exist.
+GfxDevice* CreateRealGfxDevice(int32_t rendererCode, bool passThrough);
+// Destroys the main device and the tables that depend on it; nothing without a device.
+void DestroyGfxDevice();
+
+// Set by "-force-gfx-jobs" at device initialisation (the player setting "graphicsJobs").
+bool GetGraphicsJobsForced();
