@@ -1,5 +1,6 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -124,7 +125,7 @@ const EngineClassRegistration kClasses[] = {
     {"CodeManager", &RegisterClass_CodeManager},
     {"NavMeshProjectSettings", nullptr},
     {"PlayerSettings", &RegisterClass_PlayerSettings},
-    {"BuildSettings", nullptr},
+    {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", nullptr},
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},

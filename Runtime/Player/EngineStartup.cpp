@@ -1,6 +1,9 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include <cstdlib>
+
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -44,6 +47,12 @@ void ForwardPlatformLog(plat::LogLevel level, const char* text)
                           : level == plat::LogLevel::Warning ? kLogModeWarning
                                                              : kLogModeLog;
     LogMessage(text, 0, "", 0, mode, 0);
+}
+
+// Data the player cannot run ends it; tests and tools replace this with a hook that records.
+void EndProcess(int status)
+{
+    std::exit(status);
 }
 
 void EarlySetup(const EngineStartupOptions& options)
@@ -104,6 +113,7 @@ void InitializeEngine(const EngineStartupOptions& options)
         CreateTypeLoadOrderTable();
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
+    SetBuildSettingsExitHook(&EndProcess);
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -131,6 +141,7 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    SetBuildSettingsExitHook(nullptr);
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
     if (options.scriptRuntime)

@@ -37,7 +37,9 @@
 //      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
 //      install their hooks into the layers below them; the scripting layer's type load-order
 //      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
-//      player's phases of the player loop (InstallPlayerLoopCallbacks).
+//      player's phases of the player loop (InstallPlayerLoopCallbacks); the hook that ends the
+//      process when the build settings name data it cannot run (tests and tools replace it with
+//      one that records the call).
 //   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
 // StopEngine undoes the steps that ran, in reverse: the scripting manager; the loop's table and the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -14,6 +15,8 @@ TypeRegistrationRecord TestTexture2D::GetTypeRegistrationRecord()
 {
     return MakeTypeRegistrationRecord<TestTexture2D, false>(28, "", nullptr, nullptr, nullptr, "Texture2D");
 }
+
+std::vector<int> ExitRecorder::statuses;
 
 GoldenBytes& GoldenBytes::Scalar(const void* value, size_t size)
 {
@@ -110,5 +113,7 @@ EngineStartupOptions Options()
     return options;
 }
 
-const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
+// Incompatible data must not end the test program: the call is recorded.
+const testing::Environment* const s_Engine =
+    AddEngineTestEnvironment(Options(), [] { SetBuildSettingsExitHook(&ExitRecorder::Record); });
 } // namespace

@@ -64,6 +64,13 @@ void RemapReferences(Object& object);
 // a long record is reported where it starts.
 long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
+// The exit statuses the build settings asked for since the last Clear (the test environment's hook).
+struct ExitRecorder
+{
+    static std::vector<int> statuses;
+    static void Record(int status) { statuses.push_back(status); }
+};
+
 template<class T>
 T* NewObject()
 {
