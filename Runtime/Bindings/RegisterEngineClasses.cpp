@@ -1,5 +1,6 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -160,6 +161,8 @@ void RegisterEngineClasses()
     for (const EngineClassRegistration& entry : kClasses)
         if (entry.registerClass != nullptr)
             entry.registerClass();
+    // Outside the list: the full build's list does not name it, but every bundle carries one.
+    RegisterClass_AssetBundle();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

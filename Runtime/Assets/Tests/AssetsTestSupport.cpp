@@ -100,6 +100,7 @@ namespace
 void RegisterAssetsTestClasses()
 {
     TypeManager::Get().RegisterType(TestTexture2D::GetTypeRegistrationRecord());
+    RegisterAssetBundleFixtureClasses();
 }
 
 // The build's classes, files and the persistent manager; scripts and preferences are not needed

@@ -64,6 +64,9 @@ void RemapReferences(Object& object);
 // a long record is reported where it starts.
 long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
+// Classes of the earlier bundle layouts (AssetBundleTests.cpp).
+void RegisterAssetBundleFixtureClasses();
+
 // The exit statuses the build settings asked for since the last Clear (the test environment's hook).
 struct ExitRecorder
 {
