@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -130,7 +131,7 @@ const EngineClassRegistration kClasses[] = {
     {"ResourceManager", nullptr},
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},
-    {"RuntimeInitializeOnLoadManager", nullptr},
+    {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", nullptr},
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -26,6 +27,9 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Kits/SystemShell/Foundation/Log.h"
@@ -53,6 +57,21 @@ void ForwardPlatformLog(plat::LogLevel level, const char* text)
 void EndProcess(int status)
 {
     std::exit(status);
+}
+
+// The methods the build runs when the game starts, found and called through the scripting bridge.
+const void* FindStaticScriptMethod(const char* assembly, const char* nameSpace, const char* className,
+                                   const char* methodName)
+{
+    ScriptingClassPtr klass = FindScriptingClass(assembly, nameSpace, className);
+    return klass != nullptr ? ScriptingClassFindMethod(klass, methodName, -1) : nullptr;
+}
+
+void InvokeStaticScriptMethod(const void* method)
+{
+    ScriptingCall call(static_cast<ScriptingMethodPtr>(method));
+    ScriptingExceptionPtr exception = nullptr; // logged by the call
+    call.Invoke(&exception, false);
 }
 
 void EarlySetup(const EngineStartupOptions& options)
@@ -114,6 +133,13 @@ void InitializeEngine(const EngineStartupOptions& options)
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
     SetBuildSettingsExitHook(&EndProcess);
+    if (options.scriptRuntime)
+    {
+        RuntimeInitializeScriptingHooks scripting;
+        scripting.findStaticMethod = &FindStaticScriptMethod;
+        scripting.invokeStaticMethod = &InvokeStaticScriptMethod;
+        SetRuntimeInitializeScriptingHooks(scripting);
+    }
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -141,6 +167,7 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
     SetBuildSettingsExitHook(nullptr);
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
