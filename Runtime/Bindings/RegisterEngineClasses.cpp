@@ -4,6 +4,8 @@
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -38,7 +40,7 @@ const EngineClassRegistration kClasses[] = {
     {"RenderSettings", nullptr},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
     {"GameManager", &RegisterClass_GameManager},
-    {"QualitySettings", nullptr},
+    {"QualitySettings", &RegisterClass_QualitySettings},
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
     {"MeshFilter", nullptr},
     {"Renderer", nullptr},
@@ -118,7 +120,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioManager", nullptr},
     {"InputManager", nullptr},
     {"Physics2DSettings", nullptr},
-    {"GraphicsSettings", nullptr},
+    {"GraphicsSettings", &RegisterClass_GraphicsSettings},
     {"PhysicsManager", nullptr},
     {"TagManager", &RegisterClass_TagManager},
     {"ScriptMapper", nullptr},

@@ -6,6 +6,7 @@
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
@@ -72,6 +74,17 @@ void InvokeStaticScriptMethod(const void* method)
     ScriptingCall call(static_cast<ScriptingMethodPtr>(method));
     ScriptingExceptionPtr exception = nullptr; // logged by the call
     call.Invoke(&exception, false);
+}
+
+// The quality level chosen is remembered in the player preferences.
+int32_t GetIntPreference(const char* key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+void SetIntPreference(const char* key, int32_t value)
+{
+    PlayerPrefs::SetInt(key, value);
 }
 
 void EarlySetup(const EngineStartupOptions& options)
@@ -133,6 +146,10 @@ void InitializeEngine(const EngineStartupOptions& options)
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
     SetBuildSettingsExitHook(&EndProcess);
+    QualitySettingsHooks quality = GetQualitySettingsHooks();
+    quality.getIntPreference = &GetIntPreference;
+    quality.setIntPreference = &SetIntPreference;
+    SetQualitySettingsHooks(quality);
     if (options.scriptRuntime)
     {
         RuntimeInitializeScriptingHooks scripting;
@@ -168,6 +185,7 @@ void DestroyScriptingManager()
 void CleanupEngine(const EngineStartupOptions& options)
 {
     SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
+    SetQualitySettingsHooks(QualitySettingsHooks());
     SetBuildSettingsExitHook(nullptr);
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
