@@ -1,8 +1,10 @@
 #include "Tests/Support/StoredRecords.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -83,4 +85,47 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
         if (a[i] != b[i])
             return static_cast<long>(i);
     return a.size() == b.size() ? -1 : static_cast<long>(common);
+}
+
+namespace
+{
+bool Silent(LogType, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+DamagedReads ReadDamagedRecords(const RTTI* type, const std::vector<uint8_t>& bytes, const TypeTree& tree)
+{
+    SetPrintfRedirect(&Silent);
+    DamagedReads result;
+    auto produce = [type] { return Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault); };
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        const std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<long>(length));
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            Object* object = produce();
+            if (kind == 2)
+                result.treeRefused += ReadThroughTree(*object, tree, truncated) ? 0 : 1;
+            else
+                result.binaryRefused += ReadBytes(*object, truncated, kind == 1) ? 0 : 1;
+            Object::Destroy(object);
+        }
+    }
+    for (size_t position = 0; position < bytes.size(); ++position)
+        for (uint8_t flip : {uint8_t(0x80), uint8_t(0xFF), uint8_t(0x01)})
+        {
+            std::vector<uint8_t> flipped = bytes;
+            flipped[position] ^= flip;
+            for (bool swapped : {false, true})
+            {
+                Object* object = produce();
+                ReadBytes(*object, flipped, swapped);
+                object->CheckConsistency();
+                Object::Destroy(object);
+            }
+        }
+    SetPrintfRedirect(nullptr);
+    return result;
 }

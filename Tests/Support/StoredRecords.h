@@ -66,3 +66,15 @@ void RemapReferences(Object& object);
 // Index of the first differing byte (or of the end of the shorter), -1 when equal: a mismatch in
 // a long record is reported where it starts.
 long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Reads every truncation of a record's bytes, and the record with each byte flipped, into fresh
+// objects of the class: binary reads in both byte orders, and the type-tree read of the
+// truncations. Flipped bytes must be read or refused without harm; the counts say how many
+// truncated reads were refused (a binary read refuses every one; a type-tree read accepts a record
+// that lacks only its final padding). Console output is silenced meanwhile.
+struct DamagedReads
+{
+    size_t binaryRefused = 0;
+    size_t treeRefused = 0;
+};
+DamagedReads ReadDamagedRecords(const RTTI* type, const std::vector<uint8_t>& bytes, const TypeTree& tree);
