@@ -80,6 +80,42 @@ std::string_view WithoutExtension(std::string_view path)
     return path.substr(0, dot);
 }
 
+// The last path component less its extension, found in one backward scan over that component
+// (the lookup by scene name runs it over every scene).
+std::string_view FileNameWithoutExtension(std::string_view path)
+{
+    const char* const begin = path.data();
+    const char* end = begin + path.size();
+    const char* cursor = end;
+    while (cursor != begin && cursor[-1] != '/')
+    {
+        --cursor;
+        if (*cursor == '.' && end == begin + path.size())
+            end = cursor;
+    }
+    return std::string_view(cursor, static_cast<size_t>(end - cursor));
+}
+
+// Whether the path's last component less its extension equals `wanted`, a name without '/'.
+bool FileNameEquals(std::string_view path, std::string_view wanted)
+{
+    // Scene paths end in the scene extension (its '.' is then the last one): the name is the
+    // text just before it, reached without a scan.
+    if (path.size() >= kSceneExtensionLength &&
+        std::memcmp(path.data() + path.size() - kSceneExtensionLength, kSceneExtension, kSceneExtensionLength) == 0)
+    {
+        const size_t end = path.size() - kSceneExtensionLength;
+        if (end < wanted.size())
+            return false;
+        const size_t start = end - wanted.size();
+        // A match holds no '/', so it is the whole last component exactly when a '/' precedes it.
+        if (start > 0 && path[start - 1] != '/')
+            return false;
+        return EqualsIgnoreCase(path.substr(start, wanted.size()), wanted);
+    }
+    return EqualsIgnoreCase(FileNameWithoutExtension(path), wanted);
+}
+
 bool ClassHashLess(const BuildSettings::ClassHash& a, const BuildSettings::ClassHash& b)
 {
     if (a.first != b.first)
@@ -143,14 +179,8 @@ int BuildSettings::GetSceneIndex(const char* name) const
     if (wanted.find('/') == std::string_view::npos)
     {
         for (int i = 0; i < count; ++i)
-        {
-            std::string_view shortName = WithoutExtension(std::string_view(m_Scenes[i]));
-            const size_t slash = shortName.rfind('/');
-            if (slash != std::string_view::npos)
-                shortName.remove_prefix(slash + 1);
-            if (EqualsIgnoreCase(shortName, wanted))
+            if (FileNameEquals(std::string_view(m_Scenes[i]), wanted))
                 return i;
-        }
         return -1;
     }
     for (int i = 0; i < count; ++i)

@@ -130,6 +130,16 @@ TEST(BuildSettings, SceneLookups)
     for (const auto& c : indices)
         EXPECT_EQ(build->GetSceneIndex(c.first), c.second) << c.first;
 
+    // Names with dots, other extensions and none, and a component that only ends like the name.
+    BuildSettingsScope more;
+    more->m_Scenes = {"Assets/ab.quellin", "Assets/x.y.quellin", "Assets/E.QUELLIN",
+                      "Assets/dir/noext",  "top.quellin",        "Assets/v.2/f"};
+    const std::pair<const char*, int> names[] = {
+        {"b", -1}, {"x.y", 1}, {"x", -1}, {"e", 2}, {"noext", 3}, {"top", 4}, {"f", 5}, {"2/f", -1}, {"y", -1},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(more->GetSceneIndex(c.first), c.second) << c.first;
+
     EXPECT_EQ(build->GetLevelPathAt(1), "level1");
     EXPECT_EQ(build->GetLevelPathAt(2), "");
     EXPECT_EQ(build->GetLevelPathAt(-1), "");
