@@ -146,10 +146,13 @@ void InitializeEngine(const EngineStartupOptions& options)
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
     SetBuildSettingsExitHook(&EndProcess);
-    QualitySettingsHooks quality = GetQualitySettingsHooks();
-    quality.getIntPreference = &GetIntPreference;
-    quality.setIntPreference = &SetIntPreference;
-    SetQualitySettingsHooks(quality);
+    if (options.playerPreferences)
+    {
+        QualitySettingsHooks quality = GetQualitySettingsHooks();
+        quality.getIntPreference = &GetIntPreference;
+        quality.setIntPreference = &SetIntPreference;
+        SetQualitySettingsHooks(quality);
+    }
     if (options.scriptRuntime)
     {
         RuntimeInitializeScriptingHooks scripting;

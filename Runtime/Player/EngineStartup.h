@@ -39,9 +39,9 @@
 //      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
 //      player's phases of the player loop (InstallPlayerLoopCallbacks); the hook that ends the
 //      process when the build settings name data it cannot run (tests and tools replace it with
-//      one that records the call); the player preferences that remember the quality level; with
-//      the script runtime, the scripting bridge's lookup and call of the static methods the build
-//      runs when the game starts.
+//      one that records the call); the player preferences that remember the quality level
+//      (playerPreferences); with the script runtime, the scripting bridge's lookup and call of the
+//      static methods the build runs when the game starts.
 //   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
 // StopEngine undoes the steps that ran, in reverse: the scripting manager; the loop's table and the
