@@ -107,14 +107,20 @@ DamagedReads ReadDamagedRecords(const RTTI* type, const std::vector<uint8_t>& by
         {
             Object* object = produce();
             if (kind == 2)
+            {
+                ++result.treeReads;
                 result.treeRefused += ReadThroughTree(*object, tree, truncated) ? 0 : 1;
+            }
             else
+            {
+                ++result.binaryReads;
                 result.binaryRefused += ReadBytes(*object, truncated, kind == 1) ? 0 : 1;
+            }
             Object::Destroy(object);
         }
     }
     for (size_t position = 0; position < bytes.size(); ++position)
-        for (uint8_t flip : {uint8_t(0x80), uint8_t(0xFF), uint8_t(0x01)})
+        for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)})
         {
             std::vector<uint8_t> flipped = bytes;
             flipped[position] ^= flip;

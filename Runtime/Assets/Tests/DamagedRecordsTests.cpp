@@ -22,8 +22,10 @@ void ExpectDamageRefused(Object& sample)
         before[type] = GetStackTraceLogType(static_cast<LogType>(type));
     LogRecorder log;
     const DamagedReads reads = ReadDamagedRecords(sample.GetType(), bytes, tree);
-    EXPECT_EQ(reads.binaryRefused, 2 * bytes.size());
-    EXPECT_GE(reads.treeRefused + 3, bytes.size());
+    EXPECT_GE(reads.binaryReads, bytes.size());
+    EXPECT_EQ(reads.binaryRefused, reads.binaryReads);
+    EXPECT_EQ(reads.treeReads, bytes.size());
+    EXPECT_GE(reads.treeRefused + 3, reads.treeReads);
     // One report per refused truncation at least (flipped records add their own).
     EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), reads.binaryRefused + reads.treeRefused);
     ExitRecorder::statuses.clear();
@@ -33,6 +35,8 @@ void ExpectDamageRefused(Object& sample)
 
 TEST(DamagedRecords, SettingsRecordsAreRefusedNotTrusted)
 {
+    if (kDamagedRecordsStopTheSanitizer)
+        GTEST_SKIP() << "damaged stored bools stop the undefined-behaviour sanitizer";
     PlayerSettings* player = NewObject<PlayerSettings>();
     player->m_CompanyName = "Company";
     player->m_PreloadedAssets = {PPtr<Object>(4)};

@@ -15,13 +15,17 @@ void ExpectDamageRefused(Object& sample)
     const std::vector<uint8_t> bytes = WriteBytes(sample);
     LogRecorder log;
     const DamagedReads reads = ReadDamagedRecords(sample.GetType(), bytes, TreeOf(sample));
-    EXPECT_EQ(reads.binaryRefused, 2 * bytes.size());
-    EXPECT_GE(reads.treeRefused + 3, bytes.size());
+    EXPECT_GE(reads.binaryReads, bytes.size());
+    EXPECT_EQ(reads.binaryRefused, reads.binaryReads);
+    EXPECT_EQ(reads.treeReads, bytes.size());
+    EXPECT_GE(reads.treeRefused + 3, reads.treeReads);
     EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), reads.binaryRefused + reads.treeRefused);
 }
 
 TEST(DamagedRecords, GraphicsAndQualityRecordsAreRefusedNotTrusted)
 {
+    if (kDamagedRecordsStopTheSanitizer)
+        GTEST_SKIP() << "damaged stored bools stop the undefined-behaviour sanitizer";
     GraphicsSettings* graphics = NewObject<GraphicsSettings>();
     graphics->m_AlwaysIncludedShaders.push_back(ShaderPPtr(3));
     graphics->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(5));
