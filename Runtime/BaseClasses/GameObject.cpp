@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -136,6 +137,12 @@ GameObject::~GameObject()
 {
     // A destroyed game object must not stay reachable from the active lists.
     m_ActiveListNode.Unlink();
+}
+
+void GameObject::CleanupBeforeDestroy()
+{
+    m_ActiveListNode.Unlink();
+    EditorExtension::CleanupBeforeDestroy();
 }
 
 void GameObject::ResetToDefaults()
@@ -545,16 +552,10 @@ GameObject* CreateGameObjectWithTransform(const char* name)
     gameObject->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     gameObject->Activate();
 
-    Object* transform = Object::Produce(transformType, 0, kMemBaseObject, kCreateObjectDefault);
-    if (transform == nullptr)
-        return gameObject;
-    transform->ResetToDefaults();
-    Component* component = static_cast<Component*>(transform);
-    gameObject->AddComponentInternal(component);
-    MessageData data;
-    data.SetObject(TypeOf<Component>(), component);
-    gameObject->SendMessageAny(kOnDidAddComponent, data);
-    component->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    // Through the addition rules, like every component added at run time.
+    EngineString error;
+    if (AddComponentChecked(*gameObject, transformType->persistentTypeID, nullptr, &error) == nullptr && !error.empty())
+        LogMessage(error.c_str(), 0, __FILE__, __LINE__, kLogModeErrorPlain, gameObject->GetInstanceID());
     return gameObject;
 }
 

@@ -103,6 +103,8 @@ public:
     ~GameObject() override;
 
     // ---- Object operations
+    // Leaves the active lists while still on the main thread (batch deletion frees elsewhere).
+    void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
     // Repairs a loaded component list (duplicates, missing or foreign components, transforms).
     void CheckConsistency() override;
@@ -201,6 +203,23 @@ public:
     // The transform at a path of game object names ("Ship/Hull/Mast"); a leading '/' requires the
     // first name to be a root. The first name is matched as a prefix of the path. (Transform.cpp)
     static Transform* Find(const char* path);
+
+    // ---- Searches (GameObjectQueries.cpp)
+    // The first game object of the active lists (tagged, then untagged) with the tag, or null.
+    static GameObject* FindGameObjectWithTag(uint16_t tag);
+    // Every game object of the active lists with the tag, in list order.
+    static void FindGameObjectsWithTag(uint16_t tag, dynamic_array<GameObject*>& result);
+    // Components deriving from the class on the game object, then on each child, depth first,
+    // whatever their active state.
+    static void GetComponentsInChildren(GameObject& gameObject, int32_t classID, dynamic_array<Component*>& result);
+    // The same with a type record; without includeInactive, game objects not active in hierarchy
+    // add no components (their children are still visited).
+    static void GetComponentsInChildrenOfType(GameObject& gameObject, bool includeInactive, const RTTI* type,
+                                              dynamic_array<Component*>& result);
+    // From the game object up through its parents: the first component of the class or a derived
+    // one, or of exactly the class.
+    static Component* FindComponentInParents(GameObject& gameObject, int32_t classID);
+    static Component* FindExactComponentInParents(GameObject& gameObject, int32_t classID);
 
     // ---- Transform hierarchy (installed by the transform module; null restores the default)
     static void SetTransformHierarchyAccess(const TransformHierarchyAccess* access);

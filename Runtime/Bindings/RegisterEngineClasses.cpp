@@ -31,6 +31,12 @@ void RegisterPlayerClass_TimeManager()
         s_PlayerClasses.timeManager();
 }
 
+void RegisterPlayerClass_InputManager()
+{
+    if (s_PlayerClasses.inputManager != nullptr)
+        s_PlayerClasses.inputManager();
+}
+
 const EngineClassRegistration kClasses[] = {
     {"Behaviour", &RegisterClass_Behaviour},
     {"Component", &RegisterClass_Component},
@@ -118,7 +124,7 @@ const EngineClassRegistration kClasses[] = {
     {"Texture2DArray", nullptr},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
-    {"InputManager", nullptr},
+    {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", nullptr},
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},
     {"PhysicsManager", nullptr},

@@ -29,9 +29,6 @@ static_assert(sizeof(kModules) / sizeof(kModules[0]) == 17, "the module list of 
 void NavigationInitialize()
 {
 }
-void NavigationSecondPhase()
-{
-}
 void NavigationCleanup()
 {
 }
@@ -41,7 +38,6 @@ void RegisterNavigationModule()
 {
     ModuleRegistry& modules = ModuleRegistry::Get();
     modules.m_InitializeHooks.Register(&NavigationInitialize);
-    modules.m_SecondHooks.Register(&NavigationSecondPhase);
     modules.m_CleanupHooks.Register(&NavigationCleanup);
 }
 

@@ -4,16 +4,22 @@
 #include <cstdlib>
 
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -24,11 +30,13 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -113,11 +121,20 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
+// The player settings hand their cursor to the input manager's default-cursor record.
+void InstallDefaultCursorHook(bool install)
+{
+    PlayerSettingsHooks hooks = GetPlayerSettingsHooks();
+    hooks.setCursor = install ? &SetDefaultCursorTexture : nullptr;
+    SetPlayerSettingsHooks(hooks);
+}
+
 void InitializeEngine(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
     PlayerClassRegistrations playerClasses;
     playerClasses.timeManager = &RegisterClass_TimeManager;
+    playerClasses.inputManager = &RegisterClass_InputManager;
     SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
         RegisterEngineClasses();
@@ -137,14 +154,25 @@ void InitializeEngine(const EngineStartupOptions& options)
         InitManagerTypeTable();
     if (options.engineModules)
     {
-        RegisterEngineModules();
-        ModuleRegistry::Get().m_InitializeHooks.Invoke();
+        ModuleRegistry& modules = ModuleRegistry::Get();
+        SetRegisterModulesFunction(&RegisterEngineModules);
+        RegisterModulesAndStaticInit(modules);
+        modules.m_InitializeHooks.Invoke();
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
+    {
         CreateTypeLoadOrderTable();
+        // Script behaviours go through the same addition rules as native components.
+        SetComponentScriptHooks(&GetScriptComponentHooks());
+    }
     SetGameClock(&GetTimeManagerClock());
+    InstallDefaultCursorHook(true);
     InstallPlayerLoopCallbacks();
+    // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
+    // destruction runs the same checks as the immediate one.
+    CreateBatchDeleteObjects();
+    SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -187,22 +215,29 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    SetDelayedDestroyFunction(nullptr);
+    StopBatchDeleteObjects();
+    // Built from the classes registered now; a later start-up may register others.
+    CleanupComponentRules();
     SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
     SetQualitySettingsHooks(QualitySettingsHooks());
     SetBuildSettingsExitHook(nullptr);
     ClearPlayerLoopCallbacks();
+    InstallDefaultCursorHook(false);
     SetGameClock(nullptr);
+    SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();
     TypeManager::Get().CallShutdownCallbacks();
     if (options.engineModules)
     {
         ModuleRegistry& modules = ModuleRegistry::Get();
+        // Does nothing by now; kept so that a clean-up without a start-up still sees the modules.
+        RegisterModulesAndStaticInit(modules);
         modules.m_CleanupHooks.Invoke();
-        // A later start-up registers the modules again.
-        modules.m_InitializeHooks.Clear();
-        modules.m_SecondHooks.Clear();
-        modules.m_CleanupHooks.Clear();
+        // A later start-up in the same process registers the modules again.
+        ResetModuleRegistry(modules);
+        SetRegisterModulesFunction(nullptr);
     }
     if (options.messageHandler)
         GetMessageHandler().Cleanup();
@@ -287,6 +322,8 @@ void StopEngine()
         return;
     const EngineStartupOptions& options = s_Options;
     DestroyScriptingManager();
+    // Joined before the modules clean up: no worker may still be running module code.
+    DestroyBackgroundJobQueue();
     CleanupEngine(options);
     if (options.scriptRuntime)
         ShutdownScriptingRuntime();

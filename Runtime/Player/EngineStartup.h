@@ -36,16 +36,17 @@
 //      manager table (managerTable); the engine modules and their initialise hooks
 //      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
 //      install their hooks into the layers below them; the scripting layer's type load-order
-//      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
-//      player's phases of the player loop (InstallPlayerLoopCallbacks); the hook that ends the
-//      process when the build settings name data it cannot run (tests and tools replace it with
-//      one that records the call); the player preferences that remember the quality level
-//      (playerPreferences); with the script runtime, the scripting bridge's lookup and call of the
-//      static methods the build runs when the game starts.
+//      table (scriptRuntime); the game clock the object model reads (the time manager's), the
+//      player settings' cursor hook (the input manager's default cursor) and the player's phases of
+//      the player loop (InstallPlayerLoopCallbacks); the hook that ends the process when the build
+//      settings name data it cannot run (tests and tools replace it with one that records the
+//      call); the player preferences that remember the quality level (playerPreferences); with the
+//      script runtime, the scripting bridge's lookup and call of the static methods the build runs
+//      when the game starts.
 //   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
-// StopEngine undoes the steps that ran, in reverse: the scripting manager; the loop's table and the
-// game clock; the class clean-up callbacks and the modules' clean-up hooks; the message handler
+// StopEngine undoes the steps that ran, in reverse: the scripting manager; the loop's table, the
+// cursor hook and the game clock; the class clean-up callbacks and the modules' clean-up hooks; the message handler
 // and the tables; the script runtime; the persistent manager and the read manager; the static
 // clean-ups; the file system; the memory manager's final maintenance, the log and the main
 // thread's allocators.

@@ -178,10 +178,11 @@ void ClearFreeLog()
 
 void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
-void RegisterManagerTestClasses();    // ManagerContextTests.cpp
-void RegisterBehaviourTestClasses();  // BehaviourTestClasses.cpp
-void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
-void RegisterCloneTestClasses();      // CloneTestClasses.cpp
+void RegisterManagerTestClasses();        // ManagerContextTests.cpp
+void RegisterBehaviourTestClasses();      // BehaviourTestClasses.cpp
+void RegisterGameObjectTestClasses();     // GameObjectTests.cpp
+void RegisterCloneTestClasses();          // CloneTestClasses.cpp
+void RegisterComponentRulesTestClasses(); // ComponentRulesTestClasses.cpp
 
 namespace
 {
@@ -201,6 +202,7 @@ void RegisterObjectModelTestClasses()
     RegisterManagerTestClasses();
     RegisterBehaviourTestClasses();
     RegisterCloneTestClasses();
+    RegisterComponentRulesTestClasses();
     RegisterClass_TimeManager(); // the delayed calls' clock
 }
 

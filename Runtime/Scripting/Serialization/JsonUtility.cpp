@@ -27,10 +27,6 @@ void JsonModuleInitialize()
     RegisterJsonCommandListBuilders();
 }
 
-void JsonModuleSecondPhase()
-{
-}
-
 void JsonModuleCleanup()
 {
     UnregisterJsonCommandListBuilders();
@@ -83,6 +79,5 @@ void RegisterModule_JSONSerialize()
 {
     ModuleRegistry& modules = ModuleRegistry::Get();
     modules.m_InitializeHooks.Register(&JsonModuleInitialize);
-    modules.m_SecondHooks.Register(&JsonModuleSecondPhase);
     modules.m_CleanupHooks.Register(&JsonModuleCleanup);
 }
