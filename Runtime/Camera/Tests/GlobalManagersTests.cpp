@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Player/InputManager.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -37,8 +38,9 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    // The five managers of this module pair with their table index; input managers are absent.
-    std::string Write(bool typeTrees)
+    // The six managers loaded before the graphics, each at its table index + 1 (the input manager
+    // only when asked for).
+    std::string Write(bool typeTrees, bool withInput)
     {
         PlayerSettings* player = NewObject<PlayerSettings>();
         player->m_ProductName = "Quellin Wars";
@@ -61,8 +63,14 @@ protected:
         writer.AddObject(*build, ManagerContext::kBuildSettings + 1);
         writer.AddObject(*quality, ManagerContext::kQualitySettings + 1);
         writer.AddObject(*methods, ManagerContext::kRuntimeInitializeOnLoadManager + 1);
-        const std::string path = (folder / (typeTrees ? "trees" : "plain") / "globalgamemanagers").string();
-        std::filesystem::create_directories(folder / (typeTrees ? "trees" : "plain"));
+        InputManager* input = NewObject<InputManager>();
+        if (withInput)
+            writer.AddObject(*input, ManagerContext::kInputManager + 1);
+        Object::Destroy(input);
+        const std::filesystem::path directory =
+            folder / ((typeTrees ? std::string("trees") : std::string("plain")) + (withInput ? "-input" : ""));
+        std::filesystem::create_directories(directory);
+        const std::string path = (directory / "globalgamemanagers").string();
         EXPECT_TRUE(writer.WriteToFile(path.c_str()));
         for (Object* object : std::initializer_list<Object*>{player, build, graphics, quality, methods})
             Object::Destroy(object);
@@ -77,26 +85,15 @@ TEST_F(GlobalManagersFile, ManagersAreFoundByReferenceAndReadWithTheirValues)
     for (bool typeTrees : {false, true})
     {
         SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
-        const std::string path = Write(typeTrees);
         LogRecorder log;
-        // Until the input manager exists the first loader stops at its index, after the player settings.
-        EXPECT_EQ(LoadGlobalManagersWithoutGraphics(path.c_str()).substr(0, 48),
-                  "Failed to load InputManager (internal index #1).");
+        EXPECT_EQ(LoadGlobalManagersWithoutGraphics(Write(typeTrees, true).c_str()), "");
         ASSERT_NE(GetPlayerSettings(), nullptr);
-        EXPECT_EQ(GetPlayerSettings()->GetProductName(), "Quellin Wars");
-
-        // The loader that takes any set of indices fills the other four by the same resolution
-        // (the file has no preload data: that is what it reports).
-        const uint32_t mask = (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kGraphicsSettings) |
-                              (1u << ManagerContext::kQualitySettings) |
-                              (1u << ManagerContext::kRuntimeInitializeOnLoadManager);
-        const std::string assets = (folder / "none.assets").string();
-        EXPECT_EQ(LoadGlobalManagersWithGraphics(path.c_str(), assets.c_str(), mask),
-                  "PreloadData is missing. It should always be there.");
+        ASSERT_NE(GetInputManager(), nullptr);
         ASSERT_NE(GetBuildSettingsPtr(), nullptr);
         ASSERT_NE(GetGraphicsSettingsPtr(), nullptr);
         ASSERT_NE(GetQualitySettingsPtr(), nullptr);
         ASSERT_NE(GetRuntimeInitializeOnLoadManager(), nullptr);
+        EXPECT_EQ(GetPlayerSettings()->GetProductName(), "Quellin Wars");
         EXPECT_EQ(GetPlayerSettings()->GetDefaultScreenOrientation(), 3);
         EXPECT_EQ(GetBuildSettings().GetSceneIndex("battle"), 1);
         EXPECT_EQ(GetBuildSettings().GetLevelPathAt(1), "level1"); // awoken after the load
@@ -108,5 +105,27 @@ TEST_F(GlobalManagersFile, ManagersAreFoundByReferenceAndReadWithTheirValues)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(GlobalManagersFile, WithoutAnInputManagerTheLoadStopsAfterThePlayerSettings)
+{
+    const std::string path = Write(false, false);
+    EXPECT_EQ(LoadGlobalManagersWithoutGraphics(path.c_str()).substr(0, 48),
+              "Failed to load InputManager (internal index #1).");
+    ASSERT_NE(GetPlayerSettings(), nullptr);
+    EXPECT_EQ(GetBuildSettingsPtr(), nullptr);
+
+    // The loader that takes any set of indices fills the other four by the same resolution
+    // (the file has no preload data: that is what it reports).
+    const uint32_t mask = (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kGraphicsSettings) |
+                          (1u << ManagerContext::kQualitySettings) |
+                          (1u << ManagerContext::kRuntimeInitializeOnLoadManager);
+    const std::string assets = (folder / "none.assets").string();
+    EXPECT_EQ(LoadGlobalManagersWithGraphics(path.c_str(), assets.c_str(), mask),
+              "PreloadData is missing. It should always be there.");
+    EXPECT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_NE(GetGraphicsSettingsPtr(), nullptr);
+    EXPECT_NE(GetQualitySettingsPtr(), nullptr);
+    EXPECT_NE(GetRuntimeInitializeOnLoadManager(), nullptr);
 }
 } // namespace
