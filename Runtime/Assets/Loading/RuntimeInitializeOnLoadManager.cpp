@@ -33,6 +33,11 @@ void SetRuntimeInitializeScriptingHooks(const RuntimeInitializeScriptingHooks& h
     s_Hooks = hooks;
 }
 
+const RuntimeInitializeScriptingHooks& GetRuntimeInitializeScriptingHooks()
+{
+    return s_Hooks;
+}
+
 RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
 {

@@ -31,6 +31,7 @@ struct RuntimeInitializeScriptingHooks
     void (*invokeStaticMethod)(const void* method) = nullptr;
 };
 void SetRuntimeInitializeScriptingHooks(const RuntimeInitializeScriptingHooks& hooks);
+const RuntimeInitializeScriptingHooks& GetRuntimeInitializeScriptingHooks();
 
 // A class that owns listed methods.
 struct RuntimeInitializeClassInfo

@@ -273,7 +273,7 @@ struct CursorRecorder
         calls.push_back({texture->GetInstanceID(), hotspot});
     }
 
-    CursorRecorder()
+    CursorRecorder() : installed(GetPlayerSettingsHooks())
     {
         calls.clear();
         PlayerSettingsHooks hooks;
@@ -281,7 +281,8 @@ struct CursorRecorder
         hooks.setCursor = &SetCursor;
         SetPlayerSettingsHooks(hooks);
     }
-    ~CursorRecorder() { SetPlayerSettingsHooks(PlayerSettingsHooks()); }
+    ~CursorRecorder() { SetPlayerSettingsHooks(installed); }
+    PlayerSettingsHooks installed; // the start-up's, back after the test
 };
 
 TEST(PlayerSettings, AwakeSetsStackTraceModesAndTheCursorOnlyInPlayerLoadsWithADevice)

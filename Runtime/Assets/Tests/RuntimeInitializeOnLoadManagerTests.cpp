@@ -39,7 +39,7 @@ struct RecordingBridge
         calls.push_back(name);
     }
 
-    RecordingBridge()
+    RecordingBridge() : installed(GetRuntimeInitializeScriptingHooks())
     {
         calls.clear();
         methods.clear();
@@ -48,7 +48,8 @@ struct RecordingBridge
         hooks.invokeStaticMethod = &Invoke;
         SetRuntimeInitializeScriptingHooks(hooks);
     }
-    ~RecordingBridge() { SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks()); }
+    ~RecordingBridge() { SetRuntimeInitializeScriptingHooks(installed); }
+    RuntimeInitializeScriptingHooks installed;
 };
 
 RuntimeInitializeMethodInfo Method(int32_t classIndex, const char* name, int32_t order)

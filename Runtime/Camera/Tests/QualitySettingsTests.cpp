@@ -109,7 +109,7 @@ struct HookRecorder
     static void MaximumLOD(int32_t level) { calls.push_back("maxlod " + std::to_string(level)); }
     static void Refresh() { calls.push_back("refresh"); }
 
-    HookRecorder()
+    HookRecorder() : installed(GetQualitySettingsHooks())
     {
         preferences.clear();
         calls.clear();
@@ -123,7 +123,8 @@ struct HookRecorder
         hooks.refreshScreen = &Refresh;
         SetQualitySettingsHooks(hooks);
     }
-    ~HookRecorder() { SetQualitySettingsHooks(QualitySettingsHooks()); }
+    ~HookRecorder() { SetQualitySettingsHooks(installed); }
+    QualitySettingsHooks installed;
 };
 
 TEST(QualitySettings, LevelChoiceIsClampedAppliedAndRemembered)
