@@ -1,6 +1,11 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -41,7 +46,7 @@ const EngineClassRegistration kClasses[] = {
     {"RenderSettings", nullptr},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
     {"GameManager", &RegisterClass_GameManager},
-    {"QualitySettings", nullptr},
+    {"QualitySettings", &RegisterClass_QualitySettings},
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
     {"MeshFilter", nullptr},
     {"Renderer", nullptr},
@@ -121,7 +126,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioManager", nullptr},
     {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", nullptr},
-    {"GraphicsSettings", nullptr},
+    {"GraphicsSettings", &RegisterClass_GraphicsSettings},
     {"PhysicsManager", nullptr},
     {"TagManager", &RegisterClass_TagManager},
     {"ScriptMapper", nullptr},
@@ -130,11 +135,11 @@ const EngineClassRegistration kClasses[] = {
     {"CodeManager", &RegisterClass_CodeManager},
     {"NavMeshProjectSettings", nullptr},
     {"PlayerSettings", &RegisterClass_PlayerSettings},
-    {"BuildSettings", nullptr},
+    {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", nullptr},
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},
-    {"RuntimeInitializeOnLoadManager", nullptr},
+    {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", nullptr},
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},
@@ -165,6 +170,8 @@ void RegisterEngineClasses()
     for (const EngineClassRegistration& entry : kClasses)
         if (entry.registerClass != nullptr)
             entry.registerClass();
+    // Outside the list: the full build's list does not name it, but every bundle carries one.
+    RegisterClass_AssetBundle();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

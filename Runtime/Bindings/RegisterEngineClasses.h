@@ -9,6 +9,7 @@
 //
 // The list keeps every class of the engine's full build; classes whose native side does not exist
 // yet stay in it without a registration function, so what is missing can be listed.
+// The asset-bundle manifest (class 142) is registered after the list, outside it.
 
 #include <cstddef>
 

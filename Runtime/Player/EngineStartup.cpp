@@ -1,7 +1,11 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include <cstdlib>
+
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -15,6 +19,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -24,15 +29,20 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Kits/SystemShell/Foundation/Log.h"
@@ -54,6 +64,38 @@ void ForwardPlatformLog(plat::LogLevel level, const char* text)
                           : level == plat::LogLevel::Warning ? kLogModeWarning
                                                              : kLogModeLog;
     LogMessage(text, 0, "", 0, mode, 0);
+}
+
+// Data the player cannot run ends it; tests and tools replace this with a hook that records.
+void EndProcess(int status)
+{
+    std::exit(status);
+}
+
+// The methods the build runs when the game starts, found and called through the scripting bridge.
+const void* FindStaticScriptMethod(const char* assembly, const char* nameSpace, const char* className,
+                                   const char* methodName)
+{
+    ScriptingClassPtr klass = FindScriptingClass(assembly, nameSpace, className);
+    return klass != nullptr ? ScriptingClassFindMethod(klass, methodName, -1) : nullptr;
+}
+
+void InvokeStaticScriptMethod(const void* method)
+{
+    ScriptingCall call(static_cast<ScriptingMethodPtr>(method));
+    ScriptingExceptionPtr exception = nullptr; // logged by the call
+    call.Invoke(&exception, false);
+}
+
+// The quality level chosen is remembered in the player preferences.
+int32_t GetIntPreference(const char* key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+void SetIntPreference(const char* key, int32_t value)
+{
+    PlayerPrefs::SetInt(key, value);
 }
 
 void EarlySetup(const EngineStartupOptions& options)
@@ -88,6 +130,26 @@ void InstallDefaultCursorHook(bool install)
     PlayerSettingsHooks hooks = GetPlayerSettingsHooks();
     hooks.setCursor = install ? &SetDefaultCursorTexture : nullptr;
     SetPlayerSettingsHooks(hooks);
+}
+
+// The graphics device asks the project's settings two things: whether it renders in linear colour
+// space (the device must then read and write sRGB), and, for "-force-gfx-jobs", to turn graphics
+// jobs on. Before the global managers load there are no player settings: gamma, nothing to set.
+bool ActiveColorSpaceIsLinear()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+void ForceGraphicsJobs()
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->m_GraphicsJobs = true;
+}
+
+void InstallGraphicsSettingsHooks(bool install)
+{
+    SetActiveColorSpaceIsLinearFunction(install ? &ActiveColorSpaceIsLinear : nullptr);
+    GetGfxDeviceHooks().forceGraphicsJobs = install ? &ForceGraphicsJobs : nullptr;
 }
 
 void InitializeEngine(const EngineStartupOptions& options)
@@ -129,11 +191,27 @@ void InitializeEngine(const EngineStartupOptions& options)
     }
     SetGameClock(&GetTimeManagerClock());
     InstallDefaultCursorHook(true);
+    InstallGraphicsSettingsHooks(true);
     InstallPlayerLoopCallbacks();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
     SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
+    SetBuildSettingsExitHook(&EndProcess);
+    if (options.playerPreferences)
+    {
+        QualitySettingsHooks quality = GetQualitySettingsHooks();
+        quality.getIntPreference = &GetIntPreference;
+        quality.setIntPreference = &SetIntPreference;
+        SetQualitySettingsHooks(quality);
+    }
+    if (options.scriptRuntime)
+    {
+        RuntimeInitializeScriptingHooks scripting;
+        scripting.findStaticMethod = &FindStaticScriptMethod;
+        scripting.invokeStaticMethod = &InvokeStaticScriptMethod;
+        SetRuntimeInitializeScriptingHooks(scripting);
+    }
 }
 
 void CreateScriptingManager(const std::vector<const char*>& assemblies)
@@ -165,8 +243,12 @@ void CleanupEngine(const EngineStartupOptions& options)
     StopBatchDeleteObjects();
     // Built from the classes registered now; a later start-up may register others.
     CleanupComponentRules();
+    SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
+    SetQualitySettingsHooks(QualitySettingsHooks());
+    SetBuildSettingsExitHook(nullptr);
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
+    InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)

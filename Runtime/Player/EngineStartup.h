@@ -38,7 +38,11 @@
 //      install their hooks into the layers below them; the scripting layer's type load-order
 //      table (scriptRuntime); the game clock the object model reads (the time manager's), the
 //      player settings' cursor hook (the input manager's default cursor) and the player's phases of
-//      the player loop (InstallPlayerLoopCallbacks).
+//      the player loop (InstallPlayerLoopCallbacks); the hook that ends the process when the build
+//      settings name data it cannot run (tests and tools replace it with one that records the
+//      call); the player preferences that remember the quality level (playerPreferences); with the
+//      script runtime, the scripting bridge's lookup and call of the static methods the build runs
+//      when the game starts.
 //   5. The graphics device (graphicsDevice): the threading options from the command line
 //      (ParseGfxThreadingOptions), then InitializeGfxDevice(graphicsDeviceFlags); a device that cannot
 //      be created ends the start-up ("gfx device intialization failed"), and so does one the

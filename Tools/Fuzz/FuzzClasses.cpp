@@ -2,7 +2,14 @@
 
 #include <cstdarg>
 
+#include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/EngineStartup.h"
@@ -17,6 +24,30 @@ bool Quiet(LogType, const char*, va_list)
 {
     return false;
 }
+
+// Old build settings must not end the fuzzer.
+void KeepRunning(int)
+{
+}
+
+void RegisterFuzzedSettingsClasses()
+{
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_PlayerSettings();
+    RegisterClass_BuildSettings();
+    RegisterClass_AssetBundle();
+    RegisterClass_RuntimeInitializeOnLoadManager();
+    RegisterClass_GraphicsSettings();
+    RegisterClass_QualitySettings();
+}
+
+bool IsSettingsRecord(const RTTI* type)
+{
+    return type == TypeOf<PlayerSettings>() || type == TypeOf<BuildSettings>() || type == TypeOf<AssetBundle>() ||
+           type == TypeOf<RuntimeInitializeOnLoadManager>() || type == TypeOf<GraphicsSettings>() ||
+           type == TypeOf<QualitySettings>();
+}
 }
 
 void StartFuzzedReaders()
@@ -29,10 +60,27 @@ void StartFuzzedReaders()
         options.memoryManager = true;
         options.persistentManager = true; // with the built-in conversions of stored fields
         options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
-                                      &RegisterClass_FuzzNamedObject};
+                                      &RegisterClass_FuzzNamedObject, &RegisterFuzzedSettingsClasses};
         const bool ok = StartEngine(options);
+        SetBuildSettingsExitHook(&KeepRunning);
         RegisterAllowNameConversion("Target", "m_Label", "m_Name");
         return ok;
     }();
     (void)started;
+}
+
+Object* ProduceFuzzedObject(int32_t classID)
+{
+    const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
+    if (type == nullptr || !IsSettingsRecord(type))
+        type = TypeOf<FuzzNamedObject>();
+    return Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+
+void FinishFuzzedRead(Object& object)
+{
+    if (!IsSettingsRecord(object.GetType()))
+        return;
+    object.CheckConsistency();
+    object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
 }

@@ -71,5 +71,13 @@ struct FuzzRecord
 };
 
 // The engine as the player starts it for reading (memory manager, object model, the built-in
-// conversions, an old name of FuzzRecord's "m_Name"), with log output silenced. Runs once.
+// conversions, an old name of FuzzRecord's "m_Name", the settings managers and the asset-bundle
+// record), with log output silenced and incompatible build settings recorded, not ending the
+// process. Runs once.
 void StartFuzzedReaders();
+
+// An object to read a stored object of `classID` into: the settings managers and the asset-bundle
+// record as themselves, anything else as a FuzzNamedObject.
+Object* ProduceFuzzedObject(int32_t classID);
+// What loading runs after a read (consistency check and awake), for the classes that have them.
+void FinishFuzzedRead(Object& object);

@@ -1,5 +1,6 @@
 // libFuzzer target: serialized files. Opens arbitrary bytes as a serialized file and reads every
-// object it lists into a named object. Whatever the input, the reader must refuse it or read it
+// object it lists: the settings managers and the asset-bundle record as themselves, every other
+// class into a named object. Whatever the input, the reader must refuse it or read it
 // without touching memory outside the input, allocating beyond a small multiple of its size or
 // taking time beyond a multiple of its size.
 //
@@ -34,9 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t classID, label;
             ScriptTypeReference script;
             file->GetObjectInfo(entry.pathID, classID, script, label);
-            // A named object reads a string: counts and ranges come from the input.
-            Object* object = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+            // The settings records read as themselves; anything else as a named object, which reads
+            // a string: counts and ranges come from the input.
+            Object* object = ProduceFuzzedObject(classID);
             ReadSerializedObject(*file, entry.pathID, 1, false, nullptr, nullptr, *object);
+            FinishFuzzedRead(*object);
             Object::Destroy(object);
         }
         dynamic_array<int64_t> ids(kMemTempAlloc);

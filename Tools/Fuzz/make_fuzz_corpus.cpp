@@ -5,7 +5,8 @@
 //         fuzz_serializedfile/   serialized files of every format version the writer knows, in
 //                                both byte orders, with and without type trees, holding named
 //                                objects, script behaviours, legacy classes, script types and
-//                                external references, some with layouts the running class lacks
+//                                external references, some with layouts the running class lacks;
+//                                and the settings managers and a bundle manifest
 //         fuzz_typetree_blob/    FuzzRecord's stored tree in the blob form and the legacy forms,
 //                                both byte orders, followed by the record's bytes; also older
 //                                layouts and an array claiming more elements than its bytes
@@ -20,7 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -259,6 +267,76 @@ void WriteSerializedFiles(const std::filesystem::path& directory)
     Object::Destroy(second);
 }
 
+// A "globalgamemanagers" of the settings managers (each at its table index + 1) and a bundle's
+// manifest, in both byte orders, with and without type trees.
+void WriteSettingsFiles(const std::filesystem::path& directory)
+{
+    auto make = [](const RTTI* type) { return Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault); };
+    PlayerSettings* player = static_cast<PlayerSettings*>(make(TypeOf<PlayerSettings>()));
+    player->m_ProductName = "Quellin Wars";
+    player->m_SplashScreenSettings.m_SplashScreenLogos.resize_initialized(2, SplashScreenLogo());
+    BuildSettings* build = static_cast<BuildSettings*>(make(TypeOf<BuildSettings>()));
+    build->m_Scenes = {"Assets/Menu.quellin", "Assets/Battle.quellin"};
+    build->m_Version = "5.5.0p2";
+    build->m_RuntimeClassHashes = {{TypeOf<BuildSettings>(), Hash128()}};
+    build->m_ScriptHashes = {{Hash128(), Hash128()}};
+    build->m_GraphicsAPIs = {8, 11};
+    GraphicsSettings* graphics = static_cast<GraphicsSettings*>(make(TypeOf<GraphicsSettings>()));
+    graphics->m_AlwaysIncludedShaders.push_back(ShaderPPtr(0));
+    QualitySettings* quality = static_cast<QualitySettings*>(make(TypeOf<QualitySettings>()));
+    RuntimeInitializeOnLoadManager* methods =
+        static_cast<RuntimeInitializeOnLoadManager*>(make(TypeOf<RuntimeInitializeOnLoadManager>()));
+    methods->m_AssemblyNames = {"Game.dll"};
+    methods->m_NamespaceNames = {"Game"};
+    methods->m_ClassInfos.resize(1);
+    methods->m_ClassMethodInfos.resize(2);
+    methods->m_BeforeMethodExecutionOrders = {0, 1};
+    AssetBundle* bundle = static_cast<AssetBundle*>(make(TypeOf<AssetBundle>()));
+    bundle->m_Container.insert({"assets/ui/button.prefab", AssetInfo()});
+    bundle->m_Container.insert({"assets/ui/button.prefab", AssetInfo()});
+    bundle->m_AssetBundleName = "ui";
+    bundle->m_Dependencies = {"core"};
+
+    const std::pair<Object*, int64_t> stored[] = {
+        {player, ManagerContext::kPlayerSettings + 1},
+        {graphics, ManagerContext::kGraphicsSettings + 1},
+        {build, ManagerContext::kBuildSettings + 1},
+        {quality, ManagerContext::kQualitySettings + 1},
+        {methods, ManagerContext::kRuntimeInitializeOnLoadManager + 1},
+        {bundle, 100},
+    };
+    for (bool bigEndian : {false, true})
+        for (bool trees : {true, false})
+        {
+            SerializedFileWriter::Settings settings;
+            settings.bigEndian = bigEndian;
+            settings.typeTrees = trees;
+            SerializedFileWriter writer(settings);
+            for (const auto& entry : stored)
+            {
+                TypeTree tree;
+                GenerateTypeTree(*entry.first, tree, kFileFlags);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                WriteObjectToMemory(*entry.first, bytes, kFileFlags);
+                if (bigEndian)
+                    SwapToBigEndian(tree, bytes);
+                writer.AddRawObject(entry.second, entry.first->GetType()->persistentTypeID, bytes.data(), bytes.size(),
+                                    trees ? &tree : nullptr);
+            }
+            dynamic_array<uint8_t> file(kMemTempAlloc);
+            if (!writer.Write(file))
+            {
+                s_Failed = true;
+                continue;
+            }
+            WriteSeed(directory,
+                      std::string("globalgamemanagers") + (bigEndian ? "-be" : "-le") + (trees ? "-trees" : "-plain"),
+                      0, file);
+        }
+    for (const auto& entry : stored)
+        Object::Destroy(entry.first);
+}
+
 // ---- Type-tree blobs ----------------------------------------------------------------------------
 
 // An older FuzzRecord: the name under its old name, the integer narrower, an unknown field.
@@ -391,6 +469,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(files, error);
     std::filesystem::create_directories(blobs, error);
     WriteSerializedFiles(files);
+    WriteSettingsFiles(files);
     WriteTypeTreeBlobs(blobs);
     return s_Failed ? 1 : 0;
 }

@@ -312,6 +312,12 @@ PlayerSettings* GetPlayerSettings()
     return static_cast<PlayerSettings*>(GetGlobalManager(ManagerContext::kPlayerSettings));
 }
 
+int32_t GetActiveColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->GetColorSpace() : -1;
+}
+
 IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 // ---- Splash-screen settings (streamed inside the player settings) --------------------------------

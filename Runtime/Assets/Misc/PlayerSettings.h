@@ -209,5 +209,7 @@ private:
 
 // The manager at table index 0; null before the global managers are loaded.
 PlayerSettings* GetPlayerSettings();
+// The active colour space (0 gamma, 1 linear); -1 while there are no player settings.
+int32_t GetActiveColorSpace();
 
 void RegisterClass_PlayerSettings();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -241,6 +242,13 @@ TEST(PlayerSettings, OldFieldNamesFillTheCurrentFieldsThroughATypeTreeRead)
 TEST(PlayerSettings, AutoRotationByOrientationIndex)
 {
     PlayerSettingsScope settings;
+    // Readers of the colour space see -1 until the manager is in the table.
+    EXPECT_EQ(GetActiveColorSpace(), -1);
+    settings->m_ActiveColorSpace = 1;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings.settings);
+    EXPECT_EQ(GetActiveColorSpace(), 1);
+    EXPECT_EQ(GetPlayerSettings(), settings.settings);
+
     settings->m_AllowedAutorotate[0] = false;
     settings->m_AllowedAutorotate[2] = false;
     LogRecorder log;
@@ -265,7 +273,7 @@ struct CursorRecorder
         calls.push_back({texture->GetInstanceID(), hotspot});
     }
 
-    CursorRecorder()
+    CursorRecorder() : installed(GetPlayerSettingsHooks())
     {
         calls.clear();
         PlayerSettingsHooks hooks;
@@ -273,7 +281,8 @@ struct CursorRecorder
         hooks.setCursor = &SetCursor;
         SetPlayerSettingsHooks(hooks);
     }
-    ~CursorRecorder() { SetPlayerSettingsHooks(PlayerSettingsHooks()); }
+    ~CursorRecorder() { SetPlayerSettingsHooks(installed); }
+    PlayerSettingsHooks installed; // the start-up's, back after the test
 };
 
 TEST(PlayerSettings, AwakeSetsStackTraceModesAndTheCursorOnlyInPlayerLoadsWithADevice)

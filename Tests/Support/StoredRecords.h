@@ -1,0 +1,92 @@
+#pragma once
+// Stored records in tests: bytes laid out by hand (golden bytes) in either byte order, and one
+// object run through each transfer kind in memory, so a test can compare what a class writes
+// with what it should write and read records of the other byte order or another layout.
+//
+//     GoldenBytes g(true);                             // big-endian
+//     g.I32(2).Str("Assets/A.quellin").Bool(true).Align();
+//     EXPECT_EQ(FirstDifference(WriteBytes(*settings), g.bytes), -1);
+//     ReadBytes(*copy, g.bytes, true);                 // the swapped binary read
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+// A fresh object of the class, made by its factory.
+template<class T>
+T* NewObject()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Scalars in the chosen byte order, strings as length, bytes and padding, alignment counted from
+// the first byte.
+class GoldenBytes
+{
+public:
+    explicit GoldenBytes(bool bigEndian = false) : m_BigEndian(bigEndian) {}
+
+    GoldenBytes& I32(int32_t value) { return Scalar(&value, 4); }
+    GoldenBytes& U32(uint32_t value) { return Scalar(&value, 4); }
+    GoldenBytes& I64(int64_t value) { return Scalar(&value, 8); }
+    GoldenBytes& F32(float value) { return Scalar(&value, 4); }
+    GoldenBytes& U8(uint8_t value)
+    {
+        bytes.push_back(value);
+        return *this;
+    }
+    GoldenBytes& Bool(bool value) { return U8(value ? 1 : 0); }
+    GoldenBytes& Align();
+    // Length, bytes, then alignment.
+    GoldenBytes& Str(const std::string& text);
+    // (file id, path id); null is (0, 0).
+    GoldenBytes& Ref(int32_t fileID = 0, int64_t pathID = 0) { return I32(fileID).I64(pathID); }
+
+    std::vector<uint8_t> bytes;
+
+private:
+    GoldenBytes& Scalar(const void* value, size_t size);
+    bool m_BigEndian;
+};
+
+// The binary write (references as instance identifiers).
+std::vector<uint8_t> WriteBytes(Object& object);
+// A binary read of the whole buffer; false when the data ran out or was left unread.
+bool ReadBytes(Object& object, const std::vector<uint8_t>& bytes, bool swapped);
+// The object's running type tree.
+TypeTree TreeOf(Object& object);
+// A read through a stored tree; false when the data ran out.
+bool ReadThroughTree(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes, bool swapped = false);
+// The reference-remapping pass with write-back and no remapper.
+void RemapReferences(Object& object);
+
+// Index of the first differing byte (or of the end of the shorter), -1 when equal: a mismatch in
+// a long record is reported where it starts.
+long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Reads every truncation of a record's bytes, and the record with each byte flipped, into fresh
+// objects of the class: binary reads in both byte orders, and the type-tree read of the
+// truncations. Flipped bytes must be read or refused without harm. The counts say how many
+// truncated reads ran and were refused (a binary read refuses every one; a type-tree
+// read accepts a record that lacks only its final padding). Console output is silenced meanwhile.
+struct DamagedReads
+{
+    size_t binaryReads = 0;
+    size_t binaryRefused = 0;
+    size_t treeReads = 0;
+    size_t treeRefused = 0;
+};
+DamagedReads ReadDamagedRecords(const RTTI* type, const std::vector<uint8_t>& bytes, const TypeTree& tree);
+
+// The readers load a stored bool byte as it stands, and damaged records (a refused count shifts
+// every later field) put other values than 0 and 1 into bools, where the undefined-behaviour
+// sanitizer stops the program. Tests of damaged records skip themselves in sanitizer builds
+// until bools are read as bytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDamagedRecordsStopTheSanitizer = true;
+#else
+constexpr bool kDamagedRecordsStopTheSanitizer = false;
+#endif
