@@ -80,6 +80,32 @@ void BM_EmptyForEachJobs(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyForEachJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
+// Four threads schedule at once into one queue of four workers (the threads meet at the job
+// stack, the group queue and the pools): batches of single jobs, then one wait per fence.
+void BM_EmptySingleJobsFromThreads(benchmark::State& state)
+{
+    // Thread 0 makes the queue before the threads start measuring together and removes it
+    // after they have all stopped (the benchmark's start and stop are barriers).
+    static EngineQueue* queue = nullptr;
+    if (state.thread_index() == 0)
+        queue = new EngineQueue(4);
+    std::vector<JobFence> fences(kJobsPerIteration / 10);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fences.size()));
+    if (state.thread_index() == 0)
+    {
+        delete queue;
+        queue = nullptr;
+    }
+}
+BENCHMARK(BM_EmptySingleJobsFromThreads)->Threads(4)->UseRealTime();
+
 // --- a parallel loop against the plain one ----------------------------------------------
 
 inline float Work(float x)
