@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run test sanitize tsan bench deps configure build clean format check-format
+.PHONY: run test sanitize tsan bench bench-report deps configure build clean format check-format
 
 JOBS ?= $(shell nproc)
 
@@ -47,6 +47,13 @@ bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/Benchmarks/bench_*; do echo "== $$b"; $$b; done
+
+# The goals of Benchmarks/goals in one table: each program pinned to its cores (taskset),
+# BENCH_REPETITIONS repetitions (default 5), medians, ratios to references of the same run.
+bench-report: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target $$(awk -F' [|] ' '!/^#/ && NF == 6 {print $$2}' Benchmarks/goals | sort -u)
+	@./scripts/bench-report
 
 # The one format (.clang-format) over every tracked C/C++ source; check-format only reports.
 format: deps

@@ -3,7 +3,10 @@
 // against the plain loop on one thread. Arguments: the worker count of the engine queue.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -79,6 +82,55 @@ void BM_EmptyForEachJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 BENCHMARK(BM_EmptyForEachJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+// Four threads schedule at once into one queue of four workers (the threads meet at the job
+// stack, the group queue and the pools): batches of single jobs, then one wait per fence.
+void BM_EmptySingleJobsFromThreads(benchmark::State& state)
+{
+    // Thread 0 makes the queue before the threads start measuring together and removes it
+    // after they have all stopped (the benchmark's start and stop are barriers).
+    static EngineQueue* queue = nullptr;
+    if (state.thread_index() == 0)
+        queue = new EngineQueue(4);
+    std::vector<JobFence> fences(kJobsPerIteration / 10);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fences.size()));
+    if (state.thread_index() == 0)
+    {
+        delete queue;
+        queue = nullptr;
+    }
+}
+BENCHMARK(BM_EmptySingleJobsFromThreads)->Threads(4)->UseRealTime();
+
+// Workers with nothing queued must sleep, not spin: the process's CPU time over half a second
+// of an idle queue of four workers, as a share of one core (after a burst of work, so the
+// workers have just been busy).
+void BM_IdleQueueCpu(benchmark::State& state)
+{
+    EngineQueue queue(4);
+    double percent = 0;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, EmptyForEachJob, nullptr, kJobsPerIteration, nullptr);
+        WaitForJobFence(fence);
+        const auto cpuBefore = std::clock();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        percent = 100.0 * cpu / wall;
+    }
+    state.counters["idle_cpu_percent"] = percent;
+}
+BENCHMARK(BM_IdleQueueCpu)->Iterations(1)->UseRealTime();
 
 // --- a parallel loop against the plain one ----------------------------------------------
 

@@ -1,6 +1,7 @@
 // Allocate-and-free pairs per second through the memory manager, against glibc malloc/free
-// in the same run: kMemDefault (default heap), kMemTempAlloc (thread temporary stack), kMemTempJobAlloc
-// (job temporary) and kMemNewDelete (global new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
+// and mimalloc (a second reference, loaded privately so it does not replace malloc) in the same run: kMemDefault
+// (default heap), kMemTempAlloc (thread temporary stack), kMemTempJobAlloc (job temporary) and kMemNewDelete (global
+// new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
 //
 // What to compare (machine noise moves every line together; read ratios to glibc_malloc_free
 // of the same run, with --benchmark_repetitions=3): kMemTempAlloc is a lock-free bump and should be
@@ -13,6 +14,8 @@
 
 #include <cstdlib>
 #include <random>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -64,6 +67,36 @@ void Glibc(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// mimalloc through its own entry points; RTLD_LOCAL keeps its malloc out of the program's lookups.
+struct Mimalloc
+{
+    Mimalloc()
+    {
+        void* library = dlopen(QUELLIN_MIMALLOC_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(library, "mi_malloc"));
+        free = reinterpret_cast<void (*)(void*)>(dlsym(library, "mi_free"));
+    }
+    void* (*malloc)(size_t) = nullptr;
+    void (*free)(void*) = nullptr;
+};
+
+void MimallocPair(benchmark::State& state)
+{
+    static const Mimalloc mi;
+    if (!mi.malloc || !mi.free)
+        return state.SkipWithError("mimalloc could not be loaded");
+    unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
+    for (auto _ : state)
+    {
+        void* p = mi.malloc(s_Sizes.values[i++ % kSizeCount]);
+        benchmark::DoNotOptimize(p);
+        mi.free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 template<MemLabelIdentifier Label>
 void Labeled(benchmark::State& state)
 {
@@ -93,6 +126,7 @@ void GlobalNew(benchmark::State& state)
 }
 
 BENCHMARK(Glibc)->Name("glibc_malloc_free")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(MimallocPair)->Name("mimalloc_malloc_free")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Labeled<kMemDefault>)->Name("label5_default")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Labeled<kMemTempAlloc>)->Name("label1_temp_stack")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Labeled<kMemTempJobAlloc>)->Name("label2_job_temp")->Threads(1)->Threads(4)->UseRealTime();

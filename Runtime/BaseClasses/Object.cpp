@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -13,6 +14,7 @@
 
 RTTI Object::s_TypeRecord = {nullptr, nullptr, "Object", "", 0, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, true, false};
 InstanceIDToObjectMap* Object::s_IDToObject = nullptr;
+Object** Object::s_DenseIDChunks[Object::kDenseIDChunkCount];
 
 namespace
 {
@@ -35,7 +37,7 @@ void CleanupObjectModule(void*)
 
 StaticInitCleanupRegistrar s_ObjectModuleRegistrar(&InitializeObjectModule, &CleanupObjectModule);
 
-void InsertIntoMap(Object* object)
+bool InsertIntoMap(Object* object)
 {
     const int32_t instanceID = object->GetInstanceID();
     if (instanceID == 0 || instanceID == Int32KeyTraits::Empty() || instanceID == Int32KeyTraits::Deleted())
@@ -43,12 +45,39 @@ void InsertIntoMap(Object* object)
         char message[96];
         std::snprintf(message, sizeof(message), "Cannot register an object under the instance ID %d.", instanceID);
         LogErrorMessage(message);
-        return;
+        return false;
     }
     auto inserted = Object::GetInstanceIDToObjectMap()->Insert(object->GetInstanceID(), object);
     if (!inserted.second)
         inserted.first->value = object;
+    return true;
 }
+}
+
+// Under the creation lock (or where the map itself is changed without it). `expected` null:
+// store unconditionally; otherwise only replace that object (an erase of a stale entry).
+void Object::SetDenseID(int32_t instanceID, Object* expected, Object* object)
+{
+    const uint32_t index = (static_cast<uint32_t>(0) - static_cast<uint32_t>(instanceID)) >> 1;
+    if (instanceID >= 0 || (instanceID & 1) || index >= kDenseIDCount)
+        return;
+    Object**& slot = s_DenseIDChunks[index >> kDenseIDChunkBits];
+    Object** chunk = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+    if (chunk == nullptr)
+    {
+        if (object == nullptr)
+            return;
+        chunk = static_cast<Object**>(LabeledMalloc(sizeof(Object*) * kDenseIDChunkSize, 16, kMemBaseObject,
+                                                    kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+        if (chunk == nullptr)
+            return; // readers use the map for this range
+        std::memset(static_cast<void*>(chunk), 0, sizeof(Object*) * kDenseIDChunkSize);
+        __atomic_store_n(&slot, chunk, __ATOMIC_RELEASE);
+    }
+    Object*& entry = chunk[index & (kDenseIDChunkSize - 1)];
+    if (expected != nullptr && __atomic_load_n(&entry, __ATOMIC_RELAXED) != expected)
+        return;
+    __atomic_store_n(&entry, object, __ATOMIC_RELEASE);
 }
 
 Object::Object(MemLabelIdentifier label)
@@ -132,13 +161,15 @@ void Object::SetCachedTypeIndex(Object* object)
 void Object::AssignTypeAndRegister(Object* object)
 {
     SetCachedTypeIndex(object);
-    InsertIntoMap(object);
+    if (InsertIntoMap(object))
+        SetDenseID(object->m_InstanceID, nullptr, object);
 }
 
 void Object::RegisterInstanceIDLocked(Object* object)
 {
     MutexLockGuard guard(s_ObjectCreationLock);
-    InsertIntoMap(object);
+    if (InsertIntoMap(object))
+        SetDenseID(object->m_InstanceID, nullptr, object);
 }
 
 Object* Object::AllocateAndAssignInstanceID(Object* object)
@@ -162,7 +193,10 @@ Object* Object::Produce(const RTTI* type, int32_t instanceID, MemLabelIdentifier
         object->m_InstanceID = instanceID;
         SetCachedTypeIndex(object);
         if (mode == kCreateObjectDefaultNoLock)
-            InsertIntoMap(object);
+        {
+            if (InsertIntoMap(object))
+                SetDenseID(object->m_InstanceID, nullptr, object);
+        }
         else if (mode == kCreateObjectDefault)
             RegisterInstanceIDLocked(object);
         return object;
@@ -209,7 +243,10 @@ void Object::UnregisterSteps(Object* object)
     {
         Object** found = s_IDToObject->Find(object->m_InstanceID);
         if (found != nullptr && *found == object)
+        {
             s_IDToObject->Erase(object->m_InstanceID);
+            SetDenseID(object->m_InstanceID, object, nullptr);
+        }
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
@@ -311,6 +348,11 @@ void Object::StaticDestroy()
         s_IDToObject->~InstanceIDToObjectMap();
         LabeledDelete(s_IDToObject, kMemBaseObject);
         s_IDToObject = nullptr;
+    }
+    for (Object**& chunk : s_DenseIDChunks)
+    {
+        LabeledFree(chunk, kMemBaseObject);
+        chunk = nullptr;
     }
 }
 

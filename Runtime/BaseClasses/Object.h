@@ -146,8 +146,22 @@ public:
     static Object* Produce(const RTTI* type, int32_t instanceID, MemLabelIdentifier label, ObjectCreationMode mode);
     static size_t GetOffsetOfInstanceID();
 
-    // The registered object of an identifier; no lock, never loads.
+    // The registered object of an identifier; no lock, never loads. Identifiers made at run
+    // time (-2, -4, ... counting down) are also kept in a dense table beside the map, read
+    // with two loads instead of a hash and a probe into the map's large bucket array; the map
+    // stays the record (its bucket order is the order of the class-range walks).
     static Object* IDToPointer(int32_t instanceID)
+    {
+        const uint32_t index = (static_cast<uint32_t>(0) - static_cast<uint32_t>(instanceID)) >> 1;
+        if (instanceID < 0 && !(instanceID & 1) && index < kDenseIDCount)
+        {
+            Object** chunk = __atomic_load_n(&s_DenseIDChunks[index >> kDenseIDChunkBits], __ATOMIC_ACQUIRE);
+            if (chunk != nullptr)
+                return __atomic_load_n(&chunk[index & (kDenseIDChunkSize - 1)], __ATOMIC_RELAXED);
+        }
+        return IDToPointerInMap(instanceID);
+    }
+    static Object* IDToPointerInMap(int32_t instanceID)
     {
         if (s_IDToObject == nullptr)
             return nullptr;
@@ -176,6 +190,15 @@ protected:
 private:
     friend class EventManager;
     static InstanceIDToObjectMap* s_IDToObject;
+    // The dense table: chunks of identifiers created on first use and kept until the module
+    // ends (readers take no lock, so a chunk is never freed under them). Identifiers beyond
+    // it are found through the map alone.
+    static constexpr uint32_t kDenseIDChunkBits = 10;
+    static constexpr uint32_t kDenseIDChunkSize = 1u << kDenseIDChunkBits;
+    static constexpr uint32_t kDenseIDChunkCount = 1024;
+    static constexpr uint32_t kDenseIDCount = kDenseIDChunkSize * kDenseIDChunkCount;
+    static Object** s_DenseIDChunks[kDenseIDChunkCount];
+    static void SetDenseID(int32_t instanceID, Object* expected, Object* object);
     static void UnregisterSteps(Object* object);
     static void DestructAndFree(Object* object);
 

@@ -395,3 +395,39 @@ TEST(Object, ConcurrentCreationGivesUniqueRegisteredIdentifiers)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
 }
+
+// IDToPointer answers the same as the map for every kind of identifier: run-time ones (kept
+// densely beside the map), chosen negative and positive ones, odd ones, identifiers far
+// beyond the dense range, and after re-registration and destruction.
+TEST(Object, IDToPointerAgreesWithTheMapForEveryKindOfIdentifier)
+{
+    CreatedObjects objects;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 3000; ++i) // crosses several chunks of the dense table
+        ids.push_back(objects.Make<TestObject>()->GetInstanceID());
+    for (int32_t chosen : {-400000000, -1999999998, -3, -7, 5, 8, 1 << 30})
+    {
+        Object* made = objects.Make<TestObject>(kMemBaseObject, chosen);
+        ASSERT_NE(made, nullptr);
+        ids.push_back(chosen);
+    }
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        ASSERT_NE(object, nullptr) << id;
+        EXPECT_EQ(object, Object::IDToPointerInMap(id)) << id;
+        EXPECT_EQ(object->GetInstanceID(), id);
+    }
+    // Destroyed objects are gone from both; a re-registered identifier points at its new object.
+    for (size_t i = 0; i < ids.size(); i += 3)
+        Object::Destroy(Object::IDToPointer(ids[i]));
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(Object::IDToPointer(ids[i]), Object::IDToPointerInMap(ids[i])) << ids[i];
+        EXPECT_EQ(Object::IDToPointer(ids[i]) == nullptr, i % 3 == 0) << ids[i];
+    }
+    Object* again = objects.Make<TestObject>(kMemBaseObject, ids[3]);
+    EXPECT_EQ(Object::IDToPointer(ids[3]), again);
+    for (int32_t never : {0, -1, -2, -4, 2, 1 << 29})
+        EXPECT_EQ(Object::IDToPointer(never), nullptr) << never;
+}

@@ -12,6 +12,18 @@
 // walk. A cached leaf that empties stays linked until it leaves the cache, so churn at one
 // address does not unlink and relink a path every time; every other empty node is freed at
 // once, and GetIndexSegmentCount releases the cached empty leaves before counting.
+//
+// Threads do not share a lock on the common path. Each thread keeps, per allocator, a cache
+// of freed small blocks (16-byte size classes up to kSmallMax, alignment 16) that it hands out
+// again without the system heap, and a few leaves it has pinned: a pinned leaf cannot be
+// unlinked, so the thread sets and clears its bits with atomic operations and no lock. A block
+// in a thread's cache is not live (its bit is clear; Contains says no). Freed blocks go to the
+// freeing thread's cache, whichever thread allocated them; a full class returns half its
+// blocks to the system heap at once, and everything goes back when the thread ends
+// (ThreadCleanup or thread exit) or the allocator is destroyed. Each thread counts its own
+// bytes and blocks; reading a statistic adds the threads' counts under the lock, so it is
+// exact. The peak adds each thread's highest count since its last hand-over: exact with one
+// thread, never below the real peak with several.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/AllocatorLock.h"
@@ -30,8 +42,23 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
-    // Number of distinct 4 GiB ranges the index covers right now.
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetAllocatorOverhead() const override;
+    int GetNumberOfAllocations() const override;
+    // Returns the calling thread's cached blocks and pinned leaves.
+    void ThreadCleanup() override;
+
+    // Number of distinct 4 GiB ranges the index covers right now (after the calling thread
+    // has returned its cache).
     int GetIndexSegmentCount();
+
+    // Largest request the thread caches serve.
+    enum
+    {
+        kSmallMax = 512
+    };
 
     struct Node128
     {
@@ -43,16 +70,20 @@ public:
         void* child[32];
         uint32_t count;
     };
+    // Bits change with atomic operations (threads with the leaf pinned do so without the
+    // lock); a leaf is empty when no bit is set and no thread pins it.
     struct Leaf
     {
         uint32_t bits[16];
-        uint32_t count;
+        uint32_t pins;
     };
     struct Segment
     {
         uint32_t upper;
         Node128* root;
     };
+
+    struct ThreadCache;
 
 private:
     enum
@@ -71,6 +102,27 @@ private:
         kLeafCacheSize = 16
     };
     static unsigned CacheSlot(uintptr_t key) { return static_cast<unsigned>(key ^ (key >> 13)) & (kLeafCacheSize - 1); }
+
+    void* AllocateSmall(ThreadCache* cache, size_t size);
+    bool DeallocateSmall(ThreadCache* cache, void* p);
+    void* AllocateLocked(size_t size, size_t alignment);
+    bool TryDeallocateLocked(void* p, ThreadCache* cache);
+    ThreadCache* LocalCache() const;
+    ThreadCache* CreateLocalCache();
+    void UnpinLeaf(uintptr_t key, Leaf* leaf);
+    void FlushCounts(ThreadCache* cache);
+    void FlushCountsLocked(ThreadCache* cache);
+    void DrainCacheLocked(ThreadCache* cache);
+    void FreeCachedBlocks(ThreadCache* cache);
+    bool Refill(ThreadCache* cache, unsigned cls);
+    static bool Reusable(const void* p, size_t size);
+    void Keep(ThreadCache* cache, void* p, uint64_t word, size_t size);
+    void ReturnHalf(ThreadCache* cache, unsigned cls);
+    template<class Field>
+    int64_t SumLocked(Field field) const;
+    static bool IsEmpty(const Leaf* leaf);
+    Leaf* FindOrCreateLeaf(const void* p);
+    friend struct QuellinDefaultAllocatorCaches;
 
     bool Register(const void* p);
     bool RegisterSlow(const void* p);
@@ -111,6 +163,11 @@ private:
     int m_SpareNode128Count = 0;
     int m_SpareNode32Count = 0;
     int m_SpareLeafCount = 0;
+
+    // Thread caches: this allocator's slot in every thread's table (-1: no caches), and the
+    // caches attached to it (linked under m_Lock).
+    int m_CacheSlot = -1;
+    ThreadCache* m_Caches = nullptr;
 };
 
 class LowLevelAllocator;

@@ -63,6 +63,8 @@ CommonString::CommonString()
     {
         uint32_t hash = Hash(name);
         m_Buckets[hash % kBucketCount].push_back(Entry{hash, name});
+        const size_t length = std::strlen(name);
+        m_LongestLength = length > m_LongestLength ? length : m_LongestLength;
     }
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.shrink_to_fit();
@@ -70,7 +72,19 @@ CommonString::CommonString()
 
 const char* CommonString::Lookup(const char* text) const
 {
-    uint32_t hash = Hash(text);
+    // The hash of Hash(), stopped as soon as the text is longer than every common string
+    // (type and field names read from files are often much longer).
+    uint32_t hash = 0;
+    size_t length = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    {
+        if (++length > m_LongestLength)
+            return nullptr;
+        hash = (hash << 4) + *p;
+        const uint32_t g = hash & 0xF0000000u;
+        hash ^= g >> 24;
+        hash &= ~g;
+    }
     for (const Entry& e : m_Buckets[hash % kBucketCount])
         if (e.hash == hash && std::strcmp(e.text, text) == 0)
             return e.text;

@@ -59,4 +59,6 @@ private:
     const char* Lookup(const char* text) const;
 
     dynamic_array<Entry> m_Buckets[kBucketCount];
+    // The longest name in the block: a longer text is not looked for (it is hashed no further).
+    size_t m_LongestLength = 0;
 };

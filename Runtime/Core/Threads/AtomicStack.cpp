@@ -4,6 +4,17 @@
 
 #include <new>
 
+namespace
+{
+bool DetectAtomicPairVectorLoads()
+{
+    __builtin_cpu_init(); // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx");
+}
+}
+
+bool g_AtomicPairVectorLoads = DetectAtomicPairVectorLoads();
+
 void AtomicStack::Push(AtomicNode* node)
 {
     PushAll(node, node);

@@ -9,11 +9,16 @@
 //     while (top != nullptr && !head.CompareExchange(top, tag, Next(top), tag + 1))
 //         ; // top and tag now hold what was found
 //
-// Every operation is a 128-bit compare-and-swap (cmpxchg16b, built with -mcx16); loads are
-// done as a compare-and-swap too, since a plain 16-byte load may tear. All of them are full
-// barriers, which covers the acquire and release orderings callers ask for.
+// Every change is a 128-bit compare-and-swap (cmpxchg16b, built with -mcx16), a full barrier,
+// which covers the acquire and release orderings callers ask for. Loads are one aligned
+// 16-byte load where the processor makes that atomic (an acquire on x86), else a
+// compare-and-swap too.
 
 #include <cstdint>
+
+// Whether aligned 16-byte vector loads are atomic on this processor (set at start-up; false,
+// the safe answer, until then).
+extern bool g_AtomicPairVectorLoads;
 
 class alignas(16) AtomicTaggedPair
 {
@@ -111,9 +116,25 @@ private:
     static void* PointerOf(Word w) { return reinterpret_cast<void*>(static_cast<uintptr_t>(w)); }
     static uint64_t TagOf(Word w) { return static_cast<uint64_t>(w >> 64); }
 
-    // A compare-and-swap that changes nothing: {0, 0} stays {0, 0}, anything else fails
-    // and hands back the current value.
-    Word LoadWord() const { return __sync_val_compare_and_swap(&m_Value, Word(0), Word(0)); }
+    // Processors that support AVX carry out an aligned 16-byte vector load as one atomic
+    // access (both x86 vendors document it), and a plain load leaves the cache line shared
+    // instead of pulling it over from the core that last wrote it, as a compare-and-swap
+    // does. Elsewhere, and under ThreadSanitizer (which knows only the compare-and-swap), a
+    // compare-and-swap that changes nothing reads the pair: {0, 0} stays {0, 0}, anything
+    // else fails and hands back the current value.
+    Word LoadWord() const
+    {
+#if !defined(__SANITIZE_THREAD__)
+        if (__builtin_expect(g_AtomicPairVectorLoads, 1))
+        {
+            typedef long long Vector __attribute__((vector_size(16)));
+            Vector v;
+            __asm__ __volatile__("movdqa %1, %0" : "=x"(v) : "m"(m_Value) : "memory");
+            return Word(static_cast<uint64_t>(v[0])) | (Word(static_cast<uint64_t>(v[1])) << 64);
+        }
+#endif
+        return __sync_val_compare_and_swap(&m_Value, Word(0), Word(0));
+    }
 
     // Low word: the pointer; high word: the tag.
     mutable volatile Word m_Value;

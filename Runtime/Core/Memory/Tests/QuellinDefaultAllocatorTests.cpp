@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <sys/mman.h>
 #include <thread>
@@ -222,5 +225,133 @@ TEST(QuellinDefaultAllocator, IndexStaysExactAsLeavesEmptyAndRefill)
     for (size_t i = blocks.size(); i-- > 0;)
         allocator.Deallocate(blocks[i]);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+}
+
+// Blocks cross threads: each of eight threads allocates, hands a share of its blocks to its
+// neighbour to free, frees what it receives, and checks ownership along the way. Every count
+// is back to zero at the end, and the statistics read while the threads run stay sane.
+TEST(QuellinDefaultAllocator, EightThreadsFreeEachOthersBlocksAndEveryCountReturnsToZero)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    const int kThreads = 8;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    struct Mailbox
+    {
+        std::mutex mutex;
+        std::vector<void*> blocks;
+    };
+    std::vector<Mailbox> mailboxes(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t + 100);
+            std::vector<void*> live;
+            std::vector<void*> received;
+            while (std::chrono::steady_clock::now() < until)
+            {
+                for (int step = 0; step < 256; ++step)
+                {
+                    if (live.size() < 64 || random() % 2)
+                    {
+                        // Mostly small blocks; some large or over-aligned ones take the locked path.
+                        const size_t size = random() % 8 ? 1 + random() % 512 : 513 + random() % 5000;
+                        const size_t alignment = random() % 16 ? 16 : 64;
+                        void* p = allocator.Allocate(size, alignment);
+                        failures[t] += p && allocator.Contains(p) && allocator.GetPtrSize(p) == size ? 0 : 1;
+                        std::memset(p, t, size < 32 ? size : 32);
+                        live.push_back(p);
+                    }
+                    else
+                    {
+                        const size_t index = random() % live.size();
+                        void* p = live[index];
+                        live[index] = live.back();
+                        live.pop_back();
+                        if (random() % 3 == 0)
+                        {
+                            Mailbox& next = mailboxes[(t + 1) % kThreads];
+                            std::lock_guard<std::mutex> lock(next.mutex);
+                            next.blocks.push_back(p);
+                        }
+                        else
+                        {
+                            // (Contains may say yes again at once: another thread can get the
+                            // same address from the system heap.)
+                            failures[t] += allocator.TryDeallocate(p) ? 0 : 1;
+                        }
+                    }
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mailboxes[t].mutex);
+                    received.swap(mailboxes[t].blocks);
+                }
+                for (void* p : received)
+                {
+                    failures[t] += allocator.Contains(p) ? 0 : 1;
+                    allocator.Deallocate(p);
+                }
+                received.clear();
+                // Statistics read while the other threads run.
+                failures[t] += allocator.GetNumberOfAllocations() >= 0 ? 0 : 1;
+            }
+            for (void* p : live)
+                allocator.Deallocate(p);
+            while (!stop.load())
+            {
+                std::vector<void*> late;
+                {
+                    std::lock_guard<std::mutex> lock(mailboxes[t].mutex);
+                    late.swap(mailboxes[t].blocks);
+                }
+                for (void* p : late)
+                    allocator.Deallocate(p);
+                std::this_thread::yield();
+            }
+        });
+    std::this_thread::sleep_until(until + std::chrono::milliseconds(200));
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Mailbox& mailbox : mailboxes)
+        for (void* p : mailbox.blocks)
+            allocator.Deallocate(p);
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
+    EXPECT_GT(allocator.GetPeakAllocatedMemorySize(), 0u);
+}
+
+// The thread caches keep freed blocks, but a freed block is never reported live, the peak of a
+// single thread is exact, and a block reused from the cache carries its new size.
+TEST(QuellinDefaultAllocator, CachedBlocksAreNotLiveAndStatisticsStayExact)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.push_back(allocator.Allocate(100, 16));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 10000u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 100);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 100u * (100 + 23));
+    for (void* p : blocks)
+    {
+        EXPECT_TRUE(allocator.TryDeallocate(p));
+        EXPECT_FALSE(allocator.Contains(p));
+        EXPECT_FALSE(allocator.TryDeallocate(p)); // a second free is refused
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 10000u);
+    void* reused = allocator.Allocate(97, 16); // same 16-byte class: comes from the cache
+    EXPECT_TRUE(allocator.Contains(reused));
+    EXPECT_EQ(allocator.GetPtrSize(reused), 97u);
+    EXPECT_EQ(HeapHeader::Word(reused) & 1, HeapHeader::Gap(reused) ? 1u : 0u);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 97u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 10000u);
+    allocator.Deallocate(reused);
     EXPECT_EQ(allocator.GetIndexSegmentCount(), 0);
 }

@@ -193,6 +193,8 @@ TEST(CommonString, FindReturnsTheBlocksPointer)
         EXPECT_EQ(CommonString::Find("m_name"), nullptr) << "the match is case-sensitive";
         EXPECT_EQ(CommonString::Find("m_Nam"), nullptr);
         EXPECT_EQ(CommonString::Find("Name"), nullptr) << "the tail of a name is not a name";
+        EXPECT_EQ(CommonString::Find("m_ScriptingClassIdentifierX"), nullptr) << "one past the longest name";
+        EXPECT_EQ(CommonString::Find((std::string("unsigned long long") + std::string(240, 'n')).c_str()), nullptr);
         EXPECT_EQ(CommonString::Find(nullptr), nullptr);
     });
 }
