@@ -124,6 +124,8 @@ void BinaryReadTransfer<kSwap>::TransferSTLStyleArray(Container& data, TransferM
                       (!kSwap || SerializeTraits<Element>::IsBasicType()))
         {
             m_Cache.ReadLarge(elements, static_cast<size_t>(count) * sizeof(Element));
+            if constexpr (std::is_same_v<Element, bool>)
+                NormalizeStoredBools(elements, static_cast<size_t>(count));
             if constexpr (kSwap && sizeof(Element) > 1)
                 for (int32_t i = 0; i < count; ++i)
                     SwapEndianBytes(elements[i]);

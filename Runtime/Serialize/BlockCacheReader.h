@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 class CacheReaderBase;
 class ResourceImage;
@@ -75,6 +76,15 @@ public:
     template<class T>
     void Read(T& data)
     {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored bool is a byte; any value but 0 is true. Storing the byte as it stands
+            // would make a bool that is neither (damaged data does hold such bytes).
+            uint8_t byte;
+            Read(byte);
+            data = byte != 0;
+            return;
+        }
         if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(sizeof(T)))
         {
             // A typed store: the compiler may keep the cursor in a register across it.
@@ -181,3 +191,12 @@ private:
     bool m_Locked;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };
+
+// Bools copied in a block from stored bytes: any byte but 0 becomes true, so that every bool
+// holds 0 or 1 (damaged data can hold other bytes).
+inline void NormalizeStoredBools(bool* values, size_t count)
+{
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}

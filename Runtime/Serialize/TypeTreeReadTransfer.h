@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -127,6 +128,14 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // Any stored byte but 0 is true (see BlockCacheReader::Read).
+            uint8_t byte = 0;
+            m_Cache.ReadAt(&byte, m_Positions.back().position, 1);
+            data = byte != 0;
+            return;
+        }
         m_Cache.ReadAt(&data, m_Positions.back().position, sizeof(T));
         if constexpr (sizeof(T) > 1)
             if (m_Flags & kSwapEndianess)
@@ -562,6 +571,8 @@ void TypeTreeReadTransfer::TransferContiguousElements(Element* elements, int32_t
         if (oneBlock)
         {
             m_Cache.ReadAt(elements, base, static_cast<size_t>(count) * sizeof(Element));
+            if constexpr (std::is_same_v<Element, bool>)
+                NormalizeStoredBools(elements, static_cast<size_t>(count));
             if constexpr (SerializeTraits<Element>::IsBasicType() && sizeof(Element) > 1)
                 if (m_Flags & kSwapEndianess)
                     for (int32_t i = 0; i < count; ++i)

@@ -80,13 +80,3 @@ struct DamagedReads
     size_t treeRefused = 0;
 };
 DamagedReads ReadDamagedRecords(const RTTI* type, const std::vector<uint8_t>& bytes, const TypeTree& tree);
-
-// The readers load a stored bool byte as it stands, and damaged records (a refused count shifts
-// every later field) put other values than 0 and 1 into bools, where the undefined-behaviour
-// sanitizer stops the program. Tests of damaged records skip themselves in sanitizer builds
-// until bools are read as bytes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kDamagedRecordsStopTheSanitizer = true;
-#else
-constexpr bool kDamagedRecordsStopTheSanitizer = false;
-#endif

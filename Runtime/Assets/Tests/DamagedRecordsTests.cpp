@@ -35,8 +35,6 @@ void ExpectDamageRefused(Object& sample)
 
 TEST(DamagedRecords, SettingsRecordsAreRefusedNotTrusted)
 {
-    if (kDamagedRecordsStopTheSanitizer)
-        GTEST_SKIP() << "damaged stored bools stop the undefined-behaviour sanitizer";
     PlayerSettings* player = NewObject<PlayerSettings>();
     player->m_CompanyName = "Company";
     player->m_PreloadedAssets = {PPtr<Object>(4)};

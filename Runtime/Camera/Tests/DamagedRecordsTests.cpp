@@ -24,8 +24,6 @@ void ExpectDamageRefused(Object& sample)
 
 TEST(DamagedRecords, GraphicsAndQualityRecordsAreRefusedNotTrusted)
 {
-    if (kDamagedRecordsStopTheSanitizer)
-        GTEST_SKIP() << "damaged stored bools stop the undefined-behaviour sanitizer";
     GraphicsSettings* graphics = NewObject<GraphicsSettings>();
     graphics->m_AlwaysIncludedShaders.push_back(ShaderPPtr(3));
     graphics->m_PreloadedShaders.push_back(ShaderVariantCollectionPPtr(5));

@@ -161,6 +161,32 @@ TEST(BinaryWriteTransfer, GoldenLayoutsOfSmallValues)
     EXPECT_EQ(read.value, 0x12345678);
 }
 
+// A damaged or foreign file can store any byte where a bool belongs; the bool read must still
+// hold 0 or 1, or later tests of it are undefined.
+TEST(BinaryReadTransfer, StoredBoolBytesOtherThanZeroReadAsTrue)
+{
+    const struct
+    {
+        uint8_t stored;
+        bool expected;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {0x80, true}, {0xFF, true}};
+    for (const auto& c : cases)
+    {
+        const uint8_t bytes[] = {c.stored, 0, 0, 0, 7, 0, 0, 0};
+        const uint8_t swappedBytes[] = {c.stored, 0, 0, 0, 0, 0, 0, 7};
+        BoolThenInt read, swapped;
+        ReadValue<false>(read, bytes, sizeof(bytes));
+        ReadValue<true>(swapped, swappedBytes, sizeof(swappedBytes));
+        for (const BoolThenInt* value : {&read, &swapped})
+        {
+            uint8_t held;
+            std::memcpy(&held, &value->flag, 1);
+            EXPECT_EQ(held, c.expected ? 1 : 0) << int(c.stored);
+            EXPECT_EQ(value->value, 7);
+        }
+    }
+}
+
 TEST(BinaryWriteTransfer, StringSizesIncludeTheirAlignment)
 {
     struct Case

@@ -517,6 +517,47 @@ TEST(TypeTreeReadTransfer, CurrentTypeNameSelectsTheOldNames)
     EXPECT_FLOAT_EQ(running.m_Range, 12.5f);
 }
 
+struct Lamp
+{
+    TEST_STRUCT("Lamp")
+    bool m_Lit = false;
+    int32_t m_Level = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Lit);
+        transfer.Align();
+        TRANSFER(m_Level);
+    }
+};
+
+// Any stored byte but 0 is a true bool holding 1, in sequence and by name, in both byte orders.
+TEST(TypeTreeReadTransfer, StoredBoolBytesOtherThanZeroReadAsTrue)
+{
+    Lamp lamp;
+    lamp.m_Level = 7;
+    const TypeTree tree = BuildTree(lamp);
+    const TypeTree byName = ByName(tree);
+    for (uint8_t stored : {uint8_t(0), uint8_t(2), uint8_t(0xFF)})
+    {
+        for (const TypeTree* layout : {&tree, &byName})
+        {
+            for (bool bigEndian : {false, true})
+            {
+                dynamic_array<uint8_t> bytes = StoredBytes(lamp, tree, bigEndian);
+                bytes[0] = stored;
+                Lamp read;
+                ReadWithTree(read, *layout, bytes, SwapFlag(bigEndian));
+                uint8_t held;
+                std::memcpy(&held, &read.m_Lit, 1);
+                EXPECT_EQ(held, stored != 0 ? 1 : 0) << int(stored) << " " << bigEndian;
+                EXPECT_EQ(read.m_Level, 7);
+            }
+        }
+    }
+}
+
 TEST(TypeTreeReadTransfer, SameLayoutReadsLikeTheBinaryRead)
 {
     SerializeTestObject* source = MakeTestObject<SerializeTestObject>();
