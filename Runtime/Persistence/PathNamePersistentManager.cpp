@@ -722,6 +722,20 @@ void PathNamePersistentManager::FilterLoadedIDs(int32_t* instanceIDs, size_t cou
 Object* PathNamePersistentManager::IntegrateQueuedObject(int32_t instanceID, bool& outFound)
 {
     m_IntegrationLock.Lock();
+    return IntegrateQueuedObjectAndUnlock(instanceID, outFound);
+}
+
+bool PathNamePersistentManager::TryIntegrateQueuedObject(int32_t instanceID)
+{
+    if (!m_IntegrationLock.TryLock())
+        return false;
+    bool found;
+    IntegrateQueuedObjectAndUnlock(instanceID, found);
+    return true;
+}
+
+Object* PathNamePersistentManager::IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound)
+{
     auto found = m_LoadQueue.find(instanceID);
     outFound = found != m_LoadQueue.end();
     if (!outFound || !found->second.completed)

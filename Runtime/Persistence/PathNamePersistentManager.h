@@ -180,6 +180,10 @@ public:
     void IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists);
     // Identifiers of every queued object, in kind order; the queue is unchanged.
     void CollectQueuedIDs(dynamic_array<int32_t>& out);
+    // Integrates one queued object whose data has been read (registers it, then its after-load
+    // call) when the integration lock can be had without waiting; false, with nothing done, when
+    // another thread holds it. An identifier that waits for nothing only releases the lock.
+    bool TryIntegrateQueuedObject(int32_t instanceID);
     // Reads the object's data again from its file.
     bool ReloadFromDisk(Object& object);
 
@@ -187,6 +191,8 @@ public:
 
 protected:
     Object* IntegrateQueuedObject(int32_t instanceID, bool& outFound);
+    // The same with the integration lock already held once by the caller; releases it.
+    Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
     Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
     // Reads a queued object's data (active read file set around it); a failed read removes the

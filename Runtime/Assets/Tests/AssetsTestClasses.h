@@ -1,0 +1,41 @@
+#pragma once
+// Stand-ins for the engine classes the loading and resource code tests by name (textures, meshes,
+// sprites, fonts, scripts ...), registered by the asset tests' start-up before the classes are
+// numbered. They carry only the named-object fields.
+
+#include "Runtime/BaseClasses/NamedObject.h"
+
+namespace assets_test
+{
+// After-load calls per instance identifier, counted for every stand-in.
+void RecordAwake(Object* object);
+int AwakeCount(int32_t instanceID);
+void ResetAwakes();
+
+#define ASSETS_TEST_CLASS(klass, base)                                                  \
+    class klass : public base                                                           \
+    {                                                                                   \
+        QUELLIN_OBJECT_CLASS(klass, base)                                               \
+    public:                                                                             \
+        klass(MemLabelIdentifier label, ObjectCreationMode mode) : base(label, mode) {} \
+        void AwakeAfterLoad(int32_t mode) override                                      \
+        {                                                                               \
+            base::AwakeAfterLoad(mode);                                                 \
+            RecordAwake(this);                                                          \
+        }                                                                               \
+    };
+
+ASSETS_TEST_CLASS(Texture, NamedObject)
+ASSETS_TEST_CLASS(Texture2D, Texture)
+ASSETS_TEST_CLASS(Sprite, NamedObject)
+ASSETS_TEST_CLASS(Mesh, NamedObject)
+ASSETS_TEST_CLASS(Material, NamedObject)
+ASSETS_TEST_CLASS(Shader, NamedObject)
+ASSETS_TEST_CLASS(Font, NamedObject)
+ASSETS_TEST_CLASS(AnimationClip, NamedObject)
+ASSETS_TEST_CLASS(CodeScript, NamedObject)
+ASSETS_TEST_CLASS(CodeBehaviour, NamedObject)
+#undef ASSETS_TEST_CLASS
+} // namespace assets_test
+
+void RegisterAssetsTestClasses();
