@@ -80,7 +80,8 @@ public:
     int32_t InsertPathName(const std::string& path, bool create) { return InsertPathName(path.c_str(), create); }
     // The path as first inserted; empty for an unknown index.
     std::string PathIndexToPath(int32_t index);
-    // An empty replacement removes the path's entry. No lock.
+    // The file read for a path (letters compared without regard to case); an empty replacement
+    // removes the path's entry. No lock.
     void SetPathRemap(const std::string& path, const std::string& replacement);
 
     // Files.

@@ -21,7 +21,8 @@ void ResetAwakes();
         void AwakeAfterLoad(int32_t mode) override                                      \
         {                                                                               \
             base::AwakeAfterLoad(mode);                                                 \
-            RecordAwake(this);                                                          \
+            if (GetType() == &s_TypeRecord) /* once, by the most derived class */       \
+                RecordAwake(this);                                                      \
         }                                                                               \
     };
 
