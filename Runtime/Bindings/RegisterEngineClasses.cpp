@@ -1,5 +1,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -106,7 +108,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioReverbFilter", nullptr},
     {"AudioChorusFilter", nullptr},
     {"AudioMixerGroup", nullptr},
-    {"PreloadData", nullptr},
+    {"PreloadData", &RegisterClass_PreloadData},
     {"Cubemap", nullptr},
     {"Texture3D", nullptr},
     {"Texture2DArray", nullptr},
@@ -124,7 +126,7 @@ const EngineClassRegistration kClasses[] = {
     {"NavMeshProjectSettings", nullptr},
     {"PlayerSettings", nullptr},
     {"BuildSettings", nullptr},
-    {"ResourceManager", nullptr},
+    {"ResourceManager", &RegisterClass_ResourceManager},
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},
     {"RuntimeInitializeOnLoadManager", nullptr},

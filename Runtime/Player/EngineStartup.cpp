@@ -1,6 +1,9 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -23,6 +26,8 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Kits/SystemShell/Foundation/Log.h"
@@ -36,6 +41,29 @@ EngineStartupOptions s_Options;
 CodeManager* s_ScriptingManager = nullptr;
 
 // ---- Steps ------------------------------------------------------------------------------------
+
+// The preload thread runs script code (script fields of the objects it reads): it attaches to the
+// runtime's domain for its whole life.
+void* CaptureScriptDomain()
+{
+    return ScriptingDomainGet();
+}
+
+void* AttachPreloadThread(void* domain)
+{
+    if (ScriptingThreadCurrent() != nullptr)
+        return nullptr;
+    return ScriptingAttachThread(static_cast<ScriptingDomainPtr>(domain)) != nullptr ? reinterpret_cast<void*>(1)
+                                                                                     : nullptr;
+}
+
+void DetachPreloadThread(void* token)
+{
+    if (token != nullptr)
+        ScriptingDetachCurrentThread();
+}
+
+const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -101,7 +129,17 @@ void InitializeEngine(const EngineStartupOptions& options)
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
+    {
         CreateTypeLoadOrderTable();
+        PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
+    }
+    // Loading: the global-manager loader reads the preload data of "globalgamemanagers.assets";
+    // the built-in files are found in the application's folder.
+    InstallPreloadDataAssetsFunction();
+    if (options.persistentManager && options.fileSystem && GetFileSystem() != nullptr)
+        InstallBuiltinResourcePaths(std::string(GetFileSystem()->GetApplicationPath().c_str()));
+    if (options.builtinResources)
+        BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
     InstallPlayerLoopCallbacks();
 }
@@ -131,6 +169,12 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    // Queued loads are cancelled; what the preload thread took is completed first.
+    DestroyPreloadManager();
+    if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
+        GetBuiltinResourceManager()->DestroyResources();
+    RemovePreloadDataAssetsFunction();
+    PreloadManager::SetThreadHooks(nullptr);
     ClearPlayerLoopCallbacks();
     SetGameClock(nullptr);
     if (options.scriptRuntime)
@@ -183,6 +227,7 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
     options.messageHandler = false;
     options.managerTable = false;
     options.engineModules = false;
+    options.builtinResources = false;
     return options;
 }
 
@@ -195,6 +240,7 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     options.persistentManager = false;
     options.asyncReadManager = false;
     options.engineModules = false;
+    options.builtinResources = false;
     return options;
 }
 

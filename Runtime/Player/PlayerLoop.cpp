@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -173,6 +174,7 @@ void InstallPlayerLoopCallbacks()
 {
     SetBatchmode(HasCommandLineArgument("batchmode"));
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
     PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;

@@ -17,7 +17,8 @@
 
 void PlayerLoop();
 
-// Writes the player's own phases whose services exist (time update 0; delayed calls 26, 41, 51, 67
+// Writes the player's own phases whose services exist (time update 0; finished background loads
+// integrated by the preload manager 18; delayed calls 26, 41, 51, 67
 // and 82; behaviour updates 34, 49 and 61; the job queue 78; memory maintenance 94; the hook
 // invocations 62, 64, 79 and 98), leaving the modules' positions alone, and seeds the batch-mode
 // flag from "-batchmode".

@@ -64,14 +64,13 @@ void ResourceManager::SetDependencies(int32_t instanceID, const std::vector<int3
     entry.m_Object = PPtr<Object>(instanceID);
     for (int32_t id : dependencies)
         entry.m_Dependencies.push_back(PPtr<Object>(id));
-    for (ResourceManager_Dependency& existing : m_DependentAssets)
-        if (existing.m_Object.GetInstanceID() == instanceID)
-        {
-            existing = entry;
-            return;
-        }
-    m_DependentAssets.push_back(entry);
-    SortDependencies();
+    auto position = std::lower_bound(
+        m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
+        [](const ResourceManager_Dependency& existing, int32_t id) { return existing.m_Object.GetInstanceID() < id; });
+    if (position != m_DependentAssets.end() && position->m_Object.GetInstanceID() == instanceID)
+        *position = std::move(entry);
+    else
+        m_DependentAssets.insert(position, std::move(entry));
 }
 
 const ResourceManager_Dependency* ResourceManager::FindDependencies(int32_t instanceID) const

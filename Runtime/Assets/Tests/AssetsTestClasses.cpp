@@ -15,11 +15,18 @@ namespace assets_test
 namespace
 {
 std::map<int32_t, int> s_Awakes;
+std::vector<int32_t> s_AwakeOrder;
+} // namespace
+
+std::vector<int32_t> AwakeOrder()
+{
+    return s_AwakeOrder;
 }
 
 void RecordAwake(Object* object)
 {
     s_Awakes[object->GetInstanceID()]++;
+    s_AwakeOrder.push_back(object->GetInstanceID());
 }
 
 int AwakeCount(int32_t instanceID)
@@ -31,6 +38,7 @@ int AwakeCount(int32_t instanceID)
 void ResetAwakes()
 {
     s_Awakes.clear();
+    s_AwakeOrder.clear();
 }
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Texture, 27, "")

@@ -3,6 +3,8 @@
 // sprites, fonts, scripts ...), registered by the asset tests' start-up before the classes are
 // numbered. They carry only the named-object fields.
 
+#include <vector>
+
 #include "Runtime/BaseClasses/NamedObject.h"
 
 namespace assets_test
@@ -10,6 +12,8 @@ namespace assets_test
 // After-load calls per instance identifier, counted for every stand-in.
 void RecordAwake(Object* object);
 int AwakeCount(int32_t instanceID);
+// Instance identifiers in the order of their after-load calls.
+std::vector<int32_t> AwakeOrder();
 void ResetAwakes();
 
 #define ASSETS_TEST_CLASS(klass, base)                                                  \

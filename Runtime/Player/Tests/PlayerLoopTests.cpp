@@ -381,7 +381,7 @@ TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpt
         else
             empty += (empty.empty() ? "" : " ") + std::to_string(index);
     }
-    EXPECT_EQ(filled, (std::vector<int>{0, 26, 34, 41, 49, 51, 61, 62, 64, 67, 78, 79, 82, 94, 98}));
+    EXPECT_EQ(filled, (std::vector<int>{0, 18, 26, 34, 41, 49, 51, 61, 62, 64, 67, 78, 79, 82, 94, 98}));
     // For reading, not a target: the positions later modules and phases fill.
     std::printf("Player loop positions still empty: %s\n", empty.c_str());
     RecordProperty("EmptyPositions", empty);
