@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 
+#include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/EngineStartup.h"
@@ -28,11 +31,22 @@ void StartFuzzedReaders()
         EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
         options.memoryManager = true;
         options.persistentManager = true; // with the built-in conversions of stored fields
-        options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
-                                      &RegisterClass_FuzzNamedObject};
+        options.classRegistrations = {&RegisterClass_EditorExtension,   &RegisterClass_NamedObject,
+                                      &RegisterClass_FuzzNamedObject,   &RegisterClass_GameManager,
+                                      &RegisterClass_GlobalGameManager, &RegisterClass_PreloadData,
+                                      &RegisterClass_ResourceManager};
         const bool ok = StartEngine(options);
         RegisterAllowNameConversion("Target", "m_Label", "m_Name");
         return ok;
     }();
     (void)started;
+}
+
+const RTTI* FuzzReadType(int32_t classID)
+{
+    if (classID == 150)
+        return TypeOf<PreloadData>();
+    if (classID == 147)
+        return TypeOf<ResourceManager>();
+    return TypeOf<FuzzNamedObject>();
 }

@@ -4,6 +4,7 @@
 // seeds are laid out exactly as the targets read them.
 //
 //     StartFuzzedReaders();                               // once per process
+//     const RTTI* type = FuzzReadType(classID);           // the class an object of the file is read into
 //     Object* o = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
 //     FuzzRecord record;  transfer.Transfer(record, "Base");
 
@@ -73,3 +74,7 @@ struct FuzzRecord
 // The engine as the player starts it for reading (memory manager, object model, the built-in
 // conversions, an old name of FuzzRecord's "m_Name"), with log output silenced. Runs once.
 void StartFuzzedReaders();
+
+// The class a stored object is read into: the loading records (PreloadData, ResourceManager) by
+// their own class, everything else as a FuzzNamedObject.
+const RTTI* FuzzReadType(int32_t classID);

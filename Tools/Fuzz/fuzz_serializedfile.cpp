@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t classID, label;
             ScriptTypeReference script;
             file->GetObjectInfo(entry.pathID, classID, script, label);
-            // A named object reads a string: counts and ranges come from the input.
-            Object* object = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+            // A named object reads a string, the loading records their lists: counts and ranges
+            // come from the input.
+            Object* object = Object::Produce(FuzzReadType(classID), 0, kMemBaseObject, kCreateObjectDefault);
             ReadSerializedObject(*file, entry.pathID, 1, false, nullptr, nullptr, *object);
             Object::Destroy(object);
         }
