@@ -3,8 +3,8 @@
 //     wake-up and the main thread completes them, calling UpdatePreloading until the last is
 //     done (as a caller that needs a result at once does). Goal: at least 100,000 per second.
 //   - ResourceManager::CollectDependencies on dependency graphs of 2,000 and 20,000 assets (three
-//     dependencies each): the per-node time of the large graph should stay within 2x of the small
-//     one's. The walk keeps a side set of listed identifiers; the same walk with a linear search
+//     dependencies each): the per-node time of the large graph (the inverse of its items per
+//     second) should stay within 2x of the small one's. The walk keeps a side set of listed identifiers; the same walk with a linear search
 //     of the list (the reference) grows with the list.
 
 #include <algorithm>
@@ -85,9 +85,6 @@ void BM_CollectDependencies(benchmark::State& state)
     if (listed != static_cast<size_t>(nodes))
         state.SkipWithError("the walk did not reach every asset");
     state.SetItemsProcessed(state.iterations() * nodes);
-    // Seconds over (nodes x 1e-9): nanoseconds per node.
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * nodes * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Object::Destroy(manager);
 }
 BENCHMARK(BM_CollectDependencies)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
@@ -115,9 +112,6 @@ void BM_CollectDependenciesLinearSearchReference(benchmark::State& state)
         benchmark::DoNotOptimize(list.data());
     }
     state.SetItemsProcessed(state.iterations() * nodes);
-    // Seconds over (nodes x 1e-9): nanoseconds per node.
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * nodes * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Object::Destroy(manager);
 }
 BENCHMARK(BM_CollectDependenciesLinearSearchReference)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
