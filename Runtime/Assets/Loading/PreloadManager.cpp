@@ -4,6 +4,7 @@
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/TimeUtilities.h"
 
 namespace
@@ -127,6 +128,8 @@ void PreloadManager::Run()
     while (!m_Thread.IsQuitSignaled())
     {
         ProcessSingleOperation();
+        // What the operation left on the thread's temporary stack is reclaimed between operations.
+        GetMemoryManager().ThreadTempAllocatorFrameMaintenance();
         m_WorkSemaphore.WaitForSignal();
         GetGlobalCallbacks().beforePreloadOperations.Invoke();
     }
@@ -188,7 +191,9 @@ void PreloadManager::StartThreadIfNeeded(bool forced)
     m_ScriptDomain =
         s_ThreadHooks != nullptr && s_ThreadHooks->captureDomain != nullptr ? s_ThreadHooks->captureDomain() : nullptr;
     m_Thread.SetTemporaryAllocatorSize(kThreadTemporaryAllocatorSize);
-    m_Thread.Run(&ThreadEntry, this, kThreadStackSize, 1);
+    // Any processor: Linux enforces an affinity mask as a hard pin, where the original platform
+    // took it as a hint; pinned to one core, loading would queue behind whatever else runs there.
+    m_Thread.Run(&ThreadEntry, this, kThreadStackSize, -1);
 }
 
 bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)

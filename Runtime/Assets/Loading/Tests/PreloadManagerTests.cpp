@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
@@ -47,7 +48,16 @@ public:
         SetPriority(priority);
     }
 
-    void Perform() override { m_Journal.Add(std::string("perform ") + m_Name); }
+    void Perform() override
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            pthread_attr_getstacksize(&attributes, &stackSize);
+            pthread_attr_destroy(&attributes);
+        }
+        m_Journal.Add(std::string("perform ") + m_Name);
+    }
     bool IntegrateTimeSliced(int32_t budgetMs) override
     {
         budgets.push_back(budgetMs);
@@ -68,14 +78,19 @@ public:
     bool mustCompleteNextFrame = false;
     std::vector<int32_t> budgets;
     int32_t priorityWhileIntegrating = -1;
+    size_t stackSize = 0; // of the thread that performed it
 
 private:
     Journal& m_Journal;
     const char* m_Name;
 };
 
-void NoWait(int32_t)
+int s_ShortWaits = 0;
+
+void NoWait(int32_t milliseconds)
 {
+    if (milliseconds == 10)
+        ++s_ShortWaits;
 }
 
 uint64_t FrozenTicks()
@@ -157,6 +172,18 @@ TEST_F(PreloadManagerTest, PerformsTheHighestPriorityFirstAndTheEarliestOnTies)
         EXPECT_TRUE(operation->IsDone());
         EXPECT_EQ(operation->GetReferenceCount(), 1); // the queue's reference is gone
     }
+}
+
+// Deep object graphs are read recursively on the preload thread; the waits between the steps of
+// WaitForAllOperations are the injected ones, not real sleeps.
+TEST_F(PreloadManagerTest, ThePreloadThreadHasAtLeastOneMebibyteOfStackAndWaitsAreInjected)
+{
+    s_ShortWaits = 0;
+    TestOperation* operation = Make("deep");
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_GE(operation->stackSize, size_t(1024 * 1024));
+    EXPECT_GE(s_ShortWaits, 1);
 }
 
 TEST_F(PreloadManagerTest, AnOutOfRangePriorityIntegratesWithTheDefaultBudget)
