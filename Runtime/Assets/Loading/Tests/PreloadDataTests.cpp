@@ -6,6 +6,7 @@
 #include "Runtime/Assets/Tests/AssetsTestFiles.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -38,7 +39,7 @@ protected:
     }
 };
 
-TEST_P(PreloadDataFileTest, ReadsItsAssetsAndDependenciesInEveryFileForm)
+TEST_P(PreloadDataFileTest, RoundTripsItsAssetsAndDependenciesInEveryFileForm)
 {
     const FileForm form = GetParam();
     std::unique_ptr<TypeTree> preloadTree = TreeOf(150);
@@ -61,6 +62,14 @@ TEST_P(PreloadDataFileTest, ReadsItsAssetsAndDependenciesInEveryFileForm)
     EXPECT_STREQ(preload->GetDependencies()[0].c_str(), "bundle one");
     EXPECT_STREQ(preload->GetDependencies()[1].c_str(), "b");
     EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+
+    // Written back as its file's object, it gives the stored bytes again (in this machine's order).
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    manager->SetActiveWriteFile(manager->InsertPathName(path, false));
+    WriteObjectToMemory(*preload, written, kReadWriteFromSerializedFile | kSerializedFileReaderOptions);
+    manager->SetActiveWriteFile(-1);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), PreloadBytes(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(PreloadData, PreloadDataFileTest,

@@ -6,7 +6,10 @@
 #include "Runtime/Assets/Tests/AssetsTestFiles.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include <algorithm>
+
 #include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -116,7 +119,7 @@ protected:
     std::map<int32_t, std::unique_ptr<TypeTree>> trees;
 };
 
-TEST_P(ResourceManagerFileTest, ReadsTheContainerInKeyOrderAndFindsEveryDependencyEntry)
+TEST_P(ResourceManagerFileTest, RoundTripsWithTheContainerInKeyOrderAndEveryDependencyEntryFound)
 {
     ResourceManager* manager = LoadManager(GetParam());
     ASSERT_NE(manager, nullptr);
@@ -138,6 +141,34 @@ TEST_P(ResourceManagerFileTest, ReadsTheContainerInKeyOrderAndFindsEveryDependen
     EXPECT_EQ(a->m_Dependencies[1].GetInstanceID(), ID(path, 9));
     EXPECT_EQ(sprite->m_Dependencies.at(0).GetInstanceID(), ID(path, 4));
     EXPECT_EQ(manager->FindDependencies(ID(path, 5)), nullptr);
+
+    // Written back: the container in key order, the table in identifier order.
+    struct Entry
+    {
+        int64_t asset;
+        std::vector<int64_t> dependencies;
+    };
+    std::vector<Entry> table = {{8, {7, 10}}, {7, {8, 9}}, {3, {4}}};
+    std::sort(table.begin(), table.end(),
+              [&](const Entry& x, const Entry& y) { return ID(path, x.asset) < ID(path, y.asset); });
+    Bytes expected;
+    expected.I32(5);
+    for (auto [key, local] :
+         {std::pair<const char*, int64_t>{"a", 2}, {"a", 3}, {"a/b", 4}, {"ab", 5}, {"dir/file", 6}})
+        expected.Text(key).Pointer(0, local);
+    expected.I32(3);
+    for (const Entry& entry : table)
+    {
+        expected.Pointer(0, entry.asset).I32(static_cast<int32_t>(entry.dependencies.size()));
+        for (int64_t dependency : entry.dependencies)
+            expected.Pointer(0, dependency);
+    }
+    PathNamePersistentManager* persistent = GetPathNamePersistentManager();
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    persistent->SetActiveWriteFile(persistent->InsertPathName(path, false));
+    WriteObjectToMemory(*manager, written, kReadWriteFromSerializedFile | kSerializedFileReaderOptions);
+    persistent->SetActiveWriteFile(-1);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(ResourceManager, ResourceManagerFileTest,
