@@ -30,6 +30,9 @@ protected:
     void TearDown() override
     {
         manager->DestroyResources();
+        // The next test's built-in file is another one: the manager forgets this one (and which of
+        // its objects were destroyed).
+        GetPathNamePersistentManager()->UnloadStream(BuiltinResourceManager::kResourcePath, true);
         AssetFileTest::TearDown();
     }
     BuiltinResourceManager* manager = nullptr;
