@@ -4,8 +4,8 @@
 //     done (as a caller that needs a result at once does). Goal: at least 100,000 per second.
 //   - ResourceManager::CollectDependencies on dependency graphs of 2,000 and 20,000 assets (three
 //     dependencies each): the per-node time of the large graph (the inverse of its items per
-//     second) should stay within 2x of the small one's. The walk keeps a side set of listed identifiers; the same walk
-//     with a linear search of the list (the reference) grows with the list.
+//     second) should stay within 2x of the small one's. The walk keeps a side set of listed
+//     identifiers; the same walk with a linear search of the list (the reference) grows with it.
 
 #include <algorithm>
 #include <cstdint>
