@@ -101,31 +101,47 @@ const RTTI* ObjectTypeWithoutLoading(int32_t instanceID)
 }
 } // namespace
 
-void ResourceManager::PreloadWalk(int32_t instanceID, bool scriptsOnly, std::vector<int32_t>& visited)
+void ResourceManager::PreloadWalk(int32_t instanceID, bool scriptsOnly, std::unordered_set<int32_t>& visited)
 {
-    if (std::find(visited.begin(), visited.end(), instanceID) != visited.end())
-        return;
-    const ResourceManager_Dependency* entry = FindDependencies(instanceID);
-    if (entry == nullptr)
-        return;
-    visited.push_back(instanceID);
-    const RTTI* codeScript = scriptsOnly ? CodeScriptType() : nullptr;
-    // Copied: loading may run code that reads the table, and the entry must outlive it.
-    const std::vector<PPtr<Object>> dependencies = entry->m_Dependencies;
-    for (const PPtr<Object>& dependency : dependencies)
+    // Depth first with an explicit stack: a long (or corrupted) dependency chain cannot exhaust
+    // the thread's stack. Each frame holds a copy of its list, since loading may run code.
+    struct Frame
     {
+        std::vector<PPtr<Object>> dependencies;
+        size_t next;
+    };
+    const RTTI* codeScript = scriptsOnly ? CodeScriptType() : nullptr;
+    std::vector<Frame> stack;
+    auto enter = [&](int32_t id) {
+        if (visited.count(id) != 0)
+            return;
+        const ResourceManager_Dependency* entry = FindDependencies(id);
+        if (entry == nullptr)
+            return; // stays unvisited
+        visited.insert(id);
+        stack.push_back(Frame{entry->m_Dependencies, 0});
+    };
+    enter(instanceID);
+    while (!stack.empty())
+    {
+        if (stack.back().next == stack.back().dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const PPtr<Object> dependency = stack.back().dependencies[stack.back().next++];
         const int32_t id = dependency.GetInstanceID();
         if (!scriptsOnly)
             dependency.Resolve();
         else if (codeScript != nullptr && ObjectTypeWithoutLoading(id) == codeScript)
             dependency.Resolve();
-        PreloadWalk(id, scriptsOnly, visited);
+        enter(id);
     }
 }
 
 void ResourceManager::PreloadDependencies(int32_t instanceID)
 {
-    std::vector<int32_t> visited;
+    std::unordered_set<int32_t> visited;
     PreloadWalk(instanceID, true, visited);
     visited.clear();
     PreloadWalk(instanceID, false, visited);

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,7 @@ public:
 
 private:
     void SortDependencies();
-    void PreloadWalk(int32_t instanceID, bool scriptsOnly, std::vector<int32_t>& visited);
+    void PreloadWalk(int32_t instanceID, bool scriptsOnly, std::unordered_set<int32_t>& visited);
 
     Container m_Container;
     DependencyTable m_DependentAssets;

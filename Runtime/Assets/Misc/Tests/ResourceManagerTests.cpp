@@ -284,6 +284,24 @@ TEST_F(ResourceManagerTest, AGameObjectEntryGivesItsComponentOfTheAskedClass)
     Object::Destroy(manager);
 }
 
+// A chain far deeper than a thread's stack could take as recursion (as a corrupted record may
+// claim): both walks finish, the collection in chain order.
+TEST_F(ResourceManagerTest, AVeryLongDependencyChainIsWalkedWithoutRecursion)
+{
+    ResourceManager* manager = MakeManagerObject();
+    const int32_t kLength = 100000;
+    // Negative identifiers: objects that are not on disk, so preloading finds nothing to load.
+    for (int32_t i = 0; i < kLength; ++i)
+        manager->SetDependencies(-2 * kLength + 2 * i, {-2 * kLength + 2 * (i + 1)});
+    dynamic_array<int32_t> list(kMemTempAlloc);
+    manager->CollectDependencies(-2 * kLength, list);
+    ASSERT_EQ(list.size(), size_t(kLength) + 1);
+    EXPECT_EQ(list[1], -2 * kLength + 2);
+    EXPECT_EQ(list.back(), 0);
+    manager->PreloadDependencies(-2 * kLength);
+    Object::Destroy(manager);
+}
+
 TEST(ResourcesPaths, FolderMatchRule)
 {
     const struct
