@@ -250,6 +250,21 @@ TEST_F(PreloadManagerTest, WaitingForAllOperationsWaivesTheActivationCondition)
     EXPECT_TRUE(created[1]->IsDone());
 }
 
+TEST_F(PreloadManagerTest, StoppingCompletesWhatTheThreadTookEvenWithoutActivation)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* scene = Make("scene");
+    scene->allowActivation = false;
+    manager.AddToQueue(scene);
+    ASSERT_TRUE(StepUntil([&] {
+        manager.UpdatePreloadingSingleStep(0, 10);
+        return scene->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+    }));
+    manager.Stop();
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_FALSE(manager.IsThreadRunning());
+}
+
 TEST_F(PreloadManagerTest, ASerialOperationKeepsTheThreadIdleUntilTheMainThreadCompletedIt)
 {
     PreloadManager& manager = GetPreloadManager();
