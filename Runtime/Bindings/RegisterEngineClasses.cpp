@@ -2,6 +2,7 @@
 
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -25,6 +26,12 @@ void RegisterPlayerClass_TimeManager()
 {
     if (s_PlayerClasses.timeManager != nullptr)
         s_PlayerClasses.timeManager();
+}
+
+void RegisterPlayerClass_InputManager()
+{
+    if (s_PlayerClasses.inputManager != nullptr)
+        s_PlayerClasses.inputManager();
 }
 
 const EngineClassRegistration kClasses[] = {
@@ -114,7 +121,7 @@ const EngineClassRegistration kClasses[] = {
     {"Texture2DArray", nullptr},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
-    {"InputManager", nullptr},
+    {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", nullptr},
     {"GraphicsSettings", nullptr},
     {"PhysicsManager", nullptr},
@@ -124,7 +131,7 @@ const EngineClassRegistration kClasses[] = {
     {"CodeScript", &RegisterClass_CodeScript},
     {"CodeManager", &RegisterClass_CodeManager},
     {"NavMeshProjectSettings", nullptr},
-    {"PlayerSettings", nullptr},
+    {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", nullptr},
     {"ResourceManager", &RegisterClass_ResourceManager},
     {"NetworkManager", nullptr},

@@ -20,6 +20,7 @@ void RegisterEngineClasses();
 struct PlayerClassRegistrations
 {
     void (*timeManager)() = nullptr;
+    void (*inputManager)() = nullptr;
 };
 void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations);
 

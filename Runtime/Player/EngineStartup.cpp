@@ -4,6 +4,7 @@
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
@@ -100,11 +102,20 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
+// The player settings hand their cursor to the input manager's default-cursor record.
+void InstallDefaultCursorHook(bool install)
+{
+    PlayerSettingsHooks hooks = GetPlayerSettingsHooks();
+    hooks.setCursor = install ? &SetDefaultCursorTexture : nullptr;
+    SetPlayerSettingsHooks(hooks);
+}
+
 void InitializeEngine(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
     PlayerClassRegistrations playerClasses;
     playerClasses.timeManager = &RegisterClass_TimeManager;
+    playerClasses.inputManager = &RegisterClass_InputManager;
     SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
         RegisterEngineClasses();
@@ -141,6 +152,7 @@ void InitializeEngine(const EngineStartupOptions& options)
     if (options.builtinResources)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
+    InstallDefaultCursorHook(true);
     InstallPlayerLoopCallbacks();
 }
 
@@ -176,6 +188,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     RemovePreloadDataAssetsFunction();
     PreloadManager::SetThreadHooks(nullptr);
     ClearPlayerLoopCallbacks();
+    InstallDefaultCursorHook(false);
     SetGameClock(nullptr);
     if (options.scriptRuntime)
         DestroyTypeLoadOrderTable();

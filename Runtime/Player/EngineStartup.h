@@ -36,17 +36,18 @@
 //      manager table (managerTable); the engine modules and their initialise hooks
 //      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
 //      install their hooks into the layers below them; the scripting layer's type load-order
-//      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
-//      player's phases of the player loop (InstallPlayerLoopCallbacks, the preload manager's
-//      phase included); loading's hooks: the preload thread's attachment to the script runtime
-//      (scriptRuntime), the preload data's asset list for the global-manager loader, the
-//      built-in files' paths in the application's folder (persistentManager and fileSystem), and
-//      the built-in resources' rows (builtinResources).
+//      table (scriptRuntime); the game clock the object model reads (the time manager's), the
+//      player settings' cursor hook (the input manager's default cursor) and the player's phases of
+//      the player loop (InstallPlayerLoopCallbacks, the preload manager's phase included);
+//      loading's hooks: the preload thread's attachment to the script runtime (scriptRuntime), the
+//      preload data's asset list for the global-manager loader, the built-in files' paths in the
+//      application's folder (persistentManager and fileSystem), and the built-in resources' rows
+//      (builtinResources).
 //   5. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
 // StopEngine undoes the steps that ran, in reverse: the scripting manager; the preload manager
-// (queued loads cancelled), the built-in resources and loading's hooks; the loop's table and the
-// game clock; the class clean-up callbacks and the modules' clean-up hooks; the message handler
+// (queued loads cancelled), the built-in resources and loading's hooks; the loop's table, the
+// cursor hook and the game clock; the class clean-up callbacks and the modules' clean-up hooks; the message handler
 // and the tables; the script runtime; the persistent manager and the read manager; the static
 // clean-ups; the file system; the memory manager's final maintenance, the log and the main
 // thread's allocators.

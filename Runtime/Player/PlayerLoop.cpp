@@ -10,12 +10,16 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace
 {
 bool s_InPlayerLoop = false;
 WorldPlayingFunction* s_WorldPlaying = nullptr;
+// The input manager's text-field flag as phase 44 saw it.
+bool s_SavedTextFieldInput = false;
 
 // Clears the guard however the frame ends, a failure unwinding out of a phase included.
 struct LoopGuard
@@ -53,6 +57,56 @@ void TimeUpdatePhase()
         return;
     if (TimeManager* time = GetTimeManager())
         time->Update();
+}
+
+void FocusFromPointerPhase()
+{
+    if (IsBatchmode())
+        return;
+    const InputManager* input = GetInputManager();
+    ScreenManager* screen = GetScreenManager();
+    if (input == nullptr || screen == nullptr)
+        return;
+    const Vector2f& pointer = input->GetMousePosition();
+    const bool focused = pointer.x >= 0.0f && pointer.y >= 0.0f &&
+                         pointer.x <= static_cast<float>(screen->GetWidth()) &&
+                         pointer.y <= static_cast<float>(screen->GetHeight());
+    screen->SetIsFocused(focused);
+}
+
+void InputUpdatePhase()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    if (InputManager* input = GetInputManager())
+        input->ProcessInput();
+}
+
+void SaveTextFieldInputPhase()
+{
+    const InputManager* input = GetInputManager();
+    s_SavedTextFieldInput = input != nullptr && input->GetTextFieldInput();
+}
+
+void ApplyResolutionPhase()
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->ApplyRequestedResolution();
+}
+
+void InputEndFramePhase()
+{
+    if (InputManager* input = GetInputManager())
+        input->EndFrame();
+}
+
+void TextFieldInputResetPhase()
+{
+    // A text field that took the keyboard during this frame must not also leave keys and axes
+    // held for the game.
+    InputManager* input = GetInputManager();
+    if (input != nullptr && input->GetTextFieldInput() && !s_SavedTextFieldInput)
+        input->ResetInputState();
 }
 
 void StartupDelayedCallsPhase()
@@ -174,10 +228,13 @@ void InstallPlayerLoopCallbacks()
 {
     SetBatchmode(HasCommandLineArgument("batchmode"));
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
     PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
+    PlayerLoopCallbacks[23] = &InputUpdatePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
     PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;
+    PlayerLoopCallbacks[44] = &SaveTextFieldInputPhase;
     PlayerLoopCallbacks[49] = &BehaviourPhase;
     PlayerLoopCallbacks[51] = &DynamicDelayedCallsPhase;
     PlayerLoopCallbacks[61] = &LateBehaviourPhase;
@@ -188,6 +245,9 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[78] = &MainThreadJobPhase;
     PlayerLoopCallbacks[79] = &CameraCanvasHooksPhase;
     PlayerLoopCallbacks[82] = &EndOfFrameDelayedCallsPhase;
+    PlayerLoopCallbacks[87] = &ApplyResolutionPhase;
+    PlayerLoopCallbacks[88] = &InputEndFramePhase;
+    PlayerLoopCallbacks[91] = &TextFieldInputResetPhase;
     PlayerLoopCallbacks[94] = &MemoryMaintenancePhase;
     PlayerLoopCallbacks[98] = &PostPresentPhase;
 }

@@ -21,3 +21,17 @@ void ShellEndFrame();
 // The rendering API the shell selected: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal, 0 none yet.
 int32_t QuellinSelectedRenderingAPI();
 int32_t ShellGetRenderingValue();
+
+// ---- Screen, idle timer and game controllers ------------------------------------------------------
+// The allowed interface orientations changed: ask the view controllers to turn to the device's
+// orientation now, if they may.
+void ShellAttemptRotationToDeviceOrientation();
+// The application's idle timer (the device sleeps after a while without touches when enabled).
+bool ShellIsIdleTimerEnabled();
+void ShellSetIdleTimerEnabled(bool enabled);
+// The screen's density in dots per inch for the device model; 0 when the model is not known.
+float ShellGetScreenDensity();
+// The connected game controllers: their count, and the name of controller `index` written into
+// `buffer` (always terminated; "unknown" for an index without a controller).
+int32_t ShellGetJoystickCount();
+void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize);

@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Player/Application.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -381,9 +383,169 @@ TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpt
         else
             empty += (empty.empty() ? "" : " ") + std::to_string(index);
     }
-    EXPECT_EQ(filled, (std::vector<int>{0, 18, 26, 34, 41, 49, 51, 61, 62, 64, 67, 78, 79, 82, 94, 98}));
+    EXPECT_EQ(filled, (std::vector<int>{0,  12, 18, 23, 26, 34, 41, 44, 49, 51, 61,
+                                        62, 64, 67, 78, 79, 82, 87, 88, 91, 94, 98}));
     // For reading, not a target: the positions later modules and phases fill.
     std::printf("Player loop positions still empty: %s\n", empty.c_str());
     RecordProperty("EmptyPositions", empty);
+}
+} // namespace
+
+// ---- The input and screen phases ------------------------------------------------------------------
+
+namespace
+{
+// An input manager in the table and the platform's screen manager installed, over a time manager.
+struct InputScreenWorld
+{
+    InputScreenWorld()
+    {
+        ClearPlayerLoopCallbacks();
+        InstallPlayerLoopCallbacks();
+        time.Prime();
+        input = static_cast<InputManager*>(
+            Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kInputManager, input);
+        ResetShellScreenState();
+        SetScreenManager(&screen);
+    }
+    ~InputScreenWorld()
+    {
+        SetScreenManager(nullptr);
+        ResetShellScreenState();
+        Object::Destroy(input);
+    }
+    void Frame()
+    {
+        time.Advance(0.1);
+        PlayerLoop();
+    }
+
+    TimeRig time;
+    InputManager* input = nullptr;
+    ScreenManagerIPhone screen;
+};
+
+TEST_F(PlayerLoopTest, Phase12FocusesWhileThePointerIsOnTheScreenEdgesIncluded)
+{
+    InputScreenWorld world;
+    world.screen.UpdateSystemScreen(640, 480, 3);
+    const struct
+    {
+        float x, y;
+        bool focused;
+    } cases[] = {
+        {0.0f, 0.0f, true},       {640.0f, 480.0f, true},  {320.0f, 240.0f, true},  {0.0f, 480.0f, true},
+        {-0.01f, 10.0f, false},   {10.0f, -0.01f, false},  {640.01f, 10.0f, false}, {10.0f, 480.5f, false},
+        {-1000.0f, -1.0f, false}, {700.0f, 100.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        world.input->SetMousePosition(Vector2f(c.x, c.y));
+        world.Frame();
+        EXPECT_EQ(world.screen.GetIsFocused(), c.focused) << c.x << ", " << c.y;
+    }
+    // Batch mode leaves the focus alone.
+    SetBatchmode(true);
+    world.input->SetMousePosition(Vector2f(10.0f, 10.0f));
+    world.Frame();
+    EXPECT_FALSE(world.screen.GetIsFocused());
+}
+
+TEST_F(PlayerLoopTest, Phase23UpdatesTheAxesOnlyWhileTheWorldPlays)
+{
+    InputScreenWorld world;
+    world.input->SetKeyState(StringToKey("right"), true);
+    s_WorldPlaying = false;
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(world.input->GetAxis("Horizontal"), 0.0f);
+    s_WorldPlaying = true;
+    world.Frame();
+    EXPECT_NEAR(world.input->GetAxis("Horizontal"), 0.3f, 1e-5f);
+}
+
+TEST_F(PlayerLoopTest, Phase88EndsTheInputFrameAndPhase87AppliesTheResolution)
+{
+    InputScreenWorld world;
+    world.screen.UpdateSystemScreen(640, 480, 3);
+    world.input->SetKeyState(StringToKey("space"), true);
+    world.input->SetMouseDelta(Vector2f(3.0f, 4.0f));
+    world.input->AppendInputString("x");
+    world.screen.RequestResolution(320, 240, -1, -1);
+    // Scripts see the frame's state during the frame.
+    bool seen = false;
+    static bool* s_Seen = nullptr;
+    s_Seen = &seen;
+    PlayerLoopCallbacks[50] = [] { *s_Seen = GetInputManager()->GetButtonDown("Jump"); };
+    world.Frame();
+    PlayerLoopCallbacks[50] = nullptr;
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(world.input->GetKeyDown(StringToKey("space")));
+    EXPECT_TRUE(world.input->GetKey(StringToKey("space")));
+    EXPECT_EQ(world.input->GetMouseDelta().x, 0.0f);
+    EXPECT_TRUE(world.input->GetInputString().empty());
+    EXPECT_EQ(world.screen.GetRequestedWidth(), -1);
+    EXPECT_EQ(world.screen.GetRequestedHeight(), -1);
+}
+
+bool s_TextFieldAt30 = false;
+bool s_TextFieldAt60 = false;
+bool s_TextFieldAt92 = false;
+
+TEST_F(PlayerLoopTest, Phase91ResetsInputOnlyOnARisingTextFieldFlagWithinTheFrame)
+{
+    InputScreenWorld world;
+    PlayerLoopCallbacks[30] = [] {
+        if (s_TextFieldAt30)
+            GetInputManager()->SetTextFieldInput(true);
+    };
+    PlayerLoopCallbacks[60] = [] {
+        if (s_TextFieldAt60)
+            GetInputManager()->SetTextFieldInput(true);
+    };
+    PlayerLoopCallbacks[92] = [] {
+        if (s_TextFieldAt92)
+            GetInputManager()->SetTextFieldInput(true);
+    };
+    const struct
+    {
+        const char* title;
+        bool before, at30, at60, at92;
+        bool reset;
+    } cases[] = {
+        {"off, then on between phases 44 and 91", false, false, true, false, true},
+        {"on before the frame", true, false, true, false, false},
+        {"on before phase 44 saves it", false, true, false, false, false},
+        {"on after phase 91", false, false, false, true, false},
+        {"off all frame", false, false, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        world.input->SetTextFieldInput(c.before);
+        world.Frame(); // saves the flag as it stands
+        s_TextFieldAt30 = c.at30;
+        s_TextFieldAt60 = c.at60;
+        s_TextFieldAt92 = c.at92;
+        world.input->SetTextFieldInput(c.before);
+        world.input->SetKeyState(StringToKey("a"), true);
+        world.input->SetJoystickAxis(2, 2, 0.5f);
+        world.Frame();
+        EXPECT_EQ(!world.input->GetKey(StringToKey("a")), c.reset) << c.title;
+        EXPECT_EQ(world.input->GetJoystickAxis(2, 2) == 0.0f, c.reset) << c.title;
+        world.input->SetKeyState(StringToKey("a"), false);
+        s_TextFieldAt30 = s_TextFieldAt60 = s_TextFieldAt92 = false;
+    }
+}
+
+TEST_F(PlayerLoopTest, InputAndScreenPhasesDoNothingWithoutTheirManagers)
+{
+    ClearPlayerLoopCallbacks();
+    InstallPlayerLoopCallbacks();
+    ASSERT_EQ(GetInputManager(), nullptr);
+    ASSERT_EQ(GetScreenManager(), nullptr);
+    LogRecorder log;
+    PlayerLoop();
+    EXPECT_EQ(log.lines.size(), 0u);
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
@@ -80,6 +82,8 @@ void RegisterPlayerTestClasses()
     RegisterClass_GlobalGameManager();
     RegisterClass_DelayedCallManager();
     RegisterClass_TimeManager();
+    RegisterClass_InputManager();
+    RegisterClass_PlayerSettings();
     RegisterClass_LoopProbe();
 }
 

@@ -1,5 +1,6 @@
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 
+#include <cstdio>
 #include <string>
 
 plat::SeamRecorder& ShellFakeRecorder()
@@ -38,4 +39,49 @@ int32_t ShellGetRenderingValue()
 {
     ShellFakeRecorder().record("ShellGetRenderingValue");
     return ShellFakeRecorder().answer("ShellGetRenderingValue", plat::Value::numberWithInt(0)).intValue();
+}
+
+void ShellAttemptRotationToDeviceOrientation()
+{
+    ShellFakeRecorder().record("ShellAttemptRotationToDeviceOrientation");
+}
+
+bool ShellIsIdleTimerEnabled()
+{
+    ShellFakeRecorder().record("ShellIsIdleTimerEnabled");
+    return ShellFakeRecorder().answer("ShellIsIdleTimerEnabled", plat::Value::numberWithBool(true)).boolValue();
+}
+
+void ShellSetIdleTimerEnabled(bool enabled)
+{
+    plat::SeamRecorder& recorder = ShellFakeRecorder();
+    recorder.record("ShellSetIdleTimerEnabled", plat::SeamRecorder::boolText(enabled));
+    // The application keeps the setting: the next query answers it.
+    recorder.setAnswer("ShellIsIdleTimerEnabled", plat::Value::numberWithBool(enabled));
+}
+
+float ShellGetScreenDensity()
+{
+    ShellFakeRecorder().record("ShellGetScreenDensity");
+    return static_cast<float>(
+        ShellFakeRecorder().answer("ShellGetScreenDensity", plat::Value::numberWithDouble(0.0)).doubleValue());
+}
+
+int32_t ShellGetJoystickCount()
+{
+    ShellFakeRecorder().record("ShellGetJoystickCount");
+    return ShellFakeRecorder().answer("ShellGetJoystickCount", plat::Value::numberWithInt(0)).intValue();
+}
+
+void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize)
+{
+    plat::SeamRecorder& recorder = ShellFakeRecorder();
+    recorder.record("ShellGetJoystickName", std::to_string(index) + ", " + std::to_string(bufferSize));
+    if (buffer == nullptr || bufferSize <= 0)
+        return;
+    const plat::Value names = recorder.answer("ShellGetJoystickName", plat::Value::array({}));
+    std::string name = "unknown";
+    if (index >= 0 && static_cast<size_t>(index) < names.count())
+        name = names.arrayValue()[static_cast<size_t>(index)].stringValue();
+    std::snprintf(buffer, static_cast<size_t>(bufferSize), "%s", name.c_str());
 }

@@ -7,7 +7,9 @@
 //     ... engine code ...
 //     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(30)\n");
 //
-// Default answers: 0 for the rendering API queries.
+// Default answers: 0 for the rendering API queries, the screen density and the joystick count;
+// the idle timer enabled (the fake keeps what ShellSetIdleTimerEnabled set); the joystick names
+// "unknown". A test sets the names with setAnswer("ShellGetJoystickName", array of texts).
 
 #include "Kits/SystemShell/Seam/SeamRecorder.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"

@@ -33,7 +33,7 @@ bool QueryPendingUpload(Object* object, void** outRecord, uint64_t* outFence)
         if (s_Play->operation != nullptr)
             s_Play->progress.push_back(s_Play->operation->GetProgress());
     }
-    if (!s_Play->texturesPending || !object->IsDerivedFrom(TypeOf<Texture2D>()))
+    if (!s_Play->texturesPending || !object->IsDerivedFrom(Texture2DType()))
         return false;
     *outRecord = object;
     *outFence = 7;
@@ -149,7 +149,9 @@ TEST_F(LoadOperationTest, AnObjectBehindAPendingUploadFenceWaitsAndSoDoesEveryth
     play.fencePassed = true;
     EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
     EXPECT_EQ(Registered(ids), 4);
-    for (size_t i = 0; i < ids.size(); ++i)
+    // Everything but the texture (the settings tests' stand-in, which counts nothing) counts its
+    // after-load call: once, although queued twice.
+    for (size_t i : {0, 2, 3})
         EXPECT_EQ(AwakeCount(ids[i]), 1) << i;
     operation->IntegrateMainThread();
 }

@@ -62,7 +62,7 @@ TEST_F(BuiltinResourceManagerTest, RegistersTheFiftySixRowsSortedByNameThenClass
     // Byte-wise: upper case sorts before lower case, so "Arial.ttf" leads and "pyramid.fbx" ends.
     EXPECT_STREQ(rows.front().name, "Arial.ttf");
     EXPECT_EQ(rows.front().type, TypeOf<Material>());
-    EXPECT_EQ(rows[1].type, TypeOf<Texture2D>());
+    EXPECT_EQ(rows[1].type, Texture2DType());
     EXPECT_EQ(rows[2].type, TypeOf<Font>());
     EXPECT_STREQ(rows.back().name, "pyramid.fbx");
     const int64_t expectedFirstLocals[] = {10100, 10103, 10102};
@@ -74,10 +74,9 @@ TEST_F(BuiltinResourceManagerTest, FindsOnlyTheExactClassOfARow)
 {
     BuiltinResourceManager::MarkInitialized();
     EXPECT_EQ(manager->FindResource(TypeOf<Texture>(), "Soft.psd"), 0);
-    EXPECT_NE(manager->FindResource(TypeOf<Texture2D>(), "Soft.psd"), 0);
-    EXPECT_EQ(manager->FindResource(TypeOf<Texture2D>(), "soft.psd"), 0);
-    EXPECT_NE(manager->FindResource(TypeOf<Font>(), "Arial.ttf"),
-              manager->FindResource(TypeOf<Texture2D>(), "Arial.ttf"));
+    EXPECT_NE(manager->FindResource(Texture2DType(), "Soft.psd"), 0);
+    EXPECT_EQ(manager->FindResource(Texture2DType(), "soft.psd"), 0);
+    EXPECT_NE(manager->FindResource(TypeOf<Font>(), "Arial.ttf"), manager->FindResource(Texture2DType(), "Arial.ttf"));
     EXPECT_NE(manager->FindResource(TypeOf<CodeBehaviour>(), "GameSkin/GameSkin.guiskin"), 0);
     EXPECT_EQ(manager->FindResource(TypeOf<Material>(), "Font.mat"), 0);
 }
@@ -88,7 +87,7 @@ TEST_F(BuiltinResourceManagerTest, BeforeRegistrationOnlySoftPsdSpeaks)
     EXPECT_EQ(manager->GetResource(TypeOf<Font>(), "Arial.ttf"), nullptr);
     EXPECT_EQ(manager->GetResource(TypeOf<Shader>(), "Internal-ErrorShader.shader"), nullptr);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(manager->GetResource(TypeOf<Texture2D>(), "Soft.psd"), nullptr);
+    EXPECT_EQ(manager->GetResource(Texture2DType(), "Soft.psd"), nullptr);
     EXPECT_EQ(log.Count(kLogTypeError, std::string("The resource Soft.psd") + kNotLoaded), 1u);
 }
 
@@ -117,7 +116,7 @@ TEST_F(BuiltinResourceManagerTest, LoadsRowsFromTheBuiltinFileInTheApplicationFo
 
     LogRecorder log;
     Object* font = manager->GetResource(TypeOf<Font>(), "Arial.ttf");
-    Object* texture = manager->GetResource(TypeOf<Texture2D>(), "Arial.ttf");
+    Object* texture = manager->GetResource(Texture2DType(), "Arial.ttf");
     ASSERT_NE(font, nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_NE(font, texture);

@@ -69,9 +69,13 @@ protected:
             {6, 21, NamedBytes("dir/file", big)},
             {7, 21, NamedBytes("A", big)},
             {8, 21, NamedBytes("B", big)},
-            {9, 115, NamedBytes("S1", big)},
-            {10, 115, NamedBytes("S2", big)},
         };
+        // Real scripts where the file is in this machine's order without trees (the walks' tests);
+        // elsewhere the two are plain named objects, which those tests do not load.
+        const bool realScripts = !big && !form.typeTrees;
+        for (auto [local, name] : {std::pair<int64_t, const char*>{9, "S1"}, {10, "S2"}})
+            objects.push_back(realScripts ? StoredObject{local, 115, ScriptBytes(name)}
+                                          : StoredObject{local, 21, NamedBytes(name, big)});
         if (form.typeTrees)
         {
             // Every type of a file with trees carries one.
@@ -83,6 +87,15 @@ protected:
         return static_cast<ResourceManager*>(Load(path, 1));
     }
 
+    static std::vector<uint8_t> ScriptBytes(const char* name)
+    {
+        Object* script = Object::Produce(CodeScriptType(), 0, kMemBaseObject, kCreateObjectDefault);
+        script->SetName(name);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToMemory(*script, bytes, kReadWriteFromSerializedFile | kSerializedFileReaderOptions);
+        Object::Destroy(script);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
     static ResourceManager* MakeManagerObject()
     {
         return static_cast<ResourceManager*>(
@@ -184,7 +197,7 @@ TEST_F(ResourceManagerTest, TheLoadWalkSkipsEntriesOfOtherClassesAndNormalisesTh
     Object* sprite = Resources::FindResource(*manager, "A", TypeOf<Sprite>());
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->GetInstanceID(), ids[1]);
-    EXPECT_EQ(IDsOf({Resources::FindResource(*manager, "a", TypeOf<Texture>())}), std::vector<int32_t>{ids[0]});
+    EXPECT_EQ(IDsOf({Resources::FindResource(*manager, "a", Texture2DType())}), std::vector<int32_t>{ids[0]});
     EXPECT_EQ(IDsOf({Resources::FindResource(*manager, "dir\\file", TypeOf<Object>())}), std::vector<int32_t>{ids[4]});
     EXPECT_EQ(Resources::FindResource(*manager, "a", TypeOf<Font>()), nullptr);
     EXPECT_EQ(Resources::FindResource(*manager, "missing", TypeOf<Object>()), nullptr);
@@ -225,11 +238,18 @@ TEST_F(ResourceManagerTest, ADependencyCyclePreloadsEachOnceWithEveryScriptFirst
     ASSERT_NE(manager, nullptr);
     const std::vector<int32_t> ids = IDs({7, 8, 9, 10}); // A, B, S1, S2
     ResetAwakes();
+    WatchAtAwake({ids[2], ids[3]});
     manager->PreloadDependencies(ids[0]);
-    const std::vector<int32_t> order = AwakeOrder();
-    ASSERT_EQ(order.size(), 4u);
-    // The scripts the graph reaches (S2 through B, then S1), then B, then A as B's dependency.
-    EXPECT_EQ(order, (std::vector<int32_t>{ids[3], ids[2], ids[1], ids[0]}));
+    // B, then A as B's dependency, each once; both scripts (S2 reached through B) were in memory
+    // before either was loaded.
+    EXPECT_EQ(AwakeOrder(), (std::vector<int32_t>{ids[1], ids[0]}));
+    EXPECT_EQ(WatchedPresentAtAwake(), (std::vector<int>{2, 2}));
+    for (int32_t script : {ids[2], ids[3]})
+    {
+        Object* loaded = Object::IDToPointer(script);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetType(), CodeScriptType());
+    }
 
     dynamic_array<int32_t> list(kMemTempAlloc);
     manager->CollectDependencies(ids[0], list);
