@@ -1,8 +1,10 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -118,7 +120,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioReverbFilter", nullptr},
     {"AudioChorusFilter", nullptr},
     {"AudioMixerGroup", nullptr},
-    {"PreloadData", nullptr},
+    {"PreloadData", &RegisterClass_PreloadData},
     {"Cubemap", nullptr},
     {"Texture3D", nullptr},
     {"Texture2DArray", nullptr},
@@ -136,7 +138,7 @@ const EngineClassRegistration kClasses[] = {
     {"NavMeshProjectSettings", nullptr},
     {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", &RegisterClass_BuildSettings},
-    {"ResourceManager", nullptr},
+    {"ResourceManager", &RegisterClass_ResourceManager},
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},

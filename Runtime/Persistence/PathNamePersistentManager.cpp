@@ -143,10 +143,12 @@ std::string PathNamePersistentManager::PathIndexToPath(int32_t index)
 
 void PathNamePersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
 {
+    // Keyed like the path table, without regard to case: the engine names its built-in file
+    // "Library/..." and maps the lower-case form.
     if (replacement.empty())
-        m_PathRemap.erase(path);
+        m_PathRemap.erase(ToLower(path.c_str()));
     else
-        m_PathRemap[path] = replacement;
+        m_PathRemap[ToLower(path.c_str())] = replacement;
 }
 
 PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedFile(int32_t pathIndex)
@@ -158,7 +160,7 @@ PathNamePersistentManager::FileEntry& PathNamePersistentManager::OpenSerializedF
     if (path.empty())
         return entry;
 
-    auto remapped = m_PathRemap.find(path);
+    auto remapped = m_PathRemap.find(ToLower(path.c_str()));
     const std::string filePath = remapped != m_PathRemap.end() ? remapped->second : ResolvePath(path);
     if (!FileExists(filePath))
     {
@@ -722,6 +724,20 @@ void PathNamePersistentManager::FilterLoadedIDs(int32_t* instanceIDs, size_t cou
 Object* PathNamePersistentManager::IntegrateQueuedObject(int32_t instanceID, bool& outFound)
 {
     m_IntegrationLock.Lock();
+    return IntegrateQueuedObjectAndUnlock(instanceID, outFound);
+}
+
+bool PathNamePersistentManager::TryIntegrateQueuedObject(int32_t instanceID)
+{
+    if (!m_IntegrationLock.TryLock())
+        return false;
+    bool found;
+    IntegrateQueuedObjectAndUnlock(instanceID, found);
+    return true;
+}
+
+Object* PathNamePersistentManager::IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound)
+{
     auto found = m_LoadQueue.find(instanceID);
     outFound = found != m_LoadQueue.end();
     if (!outFound || !found->second.completed)

@@ -80,7 +80,8 @@ public:
     int32_t InsertPathName(const std::string& path, bool create) { return InsertPathName(path.c_str(), create); }
     // The path as first inserted; empty for an unknown index.
     std::string PathIndexToPath(int32_t index);
-    // An empty replacement removes the path's entry. No lock.
+    // The file read for a path (letters compared without regard to case); an empty replacement
+    // removes the path's entry. No lock.
     void SetPathRemap(const std::string& path, const std::string& replacement);
 
     // Files.
@@ -180,6 +181,10 @@ public:
     void IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists);
     // Identifiers of every queued object, in kind order; the queue is unchanged.
     void CollectQueuedIDs(dynamic_array<int32_t>& out);
+    // Integrates one queued object whose data has been read (registers it, then its after-load
+    // call) when the integration lock can be had without waiting; false, with nothing done, when
+    // another thread holds it. An identifier that waits for nothing only releases the lock.
+    bool TryIntegrateQueuedObject(int32_t instanceID);
     // Reads the object's data again from its file.
     bool ReloadFromDisk(Object& object);
 
@@ -187,6 +192,8 @@ public:
 
 protected:
     Object* IntegrateQueuedObject(int32_t instanceID, bool& outFound);
+    // The same with the integration lock already held once by the caller; releases it.
+    Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
     Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
     // Reads a queued object's data (active read file set around it); a failed read removes the

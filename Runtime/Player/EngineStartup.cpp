@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 
+#include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -56,6 +59,29 @@ EngineStartupOptions s_Options;
 CodeManager* s_ScriptingManager = nullptr;
 
 // ---- Steps ------------------------------------------------------------------------------------
+
+// The preload thread runs script code (script fields of the objects it reads): it attaches to the
+// runtime's domain for its whole life.
+void* CaptureScriptDomain()
+{
+    return ScriptingDomainGet();
+}
+
+void* AttachPreloadThread(void* domain)
+{
+    if (ScriptingThreadCurrent() != nullptr)
+        return nullptr;
+    return ScriptingAttachThread(static_cast<ScriptingDomainPtr>(domain)) != nullptr ? reinterpret_cast<void*>(1)
+                                                                                     : nullptr;
+}
+
+void DetachPreloadThread(void* token)
+{
+    if (token != nullptr)
+        ScriptingDetachCurrentThread();
+}
+
+const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -188,7 +214,15 @@ void InitializeEngine(const EngineStartupOptions& options)
         CreateTypeLoadOrderTable();
         // Script behaviours go through the same addition rules as native components.
         SetComponentScriptHooks(&GetScriptComponentHooks());
+        PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
     }
+    // Loading: the global-manager loader reads the preload data of "globalgamemanagers.assets";
+    // the built-in files are found in the application's folder.
+    InstallPreloadDataAssetsFunction();
+    if (options.persistentManager && options.fileSystem && GetFileSystem() != nullptr)
+        InstallBuiltinResourcePaths(std::string(GetFileSystem()->GetApplicationPath().c_str()));
+    if (options.builtinResources)
+        BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
@@ -239,6 +273,12 @@ void DestroyScriptingManager()
 
 void CleanupEngine(const EngineStartupOptions& options)
 {
+    // Queued loads are cancelled; what the preload thread took is completed first.
+    DestroyPreloadManager();
+    if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
+        GetBuiltinResourceManager()->DestroyResources();
+    RemovePreloadDataAssetsFunction();
+    PreloadManager::SetThreadHooks(nullptr);
     SetDelayedDestroyFunction(nullptr);
     StopBatchDeleteObjects();
     // Built from the classes registered now; a later start-up may register others.
@@ -303,6 +343,7 @@ EngineStartupOptions EngineStartupOptions::ObjectModelOnly()
     options.managerTable = false;
     options.engineModules = false;
     options.graphicsDevice = false;
+    options.builtinResources = false;
     return options;
 }
 
@@ -316,6 +357,7 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     options.asyncReadManager = false;
     options.engineModules = false;
     options.graphicsDevice = false;
+    options.builtinResources = false;
     return options;
 }
 

@@ -38,11 +38,14 @@
 //      install their hooks into the layers below them; the scripting layer's type load-order
 //      table (scriptRuntime); the game clock the object model reads (the time manager's), the
 //      player settings' cursor hook (the input manager's default cursor) and the player's phases of
-//      the player loop (InstallPlayerLoopCallbacks); the hook that ends the process when the build
-//      settings name data it cannot run (tests and tools replace it with one that records the
-//      call); the player preferences that remember the quality level (playerPreferences); with the
-//      script runtime, the scripting bridge's lookup and call of the static methods the build runs
-//      when the game starts.
+//      the player loop (InstallPlayerLoopCallbacks, the preload manager's phase included); the hook
+//      that ends the process when the build settings name data it cannot run (tests and tools
+//      replace it with one that records the call); the player preferences that remember the
+//      quality level (playerPreferences); with the script runtime, the scripting bridge's lookup and
+//      call of the static methods the build runs when the game starts; loading's hooks: the preload
+//      thread's attachment to the script runtime (scriptRuntime), the preload data's asset list for
+//      the global-manager loader, the built-in files' paths in the application's folder
+//      (persistentManager and fileSystem), and the built-in resources' rows (builtinResources).
 //   5. The graphics device (graphicsDevice): the threading options from the command line
 //      (ParseGfxThreadingOptions), then InitializeGfxDevice(graphicsDeviceFlags); a device that cannot
 //      be created ends the start-up ("gfx device intialization failed"), and so does one the
@@ -50,8 +53,9 @@
 //   6. A scripting manager in its global slot that lists `scriptAssemblies` and has loaded them,
 //      as after the global managers load (only when the list is not empty).
 // StopEngine undoes the steps that ran, in reverse: the scripting manager; the background job
-// queue's workers; the graphics device; the loop's table, the cursor hook and the game clock; the
-// class clean-up callbacks and the modules' clean-up hooks; the message handler and the tables; the
+// queue's workers; the graphics device; the preload manager (queued loads cancelled), the built-in
+// resources and loading's hooks; the loop's table, the cursor hook and the game clock; the class
+// clean-up callbacks and the modules' clean-up hooks; the message handler and the tables; the
 // script runtime; the persistent manager and the read manager; the static clean-ups; the file
 // system; the memory manager's final maintenance, the log and the main thread's allocators.
 //
@@ -88,6 +92,9 @@ struct EngineStartupOptions
     // Creation flags of the device: 8 is the client without a real device (renderer code 4), the
     // only device this build can create until the back ends exist.
     unsigned graphicsDeviceFlags = 8;
+    // The built-in resources' rows are registered (their objects load on first request); until
+    // the graphics start-up exists they are registered with the engine's classes.
+    bool builtinResources = true;
 
     // A program's own classes (test classes), registered after the build's and before numbering.
     std::vector<EngineClassRegistrationFunction*> classRegistrations;

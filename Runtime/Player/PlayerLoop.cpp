@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -238,6 +239,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
     PlayerLoopCallbacks[11] = &AssetBundlePhase;
     PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
+    PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
     PlayerLoopCallbacks[23] = &InputUpdatePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;

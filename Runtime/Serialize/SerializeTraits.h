@@ -290,6 +290,26 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     }
 };
 
+// Multimaps: stored as maps; a read inserts every entry after the ones with an equal key, so
+// equal keys keep the order of the stream.
+template<class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    typedef std::multimap<Key, Value, Compare, Allocator> value_type;
+    typedef std::pair<Key, Value> element_type;
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return SerializeTraits<element_type>::MightContainPPtr(); }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumSerializedSize() { return 4; }
+
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
 // ---- Byte order ------------------------------------------------------------------------------
 
 template<class T>

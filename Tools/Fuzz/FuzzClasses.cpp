@@ -3,9 +3,11 @@
 #include <cstdarg>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -30,7 +32,7 @@ void KeepRunning(int)
 {
 }
 
-void RegisterFuzzedSettingsClasses()
+void RegisterFuzzedRecordClasses()
 {
     RegisterClass_GameManager();
     RegisterClass_GlobalGameManager();
@@ -40,13 +42,16 @@ void RegisterFuzzedSettingsClasses()
     RegisterClass_RuntimeInitializeOnLoadManager();
     RegisterClass_GraphicsSettings();
     RegisterClass_QualitySettings();
+    RegisterClass_PreloadData();
+    RegisterClass_ResourceManager();
 }
 
-bool IsSettingsRecord(const RTTI* type)
+// The records read as their own classes; every other stored object is read as a named object.
+bool IsFuzzedRecord(const RTTI* type)
 {
     return type == TypeOf<PlayerSettings>() || type == TypeOf<BuildSettings>() || type == TypeOf<AssetBundle>() ||
            type == TypeOf<RuntimeInitializeOnLoadManager>() || type == TypeOf<GraphicsSettings>() ||
-           type == TypeOf<QualitySettings>();
+           type == TypeOf<QualitySettings>() || type == TypeOf<PreloadData>() || type == TypeOf<ResourceManager>();
 }
 }
 
@@ -60,7 +65,7 @@ void StartFuzzedReaders()
         options.memoryManager = true;
         options.persistentManager = true; // with the built-in conversions of stored fields
         options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
-                                      &RegisterClass_FuzzNamedObject, &RegisterFuzzedSettingsClasses};
+                                      &RegisterClass_FuzzNamedObject, &RegisterFuzzedRecordClasses};
         const bool ok = StartEngine(options);
         SetBuildSettingsExitHook(&KeepRunning);
         RegisterAllowNameConversion("Target", "m_Label", "m_Name");
@@ -69,17 +74,20 @@ void StartFuzzedReaders()
     (void)started;
 }
 
-Object* ProduceFuzzedObject(int32_t classID)
+const RTTI* FuzzReadType(int32_t classID)
 {
     const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
-    if (type == nullptr || !IsSettingsRecord(type))
-        type = TypeOf<FuzzNamedObject>();
-    return Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+    return type != nullptr && IsFuzzedRecord(type) ? type : TypeOf<FuzzNamedObject>();
+}
+
+Object* ProduceFuzzedObject(int32_t classID)
+{
+    return Object::Produce(FuzzReadType(classID), 0, kMemBaseObject, kCreateObjectDefault);
 }
 
 void FinishFuzzedRead(Object& object)
 {
-    if (!IsSettingsRecord(object.GetType()))
+    if (!IsFuzzedRecord(object.GetType()))
         return;
     object.CheckConsistency();
     object.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);

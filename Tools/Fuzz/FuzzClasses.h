@@ -4,6 +4,7 @@
 // seeds are laid out exactly as the targets read them.
 //
 //     StartFuzzedReaders();                               // once per process
+//     const RTTI* type = FuzzReadType(classID);           // the class an object of the file is read into
 //     Object* o = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
 //     FuzzRecord record;  transfer.Transfer(record, "Base");
 
@@ -71,13 +72,16 @@ struct FuzzRecord
 };
 
 // The engine as the player starts it for reading (memory manager, object model, the built-in
-// conversions, an old name of FuzzRecord's "m_Name", the settings managers and the asset-bundle
-// record), with log output silenced and incompatible build settings recorded, not ending the
+// conversions, an old name of FuzzRecord's "m_Name", the settings managers, the asset-bundle
+// record and the loading records), with log output silenced and incompatible build settings recorded, not ending the
 // process. Runs once.
 void StartFuzzedReaders();
 
-// An object to read a stored object of `classID` into: the settings managers and the asset-bundle
-// record as themselves, anything else as a FuzzNamedObject.
+// The class a stored object of `classID` is read into: the settings managers, the asset-bundle
+// record and the loading records (PreloadData, ResourceManager) as themselves, anything else as a
+// FuzzNamedObject.
+const RTTI* FuzzReadType(int32_t classID);
+// An object of that class.
 Object* ProduceFuzzedObject(int32_t classID);
 // What loading runs after a read (consistency check and awake), for the classes that have them.
 void FinishFuzzedRead(Object& object);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t classID, label;
             ScriptTypeReference script;
             file->GetObjectInfo(entry.pathID, classID, script, label);
-            // The settings records read as themselves; anything else as a named object, which reads
-            // a string: counts and ranges come from the input.
+            // The settings and loading records read as themselves; anything else as a named object,
+            // which reads a string: counts and ranges come from the input.
             Object* object = ProduceFuzzedObject(classID);
             ReadSerializedObject(*file, entry.pathID, 1, false, nullptr, nullptr, *object);
             FinishFuzzedRead(*object);

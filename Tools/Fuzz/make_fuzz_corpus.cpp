@@ -6,7 +6,8 @@
 //                                both byte orders, with and without type trees, holding named
 //                                objects, script behaviours, legacy classes, script types and
 //                                external references, some with layouts the running class lacks;
-//                                and the settings managers and a bundle manifest
+//                                the settings managers and a bundle manifest, and the loading
+//                                records (preload data, resource manager)
 //         fuzz_typetree_blob/    FuzzRecord's stored tree in the blob form and the legacy forms,
 //                                both byte orders, followed by the record's bytes; also older
 //                                layouts and an array claiming more elements than its bytes
@@ -337,6 +338,84 @@ void WriteSettingsFiles(const std::filesystem::path& directory)
         Object::Destroy(entry.first);
 }
 
+// The loading records: a PreloadData (class 150) and a ResourceManager (class 147) with their
+// lists, the references pointing at the file's own named objects and at an external file.
+void WriteLoadingRecords(const std::filesystem::path& directory)
+{
+    TypeTree preloadTree;
+    TypeTree resourcesTree;
+    TypeTree namedTree;
+    for (auto [classID, tree] :
+         {std::pair<int32_t, TypeTree*>{150, &preloadTree}, {147, &resourcesTree}, {360, &namedTree}})
+    {
+        Object* object = Object::Produce(FuzzReadType(classID), 0, kMemBaseObject, kCreateObjectDefault);
+        GenerateTypeTree(*object, *tree, kFileFlags);
+        Object::Destroy(object);
+    }
+    for (bool bigEndian : {false, true})
+        for (bool trees : {true, false})
+        {
+            SerializedFileWriter::Settings settings;
+            settings.bigEndian = bigEndian;
+            settings.typeTrees = trees;
+            SerializedFileWriter writer(settings);
+            writer.AddExternal("sharedassets0.assets", GUID(), 0);
+
+            Bytes preload;
+            preload.swap = bigEndian;
+            preload.PutText("preload");
+            preload.Put<int32_t>(3);
+            for (auto [fileID, pathID] : {std::pair<int32_t, int64_t>{0, 3}, {0, 4}, {1, 7}})
+            {
+                preload.Put(fileID);
+                preload.Put(pathID);
+            }
+            preload.Put<int32_t>(2);
+            preload.PutText("bundle");
+            preload.PutText("");
+            writer.AddRawObject(1, 150, preload.data.data(), preload.data.size(), trees ? &preloadTree : nullptr);
+
+            Bytes resources;
+            resources.swap = bigEndian;
+            resources.Put<int32_t>(3);
+            for (auto [key, pathID] : {std::pair<const char*, int64_t>{"ships/hull", 3}, {"ships", 4}, {"ships", 3}})
+            {
+                resources.PutText(key);
+                resources.Put<int32_t>(0);
+                resources.Put(pathID);
+            }
+            resources.Put<int32_t>(2);
+            for (auto [asset, dependency] : {std::pair<int64_t, int64_t>{4, 3}, {3, 4}})
+            {
+                resources.Put<int32_t>(0);
+                resources.Put(asset);
+                resources.Put<int32_t>(2);
+                resources.Put<int32_t>(0);
+                resources.Put(dependency);
+                resources.Put<int32_t>(1);
+                resources.Put<int64_t>(7);
+            }
+            writer.AddRawObject(2, 147, resources.data.data(), resources.data.size(), trees ? &resourcesTree : nullptr);
+
+            for (int64_t pathID : {3, 4})
+            {
+                Bytes named;
+                named.swap = bigEndian;
+                named.PutText(pathID == 3 ? "hull" : "ships");
+                writer.AddRawObject(pathID, 360, named.data.data(), named.data.size(), trees ? &namedTree : nullptr);
+            }
+
+            dynamic_array<uint8_t> file(kMemTempAlloc);
+            if (!writer.Write(file))
+            {
+                s_Failed = true;
+                continue;
+            }
+            WriteSeed(directory, std::string("loading") + (bigEndian ? "-be" : "-le") + (trees ? "-trees" : "-plain"),
+                      0, file);
+        }
+}
+
 // ---- Type-tree blobs ----------------------------------------------------------------------------
 
 // An older FuzzRecord: the name under its old name, the integer narrower, an unknown field.
@@ -470,6 +549,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(blobs, error);
     WriteSerializedFiles(files);
     WriteSettingsFiles(files);
+    WriteLoadingRecords(files);
     WriteTypeTreeBlobs(blobs);
     return s_Failed ? 1 : 0;
 }

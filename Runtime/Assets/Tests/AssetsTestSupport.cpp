@@ -1,6 +1,13 @@
 #include "Runtime/Assets/Tests/AssetsTestSupport.h"
 
+#include <cstring>
+
 #include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Tests/AssetsTestClasses.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
 RTTI TestTexture2D::s_TypeRecord = {nullptr, nullptr, "Texture2D", "", 28, 0, RTTI::kUndefinedRuntimeTypeIndex,
@@ -27,7 +34,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
-    options.classRegistrations = {&RegisterAssetsTestClasses};
+    options.classRegistrations = {&RegisterAssetsTestClasses, &RegisterLoadingTestClasses};
     return options;
 }
 

@@ -1,0 +1,126 @@
+#include "Runtime/Assets/Loading/LoadOperation.h"
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+
+namespace
+{
+const AsyncUploadHooks* s_UploadHooks = nullptr;
+
+int32_t ElapsedMilliseconds(uint64_t startTicks)
+{
+    return static_cast<int32_t>(TicksToNanoseconds(GetMonotonicTicks() - startTicks) / 1000000u);
+}
+} // namespace
+
+LoadOperation::LoadOperation()
+    : m_InstanceIDs(kMemThread)
+    , m_ObjectQueue(sizeof(int32_t), 4096, kMemSerialization)
+    , m_UploadQueue(sizeof(UploadEntry), 24576, kMemSerialization)
+{
+}
+
+LoadOperation::~LoadOperation()
+{
+}
+
+void LoadOperation::SetAsyncUploadHooks(const AsyncUploadHooks* hooks)
+{
+    s_UploadHooks = hooks;
+}
+
+void LoadOperation::OnObjectLoaded(Object* object, void* userData)
+{
+    LoadOperation* self = static_cast<LoadOperation*>(userData);
+    self->SetProgress(self->m_ReadProgress);
+    const int32_t instanceID = object->GetInstanceID();
+    if (s_UploadHooks != nullptr && s_UploadHooks->queryPendingUpload != nullptr)
+    {
+        UploadEntry entry = {nullptr, 0, instanceID};
+        if (s_UploadHooks->queryPendingUpload(object, &entry.record, &entry.fence) && entry.fence != 0)
+        {
+            self->m_UploadQueue.Push(&entry);
+            return;
+        }
+    }
+    for (const RTTI* type : self->m_EarlyTypes)
+        if (type != nullptr && object->IsDerivedFrom(type))
+        {
+            self->m_ObjectQueue.Push(&instanceID);
+            return;
+        }
+}
+
+void LoadOperation::Perform()
+{
+    if (TypeManager* types = TypeManager::GetPtr())
+    {
+        m_EarlyTypes[0] = types->ClassNameToRTTI("AnimationClip", false);
+        m_EarlyTypes[1] = types->ClassNameToRTTI("Texture", false);
+        m_EarlyTypes[2] = types->ClassNameToRTTI("Mesh", false);
+    }
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    if (manager != nullptr)
+    {
+        const LoadProgress::CallbackEntry callback = {&LoadOperation::OnObjectLoaded, this};
+        LoadProgress progress;
+        progress.progressOut = &m_ReadProgress;
+        progress.weight = 0.9f;
+        progress.total = static_cast<float>(m_InstanceIDs.size());
+        progress.callbacks = &callback;
+        progress.callbackCount = 1;
+        manager->LoadObjectsThreaded(m_InstanceIDs.data(), m_InstanceIDs.size(), &progress);
+
+        // Everything read and still waiting (objects the list referenced included), in the
+        // order of kinds the integration wants.
+        dynamic_array<int32_t> waiting(kMemTempAlloc);
+        manager->CollectQueuedIDs(waiting);
+        for (int32_t instanceID : waiting)
+            m_ObjectQueue.Push(&instanceID);
+    }
+    m_InstanceIDs.clear_dealloc();
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
+{
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
+    {
+        const uint64_t start = GetMonotonicTicks();
+        while (ElapsedMilliseconds(start) < budgetMs)
+        {
+            const void* front = m_UploadQueue.Front();
+            if (front == nullptr)
+                break;
+            const UploadEntry& entry = *static_cast<const UploadEntry*>(front);
+            const bool passed = s_UploadHooks == nullptr || s_UploadHooks->hasFencePassed == nullptr ||
+                                s_UploadHooks->hasFencePassed(entry.fence);
+            if (!passed || (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID)))
+                return false;
+            m_UploadQueue.Pop();
+        }
+        while (ElapsedMilliseconds(start) < budgetMs)
+        {
+            const void* front = m_ObjectQueue.Front();
+            if (front == nullptr)
+                break;
+            const int32_t instanceID = *static_cast<const int32_t*>(front);
+            if (manager != nullptr && !manager->TryIntegrateQueuedObject(instanceID))
+                return false;
+            m_ObjectQueue.Pop();
+        }
+        if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
+            return false;
+    }
+    return true;
+}
+
+void LoadOperation::IntegrateMainThread()
+{
+    m_ObjectQueue.FreeChunks();
+    m_UploadQueue.FreeChunks();
+}

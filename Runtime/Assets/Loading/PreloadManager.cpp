@@ -1,0 +1,353 @@
+#include "Runtime/Assets/Loading/PreloadManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Assets/Loading/AsyncOperation.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
+
+namespace
+{
+const PreloadThreadHooks* s_ThreadHooks = nullptr;
+PreloadManager* s_Manager = nullptr;
+} // namespace
+
+int32_t LoadingTimeBudget(int32_t priority)
+{
+    switch (priority)
+    {
+        case 0: return 2;
+        case 2: return 10;
+        case 4: return 50;
+        default: return 4;
+    }
+}
+
+PreloadManager::PreloadManager()
+{
+    m_Thread.SetName("QuellinPreload");
+    m_Thread.SetPriority(1);
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+void PreloadManager::SetThreadHooks(const PreloadThreadHooks* hooks)
+{
+    s_ThreadHooks = hooks;
+}
+
+void PreloadManager::SetClock(uint64_t (*ticks)(), uint64_t (*ticksToNanoseconds)(uint64_t))
+{
+    m_Ticks = ticks;
+    m_TicksToNanoseconds = ticksToNanoseconds;
+}
+
+void PreloadManager::SetShortWait(void (*wait)(int32_t))
+{
+    m_ShortWait = wait;
+}
+
+void PreloadManager::SetUploadStep(void (*step)())
+{
+    m_UploadStep = step;
+}
+
+uint64_t PreloadManager::Ticks() const
+{
+    return m_Ticks != nullptr ? m_Ticks() : GetMonotonicTicks();
+}
+
+uint64_t PreloadManager::ToNanoseconds(uint64_t ticks) const
+{
+    return m_TicksToNanoseconds != nullptr ? m_TicksToNanoseconds(ticks) : TicksToNanoseconds(ticks);
+}
+
+uint64_t PreloadManager::ElapsedNanoseconds(uint64_t fromTicks) const
+{
+    return ToNanoseconds(Ticks() - fromTicks);
+}
+
+void PreloadManager::ShortWait(int32_t milliseconds)
+{
+    if (m_ShortWait != nullptr)
+        m_ShortWait(milliseconds);
+    else
+        Thread::Sleep(milliseconds / 1000.0);
+}
+
+void PreloadManager::SetThreadPriority(int32_t priority)
+{
+    m_Thread.SetPriority(priority);
+}
+
+size_t PreloadManager::GetQueuedCount()
+{
+    MutexLockGuard guard(m_Mutex);
+    return m_Queue.size();
+}
+
+size_t PreloadManager::GetIntegratingCount()
+{
+    MutexLockGuard guard(m_Mutex);
+    return m_Integrating.size();
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    {
+        MutexLockGuard guard(m_Mutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    m_WorkSemaphore.Signal();
+}
+
+// ---- The preload thread ------------------------------------------------------------------
+
+void* PreloadManager::ThreadEntry(void* userData)
+{
+    static_cast<PreloadManager*>(userData)->Run();
+    return nullptr;
+}
+
+void PreloadManager::Run()
+{
+    void* attachment = nullptr;
+    if (s_ThreadHooks != nullptr && s_ThreadHooks->attachThread != nullptr && m_ScriptDomain != nullptr)
+        attachment = s_ThreadHooks->attachThread(m_ScriptDomain);
+    m_ScriptDomain = nullptr;
+
+    m_WorkSemaphore.WaitForSignal();
+    GetGlobalCallbacks().beforePreloadOperations.Invoke();
+    while (!m_Thread.IsQuitSignaled())
+    {
+        ProcessSingleOperation();
+        // What the operation left on the thread's temporary stack is reclaimed between operations.
+        GetMemoryManager().ThreadTempAllocatorFrameMaintenance();
+        m_WorkSemaphore.WaitForSignal();
+        GetGlobalCallbacks().beforePreloadOperations.Invoke();
+    }
+
+    if (s_ThreadHooks != nullptr && s_ThreadHooks->detachThread != nullptr)
+        s_ThreadHooks->detachThread(attachment);
+}
+
+PreloadManagerOperation* PreloadManager::TakeNextOperation()
+{
+    MutexLockGuard guard(m_Mutex);
+    if (m_Queue.empty())
+        return nullptr;
+    size_t chosen = 0;
+    int32_t best = m_Queue[0]->GetPriority();
+    for (size_t i = 1; i < m_Queue.size(); ++i)
+    {
+        const int32_t priority = m_Queue[i]->GetPriority();
+        if (priority > best)
+        {
+            best = priority;
+            chosen = i;
+        }
+    }
+    PreloadManagerOperation* operation = m_Queue[chosen];
+    m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(chosen));
+    m_Integrating.push_back(operation);
+    return operation;
+}
+
+void PreloadManager::ProcessSingleOperation()
+{
+    PreloadManagerOperation* operation = TakeNextOperation();
+    if (operation == nullptr)
+        return;
+    operation->m_PerformStart = Ticks();
+    operation->Perform();
+    operation->m_PerformDuration = Ticks() - operation->m_PerformStart;
+    const bool parallel = operation->GetAllowParallelExecution();
+    operation->SetStatus(PreloadManagerOperation::kStatusPerformed);
+    // The main thread completes it and may release it from here on: it is not touched again.
+    if (!parallel)
+        m_IntegratedSemaphore.WaitForSignal();
+}
+
+// ---- The main thread ---------------------------------------------------------------------
+
+void PreloadManager::StartThreadIfNeeded(bool forced)
+{
+    if (forced || m_Thread.IsRunning())
+        return;
+    {
+        MutexLockGuard guard(m_Mutex);
+        if (m_Queue.empty())
+            return;
+    }
+    // A thread that ended (Stop) is joined before it runs again.
+    m_Thread.WaitForExit(false);
+    m_ScriptDomain =
+        s_ThreadHooks != nullptr && s_ThreadHooks->captureDomain != nullptr ? s_ThreadHooks->captureDomain() : nullptr;
+    m_Thread.SetTemporaryAllocatorSize(kThreadTemporaryAllocatorSize);
+    // Any processor: Linux enforces an affinity mask as a hard pin, where the original platform
+    // took it as a hint; pinned to one core, loading would queue behind whatever else runs there.
+    m_Thread.Run(&ThreadEntry, this, kThreadStackSize, -1);
+}
+
+bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
+{
+    StartThreadIfNeeded((flags & kStepForced) != 0);
+    if (m_UploadStep != nullptr)
+        m_UploadStep();
+
+    PreloadManagerOperation* operation;
+    {
+        MutexLockGuard guard(m_Mutex);
+        if (m_Integrating.empty())
+            return false;
+        operation = m_Integrating.front();
+    }
+    const int32_t status = operation->GetStatus();
+    const uint64_t sliceStart = Ticks();
+    const bool sliced = operation->IntegrateTimeSliced(budgetMs);
+    operation->m_IntegrateTimeSlicedTotal += Ticks() - sliceStart;
+    if (!sliced)
+        return false;
+    const bool activationAllowed = operation->GetAllowSceneActivation();
+    // The status read before the time-sliced step: an operation that finished performing during
+    // it completes at the next step at the earliest.
+    if (status != PreloadManagerOperation::kStatusPerformed ||
+        !((flags & (kStepForced | kStepSynchronous)) != 0 || activationAllowed))
+        return false;
+
+    const uint64_t mainThreadStart = Ticks();
+    {
+        MutexLockGuard guard(m_Mutex);
+        m_Integrating.erase(m_Integrating.begin());
+    }
+    operation->IntegrateMainThread();
+    if (!operation->GetAllowParallelExecution())
+        m_IntegratedSemaphore.Signal();
+
+    const uint64_t now = Ticks();
+    const uint64_t mainThreadNs = ToNanoseconds(now - mainThreadStart);
+    const uint64_t totalNs = ToNanoseconds(now - operation->m_PerformStart);
+    const uint64_t performNs = ToNanoseconds(operation->m_PerformDuration);
+    const uint64_t slicedNs = ToNanoseconds(operation->m_IntegrateTimeSlicedTotal);
+    auto toMs = [](uint64_t ns) { return static_cast<float>(static_cast<double>(ns) * 1e-9) * 1000.0f; };
+    operation->SetFinalTiming(toMs(performNs), toMs(mainThreadNs), toMs(slicedNs), toMs(totalNs));
+
+    operation->SetStatus(PreloadManagerOperation::kStatusDone);
+    AsyncOperation::InvokeCompletionCallback(operation);
+    operation->Release();
+    return true;
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        MutexLockGuard guard(m_Mutex);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+        for (PreloadManagerOperation* operation : m_Integrating)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+    }
+    if (mustComplete)
+    {
+        WaitForAllOperations();
+        return;
+    }
+
+    const int32_t budget = LoadingTimeBudget(GetThreadPriority());
+    const uint64_t start = Ticks();
+    int32_t remaining = budget;
+    while (remaining > 0)
+    {
+        if (!UpdatePreloadingSingleStep(0, remaining))
+            break;
+        remaining = budget - static_cast<int32_t>(ElapsedNanoseconds(start) / 1000000u);
+    }
+}
+
+void PreloadManager::WaitForAllOperations()
+{
+    const int32_t remembered = GetThreadPriority();
+    SetThreadPriority(4);
+    for (;;)
+    {
+        {
+            MutexLockGuard guard(m_Mutex);
+            if (m_Queue.empty() && m_Integrating.empty())
+                break;
+        }
+        UpdatePreloadingSingleStep(kStepSynchronous, kUnlimitedBudget);
+        ShortWait(10);
+        Thread::Sleep(0.001);
+    }
+    SetThreadPriority(remembered);
+}
+
+void PreloadManager::Stop()
+{
+    m_Thread.SignalQuit();
+    m_WorkSemaphore.Signal();
+    for (;;)
+    {
+        const bool running = m_Thread.IsRunning();
+        bool integrating;
+        {
+            MutexLockGuard guard(m_Mutex);
+            integrating = !m_Integrating.empty();
+        }
+        if (!running && !integrating)
+            break;
+        UpdatePreloadingSingleStep(kStepForced, kUnlimitedBudget);
+        ShortWait(10);
+    }
+    m_Thread.WaitForExit(true);
+    m_WorkSemaphore.Reset();
+
+    std::vector<PreloadManagerOperation*> cancelled;
+    {
+        MutexLockGuard guard(m_Mutex);
+        cancelled.swap(m_Queue);
+    }
+    // Outside the lock: a clean-up may queue again or release the last reference.
+    for (PreloadManagerOperation* operation : cancelled)
+    {
+        AsyncOperation::CancelCompletionCallback(operation);
+        operation->Release();
+    }
+    m_ScriptDomain = nullptr;
+}
+
+// ---- The singleton -----------------------------------------------------------------------
+
+PreloadManager& GetPreloadManager()
+{
+    if (s_Manager == nullptr)
+        s_Manager = new PreloadManager();
+    return *s_Manager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return s_Manager;
+}
+
+void DestroyPreloadManager()
+{
+    if (s_Manager == nullptr)
+        return;
+    s_Manager->Stop();
+    delete s_Manager;
+    s_Manager = nullptr;
+}
+
+void UpdatePreloadingPhase()
+{
+    GetPreloadManager().UpdatePreloading();
+}

@@ -1,0 +1,158 @@
+#include "Runtime/Assets/Loading/LoadOperation.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Tests/AssetsTestClasses.h"
+#include "Runtime/Assets/Tests/AssetsTestFiles.h"
+
+namespace
+{
+using namespace assets_test;
+
+// The texture module's uploads as the tests play them: every Texture2D read gets fence 7, and
+// the fence passes when the test says so. Progress is sampled at every object read.
+struct UploadPlay
+{
+    std::atomic<bool> fencePassed{false};
+    bool texturesPending = false;
+    std::mutex mutex;
+    std::vector<float> progress;
+    LoadOperation* operation = nullptr;
+};
+UploadPlay* s_Play = nullptr;
+
+bool QueryPendingUpload(Object* object, void** outRecord, uint64_t* outFence)
+{
+    {
+        std::lock_guard<std::mutex> guard(s_Play->mutex);
+        if (s_Play->operation != nullptr)
+            s_Play->progress.push_back(s_Play->operation->GetProgress());
+    }
+    if (!s_Play->texturesPending || !object->IsDerivedFrom(Texture2DType()))
+        return false;
+    *outRecord = object;
+    *outFence = 7;
+    return true;
+}
+
+bool HasFencePassed(uint64_t fence)
+{
+    return fence == 7 && s_Play->fencePassed.load();
+}
+
+const AsyncUploadHooks kHooks = {&QueryPendingUpload, &HasFencePassed};
+
+class LoadOperationTest : public AssetFileTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetFileTest::SetUp();
+        s_Play = &play;
+        LoadOperation::SetAsyncUploadHooks(&kHooks);
+        ResetAwakes();
+        DestroyPreloadManager();
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        LoadOperation::SetAsyncUploadHooks(nullptr);
+        s_Play = nullptr;
+        if (operation != nullptr)
+            operation->Release();
+        AssetFileTest::TearDown();
+    }
+
+    // A file of the given classes at local identifiers 1, 2, ...; the operation lists them all.
+    std::vector<int32_t> Prepare(const std::vector<int32_t>& classes)
+    {
+        std::vector<StoredObject> objects;
+        for (size_t i = 0; i < classes.size(); ++i)
+            objects.push_back({static_cast<int64_t>(i + 1), classes[i], NamedBytes("o" + std::to_string(i))});
+        const std::string path = Write("load.assets", objects);
+        std::vector<int32_t> ids;
+        operation = new LoadResourceOperation();
+        for (size_t i = 0; i < classes.size(); ++i)
+        {
+            ids.push_back(ID(path, static_cast<int64_t>(i + 1)));
+            operation->GetInstanceIDs().push_back(ids.back());
+        }
+        return ids;
+    }
+    static int Registered(const std::vector<int32_t>& ids)
+    {
+        int count = 0;
+        for (int32_t id : ids)
+            count += Object::IDToPointer(id) != nullptr ? 1 : 0;
+        return count;
+    }
+
+    UploadPlay play;
+    LoadOperation* operation = nullptr;
+};
+
+const int32_t kMaterial = 21;
+const int32_t kMesh = 43;
+const int32_t kTexture2D = 28;
+const int32_t kClip = 74;
+
+TEST_F(LoadOperationTest, ProgressClimbsToNineTenthsWhileReadingAndIsOneWhenPerformEnds)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMesh, kMaterial, kClip, kMaterial, kMaterial});
+    play.operation = operation;
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllOperations();
+
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    ASSERT_EQ(play.progress.size(), ids.size());
+    for (size_t i = 1; i < play.progress.size(); ++i)
+        EXPECT_GT(play.progress[i], play.progress[i - 1]);
+    EXPECT_FLOAT_EQ(play.progress.back(), 0.9f);
+    // Every object integrated once, the mesh and the clip too, although they were queued twice
+    // (when read, and again with everything still waiting).
+    for (int32_t id : ids)
+    {
+        EXPECT_NE(Object::IDToPointer(id), nullptr);
+        EXPECT_EQ(AwakeCount(id), 1) << id;
+    }
+    EXPECT_TRUE(operation->GetInstanceIDs().empty());
+}
+
+TEST_F(LoadOperationTest, ABudgetOfZeroIntegratesNothing)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMesh, kMaterial});
+    // Before Perform both queues are empty: nothing holds the operation back.
+    EXPECT_TRUE(operation->IntegrateTimeSliced(0));
+    operation->Perform();
+    EXPECT_FALSE(operation->IntegrateTimeSliced(0));
+    EXPECT_EQ(Registered(ids), 0);
+    EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 3);
+    operation->IntegrateMainThread();
+}
+
+TEST_F(LoadOperationTest, AnObjectBehindAPendingUploadFenceWaitsAndSoDoesEverythingAfterIt)
+{
+    play.texturesPending = true;
+    const std::vector<int32_t> ids = Prepare({kMaterial, kTexture2D, kMesh, kMaterial});
+    operation->Perform();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 0);
+
+    play.fencePassed = true;
+    EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 4);
+    // Everything but the texture (the settings tests' stand-in, which counts nothing) counts its
+    // after-load call: once, although queued twice.
+    for (size_t i : {0, 2, 3})
+        EXPECT_EQ(AwakeCount(ids[i]), 1) << i;
+    operation->IntegrateMainThread();
+}
+} // namespace

@@ -1,0 +1,385 @@
+#include "Runtime/Assets/Loading/PreloadManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "Runtime/Assets/Loading/AsyncOperation.h"
+#include "Runtime/Assets/Tests/AssetsTestClasses.h"
+#include "Runtime/BaseClasses/Object.h"
+
+namespace
+{
+// What the operations did, in order, from both threads.
+struct Journal
+{
+    void Add(const std::string& line)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        lines.push_back(line);
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return lines;
+    }
+    bool Has(const std::string& line)
+    {
+        for (const std::string& entry : Lines())
+            if (entry == line)
+                return true;
+        return false;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+class TestOperation : public PreloadManagerOperation
+{
+public:
+    TestOperation(Journal& journal, const char* name, int32_t priority = 0) : m_Journal(journal), m_Name(name)
+    {
+        SetPriority(priority);
+    }
+
+    void Perform() override
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            pthread_attr_getstacksize(&attributes, &stackSize);
+            pthread_attr_destroy(&attributes);
+        }
+        m_Journal.Add(std::string("perform ") + m_Name);
+    }
+    bool IntegrateTimeSliced(int32_t budgetMs) override
+    {
+        budgets.push_back(budgetMs);
+        return slicedDone.load();
+    }
+    void IntegrateMainThread() override
+    {
+        priorityWhileIntegrating = GetPreloadManager().GetThreadPriority();
+        m_Journal.Add(std::string("integrate ") + m_Name);
+    }
+    bool GetAllowSceneActivation() override { return allowActivation.load(); }
+    bool GetAllowParallelExecution() override { return allowParallel; }
+    bool MustCompleteNextFrame() override { return mustCompleteNextFrame; }
+
+    std::atomic<bool> allowActivation{true};
+    std::atomic<bool> slicedDone{true};
+    bool allowParallel = true;
+    bool mustCompleteNextFrame = false;
+    std::vector<int32_t> budgets;
+    int32_t priorityWhileIntegrating = -1;
+    size_t stackSize = 0; // of the thread that performed it
+
+private:
+    Journal& m_Journal;
+    const char* m_Name;
+};
+
+int s_ShortWaits = 0;
+
+void NoWait(int32_t milliseconds)
+{
+    if (milliseconds == 10)
+        ++s_ShortWaits;
+}
+
+uint64_t FrozenTicks()
+{
+    return 0;
+}
+
+uint64_t SameNanoseconds(uint64_t ticks)
+{
+    return ticks;
+}
+
+// Each test gets a fresh manager with a frozen clock and no real short waits; operations the test
+// created are released at the end.
+class PreloadManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DestroyPreloadManager();
+        GetPreloadManager().SetShortWait(&NoWait);
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        for (TestOperation* operation : created)
+            operation->Release();
+    }
+    TestOperation* Make(const char* name, int32_t priority = 0)
+    {
+        created.push_back(new TestOperation(journal, name, priority));
+        return created.back();
+    }
+    // Runs steps until `condition` holds or a second has passed.
+    template<class Condition>
+    bool StepUntil(Condition condition, bool completing = false)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (completing)
+                GetPreloadManager().UpdatePreloading();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    Journal journal;
+    std::vector<TestOperation*> created;
+};
+
+TEST(LoadingTimeBudget, IsChosenByTheBackgroundLoadingPriority)
+{
+    const struct
+    {
+        int32_t priority;
+        int32_t budget;
+    } cases[] = {{0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {7, 4}, {-1, 4}};
+    for (const auto& entry : cases)
+        EXPECT_EQ(LoadingTimeBudget(entry.priority), entry.budget) << entry.priority;
+}
+
+TEST_F(PreloadManagerTest, PerformsTheHighestPriorityFirstAndTheEarliestOnTies)
+{
+    GetPreloadManager().AddToQueue(Make("low", 0));
+    GetPreloadManager().AddToQueue(Make("first high", 5));
+    GetPreloadManager().AddToQueue(Make("second high", 5));
+    GetPreloadManager().WaitForAllOperations();
+
+    std::vector<std::string> performed;
+    for (const std::string& line : journal.Lines())
+        if (line.rfind("perform ", 0) == 0)
+            performed.push_back(line);
+    EXPECT_EQ(performed, (std::vector<std::string>{"perform first high", "perform second high", "perform low"}));
+    for (TestOperation* operation : created)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetReferenceCount(), 1); // the queue's reference is gone
+    }
+}
+
+// Deep object graphs are read recursively on the preload thread; the waits between the steps of
+// WaitForAllOperations are the injected ones, not real sleeps.
+TEST_F(PreloadManagerTest, ThePreloadThreadHasAtLeastOneMebibyteOfStackAndWaitsAreInjected)
+{
+    s_ShortWaits = 0;
+    TestOperation* operation = Make("deep");
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_GE(operation->stackSize, size_t(1024 * 1024));
+    EXPECT_GE(s_ShortWaits, 1);
+}
+
+TEST_F(PreloadManagerTest, AnOutOfRangePriorityIntegratesWithTheDefaultBudget)
+{
+    PreloadManager& manager = GetPreloadManager();
+    manager.SetClock(&FrozenTicks, &SameNanoseconds);
+    for (int32_t priority : {7, -1})
+    {
+        manager.SetThreadPriority(priority);
+        TestOperation* operation = Make("op");
+        manager.AddToQueue(operation);
+        ASSERT_TRUE(StepUntil([&] { return operation->IsDone(); }, true));
+        ASSERT_FALSE(operation->budgets.empty());
+        EXPECT_EQ(operation->budgets.back(), 4) << priority;
+    }
+}
+
+TEST_F(PreloadManagerTest, AnEmptyIntegrationListGivesFalseButStartsTheThreadForQueuedWork)
+{
+    PreloadManager& manager = GetPreloadManager();
+    EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 10));
+    EXPECT_FALSE(manager.IsThreadRunning());
+    TestOperation* operation = Make("op");
+    operation->slicedDone = false;
+    manager.AddToQueue(operation);
+    manager.UpdatePreloadingSingleStep(0, 10);
+    EXPECT_TRUE(manager.IsThreadRunning());
+    EXPECT_TRUE(StepUntil([&] { return journal.Has("perform op"); }));
+    operation->slicedDone = true;
+}
+
+TEST_F(PreloadManagerTest, AnOperationNotAllowedToActivateHoldsBackEverythingBehindIt)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* scene = Make("scene");
+    TestOperation* behind = Make("behind");
+    scene->allowActivation = false;
+    manager.AddToQueue(scene);
+    manager.AddToQueue(behind);
+    ASSERT_TRUE(StepUntil([&] {
+        manager.UpdatePreloadingSingleStep(0, 10);
+        return behind->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+    }));
+    for (int frame = 0; frame < 5; ++frame)
+        manager.UpdatePreloading();
+    EXPECT_FALSE(scene->IsDone());
+    EXPECT_FALSE(behind->IsDone());
+
+    scene->allowActivation = true;
+    manager.UpdatePreloading();
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_TRUE(behind->IsDone());
+}
+
+TEST_F(PreloadManagerTest, WaitingForAllOperationsWaivesTheActivationCondition)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* scene = Make("scene");
+    scene->allowActivation = false;
+    manager.AddToQueue(scene);
+    manager.AddToQueue(Make("behind"));
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_TRUE(created[1]->IsDone());
+}
+
+TEST_F(PreloadManagerTest, StoppingCompletesWhatTheThreadTookEvenWithoutActivation)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* scene = Make("scene");
+    scene->allowActivation = false;
+    manager.AddToQueue(scene);
+    ASSERT_TRUE(StepUntil([&] {
+        manager.UpdatePreloadingSingleStep(0, 10);
+        return scene->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+    }));
+    manager.Stop();
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_FALSE(manager.IsThreadRunning());
+}
+
+TEST_F(PreloadManagerTest, ASerialOperationKeepsTheThreadIdleUntilTheMainThreadCompletedIt)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* serial = Make("serial");
+    serial->allowParallel = false;
+    serial->slicedDone = false; // the main thread cannot complete it yet
+    TestOperation* next = Make("next");
+    manager.AddToQueue(serial);
+    manager.AddToQueue(next);
+    ASSERT_TRUE(StepUntil([&] {
+        manager.UpdatePreloadingSingleStep(0, 10);
+        return serial->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(journal.Has("perform next"));
+
+    serial->slicedDone = true;
+    EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 10));
+    ASSERT_TRUE(StepUntil([&] { return next->IsDone(); }, true));
+    const std::vector<std::string> lines = journal.Lines();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"perform serial", "integrate serial", "perform next", "integrate next"}));
+}
+
+TEST_F(PreloadManagerTest, MustCompleteNextFrameCompletesEverythingAtPriorityFourThenRestores)
+{
+    PreloadManager& manager = GetPreloadManager();
+    manager.SetThreadPriority(1);
+    TestOperation* urgent = Make("urgent");
+    urgent->mustCompleteNextFrame = true;
+    manager.AddToQueue(Make("a"));
+    manager.AddToQueue(urgent);
+    manager.AddToQueue(Make("b"));
+    manager.UpdatePreloading();
+    for (TestOperation* operation : created)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->priorityWhileIntegrating, 4);
+    }
+    EXPECT_EQ(manager.GetThreadPriority(), 1);
+}
+
+struct CallbackCounts
+{
+    int callbacks = 0;
+    int cleanups = 0;
+    Object* owner = nullptr;
+};
+
+void CountCallback(Object* owner, void* userData)
+{
+    static_cast<CallbackCounts*>(userData)->callbacks++;
+    static_cast<CallbackCounts*>(userData)->owner = owner;
+}
+
+void CountCleanup(void* userData)
+{
+    static_cast<CallbackCounts*>(userData)->cleanups++;
+}
+
+TEST_F(PreloadManagerTest, StopCancelsQueuedOperationsAndTheThreadStartsAgainForNewWork)
+{
+    PreloadManager& manager = GetPreloadManager();
+    CallbackCounts counts[3];
+    for (CallbackCounts& count : counts)
+    {
+        TestOperation* operation = Make("queued");
+        AsyncOperation::SetCompletionCallback(operation, &CountCallback, nullptr, &count, &CountCleanup);
+        manager.AddToQueue(operation);
+    }
+    manager.Stop();
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(counts[i].callbacks, 0);
+        EXPECT_EQ(counts[i].cleanups, 1);
+        EXPECT_FALSE(created[i]->IsDone());
+        EXPECT_EQ(created[i]->GetReferenceCount(), 1);
+    }
+    EXPECT_EQ(manager.GetQueuedCount(), 0u);
+    EXPECT_TRUE(journal.Lines().empty());
+
+    CallbackCounts later;
+    TestOperation* again = Make("again");
+    AsyncOperation::SetCompletionCallback(again, &CountCallback, nullptr, &later, &CountCleanup);
+    manager.AddToQueue(again);
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_EQ(later.callbacks, 1);
+    EXPECT_EQ(later.cleanups, 1);
+
+    // A second stop with the thread running completes what it took and stops it.
+    manager.Stop();
+    EXPECT_FALSE(manager.IsThreadRunning());
+}
+
+TEST_F(PreloadManagerTest, TheCallbackRunsOnlyWhileItsOwnerExistsAndTheCleanUpAlways)
+{
+    PreloadManager& manager = GetPreloadManager();
+    for (bool destroyOwner : {false, true})
+    {
+        Object* owner = Object::Produce(TypeOf<assets_test::Material>(), 0, kMemBaseObject, kCreateObjectDefault);
+        CallbackCounts counts;
+        TestOperation* operation = Make("owned");
+        AsyncOperation::SetCompletionCallback(operation, &CountCallback, owner, &counts, &CountCleanup);
+        if (destroyOwner)
+            Object::Destroy(owner);
+        manager.AddToQueue(operation);
+        manager.WaitForAllOperations();
+        EXPECT_EQ(counts.callbacks, destroyOwner ? 0 : 1);
+        EXPECT_EQ(counts.cleanups, 1);
+        if (!destroyOwner)
+        {
+            EXPECT_EQ(counts.owner, owner);
+            Object::Destroy(owner);
+        }
+    }
+}
+} // namespace
