@@ -194,7 +194,7 @@ void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, Message
     }
 }
 
-EngineString ObjectToString(const Object* object)
+EngineString Object::ToString(const Object* object)
 {
     if (object == nullptr)
         return EngineString("null");

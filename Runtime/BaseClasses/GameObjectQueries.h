@@ -6,7 +6,7 @@
 //
 //     EngineString path = GetHierarchyPath(component);          // "Fleet/Ship/Hull"
 //     LogString(DescribeScenePath(component));                  // Scene hierarchy path "Fleet/Ship/Hull"
-//     ObjectToString(mesh);                                     // "Cube (QuellinEngine.Mesh)"
+//     Object::ToString(mesh);                                   // "Cube (QuellinEngine.Mesh)"
 //
 // Main thread only.
 
@@ -32,5 +32,3 @@ EngineString GetHierarchyPath(Object* object);
 EngineString DescribeScenePath(Object* object);
 // Every registered game object active in hierarchy gets the message.
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data);
-// "null", or "Name (QuellinEngine.Class)" (a script behaviour names its script class).
-EngineString ObjectToString(const Object* object);

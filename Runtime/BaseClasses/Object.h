@@ -33,6 +33,8 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+class EngineString;
+
 struct EventNode;
 class BinaryWriteTransfer;
 template<bool kSwap>
@@ -89,6 +91,8 @@ public:
     virtual void ResetWithScripts() {}
     virtual const RTTI* GetType() const { return &s_TypeRecord; }
     virtual const char* GetName() const { return ""; }
+    // "null", or "Name (QuellinEngine.Class)"; a script behaviour names its script's class.
+    static EngineString ToString(const Object* object);
     virtual void SetName(const char* name) {}
     virtual bool GetClassQueryFlag() const { return false; }
     virtual void SetHideFlags(uint32_t flags);

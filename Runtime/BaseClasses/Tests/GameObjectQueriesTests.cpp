@@ -121,19 +121,19 @@ TEST_F(GameObjectQueriesTest, PathsAndTransformsOfObjects)
 
 TEST_F(GameObjectQueriesTest, TextFormsOfObjects)
 {
-    EXPECT_STREQ(ObjectToString(nullptr).c_str(), "null");
+    EXPECT_STREQ(Object::ToString(nullptr).c_str(), "null");
     Object* material = Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault);
     material->SetName("Cube");
-    EXPECT_STREQ(ObjectToString(material).c_str(), "Cube (QuellinEngine.Material)");
+    EXPECT_STREQ(Object::ToString(material).c_str(), "Cube (QuellinEngine.Material)");
     Object::Destroy(material);
-    EXPECT_STREQ(ObjectToString(c).c_str(), "C (QuellinEngine.Transform)");
+    EXPECT_STREQ(Object::ToString(c).c_str(), "C (QuellinEngine.Transform)");
 
     FakeScriptClass turret;
     turret.name = "Turret";
     turret.nameSpace = "Game";
     Component* behaviour = AddComponentChecked(GO(a), 114, &turret, nullptr);
     ASSERT_NE(behaviour, nullptr);
-    EXPECT_STREQ(ObjectToString(behaviour).c_str(), "A (Game.Turret)");
+    EXPECT_STREQ(Object::ToString(behaviour).c_str(), "A (Game.Turret)");
 }
 
 TEST_F(GameObjectQueriesTest, ComponentsOfAClassOrOfAScript)

@@ -85,7 +85,7 @@ TEST_F(ScriptComponentRulesTest, ScriptTypesAreAddedAsBehavioursWithTheirScript)
     EXPECT_EQ(cache->GetClass(), BridgeTest::Turret::Class());
     EXPECT_NE(FindScriptForClass(BridgeTest::Turret::Class()), nullptr);
     EXPECT_EQ(GetComponentOfClassID(*ship, 114, BridgeTest::Turret::Class()), &behaviour);
-    EXPECT_STREQ(ObjectToString(&behaviour).c_str(), "Ship (BridgeTest.Turret)");
+    EXPECT_STREQ(Object::ToString(&behaviour).c_str(), "Ship (BridgeTest.Turret)");
 
     // Turret carries the one-per-game-object mark itself: the one-line refusal, as a plain message.
     EXPECT_EQ(AddComponentFromScript(*ship, TypeObject(BridgeTest::Turret::Class())), nullptr);
