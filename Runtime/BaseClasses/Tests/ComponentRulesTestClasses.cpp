@@ -6,6 +6,8 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 
+namespace rules_test
+{
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Renderer, 601, "")
 IMPLEMENT_OBJECT_CLASS(MeshRenderer, 602, "")
 IMPLEMENT_OBJECT_CLASS(SpriteRenderer, 603, "")
@@ -226,3 +228,4 @@ void RegisterComponentRulesTestClasses()
     RegisterClass_DestructorProbe();
     RegisterClass_CodeBehaviour();
 }
+} // namespace rules_test

@@ -11,6 +11,10 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 
+// In their own namespace: the engine's real classes of the same names (an asset bundle, later a
+// camera or a material) may be linked into the same test program.
+namespace rules_test
+{
 #define RULES_STAND_IN(klass, base)                                                     \
     class klass : public base                                                           \
     {                                                                                   \
@@ -86,3 +90,4 @@ const ComponentScriptHooks& FakeScriptHooks();
 std::vector<const FakeScriptClass*>& FakeScripts();
 
 void RegisterComponentRulesTestClasses();
+} // namespace rules_test

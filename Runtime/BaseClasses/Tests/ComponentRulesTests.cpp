@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Tests/Support/LogRecorder.h"
 
+using namespace rules_test;
+
 namespace
 {
 // The component classes of the game object, in list order.

@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/Tests/ComponentRulesTestClasses.h"
 #include "Runtime/BaseClasses/Transform/Tests/TransformTestFixtures.h"
 
+using namespace rules_test;
+
 namespace
 {
 int32_t ClassID(const char* name)

@@ -17,6 +17,8 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Tests/Support/LogRecorder.h"
 
+using namespace rules_test;
+
 namespace
 {
 int32_t ClassID(const char* name)

@@ -178,11 +178,14 @@ void ClearFreeLog()
 
 void RegisterTransformTestClasses(); // Transform/Tests/TransformTestFixtures.cpp
 void RegisterClass_TestNamedObject();
-void RegisterManagerTestClasses();        // ManagerContextTests.cpp
-void RegisterBehaviourTestClasses();      // BehaviourTestClasses.cpp
-void RegisterGameObjectTestClasses();     // GameObjectTests.cpp
-void RegisterCloneTestClasses();          // CloneTestClasses.cpp
+void RegisterManagerTestClasses();    // ManagerContextTests.cpp
+void RegisterBehaviourTestClasses();  // BehaviourTestClasses.cpp
+void RegisterGameObjectTestClasses(); // GameObjectTests.cpp
+void RegisterCloneTestClasses();      // CloneTestClasses.cpp
+namespace rules_test
+{
 void RegisterComponentRulesTestClasses(); // ComponentRulesTestClasses.cpp
+}
 
 namespace
 {
@@ -202,7 +205,7 @@ void RegisterObjectModelTestClasses()
     RegisterManagerTestClasses();
     RegisterBehaviourTestClasses();
     RegisterCloneTestClasses();
-    RegisterComponentRulesTestClasses();
+    rules_test::RegisterComponentRulesTestClasses();
     RegisterClass_TimeManager(); // the delayed calls' clock
 }
 
