@@ -171,6 +171,16 @@ public:
     {
         return m_Cursor < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Cursor) : 0;
     }
+    // The next n bytes where they lie, when the locked block holds them (the cursor moves past
+    // them); null otherwise (the cursor stays).
+    const uint8_t* TakeInBlock(size_t n)
+    {
+        if (m_BlockEnd - m_Cursor < static_cast<ptrdiff_t>(n))
+            return nullptr;
+        const uint8_t* bytes = m_Cursor;
+        m_Cursor += n;
+        return bytes;
+    }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetCacheReader() const { return m_Cache; }
 

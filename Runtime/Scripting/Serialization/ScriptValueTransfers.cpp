@@ -176,6 +176,14 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
             // As the string's own transfer reads it (count, bytes, alignment), through a buffer
             // on the stack when short: character bytes are never swapped.
             const int32_t count = transfer.ReadArrayCount(1);
+            if (const uint8_t* inBlock = count > 0 ? transfer.GetCachedReader().TakeInBlock(count) : nullptr)
+            {
+                // The managed string is made straight from the stored bytes.
+                transfer.Align();
+                if (slot != nullptr)
+                    ScriptingSlotStore(slot, ScriptingStringNewLength(reinterpret_cast<const char*>(inBlock), count));
+                return;
+            }
             char shortText[kShortStringBytes];
             EngineString longText;
             char* text = shortText;
