@@ -92,6 +92,10 @@ public:
     {
         int32_t count = 0;
         TransferBasicData(count);
+        // The locked block never passes the range end: a count that fits in it fits in the range.
+        if (count >= 0 &&
+            static_cast<size_t>(count) <= m_Cache.GetBytesLeftInBlock() / (minimumElementSize ? minimumElementSize : 1))
+            return count;
         if (count >= 0 &&
             static_cast<uint64_t>(count) * (minimumElementSize ? minimumElementSize : 1) <= m_Cache.GetRemainingBytes())
             return count;

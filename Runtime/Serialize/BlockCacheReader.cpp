@@ -10,6 +10,9 @@
 namespace
 {
 const uint8_t kNoBytes[1] = {0};
+// The block size of a source read in one piece: larger than any position, so every position
+// falls in block 0 and no read ever reaches a block edge before the range end.
+constexpr size_t kWholeDataBlockSize = size_t(1) << 62;
 
 void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 {
@@ -34,6 +37,7 @@ BlockCacheReader::BlockCacheReader()
     , m_FileLength(0)
     , m_OutOfBounds(false)
     , m_Locked(false)
+    , m_WholeData(nullptr)
     , m_ResourceImages{}
 {
 }
@@ -54,6 +58,7 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
     m_OutOfBounds = false;
     m_Block = -1;
     m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    m_WholeData = nullptr;
     if (position % 8 != 0 || m_CacheSize == 0)
     {
         // The writer aligns on positions relative to an 8-aligned start; reading from anywhere else
@@ -61,6 +66,11 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
         ReportCorrupted(m_Cache, "Object data is not aligned!");
         m_OutOfBounds = true;
         return false;
+    }
+    if (const uint8_t* whole = m_FileLength > 0 ? cache.GetContiguousData() : nullptr)
+    {
+        m_WholeData = whole;
+        m_CacheSize = kWholeDataBlockSize;
     }
     LockBlock(position);
     return true;
@@ -70,6 +80,15 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
 {
     if (block == m_Block && m_Locked)
         return;
+    if (m_WholeData != nullptr)
+    {
+        // Nothing to lock: the one block is the data up to the range end.
+        m_Block = 0;
+        m_Locked = true;
+        m_BlockStart = m_WholeData;
+        m_BlockEnd = m_WholeData + std::min(m_RangeEnd, m_FileLength);
+        return;
+    }
     Unlock();
     const uint8_t* start = nullptr;
     const uint8_t* end = nullptr;
@@ -95,7 +114,7 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
 
 void BlockCacheReader::Unlock()
 {
-    if (m_Locked)
+    if (m_Locked && m_WholeData == nullptr)
         m_Cache->UnlockCacheBlock(m_Block);
     m_Locked = false;
 }

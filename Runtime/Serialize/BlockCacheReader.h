@@ -13,6 +13,10 @@
 // A read outside the range (or the data) logs the corrupted-file line once per run, fills the
 // destination with zeros and marks the run out of bounds; later reads of the run yield zeros
 // silently. Every locked block is clipped to the range end, so no read passes it unchecked.
+//
+// A source that holds all its data in one piece (CacheReaderBase::GetContiguousData) is read as a
+// single block spanning the whole range: every read inside the object is then inline, with no
+// block edges to cross; reads past the range still take the checked slow paths.
 
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +166,21 @@ public:
         const size_t position = GetPosition();
         return position < m_RangeEnd ? m_RangeEnd - position : 0;
     }
+    // Bytes from the cursor to the end of the locked block (never past the range end).
+    size_t GetBytesLeftInBlock() const
+    {
+        return m_Cursor < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Cursor) : 0;
+    }
+    // The next n bytes where they lie, when the locked block holds them (the cursor moves past
+    // them); null otherwise (the cursor stays).
+    const uint8_t* TakeInBlock(size_t n)
+    {
+        if (m_BlockEnd - m_Cursor < static_cast<ptrdiff_t>(n))
+            return nullptr;
+        const uint8_t* bytes = m_Cursor;
+        m_Cursor += n;
+        return bytes;
+    }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetCacheReader() const { return m_Cache; }
 
@@ -189,6 +208,9 @@ private:
     size_t m_FileLength;
     bool m_OutOfBounds;
     bool m_Locked;
+    // The source's data in one piece (null when read block by block): the one block is then
+    // [m_WholeData, m_WholeData + min(range end, file length)), at index 0.
+    const uint8_t* m_WholeData;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };
 

@@ -29,6 +29,9 @@ public:
     virtual size_t GetFileLength() const = 0;
     // All data as one pointer; readers that cannot give one log and answer null.
     virtual const void* GetAddressOfMemory() const;
+    // All data as one piece when the source holds it so (readers then need no blocks), else null;
+    // asks quietly, unlike GetAddressOfMemory.
+    virtual const uint8_t* GetContiguousData() const { return nullptr; }
     // Reads that failed so far (their bytes came back as zeros); memory readers never fail.
     virtual uint32_t GetFailedReadCount() const { return 0; }
 };

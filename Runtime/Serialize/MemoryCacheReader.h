@@ -33,6 +33,7 @@ public:
     const char* GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Size; }
     const void* GetAddressOfMemory() const override { return m_Data; }
+    const uint8_t* GetContiguousData() const override { return m_Data; }
 
     int32_t GetLockCount() const { return m_LockCount; }
 

@@ -23,6 +23,11 @@ public:
     const char* GetPathName() const override { return "none"; }
     size_t GetFileLength() const override { return m_FileLength; }
     const void* GetAddressOfMemory() const override { return m_Blocks ? m_Blocks[0] : nullptr; }
+    // Data that fits in the first block is one piece.
+    const uint8_t* GetContiguousData() const override
+    {
+        return m_Blocks && m_FileLength <= m_BlockSize ? m_Blocks[0] : nullptr;
+    }
 
 private:
     uint8_t* const* m_Blocks;

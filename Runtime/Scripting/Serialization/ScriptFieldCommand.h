@@ -90,6 +90,13 @@ struct ScriptFieldCommand : ScriptFieldDescriptor
     ScriptingMethodPtr callbackMethod = nullptr; // callback commands
     uint8_t beforeSerialize = 0;
     uint8_t afterDeserialize = 0;
+    // Native-order binary-read lists: the first field of a run of plain fields, stored back to
+    // back as they lie in memory, reads the whole run with one copy: `runByteCount` bytes for
+    // `runCommandCount` commands (itself and the ones after it, which keep their own handlers).
+    // `singleHandler` is its own handler, used when the run would leave the locked block.
+    int32_t runByteCount = 0;
+    int32_t runCommandCount = 0;
+    ScriptFieldHandler singleHandler = nullptr;
 };
 
 // Where the fields of one value live.

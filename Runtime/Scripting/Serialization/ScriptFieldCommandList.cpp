@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 #include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
+#include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -43,6 +44,48 @@ void DestroyBuilderRegistry(void*)
 }
 
 StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
+
+// Marks each run of two or more plain fields of one value in [first, end) that lie back to back
+// in memory, as they lie in the stream, so that a native-order binary read copies the run at
+// once (one handler call instead of one per field); recurses into nested groups.
+void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
+{
+    ScriptFieldCommand* command = first;
+    while (command < end)
+    {
+        if (command->childCount > 0)
+        {
+            ScriptFieldCommand* children = command + 1;
+            MarkPlainRuns(children, children + command->childCount);
+            command = children + command->childCount;
+            continue;
+        }
+        const uint32_t size = GetScriptPlainReadSize(command->handler);
+        if (size == 0)
+        {
+            ++command;
+            continue;
+        }
+        ScriptFieldCommand* last = command;
+        int64_t bytes = size;
+        while (last + 1 < end && last[1].childCount == 0)
+        {
+            const uint32_t nextSize = GetScriptPlainReadSize(last[1].handler);
+            if (nextSize == 0 || last[1].fieldOffset != command->fieldOffset + bytes)
+                break;
+            bytes += nextSize;
+            ++last;
+        }
+        if (last > command)
+        {
+            command->runByteCount = static_cast<int32_t>(bytes);
+            command->runCommandCount = static_cast<int32_t>(last - command + 1);
+            command->singleHandler = command->handler;
+            command->handler = GetScriptPlainRunReadHandler();
+        }
+        command = last + 1;
+    }
+}
 
 constexpr ScriptTransferKey kBuiltInKeys[] = {
     {kScriptBinaryRead, 0},      {kScriptBinaryWrite, 0},  {kScriptTypeTreeBuild, 0},
@@ -89,6 +132,8 @@ void BuildScriptCommandList(ScriptingClassPtr klass, ScriptTransferKey key, Scri
     context.depth = 0;
     context.key = key;
     AppendClassCommands(context, list, true, nullptr);
+    if (key.kind == kScriptBinaryRead)
+        MarkPlainRuns(list.commands.data(), list.commands.data() + list.commands.size());
 }
 
 ScriptCommandListCache* BuildScriptCommandLists(ScriptingClassPtr klass, uint8_t depthWarningReported)

@@ -176,6 +176,14 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
             // As the string's own transfer reads it (count, bytes, alignment), through a buffer
             // on the stack when short: character bytes are never swapped.
             const int32_t count = transfer.ReadArrayCount(1);
+            if (const uint8_t* inBlock = count > 0 ? transfer.GetCachedReader().TakeInBlock(count) : nullptr)
+            {
+                // The managed string is made straight from the stored bytes.
+                transfer.Align();
+                if (slot != nullptr)
+                    ScriptingSlotStore(slot, ScriptingStringNewLength(reinterpret_cast<const char*>(inBlock), count));
+                return;
+            }
             char shortText[kShortStringBytes];
             EngineString longText;
             char* text = shortText;
@@ -462,4 +470,61 @@ uint32_t GetScriptPrimitiveSize(int32_t typeCode)
         case 13: return 8;
         default: return 0;
     }
+}
+
+namespace
+{
+// A value a native-order binary read copies as it is stored: the value itself, in memory order.
+template<class T>
+constexpr bool kReadAsStored = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) ||
+                               (!SerializeTraits<T>::IsBasicType() && SerializeTraits<T>::AllowTransferOptimization() &&
+                                std::is_trivially_copyable_v<T>);
+
+template<class T, TransferMetaFlags kNodeFlags>
+uint32_t PlainReadSize(ScriptFieldHandler handler)
+{
+    if constexpr (kReadAsStored<T>)
+        if (handler == &TransferSingleValue<BinaryReadTransfer<false>, T, kNodeFlags, false>)
+            return sizeof(T);
+    return 0;
+}
+
+void ReadPlainRun(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    BlockCacheReader& reader = state.GetTransfer<BinaryReadTransfer<false>>().GetCachedReader();
+    const size_t bytes = static_cast<size_t>(command.runByteCount);
+    if (reader.GetBytesLeftInBlock() < bytes)
+    {
+        // Field by field, so that a record cut short keeps the fields it does hold and reads
+        // zeros for the rest, as each field's own read would.
+        command.singleHandler(command, state);
+        return;
+    }
+    if (void* storage = ScriptFieldStorage(state.location, command.fieldOffset))
+        reader.ReadBytes(storage, bytes);
+    else
+        reader.Skip(bytes);
+    state.next += command.runCommandCount - 1;
+}
+} // namespace
+
+uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler)
+{
+    if (handler == nullptr)
+        return 0;
+    for (uint32_t size :
+         {PlainReadSize<int32_t, 0>(handler), PlainReadSize<uint32_t, 0>(handler), PlainReadSize<int64_t, 0>(handler),
+          PlainReadSize<uint64_t, 0>(handler), PlainReadSize<float, 0>(handler), PlainReadSize<double, 0>(handler),
+          PlainReadSize<Vector2f, kFlowStyleFlag>(handler), PlainReadSize<Vector3f, kFlowStyleFlag>(handler),
+          PlainReadSize<Vector4f, kFlowStyleFlag>(handler), PlainReadSize<Rectf, 0>(handler),
+          PlainReadSize<Quaternionf, kFlowStyleFlag>(handler), PlainReadSize<ScriptColorRGBAf, kFlowStyleFlag>(handler),
+          PlainReadSize<ScriptAABB, 0>(handler), PlainReadSize<ColorRGBA32, 0>(handler)})
+        if (size != 0)
+            return size;
+    return 0;
+}
+
+ScriptFieldHandler GetScriptPlainRunReadHandler()
+{
+    return &ReadPlainRun;
 }

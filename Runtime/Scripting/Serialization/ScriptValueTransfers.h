@@ -38,3 +38,10 @@ ScriptFieldHandlerSet GetScriptValueTypeHandlers(ScriptTransferKind kind, Script
 uint32_t GetScriptValueTypeSize(ScriptValueFieldType type);
 // The size of one primitive of that type code in a managed array (0 for strings and unknown codes).
 uint32_t GetScriptPrimitiveSize(int32_t typeCode);
+
+// Native-order binary reads: the bytes a single-field handler copies into the field exactly as
+// they are stored (no conversion, no alignment after); 0 for any other handler.
+uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler);
+// The handler that reads a marked run of plain fields (ScriptFieldCommand::runByteCount) with one
+// copy when the run lies in the reader's locked block, and field by field otherwise.
+ScriptFieldHandler GetScriptPlainRunReadHandler();

@@ -9,6 +9,7 @@
 
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 #include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -282,4 +283,91 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
     ASSERT_TRUE(target->crates);
     EXPECT_EQ(target->crates->get_Length(), 0);
     EXPECT_FALSE(log.lines.empty());
+}
+
+// Native-order binary reads copy each run of plain fields that lie back to back as they are
+// stored with one command; the other kinds keep one command per field.
+TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
+{
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+        int32_t commands;
+        int32_t bytes;
+        int32_t typeCode; // of the first field, for its own handler
+    };
+    const Case cases[] = {
+        {Mixed::Class(), "i0", 8, 32, 8},       // four ints, four floats
+        {Mixed::Class(), "d0", 6, 60, 13},      // double, long, two vectors, a quaternion, a colour
+        {Mixed::Class(), "i1", 0, 0, 0},        // inside a run
+        {Mixed::Class(), "b0", 0, 0, 0},        // aligned after
+        {Mixed::Class(), "s0", 0, 0, 0},        // aligned after
+        {Manifest::Class(), "count", 3, 20, 8}, // int, vector, colour; the matrix is stored transposed
+        {Manifest::Class(), "big", 2, 16, 10},  {Manifest::Class(), "pose", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptFieldCommandList list;
+        BuildScriptCommandList(c.klass, {kScriptBinaryRead, 0}, list);
+        const ScriptFieldCommand* command = FindCommand(list, c.name);
+        ASSERT_NE(command, nullptr) << c.name;
+        EXPECT_EQ(command->runCommandCount, c.commands) << c.name;
+        EXPECT_EQ(command->runByteCount, c.bytes) << c.name;
+        if (c.commands > 0)
+        {
+            EXPECT_EQ(command->handler, GetScriptPlainRunReadHandler()) << c.name;
+            EXPECT_EQ(command->singleHandler, GetScriptPrimitiveHandlers(kScriptBinaryRead, c.typeCode).single)
+                << c.name;
+        }
+    }
+    for (ScriptTransferKind kind : {kScriptSwappedBinaryRead, kScriptBinaryWrite, kScriptTypeTreeRead})
+    {
+        ScriptFieldCommandList list;
+        BuildScriptCommandList(Mixed::Class(), {kind, 0}, list);
+        for (const ScriptFieldCommand& command : list.commands)
+            EXPECT_EQ(command.runCommandCount, 0) << kind << " " << command.fieldName;
+    }
+}
+
+// A run read with one copy gives what field-by-field reads give, also when the record ends
+// inside the run: the fields it holds keep their values, the rest read as zeros, and only the
+// first read past the end reports.
+TEST(ScriptCommandRunner, PlainRunsReadLikeSingleFieldsAlsoWhenCutShort)
+{
+    Ref<Mixed> source = Mixed::New();
+    source->i0 = 1;
+    source->i3 = 4;
+    source->f3 = 2.5f;
+    source->b1 = true;
+    source->s0 = -3;
+    source->d0 = 0.125;
+    source->l0 = int64_t(1) << 40;
+    source->v1 = {7, 8, 9};
+    source->q0 = {0, 0, 1, 0};
+    source->c0 = {1, 2, 3, 4};
+    const std::vector<uint8_t> bytes = WriteFields(Managed(source), Mixed::Class());
+
+    Ref<Mixed> whole = Mixed::New();
+    ReadFields(bytes, Managed(whole), Mixed::Class(), false);
+    EXPECT_EQ(WriteFields(Managed(whole), Mixed::Class()), bytes);
+    EXPECT_EQ(whole->l0, int64_t(1) << 40);
+    EXPECT_EQ(whole->c0.a, 4);
+
+    // 32 bytes of ints and floats, b0, b1 and s0 (4 each), d0 at 44: cut half-way through l0.
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 56);
+    Ref<Mixed> target = Mixed::New();
+    target->l0 = 5;
+    target->v1 = {1, 1, 1};
+    LogRecorder log;
+    ReadFields(cut, Managed(target), Mixed::Class(), false);
+    EXPECT_EQ(target->i0, 1);
+    EXPECT_EQ(target->f3, 2.5f);
+    EXPECT_EQ(target->s0, -3);
+    EXPECT_EQ(target->d0, 0.125);
+    EXPECT_EQ(target->l0, 0);
+    EXPECT_EQ(target->v1.y, 0.0f);
+    EXPECT_EQ(target->c0.r, 0);
+    // The first read past the end fails both the data's end and the range's end; later reads are silent.
+    EXPECT_EQ(log.lines.size(), 2u);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/BlockCacheReader.h"
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -78,27 +79,48 @@ TEST(BlockCacheReader, BoundsFailuresLogOneLinePerFailedTest)
     }
 }
 
-TEST(BlockCacheReader, ValuesStraddlingBlocksReadAcrossAndInline)
+// The same reads over one piece of memory (read as a single block) and over 256-byte blocks
+// (values straddle block edges): the same values, positions and lock balance.
+TEST(BlockCacheReader, ValuesStraddlingBlocksReadTheSameInOnePieceAndInBlocks)
 {
     const std::vector<uint8_t> bytes = Counting(600);
-    MemoryCacheReader cache(bytes.data(), bytes.size());
-    BlockCacheReader reader;
-    ASSERT_TRUE(reader.InitRead(cache, 0, bytes.size()));
-    reader.Skip(254);
-    uint32_t straddling;
-    reader.Read(straddling); // bytes 254-257 over the 256-byte edge
-    EXPECT_EQ(straddling, 0x0100FFFEu);
-    uint32_t next;
-    reader.Read(next); // inline in block 1
-    EXPECT_EQ(next, 0x05040302u);
-    EXPECT_EQ(reader.GetPosition(), 262u);
+    std::vector<std::vector<uint8_t>> storage;
+    for (size_t at = 0; at < bytes.size(); at += 256)
+        storage.emplace_back(bytes.begin() + at, bytes.begin() + std::min(at + 256, bytes.size()));
+    std::vector<uint8_t*> blocks;
+    for (auto& block : storage)
+        blocks.push_back(block.data());
+    MemoryCacheReader onePiece(bytes.data(), bytes.size());
+    MemoryCacherReadBlocks inBlocks(blocks.data(), bytes.size(), 256);
+    ASSERT_NE(onePiece.GetContiguousData(), nullptr);
+    ASSERT_EQ(inBlocks.GetContiguousData(), nullptr);
 
-    std::vector<uint8_t> large(520);
-    reader.ReadLarge(large.data(), large.size() - 200); // crosses into block 2
-    EXPECT_EQ(large[0], 6);
-    EXPECT_EQ(large[319], static_cast<uint8_t>(325));
-    EXPECT_EQ(reader.End(), 582u);
-    EXPECT_EQ(cache.GetLockCount(), 0);
+    for (CacheReaderBase* cache : {static_cast<CacheReaderBase*>(&onePiece), static_cast<CacheReaderBase*>(&inBlocks)})
+    {
+        SCOPED_TRACE(cache == &onePiece ? "one piece" : "blocks");
+        BlockCacheReader reader;
+        ASSERT_TRUE(reader.InitRead(*cache, 0, bytes.size()));
+        reader.Skip(254);
+        uint32_t straddling;
+        reader.Read(straddling); // bytes 254-257 over the 256-byte edge
+        EXPECT_EQ(straddling, 0x0100FFFEu);
+        uint32_t next;
+        reader.Read(next);
+        EXPECT_EQ(next, 0x05040302u);
+        EXPECT_EQ(reader.GetPosition(), 262u);
+        EXPECT_EQ(reader.GetRemainingBytes(), 338u);
+
+        std::vector<uint8_t> large(520);
+        reader.ReadLarge(large.data(), large.size() - 200); // crosses into block 2
+        EXPECT_EQ(large[0], 6);
+        EXPECT_EQ(large[319], static_cast<uint8_t>(325));
+        uint32_t atEnd = 1;
+        reader.ReadAt(&atEnd, 596, 4);
+        EXPECT_EQ(atEnd, 0x57565554u);
+        EXPECT_EQ(reader.End(), 600u);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+    }
+    EXPECT_EQ(onePiece.GetLockCount(), 0);
 }
 
 TEST(BlockCacheReader, ReadLargeOverMemoryBlocksCopiesWholeBlocksDirectly)
