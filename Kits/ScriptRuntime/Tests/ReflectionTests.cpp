@@ -1,0 +1,363 @@
+// The managed reflection API: member lookup by name and binding flags, member access, type names,
+// InvokeMember's overload choice, attributes and Activator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestClasses.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/String.h"
+
+using namespace scriptrt;
+using System::Type;
+using System::Reflection::BindingFlags;
+
+namespace RtRefl
+{
+
+class TagAttribute : public System::Attribute
+{
+    SCRIPT_CLASS(TagAttribute, System::Attribute);
+
+public:
+    Ref<String> text;
+    void ctor(Ref<String> t) { text = t; }
+};
+
+class OtherAttribute : public System::Attribute
+{
+    SCRIPT_CLASS(OtherAttribute, System::Attribute);
+};
+
+class IProbe : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IProbe);
+
+public:
+    virtual int32_t Probe() = 0;
+};
+
+class Root : public System::Object
+{
+    SCRIPT_CLASS(Root, System::Object);
+
+public:
+    int32_t baseValue;
+    float ratio;
+    Ref<String> label;
+    int32_t order;
+    void ctor() { order = order * 10 + 1; }
+    virtual int32_t Hit(int32_t n) { return n; }
+    int32_t Hit(float f) { return int32_t(f) + 1000; }
+    void Ping() {}
+    static int32_t Twice(int32_t n) { return 2 * n; }
+    int32_t get_Level() { return baseValue; }
+    void set_Level(int32_t v) { baseValue = v; }
+    double Widen(int64_t a, float b) { return double(a) + double(b); }
+
+private:
+    int32_t hidden;
+    int32_t Secret() { return hidden; }
+};
+
+class Derived : public Root
+{
+    SCRIPT_CLASS(Derived, Root);
+
+public:
+    int64_t extra;
+    void ctor() { order = order * 10 + 2; }
+    int32_t Hit(int32_t n) override { return n + 1; }
+    int32_t Set() { return 0; }
+    int32_t Set(float) { return 2; }
+    int32_t Set(Ref<String>) { return 3; }
+};
+
+class Shape : public System::Object
+{
+    SCRIPT_CLASS(Shape, System::Object);
+
+public:
+    virtual float Area() = 0;
+};
+
+} // namespace RtRefl
+
+SCRIPT_REFLECT(RtRefl::TagAttribute, "RtRefl", SCRIPT_FIELD(text));
+SCRIPT_REFLECT(RtRefl::OtherAttribute, "RtRefl");
+SCRIPT_REFLECT(RtRefl::IProbe, "RtRefl");
+SCRIPT_REFLECT(RtRefl::Root, "RtRefl", SCRIPT_FIELD(baseValue), SCRIPT_FIELD(ratio), SCRIPT_FIELD(label),
+               SCRIPT_FIELD(order), SCRIPT_PRIVATE_FIELD(hidden),
+               SCRIPT_METHOD_SIG(Hit, int32_t(int32_t), SCRIPT_ATTR(RtRefl::TagAttribute, "hit"_s)),
+               SCRIPT_METHOD_SIG(Hit, int32_t(float)), SCRIPT_METHOD(Ping), SCRIPT_METHOD(Twice),
+               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_PRIVATE_METHOD(Secret),
+               SCRIPT_ATTR(RtRefl::TagAttribute, "base"_s));
+SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG(Hit, int32_t(int32_t)),
+               SCRIPT_METHOD_SIG(Set, int32_t()), SCRIPT_METHOD_SIG(Set, int32_t(float)),
+               SCRIPT_METHOD_SIG(Set, int32_t(Ref<System::String>)), SCRIPT_ATTR(RtRefl::OtherAttribute));
+SCRIPT_REFLECT(RtRefl::Shape, "RtRefl");
+
+namespace
+{
+
+using ObjectArray = Array<Ref<System::Object>>;
+
+// The full class name of the managed exception `f` throws ("" when none).
+template<class F>
+std::string ThrownClass(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (Catch<System::Exception> e)
+    {
+        return ClassGetFullName(e->GetClassInfo());
+    }
+    return "";
+}
+
+Ref<ObjectArray> Args(std::initializer_list<Ref<System::Object>> items)
+{
+    auto a = ObjectArray::New(int64_t(items.size()));
+    int64_t i = 0;
+    for (const auto& o : items)
+        (*a)[i++] = o;
+    return a;
+}
+
+Ref<Array<Ref<Type>>> Types(std::initializer_list<const ClassInfo*> items)
+{
+    auto a = Array<Ref<Type>>::New(int64_t(items.size()));
+    int64_t i = 0;
+    for (const ClassInfo* k : items)
+        (*a)[i++] = Ref<Type>(ClassGetTypeObject(k));
+    return a;
+}
+
+Ref<Type> TypeOfClass(const ClassInfo* k)
+{
+    return Ref<Type>(ClassGetTypeObject(k));
+}
+
+constexpr BindingFlags kInstanceAny = BindingFlags(52);
+
+TEST(ReflectionTest, GetMethodWithExactTypesFollowsBindingRules)
+{
+    const ClassInfo* i32 = Core().int32;
+    const ClassInfo* f32 = Core().single;
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+        std::vector<const ClassInfo*> types;
+        const ClassInfo* declaredBy; // null: not found
+    } cases[] = {
+        {RtRefl::Derived::Class(), "Ping", {}, RtRefl::Root::Class()},      // inherited public
+        {RtRefl::Derived::Class(), "Secret", {}, nullptr},                  // a base's private one
+        {RtRefl::Root::Class(), "Secret", {}, RtRefl::Root::Class()},       // ... only on that base
+        {RtRefl::Derived::Class(), "Twice", {i32}, nullptr},                // never static
+        {RtRefl::Derived::Class(), "Hit", {i32}, RtRefl::Derived::Class()}, // the override
+        {RtRefl::Derived::Class(), "Hit", {f32}, RtRefl::Root::Class()},    // the other overload
+        {RtRefl::Derived::Class(), "Hit", {Core().doubleClass}, nullptr},   // exact types only
+        {RtRefl::Derived::Class(), "Hit", {}, nullptr},                     // counts must agree
+        {RtRefl::Derived::Class(), "Set", {Core().string}, RtRefl::Derived::Class()},
+        {RtRefl::Derived::Class(), "Missing", {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.klass->name) + "." + c.name);
+        auto types = Array<Ref<Type>>::New(int64_t(c.types.size()));
+        for (size_t i = 0; i < c.types.size(); ++i)
+            (*types)[int64_t(i)] = TypeOfClass(c.types[i]);
+        auto m = TypeOfClass(c.klass)->GetMethod(String::FromUTF8(c.name), kInstanceAny, nullptr, types, nullptr);
+        if (!c.declaredBy)
+        {
+            EXPECT_FALSE(m);
+            continue;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->get_DeclaringType()->Info(), c.declaredBy);
+        EXPECT_EQ(m->Record()->parameters.count, c.types.size());
+    }
+    // Statics are found when asked for, and member objects are made once per record.
+    auto twice =
+        TypeOfClass(RtRefl::Root::Class())->GetMethod("Twice"_s, BindingFlags(8 | 16), nullptr, Types({i32}), nullptr);
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(twice->get_IsStatic());
+    EXPECT_EQ(twice.object(), MethodObject(twice->Record()).object());
+    EXPECT_EQ(ThrownClass([] { TypeOfClass(RtRefl::Derived::Class())->GetMethod("Set"_s); }),
+              "System.Reflection.AmbiguousMatchException");
+}
+
+TEST(ReflectionTest, MembersComeInDeclarationOrder)
+{
+    auto names = [](auto array) {
+        std::vector<std::string> out;
+        for (auto& m : *array)
+            out.push_back(m->get_Name()->ToUTF8());
+        return out;
+    };
+    auto base = TypeOfClass(RtRefl::Root::Class());
+    EXPECT_EQ(names(base->GetFields(BindingFlags(2 | 52))),
+              (std::vector<std::string>{"baseValue", "ratio", "label", "order", "hidden"}));
+    EXPECT_EQ(names(base->GetProperties()), (std::vector<std::string>{"Level"}));
+    EXPECT_EQ(names(base->GetMethods(BindingFlags(2 | 4 | 16))),
+              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen"}));
+    // A subclass lists its own first, then the visible inherited ones (no base private field).
+    EXPECT_EQ(names(TypeOfClass(RtRefl::Derived::Class())->GetFields(kInstanceAny)),
+              (std::vector<std::string>{"extra", "baseValue", "ratio", "label", "order"}));
+}
+
+TEST(ReflectionTest, FieldsAndPropertiesReadAndWriteBoxedValues)
+{
+    auto d = RtRefl::Derived::New();
+    auto t = TypeOfClass(RtRefl::Derived::Class());
+    auto ratio = t->GetField("ratio"_s);
+    ratio->SetValue(d, Box(int32_t(3))); // widened
+    EXPECT_EQ(d->ratio, 3.0f);
+    EXPECT_EQ(Unbox<float>(ratio->GetValue(d)), 3.0f);
+    ratio->SetValue(d, nullptr); // the default
+    EXPECT_EQ(d->ratio, 0.0f);
+    EXPECT_EQ(ThrownClass([&] { ratio->SetValue(d, "x"_s); }), "System.ArgumentException");
+
+    auto label = t->GetField("label"_s);
+    label->SetValue(d, "hi"_s);
+    EXPECT_EQ(Ref<String>(Cast<String>(label->GetValue(d)))->ToUTF8(), "hi");
+    EXPECT_EQ(ThrownClass([&] { label->SetValue(d, Box(1)); }), "System.ArgumentException");
+    EXPECT_EQ(ThrownClass([&] { label->GetValue(RtTest::Unit::New()); }), "System.ArgumentException");
+
+    auto level = t->GetProperty("Level"_s);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->get_PropertyType()->Info(), Core().int32);
+    level->SetValue(d, Box(int16_t(41)), nullptr);
+    EXPECT_EQ(d->baseValue, 41);
+    EXPECT_EQ(Unbox<int32_t>(level->GetValue(d, nullptr)), 41);
+}
+
+TEST(ReflectionTest, InvokeWidensAndDoesNotWrapExceptions)
+{
+    auto d = RtRefl::Derived::New();
+    auto widen = TypeOfClass(RtRefl::Root::Class())->GetMethod("Widen"_s);
+    EXPECT_EQ(Unbox<double>(widen->Invoke(d, Args({Box(int32_t(2)), Box(int32_t(3))}))), 5.0);
+    EXPECT_EQ(Unbox<double>(widen->Invoke(d, Args({nullptr, Box(1.5f)}))), 1.5); // null: the default
+    EXPECT_EQ(ThrownClass([&] { widen->Invoke(d, Args({Box(1)})); }),
+              "System.Reflection.TargetParameterCountException");
+    EXPECT_EQ(ThrownClass([&] {
+                  widen->Invoke(nullptr, Args({Box(1), Box(2)}));
+              }),
+              "System.Reflection.TargetException");
+    EXPECT_EQ(ThrownClass([&] { widen->Invoke(d, Args({Box(1.0), Box(2)})); }), "System.ArgumentException");
+    // A virtual method found on the base runs the override.
+    auto hit = TypeOfClass(RtRefl::Root::Class())->GetMethod("Hit"_s, Types({Core().int32}));
+    EXPECT_EQ(Unbox<int32_t>(hit->Invoke(d, Args({Box(4)}))), 5);
+    // A target of another class is refused before the call.
+    auto power = TypeOfClass(RtTest::Unit::Class())->GetMethod("get_Power"_s);
+    EXPECT_EQ(ThrownClass([&] { power->Invoke(RtRefl::Derived::New(), Args({})); }),
+              "System.Reflection.TargetException");
+}
+
+TEST(ReflectionTest, CustomAttributesWithAndWithoutInherit)
+{
+    auto derived = TypeOfClass(RtRefl::Derived::Class());
+    auto tag = TypeOfClass(RtRefl::TagAttribute::Class());
+    auto other = TypeOfClass(RtRefl::OtherAttribute::Class());
+    EXPECT_EQ(derived->GetCustomAttributes(false)->get_Length(), 1);
+    auto all = derived->GetCustomAttributes(true);
+    ASSERT_EQ(all->get_Length(), 2);
+    EXPECT_TRUE(Is<RtRefl::OtherAttribute>((*all)[0]));
+    EXPECT_EQ(Cast<RtRefl::TagAttribute>((*all)[1])->text->ToUTF8(), "base");
+    EXPECT_FALSE(derived->IsDefined(tag, false));
+    EXPECT_TRUE(derived->IsDefined(tag, true));
+    EXPECT_TRUE(derived->IsDefined(other, false));
+    EXPECT_EQ(derived->GetCustomAttributes(tag, true)->get_Length(), 1);
+
+    // An override inherits the attributes of the method it overrides.
+    auto hit = derived->GetMethod("Hit"_s, Types({Core().int32}));
+    EXPECT_FALSE(hit->IsDefined(tag, false));
+    auto inherited = hit->GetCustomAttributes(tag, true);
+    ASSERT_EQ(inherited->get_Length(), 1);
+    EXPECT_EQ(Cast<RtRefl::TagAttribute>((*inherited)[0])->text->ToUTF8(), "hit");
+    EXPECT_EQ(ThrownClass([&] { derived->IsDefined(nullptr, true); }), "System.ArgumentNullException");
+}
+
+TEST(ReflectionTest, TypesByName)
+{
+    const ClassInfo* d = RtRefl::Derived::Class();
+    for (const char* name : {"RtRefl.Derived, RuntimeTests", "RtRefl.Derived, RuntimeTests.dll",
+                             "RtRefl.Derived, RuntimeTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
+                             " RtRefl.Derived ,RuntimeTests", "RtRefl.Derived", "System.Int32, mscorlib"})
+    {
+        SCOPED_TRACE(name);
+        auto t = Type::GetType(String::FromUTF8(name));
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->Info() == d || t->Info() == Core().int32);
+    }
+    std::string aqn = TypeOfClass(d)->get_AssemblyQualifiedName()->ToUTF8();
+    EXPECT_EQ(aqn, "RtRefl.Derived, RuntimeTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    EXPECT_EQ(Type::GetType(String::FromUTF8(aqn))->Info(), d);
+
+    std::string huge(100 * 1024, 'A');
+    for (const std::string& bad :
+         {std::string(), std::string(","), std::string("RtRefl.Derived,"), std::string(", RuntimeTests"),
+          std::string("RtRefl.Derived, NoSuchAssembly"), std::string("RtRefl.Derived, RuntimeTests,, Version=1"),
+          std::string("RtRefl.Derived, RuntimeTests, Colour=red"), std::string("RtRefl.Derived, Version=1.0"),
+          std::string("RtRefl.Nothing"), huge})
+    {
+        SCOPED_TRACE(bad.substr(0, 40));
+        EXPECT_FALSE(Type::GetType(String::FromUTF8(bad)));
+    }
+    EXPECT_EQ(ThrownClass([] { Type::GetType("Nope.Nothing"_s, true); }), "System.TypeLoadException");
+    EXPECT_EQ(ThrownClass([] { Type::GetType(nullptr); }), "System.ArgumentNullException");
+}
+
+TEST(ReflectionTest, PrimitivesAreTheFourteen)
+{
+    int primitives = 0;
+    for (const ClassInfo* k : AllClasses())
+        if (k && TypeOfClass(k)->get_IsPrimitive())
+        {
+            ++primitives;
+            EXPECT_EQ(k->image, GetCorlibImage()) << k->name;
+        }
+    EXPECT_EQ(primitives, 14);
+    for (const char* name : {"IntPtr", "UIntPtr", "Boolean", "Char", "Single", "Double", "Byte", "UInt64"})
+        EXPECT_TRUE(TypeOfClass(ClassFromName(GetCorlibImage(), "System", name))->get_IsPrimitive()) << name;
+    for (const char* name : {"String", "Decimal", "Void", "Object", "Enum"})
+        if (const ClassInfo* k = ClassFromName(GetCorlibImage(), "System", name))
+            EXPECT_FALSE(TypeOfClass(k)->get_IsPrimitive()) << name;
+}
+
+TEST(ReflectionTest, InvokeMemberPicksTheOverload)
+{
+    auto d = RtRefl::Derived::New();
+    auto t = TypeOfClass(RtRefl::Derived::Class());
+    auto call = [&](const char* name, Ref<ObjectArray> args) {
+        return t->InvokeMember(String::FromUTF8(name), BindingFlags(308), nullptr, d, args);
+    };
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({}))), 0);
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({Box(int32_t(5))}))), 2); // int goes to the float overload
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({"s"_s}))), 3);
+    EXPECT_EQ(Unbox<int32_t>(call("Hit", Args({Box(int32_t(5))}))), 6); // exact beats widening
+    EXPECT_EQ(Unbox<int32_t>(call("Hit", Args({Box(2.0f)}))), 1002);
+    EXPECT_EQ(ThrownClass([&] { call("Secret", Args({})); }), "System.MissingMethodException"); // a base's private
+    EXPECT_EQ(ThrownClass([&] { call("Nothing", Args({})); }), "System.MissingMethodException");
+    EXPECT_EQ(ThrownClass([&] { call("Set", Args({Box(1.0)})); }), "System.MissingMethodException");
+}
+
+TEST(ReflectionTest, ActivatorRunsTheConstructorChain)
+{
+    auto o = System::Activator::CreateInstance(TypeOfClass(RtRefl::Derived::Class()));
+    ASSERT_TRUE(Is<RtRefl::Derived>(o));
+    EXPECT_EQ(Cast<RtRefl::Derived>(o)->order, 12); // root to leaf
+    EXPECT_EQ(Unbox<int32_t>(System::Activator::CreateInstance(TypeOfClass(Core().int32))), 0);
+    for (const ClassInfo* k : {RtRefl::Shape::Class(), RtRefl::IProbe::Class()})
+        EXPECT_EQ(ThrownClass([&] { System::Activator::CreateInstance(TypeOfClass(k)); }),
+                  "System.MissingMethodException")
+            << k->name;
+}
+
+} // namespace
