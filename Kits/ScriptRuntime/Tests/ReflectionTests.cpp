@@ -2,11 +2,13 @@
 // InvokeMember's overload choice, attributes and Activator.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TestClasses.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Reflection.h"
 #include "scriptrt/String.h"
@@ -57,6 +59,7 @@ public:
     int32_t get_Level() { return baseValue; }
     void set_Level(int32_t v) { baseValue = v; }
     double Widen(int64_t a, float b) { return double(a) + double(b); }
+    int32_t Boom(int32_t) { scriptrt::Throw(System::InvalidOperationException::New()); }
 
 private:
     int32_t hidden;
@@ -84,6 +87,9 @@ public:
     virtual float Area() = 0;
 };
 
+SCRIPT_DELEGATE(HitFn, "RtRefl", int32_t(int32_t));
+SCRIPT_DELEGATE(PingFn, "RtRefl", void());
+
 } // namespace RtRefl
 
 SCRIPT_REFLECT(RtRefl::TagAttribute, "RtRefl", SCRIPT_FIELD(text));
@@ -93,7 +99,7 @@ SCRIPT_REFLECT(RtRefl::Root, "RtRefl", SCRIPT_FIELD(baseValue), SCRIPT_FIELD(rat
                SCRIPT_FIELD(order), SCRIPT_PRIVATE_FIELD(hidden),
                SCRIPT_METHOD_SIG(Hit, int32_t(int32_t), SCRIPT_ATTR(RtRefl::TagAttribute, "hit"_s)),
                SCRIPT_METHOD_SIG(Hit, int32_t(float)), SCRIPT_METHOD(Ping), SCRIPT_METHOD(Twice),
-               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_PRIVATE_METHOD(Secret),
+               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_METHOD(Boom), SCRIPT_PRIVATE_METHOD(Secret),
                SCRIPT_ATTR(RtRefl::TagAttribute, "base"_s));
 SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG(Hit, int32_t(int32_t)),
                SCRIPT_METHOD_SIG(Set, int32_t()), SCRIPT_METHOD_SIG(Set, int32_t(float)),
@@ -206,7 +212,7 @@ TEST(ReflectionTest, MembersComeInDeclarationOrder)
               (std::vector<std::string>{"baseValue", "ratio", "label", "order", "hidden"}));
     EXPECT_EQ(names(base->GetProperties()), (std::vector<std::string>{"Level"}));
     EXPECT_EQ(names(base->GetMethods(BindingFlags(2 | 4 | 16))),
-              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen"}));
+              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen", "Boom"}));
     // A subclass lists its own first, then the visible inherited ones (no base private field).
     EXPECT_EQ(names(TypeOfClass(RtRefl::Derived::Class())->GetFields(kInstanceAny)),
               (std::vector<std::string>{"extra", "baseValue", "ratio", "label", "order"}));
@@ -254,6 +260,11 @@ TEST(ReflectionTest, InvokeWidensAndDoesNotWrapExceptions)
     // A virtual method found on the base runs the override.
     auto hit = TypeOfClass(RtRefl::Root::Class())->GetMethod("Hit"_s, Types({Core().int32}));
     EXPECT_EQ(Unbox<int32_t>(hit->Invoke(d, Args({Box(4)}))), 5);
+    // The callee's own exception comes out as it is, through Invoke and through a delegate.
+    auto boom = TypeOfClass(RtRefl::Root::Class())->GetMethod("Boom"_s);
+    EXPECT_EQ(ThrownClass([&] { boom->Invoke(d, Args({Box(1)})); }), "System.InvalidOperationException");
+    auto boomFn = Cast<RtRefl::HitFn>(System::Delegate::CreateDelegate(TypeOfClass(RtRefl::HitFn::Class()), d, boom));
+    EXPECT_EQ(ThrownClass([&] { boomFn->Invoke(1); }), "System.InvalidOperationException");
     // A target of another class is refused before the call.
     auto power = TypeOfClass(RtTest::Unit::Class())->GetMethod("get_Power"_s);
     EXPECT_EQ(ThrownClass([&] { power->Invoke(RtRefl::Derived::New(), Args({})); }),
@@ -358,6 +369,52 @@ TEST(ReflectionTest, ActivatorRunsTheConstructorChain)
         EXPECT_EQ(ThrownClass([&] { System::Activator::CreateInstance(TypeOfClass(k)); }),
                   "System.MissingMethodException")
             << k->name;
+}
+
+TEST(ReflectionTest, DelegatesFromMethodInfoMatchBoundOnes)
+{
+    using RtRefl::HitFn;
+    auto d = RtRefl::Derived::New();
+    auto hitType = TypeOfClass(HitFn::Class());
+    auto hit = TypeOfClass(RtRefl::Derived::Class())->GetMethod("Hit"_s, Types({Core().int32}));
+    auto made = Cast<HitFn>(System::Delegate::CreateDelegate(hitType, d, hit));
+    EXPECT_EQ(made->Invoke(4), 5);
+    Ref<HitFn> bound = Bind<&RtRefl::Derived::Hit>(d);
+    EXPECT_TRUE(made->Equals(bound));
+    EXPECT_TRUE(bound->Equals(made));
+    EXPECT_EQ(bound->get_Method().object(), hit.object());
+    EXPECT_EQ(made->get_Method().object(), hit.object());
+    // Each removes the other from an invocation list.
+    auto both = System::Delegate::Combine(Ref<HitFn>(bound), made);
+    EXPECT_EQ(System::Delegate::Remove(both, Ref<HitFn>(bound))->GetInvocationList()->get_Length(), 1);
+    EXPECT_FALSE(System::Delegate::Remove(System::Delegate::Remove(both, made), made));
+
+    auto twice = TypeOfClass(RtRefl::Root::Class())->GetMethod("Twice"_s);
+    auto staticMade = Cast<HitFn>(System::Delegate::CreateDelegate(hitType, twice));
+    EXPECT_EQ(staticMade->Invoke(21), 42);
+    EXPECT_TRUE(staticMade->Equals(Ref<HitFn>(Bind<&RtRefl::Root::Twice>())));
+
+    auto secret = TypeOfClass(RtRefl::Root::Class())->GetMethod("Secret"_s, kInstanceAny);
+    auto fromNull = [&] { return Cast<RtRefl::PingFn>(System::Delegate::CreateDelegate(hitType, d, secret)); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case mismatches[] = {
+        {"return and parameters differ", fromNull},
+        {"float overload for an int delegate",
+         [&] {
+             System::Delegate::CreateDelegate(
+                 hitType, d, TypeOfClass(RtRefl::Root::Class())->GetMethod("Hit"_s, Types({Core().single})));
+         }},
+        {"instance method without target", [&] { System::Delegate::CreateDelegate(hitType, hit); }},
+        {"static method with a target", [&] { System::Delegate::CreateDelegate(hitType, d, twice); }},
+        {"target of another class", [&] { System::Delegate::CreateDelegate(hitType, RtTest::Unit::New(), hit); }},
+        {"not a delegate type", [&] { System::Delegate::CreateDelegate(TypeOfClass(RtRefl::Root::Class()), d, hit); }},
+    };
+    for (const Case& c : mismatches)
+        EXPECT_EQ(ThrownClass(c.call), "System.ArgumentException") << c.what;
 }
 
 } // namespace

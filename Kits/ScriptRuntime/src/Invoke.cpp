@@ -161,6 +161,11 @@ const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInf
 namespace detail
 {
 
+void RethrowObject(System::Object* exception)
+{
+    Throw(Ref<System::Exception>(static_cast<System::Exception*>(exception)));
+}
+
 System::Object* InvokeFailed(System::Object** exception) noexcept
 {
     System::Exception* e = CurrentExceptionObject();

@@ -14,6 +14,7 @@
 
 #include "Internal.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Delegate.h"
 #include "scriptrt/Embedding.h"
 #include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
@@ -1015,6 +1016,102 @@ Ref<Object> Activator::CreateInstance(Ref<Type> type)
             String::FromUTF8(std::string("Cannot create an instance of ") + scriptrt::ClassGetFullName(k) + ".")));
     scriptrt::RunConstructors(o);
     return Ref<Object>(o);
+}
+
+} // namespace System
+
+// ---- Delegates over methods ----
+
+namespace System
+{
+
+namespace
+{
+bool ParameterFits(const scriptrt::TypeInfo* delegateSide, const scriptrt::TypeInfo* methodSide)
+{
+    if (!delegateSide || !methodSide || delegateSide->byRef != methodSide->byRef)
+        return false;
+    const scriptrt::ClassInfo* a = delegateSide->klass;
+    const scriptrt::ClassInfo* b = methodSide->klass;
+    if (a == b)
+        return true;
+    // Reference types may narrow into a parameter of a base class (and widen out of a result).
+    return a && b && !a->IsValueType() && !b->IsValueType() && !delegateSide->byRef && scriptrt::IsSubclassOf(a, b);
+}
+
+[[noreturn]] void RaiseBinding(const char* why)
+{
+    scriptrt::Throw(ArgumentException::New(String::FromUTF8(why)));
+}
+} // namespace
+
+Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Object> target, Ref<Reflection::MethodInfo> method)
+{
+    if (!type)
+        scriptrt::RaiseNullArgument("type");
+    if (!method)
+        scriptrt::RaiseNullArgument("method");
+    const scriptrt::ClassInfo* k = type->Info();
+    const scriptrt::MethodInfo* m = method->Record();
+    if (!k->delegateFromMethod)
+        RaiseBinding("Type must derive from Delegate.");
+    const scriptrt::MethodInfo* invoke = scriptrt::FindMethodWithFlags(k, "Invoke", -1, scriptrt::kSearchThisClassOnly);
+    if (!invoke || m->genericDefinition || !m->invokeRaw)
+        RaiseBinding("Cannot bind to the target method.");
+    if (m->IsStatic() ? bool(target) : !target)
+        RaiseBinding(m->IsStatic() ? "A static method takes no target." : "An instance method needs a target.");
+    if (target && !scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
+        RaiseBinding("The target is not an instance of the method's class.");
+    bool fits = invoke->parameters.count == m->parameters.count;
+    for (uint32_t i = 0; fits && i < m->parameters.count; ++i)
+        fits = ParameterFits(invoke->parameters[i], m->parameters[i]);
+    if (fits)
+    {
+        const scriptrt::TypeInfo* want = invoke->returnType;
+        const scriptrt::TypeInfo* got = m->returnType;
+        fits = (want && got && want->klass == got->klass) || ParameterFits(got, want);
+    }
+    if (!fits)
+        RaiseBinding("Error binding to target method: the signature does not match the delegate type.");
+    return Ref<Delegate>(static_cast<Delegate*>(k->delegateFromMethod(target.object(), m)));
+}
+
+Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Reflection::MethodInfo> method)
+{
+    return CreateDelegate(type, nullptr, method);
+}
+
+Ref<Reflection::MethodInfo> Delegate::get_Method()
+{
+    if (invocationList_ && invocationList_->get_Length() > 0)
+    {
+        Ref<Delegate> last = (*invocationList_)[invocationList_->get_Length() - 1];
+        if (last.object() != this)
+            return last->get_Method();
+    }
+    if (!method_ && identity_)
+    {
+        // Bound in code: the registered method with the same identity, on the target's classes
+        // first (the usual case), else anywhere.
+        auto search = [&](const scriptrt::ClassInfo* k) -> const scriptrt::MethodInfo* {
+            for (const scriptrt::MethodInfo& m : k->methods)
+                if (m.identity == identity_)
+                    return &m;
+            return nullptr;
+        };
+        const scriptrt::MethodInfo* found = nullptr;
+        for (const scriptrt::ClassInfo* k = target_ ? target_->GetClassInfo() : nullptr; k && !found; k = k->parent)
+            found = search(k);
+        for (const scriptrt::ClassInfo* k : scriptrt::AllClasses())
+        {
+            if (found)
+                break;
+            if (k)
+                found = search(k);
+        }
+        method_ = found;
+    }
+    return scriptrt::MethodObject(static_cast<const scriptrt::MethodInfo*>(method_));
 }
 
 } // namespace System

@@ -311,10 +311,9 @@ void Add(ClassBuilder& b, const MemberDecl<K, L, N>& s)
         using Fn = MemberFn<std::remove_cv_t<decltype(mp)>>;
         static_assert(Fn::isStatic || std::is_same_v<typename Fn::Class, T>,
                       "the method is not declared by this class");
-        static constexpr char identity = 0;
         constexpr uint16_t access = K == kMethod ? kMethodPublic : kMethodPrivate;
         b.AddMethod(s.name, uint16_t(access | (Fn::isStatic ? kMethodStatic : 0)), Fn::params, Fn::n,
-                    &TypeOf<typename Fn::Ret>, &identity, false, false, s.extras.items, N);
+                    &TypeOf<typename Fn::Ret>, &MemberIdentity<mp>::id, false, false, s.extras.items, N);
         b.SetInvokers(reinterpret_cast<void*>(&InvokeRaw<T, mp>), reinterpret_cast<void*>(&InvokeBoxed<T, mp>));
     }
     else if constexpr (K == kGenericDefinition)
