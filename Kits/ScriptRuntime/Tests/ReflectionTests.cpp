@@ -9,6 +9,7 @@
 #include "TestClasses.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/Nullable.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Reflection.h"
 #include "scriptrt/String.h"
@@ -79,6 +80,15 @@ public:
     int32_t Set(Ref<String>) { return 3; }
 };
 
+class Optional : public System::Object
+{
+    SCRIPT_CLASS(Optional, System::Object);
+
+public:
+    System::Nullable<int32_t> count;
+    System::Nullable<float> Scale(System::Nullable<float> f) { return f.get_HasValue() ? f.get_Value() * 2 : f; }
+};
+
 class Shape : public System::Object
 {
     SCRIPT_CLASS(Shape, System::Object);
@@ -86,6 +96,14 @@ class Shape : public System::Object
 public:
     virtual float Area() = 0;
 };
+
+enum class Mixed : int32_t
+{
+    High = 5,
+    Low = 1,
+    Mid = 2
+};
+SCRIPT_ENUM(Mixed, "RtRefl", High, Low, Mid);
 
 SCRIPT_DELEGATE(HitFn, "RtRefl", int32_t(int32_t));
 SCRIPT_DELEGATE(PingFn, "RtRefl", void());
@@ -105,6 +123,7 @@ SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG
                SCRIPT_METHOD_SIG(Set, int32_t()), SCRIPT_METHOD_SIG(Set, int32_t(float)),
                SCRIPT_METHOD_SIG(Set, int32_t(Ref<System::String>)), SCRIPT_ATTR(RtRefl::OtherAttribute));
 SCRIPT_REFLECT(RtRefl::Shape, "RtRefl");
+SCRIPT_REFLECT(RtRefl::Optional, "RtRefl", SCRIPT_FIELD(count), SCRIPT_METHOD(Scale));
 
 namespace
 {
@@ -415,6 +434,99 @@ TEST(ReflectionTest, DelegatesFromMethodInfoMatchBoundOnes)
     };
     for (const Case& c : mismatches)
         EXPECT_EQ(ThrownClass(c.call), "System.ArgumentException") << c.what;
+}
+
+TEST(ReflectionTest, EnumParseAndFormat)
+{
+    auto stance = TypeOfClass(ScriptClassOf(static_cast<RtTest::Stance*>(nullptr)));
+    auto tiny = TypeOfClass(ScriptClassOf(static_cast<RtTest::Tiny*>(nullptr)));
+    auto parse = [&](Ref<Type> t, const char* text, bool ignoreCase) {
+        return System::Enum::Parse(t, String::FromUTF8(text), ignoreCase);
+    };
+    struct Case
+    {
+        const char* text;
+        bool ignoreCase;
+        int32_t value;
+    } good[] = {
+        {"Attack", false, 4}, {"Attack, Flee", false, 12}, {" Flee ,Attack ", false, 12}, {"4", false, 4},
+        {"3", false, 3},      {"-7", false, -7},           {"attack", true, 4},           {"FLEE, idle", true, 8},
+    };
+    for (const Case& c : good)
+        EXPECT_EQ(int32_t(Unbox<RtTest::Stance>(parse(stance, c.text, c.ignoreCase))), c.value) << c.text;
+    struct Bad
+    {
+        Ref<Type> type;
+        const char* text;
+        const char* thrown;
+    } bad[] = {
+        {stance, "attack", "System.ArgumentException"},
+        {stance, "", "System.ArgumentException"},
+        {stance, "  ", "System.ArgumentException"},
+        {stance, ",", "System.ArgumentException"},
+        {stance, "Attack,", "System.ArgumentException"},
+        {stance, "Nothing", "System.ArgumentException"},
+        {stance, "4x", "System.ArgumentException"},
+        {stance, "99999999999999999999", "System.OverflowException"},
+        {stance, "2147483648", "System.OverflowException"},
+        {tiny, "256", "System.OverflowException"},
+        {tiny, "-1", "System.OverflowException"},
+        {TypeOfClass(Core().int32), "1", "System.ArgumentException"},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(ThrownClass([&] { parse(b.type, b.text, false); }), b.thrown) << b.text;
+    EXPECT_EQ(ThrownClass([&] { System::Enum::Parse(stance, nullptr); }), "System.ArgumentNullException");
+
+    // Values in value order, typed as the enum; names alike.
+    auto mixed = TypeOfClass(ScriptClassOf(static_cast<RtRefl::Mixed*>(nullptr)));
+    auto values = System::Enum::GetValues(mixed);
+    ASSERT_EQ(values->get_Length(), 3);
+    EXPECT_EQ(values->ElementClass(), mixed->Info());
+    auto* raw = static_cast<Array<RtRefl::Mixed>*>(values.get());
+    EXPECT_EQ((*raw)[0], RtRefl::Mixed::Low);
+    EXPECT_EQ((*raw)[2], RtRefl::Mixed::High);
+    EXPECT_EQ((*System::Enum::GetNames(mixed))[1]->ToUTF8(), "Mid");
+
+    EXPECT_EQ(Box(RtTest::Stance(12))->ToString()->ToUTF8(), "Attack, Flee");
+    EXPECT_EQ(Box(RtTest::Stance(3))->ToString()->ToUTF8(), "3");
+    EXPECT_EQ(System::Enum::ToObject(tiny, 257)->ToString()->ToUTF8(), "One"); // cut to the underlying byte
+    EXPECT_TRUE(System::Enum::IsDefined(stance, "Flee"_s));
+    EXPECT_FALSE(System::Enum::IsDefined(stance, Box(int32_t(3))));
+    EXPECT_EQ(System::Enum::GetName(stance, Box(int32_t(8)))->ToUTF8(), "Flee");
+    EXPECT_EQ(System::Enum::GetUnderlyingType(tiny)->Info(), Core().byte);
+}
+
+TEST(ReflectionTest, NullableBoxesToNullOrToTheValue)
+{
+    System::Nullable<int32_t> empty;
+    System::Nullable<int32_t> full = 5;
+    EXPECT_EQ(ThrownClass([&] { empty.get_Value(); }), "System.InvalidOperationException");
+    EXPECT_EQ(empty.GetValueOrDefault(7), 7);
+    EXPECT_FALSE(Box(empty));
+    auto boxed = Box(full);
+    ASSERT_TRUE(boxed);
+    EXPECT_EQ(boxed->GetClassInfo(), Core().int32);
+    EXPECT_FALSE(Unbox<System::Nullable<int32_t>>(nullptr).get_HasValue());
+    EXPECT_EQ(Unbox<System::Nullable<int32_t>>(boxed).get_Value(), 5);
+    EXPECT_EQ(ThrownClass([] { Unbox<System::Nullable<int32_t>>("x"_s); }), "System.InvalidCastException");
+    const ClassInfo* k = System::Nullable<int32_t>::Class();
+    EXPECT_STREQ(k->name, "Nullable`1");
+    EXPECT_TRUE(k->IsValueType());
+
+    // Fields, parameters and results of a nullable type through reflection.
+    auto o = RtRefl::Optional::New();
+    auto t = TypeOfClass(RtRefl::Optional::Class());
+    auto count = t->GetField("count"_s);
+    EXPECT_FALSE(count->GetValue(o));
+    count->SetValue(o, Box(int32_t(3)));
+    EXPECT_EQ(o->count.get_Value(), 3);
+    EXPECT_EQ(Unbox<int32_t>(count->GetValue(o)), 3);
+    count->SetValue(o, nullptr);
+    EXPECT_FALSE(o->count.get_HasValue());
+    auto scale = t->GetMethod("Scale"_s);
+    EXPECT_EQ(Unbox<float>(scale->Invoke(o, Args({Box(int32_t(2))}))), 4.0f);
+    EXPECT_FALSE(scale->Invoke(o, Args({nullptr})));
+    EXPECT_FALSE(System::Activator::CreateInstance(TypeOfClass(k)));
 }
 
 } // namespace

@@ -59,6 +59,18 @@ T Load(const void* p)
 
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out)
 {
+    if (IsNullableClass(target))
+    {
+        // Null gives an empty one; a value of (or widening to) the underlying type a full one.
+        auto* bytes = static_cast<unsigned char*>(out);
+        memset(bytes, 0, target->valueSize);
+        if (!box)
+            return true;
+        if (!UnboxWidening(box, target->genericArguments[0], bytes + target->fields[1].offset - 16))
+            return false;
+        bytes[target->fields[0].offset - 16] = 1;
+        return true;
+    }
     if (!box || !target)
         return false;
     const ClassInfo* source = box->GetClassInfo();

@@ -303,7 +303,9 @@ const ClassInfo* ClassFromName(const Image* image, const char* nameSpace, const 
 Span<const ClassInfo* const> AllClasses();
 
 bool IsSubclassOf(const ClassInfo* klass, const ClassInfo* other); // same, derived or implementing
-bool HasParent(const ClassInfo* klass, const ClassInfo* other);    // other is a proper ancestor
+// A closed System.Nullable`1 (boxes to null or to its underlying value).
+bool IsNullableClass(const ClassInfo* klass);
+bool HasParent(const ClassInfo* klass, const ClassInfo* other); // other is a proper ancestor
 const ClassInfo* FirstNonGenericBase(const ClassInfo* klass, const ClassInfo* stop);
 bool ClassHasAttribute(const ClassInfo* klass, const ClassInfo* attribute);
 System::Object* ClassGetAttribute(const ClassInfo* klass, const ClassInfo* attribute);

@@ -164,6 +164,26 @@ public:
     static scriptrt::Ref<Object> CreateInstance(scriptrt::Ref<Type> type);
 };
 
+// The class library's static enum operations. System.Enum itself is the runtime's record; this
+// C++ class only carries its static methods.
+class Enum
+{
+public:
+    // "A, B" ORs the named values; a leading digit, '-' or '+' reads a number of the underlying
+    // type (OverflowException beyond its range); an unknown, empty or blank part raises
+    // ArgumentException.
+    static scriptrt::Ref<Object> Parse(scriptrt::Ref<Type> enumType, scriptrt::Ref<String> value);
+    static scriptrt::Ref<Object> Parse(scriptrt::Ref<Type> enumType, scriptrt::Ref<String> value, bool ignoreCase);
+    // In value order (unsigned), as an array of the enum type.
+    static scriptrt::Ref<Array> GetValues(scriptrt::Ref<Type> enumType);
+    static scriptrt::Ref<scriptrt::Array<scriptrt::Ref<String>>> GetNames(scriptrt::Ref<Type> enumType);
+    static scriptrt::Ref<String> GetName(scriptrt::Ref<Type> enumType, scriptrt::Ref<Object> value);
+    // A name (string) or a number (box of the enum or an integer type).
+    static bool IsDefined(scriptrt::Ref<Type> enumType, scriptrt::Ref<Object> value);
+    static scriptrt::Ref<Object> ToObject(scriptrt::Ref<Type> enumType, int64_t value);
+    static scriptrt::Ref<Type> GetUnderlyingType(scriptrt::Ref<Type> enumType);
+};
+
 } // namespace System
 
 namespace scriptrt
