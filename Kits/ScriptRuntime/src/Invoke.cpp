@@ -59,6 +59,18 @@ T Load(const void* p)
 
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out)
 {
+    // The common case first: a box of exactly the parameter's type, copied at a fixed size.
+    if (box && box->GetClassInfo() == target)
+    {
+        const void* v = UnboxAddress(box);
+        switch (target->valueSize)
+        {
+            case 4: memcpy(out, v, 4); return true;
+            case 8: memcpy(out, v, 8); return true;
+            case 1: memcpy(out, v, 1); return true;
+            default: memcpy(out, v, target->valueSize); return true;
+        }
+    }
     if (IsNullableClass(target))
     {
         // Null gives an empty one; a value of (or widening to) the underlying type a full one.

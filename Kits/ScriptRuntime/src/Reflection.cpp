@@ -559,7 +559,7 @@ Ref<Object> MethodInfo::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> param
     {
         if (!target)
             scriptrt::Throw(TargetException::New());
-        if (!scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
+        if (target->GetClassInfo() != m->klass && !scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
             scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
     }
     System::Object* exception = nullptr;
