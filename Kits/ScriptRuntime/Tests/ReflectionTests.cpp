@@ -61,6 +61,12 @@ public:
     void set_Level(int32_t v) { baseValue = v; }
     double Widen(int64_t a, float b) { return double(a) + double(b); }
     int32_t Boom(int32_t) { scriptrt::Throw(System::InvalidOperationException::New()); }
+    // The script stack as seen from inside a reflective call.
+    Ref<String> Trace()
+    {
+        auto trace = System::Diagnostics::StackTrace::New();
+        return String::Concat(String::FromUTF8(std::to_string(trace->get_FrameCount()) + "|"), trace->ToString());
+    }
 
 private:
     int32_t hidden;
@@ -117,8 +123,8 @@ SCRIPT_REFLECT(RtRefl::Root, "RtRefl", SCRIPT_FIELD(baseValue), SCRIPT_FIELD(rat
                SCRIPT_FIELD(order), SCRIPT_PRIVATE_FIELD(hidden),
                SCRIPT_METHOD_SIG(Hit, int32_t(int32_t), SCRIPT_ATTR(RtRefl::TagAttribute, "hit"_s)),
                SCRIPT_METHOD_SIG(Hit, int32_t(float)), SCRIPT_METHOD(Ping), SCRIPT_METHOD(Twice),
-               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_METHOD(Boom), SCRIPT_PRIVATE_METHOD(Secret),
-               SCRIPT_ATTR(RtRefl::TagAttribute, "base"_s));
+               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_METHOD(Boom), SCRIPT_METHOD(Trace),
+               SCRIPT_PRIVATE_METHOD(Secret), SCRIPT_ATTR(RtRefl::TagAttribute, "base"_s));
 SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG(Hit, int32_t(int32_t)),
                SCRIPT_METHOD_SIG(Set, int32_t()), SCRIPT_METHOD_SIG(Set, int32_t(float)),
                SCRIPT_METHOD_SIG(Set, int32_t(Ref<System::String>)), SCRIPT_ATTR(RtRefl::OtherAttribute));
@@ -231,7 +237,7 @@ TEST(ReflectionTest, MembersComeInDeclarationOrder)
               (std::vector<std::string>{"baseValue", "ratio", "label", "order", "hidden"}));
     EXPECT_EQ(names(base->GetProperties()), (std::vector<std::string>{"Level"}));
     EXPECT_EQ(names(base->GetMethods(BindingFlags(2 | 4 | 16))),
-              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen", "Boom"}));
+              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen", "Boom", "Trace"}));
     // A subclass lists its own first, then the visible inherited ones (no base private field).
     EXPECT_EQ(names(TypeOfClass(RtRefl::Derived::Class())->GetFields(kInstanceAny)),
               (std::vector<std::string>{"extra", "baseValue", "ratio", "label", "order"}));
@@ -527,6 +533,17 @@ TEST(ReflectionTest, NullableBoxesToNullOrToTheValue)
     EXPECT_EQ(Unbox<float>(scale->Invoke(o, Args({Box(int32_t(2))}))), 4.0f);
     EXPECT_FALSE(scale->Invoke(o, Args({nullptr})));
     EXPECT_FALSE(System::Activator::CreateInstance(TypeOfClass(k)));
+}
+
+TEST(ReflectionTest, StackTraceListsTheScriptFramesInnermostFirst)
+{
+    auto d = RtRefl::Derived::New();
+    EXPECT_EQ(System::Diagnostics::StackTrace::New()->get_FrameCount(), 0); // no script entry here
+    auto trace = TypeOfClass(RtRefl::Root::Class())->GetMethod("Trace"_s);
+    std::string text = Cast<String>(trace->Invoke(d, Args({})))->ToUTF8();
+    EXPECT_EQ(text, "1|  at RtRefl.Root.Trace ()\n");
+    auto frames = System::Diagnostics::StackTrace::New(0);
+    EXPECT_FALSE(frames->GetFrame(0));
 }
 
 } // namespace

@@ -1115,3 +1115,84 @@ Ref<Reflection::MethodInfo> Delegate::get_Method()
 }
 
 } // namespace System
+
+// ---- Stack traces over the script stack ----
+
+SCRIPT_REFLECT(System::Diagnostics::StackFrame, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(method_),
+               SCRIPT_METHOD(GetMethod), SCRIPT_METHOD(GetFileName), SCRIPT_METHOD(GetFileLineNumber));
+SCRIPT_REFLECT(System::Diagnostics::StackTrace, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(frames_),
+               SCRIPT_PROPERTY(FrameCount), SCRIPT_METHOD(GetFrame), SCRIPT_METHOD(GetFrames));
+
+namespace System::Diagnostics
+{
+
+Ref<Reflection::MethodInfo> StackFrame::GetMethod()
+{
+    return scriptrt::MethodObject(static_cast<const scriptrt::MethodInfo*>(method_));
+}
+
+Ref<String> StackFrame::ToString()
+{
+    const auto* m = static_cast<const scriptrt::MethodInfo*>(method_);
+    if (!m)
+        return String::FromUTF8("<unknown method>");
+    std::string text = m->klass ? scriptrt::ClassGetFullName(m->klass) : "?";
+    text += '.';
+    text += m->name ? m->name : "?";
+    text += " (";
+    for (uint32_t i = 0; i < m->parameters.count; ++i)
+    {
+        if (i)
+            text += ", ";
+        const scriptrt::ClassInfo* k = m->parameters[i]->klass;
+        text += k ? scriptrt::ClassGetFullName(k) : "?";
+    }
+    text += ')';
+    return String::FromUTF8(text);
+}
+
+void StackTrace::ctor(int32_t skipFrames)
+{
+    const int depth = scriptrt::ShadowStackDepth();
+    const scriptrt::ScriptFrame* frames = scriptrt::ShadowStackFrames();
+    const int skip = skipFrames < 0 ? 0 : skipFrames;
+    const int count = depth > skip ? depth - skip : 0;
+    frames_ = scriptrt::Array<Ref<StackFrame>>::New(count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto frame = StackFrame::New();
+        frame->method_ = frames[depth - 1 - skip - i].method;
+        (*frames_)[i] = frame;
+    }
+}
+
+int32_t StackTrace::get_FrameCount()
+{
+    return frames_ ? frames_->get_Length() : 0;
+}
+
+Ref<StackFrame> StackTrace::GetFrame(int32_t index)
+{
+    if (!frames_ || index < 0 || index >= frames_->get_Length())
+        return nullptr;
+    return (*frames_)[index];
+}
+
+Ref<scriptrt::Array<Ref<StackFrame>>> StackTrace::GetFrames()
+{
+    return frames_;
+}
+
+Ref<String> StackTrace::ToString()
+{
+    std::string text;
+    for (int32_t i = 0; i < get_FrameCount(); ++i)
+    {
+        text += "  at ";
+        text += (*frames_)[i]->ToString()->ToUTF8();
+        text += '\n';
+    }
+    return String::FromUTF8(text);
+}
+
+} // namespace System::Diagnostics

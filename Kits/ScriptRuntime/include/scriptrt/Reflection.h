@@ -186,6 +186,46 @@ public:
 
 } // namespace System
 
+namespace System::Diagnostics
+{
+
+class StackFrame : public Object
+{ // "System.Diagnostics.StackFrame"
+    SCRIPT_CLASS(StackFrame, Object);
+
+public:
+    scriptrt::Ref<Reflection::MethodInfo> GetMethod();
+    // Script frames carry no source position: null and 0, as for a build without symbols.
+    scriptrt::Ref<String> GetFileName() { return nullptr; }
+    int32_t GetFileLineNumber() { return 0; }
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    friend class StackTrace;
+    const void* method_;
+};
+
+class StackTrace : public Object
+{ // "System.Diagnostics.StackTrace"
+    SCRIPT_CLASS(StackTrace, Object);
+
+public:
+    // The calling thread's script frames (entries from native code into script methods), innermost
+    // first; `skipFrames` leaves out that many of the innermost.
+    void ctor() { ctor(0); }
+    void ctor(int32_t skipFrames);
+    int32_t get_FrameCount();
+    scriptrt::Ref<StackFrame> GetFrame(int32_t index); // null out of range
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<StackFrame>>> GetFrames();
+    // One "  at Ns.Class.Method (Types)" line per frame.
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<StackFrame>>> frames_;
+};
+
+} // namespace System::Diagnostics
+
 namespace scriptrt
 {
 
