@@ -336,6 +336,13 @@ TEST(ReflectionTest, TypesByName)
     EXPECT_EQ(aqn, "RtRefl.Derived, RuntimeTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     EXPECT_EQ(Type::GetType(String::FromUTF8(aqn))->Info(), d);
 
+    // Nested classes: '+' as the class library writes them, '/' as the runtime's records do.
+    const ClassInfo* squadron = RtTest::Fleet::Squadron::Class();
+    std::string nested = TypeOfClass(squadron)->get_AssemblyQualifiedName()->ToUTF8();
+    EXPECT_EQ(nested.substr(0, nested.find(',')), "RtTest.Fleet+Squadron");
+    EXPECT_EQ(Type::GetType(String::FromUTF8(nested))->Info(), squadron);
+    EXPECT_EQ(Type::GetType("RtTest.Fleet/Squadron"_s)->Info(), squadron);
+
     std::string huge(100 * 1024, 'A');
     for (const std::string& bad :
          {std::string(), std::string(","), std::string("RtRefl.Derived,"), std::string(", RuntimeTests"),

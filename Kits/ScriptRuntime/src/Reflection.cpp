@@ -367,16 +367,45 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-const ClassInfo* FindInImage(const Image* image, std::string_view fullName)
+// Full names ("Ns.Outer/Inner") to classes, in registration order, extended with the classes
+// registered since the last lookup (closed generics and arrays appear late).
+struct NameIndex
+{
+    std::unordered_multimap<std::string_view, std::pair<uint32_t, const ClassInfo*>> byName;
+    uint32_t indexed = 0;
+};
+
+// The registered class of that full name: in `image`, or (null image) the first registered
+// anywhere that is not an array class.
+const ClassInfo* FindByFullName(const Image* image, std::string_view fullName)
 {
     std::string name(fullName);
     for (char& c : name)
         if (c == '+')
             c = '/';
-    for (const ClassInfo* k : AllClasses())
-        if (k && k->image == image && k->fullName && name == k->fullName)
-            return k;
-    return nullptr;
+    std::lock_guard lock(internal::MetadataMutex());
+    static auto* index = new NameIndex(); // lives as long as the records it points into
+    Span<const ClassInfo* const> all = AllClasses();
+    for (; index->indexed < all.count; ++index->indexed)
+    {
+        const ClassInfo* k = all[index->indexed];
+        if (k && k->fullName)
+            index->byName.emplace(std::string_view(k->fullName), std::make_pair(index->indexed, k));
+    }
+    const ClassInfo* best = nullptr;
+    uint32_t bestOrder = UINT32_MAX;
+    auto [from, to] = index->byName.equal_range(std::string_view(name));
+    for (auto it = from; it != to; ++it)
+    {
+        const ClassInfo* k = it->second.second;
+        bool fits = image ? k->image == image : !k->IsArray();
+        if (fits && it->second.first < bestOrder)
+        {
+            best = k;
+            bestOrder = it->second.first;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -435,18 +464,11 @@ const ClassInfo* ClassFromTypeName(const char* text, size_t length)
     if (!assembly.empty())
     {
         const Image* image = ImageFromName(std::string(assembly).c_str());
-        return image ? FindInImage(image, typeName) : nullptr;
+        return image ? FindByFullName(image, typeName) : nullptr;
     }
-    if (const ClassInfo* k = FindInImage(GetCorlibImage(), typeName))
+    if (const ClassInfo* k = FindByFullName(GetCorlibImage(), typeName))
         return k;
-    std::string name(typeName);
-    for (char& c : name)
-        if (c == '+')
-            c = '/';
-    for (const ClassInfo* k : AllClasses())
-        if (k && k->fullName && name == k->fullName && !k->IsArray())
-            return k;
-    return nullptr;
+    return FindByFullName(nullptr, typeName);
 }
 
 } // namespace scriptrt
