@@ -9,8 +9,24 @@
 
 #include "LogCapture.h"
 #include "TestClasses.h"
+#include "scriptrt/AppDomain.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Threads.h"
+
+namespace RtTest
+{
+// A finaliser that throws: nothing calls it, so the domain's unhandled-exception event gets it.
+class FailingFinalizer : public System::Object
+{
+    SCRIPT_CLASS(FailingFinalizer, System::Object);
+
+public:
+    int64_t payload;
+    void Finalize() override { scriptrt::Throw(System::InvalidOperationException::New()); }
+};
+} // namespace RtTest
+
+SCRIPT_REFLECT(RtTest::FailingFinalizer, "RtTest", SCRIPT_FIELD(payload), SCRIPT_FINALIZER());
 
 using namespace scriptrt;
 using namespace RtTest;
@@ -291,6 +307,55 @@ TEST(Finalizer, RunsOnDemandOnTheMainThread)
     EXPECT_EQ(ran, Finalizable::finalized);
     EXPECT_GE(Finalizable::finalized, 24);
     EXPECT_FALSE(HasPendingFinalizers());
+}
+
+namespace
+{
+int g_unhandledSeen = 0;
+bool g_unhandledRightClass = true;
+
+__attribute__((noinline)) void MakeFailingFinalizers(int n)
+{
+    for (int i = 0; i < n; ++i)
+        FailingFinalizer::New()->payload = i;
+}
+} // namespace
+
+TEST(Finalizer, AnExceptionEscapingAFinaliserRaisesTheUnhandledExceptionEvent)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    RunPendingFinalizers();
+    Ref<System::UnhandledExceptionEventHandler> handler =
+        Lambda([](Ref<System::Object> sender, Ref<System::UnhandledExceptionEventArgs> e) {
+            ++g_unhandledSeen;
+            g_unhandledRightClass = g_unhandledRightClass && Is<System::AppDomain>(sender) &&
+                                    Is<System::InvalidOperationException>(e->get_ExceptionObject()) &&
+                                    !e->get_IsTerminating();
+        });
+    auto domain = System::AppDomain::get_CurrentDomain();
+    EXPECT_EQ(domain.object(), System::AppDomain::get_CurrentDomain().object());
+    domain->add_UnhandledException(handler);
+    {
+        LogCapture log;
+        g_unhandledSeen = 0;
+        MakeFailingFinalizers(16);
+        CollectSeveral();
+        RunPendingFinalizers();
+        EXPECT_GE(g_unhandledSeen, 8);
+        EXPECT_TRUE(g_unhandledRightClass);
+        EXPECT_EQ(log.Count(), 0u); // handled: not logged
+    }
+    // Without a subscriber the pump logs instead.
+    domain->remove_UnhandledException(handler);
+    {
+        LogCapture log;
+        g_unhandledSeen = 0;
+        MakeFailingFinalizers(16);
+        CollectSeveral();
+        RunPendingFinalizers();
+        EXPECT_EQ(g_unhandledSeen, 0);
+        EXPECT_TRUE(log.Contains("escaped the finaliser"));
+    }
 }
 
 TEST(Threads, AttachedThreadAllocatesAndUnattachedIsRefused)

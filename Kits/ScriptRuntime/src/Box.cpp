@@ -89,6 +89,14 @@ System::Object* BoxValue(const ClassInfo* valueClass, const void* value)
         return nullptr;
     if (!valueClass->IsValueType())
         return value ? *static_cast<System::Object* const*>(value) : nullptr; // references box as themselves
+    if (IsNullableClass(valueClass))
+    {
+        // Nothing boxes to null; a value to a box of the underlying type.
+        const auto* bytes = static_cast<const unsigned char*>(value);
+        if (!bytes || !bytes[valueClass->fields[0].offset - 16])
+            return nullptr;
+        return BoxValue(valueClass->genericArguments[0], bytes + valueClass->fields[1].offset - 16);
+    }
     const size_t size = 16 + ((valueClass->valueSize + 7) & ~size_t(7));
     void* memory = internal::AllocChecked(valueClass, size, valueClass->pointerFree);
     if (!memory)

@@ -72,6 +72,11 @@ bool HasAttribute(Span<AttributeEntry> list, const ClassInfo* attribute)
 
 } // namespace
 
+System::Object* internal::AttributeInstance(AttributeEntry& entry)
+{
+    return Instance(entry);
+}
+
 bool ClassHasAttribute(const ClassInfo* klass, const ClassInfo* attribute)
 {
     return klass && HasAttribute(klass->attributes, attribute);

@@ -28,6 +28,7 @@ constinit ClassInfo g_dictionaryDefinition{};
 constinit ClassInfo g_hashSetDefinition{};
 constinit ClassInfo g_queueDefinition{};
 constinit ClassInfo g_stackDefinition{};
+constinit ClassInfo g_nullableDefinition{};
 
 void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
 {
@@ -48,6 +49,15 @@ Registrar g_queueRegistrar(
     &g_queueDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_queueDefinition, "Queue`1"); }, "mscorlib.dll");
 Registrar g_stackRegistrar(
     &g_stackDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_stackDefinition, "Stack`1"); }, "mscorlib.dll");
+Registrar g_nullableRegistrar(
+    &g_nullableDefinition,
+    +[](ClassBuilder& b) {
+        // Only the closed types are value types; the open definition is a bare record like the others.
+        g_nullableDefinition.genericDefinition = true;
+        b.Begin({"Nullable`1", "System", "mscorlib.dll", ClassKind::Class, 16, 8, false, true, &System::Object::Class,
+                 nullptr});
+    },
+    "mscorlib.dll");
 
 // The class library's prime sizes for hash tables.
 constexpr int32_t kPrimes[] = {
@@ -77,6 +87,19 @@ const ClassInfo* ListDefinitionClass()
 const ClassInfo* DictionaryDefinitionClass()
 {
     return &g_dictionaryDefinition;
+}
+const ClassInfo* NullableDefinitionClass()
+{
+    return &g_nullableDefinition;
+}
+bool IsNullableClass(const ClassInfo* klass)
+{
+    return klass && klass->inflated && klass->genericDefinitionClass == &g_nullableDefinition &&
+           klass->genericArguments.count == 1 && klass->fields.count == 2;
+}
+void RaiseNullableEmpty()
+{
+    Throw(System::InvalidOperationException::New(String::FromUTF8("Nullable object must have a value.")));
 }
 const ClassInfo* HashSetDefinitionClass()
 {

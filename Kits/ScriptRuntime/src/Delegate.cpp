@@ -10,7 +10,8 @@
 
 SCRIPT_REFLECT(System::Delegate, "System", SCRIPT_PROTECTED_FIELD(target_), SCRIPT_PROTECTED_FIELD(closure_),
                SCRIPT_PROTECTED_FIELD(thunk_), SCRIPT_PROTECTED_FIELD(identity_),
-               SCRIPT_PROTECTED_FIELD(invocationList_), SCRIPT_PROPERTY(Target), SCRIPT_METHOD(GetInvocationList));
+               SCRIPT_PROTECTED_FIELD(invocationList_), SCRIPT_PROTECTED_FIELD(method_), SCRIPT_PROPERTY(Target),
+               SCRIPT_METHOD(GetInvocationList));
 SCRIPT_REFLECT(System::MulticastDelegate, "System");
 
 namespace scriptrt

@@ -7,6 +7,7 @@
 #include <gc/gc_inline.h>
 
 #include "Internal.h"
+#include "scriptrt/AppDomain.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/String.h"
@@ -39,6 +40,11 @@ void FinalizerProc(void* object, void*)
     catch (const ThrownBase& t)
     {
         System::Exception* e = t.exception();
+        if (RaiseUnhandledException(e, false))
+        {
+            g_finalizersRun.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         std::string message = e && e->_message.object() ? e->_message->ToUTF8() : std::string();
         Log(LogLevel::Error, "%s escaped the finaliser of %s: %s",
             e ? ClassGetFullName(e->GetClassInfo()) : "An exception",

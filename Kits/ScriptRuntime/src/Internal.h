@@ -40,6 +40,9 @@ const Image* FindOrCreateImage(const char* name);
 // with a log line when refused.
 void* AllocChecked(const ClassInfo* klass, size_t size, bool atomic);
 
+// The instance of an attribute declaration, built on first request and kept for good.
+System::Object* AttributeInstance(AttributeEntry& entry);
+
 // Object creation without the attachment check (type objects, uncollectable instances).
 System::Object* NewUncollectable(const ClassInfo* klass);
 

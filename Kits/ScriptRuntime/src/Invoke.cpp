@@ -59,6 +59,30 @@ T Load(const void* p)
 
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out)
 {
+    // The common case first: a box of exactly the parameter's type, copied at a fixed size.
+    if (box && box->GetClassInfo() == target)
+    {
+        const void* v = UnboxAddress(box);
+        switch (target->valueSize)
+        {
+            case 4: memcpy(out, v, 4); return true;
+            case 8: memcpy(out, v, 8); return true;
+            case 1: memcpy(out, v, 1); return true;
+            default: memcpy(out, v, target->valueSize); return true;
+        }
+    }
+    if (IsNullableClass(target))
+    {
+        // Null gives an empty one; a value of (or widening to) the underlying type a full one.
+        auto* bytes = static_cast<unsigned char*>(out);
+        memset(bytes, 0, target->valueSize);
+        if (!box)
+            return true;
+        if (!UnboxWidening(box, target->genericArguments[0], bytes + target->fields[1].offset - 16))
+            return false;
+        bytes[target->fields[0].offset - 16] = 1;
+        return true;
+    }
     if (!box || !target)
         return false;
     const ClassInfo* source = box->GetClassInfo();
@@ -160,6 +184,11 @@ const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInf
 
 namespace detail
 {
+
+void RethrowObject(System::Object* exception)
+{
+    Throw(Ref<System::Exception>(static_cast<System::Exception*>(exception)));
+}
 
 System::Object* InvokeFailed(System::Object** exception) noexcept
 {

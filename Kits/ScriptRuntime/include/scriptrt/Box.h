@@ -45,10 +45,20 @@ Ref<System::Object> Box(const T& value)
     return Ref<System::Object>(BoxValue(ClassOf<T>(), &value));
 }
 
+bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out);
+
 template<class T>
 T Unbox(const Ref<System::Object>& box)
 {
     System::Object* o = box.object();
+    if constexpr (requires { &T::get_HasValue; })
+    {
+        // Nullable: null unboxes to an empty one.
+        T out{};
+        if (o && !UnboxWidening(o, ClassOf<T>(), &out))
+            RaiseInvalidCast(o, ClassOf<T>());
+        return out;
+    }
     if (!o)
         RaiseNullReference();
     if (!CanUnboxAs(o->GetClassInfo(), ClassOf<T>()))

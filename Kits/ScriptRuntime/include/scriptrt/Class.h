@@ -153,6 +153,18 @@ struct FieldInfo
     bool IsStatic() const { return flags & kFieldStatic; }
 };
 
+namespace detail
+{
+// The identity of a C++ member function or function: one object per member, shared by its method
+// record and every delegate bound to it, so a delegate made through reflection and one bound in
+// code compare equal. (Never a code address: identical-code folding can merge those.)
+template<auto M>
+struct MemberIdentity
+{
+    static constexpr char id = 0;
+};
+} // namespace detail
+
 struct MethodInfo
 {
     const char* name = nullptr;
@@ -259,6 +271,8 @@ struct ClassInfo
     TypeInfo byRefType;
     mutable const ClassInfo* arrayClasses[3] = {}; // rank 1..3, made on demand
     mutable System::Type* typeObject = nullptr;
+    // Delegate classes: a new delegate calling `method` on `target` through its raw invoker.
+    System::Object* (*delegateFromMethod)(System::Object* target, const MethodInfo* method) = nullptr;
 
     // Layout check result (empty when the registered fields tile the object).
     const char* layoutProblem = nullptr;
@@ -289,7 +303,9 @@ const ClassInfo* ClassFromName(const Image* image, const char* nameSpace, const 
 Span<const ClassInfo* const> AllClasses();
 
 bool IsSubclassOf(const ClassInfo* klass, const ClassInfo* other); // same, derived or implementing
-bool HasParent(const ClassInfo* klass, const ClassInfo* other);    // other is a proper ancestor
+// A closed System.Nullable`1 (boxes to null or to its underlying value).
+bool IsNullableClass(const ClassInfo* klass);
+bool HasParent(const ClassInfo* klass, const ClassInfo* other); // other is a proper ancestor
 const ClassInfo* FirstNonGenericBase(const ClassInfo* klass, const ClassInfo* stop);
 bool ClassHasAttribute(const ClassInfo* klass, const ClassInfo* attribute);
 System::Object* ClassGetAttribute(const ClassInfo* klass, const ClassInfo* attribute);

@@ -3,8 +3,17 @@
 //
 //   Ref<System::Type> t = scriptrt::typeof<Unit>();      // the Type object of a class
 //   t->get_FullName();                                   // "Game.Unit"
+#include "scriptrt/Array.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Object.h"
+
+namespace System::Reflection
+{
+class MethodInfo;
+class FieldInfo;
+class PropertyInfo;
+enum class BindingFlags : int32_t;
+} // namespace System::Reflection
 
 namespace System
 {
@@ -26,6 +35,50 @@ public:
     bool IsSubclassOf(scriptrt::Ref<Type> other);
     bool IsAssignableFrom(scriptrt::Ref<Type> other);
     scriptrt::Ref<String> ToString() override;
+
+    // ---- Reflection (bodies in Reflection.cpp) ----
+    template<class T>
+    using Ref = scriptrt::Ref<T>;
+    template<class T>
+    using RefArray = scriptrt::Ref<scriptrt::Array<scriptrt::Ref<T>>>;
+    using Flags = Reflection::BindingFlags;
+
+    // A type by name (see scriptrt::ClassFromTypeName); null when there is none.
+    static Ref<Type> GetType(Ref<String> typeName);
+    // As above; with `throwOnError` a missing type raises TypeLoadException.
+    static Ref<Type> GetType(Ref<String> typeName, bool throwOnError);
+    // "Ns.Name, Assembly, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
+    Ref<String> get_AssemblyQualifiedName();
+    // The class library's fourteen primitives: Boolean, Char, the integers, IntPtr, UIntPtr, Single, Double.
+    bool get_IsPrimitive();
+    bool get_IsArray();
+    bool get_IsClass();
+    bool get_IsSealed();
+    Ref<Type> GetElementType();
+
+    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name); // public; AmbiguousMatchException on overloads
+    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags);
+    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, RefArray<Type> types);
+    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags, Ref<Object> binder, RefArray<Type> types,
+                                          Ref<Object> modifiers);
+    RefArray<Reflection::MethodInfo> GetMethods();
+    RefArray<Reflection::MethodInfo> GetMethods(Flags flags);
+    Ref<Reflection::FieldInfo> GetField(Ref<String> name);
+    Ref<Reflection::FieldInfo> GetField(Ref<String> name, Flags flags);
+    RefArray<Reflection::FieldInfo> GetFields();
+    RefArray<Reflection::FieldInfo> GetFields(Flags flags);
+    Ref<Reflection::PropertyInfo> GetProperty(Ref<String> name);
+    Ref<Reflection::PropertyInfo> GetProperty(Ref<String> name, Flags flags);
+    RefArray<Reflection::PropertyInfo> GetProperties();
+    RefArray<Reflection::PropertyInfo> GetProperties(Flags flags);
+    RefArray<Object> GetCustomAttributes(bool inherit);
+    RefArray<Object> GetCustomAttributes(Ref<Type> attributeType, bool inherit);
+    bool IsDefined(Ref<Type> attributeType, bool inherit);
+    // InvokeMethod picks the overload whose parameters take the arguments with the least widening;
+    // GetField/SetField/GetProperty/SetProperty read or write by name; CreateInstance constructs.
+    // No match raises MissingMethodException (MissingFieldException for fields).
+    Ref<Object> InvokeMember(Ref<String> name, Flags flags, Ref<Object> binder, Ref<Object> target,
+                             RefArray<Object> args);
 
 private:
     friend Type* scriptrt::ClassGetTypeObject(const scriptrt::ClassInfo*);

@@ -16,9 +16,15 @@
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/Invoke.h"
 
 namespace System
 {
+namespace Reflection
+{
+class MethodInfo;
+}
+class Type;
 
 class Delegate : public Object
 { // "System.Delegate"
@@ -33,6 +39,12 @@ public:
     // Removes the last occurrence of `value`'s invocation list from `source`; an empty result is null.
     static Ref<Delegate> Remove(Ref<Delegate> source, Ref<Delegate> value);
     Ref<scriptrt::Array<Ref<Delegate>>> GetInvocationList();
+    // The method a single delegate calls (the last one of a multicast), null for a closure.
+    Ref<Reflection::MethodInfo> get_Method();
+    // A delegate of `type` calling `method` on `target` (null for a static method). A signature
+    // that does not fit the delegate type, or a target of the wrong class, raises ArgumentException.
+    static Ref<Delegate> CreateDelegate(Ref<Type> type, Ref<Object> target, Ref<Reflection::MethodInfo> method);
+    static Ref<Delegate> CreateDelegate(Ref<Type> type, Ref<Reflection::MethodInfo> method);
     bool Equals(Ref<Object> other) override;
     int32_t GetHashCode() override;
 
@@ -53,6 +65,7 @@ protected:
     void* thunk_;                                        // the type-erased invoker of a single delegate
     const void* identity_;                               // per bound member or lambda type (never a code address)
     Ref<scriptrt::Array<Ref<Delegate>>> invocationList_; // multicast: the singles in order
+    const void* method_;                                 // the method record, once known
 
 private:
     friend bool SameSingle(const Delegate* a, const Delegate* b);
@@ -97,9 +110,8 @@ public:
         if (!target)
             RaiseArgumentNull("target");
         Ref<D> d = scriptrt::New<D>();
-        static constexpr char identity = 0;
         d->target_ = Ref<System::Object>(target);
-        d->identity_ = &identity;
+        d->identity_ = &detail::MemberIdentity<M>::id;
         d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
             return (static_cast<C*>(static_cast<DelegateOf*>(self)->target_.object())->*M)(a...);
         });
@@ -109,8 +121,7 @@ public:
     static Ref<D> FromStatic()
     {
         Ref<D> d = scriptrt::New<D>();
-        static constexpr char identity = 0;
-        d->identity_ = &identity;
+        d->identity_ = &detail::MemberIdentity<F>::id;
         d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate*, A... a) -> R { return F(a...); });
         return d;
     }
@@ -131,6 +142,27 @@ public:
             return (*static_cast<F*>(static_cast<DelegateOf*>(self)->closure_))(a...);
         });
         return d;
+    }
+
+    // Calls the method's raw invoker; checked by Delegate::CreateDelegate beforehand.
+    static System::Object* FromMethod(System::Object* target, const MethodInfo* method)
+    {
+        Ref<D> d = scriptrt::New<D>();
+        d->target_ = Ref<System::Object>(target);
+        d->identity_ = method->identity;
+        d->method_ = method;
+        d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
+            auto* me = static_cast<DelegateOf*>(self);
+            void* args[sizeof...(A) > 0 ? sizeof...(A) : 1] = {detail::RawArgument(a)...};
+            System::Object* exception = nullptr;
+            System::Object* result =
+                RuntimeInvoke(static_cast<const MethodInfo*>(me->method_), me->target_.object(), args, &exception);
+            if (exception)
+                detail::RethrowObject(exception);
+            if constexpr (!std::is_void_v<R>)
+                return detail::RawResult<R>(result);
+        });
+        return d.object();
     }
 
 protected:
@@ -251,6 +283,7 @@ void EventRemove(Ref<D>& field, const Ref<D>& handler)
                     &storage, SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate, +[](::scriptrt::ClassBuilder& b) { \
                         ::scriptrt::detail::BuildClass<Name>(b, NS, #Name, SCRIPTRT_IMAGE, 0);                    \
                         ::scriptrt::detail::AddInvoke<Name>(b);                                                   \
+                        storage.delegateFromMethod = &Name::FromMethod;                                           \
                     });                                                                                           \
             return &storage;                                                                                      \
         }                                                                                                         \

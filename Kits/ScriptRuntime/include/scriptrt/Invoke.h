@@ -52,6 +52,30 @@ System::Object* RuntimeInvokeBoxed(const MethodInfo* method, System::Object* tar
 // implements the declaring class, else null.
 const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInfo* method);
 
+namespace detail
+{
+// The raw convention for one argument: a reference as the object, a value by its address.
+template<class T>
+void* RawArgument(T& value)
+{
+    if constexpr (IsRef<std::remove_cv_t<T>>::value)
+        return value.object();
+    else
+        return const_cast<void*>(static_cast<const void*>(&value));
+}
+// A raw invoker's result as R: a reference as it is, a value unboxed.
+template<class R>
+R RawResult(System::Object* result)
+{
+    if constexpr (IsRef<R>::value)
+        return FromObject<typename IsRef<R>::Target>(result);
+    else
+        return Unbox<R>(Ref<System::Object>(result));
+}
+// Throws an exception object an invoker returned, unchanged.
+[[noreturn]] void RethrowObject(System::Object* exception);
+} // namespace detail
+
 // Unboxes `box` as `target` into `out` with primitive widening (Int32 to Int64, Single, Double,
 // ...; enums as their underlying type). False when the class library would refuse the conversion.
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out);

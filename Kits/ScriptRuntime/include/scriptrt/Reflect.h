@@ -118,7 +118,8 @@ enum MemberKind : uint8_t
     kPrivateStaticField,
     kMethod,
     kGenericDefinition,
-    kProperty
+    kProperty,
+    kPrivateMethod
 };
 
 template<int N>
@@ -304,15 +305,15 @@ void Add(ClassBuilder& b, const MemberDecl<K, L, N>& s)
             &TypeOf<F>, +[]() -> void* { return const_cast<std::remove_cv_t<F>*>(L{}(static_cast<T*>(nullptr))); },
             s.extras.items, N);
     }
-    else if constexpr (K == kMethod)
+    else if constexpr (K == kMethod || K == kPrivateMethod)
     {
         constexpr auto mp = L{}(static_cast<T*>(nullptr));
         using Fn = MemberFn<std::remove_cv_t<decltype(mp)>>;
         static_assert(Fn::isStatic || std::is_same_v<typename Fn::Class, T>,
                       "the method is not declared by this class");
-        static constexpr char identity = 0;
-        b.AddMethod(s.name, uint16_t(kMethodPublic | (Fn::isStatic ? kMethodStatic : 0)), Fn::params, Fn::n,
-                    &TypeOf<typename Fn::Ret>, &identity, false, false, s.extras.items, N);
+        constexpr uint16_t access = K == kMethod ? kMethodPublic : kMethodPrivate;
+        b.AddMethod(s.name, uint16_t(access | (Fn::isStatic ? kMethodStatic : 0)), Fn::params, Fn::n,
+                    &TypeOf<typename Fn::Ret>, &MemberIdentity<mp>::id, false, false, s.extras.items, N);
         b.SetInvokers(reinterpret_cast<void*>(&InvokeRaw<T, mp>), reinterpret_cast<void*>(&InvokeBoxed<T, mp>));
     }
     else if constexpr (K == kGenericDefinition)
@@ -483,6 +484,14 @@ void Reflect<T>::AutoMembers(ClassBuilder& b)
         #m, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; } __VA_OPT__(, ) __VA_ARGS__)
 #define SCRIPT_METHOD_SIG(m, Sig, ...)                                                    \
     ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) {             \
+        return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); \
+    } __VA_OPT__(, ) __VA_ARGS__)
+// A method reflection reports as private (binding flag NonPublic; not visible from subclasses).
+#define SCRIPT_PRIVATE_METHOD(m, ...)                               \
+    ::scriptrt::detail::Member<::scriptrt::detail::kPrivateMethod>( \
+        #m, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; } __VA_OPT__(, ) __VA_ARGS__)
+#define SCRIPT_PRIVATE_METHOD_SIG(m, Sig, ...)                                            \
+    ::scriptrt::detail::Member<::scriptrt::detail::kPrivateMethod>(#m, [](auto* p) {      \
         return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); \
     } __VA_OPT__(, ) __VA_ARGS__)
 // A generic method definition (skipped by method searches), with its parameter count.

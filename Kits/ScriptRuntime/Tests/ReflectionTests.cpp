@@ -1,0 +1,556 @@
+// The managed reflection API: member lookup by name and binding flags, member access, type names,
+// InvokeMember's overload choice, attributes and Activator.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestClasses.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Delegate.h"
+#include "scriptrt/Nullable.h"
+#include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/String.h"
+
+using namespace scriptrt;
+using System::Type;
+using System::Reflection::BindingFlags;
+
+namespace RtRefl
+{
+
+class TagAttribute : public System::Attribute
+{
+    SCRIPT_CLASS(TagAttribute, System::Attribute);
+
+public:
+    Ref<String> text;
+    void ctor(Ref<String> t) { text = t; }
+};
+
+class OtherAttribute : public System::Attribute
+{
+    SCRIPT_CLASS(OtherAttribute, System::Attribute);
+};
+
+class IProbe : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IProbe);
+
+public:
+    virtual int32_t Probe() = 0;
+};
+
+class Root : public System::Object
+{
+    SCRIPT_CLASS(Root, System::Object);
+
+public:
+    int32_t baseValue;
+    float ratio;
+    Ref<String> label;
+    int32_t order;
+    void ctor() { order = order * 10 + 1; }
+    virtual int32_t Hit(int32_t n) { return n; }
+    int32_t Hit(float f) { return int32_t(f) + 1000; }
+    void Ping() {}
+    static int32_t Twice(int32_t n) { return 2 * n; }
+    int32_t get_Level() { return baseValue; }
+    void set_Level(int32_t v) { baseValue = v; }
+    double Widen(int64_t a, float b) { return double(a) + double(b); }
+    int32_t Boom(int32_t) { scriptrt::Throw(System::InvalidOperationException::New()); }
+    // The script stack as seen from inside a reflective call.
+    Ref<String> Trace()
+    {
+        auto trace = System::Diagnostics::StackTrace::New();
+        return String::Concat(String::FromUTF8(std::to_string(trace->get_FrameCount()) + "|"), trace->ToString());
+    }
+
+private:
+    int32_t hidden;
+    int32_t Secret() { return hidden; }
+};
+
+class Derived : public Root
+{
+    SCRIPT_CLASS(Derived, Root);
+
+public:
+    int64_t extra;
+    void ctor() { order = order * 10 + 2; }
+    int32_t Hit(int32_t n) override { return n + 1; }
+    int32_t Set() { return 0; }
+    int32_t Set(float) { return 2; }
+    int32_t Set(Ref<String>) { return 3; }
+};
+
+class Optional : public System::Object
+{
+    SCRIPT_CLASS(Optional, System::Object);
+
+public:
+    System::Nullable<int32_t> count;
+    System::Nullable<float> Scale(System::Nullable<float> f) { return f.get_HasValue() ? f.get_Value() * 2 : f; }
+};
+
+class Shape : public System::Object
+{
+    SCRIPT_CLASS(Shape, System::Object);
+
+public:
+    virtual float Area() = 0;
+};
+
+enum class Mixed : int32_t
+{
+    High = 5,
+    Low = 1,
+    Mid = 2
+};
+SCRIPT_ENUM(Mixed, "RtRefl", High, Low, Mid);
+
+SCRIPT_DELEGATE(HitFn, "RtRefl", int32_t(int32_t));
+SCRIPT_DELEGATE(PingFn, "RtRefl", void());
+
+} // namespace RtRefl
+
+SCRIPT_REFLECT(RtRefl::TagAttribute, "RtRefl", SCRIPT_FIELD(text));
+SCRIPT_REFLECT(RtRefl::OtherAttribute, "RtRefl");
+SCRIPT_REFLECT(RtRefl::IProbe, "RtRefl");
+SCRIPT_REFLECT(RtRefl::Root, "RtRefl", SCRIPT_FIELD(baseValue), SCRIPT_FIELD(ratio), SCRIPT_FIELD(label),
+               SCRIPT_FIELD(order), SCRIPT_PRIVATE_FIELD(hidden),
+               SCRIPT_METHOD_SIG(Hit, int32_t(int32_t), SCRIPT_ATTR(RtRefl::TagAttribute, "hit"_s)),
+               SCRIPT_METHOD_SIG(Hit, int32_t(float)), SCRIPT_METHOD(Ping), SCRIPT_METHOD(Twice),
+               SCRIPT_PROPERTY(Level), SCRIPT_METHOD(Widen), SCRIPT_METHOD(Boom), SCRIPT_METHOD(Trace),
+               SCRIPT_PRIVATE_METHOD(Secret), SCRIPT_ATTR(RtRefl::TagAttribute, "base"_s));
+SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG(Hit, int32_t(int32_t)),
+               SCRIPT_METHOD_SIG(Set, int32_t()), SCRIPT_METHOD_SIG(Set, int32_t(float)),
+               SCRIPT_METHOD_SIG(Set, int32_t(Ref<System::String>)), SCRIPT_ATTR(RtRefl::OtherAttribute));
+SCRIPT_REFLECT(RtRefl::Shape, "RtRefl");
+SCRIPT_REFLECT(RtRefl::Optional, "RtRefl", SCRIPT_FIELD(count), SCRIPT_METHOD(Scale));
+
+namespace
+{
+
+using ObjectArray = Array<Ref<System::Object>>;
+
+// The full class name of the managed exception `f` throws ("" when none).
+template<class F>
+std::string ThrownClass(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (Catch<System::Exception> e)
+    {
+        return ClassGetFullName(e->GetClassInfo());
+    }
+    return "";
+}
+
+Ref<ObjectArray> Args(std::initializer_list<Ref<System::Object>> items)
+{
+    auto a = ObjectArray::New(int64_t(items.size()));
+    int64_t i = 0;
+    for (const auto& o : items)
+        (*a)[i++] = o;
+    return a;
+}
+
+Ref<Array<Ref<Type>>> Types(std::initializer_list<const ClassInfo*> items)
+{
+    auto a = Array<Ref<Type>>::New(int64_t(items.size()));
+    int64_t i = 0;
+    for (const ClassInfo* k : items)
+        (*a)[i++] = Ref<Type>(ClassGetTypeObject(k));
+    return a;
+}
+
+Ref<Type> TypeOfClass(const ClassInfo* k)
+{
+    return Ref<Type>(ClassGetTypeObject(k));
+}
+
+constexpr BindingFlags kInstanceAny = BindingFlags(52);
+
+TEST(ReflectionTest, GetMethodWithExactTypesFollowsBindingRules)
+{
+    const ClassInfo* i32 = Core().int32;
+    const ClassInfo* f32 = Core().single;
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+        std::vector<const ClassInfo*> types;
+        const ClassInfo* declaredBy; // null: not found
+    } cases[] = {
+        {RtRefl::Derived::Class(), "Ping", {}, RtRefl::Root::Class()},      // inherited public
+        {RtRefl::Derived::Class(), "Secret", {}, nullptr},                  // a base's private one
+        {RtRefl::Root::Class(), "Secret", {}, RtRefl::Root::Class()},       // ... only on that base
+        {RtRefl::Derived::Class(), "Twice", {i32}, nullptr},                // never static
+        {RtRefl::Derived::Class(), "Hit", {i32}, RtRefl::Derived::Class()}, // the override
+        {RtRefl::Derived::Class(), "Hit", {f32}, RtRefl::Root::Class()},    // the other overload
+        {RtRefl::Derived::Class(), "Hit", {Core().doubleClass}, nullptr},   // exact types only
+        {RtRefl::Derived::Class(), "Hit", {}, nullptr},                     // counts must agree
+        {RtRefl::Derived::Class(), "Set", {Core().string}, RtRefl::Derived::Class()},
+        {RtRefl::Derived::Class(), "Missing", {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.klass->name) + "." + c.name);
+        auto types = Array<Ref<Type>>::New(int64_t(c.types.size()));
+        for (size_t i = 0; i < c.types.size(); ++i)
+            (*types)[int64_t(i)] = TypeOfClass(c.types[i]);
+        auto m = TypeOfClass(c.klass)->GetMethod(String::FromUTF8(c.name), kInstanceAny, nullptr, types, nullptr);
+        if (!c.declaredBy)
+        {
+            EXPECT_FALSE(m);
+            continue;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->get_DeclaringType()->Info(), c.declaredBy);
+        EXPECT_EQ(m->Record()->parameters.count, c.types.size());
+    }
+    // Statics are found when asked for, and member objects are made once per record.
+    auto twice =
+        TypeOfClass(RtRefl::Root::Class())->GetMethod("Twice"_s, BindingFlags(8 | 16), nullptr, Types({i32}), nullptr);
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(twice->get_IsStatic());
+    EXPECT_EQ(twice.object(), MethodObject(twice->Record()).object());
+    EXPECT_EQ(ThrownClass([] { TypeOfClass(RtRefl::Derived::Class())->GetMethod("Set"_s); }),
+              "System.Reflection.AmbiguousMatchException");
+}
+
+TEST(ReflectionTest, MembersComeInDeclarationOrder)
+{
+    auto names = [](auto array) {
+        std::vector<std::string> out;
+        for (auto& m : *array)
+            out.push_back(m->get_Name()->ToUTF8());
+        return out;
+    };
+    auto base = TypeOfClass(RtRefl::Root::Class());
+    EXPECT_EQ(names(base->GetFields(BindingFlags(2 | 52))),
+              (std::vector<std::string>{"baseValue", "ratio", "label", "order", "hidden"}));
+    EXPECT_EQ(names(base->GetProperties()), (std::vector<std::string>{"Level"}));
+    EXPECT_EQ(names(base->GetMethods(BindingFlags(2 | 4 | 16))),
+              (std::vector<std::string>{"Hit", "Hit", "Ping", "get_Level", "set_Level", "Widen", "Boom", "Trace"}));
+    // A subclass lists its own first, then the visible inherited ones (no base private field).
+    EXPECT_EQ(names(TypeOfClass(RtRefl::Derived::Class())->GetFields(kInstanceAny)),
+              (std::vector<std::string>{"extra", "baseValue", "ratio", "label", "order"}));
+}
+
+TEST(ReflectionTest, FieldsAndPropertiesReadAndWriteBoxedValues)
+{
+    auto d = RtRefl::Derived::New();
+    auto t = TypeOfClass(RtRefl::Derived::Class());
+    auto ratio = t->GetField("ratio"_s);
+    ratio->SetValue(d, Box(int32_t(3))); // widened
+    EXPECT_EQ(d->ratio, 3.0f);
+    EXPECT_EQ(Unbox<float>(ratio->GetValue(d)), 3.0f);
+    ratio->SetValue(d, nullptr); // the default
+    EXPECT_EQ(d->ratio, 0.0f);
+    EXPECT_EQ(ThrownClass([&] { ratio->SetValue(d, "x"_s); }), "System.ArgumentException");
+
+    auto label = t->GetField("label"_s);
+    label->SetValue(d, "hi"_s);
+    EXPECT_EQ(Ref<String>(Cast<String>(label->GetValue(d)))->ToUTF8(), "hi");
+    EXPECT_EQ(ThrownClass([&] { label->SetValue(d, Box(1)); }), "System.ArgumentException");
+    EXPECT_EQ(ThrownClass([&] { label->GetValue(RtTest::Unit::New()); }), "System.ArgumentException");
+
+    auto level = t->GetProperty("Level"_s);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->get_PropertyType()->Info(), Core().int32);
+    level->SetValue(d, Box(int16_t(41)), nullptr);
+    EXPECT_EQ(d->baseValue, 41);
+    EXPECT_EQ(Unbox<int32_t>(level->GetValue(d, nullptr)), 41);
+}
+
+TEST(ReflectionTest, InvokeWidensAndDoesNotWrapExceptions)
+{
+    auto d = RtRefl::Derived::New();
+    auto widen = TypeOfClass(RtRefl::Root::Class())->GetMethod("Widen"_s);
+    EXPECT_EQ(Unbox<double>(widen->Invoke(d, Args({Box(int32_t(2)), Box(int32_t(3))}))), 5.0);
+    EXPECT_EQ(Unbox<double>(widen->Invoke(d, Args({nullptr, Box(1.5f)}))), 1.5); // null: the default
+    EXPECT_EQ(ThrownClass([&] { widen->Invoke(d, Args({Box(1)})); }),
+              "System.Reflection.TargetParameterCountException");
+    EXPECT_EQ(ThrownClass([&] {
+                  widen->Invoke(nullptr, Args({Box(1), Box(2)}));
+              }),
+              "System.Reflection.TargetException");
+    EXPECT_EQ(ThrownClass([&] { widen->Invoke(d, Args({Box(1.0), Box(2)})); }), "System.ArgumentException");
+    // A virtual method found on the base runs the override.
+    auto hit = TypeOfClass(RtRefl::Root::Class())->GetMethod("Hit"_s, Types({Core().int32}));
+    EXPECT_EQ(Unbox<int32_t>(hit->Invoke(d, Args({Box(4)}))), 5);
+    // The callee's own exception comes out as it is, through Invoke and through a delegate.
+    auto boom = TypeOfClass(RtRefl::Root::Class())->GetMethod("Boom"_s);
+    EXPECT_EQ(ThrownClass([&] { boom->Invoke(d, Args({Box(1)})); }), "System.InvalidOperationException");
+    auto boomFn = Cast<RtRefl::HitFn>(System::Delegate::CreateDelegate(TypeOfClass(RtRefl::HitFn::Class()), d, boom));
+    EXPECT_EQ(ThrownClass([&] { boomFn->Invoke(1); }), "System.InvalidOperationException");
+    // A target of another class is refused before the call.
+    auto power = TypeOfClass(RtTest::Unit::Class())->GetMethod("get_Power"_s);
+    EXPECT_EQ(ThrownClass([&] { power->Invoke(RtRefl::Derived::New(), Args({})); }),
+              "System.Reflection.TargetException");
+}
+
+TEST(ReflectionTest, CustomAttributesWithAndWithoutInherit)
+{
+    auto derived = TypeOfClass(RtRefl::Derived::Class());
+    auto tag = TypeOfClass(RtRefl::TagAttribute::Class());
+    auto other = TypeOfClass(RtRefl::OtherAttribute::Class());
+    EXPECT_EQ(derived->GetCustomAttributes(false)->get_Length(), 1);
+    auto all = derived->GetCustomAttributes(true);
+    ASSERT_EQ(all->get_Length(), 2);
+    EXPECT_TRUE(Is<RtRefl::OtherAttribute>((*all)[0]));
+    EXPECT_EQ(Cast<RtRefl::TagAttribute>((*all)[1])->text->ToUTF8(), "base");
+    EXPECT_FALSE(derived->IsDefined(tag, false));
+    EXPECT_TRUE(derived->IsDefined(tag, true));
+    EXPECT_TRUE(derived->IsDefined(other, false));
+    EXPECT_EQ(derived->GetCustomAttributes(tag, true)->get_Length(), 1);
+
+    // An override inherits the attributes of the method it overrides.
+    auto hit = derived->GetMethod("Hit"_s, Types({Core().int32}));
+    EXPECT_FALSE(hit->IsDefined(tag, false));
+    auto inherited = hit->GetCustomAttributes(tag, true);
+    ASSERT_EQ(inherited->get_Length(), 1);
+    EXPECT_EQ(Cast<RtRefl::TagAttribute>((*inherited)[0])->text->ToUTF8(), "hit");
+    EXPECT_EQ(ThrownClass([&] { derived->IsDefined(nullptr, true); }), "System.ArgumentNullException");
+}
+
+TEST(ReflectionTest, TypesByName)
+{
+    const ClassInfo* d = RtRefl::Derived::Class();
+    for (const char* name : {"RtRefl.Derived, RuntimeTests", "RtRefl.Derived, RuntimeTests.dll",
+                             "RtRefl.Derived, RuntimeTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
+                             " RtRefl.Derived ,RuntimeTests", "RtRefl.Derived", "System.Int32, mscorlib"})
+    {
+        SCOPED_TRACE(name);
+        auto t = Type::GetType(String::FromUTF8(name));
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->Info() == d || t->Info() == Core().int32);
+    }
+    std::string aqn = TypeOfClass(d)->get_AssemblyQualifiedName()->ToUTF8();
+    EXPECT_EQ(aqn, "RtRefl.Derived, RuntimeTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    EXPECT_EQ(Type::GetType(String::FromUTF8(aqn))->Info(), d);
+
+    // Nested classes: '+' as the class library writes them, '/' as the runtime's records do.
+    const ClassInfo* squadron = RtTest::Fleet::Squadron::Class();
+    std::string nested = TypeOfClass(squadron)->get_AssemblyQualifiedName()->ToUTF8();
+    EXPECT_EQ(nested.substr(0, nested.find(',')), "RtTest.Fleet+Squadron");
+    EXPECT_EQ(Type::GetType(String::FromUTF8(nested))->Info(), squadron);
+    EXPECT_EQ(Type::GetType("RtTest.Fleet/Squadron"_s)->Info(), squadron);
+
+    std::string huge(100 * 1024, 'A');
+    for (const std::string& bad :
+         {std::string(), std::string(","), std::string("RtRefl.Derived,"), std::string(", RuntimeTests"),
+          std::string("RtRefl.Derived, NoSuchAssembly"), std::string("RtRefl.Derived, RuntimeTests,, Version=1"),
+          std::string("RtRefl.Derived, RuntimeTests, Colour=red"), std::string("RtRefl.Derived, Version=1.0"),
+          std::string("RtRefl.Nothing"), huge})
+    {
+        SCOPED_TRACE(bad.substr(0, 40));
+        EXPECT_FALSE(Type::GetType(String::FromUTF8(bad)));
+    }
+    EXPECT_EQ(ThrownClass([] { Type::GetType("Nope.Nothing"_s, true); }), "System.TypeLoadException");
+    EXPECT_EQ(ThrownClass([] { Type::GetType(nullptr); }), "System.ArgumentNullException");
+}
+
+TEST(ReflectionTest, PrimitivesAreTheFourteen)
+{
+    int primitives = 0;
+    for (const ClassInfo* k : AllClasses())
+        if (k && TypeOfClass(k)->get_IsPrimitive())
+        {
+            ++primitives;
+            EXPECT_EQ(k->image, GetCorlibImage()) << k->name;
+        }
+    EXPECT_EQ(primitives, 14);
+    for (const char* name : {"IntPtr", "UIntPtr", "Boolean", "Char", "Single", "Double", "Byte", "UInt64"})
+        EXPECT_TRUE(TypeOfClass(ClassFromName(GetCorlibImage(), "System", name))->get_IsPrimitive()) << name;
+    for (const char* name : {"String", "Decimal", "Void", "Object", "Enum"})
+        if (const ClassInfo* k = ClassFromName(GetCorlibImage(), "System", name))
+            EXPECT_FALSE(TypeOfClass(k)->get_IsPrimitive()) << name;
+}
+
+TEST(ReflectionTest, InvokeMemberPicksTheOverload)
+{
+    auto d = RtRefl::Derived::New();
+    auto t = TypeOfClass(RtRefl::Derived::Class());
+    auto call = [&](const char* name, Ref<ObjectArray> args) {
+        return t->InvokeMember(String::FromUTF8(name), BindingFlags(308), nullptr, d, args);
+    };
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({}))), 0);
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({Box(int32_t(5))}))), 2); // int goes to the float overload
+    EXPECT_EQ(Unbox<int32_t>(call("Set", Args({"s"_s}))), 3);
+    EXPECT_EQ(Unbox<int32_t>(call("Hit", Args({Box(int32_t(5))}))), 6); // exact beats widening
+    EXPECT_EQ(Unbox<int32_t>(call("Hit", Args({Box(2.0f)}))), 1002);
+    EXPECT_EQ(ThrownClass([&] { call("Secret", Args({})); }), "System.MissingMethodException"); // a base's private
+    EXPECT_EQ(ThrownClass([&] { call("Nothing", Args({})); }), "System.MissingMethodException");
+    EXPECT_EQ(ThrownClass([&] { call("Set", Args({Box(1.0)})); }), "System.MissingMethodException");
+}
+
+TEST(ReflectionTest, ActivatorRunsTheConstructorChain)
+{
+    auto o = System::Activator::CreateInstance(TypeOfClass(RtRefl::Derived::Class()));
+    ASSERT_TRUE(Is<RtRefl::Derived>(o));
+    EXPECT_EQ(Cast<RtRefl::Derived>(o)->order, 12); // root to leaf
+    EXPECT_EQ(Unbox<int32_t>(System::Activator::CreateInstance(TypeOfClass(Core().int32))), 0);
+    for (const ClassInfo* k : {RtRefl::Shape::Class(), RtRefl::IProbe::Class()})
+        EXPECT_EQ(ThrownClass([&] { System::Activator::CreateInstance(TypeOfClass(k)); }),
+                  "System.MissingMethodException")
+            << k->name;
+}
+
+TEST(ReflectionTest, DelegatesFromMethodInfoMatchBoundOnes)
+{
+    using RtRefl::HitFn;
+    auto d = RtRefl::Derived::New();
+    auto hitType = TypeOfClass(HitFn::Class());
+    auto hit = TypeOfClass(RtRefl::Derived::Class())->GetMethod("Hit"_s, Types({Core().int32}));
+    auto made = Cast<HitFn>(System::Delegate::CreateDelegate(hitType, d, hit));
+    EXPECT_EQ(made->Invoke(4), 5);
+    Ref<HitFn> bound = Bind<&RtRefl::Derived::Hit>(d);
+    EXPECT_TRUE(made->Equals(bound));
+    EXPECT_TRUE(bound->Equals(made));
+    EXPECT_EQ(bound->get_Method().object(), hit.object());
+    EXPECT_EQ(made->get_Method().object(), hit.object());
+    // Each removes the other from an invocation list.
+    auto both = System::Delegate::Combine(Ref<HitFn>(bound), made);
+    EXPECT_EQ(System::Delegate::Remove(both, Ref<HitFn>(bound))->GetInvocationList()->get_Length(), 1);
+    EXPECT_FALSE(System::Delegate::Remove(System::Delegate::Remove(both, made), made));
+
+    auto twice = TypeOfClass(RtRefl::Root::Class())->GetMethod("Twice"_s);
+    auto staticMade = Cast<HitFn>(System::Delegate::CreateDelegate(hitType, twice));
+    EXPECT_EQ(staticMade->Invoke(21), 42);
+    EXPECT_TRUE(staticMade->Equals(Ref<HitFn>(Bind<&RtRefl::Root::Twice>())));
+
+    auto secret = TypeOfClass(RtRefl::Root::Class())->GetMethod("Secret"_s, kInstanceAny);
+    auto fromNull = [&] { return Cast<RtRefl::PingFn>(System::Delegate::CreateDelegate(hitType, d, secret)); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case mismatches[] = {
+        {"return and parameters differ", fromNull},
+        {"float overload for an int delegate",
+         [&] {
+             System::Delegate::CreateDelegate(
+                 hitType, d, TypeOfClass(RtRefl::Root::Class())->GetMethod("Hit"_s, Types({Core().single})));
+         }},
+        {"instance method without target", [&] { System::Delegate::CreateDelegate(hitType, hit); }},
+        {"static method with a target", [&] { System::Delegate::CreateDelegate(hitType, d, twice); }},
+        {"target of another class", [&] { System::Delegate::CreateDelegate(hitType, RtTest::Unit::New(), hit); }},
+        {"not a delegate type", [&] { System::Delegate::CreateDelegate(TypeOfClass(RtRefl::Root::Class()), d, hit); }},
+    };
+    for (const Case& c : mismatches)
+        EXPECT_EQ(ThrownClass(c.call), "System.ArgumentException") << c.what;
+}
+
+TEST(ReflectionTest, EnumParseAndFormat)
+{
+    auto stance = TypeOfClass(ScriptClassOf(static_cast<RtTest::Stance*>(nullptr)));
+    auto tiny = TypeOfClass(ScriptClassOf(static_cast<RtTest::Tiny*>(nullptr)));
+    auto parse = [&](Ref<Type> t, const char* text, bool ignoreCase) {
+        return System::Enum::Parse(t, String::FromUTF8(text), ignoreCase);
+    };
+    struct Case
+    {
+        const char* text;
+        bool ignoreCase;
+        int32_t value;
+    } good[] = {
+        {"Attack", false, 4}, {"Attack, Flee", false, 12}, {" Flee ,Attack ", false, 12}, {"4", false, 4},
+        {"3", false, 3},      {"-7", false, -7},           {"attack", true, 4},           {"FLEE, idle", true, 8},
+    };
+    for (const Case& c : good)
+        EXPECT_EQ(int32_t(Unbox<RtTest::Stance>(parse(stance, c.text, c.ignoreCase))), c.value) << c.text;
+    struct Bad
+    {
+        Ref<Type> type;
+        const char* text;
+        const char* thrown;
+    } bad[] = {
+        {stance, "attack", "System.ArgumentException"},
+        {stance, "", "System.ArgumentException"},
+        {stance, "  ", "System.ArgumentException"},
+        {stance, ",", "System.ArgumentException"},
+        {stance, "Attack,", "System.ArgumentException"},
+        {stance, "Nothing", "System.ArgumentException"},
+        {stance, "4x", "System.ArgumentException"},
+        {stance, "99999999999999999999", "System.OverflowException"},
+        {stance, "2147483648", "System.OverflowException"},
+        {tiny, "256", "System.OverflowException"},
+        {tiny, "-1", "System.OverflowException"},
+        {TypeOfClass(Core().int32), "1", "System.ArgumentException"},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(ThrownClass([&] { parse(b.type, b.text, false); }), b.thrown) << b.text;
+    EXPECT_EQ(ThrownClass([&] { System::Enum::Parse(stance, nullptr); }), "System.ArgumentNullException");
+
+    // Values in value order, typed as the enum; names alike.
+    auto mixed = TypeOfClass(ScriptClassOf(static_cast<RtRefl::Mixed*>(nullptr)));
+    auto values = System::Enum::GetValues(mixed);
+    ASSERT_EQ(values->get_Length(), 3);
+    EXPECT_EQ(values->ElementClass(), mixed->Info());
+    auto* raw = static_cast<Array<RtRefl::Mixed>*>(values.get());
+    EXPECT_EQ((*raw)[0], RtRefl::Mixed::Low);
+    EXPECT_EQ((*raw)[2], RtRefl::Mixed::High);
+    EXPECT_EQ((*System::Enum::GetNames(mixed))[1]->ToUTF8(), "Mid");
+
+    EXPECT_EQ(Box(RtTest::Stance(12))->ToString()->ToUTF8(), "Attack, Flee");
+    EXPECT_EQ(Box(RtTest::Stance(3))->ToString()->ToUTF8(), "3");
+    EXPECT_EQ(System::Enum::ToObject(tiny, 257)->ToString()->ToUTF8(), "One"); // cut to the underlying byte
+    EXPECT_TRUE(System::Enum::IsDefined(stance, "Flee"_s));
+    EXPECT_FALSE(System::Enum::IsDefined(stance, Box(int32_t(3))));
+    EXPECT_EQ(System::Enum::GetName(stance, Box(int32_t(8)))->ToUTF8(), "Flee");
+    EXPECT_EQ(System::Enum::GetUnderlyingType(tiny)->Info(), Core().byte);
+}
+
+TEST(ReflectionTest, NullableBoxesToNullOrToTheValue)
+{
+    System::Nullable<int32_t> empty;
+    System::Nullable<int32_t> full = 5;
+    EXPECT_EQ(ThrownClass([&] { empty.get_Value(); }), "System.InvalidOperationException");
+    EXPECT_EQ(empty.GetValueOrDefault(7), 7);
+    EXPECT_FALSE(Box(empty));
+    auto boxed = Box(full);
+    ASSERT_TRUE(boxed);
+    EXPECT_EQ(boxed->GetClassInfo(), Core().int32);
+    EXPECT_FALSE(Unbox<System::Nullable<int32_t>>(nullptr).get_HasValue());
+    EXPECT_EQ(Unbox<System::Nullable<int32_t>>(boxed).get_Value(), 5);
+    EXPECT_EQ(ThrownClass([] { Unbox<System::Nullable<int32_t>>("x"_s); }), "System.InvalidCastException");
+    const ClassInfo* k = System::Nullable<int32_t>::Class();
+    EXPECT_STREQ(k->name, "Nullable`1");
+    EXPECT_TRUE(k->IsValueType());
+
+    // Fields, parameters and results of a nullable type through reflection.
+    auto o = RtRefl::Optional::New();
+    auto t = TypeOfClass(RtRefl::Optional::Class());
+    auto count = t->GetField("count"_s);
+    EXPECT_FALSE(count->GetValue(o));
+    count->SetValue(o, Box(int32_t(3)));
+    EXPECT_EQ(o->count.get_Value(), 3);
+    EXPECT_EQ(Unbox<int32_t>(count->GetValue(o)), 3);
+    count->SetValue(o, nullptr);
+    EXPECT_FALSE(o->count.get_HasValue());
+    auto scale = t->GetMethod("Scale"_s);
+    EXPECT_EQ(Unbox<float>(scale->Invoke(o, Args({Box(int32_t(2))}))), 4.0f);
+    EXPECT_FALSE(scale->Invoke(o, Args({nullptr})));
+    EXPECT_FALSE(System::Activator::CreateInstance(TypeOfClass(k)));
+}
+
+TEST(ReflectionTest, StackTraceListsTheScriptFramesInnermostFirst)
+{
+    auto d = RtRefl::Derived::New();
+    EXPECT_EQ(System::Diagnostics::StackTrace::New()->get_FrameCount(), 0); // no script entry here
+    auto trace = TypeOfClass(RtRefl::Root::Class())->GetMethod("Trace"_s);
+    std::string text = Cast<String>(trace->Invoke(d, Args({})))->ToUTF8();
+    EXPECT_EQ(text, "1|  at RtRefl.Root.Trace ()\n");
+    auto frames = System::Diagnostics::StackTrace::New(0);
+    EXPECT_FALSE(frames->GetFrame(0));
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#pragma once
+// The managed reflection API: member objects over the runtime's records, binding flags, Activator.
+// Member objects are made once per record and never collected, so two lookups of the same member
+// give the same object and delegates can keep them.
+//
+//   Ref<Type> t = System::Type::GetType("Game.Turret, Assembly-CSharp"_s);
+//   Ref<Reflection::MethodInfo> m = t->GetMethod("Fire"_s, BindingFlags(52), types);  // exact parameter types
+//   m->Invoke(turret, args);                          // int widens to float; null gives the default
+//   Ref<Object> o = System::Activator::CreateInstance(t);                          // constructors root to leaf
+#include <cstdint>
+
+#include "scriptrt/Array.h"
+#include "scriptrt/Class.h"
+#include "scriptrt/Corlib.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/Object.h"
+
+namespace scriptrt
+{
+struct ReflectionAccess;
+}
+
+namespace System::Reflection
+{
+
+enum class BindingFlags : int32_t
+{
+    Default = 0,
+    IgnoreCase = 1,
+    DeclaredOnly = 2,
+    Instance = 4,
+    Static = 8,
+    Public = 16,
+    NonPublic = 32,
+    FlattenHierarchy = 64,
+    InvokeMethod = 256,
+    CreateInstance = 512,
+    GetField = 1024,
+    SetField = 2048,
+    GetProperty = 4096,
+    SetProperty = 8192,
+};
+inline BindingFlags operator|(BindingFlags a, BindingFlags b)
+{
+    return BindingFlags(int32_t(a) | int32_t(b));
+}
+
+class MemberInfo : public Object
+{ // "System.Reflection.MemberInfo"
+    SCRIPT_CLASS(MemberInfo, Object);
+
+public:
+    virtual scriptrt::Ref<String> get_Name();
+    virtual scriptrt::Ref<Type> get_DeclaringType();
+    // Every attribute of the member; with `inherit`, also those of the classes (or overridden
+    // methods) above it, except a class of attribute already found lower down.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> GetCustomAttributes(bool inherit);
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> GetCustomAttributes(scriptrt::Ref<Type> attributeType,
+                                                                              bool inherit);
+    bool IsDefined(scriptrt::Ref<Type> attributeType, bool inherit);
+    scriptrt::Ref<String> ToString() override;
+
+protected:
+    // The attribute list of this member and, for `inherit`, the next one up (null at the top).
+    virtual const scriptrt::Span<scriptrt::AttributeEntry>* Attributes(int level);
+};
+
+class MethodInfo : public MemberInfo
+{ // "System.Reflection.MethodInfo"
+    SCRIPT_CLASS(MethodInfo, MemberInfo);
+
+public:
+    const scriptrt::MethodInfo* Record() const { return static_cast<const scriptrt::MethodInfo*>(record_); }
+    scriptrt::Ref<String> get_Name() override;
+    scriptrt::Ref<Type> get_DeclaringType() override;
+    scriptrt::Ref<Type> get_ReturnType();
+    bool get_IsStatic();
+    bool get_IsPublic();
+    bool get_IsPrivate();
+    bool get_IsGenericMethodDefinition();
+    // The parameter types, in order.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Type>>> GetParameterTypes();
+    // Boxed arguments, widened as the class library does; an exception of the method is not wrapped.
+    scriptrt::Ref<Object> Invoke(scriptrt::Ref<Object> target,
+                                 scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> parameters);
+    scriptrt::Ref<String> ToString() override;
+    bool Equals(scriptrt::Ref<Object> other) override;
+    int32_t GetHashCode() override;
+
+protected:
+    const scriptrt::Span<scriptrt::AttributeEntry>* Attributes(int level) override;
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* record_;
+};
+
+class FieldInfo : public MemberInfo
+{ // "System.Reflection.FieldInfo"
+    SCRIPT_CLASS(FieldInfo, MemberInfo);
+
+public:
+    const scriptrt::FieldInfo* Record() const { return static_cast<const scriptrt::FieldInfo*>(record_); }
+    scriptrt::Ref<String> get_Name() override;
+    scriptrt::Ref<Type> get_DeclaringType() override;
+    scriptrt::Ref<Type> get_FieldType();
+    bool get_IsStatic();
+    bool get_IsPublic();
+    bool get_IsPrivate();
+    bool get_IsNotSerialized();
+    // Value types come boxed; `target` is ignored for static fields.
+    scriptrt::Ref<Object> GetValue(scriptrt::Ref<Object> target);
+    // Null stores the default; a box widens; a value of another type raises ArgumentException.
+    void SetValue(scriptrt::Ref<Object> target, scriptrt::Ref<Object> value);
+
+protected:
+    const scriptrt::Span<scriptrt::AttributeEntry>* Attributes(int level) override;
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* record_;
+};
+
+class PropertyInfo : public MemberInfo
+{ // "System.Reflection.PropertyInfo"
+    SCRIPT_CLASS(PropertyInfo, MemberInfo);
+
+public:
+    const scriptrt::PropertyInfo* Record() const { return static_cast<const scriptrt::PropertyInfo*>(record_); }
+    scriptrt::Ref<String> get_Name() override;
+    scriptrt::Ref<Type> get_DeclaringType() override;
+    scriptrt::Ref<Type> get_PropertyType();
+    bool get_CanRead();
+    bool get_CanWrite();
+    scriptrt::Ref<MethodInfo> GetGetMethod();
+    scriptrt::Ref<MethodInfo> GetSetMethod();
+    scriptrt::Ref<Object> GetValue(scriptrt::Ref<Object> target,
+                                   scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> index);
+    void SetValue(scriptrt::Ref<Object> target, scriptrt::Ref<Object> value,
+                  scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> index);
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* record_;
+};
+
+SCRIPTRT_SYSTEM_EXCEPTION(AmbiguousMatchException, SystemException);
+SCRIPTRT_SYSTEM_EXCEPTION(TargetParameterCountException, SystemException);
+SCRIPTRT_SYSTEM_EXCEPTION(TargetException, SystemException);
+
+} // namespace System::Reflection
+
+namespace System
+{
+
+class Activator : public Object
+{ // "System.Activator"
+    SCRIPT_CLASS(Activator, Object);
+
+public:
+    // A new instance with its parameterless constructors run root to leaf; value types give their
+    // default. An interface, abstract class, array or class without a constructor raises
+    // MissingMethodException.
+    static scriptrt::Ref<Object> CreateInstance(scriptrt::Ref<Type> type);
+};
+
+// The class library's static enum operations. System.Enum itself is the runtime's record; this
+// C++ class only carries its static methods.
+class Enum
+{
+public:
+    // "A, B" ORs the named values; a leading digit, '-' or '+' reads a number of the underlying
+    // type (OverflowException beyond its range); an unknown, empty or blank part raises
+    // ArgumentException.
+    static scriptrt::Ref<Object> Parse(scriptrt::Ref<Type> enumType, scriptrt::Ref<String> value);
+    static scriptrt::Ref<Object> Parse(scriptrt::Ref<Type> enumType, scriptrt::Ref<String> value, bool ignoreCase);
+    // In value order (unsigned), as an array of the enum type.
+    static scriptrt::Ref<Array> GetValues(scriptrt::Ref<Type> enumType);
+    static scriptrt::Ref<scriptrt::Array<scriptrt::Ref<String>>> GetNames(scriptrt::Ref<Type> enumType);
+    static scriptrt::Ref<String> GetName(scriptrt::Ref<Type> enumType, scriptrt::Ref<Object> value);
+    // A name (string) or a number (box of the enum or an integer type).
+    static bool IsDefined(scriptrt::Ref<Type> enumType, scriptrt::Ref<Object> value);
+    static scriptrt::Ref<Object> ToObject(scriptrt::Ref<Type> enumType, int64_t value);
+    static scriptrt::Ref<Type> GetUnderlyingType(scriptrt::Ref<Type> enumType);
+};
+
+} // namespace System
+
+namespace System::Diagnostics
+{
+
+class StackFrame : public Object
+{ // "System.Diagnostics.StackFrame"
+    SCRIPT_CLASS(StackFrame, Object);
+
+public:
+    scriptrt::Ref<Reflection::MethodInfo> GetMethod();
+    // Script frames carry no source position: null and 0, as for a build without symbols.
+    scriptrt::Ref<String> GetFileName() { return nullptr; }
+    int32_t GetFileLineNumber() { return 0; }
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    friend class StackTrace;
+    const void* method_;
+};
+
+class StackTrace : public Object
+{ // "System.Diagnostics.StackTrace"
+    SCRIPT_CLASS(StackTrace, Object);
+
+public:
+    // The calling thread's script frames (entries from native code into script methods), innermost
+    // first; `skipFrames` leaves out that many of the innermost.
+    void ctor() { ctor(0); }
+    void ctor(int32_t skipFrames);
+    int32_t get_FrameCount();
+    scriptrt::Ref<StackFrame> GetFrame(int32_t index); // null out of range
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<StackFrame>>> GetFrames();
+    // One "  at Ns.Class.Method (Types)" line per frame.
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<StackFrame>>> frames_;
+};
+
+} // namespace System::Diagnostics
+
+namespace scriptrt
+{
+
+// The single member objects of the records (null for null).
+Ref<System::Reflection::MethodInfo> MethodObject(const MethodInfo* method);
+Ref<System::Reflection::FieldInfo> FieldObject(const FieldInfo* field);
+Ref<System::Reflection::PropertyInfo> PropertyObject(const PropertyInfo* property);
+
+// A class by type name: "Ns.Name" (nested classes with '+' or '/'), optionally followed by
+// ", Assembly" and any of ", Version=...", ", Culture=...", ", PublicKeyToken=...". Without an
+// assembly every image is searched, the core library first. Null for a malformed or unknown name.
+const ClassInfo* ClassFromTypeName(const char* text, size_t length);
+
+// Method search with managed binding flags (Instance 4, Static 8, Public 16, NonPublic 32,
+// DeclaredOnly 2, FlattenHierarchy 64): the class's own methods first, then each base's, where a
+// base's private methods and (without FlattenHierarchy) static methods are not visible. With
+// `types` the parameter types must match exactly; `typeCount` -1 accepts any parameters.
+const MethodInfo* FindMethodByBinding(const ClassInfo* klass, const char* name, int32_t bindingFlags,
+                                      const ClassInfo* const* types, int32_t typeCount);
+
+} // namespace scriptrt
