@@ -38,6 +38,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -188,6 +189,7 @@ void InitializeEngine(const EngineStartupOptions& options)
         CreateTypeLoadOrderTable();
         // Script behaviours go through the same addition rules as native components.
         SetComponentScriptHooks(&GetScriptComponentHooks());
+        InstallCodeBehaviourHooks();
     }
     SetGameClock(&GetTimeManagerClock());
     InstallDefaultCursorHook(true);
@@ -252,7 +254,10 @@ void CleanupEngine(const EngineStartupOptions& options)
     SetGameClock(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
+    {
+        RemoveCodeBehaviourHooks();
         DestroyTypeLoadOrderTable();
+    }
     TypeManager::Get().CallShutdownCallbacks();
     if (options.engineModules)
     {
