@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 
+#include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
@@ -166,6 +167,55 @@ void Target::Thrower()
     scriptrt::RaiseException("System", "InvalidOperationException", "thrower");
 }
 
+Ref<QuellinEngine::Coroutine> Runner::s_Handle;
+
+Ref<IEnumerator> Runner::Wait(float seconds)
+{
+    Record("wait:start");
+    co_yield QuellinEngine::WaitForSeconds::New(seconds);
+    Record("wait:done");
+}
+
+Ref<IEnumerator> Runner::WaitEndOfFrame()
+{
+    Record("eof:start");
+    co_yield QuellinEngine::WaitForEndOfFrame::New();
+    Record("eof:done");
+}
+
+Ref<IEnumerator> Runner::OneTick()
+{
+    Record("one:start");
+    co_yield nullptr;
+    Record("one:done");
+}
+
+Ref<IEnumerator> Runner::Await(Ref<String> label)
+{
+    co_yield s_Handle;
+    Record("await:" + label->ToUTF8() + ":done");
+}
+
+Ref<IEnumerator> Runner::Chain(int32_t depth)
+{
+    if (depth > 0)
+        co_yield Chain(depth - 1);
+    else
+        Record("chain:bottom");
+    if (depth == 10000)
+        Record("chain:top");
+}
+
+Ref<QuellinEngine::Coroutine> Runner::StartOneTick()
+{
+    return StartCoroutine(OneTick());
+}
+
+void Runner::StartTicksByName()
+{
+    StartCoroutine(String::FromUTF8("OneTick"));
+}
+
 void (*AwakeProbe::s_OnAwake)(System::Object* self) = nullptr;
 
 void AwakeProbe::Awake()
@@ -241,6 +291,9 @@ SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), S
                SCRIPT_METHOD(TakeDouble), SCRIPT_METHOD(TakeLong), SCRIPT_METHOD(TakeString), SCRIPT_METHOD(TakeObject),
                SCRIPT_METHOD(TakeTarget), SCRIPT_METHOD(TakeTwo), SCRIPT_METHOD(NoArguments), SCRIPT_METHOD(Ticks),
                SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
+SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
+               SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
+               SCRIPT_METHOD(StartTicksByName));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));
 SCRIPT_REFLECT(BehaviourTest::Settings, "BehaviourTest", SCRIPT_FIELD(level));

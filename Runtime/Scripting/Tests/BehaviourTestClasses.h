@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Coroutine.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
@@ -85,6 +86,26 @@ public:
     void Thrower();
 
     static void (*s_Hook)();
+};
+
+// Coroutines of every kind of wait; each records "<name>:<step>".
+class Runner : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Runner, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<IEnumerator> Wait(float seconds);
+    Ref<IEnumerator> WaitEndOfFrame();
+    Ref<IEnumerator> OneTick();
+    // Waits for s_Handle (a QuellinEngine.Coroutine) and records "await:<label>:done".
+    Ref<IEnumerator> Await(Ref<String> label);
+    // Nests `depth` enumerators; the innermost records "chain:bottom", the outermost "chain:top".
+    Ref<IEnumerator> Chain(int32_t depth);
+    // Starts its coroutines through the script API.
+    Ref<QuellinEngine::Coroutine> StartOneTick();
+    void StartTicksByName();
+
+    static Ref<QuellinEngine::Coroutine> s_Handle;
 };
 
 // A class that can never be instantiated.
