@@ -1,5 +1,6 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/TimeBindings.h"
 
 #include <cstdlib>
 
@@ -122,6 +123,8 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     // Stubs resolve their natives by name from their first call on: every internal call is in the
     // registry before any script code runs.
     RegisterAllInternalCalls();
+    // The player's own classes (the time manager) register theirs here.
+    RegisterTimeInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 

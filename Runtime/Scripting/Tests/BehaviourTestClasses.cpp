@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 
+#include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
 #include "scriptrt/Exception.h"
@@ -216,6 +217,19 @@ void Runner::StartTicksByName()
     StartCoroutine(String::FromUTF8("OneTick"));
 }
 
+std::vector<float> TimeProbe::s_FixedTimes;
+std::vector<float> TimeProbe::s_FrameTimes;
+
+void TimeProbe::FixedUpdate()
+{
+    s_FixedTimes.push_back(QuellinEngine::Time::get_time());
+}
+
+void TimeProbe::Update()
+{
+    s_FrameTimes.push_back(QuellinEngine::Time::get_time());
+}
+
 void (*AwakeProbe::s_OnAwake)(System::Object* self) = nullptr;
 
 void AwakeProbe::Awake()
@@ -294,6 +308,7 @@ SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), S
 SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
                SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
                SCRIPT_METHOD(StartTicksByName));
+SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));
 SCRIPT_REFLECT(BehaviourTest::Settings, "BehaviourTest", SCRIPT_FIELD(level));

@@ -108,6 +108,19 @@ public:
     static Ref<QuellinEngine::Coroutine> s_Handle;
 };
 
+// Records Time.time in FixedUpdate and Update.
+class TimeProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TimeProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    void FixedUpdate();
+    void Update();
+
+    static std::vector<float> s_FixedTimes;
+    static std::vector<float> s_FrameTimes;
+};
+
 // A class that can never be instantiated.
 class AbstractTurret : public QuellinEngine::CodeBehaviour
 {
