@@ -143,6 +143,11 @@ void Target::NoArguments()
         s_Hook();
 }
 
+void Target::Ping()
+{
+    Record("ping");
+}
+
 Ref<IEnumerator> Target::Ticks()
 {
     Record("tick:0");
@@ -262,8 +267,10 @@ void Turret::OnEnable()
 Ref<System::Collections::IEnumerator> Turret::Start()
 {
     Record("Start");
+    InvokeRepeating(String::FromUTF8("Fire"), 0.1f, 0.2f);
     co_yield QuellinEngine::WaitForSeconds::New(0.5f);
     Record("Waited");
+    Fire();
 }
 
 void Turret::FixedUpdate()
@@ -303,8 +310,8 @@ SCRIPT_REFLECT(BehaviourTest::Recorder, "BehaviourTest", SCRIPT_FIELD(updates), 
 SCRIPT_REFLECT(BehaviourTest::Starter, "BehaviourTest", SCRIPT_METHOD(Start));
 SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), SCRIPT_METHOD(TakeFloat),
                SCRIPT_METHOD(TakeDouble), SCRIPT_METHOD(TakeLong), SCRIPT_METHOD(TakeString), SCRIPT_METHOD(TakeObject),
-               SCRIPT_METHOD(TakeTarget), SCRIPT_METHOD(TakeTwo), SCRIPT_METHOD(NoArguments), SCRIPT_METHOD(Ticks),
-               SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
+               SCRIPT_METHOD(TakeTarget), SCRIPT_METHOD(TakeTwo), SCRIPT_METHOD(NoArguments), SCRIPT_METHOD(Ping),
+               SCRIPT_METHOD(Ticks), SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
 SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
                SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
                SCRIPT_METHOD(StartTicksByName));

@@ -81,6 +81,7 @@ public:
     void TakeTarget(Ref<Target> value);
     void TakeTwo(int32_t a, int32_t b);
     void NoArguments();
+    void Ping();
     Ref<IEnumerator> Ticks(); // yields null three times
     Ref<IEnumerator> Explode();
     void Thrower();
@@ -182,7 +183,7 @@ public:
     Ref<String> maker;
 };
 
-// Fires every 0.2 s from 0.1 s, and once more 0.5 s after Start.
+// Start: fires every 0.2 s from 0.1 s, and once more 0.5 s after Start.
 class Turret : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(Turret, QuellinEngine::CodeBehaviour);

@@ -96,24 +96,25 @@ TEST_F(CodeBehaviourCalls, InvokeRunsOnScheduleAndCancelKeepsOtherNamesAndBehavi
 {
     GameObject& first = MakeGameObject("First");
     GameObject& second = MakeGameObject("Second");
-    Game::Turret& a = *reinterpret_cast<Game::Turret*>(AddScript(first, Game::Turret::Class())->GetInstance());
-    Game::Turret& b = *reinterpret_cast<Game::Turret*>(AddScript(second, Game::Turret::Class())->GetInstance());
-    a.InvokeRepeating(String::FromUTF8("Fire"), 0.1f, 0.2f);
-    a.Invoke(String::FromUTF8("OnEnable"), 0.1f);
-    b.InvokeRepeating(String::FromUTF8("Fire"), 0.1f, 0.2f);
-    a.CancelInvoke(String::FromUTF8("Fire"));
-    EXPECT_FALSE(a.IsInvoking(String::FromUTF8("Fire")));
-    EXPECT_TRUE(a.IsInvoking(String::FromUTF8("OnEnable")));
+    using BehaviourTest::Target;
+    Target& a = *reinterpret_cast<Target*>(AddScript(first, Target::Class())->GetInstance());
+    Target& b = *reinterpret_cast<Target*>(AddScript(second, Target::Class())->GetInstance());
+    a.InvokeRepeating(String::FromUTF8("Ping"), 0.1f, 0.2f);
+    a.Invoke(String::FromUTF8("NoArguments"), 0.1f);
+    b.InvokeRepeating(String::FromUTF8("Ping"), 0.1f, 0.2f);
+    a.CancelInvoke(String::FromUTF8("Ping"));
+    EXPECT_FALSE(a.IsInvoking(String::FromUTF8("Ping")));
+    EXPECT_TRUE(a.IsInvoking(String::FromUTF8("NoArguments")));
     EXPECT_TRUE(a.IsInvoking());
-    EXPECT_TRUE(b.IsInvoking(String::FromUTF8("Fire")));
+    EXPECT_TRUE(b.IsInvoking(String::FromUTF8("Ping")));
     a.CancelInvoke(String::FromUTF8("Nothing"));
     EXPECT_TRUE(a.IsInvoking());
     TakeTrace();
     for (int i = 0; i < 50; ++i) // one second
         Frame();
     const Trace trace = TakeTrace();
-    EXPECT_EQ(Count(trace, "Fire"), 5); // b: at 0.1, 0.3, 0.5, 0.7, 0.9
-    EXPECT_EQ(Count(trace, "OnEnable"), 1);
+    EXPECT_EQ(Count(trace, "ping"), 5); // b: at 0.1, 0.3, 0.5, 0.7, 0.9
+    EXPECT_EQ(Count(trace, "none"), 1);
     b.CancelInvoke();
     EXPECT_FALSE(b.IsInvoking());
 }

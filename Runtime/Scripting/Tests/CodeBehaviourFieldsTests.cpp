@@ -2,16 +2,19 @@
 // fields, through a serialized file, a second write, and cloning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
+#include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "Runtime/Scripting/Tests/ScriptFieldHandlerTesting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -61,11 +64,14 @@ void WriteTurret(const TurretObjects& objects, const std::string& path)
 
 TurretObjects LoadTurret(ScopedSerializedFiles& files, const std::string& path)
 {
+    // The whole file at once, as a scene loads: the game object is awoken with its components.
     TurretObjects objects;
-    objects.script = static_cast<CodeScript*>(files.Load(path, 3));
-    objects.gameObject = static_cast<GameObject*>(files.Load(path, 1));
-    objects.transform = files.Load(path, 2);
-    objects.behaviour = AsCodeBehaviour(files.Load(path, 4));
+    if (files.Manager().LoadFileForStartup(path.c_str()) != 0)
+        return objects;
+    objects.script = static_cast<CodeScript*>(files.Loaded(path, 3));
+    objects.gameObject = static_cast<GameObject*>(files.Loaded(path, 1));
+    objects.transform = files.Loaded(path, 2);
+    objects.behaviour = AsCodeBehaviour(files.Loaded(path, 4));
     return objects;
 }
 
@@ -89,6 +95,37 @@ void ExpectWrittenFields(const TurretObjects& objects)
     EXPECT_EQ(turret->mount->maker->ToUTF8(), "Quellin");
     EXPECT_EQ(Managed(turret->target), GetOrCreateScriptingWrapper(objects.transform));
 }
+
+// The objects written: a game object "Turret" with its transform and a Game.Turret behaviour.
+TurretObjects MakeSourceTurret()
+{
+    TurretObjects source;
+    source.gameObject = CreateGameObjectWithTransform("Turret");
+    source.transform = source.gameObject->GetTransformComponent();
+    source.script =
+        static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    source.script->Init(EngineString(), "Turret", "Game", kTestAssembly, false);
+    source.script->RebindClass();
+    source.behaviour =
+        static_cast<CodeBehaviour*>(Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    source.gameObject->AddComponentInternal(source.behaviour);
+    source.behaviour->SetScript(PPtr<CodeScript>(source.script), nullptr);
+    Game::Turret* turret = TurretOf(source.behaviour);
+    if (turret == nullptr)
+        return source;
+    turret->range = 12.5f;
+    turret->label = System::String::FromUTF8("north");
+    turret->ammo = System::Collections::Generic::List<int32_t>::New();
+    turret->ammo->Add(3);
+    turret->ammo->Add(1);
+    turret->ammo->Add(4);
+    turret->mount = Game::Mount::New();
+    turret->mount->slot = 2;
+    turret->mount->maker = System::String::FromUTF8("Quellin");
+    turret->target = scriptrt::As<QuellinEngine::Component>(
+        Ref<System::Object>(reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(source.transform))));
+    return source;
+}
 } // namespace
 
 TEST(CodeBehaviourFields, EveryFieldComesBackFromAFileAndFromItsRewrite)
@@ -97,30 +134,8 @@ TEST(CodeBehaviourFields, EveryFieldComesBackFromAFileAndFromItsRewrite)
     const std::string first = files.PathOf("turret.assets");
     const std::string second = files.PathOf("turret-again.assets");
     {
-        TurretObjects source;
-        source.gameObject = CreateGameObjectWithTransform("Turret");
-        source.transform = source.gameObject->GetTransformComponent();
-        source.script =
-            static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-        source.script->Init(EngineString(), "Turret", "Game", kTestAssembly, false);
-        source.script->RebindClass();
-        source.behaviour = static_cast<CodeBehaviour*>(
-            Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
-        source.gameObject->AddComponentInternal(source.behaviour);
-        source.behaviour->SetScript(PPtr<CodeScript>(source.script), nullptr);
-        Game::Turret* turret = TurretOf(source.behaviour);
-        ASSERT_NE(turret, nullptr);
-        turret->range = 12.5f;
-        turret->label = System::String::FromUTF8("north");
-        turret->ammo = System::Collections::Generic::List<int32_t>::New();
-        turret->ammo->Add(3);
-        turret->ammo->Add(1);
-        turret->ammo->Add(4);
-        turret->mount = Game::Mount::New();
-        turret->mount->slot = 2;
-        turret->mount->maker = System::String::FromUTF8("Quellin");
-        turret->target = scriptrt::As<QuellinEngine::Component>(
-            Ref<System::Object>(reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(source.transform))));
+        TurretObjects source = MakeSourceTurret();
+        ASSERT_NE(source.behaviour, nullptr);
         WriteTurret(source, first);
         DestroyObjectChecked(source.gameObject, false);
         Object::Destroy(source.script);
@@ -146,4 +161,91 @@ TEST(CodeBehaviourFields, EveryFieldComesBackFromAFileAndFromItsRewrite)
     EXPECT_EQ(TurretOf(cloned)->label->ToUTF8(), "north");
     EXPECT_EQ(Managed(TurretOf(cloned)->target), GetOrCreateScriptingWrapper(clone->GetTransformComponent()));
     DestroyObjectChecked(clone, false);
+}
+
+// Game.Turret from its file, run for 60 frames of 0.02 s: the life cycle, its Start coroutine's
+// 0.5 s wait, its repeating Fire, deactivation and destruction, and its fields written back.
+class TurretRun : public BehaviourWorld
+{
+};
+
+TEST_F(TurretRun, SixtyFramesFromTheFile)
+{
+    ScopedSerializedFiles files("turret_run");
+    const std::string path = files.PathOf("turret.assets");
+    const std::string after = files.PathOf("turret-after.assets");
+    {
+        TurretObjects source = MakeSourceTurret();
+        ASSERT_NE(source.behaviour, nullptr);
+        WriteTurret(source, path);
+        DestroyObjectChecked(source.gameObject, false);
+        Object::Destroy(source.script);
+    }
+    TakeTrace();
+    TurretObjects loaded = LoadTurret(files, path);
+    ASSERT_NE(loaded.behaviour, nullptr);
+    // As a scene load does: its objects stop being assets of the file, then the game object is
+    // activated with its components.
+    for (Object* object :
+         {static_cast<Object*>(loaded.gameObject), loaded.transform, static_cast<Object*>(loaded.behaviour)})
+        files.Manager().ForgetObject(object->GetInstanceID(), PersistentManager::kForgetKeepFileEntry);
+    loaded.gameObject->SetActiveFlagInternal(false);
+    loaded.gameObject->Activate();
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"Awake", "OnEnable"}));
+
+    std::vector<int> fireFrames;
+    std::vector<std::string> all;
+    auto run = [&](int from, int to) {
+        for (int frame = from; frame <= to; ++frame)
+        {
+            Frame();
+            for (const std::string& entry : TakeTrace())
+            {
+                if (entry == "Fire")
+                    fireFrames.push_back(frame);
+                all.push_back(entry);
+            }
+        }
+    };
+    auto count = [&](const char* entry) { return std::count(all.begin(), all.end(), std::string(entry)); };
+
+    run(1, 20); // 0.4 s: Start, then Fire at 0.1 and 0.3 s
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
+              (std::vector<std::string>{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+    EXPECT_EQ(count("Update"), 20);
+    EXPECT_EQ(count("FixedUpdate"), 20);
+    EXPECT_EQ(count("Waited"), 0);
+    ASSERT_EQ(fireFrames.size(), 2u);
+    EXPECT_EQ(fireFrames[1] - fireFrames[0], 10); // every 0.2 s
+    EXPECT_LE(fireFrames[0], 7);
+
+    // Deactivated before its wait ends: OnDisable, and the coroutine is gone for good.
+    loaded.gameObject->SetActive(false);
+    EXPECT_EQ(TakeTrace(), std::vector<std::string>{"OnDisable"});
+    EXPECT_FALSE(loaded.behaviour->HasCoroutines());
+    all.clear();
+    run(21, 40);
+    EXPECT_EQ(count("Update"), 0);
+    EXPECT_EQ(count("Waited"), 0);
+    loaded.gameObject->SetActive(true);
+    EXPECT_EQ(TakeTrace(), std::vector<std::string>{"OnEnable"});
+    all.clear();
+    run(41, 60);
+    EXPECT_EQ(count("Update"), 20);
+    EXPECT_EQ(count("Waited"), 0);
+    EXPECT_EQ(count("Start"), 0);
+    // Fire kept its schedule throughout: 0.1, 0.3, ... 1.1 s.
+    EXPECT_EQ(fireFrames.size(), 6u);
+
+    // The fields are as they were written.
+    WriteTurret(loaded, after);
+    TurretObjects reread = LoadTurret(files, after);
+    TakeTrace();
+    ExpectWrittenFields(reread);
+
+    DestroyObjectChecked(loaded.gameObject, false);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+    Frame();
+    EXPECT_EQ(TakeTrace(), std::vector<std::string>{});
 }
