@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ScriptAPI/Time.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -190,4 +192,25 @@ TEST_F(CodeBehaviourCalls, TimeReadsAndSetsTheClock)
     EXPECT_NE(time->GetFixedTime(), time->GetFrameTime());
     EXPECT_EQ(Time::get_frameCount(), time->GetFrameCount());
     EXPECT_EQ(Time::get_deltaTime(), time->GetDeltaTime());
+}
+
+namespace
+{
+std::vector<std::string> s_Unresolved;
+
+void RecordUnresolved(const scriptrt::InternalCallStub& stub)
+{
+    static const char* const kPrefixes[] = {
+        "QuellinEngine.CodeBehaviour::", "QuellinEngine.Coroutine::", "QuellinEngine.Time::"};
+    for (const char* prefix : kPrefixes)
+        if (std::strncmp(stub.text, prefix, std::strlen(prefix)) == 0)
+            s_Unresolved.push_back(stub.text);
+}
+} // namespace
+
+TEST(CodeBehaviourBindings, EveryStubResolvesWithAMatchingSignature)
+{
+    s_Unresolved.clear();
+    scriptrt::CountUnresolvedInternalCallStubs(&RecordUnresolved);
+    EXPECT_TRUE(s_Unresolved.empty()) << testing::PrintToString(s_Unresolved);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Class.h"
+#include "scriptrt/GC.h"
 
 namespace
 {
@@ -243,4 +244,34 @@ TEST_F(Coroutines, ADeepChainCompletesWithoutExhaustingTheStack)
     EXPECT_TRUE(bottom);
     EXPECT_TRUE(top);
     EXPECT_FALSE(behaviour->HasCoroutines());
+}
+
+namespace
+{
+__attribute__((noinline)) void StartAndDropHandles(CodeBehaviour& behaviour, int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunnerOf(behaviour).StartOneTick();
+}
+} // namespace
+
+TEST_F(Coroutines, ACollectedHandleReleasesItsRecord)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        scriptrt::GCCollect();
+        scriptrt::RunPendingFinalizers();
+    }
+    const int32_t before = GetLiveCoroutineCount();
+    StartAndDropHandles(*behaviour, 20);
+    EXPECT_EQ(GetLiveCoroutineCount(), before + 20);
+    Frame(); // they finish; only their handles hold the records now
+    EXPECT_EQ(GetLiveCoroutineCount(), before + 20);
+    for (int i = 0; i < 3; ++i)
+    {
+        scriptrt::GCCollect();
+        scriptrt::RunPendingFinalizers();
+    }
+    // The collector scans conservatively: a stray word may keep a handle or two alive.
+    EXPECT_LE(GetLiveCoroutineCount(), before + 2);
 }
