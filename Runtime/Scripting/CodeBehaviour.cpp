@@ -651,10 +651,13 @@ void CodeBehaviour::Update()
 {
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
-    const int32_t id = GetInstanceID();
-    EnsureStarted();
-    if (!InstanceAlive(id))
-        return;
+    if (m_Started == 0)
+    {
+        const int32_t id = GetInstanceID();
+        EnsureStarted();
+        if (!InstanceAlive(id))
+            return;
+    }
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
         CallCachedMethod(kSlotUpdate);
 }
@@ -663,10 +666,13 @@ void CodeBehaviour::FixedUpdate()
 {
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
-    const int32_t id = GetInstanceID();
-    EnsureStarted();
-    if (!InstanceAlive(id))
-        return;
+    if (m_Started == 0)
+    {
+        const int32_t id = GetInstanceID();
+        EnsureStarted();
+        if (!InstanceAlive(id))
+            return;
+    }
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
         CallCachedMethod(kSlotFixedUpdate);
 }
@@ -675,10 +681,13 @@ void CodeBehaviour::LateUpdate()
 {
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
-    const int32_t id = GetInstanceID();
-    EnsureStarted();
-    if (!InstanceAlive(id))
-        return;
+    if (m_Started == 0)
+    {
+        const int32_t id = GetInstanceID();
+        EnsureStarted();
+        if (!InstanceAlive(id))
+            return;
+    }
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
         CallCachedMethod(kSlotLateUpdate);
 }
