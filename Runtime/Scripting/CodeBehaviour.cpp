@@ -780,34 +780,33 @@ uint32_t CodeBehaviour::GetSupportedMessages()
     return bits;
 }
 
-namespace
+bool CodeBehaviour::WillHandleMessage(int32_t messageID) const
 {
-bool WillHandleMessage(Component* receiver, int32_t messageID)
-{
-    CodeBehaviour* behaviour = static_cast<CodeBehaviour*>(receiver);
-    return behaviour->HasInstance() && !behaviour->GetMethod(CodeScriptCache::kFirstMessageSlot + messageID).IsEmpty();
+    return HasInstance() && !GetMethod(CodeScriptCache::kFirstMessageSlot + messageID).IsEmpty();
 }
 
-void HandleMessage(Component* receiver, int32_t messageID, MessageData& data)
+void CodeBehaviour::HandleMessage(int32_t messageID, MessageData& data)
 {
-    CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(receiver);
-    const ScriptMethodEntry& entry = behaviour.GetMethod(CodeScriptCache::kFirstMessageSlot + messageID);
-    if (behaviour.IsStateMachineBehaviour() || !behaviour.HasInstance() || entry.IsEmpty())
+    const ScriptMethodEntry& entry = GetMethod(CodeScriptCache::kFirstMessageSlot + messageID);
+    if (IsStateMachineBehaviour() || !HasInstance() || entry.IsEmpty())
         return;
     const MessageHandler& handler = GetMessageHandler();
     const MessageIdentifier* message = nullptr;
     for (MessageIdentifier::ListNode* node = MessageIdentifier::GetGlobalList(); node != nullptr; node = node->next)
         if (node->message->messageID == messageID)
             message = node->message;
-    if (!behaviour.GetEnabled() && message != nullptr && (message->options & MessageIdentifier::kDontSendToDisabled))
+    if (!GetEnabled() && message != nullptr && (message->options & MessageIdentifier::kDontSendToDisabled))
         return;
     ScriptingMethodPtr method = entry.method;
-    ScriptingCall call(behaviour.GetInstance(), method);
-    call.instanceID = behaviour.GetInstanceID();
+    const int32_t id = GetInstanceID();
+    ScriptingCall call(GetInstance(), method);
+    call.instanceID = id;
     const RTTI* type = data.type != nullptr ? data.type : handler.GetMessageParameterType(messageID);
-    if (type != nullptr && ScriptingMethodGetParamCount(method) > 0)
+    const char* typeName = type != nullptr      ? type->className
+                           : message != nullptr ? message->parameterTypeName
+                                                : nullptr;
+    if (typeName != nullptr && ScriptingMethodGetParamCount(method) > 0)
     {
-        const char* typeName = type->className;
         if (std::strcmp(typeName, "int") == 0)
             call.Arguments().AddInt(data.GetInt());
         else if (std::strcmp(typeName, "float") == 0)
@@ -818,17 +817,16 @@ void HandleMessage(Component* receiver, int32_t messageID, MessageData& data)
         {
             ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.scriptObject);
             ScriptingTypePtr parameter = ScriptingMethodGetParamType(method, 0);
-            ScriptingClassPtr expected =
-                parameter != nullptr ? ScriptingTypeGetClassOrElementClass(parameter) : nullptr;
+            ScriptingClassPtr expected = parameter != nullptr ? ScriptingClassFromType(parameter) : nullptr;
             ScriptingClassPtr actual = object != nullptr ? ScriptingObjectGetClass(object) : nullptr;
             if (expected != nullptr && actual != nullptr && actual != expected &&
                 !ScriptingClassIsSubclassOf(actual, expected))
             {
-                LogMessage(FormatString("%s couldn't be called because the expected parameter %s doesn't match %s.",
-                                        ScriptingMethodGetName(method), ScriptingClassGetName(expected),
-                                        ScriptingClassGetName(actual))
-                               .c_str(),
-                           0, __FILE__, __LINE__, kLogModeError, behaviour.GetInstanceID());
+                Log(FormatString("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                 ScriptingMethodGetName(method), ScriptingClassGetName(expected),
+                                 ScriptingClassGetName(actual))
+                        .c_str(),
+                    kLogModeError, id);
                 return;
             }
             call.Arguments().AddObject(object);
@@ -840,8 +838,20 @@ void HandleMessage(Component* receiver, int32_t messageID, MessageData& data)
     }
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception, false);
-    if (result != nullptr && exception == nullptr && Object::IDToPointer(call.instanceID) == &behaviour)
-        StartCoroutineFromResult(behaviour, method, result);
+    if (result != nullptr && exception == nullptr && InstanceAlive(id))
+        StartCoroutineFromResult(*this, method, result);
+}
+
+namespace
+{
+bool WillHandleMessage(Component* receiver, int32_t messageID)
+{
+    return static_cast<CodeBehaviour*>(receiver)->WillHandleMessage(messageID);
+}
+
+void HandleMessage(Component* receiver, int32_t messageID, MessageData& data)
+{
+    static_cast<CodeBehaviour*>(receiver)->HandleMessage(messageID, data);
 }
 } // namespace
 

@@ -26,6 +26,7 @@ class CodeScript;
 class CodeScriptCache;
 struct ScriptMethodEntry;
 struct Coroutine;
+struct MessageData;
 
 // The behaviour's list of coroutines: a circular doubly linked list through each record's node.
 struct CoroutineListNode
@@ -142,6 +143,13 @@ public:
     void EnsureStarted();
     // Calls the method strictly (skipped when it takes parameters); true when it threw.
     bool CallMethodStrict(ScriptingMethodPtr method);
+
+    // ---- Engine messages (the message handler's entry for script behaviours) ----
+    // Whether the script has a method for message `messageID` (and an instance to call it on).
+    bool WillHandleMessage(int32_t messageID) const;
+    // Calls the script's method for the message with the message's data as its argument; a
+    // method that returns an enumerator starts a coroutine.
+    void HandleMessage(int32_t messageID, MessageData& data);
 
     // ---- Coroutines ----
     CoroutineListNode& GetCoroutineList() { return m_Coroutines; }

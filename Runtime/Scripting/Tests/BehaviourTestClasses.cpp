@@ -148,6 +148,18 @@ void Target::Ping()
     Record("ping");
 }
 
+void Target::OnControllerColliderHit(Ref<Target> hit)
+{
+    Record(std::string("hit:") + (hit ? "set" : "null"));
+}
+
+Ref<IEnumerator> Target::OnJointBreak(float force)
+{
+    Record("break:" + std::to_string(static_cast<int>(force)));
+    co_yield nullptr;
+    Record("break:done");
+}
+
 Ref<IEnumerator> Target::Ticks()
 {
     Record("tick:0");
@@ -311,7 +323,8 @@ SCRIPT_REFLECT(BehaviourTest::Starter, "BehaviourTest", SCRIPT_METHOD(Start));
 SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), SCRIPT_METHOD(TakeFloat),
                SCRIPT_METHOD(TakeDouble), SCRIPT_METHOD(TakeLong), SCRIPT_METHOD(TakeString), SCRIPT_METHOD(TakeObject),
                SCRIPT_METHOD(TakeTarget), SCRIPT_METHOD(TakeTwo), SCRIPT_METHOD(NoArguments), SCRIPT_METHOD(Ping),
-               SCRIPT_METHOD(Ticks), SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
+               SCRIPT_METHOD(OnControllerColliderHit), SCRIPT_METHOD(OnJointBreak), SCRIPT_METHOD(Ticks),
+               SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
 SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
                SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
                SCRIPT_METHOD(StartTicksByName));

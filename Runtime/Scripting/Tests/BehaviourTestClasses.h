@@ -82,6 +82,9 @@ public:
     void TakeTwo(int32_t a, int32_t b);
     void NoArguments();
     void Ping();
+    // Engine messages: an object argument, and one that starts a coroutine.
+    void OnControllerColliderHit(Ref<Target> hit);
+    Ref<IEnumerator> OnJointBreak(float force);
     Ref<IEnumerator> Ticks(); // yields null three times
     Ref<IEnumerator> Explode();
     void Thrower();

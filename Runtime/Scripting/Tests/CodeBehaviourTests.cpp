@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
@@ -361,4 +362,39 @@ TEST_F(CodeBehaviourInvoke, AMethodReturningAnEnumeratorStartsACoroutine)
                                             nullptr),
               nullptr);
     EXPECT_EQ(TakeTrace(), Trace{"none"});
+}
+
+TEST_F(CodeBehaviourInvoke, EngineMessagesReachTheScript)
+{
+    GameObject& ship = MakeGameObject("Ship");
+    CodeBehaviour* target = AddScript(ship, BehaviourTest::Target::Class());
+    GameObject& other = MakeGameObject("Other");
+    CodeBehaviour* recorder = AddScript(other, BehaviourTest::Recorder::Class());
+    const int32_t hit = GetMessageHandler().MessageNameToID("OnControllerColliderHit");
+    const int32_t jointBreak = GetMessageHandler().MessageNameToID("OnJointBreak");
+    ASSERT_GE(hit, 0);
+    ASSERT_GE(jointBreak, 0);
+    EXPECT_TRUE(target->WillHandleMessage(hit));
+    EXPECT_FALSE(recorder->WillHandleMessage(hit));
+    TakeTrace();
+
+    MessageData object;
+    object.scriptObject = target->GetInstance();
+    target->HandleMessage(hit, object);
+    EXPECT_EQ(TakeTrace(), Trace{"hit:set"});
+
+    LogRecorder log;
+    object.scriptObject = recorder->GetInstance();
+    target->HandleMessage(hit, object);
+    EXPECT_EQ(TakeTrace(), Trace{});
+    EXPECT_EQ(log.Count(kLogTypeError, "OnControllerColliderHit couldn't be called because the expected parameter "
+                                       "Target doesn't match Recorder."),
+              1u);
+
+    MessageData force;
+    force.SetFloat(12.0f);
+    target->HandleMessage(jointBreak, force);
+    EXPECT_EQ(TakeTrace(), Trace{"break:12"});
+    Frame(); // the recorder's callbacks and, in the update pass's delayed calls, the coroutine
+    EXPECT_EQ(TakeTrace(), (Trace{"Start", "FixedUpdate", "Update", "break:done", "LateUpdate"}));
 }
