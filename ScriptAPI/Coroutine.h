@@ -1,5 +1,6 @@
 #pragma once
-// QuellinEngine.Coroutine: the handle a coroutine start returns; wraps the native coroutine.
+// QuellinEngine.Coroutine: the handle a coroutine start returns; wraps the native coroutine,
+// which lives at least as long as the handle (the finaliser lets it go).
 #include "ScriptAPI/WaitInstruction.h"
 
 namespace QuellinEngine
@@ -8,7 +9,12 @@ class Coroutine : public WaitInstruction
 {
     SCRIPT_CLASS(Coroutine, WaitInstruction);
 
+public:
+    void Finalize() override;
+
 private:
+    void ReleaseCoroutine();
+
     void* m_Ptr;
 };
 } // namespace QuellinEngine

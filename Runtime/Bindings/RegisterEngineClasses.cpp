@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -62,7 +63,7 @@ const EngineClassRegistration kClasses[] = {
     {"Light", nullptr},
     {"Mesh", nullptr},
     {"NamedObject", &RegisterClass_NamedObject},
-    {"CodeBehaviour", nullptr},
+    {"CodeBehaviour", &RegisterClass_CodeBehaviour},
     {"NetworkView", nullptr},
     {"RectTransform", &RegisterClass_RectTransform},
     {"Transform", &RegisterClass_Transform},

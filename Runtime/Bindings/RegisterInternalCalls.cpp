@@ -9,6 +9,7 @@ const InternalCallArea kAreas[] = {
     {"TextAsset", &RegisterTextAssetInternalCalls},
     {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
     {"JsonUtility", &RegisterJsonUtilityInternalCalls},
+    {"CodeBehaviour", &RegisterCodeBehaviourInternalCalls},
 };
 } // namespace
 

@@ -24,6 +24,7 @@ void RegisterTextAssetInternalCalls();     // QuellinEngine.TextAsset
 void RegisterCurveAndStyleInternalCalls(); // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
                                            // GUIStyleState
 void RegisterJsonUtilityInternalCalls();   // QuellinEngine.JsonUtility
+void RegisterCodeBehaviourInternalCalls(); // QuellinEngine.CodeBehaviour, Coroutine
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

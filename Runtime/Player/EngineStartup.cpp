@@ -1,5 +1,6 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/TimeBindings.h"
 
 #include <cstdlib>
 
@@ -41,6 +42,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -147,6 +149,8 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     // Stubs resolve their natives by name from their first call on: every internal call is in the
     // registry before any script code runs.
     RegisterAllInternalCalls();
+    // The player's own classes (the time manager) register theirs here.
+    RegisterTimeInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -215,6 +219,7 @@ void InitializeEngine(const EngineStartupOptions& options)
         // Script behaviours go through the same addition rules as native components.
         SetComponentScriptHooks(&GetScriptComponentHooks());
         PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
+        InstallCodeBehaviourHooks();
     }
     // Loading: the global-manager loader reads the preload data of "globalgamemanagers.assets";
     // the built-in files are found in the application's folder.
@@ -292,7 +297,10 @@ void CleanupEngine(const EngineStartupOptions& options)
     SetGameClock(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
+    {
+        RemoveCodeBehaviourHooks();
         DestroyTypeLoadOrderTable();
+    }
     TypeManager::Get().CallShutdownCallbacks();
     if (options.engineModules)
     {

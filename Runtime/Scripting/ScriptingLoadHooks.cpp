@@ -37,8 +37,17 @@ void DetachReadingThread(void* token)
         ScriptingDetachCurrentThread();
 }
 
+BehaviourReadPreparation* s_PrepareBehaviourForRead = nullptr;
+
+void PrepareBehaviourForReadHook(Object* behaviour, int32_t scriptInstanceID, Object* script)
+{
+    if (s_PrepareBehaviourForRead != nullptr)
+        s_PrepareBehaviourForRead(behaviour, scriptInstanceID, script);
+}
+
 const PersistentManagerScriptingHooks kPersistentManagerHooks = {
-    &IsCodeBehaviourHook, &IsCodeScriptHook, nullptr, nullptr, nullptr, &AttachReadingThread, &DetachReadingThread,
+    &IsCodeBehaviourHook, &IsCodeScriptHook,    &PrepareBehaviourForReadHook, nullptr, nullptr,
+    &AttachReadingThread, &DetachReadingThread,
 };
 
 const LoadedObjectScriptingHooks kLoadedObjectHooks = {
@@ -48,6 +57,11 @@ const LoadedObjectScriptingHooks kLoadedObjectHooks = {
     nullptr,
 };
 } // namespace
+
+void SetBehaviourReadPreparation(BehaviourReadPreparation* prepare)
+{
+    s_PrepareBehaviourForRead = prepare;
+}
 
 void InstallScriptingLoadHooks()
 {

@@ -5,6 +5,8 @@
 //
 //     InstallScriptingLoadHooks();   // PathNamePersistentManager and LoadedObjectLists now ask the bridge
 
+#include <cstdint>
+
 class Object;
 
 void InstallScriptingLoadHooks();
@@ -14,3 +16,8 @@ void RemoveScriptingLoadHooks();
 bool IsCodeBehaviourObject(Object* object);
 // A CodeScript.
 bool IsCodeScriptObject(Object* object);
+
+// How a script behaviour takes its script before the loader reads its data (the script behaviour
+// class installs it; null removes it).
+typedef void BehaviourReadPreparation(Object* behaviour, int32_t scriptInstanceID, Object* script);
+void SetBehaviourReadPreparation(BehaviourReadPreparation* prepare);

@@ -28,9 +28,19 @@ IMPLEMENT_OBJECT_CLASS(AudioEchoFilter, 617, "")
 IMPLEMENT_OBJECT_CLASS(Material, 618, "")
 IMPLEMENT_OBJECT_CLASS(AssetBundle, 619, "")
 IMPLEMENT_OBJECT_CLASS(DestructorProbe, 620, "")
-IMPLEMENT_OBJECT_CLASS(CodeBehaviour, 114, "")
+// Registered under the script behaviour class's own name and identifier.
+RTTI FakeCodeBehaviour::s_TypeRecord = {
+    nullptr, nullptr, "CodeBehaviour", "", 114, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, false, false};
+TypeRegistrationRecord FakeCodeBehaviour::GetTypeRegistrationRecord()
+{
+    return MakeTypeRegistrationRecord<FakeCodeBehaviour, false>(114, "", nullptr, nullptr, nullptr, "CodeBehaviour");
+}
+void RegisterClass_FakeCodeBehaviour()
+{
+    TypeManager::Get().RegisterType(FakeCodeBehaviour::GetTypeRegistrationRecord());
+}
 
-bool CodeBehaviour::s_DestroyOnAssign = false;
+bool FakeCodeBehaviour::s_DestroyOnAssign = false;
 
 namespace
 {
@@ -71,7 +81,7 @@ void RequiredComponents(ScriptClassRef klass, dynamic_array<ScriptRequirement>& 
 
 ScriptClassRef BehaviourScriptClass(const Component& behaviour)
 {
-    return static_cast<const CodeBehaviour&>(behaviour).script;
+    return static_cast<const FakeCodeBehaviour&>(behaviour).script;
 }
 
 ScriptClassRef ScriptClassOfNativeType(const RTTI* type)
@@ -99,20 +109,20 @@ void ClassName(ScriptClassRef klass, bool qualified, EngineString& out)
 
 void AssignScript(Component& behaviour, ScriptClassRef klass)
 {
-    static_cast<CodeBehaviour&>(behaviour).script = AsFake(klass);
-    if (CodeBehaviour::s_DestroyOnAssign)
+    static_cast<FakeCodeBehaviour&>(behaviour).script = AsFake(klass);
+    if (FakeCodeBehaviour::s_DestroyOnAssign)
         DestroyObjectChecked(&behaviour, true);
 }
 
 void BehaviourScriptName(const Component& behaviour, EngineString& out)
 {
-    const FakeScriptClass* script = static_cast<const CodeBehaviour&>(behaviour).script;
+    const FakeScriptClass* script = static_cast<const FakeCodeBehaviour&>(behaviour).script;
     out = EngineString(script ? script->name.c_str() : "");
 }
 
 bool BehaviourBeingDestroyed(const Component& behaviour)
 {
-    return static_cast<const CodeBehaviour&>(behaviour).beingDestroyed;
+    return static_cast<const FakeCodeBehaviour&>(behaviour).beingDestroyed;
 }
 
 ScriptClassRef FindByName(const char* name)
@@ -147,9 +157,9 @@ ScriptingObjectPtr ManagedObject(Object& object)
 
 void BeforeDestroy(Component& component)
 {
-    if (!component.IsDerivedFrom<CodeBehaviour>())
+    if (!component.IsDerivedFrom<FakeCodeBehaviour>())
         return;
-    CodeBehaviour& behaviour = static_cast<CodeBehaviour&>(component);
+    FakeCodeBehaviour& behaviour = static_cast<FakeCodeBehaviour&>(component);
     behaviour.beingDestroyed = true;
     if (behaviour.onDestroy != nullptr)
         behaviour.onDestroy(behaviour);
@@ -226,6 +236,6 @@ void RegisterComponentRulesTestClasses()
     RegisterClass_Material();
     RegisterClass_AssetBundle();
     RegisterClass_DestructorProbe();
-    RegisterClass_CodeBehaviour();
+    RegisterClass_FakeCodeBehaviour();
 }
 } // namespace rules_test

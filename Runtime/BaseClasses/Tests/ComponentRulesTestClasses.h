@@ -69,18 +69,18 @@ struct FakeScriptClass
 };
 
 // The script behaviour stand-in.
-class CodeBehaviour : public Behaviour
+class FakeCodeBehaviour : public Behaviour
 {
-    QUELLIN_OBJECT_CLASS(CodeBehaviour, Behaviour)
+    QUELLIN_OBJECT_CLASS(FakeCodeBehaviour, Behaviour)
 public:
-    CodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    FakeCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     void AddToManager() override {}
     void RemoveFromManager() override {}
 
     const FakeScriptClass* script = nullptr;
     bool beingDestroyed = false;
     // Run by the before-destroy step, after the mark is set.
-    void (*onDestroy)(CodeBehaviour& self) = nullptr;
+    void (*onDestroy)(FakeCodeBehaviour& self) = nullptr;
     // Makes script assignment destroy the new behaviour.
     static bool s_DestroyOnAssign;
 };

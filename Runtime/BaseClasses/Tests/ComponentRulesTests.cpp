@@ -48,7 +48,7 @@ protected:
         DestroyObjectChecked(ship, false);
         SetComponentScriptHooks(nullptr);
         FakeScripts().clear();
-        CodeBehaviour::s_DestroyOnAssign = false;
+        FakeCodeBehaviour::s_DestroyOnAssign = false;
     }
 
     Component* Add(const char* className, EngineString* error = nullptr)
@@ -301,7 +301,7 @@ TEST_F(ComponentRulesTest, ScriptStatusTextsInOrder)
     EXPECT_NE(AddComponentChecked(*ship, 114, &usable, nullptr), nullptr);
     Component* bare = AddComponentChecked(*ship, 114, &noScript, nullptr);
     ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(static_cast<CodeBehaviour*>(bare)->script, &noScript);
+    EXPECT_EQ(static_cast<FakeCodeBehaviour*>(bare)->script, &noScript);
 }
 
 TEST_F(ComponentRulesTest, OnePerGameObjectScriptsAreRefusedWhenADerivedOneIsPresent)
@@ -347,9 +347,9 @@ TEST_F(ComponentRulesTest, ScriptRequirementsAddNativeAndScriptComponentsFirst)
 
     Component* added = AddComponentByClassName(*ship, "Thruster", nullptr);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(static_cast<CodeBehaviour*>(added)->script, &thruster);
+    EXPECT_EQ(static_cast<FakeCodeBehaviour*>(added)->script, &thruster);
     EXPECT_EQ(ClassesOf(*ship), (std::vector<std::string>{"Transform", "Rigidbody", "CodeBehaviour", "CodeBehaviour"}));
-    EXPECT_EQ(static_cast<CodeBehaviour&>(ship->GetComponentAtIndex(2)).script, &engine);
+    EXPECT_EQ(static_cast<FakeCodeBehaviour&>(ship->GetComponentAtIndex(2)).script, &engine);
 
     // Present requirements are not added again.
     GameObject* other = CreateGameObjectWithTransform("Other");
@@ -364,7 +364,7 @@ TEST_F(ComponentRulesTest, ABehaviourThatDestroysItselfWhileGettingItsScriptGive
 {
     FakeScriptClass turret;
     turret.name = "Turret";
-    CodeBehaviour::s_DestroyOnAssign = true;
+    FakeCodeBehaviour::s_DestroyOnAssign = true;
     EXPECT_EQ(AddComponentChecked(*ship, 114, &turret, nullptr), nullptr);
     EXPECT_EQ(ship->GetComponentCount(), 1);
 }
@@ -420,7 +420,7 @@ TEST_F(ComponentRulesTest, AddComponentFromScriptSortsTheTypeFirst)
     EXPECT_STREQ(reinterpret_cast<Object*>(made)->GetType()->className, "Camera");
     ScriptingObjectPtr behaviour = AddComponentFromScript(*ship, Type(turret));
     ASSERT_NE(behaviour, nullptr);
-    EXPECT_EQ(reinterpret_cast<CodeBehaviour*>(behaviour)->script, &turret);
+    EXPECT_EQ(reinterpret_cast<FakeCodeBehaviour*>(behaviour)->script, &turret);
 
     // The rules' refusal is logged as a plain message.
     ASSERT_NE(AddComponentFromScript(*ship, Type(rigidbody)), nullptr);

@@ -181,10 +181,10 @@ TEST_F(ObjectDestructionTest, ASecondDestructionFromADestroyCallbackIsRefused)
     GameObject* ship = Make("Ship");
     FakeScriptClass turret;
     turret.name = "Turret";
-    CodeBehaviour* behaviour = static_cast<CodeBehaviour*>(AddComponentChecked(*ship, 114, &turret, nullptr));
+    FakeCodeBehaviour* behaviour = static_cast<FakeCodeBehaviour*>(AddComponentChecked(*ship, 114, &turret, nullptr));
     ASSERT_NE(behaviour, nullptr);
     static bool again = true;
-    behaviour->onDestroy = [](CodeBehaviour& self) { again = DestroyObjectChecked(&self, false); };
+    behaviour->onDestroy = [](FakeCodeBehaviour& self) { again = DestroyObjectChecked(&self, false); };
     LogRecorder log;
     EXPECT_TRUE(DestroyObjectChecked(behaviour, false));
     EXPECT_FALSE(again);

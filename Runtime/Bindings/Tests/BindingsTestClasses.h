@@ -1,21 +1,10 @@
 #pragma once
-// Classes of the bindings' tests: a stand-in for the script behaviour class (when the build has
-// none), a native component without a script class of its own, and script classes in the tests'
-// image.
+// Classes of the bindings' tests: a native component without a script class of its own, and
+// script classes in the tests' image.
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "scriptrt/Corlib.h"
-
-// Registered under the name "CodeBehaviour" when the engine's class list has no such class.
-class BindingsTestScriptBehaviour : public Behaviour
-{
-    QUELLIN_OBJECT_CLASS(BindingsTestScriptBehaviour, Behaviour)
-public:
-    BindingsTestScriptBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
 
 // A component whose nearest script class is QuellinEngine.Component.
 class BindingsTestGadget : public Component
@@ -26,7 +15,7 @@ public:
 };
 
 void RegisterBindingsTestClasses();
-// The native type of script behaviours in this build (the stand-in or the engine's own).
+// The native type of script behaviours (CodeBehaviour).
 const RTTI* ScriptBehaviourType();
 
 namespace BindingsTest

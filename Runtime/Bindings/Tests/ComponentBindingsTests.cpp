@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestClasses.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Behaviour.h"
@@ -54,9 +55,11 @@ struct Ship
 Ship MakeShip(ScriptingClassPtr scriptClass)
 {
     Ship ship{&MakeGameObject("Ship"), nullptr, nullptr};
-    ship.behaviour = Produce<Behaviour>(ScriptBehaviourType());
-    ship.go->AddComponentInternal(ship.behaviour);
-    ship.script = Managed(ScriptingObjectNewBound(scriptClass, ship.behaviour));
+    auto* behaviour = Produce<CodeBehaviour>(ScriptBehaviourType());
+    ship.behaviour = behaviour;
+    ship.go->AddComponentInternal(behaviour);
+    behaviour->SetScriptWithClass(scriptClass, nullptr);
+    ship.script = Managed(behaviour->GetInstance());
     return ship;
 }
 } // namespace

@@ -28,7 +28,7 @@ TEST(RegisterEngineClasses, ListedClassesAreRegisteredUnderTheirNamesAndMissingO
             ASSERT_NE(type, nullptr);
             EXPECT_STREQ(type->className, entry.className);
         }
-        else if (type == nullptr || std::string(entry.className) == "CodeBehaviour")
+        else if (type == nullptr)
         {
             missing += std::string(missing.empty() ? "" : ", ") + entry.className;
         }

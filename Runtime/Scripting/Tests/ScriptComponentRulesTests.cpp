@@ -1,5 +1,5 @@
-// The script side of the component rules, with the "CodeBehaviour" stand-in of the scripting
-// tests: AddComponent from script types, one-per-game-object scripts, tag names.
+// The script side of the component rules with the script behaviour class: AddComponent from
+// script types, one-per-game-object scripts, tag names.
 #include "Runtime/Scripting/ScriptComponentRules.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +23,6 @@
 
 namespace
 {
-// What the script behaviour class will do: hold the script's cache and make the managed instance.
-void AssignToStandIn(Component& behaviour, CodeScript* script, ScriptingClassPtr klass)
-{
-    if (behaviour.IsDerivedFrom<TestCodeBehaviour>() && script != nullptr)
-        static_cast<TestCodeBehaviour&>(behaviour).scriptCache = script->GetScriptCache();
-    ScriptingObjectNewBound(klass, &behaviour);
-}
-
-const ScriptBehaviourHooks kStandInHooks = {&AssignToStandIn, nullptr, nullptr};
-
 ScriptingObjectPtr TypeObject(ScriptingClassPtr klass)
 {
     return ScriptingClassGetTypeObject(klass);
@@ -44,16 +34,10 @@ protected:
     void SetUp() override
     {
         SetComponentScriptHooks(&GetScriptComponentHooks());
-        SetScriptBehaviourHooks(&kStandInHooks);
         ship = CreateGameObjectWithTransform("Ship");
         ASSERT_NE(ship, nullptr);
     }
-    void TearDown() override
-    {
-        DestroyObjectChecked(ship, false);
-        SetScriptBehaviourHooks(nullptr);
-        SetComponentScriptHooks(nullptr);
-    }
+    void TearDown() override { DestroyObjectChecked(ship, false); }
     GameObject* ship = nullptr;
 };
 
@@ -79,8 +63,8 @@ TEST_F(ScriptComponentRulesTest, ScriptTypesAreAddedAsBehavioursWithTheirScript)
     ASSERT_NE(managed, nullptr) << (log.lines.empty() ? "" : log.lines.back().message);
     ASSERT_EQ(ship->GetComponentCount(), 2);
     Component& behaviour = ship->GetComponentAtIndex(1);
-    ASSERT_TRUE(behaviour.IsDerivedFrom<TestCodeBehaviour>());
-    CodeScriptCache* cache = static_cast<TestCodeBehaviour&>(behaviour).scriptCache;
+    ASSERT_TRUE(behaviour.IsDerivedFrom<::CodeBehaviour>());
+    CodeScriptCache* cache = static_cast<::CodeBehaviour&>(behaviour).GetScriptCache();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->GetClass(), BridgeTest::Turret::Class());
     EXPECT_NE(FindScriptForClass(BridgeTest::Turret::Class()), nullptr);
@@ -115,7 +99,7 @@ TEST_F(ScriptComponentRulesTest, ClassNamesFindScriptsOfTheManager)
     EngineString error;
     Component* turret = AddComponentByClassName(*ship, "Turret", &error);
     ASSERT_NE(turret, nullptr) << error.c_str();
-    EXPECT_EQ(static_cast<TestCodeBehaviour*>(turret)->scriptCache->GetClass(), BridgeTest::Turret::Class());
+    EXPECT_EQ(static_cast<::CodeBehaviour*>(turret)->GetScriptCache()->GetClass(), BridgeTest::Turret::Class());
 
     // A script named like a native class: the native class wins (the game object holds components).
     ASSERT_NE(CreateCodeScriptForClass(BridgeTest::Component::Class()), nullptr);

@@ -93,9 +93,9 @@ TEST(CodeManager, NativeTypesMapToTheirOwnOrNearestAncestorsClass)
         {TypeOf<Object>(), QuellinEngine::Object::Class()},
         {TypeOf<Component>(), QuellinEngine::Component::Class()},
         {TypeOf<Behaviour>(), QuellinEngine::Behaviour::Class()},
-        {TypeOf<TestCodeBehaviour>(), QuellinEngine::CodeBehaviour::Class()}, // registered as "CodeBehaviour"
-        {TypeOf<TestNativeGadget>(), QuellinEngine::Component::Class()},      // no class of its own
-        {TypeOf<CodeManager>(), QuellinEngine::Object::Class()},              // a manager: at least Object
+        {TypeOf<::CodeBehaviour>(), QuellinEngine::CodeBehaviour::Class()}, // the script behaviour class
+        {TypeOf<TestNativeGadget>(), QuellinEngine::Component::Class()},    // no class of its own
+        {TypeOf<CodeManager>(), QuellinEngine::Object::Class()},            // a manager: at least Object
         {TypeOf<EditorExtension>(), QuellinEngine::Object::Class()},
     };
     for (const Case& c : cases)
@@ -103,13 +103,12 @@ TEST(CodeManager, NativeTypesMapToTheirOwnOrNearestAncestorsClass)
             << c.type->className;
 
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::Component::Class()), TypeOf<Component>());
-    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::CodeBehaviour::Class()),
-              TypeOf<TestCodeBehaviour>());
+    EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::CodeBehaviour::Class()), TypeOf<::CodeBehaviour>());
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(QuellinEngine::ScriptableObject::Class()), nullptr);
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(BridgeTest::Turret::Class()), nullptr);
     EXPECT_EQ(manager.GetNativeTypeOfScriptingClass(scriptrt::Core().int32),
               TypeManager::Get().ClassNameToRTTI("int", false));
-    EXPECT_EQ(manager.GetCodeBehaviourType(), TypeOf<TestCodeBehaviour>());
+    EXPECT_EQ(manager.GetCodeBehaviourType(), TypeOf<::CodeBehaviour>());
 }
 
 TEST(CodeManager, CoreClassesComeFromTheCoreLibrary)

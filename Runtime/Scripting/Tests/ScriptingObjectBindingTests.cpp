@@ -55,7 +55,7 @@ TEST(ScriptingObjectBinding, WhoGetsAWrapper)
         Object* native;
         ScriptingClassPtr expected;
     };
-    TestCodeBehaviour* exact = Make<TestCodeBehaviour>();
+    ::CodeBehaviour* exact = Make<::CodeBehaviour>();
     TestDerivedCodeBehaviour* derived = Make<TestDerivedCodeBehaviour>();
     const Case cases[] = {
         {nullptr, nullptr},
@@ -97,9 +97,9 @@ TEST(ScriptingObjectBinding, ScriptClassesNameTheirNativeClass)
     const Case cases[] = {
         {QuellinEngine::Component::Class(), TypeOf<Component>()},
         {QuellinEngine::Object::Class(), TypeOf<Object>()},
-        {BridgeTest::Component::Class(), TypeOf<TestCodeBehaviour>()}, // a script class named like an engine class
-        {BridgeTest::Turret::Class(), TypeOf<TestCodeBehaviour>()},
-        {QuellinEngine::ScriptableObject::Class(), TypeOf<TestCodeBehaviour>()},
+        {BridgeTest::Component::Class(), TypeOf<::CodeBehaviour>()}, // a script class named like an engine class
+        {BridgeTest::Turret::Class(), TypeOf<::CodeBehaviour>()},
+        {QuellinEngine::ScriptableObject::Class(), TypeOf<::CodeBehaviour>()},
         {System::String::Class(), nullptr}, // outside the engine's Object
         {BridgeTest::CallProbe::Class(), nullptr},
     };

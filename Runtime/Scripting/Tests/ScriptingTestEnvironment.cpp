@@ -9,35 +9,13 @@
 
 const char kTestAssembly[] = "Assembly-CSharp.dll";
 
-RTTI TestCodeBehaviour::s_TypeRecord = {
-    nullptr, nullptr, "CodeBehaviour", "", 114, 0, RTTI::kUndefinedRuntimeTypeIndex, 0, false, false};
-TypeRegistrationRecord TestCodeBehaviour::GetTypeRegistrationRecord()
-{
-    return MakeTypeRegistrationRecord<TestCodeBehaviour, false>(114, "", nullptr, nullptr, nullptr, "CodeBehaviour");
-}
-std::vector<int32_t>* TestCodeBehaviour::s_AwakeLog = nullptr;
-
-void TestCodeBehaviour::AwakeAfterLoad(int32_t mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if (s_AwakeLog != nullptr)
-        s_AwakeLog->push_back(GetInstanceID());
-}
-
 IMPLEMENT_OBJECT_CLASS(TestNativeGadget, 90001, "")
 IMPLEMENT_OBJECT_CLASS(TestDerivedCodeBehaviour, 90002, "")
 
 namespace
 {
-CodeScriptCache* CacheOfTestBehaviour(Object* behaviour)
-{
-    return behaviour->IsDerivedFrom<TestCodeBehaviour>() ? static_cast<TestCodeBehaviour*>(behaviour)->scriptCache
-                                                         : nullptr;
-}
-
 void RegisterScriptingTestClasses()
 {
-    TypeManager::Get().RegisterType(TestCodeBehaviour::GetTypeRegistrationRecord());
     RegisterClass_TestNativeGadget();
     RegisterClass_TestDerivedCodeBehaviour();
     RegisterLoadOrderTestClasses();
@@ -55,9 +33,7 @@ EngineStartupOptions Options()
     return options;
 }
 
-const testing::Environment* const s_Engine = AddEngineTestEnvironment(
-    Options(), [] { SetBehaviourScriptCacheGetter(&CacheOfTestBehaviour); },
-    [] { SetBehaviourScriptCacheGetter(nullptr); });
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
 } // namespace
 
 CodeManager& TestCodeManager()

@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the scripting tests: the engine start-up with the script runtime, the build's
-// classes and a few test classes (one of them registered as "CodeBehaviour"), and a CodeManager in
+// classes and a few test classes, and a CodeManager in
 // slot 5 that has loaded the engine's script API and the tests' own image, as after the global
 // managers load. Log lines are recorded with LogRecorder (Tests/Support/LogRecorder.h).
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Core/Logging/LogType.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Tests/Support/LogRecorder.h"
@@ -15,28 +16,12 @@
 
 class CodeScriptCache;
 
-// Stands for the script behaviour class, registered under the name "CodeBehaviour". It holds
-// the script cache a test gives it (the environment tells the bridge where to find it).
-class TestCodeBehaviour : public Behaviour
-{
-    QUELLIN_OBJECT_CLASS(TestCodeBehaviour, Behaviour)
-public:
-    TestCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-    void AwakeAfterLoad(int32_t mode) override;
-
-    CodeScriptCache* scriptCache = nullptr; // not owned
-    // When set, every after-load call appends the behaviour's instance identifier.
-    static std::vector<int32_t>* s_AwakeLog;
-};
-
 // A native subclass of the script behaviour class.
-class TestDerivedCodeBehaviour : public TestCodeBehaviour
+class TestDerivedCodeBehaviour : public CodeBehaviour
 {
-    QUELLIN_OBJECT_CLASS(TestDerivedCodeBehaviour, TestCodeBehaviour)
+    QUELLIN_OBJECT_CLASS(TestDerivedCodeBehaviour, CodeBehaviour)
 public:
-    TestDerivedCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : TestCodeBehaviour(label, mode) {}
+    TestDerivedCodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : CodeBehaviour(label, mode) {}
 };
 
 // A native component class with no script class of its own.

@@ -17,6 +17,9 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptComponentRules.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptCacheTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -48,12 +51,31 @@ void RegisterLoadOrderTestClasses()
 
 namespace
 {
-TestCodeBehaviour* NewBehaviour(CodeScriptCache* cache)
+// A script behaviour of `type` bound to the script of `klass` (none: no script), the script's
+// execution order set to `order` first (0: the class's own).
+CodeBehaviour* NewBehaviour(ScriptingClassPtr klass, int32_t order = 0,
+                            const RTTI* type = TypeOf<TestDerivedCodeBehaviour>())
 {
-    auto* behaviour = static_cast<TestCodeBehaviour*>(
-        Object::Produce(TypeOf<TestCodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
-    behaviour->scriptCache = cache;
+    auto* behaviour = static_cast<CodeBehaviour*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
+    if (klass == nullptr)
+        return behaviour;
+    CodeScript* script = FindScriptForClass(klass);
+    if (script == nullptr)
+        script = CreateCodeScriptForClass(klass);
+    script->SetExecutionOrder(order);
+    behaviour->SetScript(PPtr<CodeScript>(script), nullptr);
     return behaviour;
+}
+
+// Gives the class's shared cache its own order back.
+void ResetOrder(ScriptingClassPtr klass)
+{
+    if (CodeScript* script = FindScriptForClass(klass))
+    {
+        script->SetExecutionOrder(0);
+        if (script->GetScriptCache() != nullptr)
+            script->GetScriptCache()->SetExecutionOrder(0);
+    }
 }
 
 TypeLoadOrder& EntryOf(const RTTI* type)
@@ -78,16 +100,14 @@ TEST(TypeLoadOrderTable, EveryTypeStartsWithoutOverrideAndOrderZero)
 
 TEST(TypeLoadOrderTable, BehavioursAnswerTheirScriptsOrderOtherObjectsTheirTypes)
 {
-    CodeScriptCache* ordered = CodeScriptCache::Build(CacheTest::Ordered::Class(), nullptr, 0); // -7
-    TestCodeBehaviour* withCache = NewBehaviour(ordered);
-    TestCodeBehaviour* withoutCache = NewBehaviour(nullptr);
-    auto* derived = static_cast<TestDerivedCodeBehaviour*>(
-        Object::Produce(TypeOf<TestDerivedCodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
-    derived->scriptCache = ordered;
+    // Ordered carries [DefaultExecutionOrder(-7)].
+    CodeBehaviour* withCache = NewBehaviour(CacheTest::Ordered::Class(), 0, TypeOf<CodeBehaviour>());
+    CodeBehaviour* withoutCache = NewBehaviour(nullptr, 0, TypeOf<CodeBehaviour>());
+    CodeBehaviour* derived = NewBehaviour(CacheTest::Ordered::Class());
     TextAsset* text =
         static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
     EntryOf(TypeOf<TextAsset>()).awakeOrder = 5;
-    EntryOf(TypeOf<TestCodeBehaviour>()).awakeOrder = 99; // never used for behaviours
+    EntryOf(TypeOf<CodeBehaviour>()).awakeOrder = 99; // never used for behaviours
 
     struct Case
     {
@@ -97,8 +117,8 @@ TEST(TypeLoadOrderTable, BehavioursAnswerTheirScriptsOrderOtherObjectsTheirTypes
         int32_t order;
     };
     const Case cases[] = {
-        {"behaviour", withCache->GetInstanceID(), TypeOf<TestCodeBehaviour>(), -7},
-        {"behaviour without cache", withoutCache->GetInstanceID(), TypeOf<TestCodeBehaviour>(), 0},
+        {"behaviour", withCache->GetInstanceID(), TypeOf<CodeBehaviour>(), -7},
+        {"behaviour without cache", withoutCache->GetInstanceID(), TypeOf<CodeBehaviour>(), 0},
         {"subclass of the behaviour class", derived->GetInstanceID(), TypeOf<TestDerivedCodeBehaviour>(), -7},
         {"other object", text->GetInstanceID(), TypeOf<TextAsset>(), 5},
         {"unresolved identifier", 123456, TypeOf<TextAsset>(), 5},
@@ -107,44 +127,46 @@ TEST(TypeLoadOrderTable, BehavioursAnswerTheirScriptsOrderOtherObjectsTheirTypes
         EXPECT_EQ(GetObjectAwakeOrder(c.instanceID, c.type), c.order) << c.label;
 
     EntryOf(TypeOf<TextAsset>()).awakeOrder = 0;
-    EntryOf(TypeOf<TestCodeBehaviour>()).awakeOrder = 0;
+    EntryOf(TypeOf<CodeBehaviour>()).awakeOrder = 0;
     Object::Destroy(text);
     Object::Destroy(derived);
     Object::Destroy(withoutCache);
     Object::Destroy(withCache);
-    ordered->Release();
 }
 
 TEST(TypeLoadOrderTable, ClonedBehavioursAwakeInTheirScriptsExecutionOrder)
 {
-    CodeScriptCache* late = CodeScriptCache::Build(CacheTest::Sailor::Class(), nullptr, 10);
-    CodeScriptCache* early = CodeScriptCache::Build(CacheTest::Sailor::Class(), nullptr, -5);
-    CodeScriptCache* middle = CodeScriptCache::Build(CacheTest::Sailor::Class(), nullptr, 3);
-    TestCodeBehaviour* a = NewBehaviour(late);
-    TestCodeBehaviour* b = NewBehaviour(middle);
-    TestCodeBehaviour* c = NewBehaviour(early);
-    TestCodeBehaviour* d = NewBehaviour(middle);
+    // One cache per class: the orders come from three classes' scripts. Scriptable objects get
+    // their Awake when loaded, which tells the order.
+    const RTTI* exact = TypeOf<CodeBehaviour>();
+    CodeBehaviour* a = NewBehaviour(BehaviourTest::AwakeProbeLate::Class(), 10, exact);
+    CodeBehaviour* b = NewBehaviour(BehaviourTest::AwakeProbe::Class(), 3, exact);
+    CodeBehaviour* c = NewBehaviour(BehaviourTest::AwakeProbeEarly::Class(), -5, exact);
+    CodeBehaviour* d = NewBehaviour(BehaviourTest::AwakeProbe::Class(), 3, exact);
 
-    std::vector<int32_t> awoken;
-    TestCodeBehaviour::s_AwakeLog = &awoken;
+    static std::vector<int32_t> awoken;
+    awoken.clear();
+    BehaviourTest::AwakeProbe::s_OnAwake = [](System::Object* self) {
+        awoken.push_back(ScriptingObjectToInstanceID(Managed(self)));
+    };
     LoadedObjectLists lists;
     lists.Init(kMemTempAlloc);
-    for (TestCodeBehaviour* behaviour : {a, b, c, d})
+    for (CodeBehaviour* behaviour : {a, b, c, d})
         lists.Add(behaviour);
     lists.AwakeAll(kAwakeFromLoadCreatedOrCloned, false);
     lists.Clear(true);
-    TestCodeBehaviour::s_AwakeLog = nullptr;
+    BehaviourTest::AwakeProbe::s_OnAwake = nullptr;
 
     // -5, then the two of order 3 (the larger identifier first), then 10.
     const int32_t hi = std::max(b->GetInstanceID(), d->GetInstanceID());
     const int32_t lo = std::min(b->GetInstanceID(), d->GetInstanceID());
     EXPECT_EQ(awoken, (std::vector<int32_t>{c->GetInstanceID(), hi, lo, a->GetInstanceID()}));
 
-    for (TestCodeBehaviour* behaviour : {a, b, c, d})
+    for (CodeBehaviour* behaviour : {a, b, c, d})
         Object::Destroy(behaviour);
-    late->Release();
-    early->Release();
-    middle->Release();
+    for (ScriptingClassPtr klass : {BehaviourTest::AwakeProbe::Class(), BehaviourTest::AwakeProbeEarly::Class(),
+                                    BehaviourTest::AwakeProbeLate::Class()})
+        ResetOrder(klass);
 }
 
 TEST(TypeLoadOrderTable, LoadsThroughThePersistentManagerUseTheGroupOverridesAndBindScripts)

@@ -1,0 +1,211 @@
+#pragma once
+// Script classes of the script behaviour tests (image "Assembly-CSharp.dll"): Game.Turret, the
+// behaviour of the end-to-end run, and in namespace "BehaviourTest" a recorder of every engine
+// callback whose faults a test switches on, plus classes the binding refuses. Callbacks append
+// "<name>" or "<name>:<label>" to the shared trace.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Coroutine.h"
+#include "ScriptAPI/ScriptableObject.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Coroutine.h"
+#include "scriptrt/String.h"
+
+namespace BehaviourTest
+{
+using scriptrt::Ref;
+using System::String;
+using System::Collections::IEnumerator;
+
+// What the callbacks did, in order.
+std::vector<std::string>& Trace();
+void Record(const std::string& entry);
+
+// Switches the recorder's faults and actions; Reset() turns every one off.
+struct Faults
+{
+    bool throwInAwake = false;
+    bool throwInUpdate = false;
+    bool disableInAwake = false;
+    // Called from the named callback (native code: destroys, disables ...).
+    void (*inAwake)() = nullptr;
+    void (*inUpdate)() = nullptr;
+    void (*inOnDisable)() = nullptr;
+    void (*inOnDestroy)() = nullptr;
+    void (*inStart)() = nullptr;
+};
+Faults& GetFaults();
+void ResetFaults();
+
+// Records every callback it has.
+class Recorder : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Recorder, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t updates;
+    void Awake();
+    void OnEnable();
+    void Start();
+    void FixedUpdate();
+    void Update();
+    void LateUpdate();
+    void OnDisable();
+    void OnDestroy();
+};
+
+// Only Start, no frame callbacks.
+class Starter : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Starter, QuellinEngine::CodeBehaviour);
+
+public:
+    void Start();
+};
+
+// Methods called by name: the argument conversions and coroutines.
+class Target : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Target, QuellinEngine::CodeBehaviour);
+
+public:
+    void TakeInt(int32_t value);
+    void TakeFloat(float value);
+    void TakeDouble(double value);
+    void TakeLong(int64_t value);
+    void TakeString(Ref<String> value);
+    void TakeObject(Ref<System::Object> value);
+    void TakeTarget(Ref<Target> value);
+    void TakeTwo(int32_t a, int32_t b);
+    void NoArguments();
+    void Ping();
+    // Engine messages: an object argument, and one that starts a coroutine.
+    void OnControllerColliderHit(Ref<Target> hit);
+    Ref<IEnumerator> OnJointBreak(float force);
+    Ref<IEnumerator> Ticks(); // yields null three times
+    Ref<IEnumerator> Explode();
+    void Thrower();
+
+    static void (*s_Hook)();
+};
+
+// Coroutines of every kind of wait; each records "<name>:<step>".
+class Runner : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Runner, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<IEnumerator> Wait(float seconds);
+    Ref<IEnumerator> WaitEndOfFrame();
+    Ref<IEnumerator> OneTick();
+    // Waits for s_Handle (a QuellinEngine.Coroutine) and records "await:<label>:done".
+    Ref<IEnumerator> Await(Ref<String> label);
+    // Nests `depth` enumerators; the innermost records "chain:bottom", the outermost "chain:top".
+    Ref<IEnumerator> Chain(int32_t depth);
+    // Starts its coroutines through the script API.
+    Ref<QuellinEngine::Coroutine> StartOneTick();
+    void StartTicksByName();
+
+    static Ref<QuellinEngine::Coroutine> s_Handle;
+};
+
+// Records Time.time in FixedUpdate and Update.
+class TimeProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TimeProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    void FixedUpdate();
+    void Update();
+
+    static std::vector<float> s_FixedTimes;
+    static std::vector<float> s_FrameTimes;
+};
+
+// A class that can never be instantiated.
+class AbstractTurret : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(AbstractTurret, QuellinEngine::CodeBehaviour);
+
+public:
+    virtual void Aim() = 0;
+};
+
+// Its constructor throws.
+class FaultyConstructor : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(FaultyConstructor, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t value;
+    void ctor();
+};
+
+class Settings : public QuellinEngine::ScriptableObject
+{
+    SCRIPT_CLASS(Settings, QuellinEngine::ScriptableObject);
+
+public:
+    int32_t level;
+};
+
+// Scriptable objects get Awake when loaded; three classes, so three execution orders.
+class AwakeProbe : public QuellinEngine::ScriptableObject
+{
+    SCRIPT_CLASS(AwakeProbe, QuellinEngine::ScriptableObject);
+
+public:
+    void Awake();
+    static void (*s_OnAwake)(System::Object* self);
+};
+class AwakeProbeEarly : public AwakeProbe
+{
+    SCRIPT_CLASS(AwakeProbeEarly, AwakeProbe);
+};
+class AwakeProbeLate : public AwakeProbe
+{
+    SCRIPT_CLASS(AwakeProbeLate, AwakeProbe);
+};
+} // namespace BehaviourTest
+
+namespace Game
+{
+using scriptrt::Ref;
+using System::String;
+
+// The turret's mount: a serializable class stored inside the turret.
+class Mount : public System::Object
+{
+    SCRIPT_CLASS(Mount, System::Object);
+
+public:
+    int32_t slot;
+    Ref<String> maker;
+};
+
+// Start: fires every 0.2 s from 0.1 s, and once more 0.5 s after Start.
+class Turret : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Turret, QuellinEngine::CodeBehaviour);
+
+public:
+    float range;
+    Ref<String> label;
+    Ref<System::Collections::Generic::List<int32_t>> ammo;
+    Ref<Mount> mount;
+    Ref<QuellinEngine::Component> target;
+
+    void Awake();
+    void OnEnable();
+    Ref<System::Collections::IEnumerator> Start();
+    void FixedUpdate();
+    void Update();
+    void LateUpdate();
+    void OnDisable();
+    void OnDestroy();
+    void Fire();
+};
+} // namespace Game
