@@ -221,6 +221,9 @@ void InitializeEngine(const EngineStartupOptions& options)
         PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
         InstallCodeBehaviourHooks();
     }
+    // Every class has registered its message handlers by now; sends find none until this runs.
+    if (options.messageHandler)
+        GetMessageHandler().ResolveCallbacks();
     // Loading: the global-manager loader reads the preload data of "globalgamemanagers.assets";
     // the built-in files are found in the application's folder.
     InstallPreloadDataAssetsFunction();

@@ -395,6 +395,10 @@ TEST_F(CodeBehaviourInvoke, EngineMessagesReachTheScript)
     force.SetFloat(12.0f);
     target->HandleMessage(jointBreak, force);
     EXPECT_EQ(TakeTrace(), Trace{"break:12"});
-    Frame(); // the recorder's callbacks and, in the update pass's delayed calls, the coroutine
-    EXPECT_EQ(TakeTrace(), (Trace{"Start", "FixedUpdate", "Update", "break:done", "LateUpdate"}));
+    // Through the game object, as the engine sends it: the start-up resolved the handlers.
+    force.SetFloat(7.0f);
+    ship.SendMessageAny(kOnJointBreak, force);
+    EXPECT_EQ(TakeTrace(), Trace{"break:7"});
+    Frame(); // the recorder's callbacks and, in the update pass's delayed calls, both coroutines
+    EXPECT_EQ(TakeTrace(), (Trace{"Start", "FixedUpdate", "Update", "break:done", "break:done", "LateUpdate"}));
 }
