@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
@@ -35,6 +36,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -231,6 +233,9 @@ void InitializeEngine(const EngineStartupOptions& options)
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
     SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
+    // The scene list; what survives a single-mode load is the marked objects and all they own.
+    RuntimeSceneManager::Initialize();
+    RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -275,6 +280,10 @@ void CleanupEngine(const EngineStartupOptions& options)
 {
     // Queued loads are cancelled; what the preload thread took is completed first.
     DestroyPreloadManager();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->UnloadPendingScenes();
+    RuntimeSceneManager::Cleanup();
+    RuntimeSceneManager::SetObjectIDCollector(nullptr);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();
