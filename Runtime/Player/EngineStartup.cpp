@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -84,6 +85,14 @@ void DetachPreloadThread(void* token)
 }
 
 const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
+
+// A scene that replaced the others starts its fixed steps afresh.
+void SyncTimeToLevelLoad()
+{
+    if (TimeManager* time = GetTimeManager())
+        time->SyncToLevelLoad();
+}
+const SceneLoadHooks kSceneLoadHooks = {nullptr, nullptr, nullptr, nullptr, &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -236,6 +245,7 @@ void InitializeEngine(const EngineStartupOptions& options)
     // The scene list; what survives a single-mode load is the marked objects and all they own.
     RuntimeSceneManager::Initialize();
     RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
+    SetSceneLoadHooks(&kSceneLoadHooks);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -284,6 +294,7 @@ void CleanupEngine(const EngineStartupOptions& options)
         scenes->UnloadPendingScenes();
     RuntimeSceneManager::Cleanup();
     RuntimeSceneManager::SetObjectIDCollector(nullptr);
+    SetSceneLoadHooks(nullptr);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();

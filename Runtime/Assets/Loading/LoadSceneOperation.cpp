@@ -119,6 +119,18 @@ QuellinScene* LoadSceneSync(const char* path, const char* levelFile, const char*
     return scene;
 }
 
+QuellinScene* LoadFirstScene()
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return nullptr;
+    scenes->ClearDontDestroyOnLoad();
+    scenes->ActivateFirstScene();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const char* path = build != nullptr && build->GetSceneCount() > 0 ? build->m_Scenes[0].c_str() : "";
+    return LoadSceneSync(path, "level0", "sharedassets0.assets", nullptr, 0, kLoadSceneFirst);
+}
+
 LoadSceneOperation* LoadSceneAsyncNameIndexInternal(const char* name, int32_t buildIndex, bool additive,
                                                     bool mustCompleteNextFrame)
 {

@@ -100,6 +100,10 @@ LoadSceneOperation* CreateLoadSceneOperation(const char* path, const char* level
 // Loads and activates before returning; the new scene.
 QuellinScene* LoadSceneSync(const char* path, const char* levelFile, const char* sharedAssetsPath, const uint8_t* guid,
                             int32_t buildIndex, int32_t mode);
+// Start-up: the don't-destroy list emptied, the empty first scene made active, then the build's
+// first scene ("level0", "sharedassets0.assets") loaded with mode 2 before returning. Null when
+// there is no scene manager.
+QuellinScene* LoadFirstScene();
 // The script API's asynchronous load: by name (build index -1) or by build index. Null, with the
 // error logged, when there is no such scene.
 LoadSceneOperation* LoadSceneAsyncNameIndexInternal(const char* name, int32_t buildIndex, bool additive,

@@ -233,11 +233,7 @@ protected:
         WriteAs("level" + std::to_string(index), objects);
     }
     // The first scene as the player starts it.
-    QuellinScene* StartUp()
-    {
-        GetRuntimeSceneManager()->ActivateFirstScene();
-        return LoadSceneSync(build->m_Scenes[0].c_str(), "level0", "sharedassets0.assets", nullptr, 0, kLoadSceneFirst);
-    }
+    QuellinScene* StartUp() { return LoadFirstScene(); }
     // Frames of the player loop until the operation is done (at most `frames`).
     static void RunFrames(int frames, AsyncOperation* until = nullptr)
     {
