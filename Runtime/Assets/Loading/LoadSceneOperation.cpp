@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
@@ -24,12 +25,11 @@
 
 namespace
 {
-const SceneLoadHooks* s_Hooks = nullptr;
-
 template<class Function>
 Function Hook(Function SceneLoadHooks::*entry)
 {
-    return s_Hooks != nullptr ? s_Hooks->*entry : nullptr;
+    const SceneLoadHooks* hooks = GetSceneLoadHooks();
+    return hooks != nullptr ? hooks->*entry : nullptr;
 }
 
 const RTTI* FindClass(const char* name)
@@ -47,11 +47,6 @@ bool IsDerivedFromAny(const RTTI* type, const RTTI* const* bases, size_t count)
 }
 } // namespace
 
-void SetSceneLoadHooks(const SceneLoadHooks* hooks)
-{
-    s_Hooks = hooks;
-}
-
 SceneLoadTimingCallbackArray& GetSceneLoadTimingCallbacks()
 {
     static SceneLoadTimingCallbackArray callbacks;
@@ -68,7 +63,22 @@ bool ResolveScene(const char* name, int32_t buildIndex, SceneInfo& info)
     info.buildIndex = -1;
     const BuildSettings* build = GetBuildSettingsPtr();
     if (buildIndex == -1)
+    {
+        // A loaded asset bundle's scene wins over the build's, when its file is open.
+        EngineString scenePath;
+        EngineString loadPath;
+        AssetBundleManager* bundles = GetAssetBundleManagerPtr();
+        PathNamePersistentManager* files = GetPathNamePersistentManager();
+        if (bundles != nullptr && files != nullptr && bundles->ResolveScene(name, scenePath, loadPath) &&
+            files->IsStreamLoaded(loadPath.c_str()))
+        {
+            info.path = scenePath;
+            info.levelFile = loadPath;
+            info.sharedAssetsPath = EngineString((std::string(loadPath.c_str()) + ".sharedAssets").c_str());
+            return true;
+        }
         info.buildIndex = build != nullptr ? build->GetSceneIndex(name != nullptr ? name : "") : -1;
+    }
     else
         info.buildIndex = buildIndex;
     if (build == nullptr || info.buildIndex < 0 || info.buildIndex >= build->GetSceneCount())
@@ -200,15 +210,18 @@ void LoadSceneOperation::Perform()
     {
         const int32_t preloadID = manager->InstanceIDForPathAndLocalID(sharedAssets, 1);
         Object* object = nullptr;
-        {
-            manager->Lock();
-            object = Object::IDToPointer(preloadID);
-            manager->Unlock();
-        }
+        LockObjectCreation();
+        object = Object::IDToPointer(preloadID);
+        UnlockObjectCreation();
         if (object == nullptr && manager->InstanceIDExistsOnDisk(preloadID))
             object = manager->LoadAndQueue(preloadID);
         if (object != nullptr && object->IsDerivedFrom<PreloadData>())
-            static_cast<PreloadData*>(object)->GetAssets(preload);
+        {
+            const PreloadData* data = static_cast<PreloadData*>(object);
+            data->GetAssets(preload);
+            if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
+                bundles->CollectLoadOrder(nullptr, data->GetDependencies(), 0, preload);
+        }
     }
 
     const std::string versionError = manager->CheckFileVersion(levelFile);

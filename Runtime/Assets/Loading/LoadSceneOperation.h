@@ -42,6 +42,8 @@ struct SceneLoadHooks
     void (*syncTimeToLevelLoad)();
 };
 void SetSceneLoadHooks(const SceneLoadHooks* hooks);
+// Null when none are installed.
+const SceneLoadHooks* GetSceneLoadHooks();
 
 // Where a scene's objects are: filled by ResolveScene.
 struct SceneInfo
