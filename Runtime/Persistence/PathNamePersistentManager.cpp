@@ -327,6 +327,17 @@ std::string PathNamePersistentManager::GetLoadError(const char* path)
     return message;
 }
 
+std::string PathNamePersistentManager::CheckFileVersion(const char* path)
+{
+    {
+        MutexLockGuard guard(m_Lock);
+        const int32_t index = InsertPathName(path, true);
+        if (index == -1 || OpenSerializedFile(index).openResult != 1)
+            return std::string();
+    }
+    return GetLoadError(path);
+}
+
 void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, int32_t last)
 {
     MutexLockGuard guard(m_Lock);

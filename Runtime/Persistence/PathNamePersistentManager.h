@@ -101,6 +101,9 @@ public:
     void UnloadUnusedFiles();
     // The message for a file that failed to open; empty when it opened.
     std::string GetLoadError(const char* path);
+    // Opens the file when needed; the message when its format is newer than this player reads,
+    // else empty (a missing or damaged file is not a version question).
+    std::string CheckFileVersion(const char* path);
     // Local identifiers of the file's producible, not destroyed objects (appended).
     void ListObjectsInFile(const char* path, dynamic_array<int64_t>& out);
     void ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
@@ -36,6 +38,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -84,6 +87,14 @@ void DetachPreloadThread(void* token)
 }
 
 const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
+
+// A scene that replaced the others starts its fixed steps afresh.
+void SyncTimeToLevelLoad()
+{
+    if (TimeManager* time = GetTimeManager())
+        time->SyncToLevelLoad();
+}
+const SceneLoadHooks kSceneLoadHooks = {nullptr, nullptr, nullptr, nullptr, &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -239,6 +250,10 @@ void InitializeEngine(const EngineStartupOptions& options)
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
     SetDelayedDestroyFunction(&DestroyObjectCheckedDelayed);
+    // The scene list; what survives a single-mode load is the marked objects and all they own.
+    RuntimeSceneManager::Initialize();
+    RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
+    SetSceneLoadHooks(&kSceneLoadHooks);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -283,6 +298,11 @@ void CleanupEngine(const EngineStartupOptions& options)
 {
     // Queued loads are cancelled; what the preload thread took is completed first.
     DestroyPreloadManager();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->UnloadPendingScenes();
+    RuntimeSceneManager::Cleanup();
+    RuntimeSceneManager::SetObjectIDCollector(nullptr);
+    SetSceneLoadHooks(nullptr);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();

@@ -20,6 +20,21 @@ std::string AssetBundle::GetShortName(const std::string& path)
     return path.substr(start, end - start);
 }
 
+bool AssetBundle::GetPreloadObjects(int32_t assetInstanceID, dynamic_array<int32_t>& out) const
+{
+    const AssetInfo* info = FindAssetInfo(assetInstanceID);
+    if (info == nullptr)
+        return false;
+    // Stored values: a range outside the table is refused rather than read.
+    const int64_t first = info->preloadIndex;
+    const int64_t size = info->preloadSize;
+    if (first < 0 || size < 0 || first + size > static_cast<int64_t>(m_PreloadTable.size()))
+        return false;
+    for (int64_t i = first; i < first + size; ++i)
+        out.push_back(m_PreloadTable[static_cast<size_t>(i)].GetInstanceID());
+    return true;
+}
+
 const AssetInfo* AssetBundle::FindAssetInfo(int32_t instanceID) const
 {
     const auto found = m_AssetIndex.find(instanceID);

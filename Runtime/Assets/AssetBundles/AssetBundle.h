@@ -58,6 +58,11 @@ public:
     static std::string GetShortName(const std::string& path);
     // The first container entry naming the asset; null for none (and for the null asset).
     const AssetInfo* FindAssetInfo(int32_t instanceID) const;
+    // The asset's preload objects (its entry's range of the preload table), appended in table
+    // order; false, with nothing appended, for an unknown asset or a range outside the table.
+    bool GetPreloadObjects(int32_t assetInstanceID, dynamic_array<int32_t>& out) const;
+    // "archive:/" followed by the mount folder of an archive whose first node has that name.
+    static EngineString GetCABName(const char* firstNodeName);
 
     dynamic_array<PPtr<Object>> m_PreloadTable;
     AssetMap m_Container;

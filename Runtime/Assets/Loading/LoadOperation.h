@@ -66,10 +66,10 @@ protected:
     LockFreeObjectQueue m_ObjectQueue;
     LockFreeObjectQueue m_UploadQueue;
     EngineString m_Name;
-
-private:
     // Reading progress written by the persistent manager, then published to the progress field.
     float m_ReadProgress = 0.0f;
+
+private:
     // Classes whose objects are handed over as soon as they are read (found at Perform).
     const RTTI* m_EarlyTypes[3] = {nullptr, nullptr, nullptr};
 };

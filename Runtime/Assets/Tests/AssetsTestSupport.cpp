@@ -4,6 +4,7 @@
 
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
+#include "Runtime/Assets/Tests/SceneTestClasses.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -34,7 +35,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
-    options.classRegistrations = {&RegisterAssetsTestClasses, &RegisterLoadingTestClasses};
+    options.classRegistrations = {&RegisterAssetsTestClasses, &RegisterLoadingTestClasses, &RegisterSceneTestClasses};
     return options;
 }
 

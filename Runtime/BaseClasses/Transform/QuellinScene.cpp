@@ -1,11 +1,29 @@
 #include "Runtime/BaseClasses/Transform/QuellinScene.h"
 
+#include <cstring>
 #include <new>
 
-#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 
-QuellinScene::QuellinScene(const char* name) : m_Name(name ? name : "")
+namespace
+{
+EngineString NameOfPath(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* start = slash ? slash + 1 : path;
+    const char* dot = std::strrchr(start, '.');
+    return EngineString(start, dot ? static_cast<size_t>(dot - start) : std::strlen(start));
+}
+} // namespace
+
+QuellinScene::QuellinScene(const char* path, const char* sharedAssetsPath, int32_t buildIndex)
+    : m_Handle(Object::AllocateNextLowestInstanceID())
+    , m_Path(path ? path : "")
+    , m_Name(NameOfPath(path ? path : ""))
+    , m_SharedAssetsPath(sharedAssetsPath ? sharedAssetsPath : "")
+    , m_BuildIndex(buildIndex)
 {
     m_Roots.previous = &m_Roots;
     m_Roots.next = &m_Roots;
@@ -17,20 +35,10 @@ QuellinScene::~QuellinScene()
         RemoveRootObject(*m_Roots.next->owner);
 }
 
-QuellinScene* QuellinScene::Create(const char* name)
+QuellinScene* QuellinScene::Create(const char* path, const char* sharedAssetsPath, int32_t buildIndex)
 {
-    void* memory = LabeledNew(sizeof(QuellinScene), kMemDefault, alignof(QuellinScene), __FILE__, __LINE__);
-    return new (memory) QuellinScene(name);
-}
-
-void QuellinScene::Destroy(QuellinScene* scene)
-{
-    if (scene == nullptr)
-        return;
-    if (RuntimeSceneManager* manager = GetRuntimeSceneManager())
-        manager->RemoveScene(scene);
-    scene->~QuellinScene();
-    LabeledDelete(scene, kMemDefault);
+    void* memory = LabeledNew(sizeof(QuellinScene), kMemSceneManager, 16, __FILE__, __LINE__);
+    return new (memory) QuellinScene(path, sharedAssetsPath, buildIndex);
 }
 
 QuellinScene* QuellinScene::AddRootObject(QuellinScene& scene, Transform& transform)
@@ -61,10 +69,45 @@ void QuellinScene::RemoveRootObject(Transform& transform, int32_t)
     transform.SetSceneInternal(nullptr);
 }
 
+Object* QuellinScene::GetSceneSetting(const QuellinScene* scene, int managerIndex)
+{
+    if (scene == nullptr || managerIndex < kFirstSceneManagerIndex ||
+        managerIndex >= kFirstSceneManagerIndex + kSceneManagerCount)
+        return nullptr;
+    const int32_t id = scene->m_Managers[managerIndex - kFirstSceneManagerIndex];
+    return id == 0 ? nullptr : static_cast<Object*>(PPtr<Object>(id));
+}
+
+void QuellinScene::SetGUID(const uint8_t* guid)
+{
+    if (guid != nullptr)
+        std::memcpy(m_GUID, guid, sizeof(m_GUID));
+    else
+        std::memset(m_GUID, 0, sizeof(m_GUID));
+}
+
 int32_t QuellinScene::GetRootCount() const
 {
     int32_t count = 0;
     for (const TransformRootLink* link = m_Roots.next; link != &m_Roots; link = link->next)
         ++count;
     return count;
+}
+
+void QuellinScene::TakeRootsOf(QuellinScene& source)
+{
+    if (&source == this)
+        return;
+    for (TransformRootLink* link = source.m_Roots.next; link != &source.m_Roots; link = link->next)
+        link->owner->SetSceneInternal(this);
+    if (source.m_Roots.next == &source.m_Roots)
+        return;
+    TransformRootLink* first = source.m_Roots.next;
+    TransformRootLink* last = source.m_Roots.previous;
+    first->previous = m_Roots.previous;
+    m_Roots.previous->next = first;
+    last->next = &m_Roots;
+    m_Roots.previous = last;
+    source.m_Roots.next = &source.m_Roots;
+    source.m_Roots.previous = &source.m_Roots;
 }

@@ -188,11 +188,12 @@ TEST_F(TransformSerializationTest, ConsistencyDropsBadChildLinksAndAddsMissingBa
 
 TEST_F(TransformSerializationTest, AwakeBuildsStorageFromStagedValuesAndJoinsTheNewestScene)
 {
-    QuellinScene* first = QuellinScene::Create("First");
-    QuellinScene* newest = QuellinScene::Create("Newest");
-    GetRuntimeSceneManager()->PushScene(first);
-    GetRuntimeSceneManager()->PushScene(newest);
+    // The scene being activated wins over the active one.
+    QuellinScene* first = GetRuntimeSceneManager()->CreateScene("First");
+    QuellinScene* newest = GetRuntimeSceneManager()->CreateScene("Newest");
+    first->SetState(QuellinScene::kLoaded);
     GetRuntimeSceneManager()->SetActiveScene(first);
+    GetRuntimeSceneManager()->PushActivatingScene(newest);
 
     GameObject* gameObject = MakeGameObject("Loaded");
     Transform* t = Loaded();
@@ -221,7 +222,7 @@ TEST_F(TransformSerializationTest, AwakeBuildsStorageFromStagedValuesAndJoinsThe
 
 TEST_F(TransformSerializationTest, PersistentRootsJoinNoScene)
 {
-    GetRuntimeSceneManager()->PushScene(QuellinScene::Create("Scene"));
+    GetRuntimeSceneManager()->PushActivatingScene(GetRuntimeSceneManager()->CreateScene("Scene"));
     Transform* t = Loaded();
     t->SetIsPersistent(true);
     t->AwakeAfterLoad(kAwakeFromLoadDefault);
@@ -234,8 +235,8 @@ TEST_F(TransformSerializationTest, PersistentRootsJoinNoScene)
 
 TEST_F(TransformSerializationTest, DestroyingARootFreesItsBlockAndLeavesTheRestStaged)
 {
-    QuellinScene* scene = QuellinScene::Create("Scene");
-    GetRuntimeSceneManager()->PushScene(scene);
+    QuellinScene* scene = GetRuntimeSceneManager()->CreateScene("Scene");
+    GetRuntimeSceneManager()->PushActivatingScene(scene);
     Transform* root = Loaded();
     Transform* child = Loaded();
     child->SetParentInternal(root);

@@ -338,8 +338,8 @@ TEST_F(TransformTest, TreeQueries)
 
 TEST_F(TransformTest, RootsJoinAndLeaveTheirSceneAsTheyChangeParent)
 {
-    QuellinScene* scene = QuellinScene::Create("Harbour");
-    GetRuntimeSceneManager()->PushScene(scene);
+    QuellinScene* scene = GetRuntimeSceneManager()->CreateScene("Harbour");
+    GetRuntimeSceneManager()->PushActivatingScene(scene);
     Transform* root = Make("Root");
     Transform* t = Make("T");
     EXPECT_EQ(scene->GetRootCount(), 2);
@@ -351,8 +351,8 @@ TEST_F(TransformTest, RootsJoinAndLeaveTheirSceneAsTheyChangeParent)
     EXPECT_EQ(t->GetScene(), scene);
 
     // A root leaving a parent joins the scene of the tree it left, at the end.
-    QuellinScene* later = QuellinScene::Create("Later");
-    GetRuntimeSceneManager()->PushScene(later);
+    QuellinScene* later = GetRuntimeSceneManager()->CreateScene("Later");
+    GetRuntimeSceneManager()->PushActivatingScene(later);
     t->SetParent(nullptr);
     EXPECT_EQ(t->GetScene(), scene);
     EXPECT_EQ(scene->GetRootCount(), 2);

@@ -1,0 +1,282 @@
+// Scene loading.
+//   - A scene of 50,000 objects (250 roots with 99 children each: game objects and transforms)
+//     through the forced path (read on the preload thread, registered, awoken, activated), against
+//     LoadFileForStartup reading and integrating the same file. Goals: within 1.5x of the
+//     reference, and at least 200,000 objects per second.
+//   - The asynchronous path: a scene whose preload data names 50,000 text assets, loaded frame by
+//     frame. Counter overshoot_objects: the largest time by which a frame's integration exceeded
+//     its budget, in units of the time one asset takes to integrate (goal: at most 1).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/QuellinScene.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int kRoots = 250;
+constexpr int kPerRoot = 100; // the root and its children
+constexpr int kAssets = 50000;
+
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    Bytes& Raw(const void* value, size_t size)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(value);
+        data.insert(data.end(), p, p + size);
+        return *this;
+    }
+    Bytes& I32(int32_t value) { return Raw(&value, 4); }
+    Bytes& F32(float value) { return Raw(&value, 4); }
+    Bytes& Pointer(int64_t pathID)
+    {
+        I32(0);
+        return Raw(&pathID, 8);
+    }
+    Bytes& Text(const std::string& text)
+    {
+        I32(static_cast<int32_t>(text.size()));
+        data.insert(data.end(), text.begin(), text.end());
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        return *this;
+    }
+};
+
+std::string TempPath(const char* stem)
+{
+    return std::string("/tmp/bench_scenes_") + std::to_string(::getpid()) + "_" + stem;
+}
+
+// Game object n at 2n + 1, its transform at 2n + 2.
+void WriteScene(const std::string& path)
+{
+    SerializedFileWriter writer;
+    for (int root = 0; root < kRoots; ++root)
+        for (int k = 0; k < kPerRoot; ++k)
+        {
+            const int64_t n = int64_t(root) * kPerRoot + k;
+            const int64_t rootTransform = 2 * (int64_t(root) * kPerRoot) + 2;
+            Bytes gameObject;
+            gameObject.I32(1).Pointer(2 * n + 2).I32(0).Text("Object" + std::to_string(n));
+            const uint16_t tag = 0;
+            const uint8_t active = 1;
+            gameObject.Raw(&tag, 2).Raw(&active, 1);
+            writer.AddRawObject(2 * n + 1, 1, gameObject.data.data(), gameObject.data.size());
+
+            Bytes transform;
+            transform.Pointer(2 * n + 1);
+            for (float value : {0.0f, 0.0f, 0.0f, 1.0f, float(k), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+                transform.F32(value);
+            if (k == 0)
+            {
+                transform.I32(kPerRoot - 1);
+                for (int c = 1; c < kPerRoot; ++c)
+                    transform.Pointer(rootTransform + 2 * c);
+                transform.Pointer(0);
+            }
+            else
+            {
+                transform.I32(0).Pointer(rootTransform);
+            }
+            writer.AddRawObject(2 * n + 2, 4, transform.data.data(), transform.data.size());
+        }
+    writer.WriteToFile(path.c_str());
+}
+
+// Preload data at 1 naming the text assets at 2, 3, ...
+void WriteSharedAssets(const std::string& path)
+{
+    SerializedFileWriter writer;
+    Bytes preload;
+    preload.Text("").I32(kAssets);
+    for (int i = 0; i < kAssets; ++i)
+        preload.Pointer(2 + i);
+    preload.I32(0);
+    writer.AddRawObject(1, 150, preload.data.data(), preload.data.size());
+    for (int i = 0; i < kAssets; ++i)
+    {
+        Bytes text;
+        text.Text("Text" + std::to_string(i)).Text("some text of the asset").Text("");
+        writer.AddRawObject(2 + i, 49, text.data.data(), text.data.size());
+    }
+    writer.WriteToFile(path.c_str());
+}
+
+struct Fixture
+{
+    std::string level = TempPath("level");
+    std::string smallLevel = TempPath("small");
+    std::string shared = TempPath("shared");
+
+    Fixture()
+    {
+        EngineStartupOptions options;
+        options.scriptRuntime = false;
+        options.playerPreferences = false;
+        options.graphicsDevice = false;
+        StartBenchEngine(options);
+        WriteScene(level);
+        WriteSharedAssets(shared);
+        SerializedFileWriter small;
+        small.WriteToFile(smallLevel.c_str());
+        GetRuntimeSceneManager()->ActivateFirstScene();
+    }
+    ~Fixture()
+    {
+        std::remove(level.c_str());
+        std::remove(smallLevel.c_str());
+        std::remove(shared.c_str());
+    }
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void ForgetFile(const std::string& path)
+{
+    GetPathNamePersistentManager()->UnloadStream(path.c_str(), true);
+    GetPathNamePersistentManager()->RemoveFileMappings(path.c_str());
+}
+
+void DestroyAllGameObjects()
+{
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<GameObject>(), all, false);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (Object* object : all)
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectChecked(object, true);
+}
+
+void BM_LoadFileForStartup(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+    {
+        if (GetPathNamePersistentManager()->LoadFileForStartup(fixture.level.c_str()) != 0)
+        {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.PauseTiming();
+        DestroyAllGameObjects();
+        ForgetFile(fixture.level);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRoots * kPerRoot * 2);
+}
+BENCHMARK(BM_LoadFileForStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadSceneForced(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+    {
+        QuellinScene* scene =
+            LoadSceneSync("Assets/Bench.quellin", fixture.level.c_str(), "", nullptr, -1, kLoadSceneAdditive);
+        if (scene == nullptr || scene->GetRootCount() != kRoots)
+        {
+            state.SkipWithError("the scene did not load");
+            break;
+        }
+        state.PauseTiming();
+        GetRuntimeSceneManager()->UnloadScene(scene);
+        ForgetFile(fixture.level);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRoots * kPerRoot * 2);
+}
+BENCHMARK(BM_LoadSceneForced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double ThreadCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Frames are measured in the main thread's processor time, so that a frame the scheduler
+// interrupted (other programs on the machine) does not count as work over budget; the wall-clock
+// overshoot is reported beside it.
+void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    double worstOvershootObjects = 0.0;
+    double worstWallOvershootMs = 0.0;
+    for (auto _ : state)
+    {
+        LoadSceneOperation* load =
+            CreateLoadSceneOperation("Assets/Small.quellin", fixture.smallLevel.c_str(), fixture.shared.c_str(),
+                                     nullptr, -1, kLoadSceneAdditive, false);
+        std::vector<double> frames;
+        const double budgetMs = LoadingTimeBudget(GetPreloadManager().GetThreadPriority());
+        double wallOvershoot = 0.0;
+        while (!load->IsDone())
+        {
+            const uint64_t start = GetMonotonicTicks();
+            const double cpuStart = ThreadCpuMs();
+            GetPreloadManager().UpdatePreloading();
+            const double wall = static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - start)) / 1e6;
+            if (!load->IsDone())
+            {
+                frames.push_back(ThreadCpuMs() - cpuStart);
+                wallOvershoot = std::max(wallOvershoot, wall - budgetMs);
+            }
+            if (load->GetStatus() != PreloadManagerOperation::kStatusPerformed)
+                usleep(200);
+        }
+        // The activation frame is not counted: it brings the scene's objects to life at once.
+        double integrating = 0.0;
+        double worst = 0.0;
+        for (double frame : frames)
+        {
+            integrating += frame;
+            worst = std::max(worst, frame - budgetMs);
+        }
+        const double perObject = integrating / kAssets;
+        worstOvershootObjects = std::max(worstOvershootObjects, perObject > 0 ? worst / perObject : 0.0);
+        worstWallOvershootMs = std::max(worstWallOvershootMs, wallOvershoot);
+        QuellinScene* scene = GetRuntimeSceneManager()->GetScenes().back();
+        load->Release();
+        state.PauseTiming();
+        GetRuntimeSceneManager()->UnloadScene(scene);
+        dynamic_array<Object*> texts(kMemTempAlloc);
+        FindObjectsOfType(TypeManager::Get().ClassNameToRTTI("TextAsset", false), texts, false);
+        for (Object* text : texts)
+            Object::Destroy(text);
+        ForgetFile(fixture.shared);
+        ForgetFile(fixture.smallLevel);
+        state.ResumeTiming();
+    }
+    state.counters["overshoot_objects"] = worstOvershootObjects;
+    state.counters["wall_overshoot_ms"] = worstWallOvershootMs;
+    state.SetItemsProcessed(state.iterations() * kAssets);
+}
+BENCHMARK(BM_LoadSceneAsyncFrameBudget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+} // namespace
+
+BENCHMARK_MAIN();
