@@ -31,20 +31,25 @@ bool ScreenManager::ApplyRequestedResolution()
     if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullScreen == -1 &&
         m_RequestedRefreshRate == -1)
         return false;
-    // A size of 0 or less is no request: the current one stays.
-    const int32_t width = m_RequestedWidth > 0 ? m_RequestedWidth : GetWidth();
-    const int32_t height = m_RequestedHeight > 0 ? m_RequestedHeight : GetHeight();
-    const int32_t fullScreen =
-        m_RequestedFullScreen != -1 ? (m_RequestedFullScreen == 1 ? 1 : 0) : (GetIsFullScreen() ? 1 : 0);
-    int32_t refreshRate = m_RequestedRefreshRate;
-    if (refreshRate == -1)
-        refreshRate = GetCurrentResolution().refreshRate;
-    SetResolutionDirect(width, height, fullScreen, refreshRate);
+    const ScreenResolutionRequest request = PendingOrCurrentResolution();
+    SetResolutionDirect(request.width, request.height, request.fullScreen, request.refreshRate);
     m_RequestedWidth = -1;
     m_RequestedHeight = -1;
     m_RequestedFullScreen = -1;
     m_RequestedRefreshRate = -1;
     return true;
+}
+
+ScreenManager::ScreenResolutionRequest ScreenManager::PendingOrCurrentResolution() const
+{
+    // A size of 0 or less, or a -1, is no request: the current value stays.
+    ScreenResolutionRequest request;
+    request.width = m_RequestedWidth > 0 ? m_RequestedWidth : GetWidth();
+    request.height = m_RequestedHeight > 0 ? m_RequestedHeight : GetHeight();
+    request.fullScreen =
+        m_RequestedFullScreen != -1 ? (m_RequestedFullScreen == 1 ? 1 : 0) : (GetIsFullScreen() ? 1 : 0);
+    request.refreshRate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
+    return request;
 }
 
 bool ScreenManager::SetResolutionDirect(int32_t width, int32_t height, int32_t fullScreen, int32_t refreshRate)
@@ -80,14 +85,8 @@ void ScreenManager::SetIsFocused(bool focused)
 
 void ScreenManager::RequestCurrentResolution()
 {
-    const int32_t width = m_RequestedWidth > 0 ? m_RequestedWidth : GetWidth();
-    const int32_t height = m_RequestedHeight > 0 ? m_RequestedHeight : GetHeight();
-    const int32_t fullScreen =
-        m_RequestedFullScreen != -1 ? (m_RequestedFullScreen == 1 ? 1 : 0) : (GetIsFullScreen() ? 1 : 0);
-    int32_t refreshRate = m_RequestedRefreshRate;
-    if (refreshRate == -1)
-        refreshRate = GetCurrentResolution().refreshRate;
-    RequestResolution(width, height, fullScreen, refreshRate);
+    const ScreenResolutionRequest request = PendingOrCurrentResolution();
+    RequestResolution(request.width, request.height, request.fullScreen, request.refreshRate);
 }
 
 void ScreenManager::RequestOrientation(int32_t orientation)

@@ -113,6 +113,16 @@ public:
     Object* GetLowerResBlitTexture();
 
 protected:
+    struct ScreenResolutionRequest
+    {
+        int32_t width;
+        int32_t height;
+        int32_t fullScreen;
+        int32_t refreshRate;
+    };
+    // The pending request, each part not asked for taken from the current screen.
+    ScreenResolutionRequest PendingOrCurrentResolution() const;
+
     int32_t m_RequestedWidth = -1;
     int32_t m_RequestedHeight = -1;
     int32_t m_RequestedFullScreen = -1;

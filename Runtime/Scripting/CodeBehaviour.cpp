@@ -647,10 +647,11 @@ void CodeBehaviour::Deactivate(int32_t mode)
     Behaviour::Deactivate(mode);
 }
 
-void CodeBehaviour::Update()
+void CodeBehaviour::RunUpdatePass(int32_t slot)
 {
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
+    // A behaviour whose Start has not run yet starts first; Start may destroy it.
     if (m_Started == 0)
     {
         const int32_t id = GetInstanceID();
@@ -659,37 +660,22 @@ void CodeBehaviour::Update()
             return;
     }
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
-        CallCachedMethod(kSlotUpdate);
+        CallCachedMethod(slot);
+}
+
+void CodeBehaviour::Update()
+{
+    RunUpdatePass(kSlotUpdate);
 }
 
 void CodeBehaviour::FixedUpdate()
 {
-    if (IsStateMachineBehaviour() || !HasInstance())
-        return;
-    if (m_Started == 0)
-    {
-        const int32_t id = GetInstanceID();
-        EnsureStarted();
-        if (!InstanceAlive(id))
-            return;
-    }
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
-        CallCachedMethod(kSlotFixedUpdate);
+    RunUpdatePass(kSlotFixedUpdate);
 }
 
 void CodeBehaviour::LateUpdate()
 {
-    if (IsStateMachineBehaviour() || !HasInstance())
-        return;
-    if (m_Started == 0)
-    {
-        const int32_t id = GetInstanceID();
-        EnsureStarted();
-        if (!InstanceAlive(id))
-            return;
-    }
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
-        CallCachedMethod(kSlotLateUpdate);
+    RunUpdatePass(kSlotLateUpdate);
 }
 
 void CodeBehaviour::WillDestroy()

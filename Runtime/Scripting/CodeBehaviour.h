@@ -162,6 +162,8 @@ private:
     void ReportMissingScript() const;
     void Rebuild(ScriptingClassPtr klass, ScriptingObjectPtr instance, CodeScript* script);
     void CallCachedMethod(int32_t slot);
+    // One update pass (Update, FixedUpdate or LateUpdate by its cached slot).
+    void RunUpdatePass(int32_t slot);
     CodeScript* ResolveScriptNoLoad() const;
     template<class TransferFunction>
     void TransferInstance(TransferFunction& transfer);
