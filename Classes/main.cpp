@@ -15,11 +15,12 @@ int main(int argc, char** argv)
     if (!StartEngine(options))
         return 1;
 
-    PrintConsole("quellin-player: memory, logging, threads, the file system, the player preferences, the script "
-                 "runtime with its internal calls, the persistent manager, the engine's classes, modules and manager "
-                 "table, asynchronous reads, the batch deletion thread, the preload manager, the built-in resources "
-                 "and the scene manager, the time manager, the player loop's phases and the graphics device (a client without a "
-                 "real device) are up; loading the global managers and the data files is not available yet.\n");
+    PrintConsole(
+        "quellin-player: memory, logging, threads, the file system, the player preferences, the script "
+        "runtime with its internal calls, the persistent manager, the engine's classes, modules and manager "
+        "table, asynchronous reads, the batch deletion thread, the preload manager, the built-in resources "
+        "and the scene manager, the time manager, the player loop's phases and the graphics device (a client without a "
+        "real device) are up; loading the global managers and the data files is not available yet.\n");
 
     StopEngine();
     return 1;
