@@ -189,7 +189,9 @@ protected:
                 DestroyObjectChecked(object, true);
         RuntimeSceneManager::Cleanup();
         RuntimeSceneManager::Initialize();
-        for (const char* type : {"OcclusionCullingSettings", "RenderSettings", "LightmapSettings", "NavMeshSettings"})
+        // Materials stored in a level file get fresh identifiers, so no file lists them.
+        for (const char* type :
+             {"Material", "OcclusionCullingSettings", "RenderSettings", "LightmapSettings", "NavMeshSettings"})
         {
             dynamic_array<Object*> managers(kMemTempAlloc);
             FindObjectsOfType(TypeManager::Get().ClassNameToRTTI(type, false), managers, false);
@@ -202,7 +204,17 @@ protected:
         Object::Destroy(build);
         for (const std::string& path : remapped)
         {
-            GetPathNamePersistentManager()->UnloadStream(path.c_str(), true);
+            // What the loads left of this file (preload data, shared assets) goes with it.
+            PathNamePersistentManager& persistent = *GetPathNamePersistentManager();
+            dynamic_array<int64_t> localIDs(kMemTempAlloc);
+            persistent.ListObjectsInFile(path.c_str(), localIDs);
+            for (int64_t localID : localIDs)
+            {
+                const int32_t id = persistent.InstanceIDForPathAndLocalID(path.c_str(), localID);
+                if (Object* object = id != 0 ? Object::IDToPointer(id) : nullptr)
+                    Object::Destroy(object);
+            }
+            persistent.UnloadStream(path.c_str(), true);
             GetPathNamePersistentManager()->RemoveFileMappings(path.c_str());
             GetPathNamePersistentManager()->SetPathRemap(path, "");
         }
