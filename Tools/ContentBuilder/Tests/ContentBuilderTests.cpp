@@ -1,0 +1,206 @@
+// The content builder run as a program on the repository's sources: the data it writes is the
+// same byte for byte on every run, the start-up loader accepts it, and the values are the
+// sources'. Broken sources are refused with the file and member named, and the output folder
+// is left as it was.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Tests/Support/EngineTestEnvironment.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options;
+    options.graphicsDevice = false;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    return options;
+}
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    return stream.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+class ContentBuilder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-content-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index))
+                Object::Destroy(manager);
+        fs::remove_all(folder);
+    }
+
+    // Runs the program; returns its exit status and keeps what it printed in `output`.
+    int RunBuilder(const fs::path& sources, const fs::path& out)
+    {
+        const fs::path log = folder / "builder.log";
+        const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + sources.string() + "\" \"" +
+                                    out.string() + "\" > \"" + log.string() + "\" 2>&1";
+        const int status = std::system(command.c_str());
+        output = ReadAll(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A copy of the repository's sources the test may break.
+    fs::path CopySources()
+    {
+        const fs::path copy = folder / "Content";
+        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    fs::path folder;
+    std::string output;
+};
+
+TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
+{
+    ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
+    ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
+    const std::string first = ReadAll(folder / "first" / "globalgamemanagers");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == ReadAll(folder / "second" / "Data" / "globalgamemanagers"));
+    // A rebuild over an existing folder replaces it and leaves nothing beside it.
+    ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
+    EXPECT_TRUE(first == ReadAll(folder / "first" / "globalgamemanagers"));
+    EXPECT_FALSE(fs::exists(folder / "first.building"));
+    EXPECT_FALSE(fs::exists(folder / "first.previous"));
+}
+
+TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
+{
+    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    const std::string file = (folder / "Data" / "globalgamemanagers").string();
+    ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+
+    const PlayerSettings* player = GetPlayerSettings();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->GetSplashScreenSettings().GetShowSplashScreen());
+    EXPECT_EQ(player->GetProductName(), "Quellin Naval");
+    EXPECT_TRUE(player->GetRunInBackground());
+
+    const BuildSettings& build = GetBuildSettings();
+    EXPECT_FALSE(build.m_UsesOnMouseEvents);
+    EXPECT_EQ(build.m_Version, "5.5.0p2");
+    ASSERT_EQ(build.m_GraphicsAPIs.size(), 2u);
+    EXPECT_EQ(build.m_GraphicsAPIs[0], 11);
+    EXPECT_EQ(build.m_GraphicsAPIs[1], 8);
+    ASSERT_EQ(build.m_Scenes.size(), 1u);
+    EXPECT_EQ(build.m_Scenes[0], "Assets/Scenes/Boot.quellin");
+    EXPECT_EQ(build.GetSceneIndex("boot"), 0);
+
+    // Left out of the sources: the classes' reset values.
+    const QualitySettings& quality = GetQualitySettings();
+    const char* const names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+    ASSERT_EQ(quality.m_QualitySettings.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(quality.m_QualitySettings[i].name, names[i]);
+    EXPECT_EQ(quality.GetCurrent().name, "Fantastic");
+
+    InputManager* fresh =
+        static_cast<InputManager*>(Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(GetInputManager(), nullptr);
+    EXPECT_FALSE(fresh->GetAxes().empty());
+    EXPECT_EQ(GetInputManager()->GetAxes().size(), fresh->GetAxes().size());
+    Object::Destroy(fresh);
+}
+
+TEST_F(ContentBuilder, EveryGlobalManagerIsAtItsIndexPlusOne)
+{
+    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    const std::string file = (folder / "Data" / "globalgamemanagers").string();
+    uint32_t mask = 0;
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+        if (GetManagerTable().managerTypes[index] != nullptr)
+            mask |= 1u << index;
+    // The file has no preload data yet; the managers themselves must all be found.
+    LoadGlobalManagersWithGraphics(file.c_str(), "", mask);
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+        if (GetManagerTable().managerTypes[index] != nullptr)
+            EXPECT_NE(GetGlobalManager(index), nullptr) << ManagerContext::GetClassName(index);
+    TimeManager* time = GetTimeManager();
+    ASSERT_NE(time, nullptr);
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.02f);
+    EXPECT_FLOAT_EQ(time->GetMaximumDeltaTime(), 0.3333333f);
+}
+
+struct BrokenSource
+{
+    const char* file;
+    const char* text;
+    const char* message; // what the one error line must hold
+};
+
+TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
+{
+    const BrokenSource cases[] = {
+        {"BuildSettings.json", "{\"m_Version\": \"5.5.0p2\",, }", "BuildSettings.json: offset 24: "},
+        {"BuildSettings.json", "{\"m_Versoin\": \"5.5.0p2\"}", "BuildSettings.json: m_Versoin: no field reads"},
+        {"BuildSettings.json", "{\"m_GraphicsAPIs\": [11, \"8\"]}",
+         "BuildSettings.json: m_GraphicsAPIs[1]: expected a number"},
+        {"BuildSettings.json", "{\"m_Version\": 5}", "BuildSettings.json: m_Version: expected a text"},
+        {"BuildSettings.json", "{\"usesOnMouseEvents\": 0}", "usesOnMouseEvents: expected true or false"},
+        {"PlayerSettings.json", "{\"productName\": \"A\", \"productName\": \"B\"}",
+         "PlayerSettings.json: productName: the member is given twice"},
+        {"TimeManager.json", "{\"m_TimeScale\": {\"x\": 1}}", "TimeManager.json: m_TimeScale: expected a number"},
+        {"QualitySettings.json", "{\"m_QualitySettings\": [{\"nam\": \"Low\"}]}",
+         "QualitySettings.json: m_QualitySettings[0].nam: no field reads"},
+        {"QualitySettings.json", "{\"m_CurrentQuality\": 4294967296}", "m_CurrentQuality: the number is out of"},
+        {"Nothing.json", "{}", "Nothing.json: no global manager is called \"Nothing\""},
+    };
+    for (const BrokenSource& broken : cases)
+    {
+        SCOPED_TRACE(broken.text);
+        const fs::path sources = CopySources();
+        WriteText(sources / "engine" / broken.file, broken.text);
+        const fs::path out = folder / "Data";
+        fs::create_directories(out);
+        WriteText(out / "kept", "earlier build");
+
+        EXPECT_EQ(RunBuilder(sources, out), 1);
+        EXPECT_NE(output.find(broken.message), std::string::npos) << output;
+        EXPECT_EQ(ReadAll(out / "kept"), "earlier build");
+        EXPECT_FALSE(fs::exists(out / "globalgamemanagers"));
+        EXPECT_FALSE(fs::exists(folder / "Data.building"));
+        fs::remove_all(sources);
+        fs::remove_all(out);
+    }
+}
+} // namespace
