@@ -11,6 +11,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
@@ -422,6 +423,15 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (managers[index] != nullptr)
             writer.AddObject(*managers[index], index + 1);
 
+    // The managers' own asset file and the first scene's shared assets: each starts with the
+    // preload data the loaders look for at local identifier 1 (nothing to preload yet).
+    PreloadData* preload =
+        static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    managers.push_back(preload);
+    SerializedFileWriter preloadWriter;
+    preloadWriter.AddObject(*preload, 1);
+    const char* const preloadFiles[] = {"globalgamemanagers.assets", "sharedassets0.assets"};
+
     // Written beside the output, then swapped in, so a failure leaves the output as it was.
     const fs::path out = fs::absolute(fs::path(outFolder), ec);
     const fs::path temporary = out.parent_path() / (out.filename().string() + ".building");
@@ -429,11 +439,15 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     fs::remove_all(temporary, ec);
     if (!fs::create_directories(temporary, ec) && ec)
         return temporary.string() + ": cannot be created (" + ec.message() + ")";
-    if (!writer.WriteToFile((temporary / "globalgamemanagers").string().c_str()))
-    {
-        fs::remove_all(temporary, ec);
-        return (temporary / "globalgamemanagers").string() + ": cannot be written";
-    }
+    std::vector<std::pair<const SerializedFileWriter*, const char*>> files = {{&writer, "globalgamemanagers"}};
+    for (const char* name : preloadFiles)
+        files.push_back({&preloadWriter, name});
+    for (const auto& [fileWriter, name] : files)
+        if (!fileWriter->WriteToFile((temporary / name).string().c_str()))
+        {
+            fs::remove_all(temporary, ec);
+            return (temporary / name).string() + ": cannot be written";
+        }
     fs::remove_all(previous, ec);
     if (fs::exists(out, ec))
     {

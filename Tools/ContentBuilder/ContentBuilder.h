@@ -23,6 +23,8 @@ class Object;
 // wrong kind, gives "<where>: <member path>: <reason>" and leaves the object unchanged.
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where);
 
-// Reads `sourceFolder`/engine/*.json and writes "globalgamemanagers" into `outFolder`. Needs the
-// engine started (classes numbered, manager table). Returns the error text, empty on success.
+// Reads `sourceFolder`/engine/*.json and writes into `outFolder` "globalgamemanagers" (each
+// registered global manager at its table index + 1), "globalgamemanagers.assets" and
+// "sharedassets0.assets" (preload data at local identifier 1). Needs the engine started (classes
+// numbered, manager table). Returns the error text, empty on success.
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);

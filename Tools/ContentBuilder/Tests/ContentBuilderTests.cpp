@@ -2,12 +2,14 @@
 // same byte for byte on every run, the start-up loader accepts it, and the values are the
 // sources'. Broken sources are refused with the file and member named, and the output folder
 // is left as it was.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,12 +96,23 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const std::string first = ReadAll(folder / "first" / "globalgamemanagers");
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == ReadAll(folder / "second" / "Data" / "globalgamemanagers"));
+    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets"};
+    std::vector<std::string> listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
+        listed.push_back(entry.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, std::vector<std::string>(std::begin(files), std::end(files)));
+    for (const char* name : files)
+    {
+        SCOPED_TRACE(name);
+        const std::string first = ReadAll(folder / "first" / name);
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(first == ReadAll(folder / "second" / "Data" / name));
+    }
     // A rebuild over an existing folder replaces it and leaves nothing beside it.
+    const std::string before = ReadAll(folder / "first" / "globalgamemanagers");
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
-    EXPECT_TRUE(first == ReadAll(folder / "first" / "globalgamemanagers"));
+    EXPECT_TRUE(before == ReadAll(folder / "first" / "globalgamemanagers"));
     EXPECT_FALSE(fs::exists(folder / "first.building"));
     EXPECT_FALSE(fs::exists(folder / "first.previous"));
 }
@@ -150,8 +163,8 @@ TEST_F(ContentBuilder, EveryGlobalManagerIsAtItsIndexPlusOne)
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
         if (GetManagerTable().managerTypes[index] != nullptr)
             mask |= 1u << index;
-    // The file has no preload data yet; the managers themselves must all be found.
-    LoadGlobalManagersWithGraphics(file.c_str(), "", mask);
+    const std::string assets = (folder / "Data" / "globalgamemanagers.assets").string();
+    EXPECT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), assets.c_str(), mask), "");
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
         if (GetManagerTable().managerTypes[index] != nullptr)
             EXPECT_NE(GetGlobalManager(index), nullptr) << ManagerContext::GetClassName(index);
