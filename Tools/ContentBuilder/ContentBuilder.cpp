@@ -6,13 +6,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include <rapidjson/document.h>
 
 #include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -93,6 +101,9 @@ public:
     explicit Overlay(JsonReadTransfer& json) : m_Json(json) {}
 
     std::string error;
+    // When set, every reference in the data is an instance identifier (memory form) and is
+    // rewritten as (0, local identifier) through this table; one not in it is an error.
+    const std::map<int32_t, int64_t>* references = nullptr;
 
     // Writes `node`'s data: from `json` when given, else copied from `in` (null: zero values,
     // for array elements a source adds). Consumes `in` either way.
@@ -101,7 +112,9 @@ public:
     {
         const TypeTreeNode& info = node.GetNode();
         bool ok;
-        if (info.m_IsArray)
+        if (references != nullptr && in != nullptr && std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+            ok = Reference(in, out, path);
+        else if (info.m_IsArray)
             ok = Array(node, in, json, out, path);
         else if (node.Children().IsNull())
             ok = Scalar(node, in, json, out, path);
@@ -128,6 +141,26 @@ private:
         return false;
     }
     bool Truncated(const std::string& path) { return Fail(path, "the object's own data ends early"); }
+
+    bool Reference(ByteReader* in, ByteWriter& out, const std::string& path)
+    {
+        int32_t instanceID = 0;
+        int64_t unused = 0;
+        if (!in->Take(&instanceID, 4) || !in->Take(&unused, 8))
+            return Truncated(path);
+        int32_t fileID = 0;
+        int64_t localID = 0;
+        if (instanceID != 0)
+        {
+            auto found = references->find(instanceID);
+            if (found == references->end())
+                return Fail(path, "a reference to nothing the file holds");
+            localID = found->second;
+        }
+        out.Put(&fileID, 4);
+        out.Put(&localID, 8);
+        return true;
+    }
 
     bool Scalar(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
                 const std::string& path)
@@ -321,6 +354,171 @@ private:
     JsonReadTransfer& m_Json;
 };
 
+// Stable across runs and machines: FNV-1a of the object's path in its source, kept positive and
+// non-zero (local identifier 0 means no object).
+int64_t LocalIdentifierOfPath(const std::string& path)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path)
+    {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    const int64_t id = static_cast<int64_t>(hash & 0x7fffffffffffffffull);
+    return id == 0 ? 1 : id;
+}
+
+// One scene source: its game objects are made by the engine (inactive, so nothing awakes), each
+// with its transform, children parented through the transform.
+class SceneBuilder
+{
+public:
+    explicit SceneBuilder(std::string where) : m_Where(std::move(where)) {}
+    ~SceneBuilder()
+    {
+        for (GameObject* root : m_Roots)
+            DestroyObjectChecked(root, true);
+    }
+
+    bool Build(const JsonValue& document)
+    {
+        if (!document.IsObject())
+            return Fail("", "the source must be one JSON object");
+        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+            if (std::strcmp(member->name.GetString(), "objects") != 0)
+                return Fail(member->name.GetString(), "no field reads this member");
+        auto objects = document.FindMember("objects");
+        if (objects == document.MemberEnd())
+            return true;
+        return Children(objects->value, "objects", "", nullptr);
+    }
+
+    SerializedFileWriter writer;
+    std::string error;
+
+    // Writes every object with its references as local identifiers of this file.
+    bool Write()
+    {
+        // The write-side identifier map: instance identifier → local identifier in this file.
+        const uint32_t memoryFlags = kSerializedFileReaderOptions;
+        JsonReadTransfer unused("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
+        std::sort(m_Objects.begin(), m_Objects.end(),
+                  [](const std::pair<Object*, int64_t>& a, const std::pair<Object*, int64_t>& b) {
+                      return a.second < b.second;
+                  });
+        for (const auto& [object, localID] : m_Objects)
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            if (!WriteObjectToMemory(*object, bytes, memoryFlags))
+                return Fail(object->GetName(), "the object could not be written");
+            TypeTree tree;
+            GenerateTypeTree(*object, tree, memoryFlags);
+            Overlay overlay(unused);
+            overlay.references = &m_LocalIDs;
+            ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+            ByteWriter out;
+            if (!overlay.Node(tree.Root(), &in, nullptr, out, ""))
+                return Fail(object->GetName(), overlay.error.c_str());
+            writer.AddRawObject(localID, object->GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& path, const char* reason)
+    {
+        if (error.empty())
+            error = m_Where + ": " + (path.empty() ? std::string("(root)") : path) + ": " + reason;
+        return false;
+    }
+
+    bool Children(const JsonValue& list, const std::string& path, const std::string& parentPath, Transform* parent)
+    {
+        if (!list.IsArray())
+            return Fail(path, "expected an array");
+        std::set<std::string> names;
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        {
+            const JsonValue& entry = list[i];
+            const std::string entryPath = path + "[" + std::to_string(i) + "]";
+            if (!entry.IsObject())
+                return Fail(entryPath, "expected an object");
+            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+            {
+                const char* name = member->name.GetString();
+                if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
+                    std::strcmp(name, "children") != 0)
+                    return Fail(entryPath + "." + name, "no field reads this member");
+            }
+            auto name = entry.FindMember("name");
+            if (name == entry.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
+                return Fail(entryPath + ".name", "expected a text");
+            const std::string objectName = name->value.GetString();
+            if (objectName.find('/') != std::string::npos)
+                return Fail(entryPath + ".name", "a name may not hold '/'");
+            if (!names.insert(objectName).second)
+                return Fail(entryPath + ".name", "duplicate object name");
+            bool active = true;
+            auto activeMember = entry.FindMember("active");
+            if (activeMember != entry.MemberEnd())
+            {
+                if (!activeMember->value.IsBool())
+                    return Fail(entryPath + ".active", "expected true or false");
+                active = activeMember->value.GetBool();
+            }
+
+            const std::string objectPath = parentPath.empty() ? objectName : parentPath + "/" + objectName;
+            GameObject* object = CreateGameObjectWithComponentList(objectName.c_str(), false, 0, "Transform", nullptr);
+            if (object == nullptr)
+                return Fail(entryPath, "the engine could not make the game object");
+            Transform* transform = object->QueryComponent<Transform>();
+            if (parent == nullptr)
+                m_Roots.push_back(object);
+            else if (transform == nullptr || !transform->SetParent(parent, Transform::kWorldPositionStays))
+            {
+                DestroyObjectChecked(object, true);
+                return Fail(entryPath, "the game object could not be parented");
+            }
+            // The stored flag; the object stays inactive here, so nothing awakes in the builder.
+            JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
+                                  size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            const std::string filled = FillObjectFromJson(*object, flag.GetDocument(), m_Where, kIgnoreHierarchyLinks);
+            if (!filled.empty())
+                return Fail(entryPath, filled.c_str());
+            if (!Add(object, objectPath, entryPath))
+                return false;
+            for (int32_t c = 0; c < object->GetComponentCount(); ++c)
+            {
+                Component& component = object->GetComponentAtIndex(c);
+                if (!Add(&component, objectPath + "#" + component.GetClassName() + "#" + std::to_string(c), entryPath))
+                    return false;
+            }
+            auto children = entry.FindMember("children");
+            if (children != entry.MemberEnd() &&
+                !Children(children->value, entryPath + ".children", objectPath, transform))
+                return false;
+        }
+        return true;
+    }
+
+    bool Add(Object* object, const std::string& idPath, const std::string& entryPath)
+    {
+        const int64_t localID = LocalIdentifierOfPath(idPath);
+        if (!m_Used.insert(localID).second)
+            return Fail(entryPath, "two objects' paths give the same local identifier");
+        m_Objects.push_back({object, localID});
+        m_LocalIDs[object->GetInstanceID()] = localID;
+        return true;
+    }
+
+    std::string m_Where;
+    std::vector<GameObject*> m_Roots;
+    std::vector<std::pair<Object*, int64_t>> m_Objects;
+    std::map<int32_t, int64_t> m_LocalIDs;
+    std::set<int64_t> m_Used;
+};
+
 bool ReadFile(const std::filesystem::path& path, std::string& text)
 {
     std::ifstream file(path, std::ios::binary);
@@ -333,13 +531,13 @@ bool ReadFile(const std::filesystem::path& path, std::string& text)
 }
 } // namespace
 
-std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where)
+std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    if (!WriteObjectToMemory(object, bytes, kFileFlags))
+    if (!WriteObjectToMemory(object, bytes, flags))
         return where + ": the object could not be written";
     TypeTree tree;
-    GenerateTypeTree(object, tree, kFileFlags);
+    GenerateTypeTree(object, tree, flags);
 
     // An empty document gives the reader its state; the nodes come from the caller's document.
     JsonReadTransfer reader("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
@@ -353,7 +551,7 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 
     dynamic_array<uint8_t> filled(kMemTempAlloc);
     filled.assign(out.bytes.data(), out.bytes.data() + out.bytes.size());
-    if (!ReadObjectFromMemory(object, filled, kFileFlags))
+    if (!ReadObjectFromMemory(object, filled, flags))
         return where + ": the filled data could not be read back";
     return std::string();
 }
@@ -413,7 +611,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                    GetJsonParseErrorText(document.GetParseError());
         if (!document.GetDocument().IsObject())
             return where + ": the source must be one JSON object";
-        std::string error = FillObjectFromJson(*managers[index], document.GetDocument(), where);
+        std::string error = FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags);
         if (!error.empty())
             return error;
     }
@@ -430,7 +628,33 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     managers.push_back(preload);
     SerializedFileWriter preloadWriter;
     preloadWriter.AddObject(*preload, 1);
-    const char* const preloadFiles[] = {"globalgamemanagers.assets", "sharedassets0.assets"};
+    std::vector<std::pair<const SerializedFileWriter*, std::string>> files = {
+        {&writer, "globalgamemanagers"}, {&preloadWriter, "globalgamemanagers.assets"}};
+
+    // Each scene of the build: "levelN" from Content/scenes/<name>.json, and "sharedassetsN.assets".
+    std::vector<std::unique_ptr<SceneBuilder>> scenes;
+    const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
+    const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
+    for (size_t i = 0; i < sceneCount; ++i)
+    {
+        const std::string scenePath = build->m_Scenes[i].c_str();
+        const std::string stem = fs::path(scenePath).stem().string();
+        const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
+        std::string text;
+        if (!ReadFile(source, text))
+            return source.string() + ": cannot be read (the source of \"" + scenePath + "\")";
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        if (document.GetParseError() != 0)
+            return source.string() + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document.GetParseError());
+        scenes.push_back(std::make_unique<SceneBuilder>(source.string()));
+        SceneBuilder& scene = *scenes.back();
+        if (!scene.Build(document.GetDocument()) || !scene.Write())
+            return scene.error;
+        files.push_back({&scene.writer, "level" + std::to_string(i)});
+        files.push_back({&preloadWriter, "sharedassets" + std::to_string(i) + ".assets"});
+    }
 
     // Written beside the output, then swapped in, so a failure leaves the output as it was.
     const fs::path out = fs::absolute(fs::path(outFolder), ec);
@@ -439,9 +663,6 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     fs::remove_all(temporary, ec);
     if (!fs::create_directories(temporary, ec) && ec)
         return temporary.string() + ": cannot be created (" + ec.message() + ")";
-    std::vector<std::pair<const SerializedFileWriter*, const char*>> files = {{&writer, "globalgamemanagers"}};
-    for (const char* name : preloadFiles)
-        files.push_back({&preloadWriter, name});
     for (const auto& [fileWriter, name] : files)
         if (!fileWriter->WriteToFile((temporary / name).string().c_str()))
         {

@@ -13,11 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/QuellinScene.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -31,7 +38,6 @@ EngineStartupOptions Options()
 {
     EngineStartupOptions options;
     options.graphicsDevice = false;
-    options.scriptRuntime = false;
     options.playerPreferences = false;
     return options;
 }
@@ -96,7 +102,7 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets"};
+    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -174,6 +180,68 @@ TEST_F(ContentBuilder, EveryGlobalManagerIsAtItsIndexPlusOne)
     EXPECT_FLOAT_EQ(time->GetMaximumDeltaTime(), 0.3333333f);
 }
 
+std::vector<GameObject*> GameObjectsNamed(const char* name)
+{
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    std::vector<GameObject*> found;
+    for (Object* object : all)
+        if (std::string(object->GetName()) == name)
+            found.push_back(static_cast<GameObject*>(object));
+    return found;
+}
+
+TEST_F(ContentBuilder, TheFirstSceneFileHoldsTheBootHierarchy)
+{
+    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    const std::string file = (folder / "Data" / "globalgamemanagers").string();
+    ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+    // The builder's own objects are gone: whatever is found below came from the file.
+    EXPECT_TRUE(GameObjectsNamed("Boot").empty());
+    ASSERT_NE(GetRuntimeSceneManager(), nullptr);
+    GetRuntimeSceneManager()->ActivateFirstScene();
+    const std::string level = (folder / "Data" / "level0").string();
+    const std::string shared = (folder / "Data" / "sharedassets0.assets").string();
+    // The player finds its data files by name in its data folder.
+    GetPathNamePersistentManager()->SetPathRemap("level0", level);
+    GetPathNamePersistentManager()->SetPathRemap("sharedassets0.assets", shared);
+    QuellinScene* scene = LoadFirstScene();
+    ASSERT_NE(scene, nullptr);
+
+    const std::vector<GameObject*> roots = GameObjectsNamed("Boot");
+    const std::vector<GameObject*> children = GameObjectsNamed("Main");
+    ASSERT_EQ(roots.size(), 1u);
+    ASSERT_EQ(children.size(), 1u);
+    // Read from the file (positive identifiers), linked as the engine linked them when building.
+    EXPECT_GT(roots[0]->GetInstanceID(), 0);
+    Transform* root = roots[0]->QueryComponent<Transform>();
+    Transform* child = children[0]->QueryComponent<Transform>();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(roots[0]->GetComponentCount(), 1);
+    EXPECT_EQ(&root->GetGameObject(), roots[0]);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(child->GetParent(), root);
+    ASSERT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_EQ(&root->GetChild(0), child);
+    EXPECT_TRUE(roots[0]->IsActive());
+    EXPECT_TRUE(children[0]->IsActive());
+    EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
+
+    DestroyObjectChecked(roots[0], true);
+    for (const char* name : {"level0", "sharedassets0.assets"})
+    {
+        GetPathNamePersistentManager()->UnloadStream(name, true);
+        GetPathNamePersistentManager()->RemoveFileMappings(name);
+        GetPathNamePersistentManager()->SetPathRemap(name, "");
+    }
+    RuntimeSceneManager::Cleanup();
+    RuntimeSceneManager::Initialize();
+    for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
+        if (Object* manager = GetGlobalManager(index))
+            Object::Destroy(manager);
+}
+
 struct BrokenSource
 {
     const char* file;
@@ -197,6 +265,12 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "QualitySettings.json: m_QualitySettings[0].nam: no field reads"},
         {"QualitySettings.json", "{\"m_CurrentQuality\": 4294967296}", "m_CurrentQuality: the number is out of"},
         {"Nothing.json", "{}", "Nothing.json: no global manager is called \"Nothing\""},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\"}, {\"name\": \"A\"}]}",
+         "Boot.json: objects[1].name: duplicate object name"},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"children\": [{\"nmae\": \"B\"}]}]}",
+         "Boot.json: objects[0].children[0].nmae: no field reads this member"},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"active\": 1}]}",
+         "Boot.json: objects[0].active: expected true or false"},
     };
     for (const BrokenSource& broken : cases)
     {
