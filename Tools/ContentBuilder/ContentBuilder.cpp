@@ -354,8 +354,11 @@ private:
     JsonReadTransfer& m_Json;
 };
 
-// Stable across runs and machines: FNV-1a of the object's path in its source, kept positive and
-// non-zero (local identifier 0 means no object).
+// Stable across runs and machines: FNV-1a of the object's path in its source, folded to 20 bits
+// and never 0 (local identifier 0 means no object). The scene loader gives a level file's objects
+// one contiguous block of instance identifiers, two per local identifier up to the largest, only
+// while the identifiers are small; kept small, every load of a scene takes at most 2^21 of them.
+// A collision is reported, never resolved quietly.
 int64_t LocalIdentifierOfPath(const std::string& path)
 {
     uint64_t hash = 14695981039346656037ull;
@@ -364,7 +367,7 @@ int64_t LocalIdentifierOfPath(const std::string& path)
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    const int64_t id = static_cast<int64_t>(hash & 0x7fffffffffffffffull);
+    const int64_t id = static_cast<int64_t>((hash ^ (hash >> 20) ^ (hash >> 40)) & 0xfffffull);
     return id == 0 ? 1 : id;
 }
 

@@ -191,7 +191,7 @@ std::vector<GameObject*> GameObjectsNamed(const char* name)
     return found;
 }
 
-TEST_F(ContentBuilder, TheFirstSceneFileHoldsTheBootHierarchy)
+TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
 {
     ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
     const std::string file = (folder / "Data" / "globalgamemanagers").string();
@@ -227,6 +227,9 @@ TEST_F(ContentBuilder, TheFirstSceneFileHoldsTheBootHierarchy)
     EXPECT_TRUE(roots[0]->IsActive());
     EXPECT_TRUE(children[0]->IsActive());
     EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
+    EXPECT_EQ(root->GetScene(), scene);
+    EXPECT_EQ(scene->GetRootCount(), 1);
+    EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
     DestroyObjectChecked(roots[0], true);
     for (const char* name : {"level0", "sharedassets0.assets"})
