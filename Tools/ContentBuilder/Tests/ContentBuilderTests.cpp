@@ -272,6 +272,9 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "Boot.json: objects[1].name: duplicate object name"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"children\": [{\"nmae\": \"B\"}]}]}",
          "Boot.json: objects[0].children[0].nmae: no field reads this member"},
+        // Two names whose paths hash to one local identifier.
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"n264\"}, {\"name\": \"n445\"}]}",
+         "Boot.json: objects[1]: two objects' paths give the same local identifier"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"active\": 1}]}",
          "Boot.json: objects[0].active: expected true or false"},
     };
