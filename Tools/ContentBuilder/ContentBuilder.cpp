@@ -1,0 +1,695 @@
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "Runtime/Assets/Loading/PreloadData.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+// The same flags the serialized-file writer uses, so the bytes we patch are the bytes it writes.
+constexpr uint32_t kFileFlags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+
+// Stored bytes of one object, read front to back; alignment counts from the object's first byte.
+struct ByteReader
+{
+    const uint8_t* begin;
+    const uint8_t* cursor;
+    const uint8_t* end;
+
+    bool Take(void* out, size_t size)
+    {
+        if (static_cast<size_t>(end - cursor) < size)
+            return false;
+        if (out != nullptr)
+            std::memcpy(out, cursor, size);
+        cursor += size;
+        return true;
+    }
+    void Align() { cursor = begin + ((cursor - begin + 3) & ~ptrdiff_t(3)); }
+};
+
+struct ByteWriter
+{
+    std::vector<uint8_t> bytes;
+
+    void Put(const void* data, size_t size)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+    void Align() { bytes.resize((bytes.size() + 3) & ~size_t(3), 0); }
+};
+
+enum class ScalarKind
+{
+    kNone,
+    kBool,
+    kSigned,
+    kUnsigned,
+    kFloat,
+    kDouble,
+};
+
+ScalarKind KindOfScalar(const char* type)
+{
+    static const char* const kSigned[] = {"char", "SInt8", "SInt16", "short", "int", "SInt32", "SInt64", "long long"};
+    static const char* const kUnsigned[] = {"UInt8",  "UInt16", "unsigned short",     "unsigned int",
+                                            "UInt32", "UInt64", "unsigned long long", "FileSize"};
+    if (std::strcmp(type, "bool") == 0)
+        return ScalarKind::kBool;
+    if (std::strcmp(type, "float") == 0)
+        return ScalarKind::kFloat;
+    if (std::strcmp(type, "double") == 0)
+        return ScalarKind::kDouble;
+    for (const char* name : kSigned)
+        if (std::strcmp(type, name) == 0)
+            return ScalarKind::kSigned;
+    for (const char* name : kUnsigned)
+        if (std::strcmp(type, name) == 0)
+            return ScalarKind::kUnsigned;
+    return ScalarKind::kNone;
+}
+
+class Overlay
+{
+public:
+    explicit Overlay(JsonReadTransfer& json) : m_Json(json) {}
+
+    std::string error;
+    // When set, every reference in the data is an instance identifier (memory form) and is
+    // rewritten as (0, local identifier) through this table; one not in it is an error.
+    const std::map<int32_t, int64_t>* references = nullptr;
+
+    // Writes `node`'s data: from `json` when given, else copied from `in` (null: zero values,
+    // for array elements a source adds). Consumes `in` either way.
+    bool Node(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
+              const std::string& path)
+    {
+        const TypeTreeNode& info = node.GetNode();
+        bool ok;
+        if (references != nullptr && in != nullptr && std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+            ok = Reference(in, out, path);
+        else if (info.m_IsArray)
+            ok = Array(node, in, json, out, path);
+        else if (node.Children().IsNull())
+            ok = Scalar(node, in, json, out, path);
+        else if (json != nullptr && std::strcmp(node.TypeName(), "string") == 0)
+            ok = String(node, in, *json, out, path);
+        else if (node.Children().GetNode().m_IsArray && node.Children().Next().IsNull())
+            ok = Node(node.Children(), in, json, out, path); // a container: its one "Array" child
+        else
+            ok = Compound(node, in, json, out, path);
+        if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
+        {
+            if (in != nullptr)
+                in->Align();
+            out.Align();
+        }
+        return ok;
+    }
+
+private:
+    bool Fail(const std::string& path, const char* reason)
+    {
+        if (error.empty())
+            error = (path.empty() ? std::string("(root)") : path) + ": " + reason;
+        return false;
+    }
+    bool Truncated(const std::string& path) { return Fail(path, "the object's own data ends early"); }
+
+    bool Reference(ByteReader* in, ByteWriter& out, const std::string& path)
+    {
+        int32_t instanceID = 0;
+        int64_t unused = 0;
+        if (!in->Take(&instanceID, 4) || !in->Take(&unused, 8))
+            return Truncated(path);
+        int32_t fileID = 0;
+        int64_t localID = 0;
+        if (instanceID != 0)
+        {
+            auto found = references->find(instanceID);
+            if (found == references->end())
+                return Fail(path, "a reference to nothing the file holds");
+            localID = found->second;
+        }
+        out.Put(&fileID, 4);
+        out.Put(&localID, 8);
+        return true;
+    }
+
+    bool Scalar(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
+                const std::string& path)
+    {
+        const int32_t size = node.GetNode().m_ByteSize;
+        if (size <= 0 || size > 8)
+            return Fail(path, "a field of no fixed size");
+        uint8_t stored[8] = {};
+        if (in != nullptr && !in->Take(stored, size))
+            return Truncated(path);
+        if (json == nullptr)
+        {
+            out.Put(stored, size);
+            return true;
+        }
+        const ScalarKind kind = KindOfScalar(node.TypeName());
+        if (kind == ScalarKind::kNone)
+            return Fail(path, "a field the sources cannot set");
+        if (kind == ScalarKind::kBool ? !json->IsBool() : !json->IsNumber())
+            return Fail(path, kind == ScalarKind::kBool ? "expected true or false" : "expected a number");
+        if ((kind == ScalarKind::kSigned || kind == ScalarKind::kUnsigned) && !json->IsInt64() && !json->IsUint64())
+            return Fail(path, "expected a whole number");
+        // The engine's own JSON conversion gives the value its field type.
+        m_Json.EnterNode(*json, node.TypeName());
+        uint8_t value[8] = {};
+        switch (kind)
+        {
+            case ScalarKind::kBool:
+            {
+                bool b = false;
+                m_Json.TransferBasicData(b);
+                value[0] = b ? 1 : 0;
+                break;
+            }
+            case ScalarKind::kFloat:
+            {
+                float f = 0;
+                m_Json.TransferBasicData(f);
+                std::memcpy(value, &f, 4);
+                break;
+            }
+            case ScalarKind::kDouble:
+            {
+                double d = 0;
+                m_Json.TransferBasicData(d);
+                std::memcpy(value, &d, 8);
+                break;
+            }
+            case ScalarKind::kSigned:
+            case ScalarKind::kUnsigned:
+            {
+                const bool fits = kind == ScalarKind::kSigned ? FitsSigned(*json, size) : FitsUnsigned(*json, size);
+                if (!fits)
+                {
+                    m_Json.LeaveNode();
+                    return Fail(path, "the number is out of the field's range");
+                }
+                int64_t s = 0;
+                uint64_t u = 0;
+                if (kind == ScalarKind::kSigned)
+                {
+                    m_Json.TransferBasicData(s);
+                    std::memcpy(value, &s, 8); // little-endian: the low bytes first
+                }
+                else
+                {
+                    m_Json.TransferBasicData(u);
+                    std::memcpy(value, &u, 8);
+                }
+                break;
+            }
+            case ScalarKind::kNone: break;
+        }
+        m_Json.LeaveNode();
+        out.Put(value, size);
+        return true;
+    }
+
+    static bool FitsSigned(const JsonValue& v, int32_t size)
+    {
+        if (!v.IsInt64())
+            return false;
+        if (size == 8)
+            return true;
+        const int64_t limit = int64_t(1) << (size * 8 - 1);
+        return v.GetInt64() >= -limit && v.GetInt64() < limit;
+    }
+    static bool FitsUnsigned(const JsonValue& v, int32_t size)
+    {
+        if (!v.IsUint64())
+            return false;
+        return size == 8 || v.GetUint64() < (uint64_t(1) << (size * 8));
+    }
+
+    bool String(const TypeTreeIterator& node, ByteReader* in, const JsonValue& json, ByteWriter& out,
+                const std::string& path)
+    {
+        if (!json.IsString())
+            return Fail(path, "expected a text");
+        if (in != nullptr)
+        {
+            ByteWriter discard;
+            if (!Compound(node, in, nullptr, discard, path))
+                return false;
+        }
+        const int32_t length = static_cast<int32_t>(json.GetStringLength());
+        out.Put(&length, 4);
+        out.Put(json.GetString(), length);
+        // The string's "Array" child carries the alignment of its data.
+        const TypeTreeIterator array = node.Children();
+        if (!array.IsNull() && (array.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+            out.Align();
+        return true;
+    }
+
+    bool Array(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
+               const std::string& path)
+    {
+        const TypeTreeIterator sizeNode = node.Children();
+        const TypeTreeIterator data = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
+        if (data.IsNull())
+            return Fail(path, "an array without element layout");
+        if (json != nullptr && !json->IsArray())
+            return Fail(path, "expected an array");
+        int32_t count = 0;
+        if (in != nullptr && !in->Take(&count, 4))
+            return Truncated(path);
+        if (count < 0 || (in != nullptr && static_cast<size_t>(count) > static_cast<size_t>(in->end - in->cursor)))
+            return Truncated(path);
+        ByteWriter discard;
+        ByteWriter& stored = json != nullptr ? discard : out;
+        if (json == nullptr)
+            out.Put(&count, 4);
+        for (int32_t i = 0; in != nullptr && i < count; ++i)
+            if (!Node(data, in, nullptr, stored, path))
+                return false;
+        if (json == nullptr)
+            return true;
+        const int32_t written = static_cast<int32_t>(json->Size());
+        out.Put(&written, 4);
+        for (int32_t i = 0; i < written; ++i)
+            if (!Node(data, nullptr, &(*json)[rapidjson::SizeType(i)], out, path + "[" + std::to_string(i) + "]"))
+                return false;
+        return true;
+    }
+
+    bool Compound(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
+                  const std::string& path)
+    {
+        if (json != nullptr)
+        {
+            if (!json->IsObject())
+                return Fail(path, "expected an object");
+            // Every member must be read by some field: a typo would otherwise be dropped quietly.
+            for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
+            {
+                const char* name = member->name.GetString();
+                if (std::strcmp(name, "serializedVersion") == 0)
+                    continue;
+                bool found = false;
+                for (TypeTreeIterator child = node.Children(); !child.IsNull() && !found; child = child.Next())
+                    found = std::strcmp(child.Name(), name) == 0;
+                if (!found)
+                    return Fail(Join(path, name), "no field reads this member");
+                for (auto other = json->MemberBegin(); other != member; ++other)
+                    if (std::strcmp(other->name.GetString(), name) == 0)
+                        return Fail(Join(path, name), "the member is given twice");
+            }
+        }
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        {
+            const JsonValue* member = nullptr;
+            if (json != nullptr)
+            {
+                auto found = json->FindMember(child.Name());
+                if (found != json->MemberEnd())
+                    member = &found->value;
+            }
+            const std::string childPath = child.GetNode().m_IsArray ? path : Join(path, child.Name());
+            if (!Node(child, in, member, out, childPath))
+                return false;
+        }
+        return true;
+    }
+
+    static std::string Join(const std::string& path, const char* name)
+    {
+        return path.empty() ? std::string(name) : path + "." + name;
+    }
+
+    JsonReadTransfer& m_Json;
+};
+
+// Stable across runs and machines: FNV-1a of the object's path in its source, folded to 20 bits
+// and never 0 (local identifier 0 means no object). The scene loader gives a level file's objects
+// one contiguous block of instance identifiers, two per local identifier up to the largest, only
+// while the identifiers are small; kept small, every load of a scene takes at most 2^21 of them.
+// A collision is reported, never resolved quietly.
+int64_t LocalIdentifierOfPath(const std::string& path)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path)
+    {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    const int64_t id = static_cast<int64_t>((hash ^ (hash >> 20) ^ (hash >> 40)) & 0xfffffull);
+    return id == 0 ? 1 : id;
+}
+
+// One scene source: its game objects are made by the engine (inactive, so nothing awakes), each
+// with its transform, children parented through the transform.
+class SceneBuilder
+{
+public:
+    explicit SceneBuilder(std::string where) : m_Where(std::move(where)) {}
+    ~SceneBuilder()
+    {
+        for (GameObject* root : m_Roots)
+            DestroyObjectChecked(root, true);
+    }
+
+    bool Build(const JsonValue& document)
+    {
+        if (!document.IsObject())
+            return Fail("", "the source must be one JSON object");
+        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+            if (std::strcmp(member->name.GetString(), "objects") != 0)
+                return Fail(member->name.GetString(), "no field reads this member");
+        auto objects = document.FindMember("objects");
+        if (objects == document.MemberEnd())
+            return true;
+        return Children(objects->value, "objects", "", nullptr);
+    }
+
+    SerializedFileWriter writer;
+    std::string error;
+
+    // Writes every object with its references as local identifiers of this file.
+    bool Write()
+    {
+        // The write-side identifier map: instance identifier → local identifier in this file.
+        const uint32_t memoryFlags = kSerializedFileReaderOptions;
+        JsonReadTransfer unused("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
+        std::sort(m_Objects.begin(), m_Objects.end(),
+                  [](const std::pair<Object*, int64_t>& a, const std::pair<Object*, int64_t>& b) {
+                      return a.second < b.second;
+                  });
+        for (const auto& [object, localID] : m_Objects)
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            if (!WriteObjectToMemory(*object, bytes, memoryFlags))
+                return Fail(object->GetName(), "the object could not be written");
+            TypeTree tree;
+            GenerateTypeTree(*object, tree, memoryFlags);
+            Overlay overlay(unused);
+            overlay.references = &m_LocalIDs;
+            ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+            ByteWriter out;
+            if (!overlay.Node(tree.Root(), &in, nullptr, out, ""))
+                return Fail(object->GetName(), overlay.error.c_str());
+            writer.AddRawObject(localID, object->GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& path, const char* reason)
+    {
+        if (error.empty())
+            error = m_Where + ": " + (path.empty() ? std::string("(root)") : path) + ": " + reason;
+        return false;
+    }
+
+    bool Children(const JsonValue& list, const std::string& path, const std::string& parentPath, Transform* parent)
+    {
+        if (!list.IsArray())
+            return Fail(path, "expected an array");
+        std::set<std::string> names;
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        {
+            const JsonValue& entry = list[i];
+            const std::string entryPath = path + "[" + std::to_string(i) + "]";
+            if (!entry.IsObject())
+                return Fail(entryPath, "expected an object");
+            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+            {
+                const char* name = member->name.GetString();
+                if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
+                    std::strcmp(name, "children") != 0)
+                    return Fail(entryPath + "." + name, "no field reads this member");
+            }
+            auto name = entry.FindMember("name");
+            if (name == entry.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
+                return Fail(entryPath + ".name", "expected a text");
+            const std::string objectName = name->value.GetString();
+            if (objectName.find('/') != std::string::npos)
+                return Fail(entryPath + ".name", "a name may not hold '/'");
+            if (!names.insert(objectName).second)
+                return Fail(entryPath + ".name", "duplicate object name");
+            bool active = true;
+            auto activeMember = entry.FindMember("active");
+            if (activeMember != entry.MemberEnd())
+            {
+                if (!activeMember->value.IsBool())
+                    return Fail(entryPath + ".active", "expected true or false");
+                active = activeMember->value.GetBool();
+            }
+
+            const std::string objectPath = parentPath.empty() ? objectName : parentPath + "/" + objectName;
+            GameObject* object = CreateGameObjectWithComponentList(objectName.c_str(), false, 0, "Transform", nullptr);
+            if (object == nullptr)
+                return Fail(entryPath, "the engine could not make the game object");
+            Transform* transform = object->QueryComponent<Transform>();
+            if (parent == nullptr)
+                m_Roots.push_back(object);
+            else if (transform == nullptr || !transform->SetParent(parent, Transform::kWorldPositionStays))
+            {
+                DestroyObjectChecked(object, true);
+                return Fail(entryPath, "the game object could not be parented");
+            }
+            // The stored flag; the object stays inactive here, so nothing awakes in the builder.
+            JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
+                                  size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            const std::string filled = FillObjectFromJson(*object, flag.GetDocument(), m_Where, kIgnoreHierarchyLinks);
+            if (!filled.empty())
+                return Fail(entryPath, filled.c_str());
+            if (!Add(object, objectPath, entryPath))
+                return false;
+            for (int32_t c = 0; c < object->GetComponentCount(); ++c)
+            {
+                Component& component = object->GetComponentAtIndex(c);
+                if (!Add(&component, objectPath + "#" + component.GetClassName() + "#" + std::to_string(c), entryPath))
+                    return false;
+            }
+            auto children = entry.FindMember("children");
+            if (children != entry.MemberEnd() &&
+                !Children(children->value, entryPath + ".children", objectPath, transform))
+                return false;
+        }
+        return true;
+    }
+
+    bool Add(Object* object, const std::string& idPath, const std::string& entryPath)
+    {
+        const int64_t localID = LocalIdentifierOfPath(idPath);
+        if (!m_Used.insert(localID).second)
+            return Fail(entryPath, "two objects' paths give the same local identifier");
+        m_Objects.push_back({object, localID});
+        m_LocalIDs[object->GetInstanceID()] = localID;
+        return true;
+    }
+
+    std::string m_Where;
+    std::vector<GameObject*> m_Roots;
+    std::vector<std::pair<Object*, int64_t>> m_Objects;
+    std::map<int32_t, int64_t> m_LocalIDs;
+    std::set<int64_t> m_Used;
+};
+
+bool ReadFile(const std::filesystem::path& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    text = stream.str();
+    return true;
+}
+} // namespace
+
+std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!WriteObjectToMemory(object, bytes, flags))
+        return where + ": the object could not be written";
+    TypeTree tree;
+    GenerateTypeTree(object, tree, flags);
+
+    // An empty document gives the reader its state; the nodes come from the caller's document.
+    JsonReadTransfer reader("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+    Overlay overlay(reader);
+    ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+    ByteWriter out;
+    if (!overlay.Node(tree.Root(), &in, &node, out, ""))
+        return where + ": " + overlay.error;
+    if (in.cursor != in.end)
+        return where + ": the class's layout does not cover its data";
+
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    filled.assign(out.bytes.data(), out.bytes.data() + out.bytes.size());
+    if (!ReadObjectFromMemory(object, filled, flags))
+        return where + ": the filled data could not be read back";
+    return std::string();
+}
+
+std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path engineFolder = fs::path(sourceFolder) / "engine";
+    std::error_code ec;
+    if (!fs::is_directory(engineFolder, ec))
+        return engineFolder.string() + ": no such folder";
+
+    // Sources by name, sorted, so nothing depends on the order the folder lists them in.
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& entry : fs::directory_iterator(engineFolder, ec))
+        if (entry.path().extension() == ".json")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+
+    ManagerContext& table = GetManagerTable();
+    std::vector<Object*> managers(ManagerContext::kGlobalManagerCount, nullptr);
+    struct Cleanup
+    {
+        std::vector<Object*>& objects;
+        ~Cleanup()
+        {
+            for (Object* object : objects)
+                if (object != nullptr)
+                    Object::Destroy(object);
+        }
+    } cleanup{managers};
+
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+        if (table.managerTypes[index] != nullptr)
+            managers[index] = Object::Produce(table.managerTypes[index], 0, kMemBaseObject, kCreateObjectDefault);
+
+    for (const fs::path& source : sources)
+    {
+        const std::string name = source.stem().string();
+        const std::string where = source.string();
+        int index = -1;
+        for (int i = 0; i < ManagerContext::kGlobalManagerCount && index < 0; ++i)
+            if (name == ManagerContext::GetClassName(i))
+                index = i;
+        if (index < 0)
+            return where + ": no global manager is called \"" + name + "\"";
+        if (managers[index] == nullptr)
+            return where + ": the class \"" + name + "\" is not part of this build";
+
+        std::string text;
+        if (!ReadFile(source, text))
+            return where + ": cannot be read";
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        if (document.GetParseError() != 0)
+            return where + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document.GetParseError());
+        if (!document.GetDocument().IsObject())
+            return where + ": the source must be one JSON object";
+        std::string error = FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags);
+        if (!error.empty())
+            return error;
+    }
+
+    SerializedFileWriter writer;
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+        if (managers[index] != nullptr)
+            writer.AddObject(*managers[index], index + 1);
+
+    // The managers' own asset file and the first scene's shared assets: each starts with the
+    // preload data the loaders look for at local identifier 1 (nothing to preload yet).
+    PreloadData* preload =
+        static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    managers.push_back(preload);
+    SerializedFileWriter preloadWriter;
+    preloadWriter.AddObject(*preload, 1);
+    std::vector<std::pair<const SerializedFileWriter*, std::string>> files = {
+        {&writer, "globalgamemanagers"}, {&preloadWriter, "globalgamemanagers.assets"}};
+
+    // Each scene of the build: "levelN" from Content/scenes/<name>.json, and "sharedassetsN.assets".
+    std::vector<std::unique_ptr<SceneBuilder>> scenes;
+    const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
+    const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
+    for (size_t i = 0; i < sceneCount; ++i)
+    {
+        const std::string scenePath = build->m_Scenes[i].c_str();
+        const std::string stem = fs::path(scenePath).stem().string();
+        const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
+        std::string text;
+        if (!ReadFile(source, text))
+            return source.string() + ": cannot be read (the source of \"" + scenePath + "\")";
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        if (document.GetParseError() != 0)
+            return source.string() + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document.GetParseError());
+        scenes.push_back(std::make_unique<SceneBuilder>(source.string()));
+        SceneBuilder& scene = *scenes.back();
+        if (!scene.Build(document.GetDocument()) || !scene.Write())
+            return scene.error;
+        files.push_back({&scene.writer, "level" + std::to_string(i)});
+        files.push_back({&preloadWriter, "sharedassets" + std::to_string(i) + ".assets"});
+    }
+
+    // Written beside the output, then swapped in, so a failure leaves the output as it was.
+    const fs::path out = fs::absolute(fs::path(outFolder), ec);
+    const fs::path temporary = out.parent_path() / (out.filename().string() + ".building");
+    const fs::path previous = out.parent_path() / (out.filename().string() + ".previous");
+    fs::remove_all(temporary, ec);
+    if (!fs::create_directories(temporary, ec) && ec)
+        return temporary.string() + ": cannot be created (" + ec.message() + ")";
+    for (const auto& [fileWriter, name] : files)
+        if (!fileWriter->WriteToFile((temporary / name).string().c_str()))
+        {
+            fs::remove_all(temporary, ec);
+            return (temporary / name).string() + ": cannot be written";
+        }
+    fs::remove_all(previous, ec);
+    if (fs::exists(out, ec))
+    {
+        fs::rename(out, previous, ec);
+        if (ec)
+        {
+            fs::remove_all(temporary, ec);
+            return out.string() + ": cannot be replaced (" + ec.message() + ")";
+        }
+    }
+    fs::rename(temporary, out, ec);
+    if (ec)
+    {
+        const std::string message = out.string() + ": cannot be replaced (" + ec.message() + ")";
+        fs::rename(previous, out, ec);
+        fs::remove_all(temporary, ec);
+        return message;
+    }
+    fs::remove_all(previous, ec);
+    return std::string();
+}
