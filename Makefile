@@ -12,8 +12,11 @@ configure: deps
 build: configure
 	@cmake --build build -j $(JOBS)
 
+# The project's own data, written by the content builder from Content/ into build/Data; the
+# player then runs headless on it.
 run: build
-	./build/Classes/quellin-player
+	./build/Tools/ContentBuilder/quellin-content Content build/Data
+	./build/Classes/quellin-player -bundle build -gfx-none -frames 300
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         "runtime with its internal calls, the persistent manager, the engine's classes, modules and manager "
         "table, asynchronous reads, the batch deletion thread, the preload manager, the built-in resources "
         "and the scene manager, the time manager, the player loop's phases and the graphics device (a client without a "
-        "real device) are up; loading the global managers and the data files is not available yet.\n");
+        "real device) are up; loading the global managers, the data files and the first scene is not "
+        "available yet.\n");
 
     StopEngine();
     return 1;
