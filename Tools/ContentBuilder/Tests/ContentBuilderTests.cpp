@@ -234,6 +234,13 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     DestroyObjectChecked(roots[0], true);
     for (const char* name : {"level0", "sharedassets0.assets"})
     {
+        // The shared file's preload data stays loaded after the scene: it goes with its file.
+        dynamic_array<int64_t> localIDs(kMemTempAlloc);
+        GetPathNamePersistentManager()->ListObjectsInFile(name, localIDs);
+        for (int64_t localID : localIDs)
+            if (Object* object =
+                    Object::IDToPointer(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name, localID)))
+                Object::Destroy(object);
         GetPathNamePersistentManager()->UnloadStream(name, true);
         GetPathNamePersistentManager()->RemoveFileMappings(name);
         GetPathNamePersistentManager()->SetPathRemap(name, "");
