@@ -28,38 +28,13 @@
 #include "Runtime/Core/Utilities/TimeUtilities.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/StoredBytes.h"
 
 namespace
 {
 constexpr int kRoots = 250;
 constexpr int kPerRoot = 100; // the root and its children
 constexpr int kAssets = 50000;
-
-struct Bytes
-{
-    std::vector<uint8_t> data;
-    Bytes& Raw(const void* value, size_t size)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(value);
-        data.insert(data.end(), p, p + size);
-        return *this;
-    }
-    Bytes& I32(int32_t value) { return Raw(&value, 4); }
-    Bytes& F32(float value) { return Raw(&value, 4); }
-    Bytes& Pointer(int64_t pathID)
-    {
-        I32(0);
-        return Raw(&pathID, 8);
-    }
-    Bytes& Text(const std::string& text)
-    {
-        I32(static_cast<int32_t>(text.size()));
-        data.insert(data.end(), text.begin(), text.end());
-        while (data.size() % 4 != 0)
-            data.push_back(0);
-        return *this;
-    }
-};
 
 std::string TempPath(const char* stem)
 {
@@ -75,29 +50,29 @@ void WriteScene(const std::string& path)
         {
             const int64_t n = int64_t(root) * kPerRoot + k;
             const int64_t rootTransform = 2 * (int64_t(root) * kPerRoot) + 2;
-            Bytes gameObject;
-            gameObject.I32(1).Pointer(2 * n + 2).I32(0).Text("Object" + std::to_string(n));
+            StoredBytes gameObject;
+            gameObject.I32(1).Ref(0, 2 * n + 2).I32(0).Str("Object" + std::to_string(n));
             const uint16_t tag = 0;
             const uint8_t active = 1;
             gameObject.Raw(&tag, 2).Raw(&active, 1);
-            writer.AddRawObject(2 * n + 1, 1, gameObject.data.data(), gameObject.data.size());
+            writer.AddRawObject(2 * n + 1, 1, gameObject.bytes.data(), gameObject.bytes.size());
 
-            Bytes transform;
-            transform.Pointer(2 * n + 1);
+            StoredBytes transform;
+            transform.Ref(0, 2 * n + 1);
             for (float value : {0.0f, 0.0f, 0.0f, 1.0f, float(k), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
                 transform.F32(value);
             if (k == 0)
             {
                 transform.I32(kPerRoot - 1);
                 for (int c = 1; c < kPerRoot; ++c)
-                    transform.Pointer(rootTransform + 2 * c);
-                transform.Pointer(0);
+                    transform.Ref(0, rootTransform + 2 * c);
+                transform.Ref(0, 0);
             }
             else
             {
-                transform.I32(0).Pointer(rootTransform);
+                transform.I32(0).Ref(0, rootTransform);
             }
-            writer.AddRawObject(2 * n + 2, 4, transform.data.data(), transform.data.size());
+            writer.AddRawObject(2 * n + 2, 4, transform.bytes.data(), transform.bytes.size());
         }
     writer.WriteToFile(path.c_str());
 }
@@ -106,17 +81,17 @@ void WriteScene(const std::string& path)
 void WriteSharedAssets(const std::string& path)
 {
     SerializedFileWriter writer;
-    Bytes preload;
-    preload.Text("").I32(kAssets);
+    StoredBytes preload;
+    preload.Str("").I32(kAssets);
     for (int i = 0; i < kAssets; ++i)
-        preload.Pointer(2 + i);
+        preload.Ref(0, 2 + i);
     preload.I32(0);
-    writer.AddRawObject(1, 150, preload.data.data(), preload.data.size());
+    writer.AddRawObject(1, 150, preload.bytes.data(), preload.bytes.size());
     for (int i = 0; i < kAssets; ++i)
     {
-        Bytes text;
-        text.Text("Text" + std::to_string(i)).Text("some text of the asset").Text("");
-        writer.AddRawObject(2 + i, 49, text.data.data(), text.data.size());
+        StoredBytes text;
+        text.Str("Text" + std::to_string(i)).Str("some text of the asset").Str("");
+        writer.AddRawObject(2 + i, 49, text.bytes.data(), text.bytes.size());
     }
     writer.WriteToFile(path.c_str());
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Stored records in tests: bytes laid out by hand (golden bytes) in either byte order, and one
+// Stored records in tests: bytes laid out by hand (StoredBytes) in either byte order, and one
 // object run through each transfer kind in memory, so a test can compare what a class writes
 // with what it should write and read records of the other byte order or another layout.
 //
-//     GoldenBytes g(true);                             // big-endian
+//     StoredBytes g(true);                             // big-endian
 //     g.I32(2).Str("Assets/A.quellin").Bool(true).Align();
 //     EXPECT_EQ(FirstDifference(WriteBytes(*settings), g.bytes), -1);
 //     ReadBytes(*copy, g.bytes, true);                 // the swapped binary read
@@ -14,6 +14,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/SerializedFileWriter/StoredBytes.h"
 
 // A fresh object of the class, made by its factory.
 template<class T>
@@ -21,36 +22,6 @@ T* NewObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
-
-// Scalars in the chosen byte order, strings as length, bytes and padding, alignment counted from
-// the first byte.
-class GoldenBytes
-{
-public:
-    explicit GoldenBytes(bool bigEndian = false) : m_BigEndian(bigEndian) {}
-
-    GoldenBytes& I32(int32_t value) { return Scalar(&value, 4); }
-    GoldenBytes& U32(uint32_t value) { return Scalar(&value, 4); }
-    GoldenBytes& I64(int64_t value) { return Scalar(&value, 8); }
-    GoldenBytes& F32(float value) { return Scalar(&value, 4); }
-    GoldenBytes& U8(uint8_t value)
-    {
-        bytes.push_back(value);
-        return *this;
-    }
-    GoldenBytes& Bool(bool value) { return U8(value ? 1 : 0); }
-    GoldenBytes& Align();
-    // Length, bytes, then alignment.
-    GoldenBytes& Str(const std::string& text);
-    // (file id, path id); null is (0, 0).
-    GoldenBytes& Ref(int32_t fileID = 0, int64_t pathID = 0) { return I32(fileID).I64(pathID); }
-
-    std::vector<uint8_t> bytes;
-
-private:
-    GoldenBytes& Scalar(const void* value, size_t size);
-    bool m_BigEndian;
-};
 
 // The binary write (references as instance identifiers).
 std::vector<uint8_t> WriteBytes(Object& object);

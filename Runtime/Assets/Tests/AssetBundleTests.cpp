@@ -105,7 +105,7 @@ TEST(AssetBundle, RecordStreamsInBothByteOrders)
 
     for (bool bigEndian : {false, true})
     {
-        GoldenBytes g(bigEndian);
+        StoredBytes g(bigEndian);
         g.Str("");                                 // name of the object
         g.I32(2).Ref(40).Ref(42);                  // preload table, no padding
         g.I32(2).Str("a/c").I32(1).I32(1).Ref(42); // container in key order

@@ -17,39 +17,10 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/StoredBytes.h"
 
 namespace assets_test
 {
-// Object bytes in a file's byte order.
-struct Bytes
-{
-    explicit Bytes(bool bigEndian = false) : big(bigEndian) {}
-
-    Bytes& Raw(const void* value, size_t size)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(value);
-        for (size_t i = 0; i < size; ++i)
-            data.push_back(big ? p[size - 1 - i] : p[i]);
-        return *this;
-    }
-    Bytes& I32(int32_t value) { return Raw(&value, 4); }
-    Bytes& I64(int64_t value) { return Raw(&value, 8); }
-    // Length, bytes, zero padding to a multiple of 4.
-    Bytes& Text(const std::string& text)
-    {
-        I32(static_cast<int32_t>(text.size()));
-        data.insert(data.end(), text.begin(), text.end());
-        while (data.size() % 4 != 0)
-            data.push_back(0);
-        return *this;
-    }
-    // A persistent pointer: file identifier, path identifier.
-    Bytes& Pointer(int32_t fileID, int64_t pathID) { return I32(fileID).I64(pathID); }
-
-    bool big;
-    std::vector<uint8_t> data;
-};
-
 struct StoredObject
 {
     int64_t pathID;
@@ -61,7 +32,7 @@ struct StoredObject
 // The named-object stand-ins' bytes: the name alone.
 inline std::vector<uint8_t> NamedBytes(const std::string& name, bool bigEndian = false)
 {
-    return Bytes(bigEndian).Text(name).data;
+    return StoredBytes(bigEndian).Str(name).bytes;
 }
 
 // A fresh folder per test; objects the test loaded are destroyed at the end.

@@ -29,7 +29,7 @@ Hash128 HashOfBytes(uint8_t first)
     return hash;
 }
 
-GoldenBytes& HashBytes(GoldenBytes& g, uint8_t first)
+StoredBytes& HashBytes(StoredBytes& g, uint8_t first)
 {
     for (int i = 0; i < 16; ++i)
         g.U8(static_cast<uint8_t>(first + i));
@@ -40,7 +40,7 @@ GoldenBytes& HashBytes(GoldenBytes& g, uint8_t first)
 std::vector<uint8_t> BuildRecord(bool bigEndian, const char* version = "5.5.0p2",
                                  const std::vector<std::pair<int32_t, uint8_t>>& classes = {{129, 0x10}})
 {
-    GoldenBytes g(bigEndian);
+    StoredBytes g(bigEndian);
     g.I32(2).Str("Assets/A/B.quellin").Str("Assets/C.quellin");
     g.I32(0).I32(1).Str("VRDevice");
     g.Bool(true).Bool(false).Bool(true).Bool(true).Bool(false).Bool(true).Bool(false).Align();

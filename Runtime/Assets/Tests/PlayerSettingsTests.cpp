@@ -26,7 +26,7 @@ struct StoredPlayerSettings
 // The record laid out by hand, field by field, with the padding at each align point.
 std::vector<uint8_t> PlayerSettingsRecord(bool bigEndian, const StoredPlayerSettings& s = StoredPlayerSettings())
 {
-    GoldenBytes g(bigEndian);
+    StoredBytes g(bigEndian);
     g.U32(0).U32(0).U32(0).U32(0); // productGUID
     g.Bool(false).Align();         // AndroidProfiler
     g.I32(4).I32(2);               // orientation, target device

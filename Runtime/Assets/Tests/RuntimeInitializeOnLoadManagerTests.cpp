@@ -181,7 +181,7 @@ TEST(RuntimeInitializeOnLoadManager, RecordLayoutWithItsPads)
     m.m_AfterMethodExecutionOrders = {};
     for (bool bigEndian : {false, true})
     {
-        GoldenBytes g(bigEndian);
+        StoredBytes g(bigEndian);
         g.I32(1).Str("Game.dll");
         g.I32(1).Str("");
         g.I32(1).I32(0).I32(0).Str("Boot").I32(2).I32(1).Bool(false).Align();
@@ -203,7 +203,7 @@ TEST(RuntimeInitializeOnLoadManager, RecordLayoutWithItsPads)
     m.m_ClassInfos[0].m_ClassName = "Bootstrap";
     m.m_ClassInfos[0].m_IsQuellinClass = true;
     const std::vector<uint8_t> bytes = WriteBytes(m);
-    GoldenBytes g;
+    StoredBytes g;
     g.I32(1).Str("Game.dll").I32(1).Str("");
     g.I32(1).I32(0).I32(0).Str("Bootstrap").I32(2).I32(1).Bool(true).Align();
     EXPECT_EQ(FirstDifference(std::vector<uint8_t>(bytes.begin(), bytes.begin() + g.bytes.size()), g.bytes), -1);

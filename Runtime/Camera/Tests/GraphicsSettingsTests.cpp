@@ -98,7 +98,7 @@ void FillDistinct(GraphicsSettings& settings)
 
 std::vector<uint8_t> DistinctRecord(bool bigEndian)
 {
-    GoldenBytes g(bigEndian);
+    StoredBytes g(bigEndian);
     for (int entry : kStoredOrder)
         g.I32(10 + entry).Ref(100 + entry);
     g.I32(2).Ref(200).Ref(202);

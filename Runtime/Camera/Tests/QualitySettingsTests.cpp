@@ -297,7 +297,7 @@ TEST(QualitySettings, RecordStreamsInBothByteOrders)
     source->m_StrippedMaximumLODLevel = 2;
     for (bool bigEndian : {false, true})
     {
-        GoldenBytes g(bigEndian);
+        StoredBytes g(bigEndian);
         g.I32(0).I32(1);
         g.Str("Fastest").I32(0).I32(0).I32(0).I32(1).I32(1);
         g.F32(15.0f).F32(3.0f).F32(0.33333334f).F32(0.06666667f).F32(0.2f).F32(0.46666667f);

@@ -244,7 +244,7 @@ Ref<Manifest> FilledManifest(Object* target)
 
 // ---- The document --------------------------------------------------------------------------------
 
-TEST(JsonUtility, DocumentedExample_GoldenBytesCompactAndPretty)
+TEST(JsonUtility, DocumentedExample_StoredBytesCompactAndPretty)
 {
     Ref<JsonTest::Example> example = JsonTest::Example::New();
     EXPECT_EQ(ToJson(example, false), kExampleCompact);

@@ -150,7 +150,7 @@ TEST(TypeTreeWriter, EveryStoredFormRoundTripsInBothByteOrders)
 }
 
 // Hand-assembled bytes, so that a mistake shared by writer and reader cannot hide.
-TEST(TypeTreeWriter, MatchesGoldenBytes)
+TEST(TypeTreeWriter, MatchesStoredBytes)
 {
     TypeTree tree;
     tree.SetName(tree.Root(), "Base");

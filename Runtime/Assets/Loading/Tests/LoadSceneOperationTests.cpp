@@ -58,11 +58,6 @@ int64_t ProbePathID(size_t i)
     return GameObjectPathID(i) + 2;
 }
 
-Bytes& F32(Bytes& bytes, float value)
-{
-    return bytes.Raw(&value, 4);
-}
-
 // Game objects with their transforms (and probes) as the binary transfer stores them.
 std::vector<StoredObject> SceneObjects(const std::vector<Node>& nodes)
 {
@@ -70,32 +65,32 @@ std::vector<StoredObject> SceneObjects(const std::vector<Node>& nodes)
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         const Node& node = nodes[i];
-        Bytes gameObject;
-        gameObject.I32(node.probe ? 2 : 1).Pointer(0, TransformPathID(i));
+        StoredBytes gameObject;
+        gameObject.I32(node.probe ? 2 : 1).Ref(0, TransformPathID(i));
         if (node.probe)
-            gameObject.Pointer(0, ProbePathID(i));
-        gameObject.I32(0).Text(node.name);
+            gameObject.Ref(0, ProbePathID(i));
+        gameObject.I32(0).Str(node.name);
         const uint16_t tag = 0;
         const uint8_t active = node.active ? 1 : 0;
         gameObject.Raw(&tag, 2).Raw(&active, 1);
-        objects.push_back({GameObjectPathID(i), kGameObjectClass, gameObject.data});
+        objects.push_back({GameObjectPathID(i), kGameObjectClass, gameObject.bytes});
 
-        Bytes transform;
-        transform.Pointer(0, GameObjectPathID(i));
+        StoredBytes transform;
+        transform.Ref(0, GameObjectPathID(i));
         for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
-            F32(transform, value);
+            transform.F32(value);
         std::vector<size_t> children;
         for (size_t j = 0; j < nodes.size(); ++j)
             if (nodes[j].parent == static_cast<int>(i))
                 children.push_back(j);
         transform.I32(static_cast<int32_t>(children.size()));
         for (size_t child : children)
-            transform.Pointer(0, TransformPathID(child));
-        transform.Pointer(0, node.parent >= 0 ? TransformPathID(static_cast<size_t>(node.parent)) : 0);
-        objects.push_back({TransformPathID(i), kTransformClass, transform.data});
+            transform.Ref(0, TransformPathID(child));
+        transform.Ref(0, node.parent >= 0 ? TransformPathID(static_cast<size_t>(node.parent)) : 0);
+        objects.push_back({TransformPathID(i), kTransformClass, transform.bytes});
 
         if (node.probe)
-            objects.push_back({ProbePathID(i), kLevelProbeClass, Bytes().Pointer(0, GameObjectPathID(i)).data});
+            objects.push_back({ProbePathID(i), kLevelProbeClass, StoredBytes().Ref(0, GameObjectPathID(i)).bytes});
     }
     return objects;
 }
@@ -233,9 +228,9 @@ protected:
     int32_t WriteSharedAssets(int index, const std::string& materialName)
     {
         const std::string name = "sharedassets" + std::to_string(index) + ".assets";
-        Bytes preload;
-        preload.Text("").I32(1).Pointer(0, 2).I32(0);
-        WriteAs(name, {{1, kPreloadDataClass, preload.data}, {2, kMaterialClass, NamedBytes(materialName)}});
+        StoredBytes preload;
+        preload.Str("").I32(1).Ref(0, 2).I32(0);
+        WriteAs(name, {{1, kPreloadDataClass, preload.bytes}, {2, kMaterialClass, NamedBytes(materialName)}});
         return GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), 2);
     }
     void WriteLevel(int index, const std::vector<Node>& nodes, std::vector<StoredObject> extra = {})

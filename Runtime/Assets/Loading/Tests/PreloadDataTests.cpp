@@ -16,7 +16,7 @@ using namespace assets_test;
 // Name, assets (same file: 3, then 2), dependencies.
 std::vector<uint8_t> PreloadBytes(bool big)
 {
-    return Bytes(big).Text("preload").I32(2).Pointer(0, 3).Pointer(0, 2).I32(2).Text("bundle one").Text("b").data;
+    return StoredBytes(big).Str("preload").I32(2).Ref(0, 3).Ref(0, 2).I32(2).Str("bundle one").Str("b").bytes;
 }
 
 struct FileForm
@@ -97,10 +97,10 @@ TEST_F(PreloadDataTest, TheGraphicsManagerLoaderLoadsThePreloadedAssets)
 TEST_F(PreloadDataTest, ACorruptedRecordGivesNoObject)
 {
     const std::vector<std::vector<uint8_t>> corrupt = {
-        Bytes().Text("p").I32(0x7fffffff).data,               // asset count beyond the data
-        Bytes().Text("p").I32(0).I32(0x20000000).data,        // dependency count beyond the data
-        Bytes().Text("p").I32(0).I32(1).I32(0x7ffffff0).data, // dependency name beyond the data
-        Bytes().Text("p").I32(1).I32(0).data,                 // truncated pointer
+        StoredBytes().Str("p").I32(0x7fffffff).bytes,               // asset count beyond the data
+        StoredBytes().Str("p").I32(0).I32(0x20000000).bytes,        // dependency count beyond the data
+        StoredBytes().Str("p").I32(0).I32(1).I32(0x7ffffff0).bytes, // dependency name beyond the data
+        StoredBytes().Str("p").I32(1).I32(0).bytes,                 // truncated pointer
     };
     int index = 0;
     for (const std::vector<uint8_t>& bytes : corrupt)
@@ -111,7 +111,8 @@ TEST_F(PreloadDataTest, ACorruptedRecordGivesNoObject)
         EXPECT_GE(log.Count(kLogTypeError, ""), 1u) << index;
     }
     // An unknown file identifier is a null asset.
-    const std::string unknown = Write("unknown.assets", {{1, 150, Bytes().Text("p").I32(1).Pointer(5, 1).I32(0).data}});
+    const std::string unknown =
+        Write("unknown.assets", {{1, 150, StoredBytes().Str("p").I32(1).Ref(5, 1).I32(0).bytes}});
     PreloadData* preload = static_cast<PreloadData*>(Load(unknown, 1));
     ASSERT_NE(preload, nullptr);
     dynamic_array<int32_t> assets(kMemTempAlloc);

@@ -23,18 +23,18 @@ using namespace assets_test;
 // The container is stored out of key order and the dependency table out of identifier order.
 std::vector<uint8_t> ManagerBytes(bool big)
 {
-    Bytes bytes(big);
+    StoredBytes bytes(big);
     bytes.I32(5);
-    bytes.Text("ab").Pointer(0, 5);
-    bytes.Text("a").Pointer(0, 2);
-    bytes.Text("dir/file").Pointer(0, 6);
-    bytes.Text("a/b").Pointer(0, 4);
-    bytes.Text("a").Pointer(0, 3);
+    bytes.Str("ab").Ref(0, 5);
+    bytes.Str("a").Ref(0, 2);
+    bytes.Str("dir/file").Ref(0, 6);
+    bytes.Str("a/b").Ref(0, 4);
+    bytes.Str("a").Ref(0, 3);
     bytes.I32(3);
-    bytes.Pointer(0, 8).I32(2).Pointer(0, 7).Pointer(0, 10);
-    bytes.Pointer(0, 7).I32(2).Pointer(0, 8).Pointer(0, 9);
-    bytes.Pointer(0, 3).I32(1).Pointer(0, 4);
-    return bytes.data;
+    bytes.Ref(0, 8).I32(2).Ref(0, 7).Ref(0, 10);
+    bytes.Ref(0, 7).I32(2).Ref(0, 8).Ref(0, 9);
+    bytes.Ref(0, 3).I32(1).Ref(0, 4);
+    return bytes.bytes;
 }
 
 struct FileForm
@@ -164,24 +164,24 @@ TEST_P(ResourceManagerFileTest, RoundTripsWithTheContainerInKeyOrderAndEveryDepe
     std::vector<Entry> table = {{8, {7, 10}}, {7, {8, 9}}, {3, {4}}};
     std::sort(table.begin(), table.end(),
               [&](const Entry& x, const Entry& y) { return ID(path, x.asset) < ID(path, y.asset); });
-    Bytes expected;
+    StoredBytes expected;
     expected.I32(5);
     for (auto [key, local] :
          {std::pair<const char*, int64_t>{"a", 2}, {"a", 3}, {"a/b", 4}, {"ab", 5}, {"dir/file", 6}})
-        expected.Text(key).Pointer(0, local);
+        expected.Str(key).Ref(0, local);
     expected.I32(3);
     for (const Entry& entry : table)
     {
-        expected.Pointer(0, entry.asset).I32(static_cast<int32_t>(entry.dependencies.size()));
+        expected.Ref(0, entry.asset).I32(static_cast<int32_t>(entry.dependencies.size()));
         for (int64_t dependency : entry.dependencies)
-            expected.Pointer(0, dependency);
+            expected.Ref(0, dependency);
     }
     PathNamePersistentManager* persistent = GetPathNamePersistentManager();
     dynamic_array<uint8_t> written(kMemTempAlloc);
     persistent->SetActiveWriteFile(persistent->InsertPathName(path, false));
     WriteObjectToMemory(*manager, written, kReadWriteFromSerializedFile | kSerializedFileReaderOptions);
     persistent->SetActiveWriteFile(-1);
-    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected.data);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(ResourceManager, ResourceManagerFileTest,
@@ -349,11 +349,11 @@ TEST(ResourcesPaths, FolderMatchRule)
 TEST_F(ResourceManagerTest, ACorruptedRecordGivesNoObject)
 {
     const std::vector<std::vector<uint8_t>> corrupt = {
-        Bytes().I32(0x7fffffff).data,                             // container count beyond the data
-        Bytes().I32(1).I32(0x40000000).data,                      // key length beyond the data
-        Bytes().I32(0).I32(1000000).data,                         // table count beyond the data
-        Bytes().I32(0).I32(1).Pointer(0, 2).I32(0x3fffffff).data, // dependency count beyond it
-        Bytes().I32(1).Text("a").data,                            // truncated pointer
+        StoredBytes().I32(0x7fffffff).bytes,                         // container count beyond the data
+        StoredBytes().I32(1).I32(0x40000000).bytes,                  // key length beyond the data
+        StoredBytes().I32(0).I32(1000000).bytes,                     // table count beyond the data
+        StoredBytes().I32(0).I32(1).Ref(0, 2).I32(0x3fffffff).bytes, // dependency count beyond it
+        StoredBytes().I32(1).Str("a").bytes,                         // truncated pointer
     };
     int index = 0;
     for (const std::vector<uint8_t>& bytes : corrupt)
@@ -366,10 +366,9 @@ TEST_F(ResourceManagerTest, ACorruptedRecordGivesNoObject)
     }
 
     // Unknown file identifiers give null references, which the walks skip.
-    const std::string unknown =
-        Write("unknown.assets",
-              {{1, 147, Bytes().I32(1).Text("x").Pointer(9, 2).I32(1).Pointer(0, 2).I32(1).Pointer(7, 1).data},
-               {2, 21, NamedBytes("x")}});
+    const std::string unknown = Write(
+        "unknown.assets", {{1, 147, StoredBytes().I32(1).Str("x").Ref(9, 2).I32(1).Ref(0, 2).I32(1).Ref(7, 1).bytes},
+                           {2, 21, NamedBytes("x")}});
     ResourceManager* manager = static_cast<ResourceManager*>(Load(unknown, 1));
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetContainer().begin()->second.GetInstanceID(), 0);
