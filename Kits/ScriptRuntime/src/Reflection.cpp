@@ -793,8 +793,6 @@ void PropertyInfo::SetValue(Ref<Object> target, Ref<Object> value, Ref<Array<Ref
 namespace System
 {
 
-using scriptrt::Array;
-
 Ref<Type> Type::GetType(Ref<String> typeName)
 {
     if (!typeName)
@@ -1014,7 +1012,7 @@ Ref<Object> Type::InvokeMember(Ref<String> name, Flags flags, Ref<Object>, Ref<O
         scriptrt::Throw(MissingMethodException::New(
             String::FromUTF8(std::string("Method '") + scriptrt::ClassGetFullName(Info()) + "." + n + "' not found.")));
     return scriptrt::MethodObject(chosen)->Invoke(chosen->IsStatic() ? nullptr : target,
-                                                  args ? args : Array<Ref<Object>>::New(0));
+                                                  args ? args : scriptrt::Array<Ref<Object>>::New(0));
 }
 
 Ref<Object> Activator::CreateInstance(Ref<Type> type)
