@@ -39,6 +39,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tools/Fuzz/FuzzClasses.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/StoredBytes.h"
 #include "Tools/SerializedFileWriter/TypeTreeWriter.h"
 
 namespace
@@ -129,31 +130,6 @@ void AddGrid(TypeTree& tree, const TypeTreeIterator& parent)
     AddStoredNode(tree, cells, "data", "Cell", -1);
 }
 
-// Appends numbers in the file's byte order.
-struct Bytes
-{
-    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
-    bool swap = false;
-
-    template<class T>
-    void Put(T value)
-    {
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        if (swap)
-            std::reverse(bytes, bytes + sizeof(T));
-        data.insert(data.end(), bytes, sizeof(T));
-    }
-    void PutText(const char* text)
-    {
-        const int32_t length = static_cast<int32_t>(std::strlen(text));
-        Put(length);
-        data.insert(data.end(), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(length));
-        while (data.size() % 4 != 0)
-            data.push_back(0);
-    }
-};
-
 // ---- Serialized files ---------------------------------------------------------------------------
 
 // A script behaviour (class 114) as old files store it: the script reference lies in its data.
@@ -173,16 +149,14 @@ void AddScriptBehaviour(SerializedFileWriter& writer, int version, bool bigEndia
         if (field[2] == 'G')
             AddStoredNode(tree, tree.Root(), "m_Enabled", "UInt8", 1, kAlignBytesFlag);
     }
-    Bytes bytes;
-    bytes.swap = bigEndian;
-    bytes.Put<int32_t>(0);
-    wideIDs ? bytes.Put<int64_t>(0) : bytes.Put<int32_t>(0);
-    bytes.Put<uint8_t>(1);
-    for (int i = 0; i < 3; ++i)
-        bytes.data.push_back(0);
-    bytes.Put<int32_t>(1);
-    wideIDs ? bytes.Put<int64_t>(12000) : bytes.Put<int32_t>(12000);
-    writer.AddRawObject(0, 114, bytes.data.data(), bytes.data.size(), &tree, scriptTypeIndex);
+    StoredBytes bytes(bigEndian);
+    bytes.I32(0);
+    wideIDs ? bytes.I64(0) : bytes.I32(0);
+    bytes.U8(1);
+    bytes.Align();
+    bytes.I32(1);
+    wideIDs ? bytes.I64(12000) : bytes.I32(12000);
+    writer.AddRawObject(0, 114, bytes.bytes.data(), bytes.bytes.size(), &tree, scriptTypeIndex);
 }
 
 // A named object whose stored layout the running class lacks: unknown rows before its name.
@@ -193,13 +167,12 @@ void AddNamedObjectWithGrid(SerializedFileWriter& writer, bool bigEndian)
     tree.SetTypeName(tree.Root(), "FuzzNamedObject");
     AddGrid(tree, tree.Root());
     AddString(tree, tree.Root(), "m_Name");
-    Bytes bytes;
-    bytes.swap = bigEndian;
-    bytes.Put<int32_t>(3);
+    StoredBytes bytes(bigEndian);
+    bytes.I32(3);
     for (int32_t cells : {5, 1, 0})
-        bytes.Put(cells);
-    bytes.PutText("gridded");
-    writer.AddRawObject(0, 360, bytes.data.data(), bytes.data.size(), &tree);
+        bytes.I32(cells);
+    bytes.Str("gridded");
+    writer.AddRawObject(0, 360, bytes.bytes.data(), bytes.bytes.size(), &tree);
 }
 
 void WriteSerializedFiles(const std::filesystem::path& directory)
@@ -361,48 +334,46 @@ void WriteLoadingRecords(const std::filesystem::path& directory)
             SerializedFileWriter writer(settings);
             writer.AddExternal("sharedassets0.assets", GUID(), 0);
 
-            Bytes preload;
-            preload.swap = bigEndian;
-            preload.PutText("preload");
-            preload.Put<int32_t>(3);
+            StoredBytes preload(bigEndian);
+            preload.Str("preload");
+            preload.I32(3);
             for (auto [fileID, pathID] : {std::pair<int32_t, int64_t>{0, 3}, {0, 4}, {1, 7}})
             {
-                preload.Put(fileID);
-                preload.Put(pathID);
+                preload.I32(fileID);
+                preload.I64(pathID);
             }
-            preload.Put<int32_t>(2);
-            preload.PutText("bundle");
-            preload.PutText("");
-            writer.AddRawObject(1, 150, preload.data.data(), preload.data.size(), trees ? &preloadTree : nullptr);
+            preload.I32(2);
+            preload.Str("bundle");
+            preload.Str("");
+            writer.AddRawObject(1, 150, preload.bytes.data(), preload.bytes.size(), trees ? &preloadTree : nullptr);
 
-            Bytes resources;
-            resources.swap = bigEndian;
-            resources.Put<int32_t>(3);
+            StoredBytes resources(bigEndian);
+            resources.I32(3);
             for (auto [key, pathID] : {std::pair<const char*, int64_t>{"ships/hull", 3}, {"ships", 4}, {"ships", 3}})
             {
-                resources.PutText(key);
-                resources.Put<int32_t>(0);
-                resources.Put(pathID);
+                resources.Str(key);
+                resources.I32(0);
+                resources.I64(pathID);
             }
-            resources.Put<int32_t>(2);
+            resources.I32(2);
             for (auto [asset, dependency] : {std::pair<int64_t, int64_t>{4, 3}, {3, 4}})
             {
-                resources.Put<int32_t>(0);
-                resources.Put(asset);
-                resources.Put<int32_t>(2);
-                resources.Put<int32_t>(0);
-                resources.Put(dependency);
-                resources.Put<int32_t>(1);
-                resources.Put<int64_t>(7);
+                resources.I32(0);
+                resources.I64(asset);
+                resources.I32(2);
+                resources.I32(0);
+                resources.I64(dependency);
+                resources.I32(1);
+                resources.I64(7);
             }
-            writer.AddRawObject(2, 147, resources.data.data(), resources.data.size(), trees ? &resourcesTree : nullptr);
+            writer.AddRawObject(2, 147, resources.bytes.data(), resources.bytes.size(),
+                                trees ? &resourcesTree : nullptr);
 
             for (int64_t pathID : {3, 4})
             {
-                Bytes named;
-                named.swap = bigEndian;
-                named.PutText(pathID == 3 ? "hull" : "ships");
-                writer.AddRawObject(pathID, 360, named.data.data(), named.data.size(), trees ? &namedTree : nullptr);
+                StoredBytes named(bigEndian);
+                named.Str(pathID == 3 ? "hull" : "ships");
+                writer.AddRawObject(pathID, 360, named.bytes.data(), named.bytes.size(), trees ? &namedTree : nullptr);
             }
 
             dynamic_array<uint8_t> file(kMemTempAlloc);
@@ -523,12 +494,14 @@ void WriteTypeTreeBlobs(const std::filesystem::path& directory)
         tree.GetNode(tree.Root()).m_Version = 2;
         AddGrid(tree, tree.Root());
         AddString(tree, tree.Root(), "m_Name");
-        Bytes bytes;
-        bytes.Put<int32_t>(4);
+        StoredBytes bytes;
+        bytes.I32(4);
         for (int32_t cells : {4, 3, 2, 1})
-            bytes.Put(cells);
-        bytes.PutText("after the grid");
-        WriteBlobSeeds(directory, "grid", tree, bytes.data);
+            bytes.I32(cells);
+        bytes.Str("after the grid");
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        stored.insert(stored.end(), bytes.bytes.data(), bytes.bytes.size());
+        WriteBlobSeeds(directory, "grid", tree, stored);
     }
 }
 }
