@@ -22,9 +22,11 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -354,11 +356,10 @@ private:
     JsonReadTransfer& m_Json;
 };
 
-// Stable across runs and machines: FNV-1a of the object's path in its source, folded to 20 bits
-// and never 0 (local identifier 0 means no object). The scene loader gives a level file's objects
-// one contiguous block of instance identifiers, two per local identifier up to the largest, only
-// while the identifiers are small; kept small, every load of a scene takes at most 2^21 of them.
-// A collision is reported, never resolved quietly.
+// Stable across runs and machines: the 64-bit FNV-1a hash of the object's path in its source,
+// with the top bit cleared so identifiers stay positive, and never 0 (local identifier 0 means no
+// object). The scene loader numbers a level file's objects by rank when their identifiers are
+// large, so nothing needs them small. A collision is reported, never resolved quietly.
 int64_t LocalIdentifierOfPath(const std::string& path)
 {
     uint64_t hash = 14695981039346656037ull;
@@ -367,7 +368,7 @@ int64_t LocalIdentifierOfPath(const std::string& path)
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    const int64_t id = static_cast<int64_t>((hash ^ (hash >> 20) ^ (hash >> 40)) & 0xfffffull);
+    const int64_t id = static_cast<int64_t>(hash & 0x7fffffffffffffffull);
     return id == 0 ? 1 : id;
 }
 
@@ -522,6 +523,239 @@ private:
     std::set<int64_t> m_Used;
 };
 
+// The readable form of stored bytes: one line per field, "path = value", the value in JSON
+// (texts quoted, references as {"m_FileID": f, "m_PathID": p}, arrays of plain values inline).
+class Lister
+{
+public:
+    std::string error;
+    std::string text;
+
+    bool Node(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
+    {
+        const TypeTreeNode& info = node.GetNode();
+        bool ok;
+        if (!path.empty() && IsInline(node))
+        {
+            std::string value;
+            ok = Value(node, in, path, value);
+            if (ok)
+                text += "    " + path + " = " + value + "\n";
+        }
+        else if (info.m_IsArray)
+            ok = Elements(node, in, path);
+        else if (!node.Children().IsNull() && node.Children().GetNode().m_IsArray && node.Children().Next().IsNull())
+            ok = Node(node.Children(), in, path);
+        else
+        {
+            ok = true;
+            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next())
+                ok = Node(child, in, path.empty() ? std::string(child.Name()) : path + "." + child.Name());
+        }
+        if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
+            in.Align();
+        return ok;
+    }
+
+private:
+    // An array of compound elements: its size, then each element under "path[i]".
+    bool Elements(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
+    {
+        const TypeTreeIterator size = node.Children();
+        const TypeTreeIterator data = size.IsNull() ? TypeTreeIterator() : size.Next();
+        if (data.IsNull())
+            return Fail(path, "an array without element layout");
+        int32_t count = 0;
+        if (!in.Take(&count, 4) || count < 0 || static_cast<size_t>(count) > static_cast<size_t>(in.end - in.cursor))
+            return Fail(path, "the object's data ends early");
+        text += "    " + path + " = (" + std::to_string(count) + " elements)\n";
+        for (int32_t i = 0; i < count; ++i)
+            if (!Node(data, in, path + "[" + std::to_string(i) + "]"))
+                return false;
+        return true;
+    }
+
+    static bool IsPlain(const TypeTreeIterator& node)
+    {
+        return node.Children().IsNull() || std::strcmp(node.TypeName(), "string") == 0 ||
+               std::strncmp(node.TypeName(), "PPtr<", 5) == 0;
+    }
+    // A plain value, or an array (or container) of plain values.
+    static bool IsInline(const TypeTreeIterator& node)
+    {
+        if (IsPlain(node))
+            return true;
+        TypeTreeIterator array = node;
+        if (!node.GetNode().m_IsArray)
+        {
+            if (node.Children().IsNull() || !node.Children().GetNode().m_IsArray || !node.Children().Next().IsNull())
+                return false;
+            array = node.Children();
+        }
+        const TypeTreeIterator size = array.Children();
+        const TypeTreeIterator data = size.IsNull() ? TypeTreeIterator() : size.Next();
+        return !data.IsNull() && IsPlain(data);
+    }
+
+    bool Fail(const std::string& path, const char* reason)
+    {
+        if (error.empty())
+            error = (path.empty() ? std::string("(root)") : path) + ": " + reason;
+        return false;
+    }
+
+    bool Value(const TypeTreeIterator& node, ByteReader& in, const std::string& path, std::string& out)
+    {
+        const TypeTreeNode& info = node.GetNode();
+        bool ok = true;
+        if (std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+        {
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            if (!in.Take(&fileID, 4) || !in.Take(&pathID, 8))
+                return Fail(path, "the object's data ends early");
+            out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
+        }
+        else if (std::strcmp(node.TypeName(), "string") == 0)
+        {
+            int32_t length = 0;
+            if (!in.Take(&length, 4) || length < 0 ||
+                static_cast<size_t>(length) > static_cast<size_t>(in.end - in.cursor))
+                return Fail(path, "the object's data ends early");
+            out += Quoted(std::string(reinterpret_cast<const char*>(in.cursor), static_cast<size_t>(length)));
+            in.cursor += length;
+            const TypeTreeIterator array = node.Children();
+            if (!array.IsNull() && (array.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                in.Align();
+        }
+        else if (node.Children().IsNull())
+            ok = Scalar(node, in, path, out);
+        else
+        {
+            const TypeTreeIterator array = info.m_IsArray ? node : node.Children();
+            const TypeTreeIterator data = array.Children().Next();
+            int32_t count = 0;
+            if (!in.Take(&count, 4) || count < 0 ||
+                static_cast<size_t>(count) > static_cast<size_t>(in.end - in.cursor))
+                return Fail(path, "the object's data ends early");
+            out += "[";
+            for (int32_t i = 0; ok && i < count; ++i)
+            {
+                if (i > 0)
+                    out += ", ";
+                ok = Value(data, in, path + "[" + std::to_string(i) + "]", out);
+                if (ok && (data.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                    in.Align();
+            }
+            out += "]";
+            if (ok && !info.m_IsArray && (array.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                in.Align();
+        }
+        return ok;
+    }
+
+    bool Scalar(const TypeTreeIterator& node, ByteReader& in, const std::string& path, std::string& out)
+    {
+        const int32_t size = node.GetNode().m_ByteSize;
+        if (size <= 0 || size > 8)
+            return Fail(path, "a field of no fixed size");
+        uint8_t stored[8] = {};
+        if (!in.Take(stored, size))
+            return Fail(path, "the object's data ends early");
+        char buffer[64];
+        switch (KindOfScalar(node.TypeName()))
+        {
+            case ScalarKind::kBool: out += stored[0] != 0 ? "true" : "false"; return true;
+            case ScalarKind::kFloat:
+            {
+                float f;
+                std::memcpy(&f, stored, 4);
+                std::snprintf(buffer, sizeof(buffer), "%.9g", static_cast<double>(f));
+                break;
+            }
+            case ScalarKind::kDouble:
+            {
+                double d;
+                std::memcpy(&d, stored, 8);
+                std::snprintf(buffer, sizeof(buffer), "%.17g", d);
+                break;
+            }
+            case ScalarKind::kSigned:
+            {
+                // Sign-extend from the field's size (little-endian: the low bytes first).
+                uint64_t raw = 0;
+                std::memcpy(&raw, stored, size);
+                if (size < 8 && (raw >> (size * 8 - 1)) != 0)
+                    raw |= ~uint64_t(0) << (size * 8);
+                std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(raw));
+                break;
+            }
+            case ScalarKind::kUnsigned:
+            {
+                uint64_t raw = 0;
+                std::memcpy(&raw, stored, size);
+                std::snprintf(buffer, sizeof(buffer), "%llu", static_cast<unsigned long long>(raw));
+                break;
+            }
+            case ScalarKind::kNone:
+            {
+                // A type the sources cannot name: its bytes, so the listing still shows them.
+                std::string hex = "\"0x";
+                for (int32_t i = size - 1; i >= 0; --i)
+                {
+                    std::snprintf(buffer, sizeof(buffer), "%02x", stored[i]);
+                    hex += buffer;
+                }
+                out += hex + "\"";
+                return true;
+            }
+        }
+        // JSON has no infinities or NaN: those stay texts.
+        if (std::strchr(buffer, 'n') != nullptr || std::strchr(buffer, 'N') != nullptr)
+            out += "\"" + std::string(buffer) + "\"";
+        else
+            out += buffer;
+        return true;
+    }
+
+    static std::string Quoted(const std::string& value)
+    {
+        std::string quoted = "\"";
+        for (unsigned char c : value)
+        {
+            if (c == '"' || c == '\\')
+                quoted += std::string("\\") + static_cast<char>(c);
+            else if (c < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+                quoted += escaped;
+            }
+            else
+                quoted += static_cast<char>(c);
+        }
+        return quoted + "\"";
+    }
+};
+
+// The build settings' read calls the exit hook for data the player would refuse; the builder
+// must not end there, it names the source instead.
+int s_RefusedStatus = 0;
+void RecordRefusal(int status)
+{
+    s_RefusedStatus = status;
+}
+struct RefusalScope
+{
+    IncompatibleDataExitFunction* previous = GetBuildSettingsExitHook();
+    RefusalScope()
+    {
+        s_RefusedStatus = 0;
+        SetBuildSettingsExitHook(&RecordRefusal);
+    }
+    ~RefusalScope() { SetBuildSettingsExitHook(previous); }
+};
+
 bool ReadFile(const std::filesystem::path& path, std::string& text)
 {
     std::ifstream file(path, std::ios::binary);
@@ -614,9 +848,12 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                    GetJsonParseErrorText(document.GetParseError());
         if (!document.GetDocument().IsObject())
             return where + ": the source must be one JSON object";
+        RefusalScope refusal;
         std::string error = FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags);
         if (!error.empty())
             return error;
+        if (s_RefusedStatus != 0)
+            return where + ": the player refuses this data (\"Incompatible build settings.\")";
     }
 
     SerializedFileWriter writer;
@@ -691,5 +928,112 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         return message;
     }
     fs::remove_all(previous, ec);
+    return std::string();
+}
+
+std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)
+{
+    ResourceImage* images[3] = {};
+    SerializedFile* file = SerializedFile::Create();
+    const int32_t opened = file->Open(path.c_str(), images, 7168, 0, 0, -1);
+    if (opened != 0)
+    {
+        file->Release();
+        return path + (opened == 1 ? ": the file's format is newer than this reader" : ": not a serialized file");
+    }
+    if (info != nullptr)
+    {
+        info->targetPlatform = file->GetTargetPlatform();
+        info->typeTrees = file->HasTypeTrees();
+        info->externals.clear();
+        for (size_t i = 0; i < file->GetExternalCount(); ++i)
+            info->externals.push_back(file->GetExternal(i).path.c_str());
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::string error;
+    for (const ObjectEntry& entry : file->GetObjects())
+    {
+        StoredObjectRecord record;
+        record.localID = entry.pathID;
+        ScriptTypeReference script;
+        int32_t label = 0;
+        file->GetObjectInfo(entry.pathID, record.classID, script, label);
+        record.bytes.resize(entry.byteSize);
+        stream.seekg(static_cast<std::streamoff>(entry.byteStart));
+        if (!stream.read(reinterpret_cast<char*>(record.bytes.data()), entry.byteSize))
+        {
+            error = path + ": object " + std::to_string(entry.pathID) + ": its data cannot be read";
+            break;
+        }
+        out.push_back(std::move(record));
+    }
+    file->Release();
+    return error;
+}
+
+std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+{
+    const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
+    if (type == nullptr || type->isAbstract)
+        return "object " + std::to_string(localID) + ": class " + std::to_string(classID) + " is not registered";
+    // The class's own layout, taken from an object in its reset state.
+    Object* fresh = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+    if (fresh == nullptr)
+        return "object " + std::to_string(localID) + ": class " + type->className + " cannot be made";
+    TypeTree tree;
+    GenerateTypeTree(*fresh, tree, kFileFlags);
+    Object::Destroy(fresh);
+
+    Lister lister;
+    ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+    listing += "  object " + std::to_string(localID) + ": " + type->className + " (class " + std::to_string(classID) +
+               ", " + std::to_string(bytes.size()) + " bytes)\n";
+    if (!lister.Node(tree.Root(), in, ""))
+        return "object " + std::to_string(localID) + ": " + lister.error;
+    if (in.cursor != in.end)
+        return "object " + std::to_string(localID) + ": the class's layout does not cover its " +
+               std::to_string(bytes.size()) + " bytes";
+    listing += lister.text;
+    return std::string();
+}
+
+std::string ListObject(Object& object, std::string& listing)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!WriteObjectToMemory(object, bytes, kFileFlags))
+        return "the object could not be written";
+    return ListStoredObject(0, object.GetType()->persistentTypeID, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                            listing);
+}
+
+std::string DumpContentFolder(const std::string& folder, std::string& listing)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return folder + ": no such folder";
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+    {
+        std::vector<StoredObjectRecord> objects;
+        StoredFileInfo info;
+        std::string error = ReadStoredObjects(file.string(), objects, &info);
+        if (!error.empty())
+            return error;
+        listing += file.filename().string() + ": " + std::to_string(objects.size()) + " objects, platform " +
+                   std::to_string(info.targetPlatform) + (info.typeTrees ? ", type trees" : "") + "\n";
+        for (const std::string& external : info.externals)
+            listing += "  external " + external + "\n";
+        for (const StoredObjectRecord& object : objects)
+        {
+            error = ListStoredObject(object.localID, object.classID, object.bytes, listing);
+            if (!error.empty())
+                return file.string() + ": " + error;
+        }
+    }
     return std::string();
 }
