@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/Json/JsonTempAllocator.h"
 
 class Object;
@@ -27,8 +28,10 @@ class Object;
 // serialized names ("m_Version", "usesOnMouseEvents"); a member no field reads, or a value of the
 // wrong kind, gives "<where>: <member path>: <reason>" and leaves the object unchanged.
 // `flags`: the transfer options of the fill (kIgnoreHierarchyLinks for game objects and
-// components, whose links belong to the engine).
-std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags);
+// components, whose links belong to the engine). `stored`, when given, receives the filled data
+// the object was read back from: what its binary write with `flags` gives, ready for the writer.
+std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
+                               dynamic_array<uint8_t>* stored = nullptr);
 
 // Reads `sourceFolder`/engine/*.json and writes into `outFolder` "globalgamemanagers" (each
 // registered global manager at its table index + 1), "globalgamemanagers.assets" and
