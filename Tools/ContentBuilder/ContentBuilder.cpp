@@ -927,9 +927,11 @@ private:
 const Layout& LayoutOf(Object& object, uint32_t flags)
 {
     static Mutex s_Lock;
-    static std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>> s_Layouts;
+    // Kept to the end of the process: the trees' memory belongs to the engine's allocators,
+    // which may be gone by the time static objects are destroyed.
+    static auto* s_Layouts = new std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>>();
     MutexLockGuard guard(s_Lock);
-    std::unique_ptr<Layout>& layout = s_Layouts[{object.GetType(), flags}];
+    std::unique_ptr<Layout>& layout = (*s_Layouts)[{object.GetType(), flags}];
     if (layout == nullptr)
     {
         layout = std::make_unique<Layout>();
