@@ -3,6 +3,7 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
+#include "ScriptAPI/WaitForUnscaledSeconds.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
 
@@ -234,6 +235,36 @@ void Runner::StartTicksByName()
     StartCoroutine(String::FromUTF8("OneTick"));
 }
 
+Ref<System::Object> Runner::s_Wait;
+
+Ref<IEnumerator> Runner::WaitUnscaled(float seconds)
+{
+    Record("unscaled:start");
+    co_yield QuellinEngine::WaitForUnscaledSeconds::New(seconds);
+    Record("unscaled:done");
+}
+
+Ref<IEnumerator> Runner::WaitMade()
+{
+    co_yield s_Wait;
+    Record("made:done");
+}
+
+Ref<IEnumerator> Runner::WaitGate()
+{
+    co_yield Gate::New();
+    Record("gate:done");
+}
+
+bool Gate::s_Open = false;
+int32_t Gate::s_Polls = 0;
+
+bool Gate::get_keepWaiting()
+{
+    ++s_Polls;
+    return !s_Open;
+}
+
 std::vector<float> TimeProbe::s_FixedTimes;
 std::vector<float> TimeProbe::s_FrameTimes;
 
@@ -327,7 +358,9 @@ SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), S
                SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
 SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
                SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
-               SCRIPT_METHOD(StartTicksByName));
+               SCRIPT_METHOD(StartTicksByName), SCRIPT_METHOD(WaitUnscaled), SCRIPT_METHOD(WaitMade),
+               SCRIPT_METHOD(WaitGate));
+SCRIPT_REFLECT(BehaviourTest::Gate, "BehaviourTest", SCRIPT_PROPERTY(keepWaiting));
 SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));

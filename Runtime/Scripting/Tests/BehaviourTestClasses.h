@@ -9,6 +9,7 @@
 
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Coroutine.h"
+#include "ScriptAPI/CustomWaitCondition.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
@@ -108,8 +109,27 @@ public:
     // Starts its coroutines through the script API.
     Ref<QuellinEngine::Coroutine> StartOneTick();
     void StartTicksByName();
+    // Waits for WaitForUnscaledSeconds(seconds) made at the yield: "unscaled:start", "unscaled:done".
+    Ref<IEnumerator> WaitUnscaled(float seconds);
+    // Yields s_Wait (made by the test, maybe long before): "made:done".
+    Ref<IEnumerator> WaitMade();
+    // Waits for a Gate: "gate:done".
+    Ref<IEnumerator> WaitGate();
 
     static Ref<QuellinEngine::Coroutine> s_Handle;
+    static Ref<System::Object> s_Wait;
+};
+
+// A wait defined in script: keeps waiting until s_Open; counts how often it was asked.
+class Gate : public QuellinEngine::CustomWaitCondition
+{
+    SCRIPT_CLASS(Gate, QuellinEngine::CustomWaitCondition);
+
+public:
+    bool get_keepWaiting() override;
+
+    static bool s_Open;
+    static int32_t s_Polls;
 };
 
 // Records Time.time in FixedUpdate and Update.

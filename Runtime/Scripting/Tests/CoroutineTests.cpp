@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "ScriptAPI/WaitForUnscaledSeconds.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/GC.h"
@@ -64,6 +65,9 @@ protected:
     void TearDown() override
     {
         Runner::s_Handle = nullptr;
+        Runner::s_Wait = nullptr;
+        BehaviourTest::Gate::s_Open = false;
+        BehaviourTest::Gate::s_Polls = 0;
         BehaviourWorld::TearDown();
     }
     Coroutine* Start(const char* name, ScriptingObjectPtr argument = nullptr)
@@ -117,6 +121,53 @@ TEST_F(Coroutines, ANaNDelayIsReportedAndWaitsForever)
     EXPECT_EQ(FramesUntil(
                   *this, [&] { Frame(1.0); }, "wait:done", 20),
               -1);
+}
+
+TEST_F(Coroutines, WaitForUnscaledSecondsIgnoresTheTimeScale)
+{
+    const float scales[] = {1.0f, 0.5f, 0.0f};
+    for (float scale : scales)
+    {
+        SCOPED_TRACE(scale);
+        time->SetTimeScale(scale);
+        // 0.45 s of real time: the fifth frame of 0.1 s reaches it at every scale.
+        ASSERT_NE(Start("WaitUnscaled", BoxFloat(0.45f)), nullptr);
+        EXPECT_EQ(TakeTrace(), Trace{"unscaled:start"});
+        EXPECT_EQ(FramesUntil(
+                      *this, [&] { Frame(0.1); }, "unscaled:done", 40),
+                  5);
+        TakeTrace();
+        EXPECT_FALSE(behaviour->HasCoroutines());
+    }
+    time->SetTimeScale(1.0f);
+}
+
+TEST_F(Coroutines, AnUnscaledWaitMadeLongBeforeTheYieldResumesInTheNextFrame)
+{
+    Runner::s_Wait = QuellinEngine::WaitForUnscaledSeconds::New(0.5f);
+    Frame(1.0);
+    ASSERT_NE(Start("WaitMade"), nullptr); // its end time has passed, yet nothing resumes in this frame
+    EXPECT_EQ(TakeTrace(), Trace{});
+    Frame();
+    EXPECT_EQ(TakeTrace(), Trace{"made:done"});
+}
+
+TEST_F(Coroutines, ACustomWaitConditionIsAskedOncePerFrameUntilItLetsGo)
+{
+    using BehaviourTest::Gate;
+    ASSERT_NE(Start("WaitGate"), nullptr);
+    EXPECT_EQ(Gate::s_Polls, 1);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Gate::s_Polls, 4);
+    EXPECT_EQ(TakeTrace(), Trace{});
+    Gate::s_Open = true;
+    Frame(); // the condition's last step resumes the waiter within the same pass
+    EXPECT_EQ(TakeTrace(), Trace{"gate:done"});
+    EXPECT_EQ(Gate::s_Polls, 5);
+    Frame();
+    EXPECT_EQ(Gate::s_Polls, 5);
+    EXPECT_FALSE(behaviour->HasCoroutines());
 }
 
 TEST_F(Coroutines, WaitForEndOfFrameResumesAfterTheFramePasses)
