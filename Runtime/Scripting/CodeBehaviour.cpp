@@ -108,16 +108,16 @@ CodeBehaviour::CodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_ScriptCache(nullptr)
     , m_MethodTable(nullptr)
-    , m_UpdateNode(this)
-    , m_FixedUpdateNode(this)
-    , m_LateUpdateNode(this)
-    , m_GUINode(this)
-    , m_RenderObjectNode(this)
     , m_GUITargetDisplays(1)
     , m_AwakeCalled(0)
     , m_Started(0)
     , m_UseGUILayout(1)
     , m_Destroying(0)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_GUINode(this)
+    , m_RenderObjectNode(this)
 {
     m_Coroutines.previous = m_Coroutines.next = &m_Coroutines;
 }
@@ -649,6 +649,8 @@ void CodeBehaviour::Deactivate(int32_t mode)
 
 void CodeBehaviour::RunUpdatePass(int32_t slot)
 {
+    // The hot path of every frame: the method comes straight from the shared table (it is not
+    // looked up again) and the call skips the general call record; the checks stay the same.
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
     // A behaviour whose Start has not run yet starts first; Start may destroy it.
@@ -659,8 +661,18 @@ void CodeBehaviour::RunUpdatePass(int32_t slot)
         if (!InstanceAlive(id))
             return;
     }
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
-        CallCachedMethod(slot);
+    const ScriptMethodEntry* table = m_MethodTable;
+    ScriptingObjectPtr instance = GetCachedScriptObject();
+    if (table == nullptr || instance == nullptr)
+        return;
+    ScriptingMethodPtr method = table[slot].method;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (method == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvokeMethod(method, instance, nullptr, 0, &exception, false);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID(), nullptr);
 }
 
 void CodeBehaviour::Update()

@@ -168,21 +168,23 @@ private:
     template<class TransferFunction>
     void TransferInstance(TransferFunction& transfer);
 
-    PPtr<CodeScript> m_Script;
-    EngineString m_Name;
+    // What the update passes read for every behaviour sits together, so one pass over thousands
+    // of behaviours touches as few cache lines of each as it can.
     CodeScriptCache* m_ScriptCache;         // one reference, or null
     const ScriptMethodEntry* m_MethodTable; // the cache's table while an instance exists
-    CoroutineListNode m_Coroutines;         // list head
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_GUINode;
-    BehaviourListNode m_RenderObjectNode;
     uint32_t m_GUITargetDisplays;
     uint8_t m_AwakeCalled;
     uint8_t m_Started;
     uint8_t m_UseGUILayout;
     uint8_t m_Destroying;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<CodeScript> m_Script;
+    EngineString m_Name;
+    CoroutineListNode m_Coroutines; // list head
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
 };
 
 // Calls `method` of the behaviour's instance with at most one argument, converted to the
