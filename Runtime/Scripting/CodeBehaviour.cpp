@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
@@ -447,6 +448,11 @@ void CodeBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
 
 void CodeBehaviour::PrepareForRead(int32_t scriptInstanceID, CodeScript* script)
 {
+    // A script that gives no class yet (not loaded, or produced by the same load and not read
+    // yet) leaves the binding to the read: taking its identifier now would make the read find
+    // the same identifier and keep a behaviour without instance.
+    if (GetCodeScriptClassOfObject(script) == nullptr)
+        return;
     m_Script = PPtr<CodeScript>(scriptInstanceID);
     if (script != nullptr && !IsScriptAllowed(m_Script))
     {
@@ -1116,6 +1122,16 @@ void PrepareBehaviourForRead(Object* object, int32_t scriptInstanceID, Object* s
                                                         : nullptr);
 }
 
+// The script named in the layout-mismatch error of a file read.
+bool ScriptNameOfBehaviour(Object& object, EngineString& outName)
+{
+    CodeBehaviour* behaviour = AsCodeBehaviour(&object);
+    if (behaviour == nullptr)
+        return false;
+    outName = behaviour->GetScriptFullName();
+    return !outName.empty();
+}
+
 CodeScriptCache* CacheOfBehaviour(Object* object)
 {
     CodeBehaviour* behaviour = AsCodeBehaviour(object);
@@ -1132,6 +1148,7 @@ void InstallCodeBehaviourHooks()
     SetCloneObjectScriptingHooks(&kCloneHooks);
     SetBehaviourReadPreparation(&PrepareBehaviourForRead);
     SetBehaviourScriptCacheGetter(&CacheOfBehaviour);
+    SetSerializedScriptNameFunction(&ScriptNameOfBehaviour);
 }
 
 void RemoveCodeBehaviourHooks()
@@ -1140,4 +1157,5 @@ void RemoveCodeBehaviourHooks()
     SetCloneObjectScriptingHooks(nullptr);
     SetBehaviourReadPreparation(nullptr);
     SetBehaviourScriptCacheGetter(nullptr);
+    SetSerializedScriptNameFunction(nullptr);
 }

@@ -101,7 +101,8 @@ public:
     void EnsureScriptCache(ScriptingClassPtr klass, CodeScript* script);
     bool IsScriptAllowed(const PPtr<CodeScript>& script) const;
     // Stores the identifier and prepares the instance of the script's class before a read from a
-    // file (the read that follows finds the same identifier and keeps the instance).
+    // file (the read that follows finds the same identifier and keeps the instance). Nothing when
+    // the script gives no class yet: the read binds it then.
     void PrepareForRead(int32_t scriptInstanceID, CodeScript* script);
 
     const PPtr<CodeScript>& GetScript() const { return m_Script; }

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 
+#include "ScriptAPI/Serialization/FormerlySerializedAsAttribute.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
@@ -311,9 +312,12 @@ Ref<System::Collections::IEnumerator> Turret::Start()
 {
     Record("Start");
     InvokeRepeating(String::FromUTF8("Fire"), 0.1f, 0.2f);
-    co_yield QuellinEngine::WaitForSeconds::New(0.5f);
-    Record("Waited");
-    Fire();
+    for (;;)
+    {
+        co_yield QuellinEngine::WaitForSeconds::New(0.5f);
+        Record("Waited");
+        Fire();
+    }
 }
 
 void Turret::FixedUpdate()
@@ -369,7 +373,11 @@ SCRIPT_REFLECT(BehaviourTest::AwakeProbe, "BehaviourTest", SCRIPT_METHOD(Awake))
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeEarly, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeLate, "BehaviourTest");
 SCRIPT_REFLECT(Game::Mount, "Game", SCRIPT_FIELD(slot), SCRIPT_FIELD(maker), SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(range), SCRIPT_FIELD(label), SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount),
-               SCRIPT_FIELD(target), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update), SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnDisable),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Fire));
+SCRIPT_REFLECT(Game::TurretV1, "Game", SCRIPT_FIELD(legacy), SCRIPT_FIELD(reach), SCRIPT_FIELD(label),
+               SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount), SCRIPT_FIELD(target));
+SCRIPT_REFLECT(Game::TurretV0, "Game", SCRIPT_FIELD(reach), SCRIPT_FIELD(legacy), SCRIPT_FIELD(label));
+SCRIPT_REFLECT(Game::Turret, "Game",
+               SCRIPT_FIELD(range, SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "reach"_s)),
+               SCRIPT_FIELD(label), SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount), SCRIPT_FIELD(target), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(Start), SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update),
+               SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Fire));

@@ -206,7 +206,8 @@ public:
     Ref<String> maker;
 };
 
-// Start: fires every 0.2 s from 0.1 s, and once more 0.5 s after Start.
+// Start: fires every 0.2 s from 0.1 s (Invoke), and its coroutine fires every 0.5 s after Start,
+// recording "Waited" before each.
 class Turret : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(Turret, QuellinEngine::CodeBehaviour);
@@ -227,5 +228,31 @@ public:
     void OnDisable();
     void OnDestroy();
     void Fire();
+};
+
+// Earlier layouts of Game.Turret, for files written before it changed: "range" was "reach"
+// ([FormerlySerializedAs] on Turret.range). V1 holds every field of today and one since removed;
+// V0 lacks the list, the mount and the target.
+class TurretV1 : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TurretV1, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t legacy;
+    float reach;
+    Ref<String> label;
+    Ref<System::Collections::Generic::List<int32_t>> ammo;
+    Ref<Mount> mount;
+    Ref<QuellinEngine::Component> target;
+};
+
+class TurretV0 : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TurretV0, QuellinEngine::CodeBehaviour);
+
+public:
+    float reach;
+    int32_t legacy;
+    Ref<String> label;
 };
 } // namespace Game
