@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 
 #include "ScriptAPI/Serialization/FormerlySerializedAsAttribute.h"
+#include "ScriptAPI/SharedBetweenAnimatorsAttribute.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
@@ -292,6 +293,54 @@ void FaultyConstructor::ctor()
     value = 9;
     scriptrt::RaiseException("System", "InvalidOperationException", "constructor failed");
 }
+void (*Journal::s_InOnDisable)() = nullptr;
+
+void Journal::Awake()
+{
+    Record("journal:Awake");
+}
+
+void Journal::OnEnable()
+{
+    Record("journal:OnEnable");
+}
+
+void Journal::OnDisable()
+{
+    Record("journal:OnDisable");
+    if (s_InOnDisable != nullptr)
+        s_InOnDisable();
+}
+
+void Journal::OnDestroy()
+{
+    Record("journal:OnDestroy");
+}
+
+void Journal::Reset()
+{
+    Record("journal:Reset");
+}
+
+void Journal::Note(int32_t page)
+{
+    Record("journal:Note:" + std::to_string(page));
+}
+
+void Machine::Awake()
+{
+    Record("machine:Awake");
+}
+
+void Machine::OnEnable()
+{
+    Record("machine:OnEnable");
+}
+
+void Machine::OnDisable()
+{
+    Record("machine:OnDisable");
+}
 } // namespace BehaviourTest
 
 namespace Game
@@ -369,6 +418,13 @@ SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpd
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));
 SCRIPT_REFLECT(BehaviourTest::Settings, "BehaviourTest", SCRIPT_FIELD(level));
+SCRIPT_REFLECT(BehaviourTest::Journal, "BehaviourTest", SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Note));
+SCRIPT_REFLECT(BehaviourTest::JournalCopy, "BehaviourTest");
+SCRIPT_REFLECT(BehaviourTest::Machine, "BehaviourTest", SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable));
+SCRIPT_REFLECT(BehaviourTest::SharedMachine, "BehaviourTest",
+               SCRIPT_ATTR(QuellinEngine::SharedBetweenAnimatorsAttribute));
 SCRIPT_REFLECT(BehaviourTest::AwakeProbe, "BehaviourTest", SCRIPT_METHOD(Awake));
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeEarly, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeLate, "BehaviourTest");

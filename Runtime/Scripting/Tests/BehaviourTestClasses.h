@@ -11,6 +11,7 @@
 #include "ScriptAPI/Coroutine.h"
 #include "ScriptAPI/CustomWaitCondition.h"
 #include "ScriptAPI/ScriptableObject.h"
+#include "ScriptAPI/StateMachineBehaviour.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
 #include "scriptrt/String.h"
@@ -170,6 +171,42 @@ class Settings : public QuellinEngine::ScriptableObject
 
 public:
     int32_t level;
+};
+
+// A scriptable object recording "journal:<callback>"; s_InOnDisable runs in its OnDisable.
+class Journal : public QuellinEngine::ScriptableObject
+{
+    SCRIPT_CLASS(Journal, QuellinEngine::ScriptableObject);
+
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+    void Reset();
+    void Note(int32_t page); // has a parameter: not a method CallByName calls
+
+    static void (*s_InOnDisable)();
+};
+// Finds Journal's methods in its base.
+class JournalCopy : public Journal
+{
+    SCRIPT_CLASS(JournalCopy, Journal);
+};
+
+// State machine behaviours recording "machine:<callback>"; the second is shared between animators.
+class Machine : public QuellinEngine::StateMachineBehaviour
+{
+    SCRIPT_CLASS(Machine, QuellinEngine::StateMachineBehaviour);
+
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+};
+class SharedMachine : public Machine
+{
+    SCRIPT_CLASS(SharedMachine, Machine);
 };
 
 // Scriptable objects get Awake when loaded; three classes, so three execution orders.
