@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/String.h"
 
 namespace
 {
@@ -294,6 +296,44 @@ TEST_F(Coroutines, ADeepChainCompletesWithoutExhaustingTheStack)
     }
     EXPECT_TRUE(bottom);
     EXPECT_TRUE(top);
+    EXPECT_FALSE(behaviour->HasCoroutines());
+}
+
+namespace
+{
+// Garbage enough to reuse whatever memory a collection freed.
+__attribute__((noinline)) void Churn()
+{
+    for (int i = 0; i < 20000; ++i)
+        System::String::FromUTF8("churn");
+}
+} // namespace
+
+// Nothing but the coroutine records refers to their enumerators (and to the wait condition a
+// nested one steps): full collections in between must leave every wait intact.
+TEST_F(Coroutines, WaitingEnumeratorsSurviveCollections)
+{
+    using BehaviourTest::Gate;
+    ASSERT_NE(Start("OneTick"), nullptr);
+    ASSERT_NE(Start("Wait", BoxFloat(0.05f)), nullptr);
+    ASSERT_NE(Start("WaitGate"), nullptr);
+    TakeTrace();
+    for (int i = 0; i < 3; ++i)
+    {
+        Churn();
+        scriptrt::GCCollect();
+        scriptrt::RunPendingFinalizers();
+    }
+    Gate::s_Open = true;
+    Trace all;
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame();
+        for (const std::string& entry : TakeTrace())
+            all.push_back(entry);
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (Trace{"gate:done", "one:done", "wait:done"}));
     EXPECT_FALSE(behaviour->HasCoroutines());
 }
 
