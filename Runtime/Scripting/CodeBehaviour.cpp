@@ -672,9 +672,16 @@ void CodeBehaviour::RunUpdatePass(int32_t slot)
     if (table == nullptr || instance == nullptr)
         return;
     ScriptingMethodPtr method = table[slot].method;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (method == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+    if (method == nullptr)
         return;
+    // While the managers hold the behaviour its game object is active: deactivation takes it out
+    // of them before any pass goes on. Only a call from elsewhere needs to ask the game object.
+    if (!IsAddedToManager())
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            return;
+    }
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvokeMethod(method, instance, nullptr, 0, &exception, false);
     if (exception != nullptr)
