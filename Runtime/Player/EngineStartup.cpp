@@ -53,6 +53,7 @@
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
@@ -239,6 +240,8 @@ void InitializeEngine(const EngineStartupOptions& options)
         SetComponentScriptHooks(&GetScriptComponentHooks());
         PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
         InstallCodeBehaviourHooks();
+        // The unused-asset collection keeps what scripts reach (mode 1).
+        SetUnusedAssetScriptingHooks(&GetUnusedAssetScriptingHooksForScripts());
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)
@@ -333,6 +336,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     if (options.scriptRuntime)
     {
         RemoveCodeBehaviourHooks();
+        SetUnusedAssetScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();
