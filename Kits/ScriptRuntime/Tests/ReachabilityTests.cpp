@@ -241,6 +241,9 @@ TEST(Reachability, BadInputIsRefusedOrIgnored)
 
     int64_t onTheStack[4] = {};
     scriptrt::ReachabilityWalk* walk = Begin(found);
+    EXPECT_EQ(scriptrt::ReachabilityBegin(Target::Class(), 8, &Report, &found, nullptr, nullptr), nullptr)
+        << "one walk at a time";
+    EXPECT_EQ(log.Count(), 4u);
     scriptrt::ReachabilityFromRoot(walk, nullptr);
     scriptrt::ReachabilityFromRoot(walk, reinterpret_cast<System::Object*>(onTheStack));
     scriptrt::ReachabilityFromRoot(walk, reinterpret_cast<System::Object*>(0x10));

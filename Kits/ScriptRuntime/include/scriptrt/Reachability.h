@@ -18,7 +18,8 @@
 //
 // Between Begin and End every other attached thread is stopped: the caller must not allocate
 // managed memory, take a lock another attached thread may hold, or call back into the runtime
-// beyond these functions. Each object is reported at most once per walk. Main thread.
+// beyond these functions. Each object is reported at most once per walk. One walk at a time, on
+// the main thread; the walk's memory is kept for the next one.
 
 #include <cstdint>
 
@@ -37,15 +38,15 @@ using ReachabilityReport = void (*)(System::Object* const* objects, uint32_t cou
 // Called once before the world stops and once after it starts again.
 using ReachabilityWorldCallback = void (*)();
 
-// Null (with an error line) for a null filter or report, or a capacity of 0. The callbacks may be
-// null.
+// Null (with an error line) for a null filter or report, a capacity of 0, or while another walk
+// runs. The callbacks may be null.
 ReachabilityWalk* ReachabilityBegin(const ClassInfo* filter, uint32_t capacity, ReachabilityReport report,
                                     void* userData, ReachabilityWorldCallback onWorldStop,
                                     ReachabilityWorldCallback onWorldStart);
 // A null walk or root does nothing; a root that is not a collected object is ignored.
 void ReachabilityFromRoot(ReachabilityWalk* walk, System::Object* root);
 void ReachabilityFromStatics(ReachabilityWalk* walk);
-// Frees the walk. A null walk does nothing.
+// Ends the walk (the world starts again). A null walk does nothing.
 void ReachabilityEnd(ReachabilityWalk* walk);
 
 } // namespace scriptrt
