@@ -294,6 +294,42 @@ int CollectProgramSegments(dl_phdr_info* info, size_t, void* data)
 
 } // namespace
 
+// Whether the collector keeps small objects in blocks of one 4 KiB page, as the walk's page
+// arithmetic assumes: checked once against GC_base on a few allocations.
+bool SmallObjectBlocksArePages()
+{
+    static const bool pages = [] {
+        bool agree = true;
+        for (size_t bytes : {16, 48, 80, 112, 640, 2048})
+        {
+            void* objects[8];
+            for (void*& object : objects)
+            {
+                object = GC_MALLOC(bytes);
+                if (!object)
+                    return false;
+                const size_t size = GC_size(object); // the block's object size
+                for (size_t offset : {size_t(0), size / 2, size - 1})
+                {
+                    const uintptr_t word = reinterpret_cast<uintptr_t>(object) + offset;
+                    const uintptr_t inPage = word % 4096;
+                    const uintptr_t start = inPage - inPage % size;
+                    agree = agree && start + size <= 4096 &&
+                            word - inPage + start == reinterpret_cast<uintptr_t>(object) &&
+                            GC_base(reinterpret_cast<void*>(word)) == object;
+                }
+            }
+            for (void* object : objects)
+                GC_FREE(object);
+        }
+        if (!agree)
+            Log(LogLevel::Info, "scriptrt: the collector's small-object blocks are not single pages; the "
+                                "reachability walk asks it for every object");
+        return agree;
+    }();
+    return pages;
+}
+
 struct ReachabilityWalk
 {
     bool* running = nullptr;
@@ -332,6 +368,7 @@ struct ReachabilityWalk
         int32_t kind = 0;
     };
     static constexpr size_t kPageSlots = 1024;
+    bool pageArithmetic = false; // the collector's small-object blocks are single pages here
     static constexpr uintptr_t kPageSize = 4096;
     PageInfo pages[kPageSlots];
 
@@ -367,7 +404,7 @@ struct ReachabilityWalk
             return nullptr;
         }
         kind = GC_get_kind_and_size(base, &size);
-        if (size <= kPageSize / 2 && reinterpret_cast<uintptr_t>(base) / kPageSize == page)
+        if (pageArithmetic && size <= kPageSize / 2 && reinterpret_cast<uintptr_t>(base) / kPageSize == page)
             Remember(page, uint32_t(size), kind);
         return base;
     }
@@ -456,6 +493,7 @@ ReachabilityWalk* ReachabilityBegin(const ClassInfo* filter, uint32_t capacity, 
     walk->lastClass = 0;
     walk->lastReportable = false;
     std::memset(walk->pages, 0, sizeof(walk->pages));
+    walk->pageArithmetic = SmallObjectBlocksArePages();
     walk->pending.Clear();
     walk->found.Clear();
     walk->statics.Clear();

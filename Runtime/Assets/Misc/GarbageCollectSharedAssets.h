@@ -11,7 +11,10 @@
 //     GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkMine);
 //
 // The script side is reached through UnusedAssetScriptingHooks, which the engine start-up installs
-// when the script runtime runs; without them script references are not followed. Main thread only.
+// when the script runtime runs; without them script references are not followed. While script
+// references are followed the script runtime's other threads are stopped, from before the
+// collection-roots callbacks run until marking ends: the callbacks must not run script code or
+// allocate managed memory. Main thread only.
 
 #include <cstdint>
 
