@@ -10,6 +10,7 @@
 #include "Runtime/Assets/Tests/SceneTestClasses.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/QuellinScene.h"
@@ -215,13 +216,26 @@ TEST_F(CollectUnusedAssetsTest, RootsFromCallbacksManagersAndScenes)
     QuellinScene* scene = GetRuntimeSceneManager()->CreateScene("Assets/Collect.quellin");
     Object* renderSettings = Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault);
     scene->SetSceneManagerID(1, renderSettings->GetInstanceID());
+    // Global managers (table indices 0-23) are roots; the per-scene slots 24-27 are not.
+    ReferringAsset* manager = Make<ReferringAsset>();
+    ReferringAsset* behindManager = Make<ReferringAsset>();
+    manager->m_References.push_back(PPtr<Object>(behindManager));
+    ReferringAsset* inSceneSlot = Make<ReferringAsset>();
+    Object* const previousGlobal = GetGlobalManager(ManagerContext::kQuellinAdsManager);
+    Object* const previousSceneSlot = GetGlobalManager(ManagerContext::kNavMeshSettings);
+    SetManagerPtrInContext(ManagerContext::kQuellinAdsManager, manager);
+    SetManagerPtrInContext(ManagerContext::kNavMeshSettings, inSceneSlot);
     const int32_t ids[] = {s_MarkedByCallback->GetInstanceID(), behindCallback->GetInstanceID(),
-                           renderSettings->GetInstanceID()};
+                           renderSettings->GetInstanceID(), manager->GetInstanceID(), behindManager->GetInstanceID()};
+    const int32_t inSceneSlotID = inSceneSlot->GetInstanceID();
 
     Collect();
 
     for (int32_t id : ids)
         EXPECT_TRUE(Alive(id)) << id;
+    EXPECT_FALSE(Alive(inSceneSlotID));
+    SetManagerPtrInContext(ManagerContext::kQuellinAdsManager, previousGlobal);
+    SetManagerPtrInContext(ManagerContext::kNavMeshSettings, previousSceneSlot);
     GetRuntimeSceneManager()->UnloadScene(scene);
     Object::Destroy(Object::IDToPointer(ids[2]));
 }
