@@ -160,7 +160,7 @@ TEST_F(CollectUnusedAssetsTest, PersistentHierarchiesAreAssetsAndNoVisitClassesK
 {
     // A prefab-like asset: persistent game object and transform, a persistent component
     // referring to a texture.
-    auto makePrefab = [this](ReferringAsset* texture) {
+    auto makePrefab = [](ReferringAsset* texture) {
         GameObject* prefab = CreateGameObjectWithTransform("Prefab");
         ReferringComponent* part = Make<ReferringComponent>();
         prefab->AddComponentInternal(part);
