@@ -427,7 +427,9 @@ struct ReachabilityWalk
         }
     }
 
-    void ScanRange(const uintptr_t* begin, const uintptr_t* end)
+    // Every word of a range is read, the padding between variables that AddressSanitizer poisons
+    // included.
+    __attribute__((no_sanitize("address"))) void ScanRange(const uintptr_t* begin, const uintptr_t* end)
     {
         for (const uintptr_t* p = begin; p < end; ++p)
             Consider(*p);
