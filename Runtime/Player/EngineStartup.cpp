@@ -8,9 +8,11 @@
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Assets/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -50,6 +53,7 @@
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
@@ -94,7 +98,12 @@ void SyncTimeToLevelLoad()
     if (TimeManager* time = GetTimeManager())
         time->SyncToLevelLoad();
 }
-const SceneLoadHooks kSceneLoadHooks = {nullptr, nullptr, nullptr, nullptr, &SyncTimeToLevelLoad};
+// What a single-mode load leaves behind is collected once the new scene is in (scripts included).
+void QueueUnloadUnusedAssets()
+{
+    Resources::UnloadUnusedAssets(1)->Release();
+}
+const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, nullptr, nullptr, &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -231,6 +240,8 @@ void InitializeEngine(const EngineStartupOptions& options)
         SetComponentScriptHooks(&GetScriptComponentHooks());
         PreloadManager::SetThreadHooks(&kPreloadThreadHooks);
         InstallCodeBehaviourHooks();
+        // The unused-asset collection keeps what scripts reach (mode 1).
+        SetUnusedAssetScriptingHooks(&GetUnusedAssetScriptingHooksForScripts());
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)
@@ -254,6 +265,8 @@ void InitializeEngine(const EngineStartupOptions& options)
     RuntimeSceneManager::Initialize();
     RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
     SetSceneLoadHooks(&kSceneLoadHooks);
+    // Unused-asset collection: every scene's managers are roots.
+    GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkSceneManagersForCollection);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -303,6 +316,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     RuntimeSceneManager::Cleanup();
     RuntimeSceneManager::SetObjectIDCollector(nullptr);
     SetSceneLoadHooks(nullptr);
+    GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkSceneManagersForCollection);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();
@@ -322,6 +336,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     if (options.scriptRuntime)
     {
         RemoveCodeBehaviourHooks();
+        SetUnusedAssetScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
+#include "Runtime/Assets/Tests/CollectionTestClasses.h"
 #include "Runtime/Assets/Tests/SceneTestClasses.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -35,7 +36,8 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
-    options.classRegistrations = {&RegisterAssetsTestClasses, &RegisterLoadingTestClasses, &RegisterSceneTestClasses};
+    options.classRegistrations = {&RegisterAssetsTestClasses, &RegisterLoadingTestClasses, &RegisterSceneTestClasses,
+                                  &RegisterCollectionTestClasses};
     return options;
 }
 
