@@ -176,6 +176,12 @@ public:
         m_QuitRequested = true;
         m_QuitNow = true;
     }
+    // A script that answers "OnApplicationQuit" by clearing both cancels the quit.
+    void CancelQuit()
+    {
+        m_QuitRequested = false;
+        m_QuitNow = false;
+    }
     bool IsQuitRequested() const { return m_QuitRequested; }
     bool IsQuitNow() const { return m_QuitNow; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
