@@ -150,3 +150,8 @@ void SetActiveColorSpaceIsLinearFunction(ActiveColorSpaceIsLinearFunction* funct
 {
     s_ColorSpaceIsLinear = function;
 }
+
+bool IsActiveColorSpaceLinear()
+{
+    return s_ColorSpaceIsLinear != nullptr && s_ColorSpaceIsLinear();
+}

@@ -124,3 +124,5 @@ EngineString CheckLinearRenderingSupport(const GraphicsCaps& caps);
 // Whether the project renders in linear colour space; the player settings install it.
 typedef bool ActiveColorSpaceIsLinearFunction();
 void SetActiveColorSpaceIsLinearFunction(ActiveColorSpaceIsLinearFunction* function);
+// The installed answer; false (gamma) while none is installed.
+bool IsActiveColorSpaceLinear();
