@@ -47,6 +47,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -94,6 +95,19 @@ void DetachPreloadThread(void* token)
 }
 
 const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
+
+// The shaders' built-in time values read the player's clocks.
+ShaderTimeInputs ReadShaderTimeInputs()
+{
+    ShaderTimeInputs inputs;
+    if (const TimeManager* time = GetTimeManager())
+    {
+        inputs.timeSinceLevelLoad = time->GetTimeSinceLevelLoad();
+        inputs.deltaTime = time->GetDeltaTime();
+        inputs.smoothDeltaTime = time->GetSmoothDeltaTime();
+    }
+    return inputs;
+}
 
 // A scene that replaced the others starts its fixed steps afresh.
 void SyncTimeToLevelLoad()
@@ -250,6 +264,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     if (options.builtinResources)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
+    SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
     InstallPlayerLoopCallbacks();
@@ -325,6 +340,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
+    SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {

@@ -39,6 +39,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/GlobalShaderProperties.h"
+#include "Runtime/Shaders/ShaderTimeValues.h"
 
 #ifndef QUELLIN_BUILD_REVISION
 #define QUELLIN_BUILD_REVISION "unknown"
@@ -204,6 +206,7 @@ bool InitializeEngineGraphics()
     if (GetJobQueue() == nullptr)
         CreateJobQueue("Quellin Job System", "Worker Thread", -1);
     GetBackgroundJobQueue().Start(false);
+    CreateGlobalShaderProperties();
     TypeManager::Get().CallLateStartupCallbacks();
     GetMessageHandler().ResolveCallbacks();
     BuiltinResourceManager::MarkInitialized();
@@ -237,6 +240,7 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    SetShaderTimeValues(-1.0f);
     GetGlobalCallbacks().didInitializeGraphics.Invoke();
     return true;
 }
@@ -362,6 +366,7 @@ void CleanupEngineGraphics()
         return;
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->DestroyResources();
+    DestroyGlobalShaderProperties();
     s_GraphicsInitialized = false;
 }
 

@@ -43,10 +43,11 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationBun
 bool InitializeEngine();
 
 // Needs the graphics device. The graphics start-up, the GPU check, the remaining global
-// managers and the preload data of "globalgamemanagers.assets".
+// managers and the preload data of "globalgamemanagers.assets", then the shaders' time values.
 bool PlayerInitEngineGraphics();
 // Once (a second call answers true at once): prints the engine version, starts the job queue and
-// the asset-bundle workers, resolves the message callbacks.
+// the asset-bundle workers, creates the global shader property sheet, resolves the message
+// callbacks. CleanupEngineGraphics undoes it.
 bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();
 

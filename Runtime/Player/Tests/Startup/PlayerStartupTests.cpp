@@ -26,6 +26,7 @@
 #include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/Tests/Startup/StartupScenario.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/GlobalShaderProperties.h"
 #include "Runtime/BaseClasses/ScriptingObjectBridge.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -130,6 +131,7 @@ TEST(PlayerStartup, ACompleteFolderGetsThroughBothStagesAndTheFirstSceneAndRunsF
         SCENARIO_CHECK(s, StartEngineGraphicsDevice(kGfxCreateNoRealDevice));
         SCENARIO_CHECK(s, PlayerInitEngineGraphics());
         SCENARIO_CHECK(s, GetTimeManager() != nullptr);
+        SCENARIO_CHECK(s, GetGlobalShaderProperties() != nullptr);
         SCENARIO_CHECK(s, InitializeEngineGraphics());
         SCENARIO_CHECK_TEXT(s, std::to_string(Occurrences(CapturedConsole(), "Initialize engine version: 5.5.0p2 (")),
                             "1");
@@ -142,6 +144,7 @@ TEST(PlayerStartup, ACompleteFolderGetsThroughBothStagesAndTheFirstSceneAndRunsF
         SCENARIO_CHECK(s, GetTimeManager()->GetFrameCount() - framesBefore == 10);
         SCENARIO_CHECK(s, PlayerCleanup(true));
         SCENARIO_CHECK(s, CountGameObjectsNamed("Boot") == 0);
+        SCENARIO_CHECK(s, GetGlobalShaderProperties() == nullptr);
         FinishPlayerShutdown();
         s.Finish();
     });
