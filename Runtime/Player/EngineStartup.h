@@ -36,15 +36,17 @@
 //      manager table (managerTable); the engine modules and their initialise hooks
 //      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
 //      install their hooks into the layers below them; the scripting layer's type load-order
-//      table (scriptRuntime); the game clock the object model reads and the shaders' time inputs (the time manager's),
-//      the player settings' cursor hook (the input manager's default cursor) and the player's phases of the player loop
-//      (InstallPlayerLoopCallbacks, the preload manager's phase included); the hook that ends the process when the
-//      build settings name data it cannot run (tests and tools replace it with one that records the call); the player
-//      preferences that remember the quality level (playerPreferences); with the script runtime, the scripting bridge's
-//      lookup and call of the static methods the build runs when the game starts; loading's hooks: the preload thread's
-//      attachment to the script runtime (scriptRuntime), the preload data's asset list for the global-manager loader,
-//      the built-in files' paths in the application's folder (persistentManager and fileSystem), and the built-in
-//      resources' rows (builtinResources).
+//      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
+//      shaders' time inputs (from the same), the player settings' cursor hook (the input
+//      manager's default cursor) and the player's phases of the player loop
+//      (InstallPlayerLoopCallbacks, the preload manager's phase included); the hook
+//      that ends the process when the build settings name data it cannot run (tests and tools
+//      replace it with one that records the call); the player preferences that remember the
+//      quality level (playerPreferences); with the script runtime, the scripting bridge's lookup and
+//      call of the static methods the build runs when the game starts; loading's hooks: the preload
+//      thread's attachment to the script runtime (scriptRuntime), the preload data's asset list for
+//      the global-manager loader, the built-in files' paths in the application's folder
+//      (persistentManager and fileSystem), and the built-in resources' rows (builtinResources).
 //   5. The graphics device (graphicsDevice): the threading options from the command line
 //      (ParseGfxThreadingOptions), then InitializeGfxDevice(graphicsDeviceFlags); a device that cannot
 //      be created ends the start-up ("gfx device intialization failed"), and so does one the
