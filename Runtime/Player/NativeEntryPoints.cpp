@@ -24,6 +24,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -194,6 +195,85 @@ void QuellinShutdownEngine()
 bool IsEngineShutDown()
 {
     return s_ShutDown;
+}
+
+// ---- Queries and feeds -------------------------------------------------------------------------------
+
+void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (const ScreenManager* screen = GetScreenManager())
+    {
+        width = screen->GetRequestedWidth() > 0 ? screen->GetRequestedWidth() : screen->GetWidth();
+        height = screen->GetRequestedHeight() > 0 ? screen->GetRequestedHeight() : screen->GetHeight();
+    }
+    if (outWidth != nullptr)
+        *outWidth = width;
+    if (outHeight != nullptr)
+        *outHeight = height;
+}
+
+bool QuellinOrientationAllowed(int32_t orientation)
+{
+    const ScreenManager* screen = GetScreenManager();
+    return screen != nullptr && orientation >= 1 && orientation <= 4 && screen->IsOrientationAllowed(orientation);
+}
+
+int32_t QuellinWantedOrientation()
+{
+    const ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return kScreenOrientationUnknown;
+    if (const auto* platformScreen = dynamic_cast<const ScreenManagerIPhone*>(screen))
+        return platformScreen->GetTargetOrientation();
+    const int32_t requested = screen->GetRequestedOrientation();
+    return requested == kAutoRotation ? screen->GetScreenOrientation() : requested;
+}
+
+bool QuellinAutoRotationWanted()
+{
+    const ScreenManager* screen = GetScreenManager();
+    if (const auto* platformScreen = dynamic_cast<const ScreenManagerIPhone*>(screen))
+        return platformScreen->IsAutorotationRequested();
+    return screen != nullptr && screen->GetRequestedOrientation() == kAutoRotation;
+}
+
+void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
+{
+    ScreenManager* screen = GetScreenManager();
+    if (auto* platformScreen = dynamic_cast<ScreenManagerIPhone*>(screen))
+        platformScreen->UpdateSystemScreen(width, height, orientation);
+    else if (screen != nullptr)
+        screen->SetScreenOrientation(orientation);
+}
+
+void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetJoystickAxis(joystick, axis, value);
+}
+
+void QuellinStoreKeyState(int32_t keyCode, bool down)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetKeyState(keyCode, down);
+}
+
+int32_t QuellinKeyCodeForName(const char* name)
+{
+    return name != nullptr && name[0] != '\0' ? StringToKey(name) : 0;
+}
+
+void QuellinInstallLogWriter(QuellinLogWriter* writer)
+{
+    SetPrintfRedirect(writer);
+}
+
+void QuellinFlushGraphics()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().FinishCommands();
 }
 
 // ---- Pause and focus -------------------------------------------------------------------------------

@@ -13,10 +13,12 @@
 // A start-up stage that fails prints "   <what failed>" and ends the process with status 1.
 // Every entry point runs on the main thread; the pause points warn when they do not.
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Core/Logging/LogType.h"
 
 // One frame with the batch-mode flag (rendering is its negation), then the quit requests of the
 // input manager: the second quits the application through the shell, the first unloads the
@@ -35,6 +37,27 @@ void PlayerSetPause(int32_t state, bool notify);
 void PlayerSetFocus(bool focused);
 // Each entry with (user data, value) when it has user data, else with (value).
 void InvokeCallbackArrayWithBool(CallbackArray<bool>& callbacks, bool value);
+
+// ---- Queries and feeds of the shell (thin forwards to the screen and input managers) -------------
+// The requested size, each part replaced by the current one when not positive; 0 without a
+// screen manager.
+void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight);
+// Orientation 1-4 allowed for automatic rotation.
+bool QuellinOrientationAllowed(int32_t orientation);
+// The requested orientation, the current one while automatic rotation (5) is requested.
+int32_t QuellinWantedOrientation();
+bool QuellinAutoRotationWanted();
+// The shell's new screen size and orientation.
+void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation);
+void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value);
+void QuellinStoreKeyState(int32_t keyCode, bool down);
+// 0 for a missing or empty name and for one the key names do not hold.
+int32_t QuellinKeyCodeForName(const char* name);
+// Every console print goes to the handler first; it goes on to standard output only when the
+// handler answers true. Null removes it.
+typedef bool QuellinLogWriter(LogType type, const char* format, va_list args);
+void QuellinInstallLogWriter(QuellinLogWriter* writer);
+void QuellinFlushGraphics();
 
 // True once QuellinShutdownEngine ran.
 bool IsEngineShutDown();
