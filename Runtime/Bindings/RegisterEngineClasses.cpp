@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ const EngineClassRegistration kClasses[] = {
     {"Sprite", nullptr},
     {"SpriteRenderer", nullptr},
     {"TextAsset", &RegisterClass_TextAsset},
-    {"Texture", nullptr},
+    {"Texture", &RegisterClass_Texture},
     {"Texture2D", nullptr},
     {"RenderTexture", nullptr},
     {"ParticleSystem", nullptr},

@@ -157,6 +157,8 @@ FastPropertyName kSLPropQuellinDrawCallInfo("QuellinDrawCallInfo");
 
 void FastPropertyName::Init(const char* name)
 {
+    // Without a table after shut-down the name must not keep an identifier of the old table.
+    index = -1;
     Intern(index, name);
 }
 

@@ -69,6 +69,17 @@ float LinearToGamma(float v)
     return std::pow(v, 0.45454547f);
 }
 
+// A flattened view borrows its block: nothing may write into it.
+bool RefuseReadOnlyView(const dynamic_array<uint8_t>& values, FastPropertyName name)
+{
+    if (values.owns_data())
+        return false;
+    LogErrorMessage(FormatString("Shader property '%s' cannot be set: the sheet is a read-only view of a flattened "
+                                 "sheet",
+                                 name.GetName()));
+    return true;
+}
+
 bool ConvertsColors(uint32_t descriptor)
 {
     return (descriptor & ShaderPropertySheet::kColorFlag) != 0 && IsActiveColorSpaceLinear();
@@ -282,6 +293,8 @@ void ShaderPropertySheet::StoreVector(int32_t index, const Vector4f& value)
 
 void ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float value)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return;
     int32_t index = (flags & kIsNewProperty) ? -1 : FindProperty(name, kFloatType);
     if (index >= 0 && (flags & kColorValue))
         m_Descriptors[index] |= kColorFlag;
@@ -296,6 +309,8 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float 
 
 int32_t ShaderPropertySheet::FindOrAddVector(FastPropertyName name, uint32_t flags)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return -1;
     int32_t index = (flags & kIsNewProperty) ? -1 : FindProperty(name, kVectorType);
     if (index >= 0 && (flags & kColorValue))
         m_Descriptors[index] |= kColorFlag;
@@ -314,6 +329,8 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
 void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, const Vector4f& defaultValue,
                                              uint32_t flags, float value)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return;
     if (component < 0 || component > 3)
     {
         LogErrorMessage(
@@ -338,6 +355,8 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int componen
 
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return;
     int32_t index = (flags & kIsNewProperty) ? -1 : FindProperty(name, kMatrixType);
     if (index < 0)
         index = AddProperty(name, kMatrixType, 64, 0, 0);
@@ -347,6 +366,8 @@ void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& val
 
 void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle, uint32_t flags)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return;
     int32_t index = (flags & kIsNewProperty) ? -1 : FindProperty(name, kBufferType);
     if (index < 0)
         index = AddProperty(name, kBufferType, 4, 0, 0);
@@ -381,6 +402,8 @@ int32_t ShaderPropertySheet::AddArrayProperty(FastPropertyName name, PropertyTyp
 int32_t ShaderPropertySheet::SetArrayProperty(FastPropertyName name, PropertyType type, const void* values,
                                               size_t elementBytes, size_t count)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return -1;
     if (count == 0)
         return -1;
     if (type < kFloatType || type > kMatrixType || elementBytes != kElementBytes[type])
@@ -452,6 +475,8 @@ int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, const char* defau
 
 int32_t ShaderPropertySheet::FindOrAddTexture(FastPropertyName name)
 {
+    if (RefuseReadOnlyView(m_Values, name))
+        return -1;
     const int32_t index = FindProperty(name, kTextureType);
     return index >= 0 ? index : AddTexture(name);
 }
@@ -775,6 +800,15 @@ void DynamicPropertySheet::AddPending(PropertyType type, FastPropertyName name, 
     m_Values.resize_uninitialized(offset + bytes);
     std::memcpy(m_Values.data() + offset, value, bytes);
     m_Pending.push_back({type, name.index, static_cast<uint32_t>(offset)});
+}
+
+void DynamicPropertySheet::Clear(bool keepMemory)
+{
+    ShaderPropertySheet::Clear(keepMemory);
+    if (keepMemory)
+        m_Pending.clear();
+    else
+        m_Pending.clear_dealloc();
 }
 
 void DynamicPropertySheet::AddPendingFloat(FastPropertyName name, float value)

@@ -186,8 +186,8 @@ public:
     // values, hash and layout hash.
     size_t GetFlatSize() const { return m_Values.size() + 8 * m_Names.size() + 32; }
     void WriteFlat(void* buffer) const;
-    // Makes this sheet a read-only view of a flattened block (which must outlive it). False, with
-    // an error and the sheet left empty, when the block is not a whole sheet.
+    // Makes this sheet a read-only view of a flattened block (which must outlive it; setters refuse
+    // with an error). False, with an error and the sheet left empty, when the block is not a whole sheet.
     bool ReadFlatView(const void* buffer, size_t size);
 
     // Layout ------------------------------------------------------------------------------------
@@ -234,6 +234,8 @@ public:
     explicit DynamicPropertySheet(MemLabelIdentifier label) : ShaderPropertySheet(label), m_Pending(label) {}
 
     bool HasPendingProperties() const override { return !m_Pending.empty(); }
+    // Also drops values not yet committed.
+    void Clear(bool keepMemory);
 
     // Values wait in the value buffer until CommitPending places their names.
     void AddPendingFloat(FastPropertyName name, float value);

@@ -330,12 +330,17 @@ TEST_F(ShaderPropertySheetTest, FlattenedFormReadsBackAsAViewAndDamagedBlocksAre
     EXPECT_EQ(view.GetBuffer(view.FindProperty(FastPropertyName("_TestBuffer"), ShaderPropertySheet::kBufferType)),
               42u);
     EXPECT_EQ(view.ComputeHash(), sheet.GetHash());
-    // A view is read-only: adding refuses instead of writing into the borrowed block.
+    // A view is read-only: setters refuse instead of writing into the borrowed block.
     {
         LogRecorder log;
         view.SetFloat(FastPropertyName("_TestNew"), 0, 1.0f);
-        EXPECT_EQ(log.Count(kLogTypeError, "does not fit"), 1u);
+        view.SetFloat(kGloss, 0, 2.0f);
+        view.SetVector(kColor, Vector4f(1, 1, 1, 1), 0);
+        view.SetTexture2DByID(kMainTex, 8, 2, 2, 0.5f, 0.5f);
+        EXPECT_EQ(log.Count(kLogTypeError, "read-only view"), 4u);
         EXPECT_EQ(view.GetPropertyCount(), sheet.GetPropertyCount());
+        EXPECT_EQ(view.GetFloat(view.FindProperty(kGloss, ShaderPropertySheet::kFloatType)), 0.5f);
+        EXPECT_EQ(view.GetTextureRecord(view.FindProperty(kMainTex, ShaderPropertySheet::kTextureType)).textureID, 3);
     }
 
     LogRecorder log;
@@ -446,7 +451,12 @@ TEST_F(ShaderPropertySheetTest, CommitPendingSortsValuesIntoContiguousRanges)
     const int32_t texture = dynamic.FindProperty(kMainTex, ShaderPropertySheet::kTextureType);
     EXPECT_EQ(dynamic.GetName(dynamic.GetTextureAuxVectorIndex(texture, ShaderPropertySheet::kAuxHDR)),
               FastPropertyName("_TestMainTex_HDR"));
+    // Values still pending when the sheet is cleared are dropped with it.
+    dynamic.AddPendingFloat(f1, 1.0f);
     dynamic.Clear(true);
+    EXPECT_EQ(dynamic.GetPropertyCount(), 0);
+    EXPECT_FALSE(dynamic.HasPendingProperties());
+    dynamic.CommitPending();
     EXPECT_EQ(dynamic.GetPropertyCount(), 0);
 }
 

@@ -1,0 +1,27 @@
+#include "Runtime/Textures/Tests/TextureTestSupport.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+
+#include "Runtime/Serialize/SerializeTransfer.h"
+
+IMPLEMENT_OBJECT_CLASS(TestTexture, 90201, "")
+
+// Stores what the texture classes that keep settings store after the name.
+template<class TransferFunction>
+void TestTexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_UsageMode, "m_LightmapFormat");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(TestTexture)
+
+void RegisterTextureTestClasses()
+{
+    RegisterClass_EditorExtension();
+    RegisterClass_NamedObject();
+    RegisterClass_Texture();
+    RegisterClass_TestTexture();
+}

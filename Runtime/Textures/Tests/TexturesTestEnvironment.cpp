@@ -1,0 +1,18 @@
+// The texture module's tests run on the object model's start-up with the texture classes (the
+// texture-identifier registry starts with the class "Texture"); each test installs its own device.
+#include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Tests/Support/EngineTestEnvironment.h"
+
+namespace
+{
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
+    options.memoryManager = true;
+    options.memoryManagerShutdown = false;
+    options.classRegistrations = {&RegisterTextureTestClasses};
+    return options;
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
+} // namespace
