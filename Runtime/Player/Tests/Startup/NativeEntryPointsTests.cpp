@@ -21,6 +21,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Tests/Startup/StartupScenario.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -58,6 +59,9 @@ TEST(NativeEntryPoints, ThePlayerRunsThreeHundredFramesOnTheProjectsDataAndShuts
         SCENARIO_CHECK(s, IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererNull);
         SCENARIO_CHECK(s, ShellFakeRecorder().count("ShellGfxInitedCallback") == 1);
         SCENARIO_CHECK(s, CountGameObjectsNamed("Boot") == 1);
+        // The screen's lower-resolution target exists from the graphics start-up on, once.
+        Object* blit = GetScreenManager()->GetLowerResBlitTexture();
+        SCENARIO_CHECK(s, blit != nullptr && blit == GetScreenManager()->GetLowerResBlitTexture());
         const int32_t framesBefore = GetTimeManager()->GetFrameCount();
         for (int frame = 0; frame < 300; ++frame)
         {
