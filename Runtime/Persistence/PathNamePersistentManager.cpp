@@ -344,6 +344,16 @@ void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, i
     m_FastPathIndex = pathIndex;
     m_FastFirst = first;
     m_FastLast = last;
+    m_FastLocalIDs.clear();
+}
+
+void PathNamePersistentManager::SetRankedRange(int32_t pathIndex, int32_t first, std::vector<int64_t> sortedLocalIDs)
+{
+    MutexLockGuard guard(m_Lock);
+    m_FastPathIndex = pathIndex;
+    m_FastFirst = first;
+    m_FastLast = first + 2 * (static_cast<int32_t>(sortedLocalIDs.size()) - 1);
+    m_FastLocalIDs = std::move(sortedLocalIDs);
 }
 
 int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex, int64_t localID)
@@ -351,8 +361,19 @@ int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex,
     if (pathIndex == -1)
         return 0;
     // Only identifiers inside the range are computed; others of the file use the maps.
-    if (pathIndex == m_FastPathIndex && localID >= 0 && localID <= (int64_t(m_FastLast) - m_FastFirst) / 2)
-        return static_cast<int32_t>(m_FastFirst + 2 * localID);
+    if (pathIndex == m_FastPathIndex)
+    {
+        if (!m_FastLocalIDs.empty())
+        {
+            auto rank = std::lower_bound(m_FastLocalIDs.begin(), m_FastLocalIDs.end(), localID);
+            if (rank != m_FastLocalIDs.end() && *rank == localID)
+                return static_cast<int32_t>(m_FastFirst + 2 * (rank - m_FastLocalIDs.begin()));
+        }
+        else if (localID >= 0 && localID <= (int64_t(m_FastLast) - m_FastFirst) / 2)
+        {
+            return static_cast<int32_t>(m_FastFirst + 2 * localID);
+        }
+    }
     const std::pair<int32_t, int64_t> key(pathIndex, localID);
     auto found = m_IdentifierMap.find(key);
     if (found != m_IdentifierMap.end())
@@ -368,8 +389,9 @@ bool PathNamePersistentManager::InstanceIDToFileAndLocalID(int32_t instanceID, i
 {
     if (m_FastPathIndex != -1 && instanceID >= m_FastFirst && instanceID <= m_FastLast)
     {
+        const int32_t offset = (instanceID - m_FastFirst) / 2;
         outPathIndex = m_FastPathIndex;
-        outLocalID = (instanceID - m_FastFirst) / 2;
+        outLocalID = m_FastLocalIDs.empty() ? offset : m_FastLocalIDs[static_cast<size_t>(offset)];
         return true;
     }
     auto found = m_InstanceMap.find(instanceID);
@@ -931,11 +953,13 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
         instanceIDs = ownIDs.data();
     }
 
-    bool contiguous = (flags & kPreloadContiguousRange) != 0;
-    if (contiguous)
+    // A block of fresh identifiers: the objects are the caller's own copies (a scene's objects,
+    // new on every load), read without the persistent mark and known to no identifier map.
+    const bool freshBlock = (flags & kPreloadContiguousRange) != 0;
+    bool assigned = false;
+    if (freshBlock)
     {
-        // Identifiers first + 2 x local identifier must stay positive 32-bit numbers; a file whose
-        // local identifiers do not fit (negative, or too large) takes the identifier map instead.
+        // Identifiers first + 2 x local identifier must stay positive 32-bit numbers.
         int64_t largest = 0;
         bool fits = true;
         for (int32_t i = 0; i < count; ++i)
@@ -951,13 +975,27 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
             SetFastRange(pathIndex, static_cast<int32_t>(first), static_cast<int32_t>(last));
             for (int32_t i = 0; i < count; ++i)
                 instanceIDs[i] = static_cast<int32_t>(first + 2 * localIDs[i]);
+            assigned = true;
         }
         else
         {
-            contiguous = false;
+            // Local identifiers too large or scattered for that (hashes of source paths): the
+            // block is numbered by rank instead, first + 2 x the identifier's place in sorted order.
+            std::vector<int64_t> sorted(localIDs, localIDs + count);
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            const int64_t rankedLast = first + 2 * (static_cast<int64_t>(sorted.size()) - 1);
+            if (!sorted.empty() && rankedLast <= INT32_MAX - 1)
+            {
+                m_Counter = static_cast<int32_t>(rankedLast);
+                SetRankedRange(pathIndex, static_cast<int32_t>(first), std::move(sorted));
+                for (int32_t i = 0; i < count; ++i)
+                    instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
+                assigned = true;
+            }
         }
     }
-    if (!contiguous)
+    if (!assigned)
     {
         for (int32_t i = 0; i < count; ++i)
             instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
@@ -981,7 +1019,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
                 continue; // not producible, or already read
             entry->loadStarted = true;
         }
-        Object* object = ReadQueuedObject(*holder, pathIndex, localIDs[i], instanceID, !contiguous);
+        Object* object = ReadQueuedObject(*holder, pathIndex, localIDs[i], instanceID, !freshBlock);
         if (object != nullptr && progress != nullptr)
             progress->NotifyRead(object);
     }

@@ -133,6 +133,9 @@ public:
     void SetActiveWriteFile(int32_t pathIndex) { m_ActiveWriteFile = pathIndex; }
     // Objects of the file get the identifiers first + 2 x local identifier, up to last.
     void SetFastRange(int32_t pathIndex, int32_t first, int32_t last);
+    // The same numbered by rank: the i-th of the sorted, distinct local identifiers gets
+    // first + 2 x i; other local identifiers of the file use the maps.
+    void SetRankedRange(int32_t pathIndex, int32_t first, std::vector<int64_t> sortedLocalIDs);
 
     // The file identifier under which the file of fromIndex refers to toIndex; -1 none.
     int32_t GlobalToLocalFileID(int32_t fromIndex, int32_t toIndex);
@@ -147,7 +150,9 @@ public:
         bool completed = false;   // its data has been read
         bool loadStarted = false; // a read has begun or been asked for
     };
-    // Flags of ReadObjectsForPreload.
+    // Flags of ReadObjectsForPreload. kPreloadContiguousRange: the objects get one block of fresh
+    // identifiers (first + 2 x local identifier, or by rank when the identifiers are too large or
+    // scattered for that) and are read without the persistent mark, as a scene's objects are.
     enum
     {
         kPreloadContiguousRange = 1
@@ -221,6 +226,7 @@ protected:
     int32_t m_FastFirst = 0;
     int32_t m_FastLast = -1;
     int32_t m_FastPathIndex = -1;
+    std::vector<int64_t> m_FastLocalIDs; // a ranked range's identifiers; empty: computed
 
     std::map<std::string, std::string> m_PathRemap;
     int32_t m_OpenOption;

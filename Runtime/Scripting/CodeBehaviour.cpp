@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
@@ -108,16 +109,16 @@ CodeBehaviour::CodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_ScriptCache(nullptr)
     , m_MethodTable(nullptr)
-    , m_UpdateNode(this)
-    , m_FixedUpdateNode(this)
-    , m_LateUpdateNode(this)
-    , m_GUINode(this)
-    , m_RenderObjectNode(this)
     , m_GUITargetDisplays(1)
     , m_AwakeCalled(0)
     , m_Started(0)
     , m_UseGUILayout(1)
     , m_Destroying(0)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_GUINode(this)
+    , m_RenderObjectNode(this)
 {
     m_Coroutines.previous = m_Coroutines.next = &m_Coroutines;
 }
@@ -447,6 +448,11 @@ void CodeBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
 
 void CodeBehaviour::PrepareForRead(int32_t scriptInstanceID, CodeScript* script)
 {
+    // A script that gives no class yet (not loaded, or produced by the same load and not read
+    // yet) leaves the binding to the read: taking its identifier now would make the read find
+    // the same identifier and keep a behaviour without instance.
+    if (GetCodeScriptClassOfObject(script) == nullptr)
+        return;
     m_Script = PPtr<CodeScript>(scriptInstanceID);
     if (script != nullptr && !IsScriptAllowed(m_Script))
     {
@@ -649,6 +655,8 @@ void CodeBehaviour::Deactivate(int32_t mode)
 
 void CodeBehaviour::RunUpdatePass(int32_t slot)
 {
+    // The hot path of every frame: the method comes straight from the shared table (it is not
+    // looked up again) and the call skips the general call record; the checks stay the same.
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
     // A behaviour whose Start has not run yet starts first; Start may destroy it.
@@ -659,8 +667,25 @@ void CodeBehaviour::RunUpdatePass(int32_t slot)
         if (!InstanceAlive(id))
             return;
     }
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
-        CallCachedMethod(slot);
+    const ScriptMethodEntry* table = m_MethodTable;
+    ScriptingObjectPtr instance = GetCachedScriptObject();
+    if (table == nullptr || instance == nullptr)
+        return;
+    ScriptingMethodPtr method = table[slot].method;
+    if (method == nullptr)
+        return;
+    // While the managers hold the behaviour its game object is active: deactivation takes it out
+    // of them before any pass goes on. Only a call from elsewhere needs to ask the game object.
+    if (!IsAddedToManager())
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvokeMethod(method, instance, nullptr, 0, &exception, false);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID(), nullptr);
 }
 
 void CodeBehaviour::Update()
@@ -1104,6 +1129,16 @@ void PrepareBehaviourForRead(Object* object, int32_t scriptInstanceID, Object* s
                                                         : nullptr);
 }
 
+// The script named in the layout-mismatch error of a file read.
+bool ScriptNameOfBehaviour(Object& object, EngineString& outName)
+{
+    CodeBehaviour* behaviour = AsCodeBehaviour(&object);
+    if (behaviour == nullptr)
+        return false;
+    outName = behaviour->GetScriptFullName();
+    return !outName.empty();
+}
+
 CodeScriptCache* CacheOfBehaviour(Object* object)
 {
     CodeBehaviour* behaviour = AsCodeBehaviour(object);
@@ -1120,6 +1155,7 @@ void InstallCodeBehaviourHooks()
     SetCloneObjectScriptingHooks(&kCloneHooks);
     SetBehaviourReadPreparation(&PrepareBehaviourForRead);
     SetBehaviourScriptCacheGetter(&CacheOfBehaviour);
+    SetSerializedScriptNameFunction(&ScriptNameOfBehaviour);
 }
 
 void RemoveCodeBehaviourHooks()
@@ -1128,4 +1164,5 @@ void RemoveCodeBehaviourHooks()
     SetCloneObjectScriptingHooks(nullptr);
     SetBehaviourReadPreparation(nullptr);
     SetBehaviourScriptCacheGetter(nullptr);
+    SetSerializedScriptNameFunction(nullptr);
 }

@@ -101,7 +101,8 @@ public:
     void EnsureScriptCache(ScriptingClassPtr klass, CodeScript* script);
     bool IsScriptAllowed(const PPtr<CodeScript>& script) const;
     // Stores the identifier and prepares the instance of the script's class before a read from a
-    // file (the read that follows finds the same identifier and keeps the instance).
+    // file (the read that follows finds the same identifier and keeps the instance). Nothing when
+    // the script gives no class yet: the read binds it then.
     void PrepareForRead(int32_t scriptInstanceID, CodeScript* script);
 
     const PPtr<CodeScript>& GetScript() const { return m_Script; }
@@ -168,21 +169,23 @@ private:
     template<class TransferFunction>
     void TransferInstance(TransferFunction& transfer);
 
-    PPtr<CodeScript> m_Script;
-    EngineString m_Name;
+    // What the update passes read for every behaviour sits together, so one pass over thousands
+    // of behaviours touches as few cache lines of each as it can.
     CodeScriptCache* m_ScriptCache;         // one reference, or null
     const ScriptMethodEntry* m_MethodTable; // the cache's table while an instance exists
-    CoroutineListNode m_Coroutines;         // list head
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_GUINode;
-    BehaviourListNode m_RenderObjectNode;
     uint32_t m_GUITargetDisplays;
     uint8_t m_AwakeCalled;
     uint8_t m_Started;
     uint8_t m_UseGUILayout;
     uint8_t m_Destroying;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<CodeScript> m_Script;
+    EngineString m_Name;
+    CoroutineListNode m_Coroutines; // list head
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
 };
 
 // Calls `method` of the behaviour's instance with at most one argument, converted to the

@@ -128,16 +128,20 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
     }
     ++coroutine->refCount;
     const int32_t instanceID = coroutine->behaviour != nullptr ? coroutine->behaviour->GetInstanceID() : 0;
+    // Every step of every coroutine comes through here: the two calls are made directly, in the
+    // raw convention (the enumerator as itself, the result address by the address of its slot),
+    // without building a general call record; exceptions are logged as such a call logs them.
     uint8_t more = 0;
     ScriptingExceptionPtr exception = nullptr;
     {
-        ScriptingCall call(GetCommonScriptingClasses().setupCoroutine_InvokeMoveNext);
-        call.instanceID = instanceID;
-        call.Arguments().AddObject(coroutine->enumerator);
-        call.Arguments().AddIntPtr(&more);
+        void* resultAddress = &more;
+        void* arguments[2] = {coroutine->enumerator, &resultAddress};
         ++s_RunDepth;
-        call.Invoke(&exception, false);
+        ScriptingInvokeMethod(GetCommonScriptingClasses().setupCoroutine_InvokeMoveNext, nullptr, arguments, 2,
+                              &exception, false);
         --s_RunDepth;
+        if (exception != nullptr)
+            LogScriptingException(exception, instanceID, nullptr);
     }
     const int32_t count = coroutine->refCount;
     Release(coroutine);
@@ -166,12 +170,14 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
     }
     if (coroutine->behaviour == nullptr)
         return true;
-    ScriptingCall current(coroutine->enumerator, coroutine->current);
-    current.instanceID = instanceID;
     ScriptingExceptionPtr currentException = nullptr;
-    ScriptingObjectPtr yielded = current.Invoke(&currentException, false);
+    ScriptingObjectPtr yielded =
+        ScriptingInvokeMethod(coroutine->current, coroutine->enumerator, nullptr, 0, &currentException, false);
     if (currentException != nullptr)
+    {
+        LogScriptingException(currentException, instanceID, nullptr);
         return true;
+    }
     if (yielded == nullptr)
         ScheduleNextFrame(coroutine);
     else

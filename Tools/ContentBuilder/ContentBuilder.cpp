@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -22,9 +24,12 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -55,14 +60,36 @@ struct ByteReader
 
 struct ByteWriter
 {
-    std::vector<uint8_t> bytes;
+    // Parentheses: braces would take the label for an element.
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemDefault);
 
     void Put(const void* data, size_t size)
     {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
+        if (size == 0)
+            return;
+        const size_t at = Grow(size);
+        std::memcpy(bytes.data() + at, data, size);
     }
-    void Align() { bytes.resize((bytes.size() + 3) & ~size_t(3), 0); }
+    void Align()
+    {
+        const size_t padding = ((bytes.size() + 3) & ~size_t(3)) - bytes.size();
+        if (padding != 0)
+        {
+            const size_t at = Grow(padding);
+            std::memset(bytes.data() + at, 0, padding);
+        }
+    }
+
+private:
+    // Room for `size` more bytes, the capacity doubling; returns where they go.
+    size_t Grow(size_t size)
+    {
+        const size_t at = bytes.size();
+        if (at + size > bytes.capacity())
+            bytes.reserve(std::max(at + size, bytes.capacity() * 2));
+        bytes.resize_uninitialized(at + size);
+        return at;
+    }
 };
 
 enum class ScalarKind
@@ -95,15 +122,36 @@ ScalarKind KindOfScalar(const char* type)
     return ScalarKind::kNone;
 }
 
+// A class's layout with what the fill looks up in it: each compound node's children by name.
+struct Layout
+{
+    TypeTree tree;
+    std::unordered_map<uint32_t, std::unordered_map<std::string_view, uint32_t>> children;
+
+    // The child of `parent` called `name`; kNone when it has none.
+    uint32_t Child(uint32_t parent, const char* name) const
+    {
+        auto found = children.find(parent);
+        if (found == children.end())
+            return TypeTreeNodeExtent::kNone;
+        auto child = found->second.find(name);
+        return child == found->second.end() ? TypeTreeNodeExtent::kNone : child->second;
+    }
+};
+
 class Overlay
 {
 public:
-    explicit Overlay(JsonReadTransfer& json) : m_Json(json) {}
+    Overlay() {}
 
     std::string error;
     // When set, every reference in the data is an instance identifier (memory form) and is
     // rewritten as (0, local identifier) through this table; one not in it is an error.
     const std::map<int32_t, int64_t>* references = nullptr;
+    // The layout's extents (TypeTree::GetExtents), for stepping over stored data; null: walked.
+    const TypeTreeNodeExtent* extents = nullptr;
+    const TypeTree* tree = nullptr; // the tree the extents are of
+    const Layout* layout = nullptr; // the same tree's children by name; null: compared by name
 
     // Writes `node`'s data: from `json` when given, else copied from `in` (null: zero values,
     // for array elements a source adds). Consumes `in` either way.
@@ -111,6 +159,17 @@ public:
               const std::string& path)
     {
         const TypeTreeNode& info = node.GetNode();
+        // Stored data no source member touches is copied whole, once its extent is known; the
+        // paddings inside it stay right while both sides stand at the same place in a 4-byte step.
+        if (json == nullptr && references == nullptr && in != nullptr &&
+            ((in->cursor - in->begin) & 3) == static_cast<ptrdiff_t>(out.bytes.size() & 3))
+        {
+            const uint8_t* start = in->cursor;
+            if (!Skip(node, *in))
+                return Truncated(path);
+            out.Put(start, static_cast<size_t>(in->cursor - start));
+            return true;
+        }
         bool ok;
         if (references != nullptr && in != nullptr && std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
             ok = Reference(in, out, path);
@@ -141,6 +200,57 @@ private:
         return false;
     }
     bool Truncated(const std::string& path) { return Fail(path, "the object's own data ends early"); }
+
+    TypeTreeIterator NextSibling(const TypeTreeIterator& node) const
+    {
+        if (extents == nullptr)
+            return node.Next();
+        const uint32_t next = extents[node.GetIndex()].nextSibling;
+        return next == TypeTreeNodeExtent::kNone ? TypeTreeIterator() : TypeTreeIterator(tree, next);
+    }
+
+    // Moves `in` over the node's data, alignment included.
+    bool Skip(const TypeTreeIterator& node, ByteReader& in)
+    {
+        if (extents != nullptr)
+        {
+            // Without arrays inside, the distance depends only on where the node starts.
+            const TypeTreeNodeExtent& extent = extents[node.GetIndex()];
+            if (!extent.readsCounts)
+            {
+                const uint64_t distance = extent.span[(in.cursor - in.begin) & 3];
+                return distance < TypeTreeNodeExtent::kFar && in.Take(nullptr, static_cast<size_t>(distance));
+            }
+        }
+        const TypeTreeNode& info = node.GetNode();
+        const TypeTreeIterator first = node.Children();
+        bool ok = true;
+        if (info.m_IsArray)
+        {
+            const TypeTreeIterator data = first.IsNull() ? TypeTreeIterator() : first.Next();
+            int32_t count = 0;
+            if (data.IsNull() || !in.Take(&count, 4) || count < 0)
+                return false;
+            const TypeTreeNode& element = data.GetNode();
+            if (data.Children().IsNull() && (element.m_MetaFlag & kAlignBytesFlag) == 0 && element.m_ByteSize > 0)
+                ok = in.Take(nullptr, static_cast<size_t>(count) * static_cast<size_t>(element.m_ByteSize));
+            else
+                for (int32_t i = 0; ok && i < count; ++i)
+                    ok = Skip(data, in);
+        }
+        else if (first.IsNull())
+        {
+            ok = info.m_ByteSize > 0 && in.Take(nullptr, static_cast<size_t>(info.m_ByteSize));
+        }
+        else
+        {
+            for (TypeTreeIterator child = first; ok && !child.IsNull(); child = NextSibling(child))
+                ok = Skip(child, in);
+        }
+        if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
+            in.Align();
+        return ok;
+    }
 
     bool Reference(ByteReader* in, ByteWriter& out, const std::string& path)
     {
@@ -183,29 +293,34 @@ private:
             return Fail(path, kind == ScalarKind::kBool ? "expected true or false" : "expected a number");
         if ((kind == ScalarKind::kSigned || kind == ScalarKind::kUnsigned) && !json->IsInt64() && !json->IsUint64())
             return Fail(path, "expected a whole number");
-        // The engine's own JSON conversion gives the value its field type.
-        m_Json.EnterNode(*json, node.TypeName());
+        // The engine's own JSON conversion gives the value its field type; its reader is made
+        // on the first value (an empty document gives it its state, the nodes are the caller's).
+        if (m_Reader == nullptr)
+            m_Reader =
+                std::make_unique<JsonReadTransfer>("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        JsonReadTransfer& reader = *m_Reader;
+        reader.EnterNode(*json, node.TypeName());
         uint8_t value[8] = {};
         switch (kind)
         {
             case ScalarKind::kBool:
             {
                 bool b = false;
-                m_Json.TransferBasicData(b);
+                reader.TransferBasicData(b);
                 value[0] = b ? 1 : 0;
                 break;
             }
             case ScalarKind::kFloat:
             {
                 float f = 0;
-                m_Json.TransferBasicData(f);
+                reader.TransferBasicData(f);
                 std::memcpy(value, &f, 4);
                 break;
             }
             case ScalarKind::kDouble:
             {
                 double d = 0;
-                m_Json.TransferBasicData(d);
+                reader.TransferBasicData(d);
                 std::memcpy(value, &d, 8);
                 break;
             }
@@ -215,26 +330,26 @@ private:
                 const bool fits = kind == ScalarKind::kSigned ? FitsSigned(*json, size) : FitsUnsigned(*json, size);
                 if (!fits)
                 {
-                    m_Json.LeaveNode();
+                    reader.LeaveNode();
                     return Fail(path, "the number is out of the field's range");
                 }
                 int64_t s = 0;
                 uint64_t u = 0;
                 if (kind == ScalarKind::kSigned)
                 {
-                    m_Json.TransferBasicData(s);
+                    reader.TransferBasicData(s);
                     std::memcpy(value, &s, 8); // little-endian: the low bytes first
                 }
                 else
                 {
-                    m_Json.TransferBasicData(u);
+                    reader.TransferBasicData(u);
                     std::memcpy(value, &u, 8);
                 }
                 break;
             }
             case ScalarKind::kNone: break;
         }
-        m_Json.LeaveNode();
+        reader.LeaveNode();
         out.Put(value, size);
         return true;
     }
@@ -310,38 +425,109 @@ private:
     bool Compound(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
                   const std::string& path)
     {
+        size_t expected = 0; // members some field must read
+        // With the layout's table: the members' children, in child order.
+        std::vector<std::pair<uint32_t, const JsonValue*>> wanted;
         if (json != nullptr)
         {
             if (!json->IsObject())
                 return Fail(path, "expected an object");
-            // Every member must be read by some field: a typo would otherwise be dropped quietly.
             for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
             {
                 const char* name = member->name.GetString();
                 if (std::strcmp(name, "serializedVersion") == 0)
                     continue;
-                bool found = false;
+                ++expected;
+                for (auto other = json->MemberBegin(); other != member; ++other)
+                    if (std::strcmp(other->name.GetString(), name) == 0)
+                        return Fail(Join(path, name), "the member is given twice");
+                if (layout != nullptr)
+                {
+                    // A member no field reads: a typo would otherwise be dropped quietly.
+                    const uint32_t child = layout->Child(node.GetIndex(), name);
+                    if (child == TypeTreeNodeExtent::kNone)
+                        return Fail(Join(path, name), "no field reads this member");
+                    wanted.push_back({child, &member->value});
+                }
+            }
+            std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        size_t next = 0; // the next of `wanted`
+        size_t matched = 0;
+        const uint8_t* run = nullptr; // start of stored data copied as it stands
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = NextSibling(child))
+        {
+            // Once every member has its field, the rest is copied: whole runs of siblings at once.
+            if (run != nullptr && matched == expected && extents != nullptr)
+            {
+                const TypeTreeNodeExtent& extent = extents[child.GetIndex()];
+                if (!extent.readsCounts)
+                {
+                    const uint64_t distance = extent.runSpan[(in->cursor - in->begin) & 3];
+                    if (distance >= TypeTreeNodeExtent::kFar || !in->Take(nullptr, static_cast<size_t>(distance)))
+                        return Truncated(path);
+                    if (extent.runEnd == TypeTreeNodeExtent::kNone)
+                        break;
+                    child = TypeTreeIterator(tree, extent.runEnd);
+                }
+            }
+            const JsonValue* member = nullptr;
+            if (layout != nullptr)
+            {
+                if (next < wanted.size() && wanted[next].first == child.GetIndex())
+                {
+                    member = wanted[next++].second;
+                    ++matched;
+                }
+            }
+            else if (json != nullptr && matched < expected)
+            {
+                const char* name = child.Name();
+                for (auto candidate = json->MemberBegin(); candidate != json->MemberEnd() && member == nullptr;
+                     ++candidate)
+                    if (candidate->name.GetString()[0] == name[0] &&
+                        std::strcmp(candidate->name.GetString(), name) == 0)
+                        member = &candidate->value;
+                matched += member != nullptr;
+            }
+            // Children no member touches are skipped over and copied in one piece; the paddings
+            // inside stay right while both sides stand at the same place in a 4-byte step.
+            if (member == nullptr && references == nullptr && in != nullptr)
+            {
+                if (run == nullptr && ((in->cursor - in->begin) & 3) == static_cast<ptrdiff_t>(out.bytes.size() & 3))
+                    run = in->cursor;
+                if (run != nullptr)
+                {
+                    if (!Skip(child, *in))
+                        return Truncated(path);
+                    continue;
+                }
+            }
+            if (run != nullptr)
+            {
+                out.Put(run, static_cast<size_t>(in->cursor - run));
+                run = nullptr;
+            }
+            // Paths only name what an error reports: a JSON member, or a reference to map.
+            const bool named = member != nullptr || references != nullptr;
+            const std::string childPath = !named || child.GetNode().m_IsArray ? path : Join(path, child.Name());
+            if (!Node(child, in, member, out, childPath))
+                return false;
+        }
+        if (run != nullptr)
+            out.Put(run, static_cast<size_t>(in->cursor - run));
+        if (matched != expected)
+        {
+            // Every member must be read by some field: a typo would otherwise be dropped quietly.
+            for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
+            {
+                const char* name = member->name.GetString();
+                bool found = std::strcmp(name, "serializedVersion") == 0;
                 for (TypeTreeIterator child = node.Children(); !child.IsNull() && !found; child = child.Next())
                     found = std::strcmp(child.Name(), name) == 0;
                 if (!found)
                     return Fail(Join(path, name), "no field reads this member");
-                for (auto other = json->MemberBegin(); other != member; ++other)
-                    if (std::strcmp(other->name.GetString(), name) == 0)
-                        return Fail(Join(path, name), "the member is given twice");
             }
-        }
-        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
-        {
-            const JsonValue* member = nullptr;
-            if (json != nullptr)
-            {
-                auto found = json->FindMember(child.Name());
-                if (found != json->MemberEnd())
-                    member = &found->value;
-            }
-            const std::string childPath = child.GetNode().m_IsArray ? path : Join(path, child.Name());
-            if (!Node(child, in, member, out, childPath))
-                return false;
         }
         return true;
     }
@@ -351,14 +537,13 @@ private:
         return path.empty() ? std::string(name) : path + "." + name;
     }
 
-    JsonReadTransfer& m_Json;
+    std::unique_ptr<JsonReadTransfer> m_Reader;
 };
 
-// Stable across runs and machines: FNV-1a of the object's path in its source, folded to 20 bits
-// and never 0 (local identifier 0 means no object). The scene loader gives a level file's objects
-// one contiguous block of instance identifiers, two per local identifier up to the largest, only
-// while the identifiers are small; kept small, every load of a scene takes at most 2^21 of them.
-// A collision is reported, never resolved quietly.
+// Stable across runs and machines: the 64-bit FNV-1a hash of the object's path in its source,
+// with the top bit cleared so identifiers stay positive, and never 0 (local identifier 0 means no
+// object). The scene loader numbers a level file's objects by rank when their identifiers are
+// large, so nothing needs them small. A collision is reported, never resolved quietly.
 int64_t LocalIdentifierOfPath(const std::string& path)
 {
     uint64_t hash = 14695981039346656037ull;
@@ -367,7 +552,7 @@ int64_t LocalIdentifierOfPath(const std::string& path)
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    const int64_t id = static_cast<int64_t>((hash ^ (hash >> 20) ^ (hash >> 40)) & 0xfffffull);
+    const int64_t id = static_cast<int64_t>(hash & 0x7fffffffffffffffull);
     return id == 0 ? 1 : id;
 }
 
@@ -404,7 +589,6 @@ public:
     {
         // The write-side identifier map: instance identifier → local identifier in this file.
         const uint32_t memoryFlags = kSerializedFileReaderOptions;
-        JsonReadTransfer unused("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
         // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
         std::sort(m_Objects.begin(), m_Objects.end(),
                   [](const std::pair<Object*, int64_t>& a, const std::pair<Object*, int64_t>& b) {
@@ -417,7 +601,7 @@ public:
                 return Fail(object->GetName(), "the object could not be written");
             TypeTree tree;
             GenerateTypeTree(*object, tree, memoryFlags);
-            Overlay overlay(unused);
+            Overlay overlay;
             overlay.references = &m_LocalIDs;
             ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
             ByteWriter out;
@@ -522,6 +706,269 @@ private:
     std::set<int64_t> m_Used;
 };
 
+// The readable form of stored bytes: one line per field, "path = value", the value in JSON
+// (texts quoted, references as {"m_FileID": f, "m_PathID": p}, arrays of plain values inline).
+class Lister
+{
+public:
+    std::string error;
+    std::string text;
+
+    bool Node(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
+    {
+        const TypeTreeNode& info = node.GetNode();
+        bool ok;
+        if (!path.empty() && IsInline(node))
+        {
+            std::string value;
+            ok = Value(node, in, path, value);
+            if (ok)
+                text += "    " + path + " = " + value + "\n";
+        }
+        else if (info.m_IsArray)
+            ok = Elements(node, in, path);
+        else if (!node.Children().IsNull() && node.Children().GetNode().m_IsArray && node.Children().Next().IsNull())
+            ok = Node(node.Children(), in, path);
+        else
+        {
+            ok = true;
+            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next())
+                ok = Node(child, in, path.empty() ? std::string(child.Name()) : path + "." + child.Name());
+        }
+        if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
+            in.Align();
+        return ok;
+    }
+
+private:
+    // An array of compound elements: its size, then each element under "path[i]".
+    bool Elements(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
+    {
+        const TypeTreeIterator size = node.Children();
+        const TypeTreeIterator data = size.IsNull() ? TypeTreeIterator() : size.Next();
+        if (data.IsNull())
+            return Fail(path, "an array without element layout");
+        int32_t count = 0;
+        if (!in.Take(&count, 4) || count < 0 || static_cast<size_t>(count) > static_cast<size_t>(in.end - in.cursor))
+            return Fail(path, "the object's data ends early");
+        text += "    " + path + " = (" + std::to_string(count) + " elements)\n";
+        for (int32_t i = 0; i < count; ++i)
+            if (!Node(data, in, path + "[" + std::to_string(i) + "]"))
+                return false;
+        return true;
+    }
+
+    static bool IsPlain(const TypeTreeIterator& node)
+    {
+        return node.Children().IsNull() || std::strcmp(node.TypeName(), "string") == 0 ||
+               std::strncmp(node.TypeName(), "PPtr<", 5) == 0;
+    }
+    // A plain value, or an array (or container) of plain values.
+    static bool IsInline(const TypeTreeIterator& node)
+    {
+        if (IsPlain(node))
+            return true;
+        TypeTreeIterator array = node;
+        if (!node.GetNode().m_IsArray)
+        {
+            if (node.Children().IsNull() || !node.Children().GetNode().m_IsArray || !node.Children().Next().IsNull())
+                return false;
+            array = node.Children();
+        }
+        const TypeTreeIterator size = array.Children();
+        const TypeTreeIterator data = size.IsNull() ? TypeTreeIterator() : size.Next();
+        return !data.IsNull() && IsPlain(data);
+    }
+
+    bool Fail(const std::string& path, const char* reason)
+    {
+        if (error.empty())
+            error = (path.empty() ? std::string("(root)") : path) + ": " + reason;
+        return false;
+    }
+
+    bool Value(const TypeTreeIterator& node, ByteReader& in, const std::string& path, std::string& out)
+    {
+        const TypeTreeNode& info = node.GetNode();
+        bool ok = true;
+        if (std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+        {
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            if (!in.Take(&fileID, 4) || !in.Take(&pathID, 8))
+                return Fail(path, "the object's data ends early");
+            out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
+        }
+        else if (std::strcmp(node.TypeName(), "string") == 0)
+        {
+            int32_t length = 0;
+            if (!in.Take(&length, 4) || length < 0 ||
+                static_cast<size_t>(length) > static_cast<size_t>(in.end - in.cursor))
+                return Fail(path, "the object's data ends early");
+            out += Quoted(std::string(reinterpret_cast<const char*>(in.cursor), static_cast<size_t>(length)));
+            in.cursor += length;
+            const TypeTreeIterator array = node.Children();
+            if (!array.IsNull() && (array.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                in.Align();
+        }
+        else if (node.Children().IsNull())
+            ok = Scalar(node, in, path, out);
+        else
+        {
+            const TypeTreeIterator array = info.m_IsArray ? node : node.Children();
+            const TypeTreeIterator data = array.Children().Next();
+            int32_t count = 0;
+            if (!in.Take(&count, 4) || count < 0 ||
+                static_cast<size_t>(count) > static_cast<size_t>(in.end - in.cursor))
+                return Fail(path, "the object's data ends early");
+            out += "[";
+            for (int32_t i = 0; ok && i < count; ++i)
+            {
+                if (i > 0)
+                    out += ", ";
+                ok = Value(data, in, path + "[" + std::to_string(i) + "]", out);
+                if (ok && (data.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                    in.Align();
+            }
+            out += "]";
+            if (ok && !info.m_IsArray && (array.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                in.Align();
+        }
+        return ok;
+    }
+
+    bool Scalar(const TypeTreeIterator& node, ByteReader& in, const std::string& path, std::string& out)
+    {
+        const int32_t size = node.GetNode().m_ByteSize;
+        if (size <= 0 || size > 8)
+            return Fail(path, "a field of no fixed size");
+        uint8_t stored[8] = {};
+        if (!in.Take(stored, size))
+            return Fail(path, "the object's data ends early");
+        char buffer[64];
+        switch (KindOfScalar(node.TypeName()))
+        {
+            case ScalarKind::kBool: out += stored[0] != 0 ? "true" : "false"; return true;
+            case ScalarKind::kFloat:
+            {
+                float f;
+                std::memcpy(&f, stored, 4);
+                std::snprintf(buffer, sizeof(buffer), "%.9g", static_cast<double>(f));
+                break;
+            }
+            case ScalarKind::kDouble:
+            {
+                double d;
+                std::memcpy(&d, stored, 8);
+                std::snprintf(buffer, sizeof(buffer), "%.17g", d);
+                break;
+            }
+            case ScalarKind::kSigned:
+            {
+                // Sign-extend from the field's size (little-endian: the low bytes first).
+                uint64_t raw = 0;
+                std::memcpy(&raw, stored, size);
+                if (size < 8 && (raw >> (size * 8 - 1)) != 0)
+                    raw |= ~uint64_t(0) << (size * 8);
+                std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(raw));
+                break;
+            }
+            case ScalarKind::kUnsigned:
+            {
+                uint64_t raw = 0;
+                std::memcpy(&raw, stored, size);
+                std::snprintf(buffer, sizeof(buffer), "%llu", static_cast<unsigned long long>(raw));
+                break;
+            }
+            case ScalarKind::kNone:
+            {
+                // A type the sources cannot name: its bytes, so the listing still shows them.
+                std::string hex = "\"0x";
+                for (int32_t i = size - 1; i >= 0; --i)
+                {
+                    std::snprintf(buffer, sizeof(buffer), "%02x", stored[i]);
+                    hex += buffer;
+                }
+                out += hex + "\"";
+                return true;
+            }
+        }
+        // JSON has no infinities or NaN: those stay texts.
+        if (std::strchr(buffer, 'n') != nullptr || std::strchr(buffer, 'N') != nullptr)
+            out += "\"" + std::string(buffer) + "\"";
+        else
+            out += buffer;
+        return true;
+    }
+
+    static std::string Quoted(const std::string& value)
+    {
+        std::string quoted = "\"";
+        for (unsigned char c : value)
+        {
+            if (c == '"' || c == '\\')
+                quoted += std::string("\\") + static_cast<char>(c);
+            else if (c < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+                quoted += escaped;
+            }
+            else
+                quoted += static_cast<char>(c);
+        }
+        return quoted + "\"";
+    }
+};
+
+// The layout of a native class, made once per class and flags: generating it costs many times
+// the fill itself. A native class's layout does not depend on its values (script fields, which
+// would, are never part of these trees).
+const Layout& LayoutOf(Object& object, uint32_t flags)
+{
+    static Mutex s_Lock;
+    // Kept to the end of the process: the trees' memory belongs to the engine's allocators,
+    // which may be gone by the time static objects are destroyed.
+    static auto* s_Layouts = new std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>>();
+    MutexLockGuard guard(s_Lock);
+    std::unique_ptr<Layout>& layout = (*s_Layouts)[{object.GetType(), flags}];
+    if (layout == nullptr)
+    {
+        layout = std::make_unique<Layout>();
+        GenerateTypeTree(object, layout->tree, flags);
+        const TypeTreeNodeExtent* extents = layout->tree.GetExtents();
+        for (uint32_t i = 0; i < layout->tree.GetNodeCount(); ++i)
+        {
+            const TypeTreeIterator first = TypeTreeIterator(&layout->tree, i).Children();
+            if (first.IsNull())
+                continue;
+            auto& children = layout->children[i];
+            for (uint32_t child = first.GetIndex(); child != TypeTreeNodeExtent::kNone;
+                 child = extents[child].nextSibling)
+                children.emplace(TypeTreeIterator(&layout->tree, child).Name(), child);
+        }
+    }
+    return *layout;
+}
+
+// The build settings' read calls the exit hook for data the player would refuse; the builder
+// must not end there, it names the source instead.
+int s_RefusedStatus = 0;
+void RecordRefusal(int status)
+{
+    s_RefusedStatus = status;
+}
+struct RefusalScope
+{
+    IncompatibleDataExitFunction* previous = GetBuildSettingsExitHook();
+    RefusalScope()
+    {
+        s_RefusedStatus = 0;
+        SetBuildSettingsExitHook(&RecordRefusal);
+    }
+    ~RefusalScope() { SetBuildSettingsExitHook(previous); }
+};
+
 bool ReadFile(const std::filesystem::path& path, std::string& text)
 {
     std::ifstream file(path, std::ios::binary);
@@ -534,28 +981,31 @@ bool ReadFile(const std::filesystem::path& path, std::string& text)
 }
 } // namespace
 
-std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags)
+std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
+                               dynamic_array<uint8_t>* stored)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     if (!WriteObjectToMemory(object, bytes, flags))
         return where + ": the object could not be written";
-    TypeTree tree;
-    GenerateTypeTree(object, tree, flags);
+    const Layout& layout = LayoutOf(object, flags);
+    const TypeTree& tree = layout.tree;
 
-    // An empty document gives the reader its state; the nodes come from the caller's document.
-    JsonReadTransfer reader("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
-    Overlay overlay(reader);
+    Overlay overlay;
+    overlay.extents = tree.GetExtents();
+    overlay.tree = &tree;
+    overlay.layout = &layout;
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
+    out.bytes.reserve(bytes.size() + 256);
     if (!overlay.Node(tree.Root(), &in, &node, out, ""))
         return where + ": " + overlay.error;
     if (in.cursor != in.end)
         return where + ": the class's layout does not cover its data";
 
-    dynamic_array<uint8_t> filled(kMemTempAlloc);
-    filled.assign(out.bytes.data(), out.bytes.data() + out.bytes.size());
-    if (!ReadObjectFromMemory(object, filled, flags))
+    if (!ReadObjectFromMemory(object, out.bytes, flags))
         return where + ": the filled data could not be read back";
+    if (stored != nullptr)
+        stored->swap(out.bytes);
     return std::string();
 }
 
@@ -587,6 +1037,9 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         }
     } cleanup{managers};
 
+    std::vector<dynamic_array<uint8_t>> filled;
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+        filled.emplace_back(kMemTempAlloc);
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
         if (table.managerTypes[index] != nullptr)
             managers[index] = Object::Produce(table.managerTypes[index], 0, kMemBaseObject, kCreateObjectDefault);
@@ -614,15 +1067,28 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                    GetJsonParseErrorText(document.GetParseError());
         if (!document.GetDocument().IsObject())
             return where + ": the source must be one JSON object";
-        std::string error = FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags);
+        RefusalScope refusal;
+        std::string error =
+            FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags, &filled[index]);
         if (!error.empty())
             return error;
+        if (s_RefusedStatus != 0)
+            return where + ": the player refuses this data (\"Incompatible build settings.\")";
     }
 
+    // A filled manager is stored as its fill left it (the bytes it was read back from); the
+    // others as their binary write gives them.
     SerializedFileWriter writer;
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
-        if (managers[index] != nullptr)
+    {
+        if (managers[index] == nullptr)
+            continue;
+        if (filled[index].empty())
             writer.AddObject(*managers[index], index + 1);
+        else
+            writer.AddRawObject(index + 1, managers[index]->GetType()->persistentTypeID, filled[index].data(),
+                                filled[index].size());
+    }
 
     // The managers' own asset file and the first scene's shared assets: each starts with the
     // preload data the loaders look for at local identifier 1 (nothing to preload yet).
@@ -691,5 +1157,112 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         return message;
     }
     fs::remove_all(previous, ec);
+    return std::string();
+}
+
+std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)
+{
+    ResourceImage* images[3] = {};
+    SerializedFile* file = SerializedFile::Create();
+    const int32_t opened = file->Open(path.c_str(), images, 7168, 0, 0, -1);
+    if (opened != 0)
+    {
+        file->Release();
+        return path + (opened == 1 ? ": the file's format is newer than this reader" : ": not a serialized file");
+    }
+    if (info != nullptr)
+    {
+        info->targetPlatform = file->GetTargetPlatform();
+        info->typeTrees = file->HasTypeTrees();
+        info->externals.clear();
+        for (size_t i = 0; i < file->GetExternalCount(); ++i)
+            info->externals.push_back(file->GetExternal(i).path.c_str());
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::string error;
+    for (const ObjectEntry& entry : file->GetObjects())
+    {
+        StoredObjectRecord record;
+        record.localID = entry.pathID;
+        ScriptTypeReference script;
+        int32_t label = 0;
+        file->GetObjectInfo(entry.pathID, record.classID, script, label);
+        record.bytes.resize(entry.byteSize);
+        stream.seekg(static_cast<std::streamoff>(entry.byteStart));
+        if (!stream.read(reinterpret_cast<char*>(record.bytes.data()), entry.byteSize))
+        {
+            error = path + ": object " + std::to_string(entry.pathID) + ": its data cannot be read";
+            break;
+        }
+        out.push_back(std::move(record));
+    }
+    file->Release();
+    return error;
+}
+
+std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+{
+    const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
+    if (type == nullptr || type->isAbstract)
+        return "object " + std::to_string(localID) + ": class " + std::to_string(classID) + " is not registered";
+    // The class's own layout, taken from an object in its reset state.
+    Object* fresh = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+    if (fresh == nullptr)
+        return "object " + std::to_string(localID) + ": class " + type->className + " cannot be made";
+    TypeTree tree;
+    GenerateTypeTree(*fresh, tree, kFileFlags);
+    Object::Destroy(fresh);
+
+    Lister lister;
+    ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+    listing += "  object " + std::to_string(localID) + ": " + type->className + " (class " + std::to_string(classID) +
+               ", " + std::to_string(bytes.size()) + " bytes)\n";
+    if (!lister.Node(tree.Root(), in, ""))
+        return "object " + std::to_string(localID) + ": " + lister.error;
+    if (in.cursor != in.end)
+        return "object " + std::to_string(localID) + ": the class's layout does not cover its " +
+               std::to_string(bytes.size()) + " bytes";
+    listing += lister.text;
+    return std::string();
+}
+
+std::string ListObject(Object& object, std::string& listing)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!WriteObjectToMemory(object, bytes, kFileFlags))
+        return "the object could not be written";
+    return ListStoredObject(0, object.GetType()->persistentTypeID, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                            listing);
+}
+
+std::string DumpContentFolder(const std::string& folder, std::string& listing)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return folder + ": no such folder";
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+    {
+        std::vector<StoredObjectRecord> objects;
+        StoredFileInfo info;
+        std::string error = ReadStoredObjects(file.string(), objects, &info);
+        if (!error.empty())
+            return error;
+        listing += file.filename().string() + ": " + std::to_string(objects.size()) + " objects, platform " +
+                   std::to_string(info.targetPlatform) + (info.typeTrees ? ", type trees" : "") + "\n";
+        for (const std::string& external : info.externals)
+            listing += "  external " + external + "\n";
+        for (const StoredObjectRecord& object : objects)
+        {
+            error = ListStoredObject(object.localID, object.classID, object.bytes, listing);
+            if (!error.empty())
+                return file.string() + ": " + error;
+        }
+    }
     return std::string();
 }

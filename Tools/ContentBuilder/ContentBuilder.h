@@ -9,12 +9,17 @@
 //
 //     std::string error = FillObjectFromJson(*manager, root, "PlayerSettings.json");
 //
+//     std::string listing;
+//     std::string error = DumpContentFolder("build/Data", listing);     // what --dump prints
+//
 // A failed build leaves the output folder as it was: everything is written into a temporary
 // folder beside it, which replaces the output only once every file is written.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/Json/JsonTempAllocator.h"
 
 class Object;
@@ -23,8 +28,10 @@ class Object;
 // serialized names ("m_Version", "usesOnMouseEvents"); a member no field reads, or a value of the
 // wrong kind, gives "<where>: <member path>: <reason>" and leaves the object unchanged.
 // `flags`: the transfer options of the fill (kIgnoreHierarchyLinks for game objects and
-// components, whose links belong to the engine).
-std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags);
+// components, whose links belong to the engine). `stored`, when given, receives the filled data
+// the object was read back from: what its binary write with `flags` gives, ready for the writer.
+std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
+                               dynamic_array<uint8_t>* stored = nullptr);
 
 // Reads `sourceFolder`/engine/*.json and writes into `outFolder` "globalgamemanagers" (each
 // registered global manager at its table index + 1), "globalgamemanagers.assets" and
@@ -36,3 +43,35 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // rebuilds are byte-identical. Needs the engine started (classes numbered, manager table).
 // Returns the error text, empty on success.
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);
+
+// One object of a written file as the runtime reader finds it: its local identifier, stored
+// class identifier and data bytes.
+struct StoredObjectRecord
+{
+    int64_t localID = 0;
+    int32_t classID = 0;
+    std::vector<uint8_t> bytes;
+};
+struct StoredFileInfo
+{
+    int32_t targetPlatform = 0;
+    bool typeTrees = false;
+    std::vector<std::string> externals;
+};
+// Opens `path` with the runtime's serialized-file reader and appends its objects in file order.
+// Returns the error text, empty on success.
+std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out,
+                              StoredFileInfo* info = nullptr);
+
+// The readable listing of stored bytes, read with the class's own layout: a header line
+// "  object <local id>: <class> (class <id>, <n> bytes)", then one line per field,
+// "    <member path> = <JSON value>" (member paths as the sources write them, "a.b[2].c"; arrays
+// of plain values inline; references as {"m_FileID": f, "m_PathID": p}). An error (unknown
+// class, data the layout does not cover exactly) is returned; the listing may be partial then.
+std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing);
+// The same for an object in memory (as its binary write stores it), local identifier 0.
+std::string ListObject(Object& object, std::string& listing);
+
+// Every file of `folder`, by name: a line "<file>: <n> objects, platform <p>", its externals,
+// then each object as ListStoredObject lists it. Returns the error text, empty on success.
+std::string DumpContentFolder(const std::string& folder, std::string& listing);

@@ -570,8 +570,12 @@ void LinkPending()
         k->byRefType.byRef = true;
     }
 
-    // Interfaces: the parent's, then the class's own with what they extend.
-    for (ClassInfo* k : batch)
+    // Interfaces: the parent's, then the class's own with what they extend. Parents first, so a
+    // class registered before its base still inherits the base's interfaces.
+    std::vector<ClassInfo*> byDepth(batch.begin(), batch.end());
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const ClassInfo* a, const ClassInfo* b) { return a->depth < b->depth; });
+    for (ClassInfo* k : byDepth)
     {
         PendingClass& p = *Pending()[k];
         std::vector<InterfaceEntry> all;

@@ -481,7 +481,7 @@ TEST_F(PathNamePersistentManagerLoadTest, ContiguousRangeGivesComputedIdentifier
     const std::string small = Write("small.assets", {{1, 362, 1, 0, 3}, {3, 362, 3, 0, 0}});
     const std::string again = Write("again.assets", {{1, 362, 1, 0, 0}, {2, 362, 2, 0, 0}});
     const int64_t huge = int64_t(1) << 40;
-    const std::string large = Write("large.assets", {{1, 362, 1, 0, 0}, {huge, 362, 2, 0, 0}});
+    const std::string large = Write("large.assets", {{1, 362, 1, 0, 0}, {huge, 362, 2, 0, 1}});
     manager->InstanceIDForPathAndLocalID("elsewhere", 1); // the counter is at 2
 
     const int64_t smallLocals[] = {1, 3};
@@ -502,23 +502,33 @@ TEST_F(PathNamePersistentManagerLoadTest, ContiguousRangeGivesComputedIdentifier
     EXPECT_GT(againIDs[0], smallIDs[1]);
     EXPECT_EQ(againIDs[1], againIDs[0] + 2);
 
-    // Too large for first + 2 x local identifier: the identifier map answers.
+    // Too large for first + 2 x local identifier: still one fresh block, numbered by rank, the
+    // objects as little persistent as the small ones and known to no identifier map afterwards.
     int32_t largeIDs[2] = {};
-    const int64_t largeLocals[] = {1, huge};
+    const int64_t largeLocals[] = {huge, 1};
     manager->ReadObjectsForPreload(large.c_str(), largeLocals, largeIDs, 2,
                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr);
+    EXPECT_EQ(largeIDs[1], againIDs[1] + 2);
+    EXPECT_EQ(largeIDs[0], againIDs[1] + 4);
+    EXPECT_EQ(static_cast<LoadTestObject*>(manager->FindQueuedObject(largeIDs[0]))->m_Other.GetInstanceID(),
+              largeIDs[1]);
     for (int i = 0; i < 2; ++i)
     {
         int32_t pathIndex;
         int64_t localID;
-        ASSERT_GT(largeIDs[i], 0);
-        ASSERT_TRUE(manager->InstanceIDToFileAndLocalID(largeIDs[i], pathIndex, localID));
-        EXPECT_EQ(localID, largeLocals[i]);
-        EXPECT_TRUE(manager->FindQueuedObject(largeIDs[i])->IsPersistent());
+        EXPECT_FALSE(manager->InstanceIDToFileAndLocalID(largeIDs[i], pathIndex, localID));
+        ASSERT_NE(manager->FindQueuedObject(largeIDs[i]), nullptr);
+        EXPECT_FALSE(manager->FindQueuedObject(largeIDs[i])->IsPersistent());
     }
-    EXPECT_EQ(manager->GetQueuedCount(), 6u);
+    // A second read of the same file gives new objects, not the ones already read.
+    int32_t largeAgainIDs[2] = {};
+    manager->ReadObjectsForPreload(large.c_str(), largeLocals, largeAgainIDs, 2,
+                                   PathNamePersistentManager::kPreloadContiguousRange, nullptr);
+    EXPECT_GT(largeAgainIDs[1], largeIDs[0]);
+    EXPECT_NE(manager->FindQueuedObject(largeAgainIDs[0]), nullptr);
+    EXPECT_EQ(manager->GetQueuedCount(), 8u);
     manager->IntegrateAllQueued();
-    for (const int32_t* ids : {smallIDs, againIDs, largeIDs})
+    for (const int32_t* ids : {smallIDs, againIDs, largeIDs, largeAgainIDs})
         for (int i = 0; i < 2; ++i)
             EXPECT_NE(Loaded(ids[i]), nullptr);
 }

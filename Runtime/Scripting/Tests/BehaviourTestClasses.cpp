@@ -1,8 +1,11 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 
+#include "ScriptAPI/Serialization/FormerlySerializedAsAttribute.h"
+#include "ScriptAPI/SharedBetweenAnimatorsAttribute.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForEndOfFrame.h"
 #include "ScriptAPI/WaitForSeconds.h"
+#include "ScriptAPI/WaitForUnscaledSeconds.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
 
@@ -234,6 +237,36 @@ void Runner::StartTicksByName()
     StartCoroutine(String::FromUTF8("OneTick"));
 }
 
+Ref<System::Object> Runner::s_Wait;
+
+Ref<IEnumerator> Runner::WaitUnscaled(float seconds)
+{
+    Record("unscaled:start");
+    co_yield QuellinEngine::WaitForUnscaledSeconds::New(seconds);
+    Record("unscaled:done");
+}
+
+Ref<IEnumerator> Runner::WaitMade()
+{
+    co_yield s_Wait;
+    Record("made:done");
+}
+
+Ref<IEnumerator> Runner::WaitGate()
+{
+    co_yield Gate::New();
+    Record("gate:done");
+}
+
+bool Gate::s_Open = false;
+int32_t Gate::s_Polls = 0;
+
+bool Gate::get_keepWaiting()
+{
+    ++s_Polls;
+    return !s_Open;
+}
+
 std::vector<float> TimeProbe::s_FixedTimes;
 std::vector<float> TimeProbe::s_FrameTimes;
 
@@ -260,6 +293,54 @@ void FaultyConstructor::ctor()
     value = 9;
     scriptrt::RaiseException("System", "InvalidOperationException", "constructor failed");
 }
+void (*Journal::s_InOnDisable)() = nullptr;
+
+void Journal::Awake()
+{
+    Record("journal:Awake");
+}
+
+void Journal::OnEnable()
+{
+    Record("journal:OnEnable");
+}
+
+void Journal::OnDisable()
+{
+    Record("journal:OnDisable");
+    if (s_InOnDisable != nullptr)
+        s_InOnDisable();
+}
+
+void Journal::OnDestroy()
+{
+    Record("journal:OnDestroy");
+}
+
+void Journal::Reset()
+{
+    Record("journal:Reset");
+}
+
+void Journal::Note(int32_t page)
+{
+    Record("journal:Note:" + std::to_string(page));
+}
+
+void Machine::Awake()
+{
+    Record("machine:Awake");
+}
+
+void Machine::OnEnable()
+{
+    Record("machine:OnEnable");
+}
+
+void Machine::OnDisable()
+{
+    Record("machine:OnDisable");
+}
 } // namespace BehaviourTest
 
 namespace Game
@@ -280,9 +361,12 @@ Ref<System::Collections::IEnumerator> Turret::Start()
 {
     Record("Start");
     InvokeRepeating(String::FromUTF8("Fire"), 0.1f, 0.2f);
-    co_yield QuellinEngine::WaitForSeconds::New(0.5f);
-    Record("Waited");
-    Fire();
+    for (;;)
+    {
+        co_yield QuellinEngine::WaitForSeconds::New(0.5f);
+        Record("Waited");
+        Fire();
+    }
 }
 
 void Turret::FixedUpdate()
@@ -327,16 +411,29 @@ SCRIPT_REFLECT(BehaviourTest::Target, "BehaviourTest", SCRIPT_METHOD(TakeInt), S
                SCRIPT_METHOD(Explode), SCRIPT_METHOD(Thrower));
 SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRIPT_METHOD(WaitEndOfFrame),
                SCRIPT_METHOD(OneTick), SCRIPT_METHOD(Await), SCRIPT_METHOD(Chain), SCRIPT_METHOD(StartOneTick),
-               SCRIPT_METHOD(StartTicksByName));
+               SCRIPT_METHOD(StartTicksByName), SCRIPT_METHOD(WaitUnscaled), SCRIPT_METHOD(WaitMade),
+               SCRIPT_METHOD(WaitGate));
+SCRIPT_REFLECT(BehaviourTest::Gate, "BehaviourTest", SCRIPT_PROPERTY(keepWaiting));
 SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));
 SCRIPT_REFLECT(BehaviourTest::Settings, "BehaviourTest", SCRIPT_FIELD(level));
+SCRIPT_REFLECT(BehaviourTest::Journal, "BehaviourTest", SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Note));
+SCRIPT_REFLECT(BehaviourTest::JournalCopy, "BehaviourTest");
+SCRIPT_REFLECT(BehaviourTest::Machine, "BehaviourTest", SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable));
+SCRIPT_REFLECT(BehaviourTest::SharedMachine, "BehaviourTest",
+               SCRIPT_ATTR(QuellinEngine::SharedBetweenAnimatorsAttribute));
 SCRIPT_REFLECT(BehaviourTest::AwakeProbe, "BehaviourTest", SCRIPT_METHOD(Awake));
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeEarly, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::AwakeProbeLate, "BehaviourTest");
 SCRIPT_REFLECT(Game::Mount, "Game", SCRIPT_FIELD(slot), SCRIPT_FIELD(maker), SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(range), SCRIPT_FIELD(label), SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount),
-               SCRIPT_FIELD(target), SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update), SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnDisable),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Fire));
+SCRIPT_REFLECT(Game::TurretV1, "Game", SCRIPT_FIELD(legacy), SCRIPT_FIELD(reach), SCRIPT_FIELD(label),
+               SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount), SCRIPT_FIELD(target));
+SCRIPT_REFLECT(Game::TurretV0, "Game", SCRIPT_FIELD(reach), SCRIPT_FIELD(legacy), SCRIPT_FIELD(label));
+SCRIPT_REFLECT(Game::Turret, "Game",
+               SCRIPT_FIELD(range, SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "reach"_s)),
+               SCRIPT_FIELD(label), SCRIPT_FIELD(ammo), SCRIPT_FIELD(mount), SCRIPT_FIELD(target), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(Start), SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update),
+               SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Fire));

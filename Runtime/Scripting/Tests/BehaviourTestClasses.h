@@ -9,7 +9,9 @@
 
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Coroutine.h"
+#include "ScriptAPI/CustomWaitCondition.h"
 #include "ScriptAPI/ScriptableObject.h"
+#include "ScriptAPI/StateMachineBehaviour.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
 #include "scriptrt/String.h"
@@ -108,8 +110,27 @@ public:
     // Starts its coroutines through the script API.
     Ref<QuellinEngine::Coroutine> StartOneTick();
     void StartTicksByName();
+    // Waits for WaitForUnscaledSeconds(seconds) made at the yield: "unscaled:start", "unscaled:done".
+    Ref<IEnumerator> WaitUnscaled(float seconds);
+    // Yields s_Wait (made by the test, maybe long before): "made:done".
+    Ref<IEnumerator> WaitMade();
+    // Waits for a Gate: "gate:done".
+    Ref<IEnumerator> WaitGate();
 
     static Ref<QuellinEngine::Coroutine> s_Handle;
+    static Ref<System::Object> s_Wait;
+};
+
+// A wait defined in script: keeps waiting until s_Open; counts how often it was asked.
+class Gate : public QuellinEngine::CustomWaitCondition
+{
+    SCRIPT_CLASS(Gate, QuellinEngine::CustomWaitCondition);
+
+public:
+    bool get_keepWaiting() override;
+
+    static bool s_Open;
+    static int32_t s_Polls;
 };
 
 // Records Time.time in FixedUpdate and Update.
@@ -152,6 +173,42 @@ public:
     int32_t level;
 };
 
+// A scriptable object recording "journal:<callback>"; s_InOnDisable runs in its OnDisable.
+class Journal : public QuellinEngine::ScriptableObject
+{
+    SCRIPT_CLASS(Journal, QuellinEngine::ScriptableObject);
+
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+    void Reset();
+    void Note(int32_t page); // has a parameter: not a method CallByName calls
+
+    static void (*s_InOnDisable)();
+};
+// Finds Journal's methods in its base.
+class JournalCopy : public Journal
+{
+    SCRIPT_CLASS(JournalCopy, Journal);
+};
+
+// State machine behaviours recording "machine:<callback>"; the second is shared between animators.
+class Machine : public QuellinEngine::StateMachineBehaviour
+{
+    SCRIPT_CLASS(Machine, QuellinEngine::StateMachineBehaviour);
+
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+};
+class SharedMachine : public Machine
+{
+    SCRIPT_CLASS(SharedMachine, Machine);
+};
+
 // Scriptable objects get Awake when loaded; three classes, so three execution orders.
 class AwakeProbe : public QuellinEngine::ScriptableObject
 {
@@ -186,7 +243,8 @@ public:
     Ref<String> maker;
 };
 
-// Start: fires every 0.2 s from 0.1 s, and once more 0.5 s after Start.
+// Start: fires every 0.2 s from 0.1 s (Invoke), and its coroutine fires every 0.5 s after Start,
+// recording "Waited" before each.
 class Turret : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(Turret, QuellinEngine::CodeBehaviour);
@@ -207,5 +265,31 @@ public:
     void OnDisable();
     void OnDestroy();
     void Fire();
+};
+
+// Earlier layouts of Game.Turret, for files written before it changed: "range" was "reach"
+// ([FormerlySerializedAs] on Turret.range). V1 holds every field of today and one since removed;
+// V0 lacks the list, the mount and the target.
+class TurretV1 : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TurretV1, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t legacy;
+    float reach;
+    Ref<String> label;
+    Ref<System::Collections::Generic::List<int32_t>> ammo;
+    Ref<Mount> mount;
+    Ref<QuellinEngine::Component> target;
+};
+
+class TurretV0 : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TurretV0, QuellinEngine::CodeBehaviour);
+
+public:
+    float reach;
+    int32_t legacy;
+    Ref<String> label;
 };
 } // namespace Game

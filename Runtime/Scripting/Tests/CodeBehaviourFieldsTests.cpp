@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -17,6 +19,8 @@
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "Runtime/Scripting/Tests/ScriptFieldHandlerTesting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -45,19 +49,62 @@ struct TurretObjects
     CodeBehaviour* behaviour = nullptr;
 };
 
-void WriteTurret(const TurretObjects& objects, const std::string& path)
+// How a turret file is written: byte order, type trees, the script object stored for the
+// behaviour's reference (another script than the one it is bound to: files from older class
+// layouts), and the behaviour's data cut short.
+struct TurretFile
 {
-    SerializedFileWriter writer;
+    bool bigEndian = false;
+    bool typeTrees = false;
+    CodeScript* scriptInFile = nullptr;
+    size_t behaviourCut = 0; // bytes left off the end of the behaviour's data
+    bool loose = false;      // only the script and the behaviour
+};
+
+void AddToFile(SerializedFileWriter& writer, Object& object, int64_t pathID, const TurretFile& file,
+               int16_t scriptTypeIndex = -1, size_t cut = 0)
+{
+    if (!file.bigEndian && cut == 0)
+    {
+        writer.AddObject(object, pathID, scriptTypeIndex);
+        return;
+    }
+    // The writer's own bytes and tree, then turned around or cut.
+    const uint32_t flags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+    dynamic_array<uint8_t> native(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(object, native, flags));
+    TypeTree tree;
+    GenerateTypeTree(object, tree, flags);
+    std::vector<uint8_t> bytes(native.begin(), native.end());
+    if (file.bigEndian)
+        bytes = ToOtherByteOrder(bytes, tree);
+    bytes.resize(bytes.size() - std::min(cut, bytes.size()));
+    writer.AddRawObject(pathID, object.GetType()->persistentTypeID, bytes.data(), bytes.size(),
+                        file.typeTrees ? &tree : nullptr, scriptTypeIndex);
+}
+
+void WriteTurret(const TurretObjects& objects, const std::string& path, const TurretFile& file = {})
+{
+    SerializedFileWriter::Settings settings;
+    settings.bigEndian = file.bigEndian;
+    settings.typeTrees = file.typeTrees;
+    SerializedFileWriter writer(settings);
+    CodeScript* script = file.scriptInFile != nullptr ? file.scriptInFile : objects.script;
     {
         TablePersistentManager ids;
         ids.table = {{objects.gameObject->GetInstanceID(), 0, 1},
                      {objects.transform->GetInstanceID(), 0, 2},
                      {objects.script->GetInstanceID(), 0, 3},
+                     {script->GetInstanceID(), 0, 3},
                      {objects.behaviour->GetInstanceID(), 0, 4}};
-        writer.AddObject(*objects.gameObject, 1);
-        writer.AddObject(*objects.transform, 2);
-        writer.AddObject(*objects.script, 3);
-        writer.AddObject(*objects.behaviour, 4);
+        if (!file.loose)
+        {
+            AddToFile(writer, *objects.gameObject, 1, file);
+            AddToFile(writer, *objects.transform, 2, file);
+        }
+        AddToFile(writer, *script, 3, file);
+        const int16_t scriptType = file.typeTrees ? writer.AddScriptType(0, 3) : int16_t(-1);
+        AddToFile(writer, *objects.behaviour, 4, file, scriptType, file.behaviourCut);
     }
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
 }
@@ -96,16 +143,22 @@ void ExpectWrittenFields(const TurretObjects& objects)
     EXPECT_EQ(Managed(turret->target), GetOrCreateScriptingWrapper(objects.transform));
 }
 
+CodeScript* MakeScript(const char* className)
+{
+    auto* script =
+        static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->Init(EngineString(), className, "Game", kTestAssembly, false);
+    script->RebindClass();
+    return script;
+}
+
 // The objects written: a game object "Turret" with its transform and a Game.Turret behaviour.
 TurretObjects MakeSourceTurret()
 {
     TurretObjects source;
     source.gameObject = CreateGameObjectWithTransform("Turret");
     source.transform = source.gameObject->GetTransformComponent();
-    source.script =
-        static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    source.script->Init(EngineString(), "Turret", "Game", kTestAssembly, false);
-    source.script->RebindClass();
+    source.script = MakeScript("Turret");
     source.behaviour =
         static_cast<CodeBehaviour*>(Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     source.gameObject->AddComponentInternal(source.behaviour);
@@ -163,6 +216,146 @@ TEST(CodeBehaviourFields, EveryFieldComesBackFromAFileAndFromItsRewrite)
     DestroyObjectChecked(clone, false);
 }
 
+namespace
+{
+// A turret behaviour bound to an earlier layout (Game.TurretV1 or Game.TurretV0) with the values
+// of the turret of today where it has the field.
+template<class Layout>
+TurretObjects MakeEarlierTurret(const char* className)
+{
+    TurretObjects source;
+    source.gameObject = CreateGameObjectWithTransform("Turret");
+    source.transform = source.gameObject->GetTransformComponent();
+    source.script = MakeScript(className);
+    source.behaviour =
+        static_cast<CodeBehaviour*>(Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    source.gameObject->AddComponentInternal(source.behaviour);
+    source.behaviour->SetScript(PPtr<CodeScript>(source.script), nullptr);
+    auto* old = reinterpret_cast<Layout*>(source.behaviour->GetInstance());
+    if (old == nullptr)
+        return source;
+    old->reach = 12.5f;
+    old->legacy = 1000000; // read as the label's length by a reader that ignores the layout
+    old->label = System::String::FromUTF8("north");
+    if constexpr (std::is_same_v<Layout, Game::TurretV1>)
+    {
+        old->ammo = System::Collections::Generic::List<int32_t>::New();
+        old->ammo->Add(3);
+        old->ammo->Add(1);
+        old->ammo->Add(4);
+        old->mount = Game::Mount::New();
+        old->mount->slot = 2;
+        old->mount->maker = System::String::FromUTF8("Quellin");
+        old->target = scriptrt::As<QuellinEngine::Component>(
+            Ref<System::Object>(reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(source.transform))));
+    }
+    return source;
+}
+
+void DestroySource(TurretObjects& source)
+{
+    DestroyObjectChecked(source.gameObject, false);
+    Object::Destroy(source.script);
+}
+} // namespace
+
+// The same turret read from a big-endian file, and from a file with type trees written by the
+// layout before "range" was renamed from "reach", reads exactly as the plain file does.
+TEST(CodeBehaviourFields, TheSwappedReadAndATypeTreeReadThroughARenameAgree)
+{
+    ScopedSerializedFiles files("code_behaviour_orders");
+    CodeScript* today = MakeScript("Turret");
+    struct Case
+    {
+        const char* label;
+        bool earlier; // written by Game.TurretV1
+        TurretFile file;
+    };
+    const Case cases[] = {
+        {"little-endian", false, {}},
+        {"big-endian", false, {true, false, nullptr, 0}},
+        {"big-endian with type trees", false, {true, true, nullptr, 0}},
+        {"type trees, renamed and removed fields", true, {false, true, today, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string path = files.PathOf((std::string(c.label) + ".assets").c_str());
+        TurretObjects source = c.earlier ? MakeEarlierTurret<Game::TurretV1>("TurretV1") : MakeSourceTurret();
+        ASSERT_NE(source.behaviour, nullptr);
+        WriteTurret(source, path, c.file);
+        DestroySource(source);
+        LogRecorder log;
+        TurretObjects loaded = LoadTurret(files, path);
+        ASSERT_NE(loaded.gameObject, nullptr);
+        ExpectWrittenFields(loaded);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    }
+    Object::Destroy(today);
+}
+
+// Stored fields that do not fit the class of today: a type-tree file of an older layout fills the
+// fields it has and leaves the others as a new instance has them; data cut short, or an older
+// layout read without its tree, is reported with the script's name and never read past its end.
+TEST(CodeBehaviourFields, OlderLayoutsAndTruncatedDataGiveDefaultsAndTheLayoutError)
+{
+    ScopedSerializedFiles files("code_behaviour_layouts");
+    CodeScript* today = MakeScript("Turret");
+
+    {
+        const std::string path = files.PathOf("v0-trees.assets");
+        TurretObjects source = MakeEarlierTurret<Game::TurretV0>("TurretV0");
+        WriteTurret(source, path, {false, true, today, 0});
+        DestroySource(source);
+        LogRecorder log;
+        TurretObjects loaded = LoadTurret(files, path);
+        ASSERT_NE(loaded.behaviour, nullptr);
+        Game::Turret* turret = TurretOf(loaded.behaviour);
+        ASSERT_NE(turret, nullptr);
+        EXPECT_EQ(turret->range, 12.5f);
+        EXPECT_EQ(turret->label->ToUTF8(), "north");
+        EXPECT_TRUE(turret->ammo.object() == nullptr || turret->ammo->get_Count() == 0);
+        EXPECT_EQ(turret->target.object(), nullptr);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    }
+
+    // A behaviour whose read fails is dropped. Its game object stays out of these files: the
+    // game object would keep the dropped component.
+    const std::string layoutError = "A script behaviour (probably Game.Turret?) has a different serialization layout "
+                                    "when loading.";
+    struct Case
+    {
+        const char* label;
+        bool v0;
+        size_t cut;
+        size_t layoutErrors; // the reader stops at the end of the data, before it can measure
+    };
+    const Case cases[] = {
+        {"cut inside the list", false, 10, 1},
+        {"cut inside the name", false, 62, 1},
+        {"an older layout without its tree", true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string path = files.PathOf((std::string(c.label) + ".assets").c_str());
+        TurretObjects source = c.v0 ? MakeEarlierTurret<Game::TurretV0>("TurretV0") : MakeSourceTurret();
+        ASSERT_NE(source.behaviour, nullptr);
+        TurretFile file;
+        file.scriptInFile = today;
+        file.behaviourCut = c.cut;
+        file.loose = true;
+        WriteTurret(source, path, file);
+        DestroySource(source);
+        LogRecorder log;
+        TurretObjects loaded = LoadTurret(files, path);
+        EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), 1u);
+        EXPECT_EQ(log.Count(kLogTypeError, layoutError), c.layoutErrors);
+        EXPECT_EQ(loaded.behaviour, nullptr);
+    }
+    Object::Destroy(today);
+}
+
 // Game.Turret from its file, run for 60 frames of 0.02 s: the life cycle, its Start coroutine's
 // 0.5 s wait, its repeating Fire, deactivation and destruction, and its fields written back.
 class TurretRun : public BehaviourWorld
@@ -193,49 +386,66 @@ TEST_F(TurretRun, SixtyFramesFromTheFile)
     loaded.gameObject->Activate();
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"Awake", "OnEnable"}));
 
-    std::vector<int> fireFrames;
+    std::vector<int> fireFrames;   // of the repeating invoke
+    std::vector<int> waitedFrames; // of the Start coroutine
     std::vector<std::string> all;
     auto run = [&](int from, int to) {
         for (int frame = from; frame <= to; ++frame)
         {
             Frame();
+            bool afterWait = false;
             for (const std::string& entry : TakeTrace())
             {
-                if (entry == "Fire")
+                // The coroutine fires right after its wait; every other Fire is the invoke's.
+                if (entry == "Fire" && !afterWait)
                     fireFrames.push_back(frame);
+                if (entry == "Waited")
+                    waitedFrames.push_back(frame);
+                afterWait = entry == "Waited";
                 all.push_back(entry);
             }
         }
     };
     auto count = [&](const char* entry) { return std::count(all.begin(), all.end(), std::string(entry)); };
+    auto fireAfterWaited = [&] {
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            if (all[i] == "Waited" && all[i + 1] != "Fire")
+                return false;
+        return true;
+    };
 
-    run(1, 20); // 0.4 s: Start, then Fire at 0.1 and 0.3 s
+    run(1, 30); // 0.6 s: Start; the coroutine's wait ends at 0.5 s; Fire at 0.1, 0.3 and 0.5 s
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
               (std::vector<std::string>{"Start", "FixedUpdate", "Update", "LateUpdate"}));
-    EXPECT_EQ(count("Update"), 20);
-    EXPECT_EQ(count("FixedUpdate"), 20);
-    EXPECT_EQ(count("Waited"), 0);
-    ASSERT_EQ(fireFrames.size(), 2u);
+    EXPECT_EQ(count("Update"), 30);
+    EXPECT_EQ(count("FixedUpdate"), 30);
+    EXPECT_EQ(count("LateUpdate"), 30);
+    ASSERT_EQ(waitedFrames.size(), 1u);
+    EXPECT_GE(waitedFrames[0], 25); // 25 frames of 0.02 s after the first
+    EXPECT_LE(waitedFrames[0], 27);
+    EXPECT_TRUE(fireAfterWaited());
+    ASSERT_EQ(fireFrames.size(), 3u);
     EXPECT_EQ(fireFrames[1] - fireFrames[0], 10); // every 0.2 s
+    EXPECT_EQ(fireFrames[2] - fireFrames[1], 10);
     EXPECT_LE(fireFrames[0], 7);
 
-    // Deactivated before its wait ends: OnDisable, and the coroutine is gone for good.
+    // Deactivated while the coroutine waits again: OnDisable, and the coroutine is gone for good.
     loaded.gameObject->SetActive(false);
     EXPECT_EQ(TakeTrace(), std::vector<std::string>{"OnDisable"});
     EXPECT_FALSE(loaded.behaviour->HasCoroutines());
     all.clear();
-    run(21, 40);
+    run(31, 45);
     EXPECT_EQ(count("Update"), 0);
     EXPECT_EQ(count("Waited"), 0);
     loaded.gameObject->SetActive(true);
     EXPECT_EQ(TakeTrace(), std::vector<std::string>{"OnEnable"});
     all.clear();
-    run(41, 60);
-    EXPECT_EQ(count("Update"), 20);
+    run(46, 60);
+    EXPECT_EQ(count("Update"), 15);
     EXPECT_EQ(count("Waited"), 0);
     EXPECT_EQ(count("Start"), 0);
-    // Fire kept its schedule throughout: 0.1, 0.3, ... 1.1 s.
+    // The invoke kept its schedule throughout: 0.1, 0.3, ... 1.1 s.
     EXPECT_EQ(fireFrames.size(), 6u);
 
     // The fields are as they were written.

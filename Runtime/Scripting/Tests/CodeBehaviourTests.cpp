@@ -402,3 +402,152 @@ TEST_F(CodeBehaviourInvoke, EngineMessagesReachTheScript)
     Frame(); // the recorder's callbacks and, in the update pass's delayed calls, both coroutines
     EXPECT_EQ(TakeTrace(), (Trace{"Start", "FixedUpdate", "Update", "break:done", "break:done", "LateUpdate"}));
 }
+
+// ---- Loading, unloading and reset ---------------------------------------------------------
+
+namespace
+{
+// A behaviour without game object, as scriptable objects and state machine behaviours are.
+CodeBehaviour* Loose(ScriptingClassPtr klass, bool enabled = true, bool persistent = false)
+{
+    CodeBehaviour* behaviour = Produce<CodeBehaviour>();
+    behaviour->SetEnabled(enabled);
+    behaviour->SetScript(PPtr<CodeScript>(ScriptOf(klass)), nullptr);
+    behaviour->SetIsPersistent(persistent);
+    return behaviour;
+}
+
+void Drop(CodeBehaviour* behaviour)
+{
+    behaviour->SetIsPersistent(false);
+    Object::Destroy(behaviour);
+}
+} // namespace
+
+using CodeBehaviourLoading = BehaviourWorld;
+
+TEST_F(CodeBehaviourLoading, AfterLoadScriptableObjectsAndStateMachineBehavioursWakeByTheirCase)
+{
+    using BehaviourTest::Journal;
+    using BehaviourTest::JournalCopy;
+    using BehaviourTest::Machine;
+    using BehaviourTest::Recorder;
+    using BehaviourTest::SharedMachine;
+    struct Case
+    {
+        const char* label;
+        ScriptingClassPtr klass;
+        bool enabled;
+        bool persistent;
+        Trace expected;
+    };
+    const Case cases[] = {
+        {"scriptable object", Journal::Class(), true, false, {"journal:Awake", "journal:OnEnable"}},
+        {"scriptable object stored disabled", Journal::Class(), false, false, {"journal:Awake", "journal:OnEnable"}},
+        {"machine made at run time", Machine::Class(), true, false, {"machine:Awake", "machine:OnEnable"}},
+        {"machine made at run time, disabled", Machine::Class(), false, false, {}},
+        {"machine of a file", Machine::Class(), true, true, {}},
+        {"shared machine of a file", SharedMachine::Class(), true, true, {"machine:Awake", "machine:OnEnable"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CodeBehaviour* behaviour = Loose(c.klass, c.enabled, c.persistent);
+        ASSERT_TRUE(behaviour->HasInstance());
+        TakeTrace();
+        behaviour->AwakeAfterLoad(kAwakeFromLoadDefault);
+        EXPECT_EQ(TakeTrace(), c.expected);
+        behaviour->AwakeAfterLoad(kAwakeFromLoadDefault); // Awake once only
+        EXPECT_EQ(TakeTrace(), Trace{});
+        Drop(behaviour);
+        TakeTrace();
+    }
+}
+
+TEST_F(CodeBehaviourLoading, PrepareForUnloadDisablesScriptableObjectsAndSharedOrMadeMachines)
+{
+    using BehaviourTest::Journal;
+    using BehaviourTest::JournalCopy;
+    using BehaviourTest::Machine;
+    using BehaviourTest::Recorder;
+    using BehaviourTest::SharedMachine;
+    GameObject& ship = MakeGameObject("Ship");
+    CodeBehaviour* attached = AddScript(ship, Recorder::Class());
+    TakeTrace();
+    EXPECT_TRUE(attached->PrepareForUnload());
+    EXPECT_EQ(TakeTrace(), Trace{}) << "a behaviour of a game object";
+
+    CodeBehaviour* empty = Produce<CodeBehaviour>();
+    EXPECT_TRUE(empty->PrepareForUnload()) << "no script";
+    Object::Destroy(empty);
+
+    struct Case
+    {
+        const char* label;
+        ScriptingClassPtr klass;
+        bool persistent;
+        Trace expected;
+    };
+    const Case cases[] = {
+        {"scriptable object", Journal::Class(), false, {"journal:OnDisable"}},
+        {"machine made at run time", Machine::Class(), false, {"machine:OnDisable"}},
+        {"machine of a file", Machine::Class(), true, {}},
+        {"shared machine of a file", SharedMachine::Class(), true, {"machine:OnDisable"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CodeBehaviour* behaviour = Loose(c.klass, true, c.persistent);
+        TakeTrace();
+        EXPECT_TRUE(behaviour->PrepareForUnload());
+        EXPECT_EQ(TakeTrace(), c.expected);
+        Drop(behaviour);
+        TakeTrace();
+    }
+
+    // A script that destroys its object in OnDisable: the answer says the instance is gone.
+    s_Subject = Loose(Journal::Class());
+    const int32_t id = s_Subject->GetInstanceID();
+    Journal::s_InOnDisable = [] {
+        Journal::s_InOnDisable = nullptr;
+        Object::Destroy(s_Subject);
+    };
+    EXPECT_FALSE(s_Subject->PrepareForUnload());
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    Journal::s_InOnDisable = nullptr;
+    s_Subject = nullptr;
+}
+
+TEST_F(CodeBehaviourLoading, CallByNameFindsParameterlessMethodsThroughTheBases)
+{
+    using BehaviourTest::Journal;
+    using BehaviourTest::JournalCopy;
+    using BehaviourTest::Machine;
+    using BehaviourTest::Recorder;
+    using BehaviourTest::SharedMachine;
+    CodeBehaviour* copy = Loose(JournalCopy::Class());
+    TakeTrace();
+    // The player always plays: Reset is for the editing world only.
+    copy->ResetWithScripts();
+    EXPECT_EQ(TakeTrace(), Trace{});
+
+    struct Case
+    {
+        const char* name;
+        bool found;
+        Trace expected;
+    };
+    const Case cases[] = {
+        {"Reset", true, {"journal:Reset"}}, // declared by the base class
+        {"Note", false, {}},                // takes a parameter
+        {"Missing", false, {}},
+        {nullptr, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+        EXPECT_EQ(copy->CallByName(c.name), c.found);
+        EXPECT_EQ(TakeTrace(), c.expected);
+    }
+    Drop(copy);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -17,9 +18,11 @@
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "ScriptAPI/WaitForUnscaledSeconds.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/String.h"
 
 namespace
 {
@@ -64,6 +67,9 @@ protected:
     void TearDown() override
     {
         Runner::s_Handle = nullptr;
+        Runner::s_Wait = nullptr;
+        BehaviourTest::Gate::s_Open = false;
+        BehaviourTest::Gate::s_Polls = 0;
         BehaviourWorld::TearDown();
     }
     Coroutine* Start(const char* name, ScriptingObjectPtr argument = nullptr)
@@ -117,6 +123,53 @@ TEST_F(Coroutines, ANaNDelayIsReportedAndWaitsForever)
     EXPECT_EQ(FramesUntil(
                   *this, [&] { Frame(1.0); }, "wait:done", 20),
               -1);
+}
+
+TEST_F(Coroutines, WaitForUnscaledSecondsIgnoresTheTimeScale)
+{
+    const float scales[] = {1.0f, 0.5f, 0.0f};
+    for (float scale : scales)
+    {
+        SCOPED_TRACE(scale);
+        time->SetTimeScale(scale);
+        // 0.45 s of real time: the fifth frame of 0.1 s reaches it at every scale.
+        ASSERT_NE(Start("WaitUnscaled", BoxFloat(0.45f)), nullptr);
+        EXPECT_EQ(TakeTrace(), Trace{"unscaled:start"});
+        EXPECT_EQ(FramesUntil(
+                      *this, [&] { Frame(0.1); }, "unscaled:done", 40),
+                  5);
+        TakeTrace();
+        EXPECT_FALSE(behaviour->HasCoroutines());
+    }
+    time->SetTimeScale(1.0f);
+}
+
+TEST_F(Coroutines, AnUnscaledWaitMadeLongBeforeTheYieldResumesInTheNextFrame)
+{
+    Runner::s_Wait = QuellinEngine::WaitForUnscaledSeconds::New(0.5f);
+    Frame(1.0);
+    ASSERT_NE(Start("WaitMade"), nullptr); // its end time has passed, yet nothing resumes in this frame
+    EXPECT_EQ(TakeTrace(), Trace{});
+    Frame();
+    EXPECT_EQ(TakeTrace(), Trace{"made:done"});
+}
+
+TEST_F(Coroutines, ACustomWaitConditionIsAskedOncePerFrameUntilItLetsGo)
+{
+    using BehaviourTest::Gate;
+    ASSERT_NE(Start("WaitGate"), nullptr);
+    EXPECT_EQ(Gate::s_Polls, 1);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Gate::s_Polls, 4);
+    EXPECT_EQ(TakeTrace(), Trace{});
+    Gate::s_Open = true;
+    Frame(); // the condition's last step resumes the waiter within the same pass
+    EXPECT_EQ(TakeTrace(), Trace{"gate:done"});
+    EXPECT_EQ(Gate::s_Polls, 5);
+    Frame();
+    EXPECT_EQ(Gate::s_Polls, 5);
+    EXPECT_FALSE(behaviour->HasCoroutines());
 }
 
 TEST_F(Coroutines, WaitForEndOfFrameResumesAfterTheFramePasses)
@@ -243,6 +296,44 @@ TEST_F(Coroutines, ADeepChainCompletesWithoutExhaustingTheStack)
     }
     EXPECT_TRUE(bottom);
     EXPECT_TRUE(top);
+    EXPECT_FALSE(behaviour->HasCoroutines());
+}
+
+namespace
+{
+// Garbage enough to reuse whatever memory a collection freed.
+__attribute__((noinline)) void Churn()
+{
+    for (int i = 0; i < 20000; ++i)
+        System::String::FromUTF8("churn");
+}
+} // namespace
+
+// Nothing but the coroutine records refers to their enumerators (and to the wait condition a
+// nested one steps): full collections in between must leave every wait intact.
+TEST_F(Coroutines, WaitingEnumeratorsSurviveCollections)
+{
+    using BehaviourTest::Gate;
+    ASSERT_NE(Start("OneTick"), nullptr);
+    ASSERT_NE(Start("Wait", BoxFloat(0.05f)), nullptr);
+    ASSERT_NE(Start("WaitGate"), nullptr);
+    TakeTrace();
+    for (int i = 0; i < 3; ++i)
+    {
+        Churn();
+        scriptrt::GCCollect();
+        scriptrt::RunPendingFinalizers();
+    }
+    Gate::s_Open = true;
+    Trace all;
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame();
+        for (const std::string& entry : TakeTrace())
+            all.push_back(entry);
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (Trace{"gate:done", "one:done", "wait:done"}));
     EXPECT_FALSE(behaviour->HasCoroutines());
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 void FieldDriver::Add(const char* name, ScriptingClassPtr elementClass, int type, ScriptArrayRecord* record,
@@ -278,4 +279,50 @@ Object* ScopedSerializedFiles::Loaded(const std::string& path, int64_t localIden
     const int32_t id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), localIdentifier);
     m_Loaded.push_back(id);
     return Object::IDToPointer(id);
+}
+
+// Native-order data to the other byte order, guided by its type tree: every scalar wider than
+// a byte is reversed, except the "rgba" word of a version 2 "ColorRGBA", whose bytes stay r, g,
+// b, a in both orders.
+namespace
+{
+size_t SwapNode(const TypeTreeIterator& node, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
+                size_t position, bool keepBytes)
+{
+    const TypeTreeNode& info = node.GetNode();
+    if (info.m_IsArray)
+    {
+        int32_t count = 0;
+        std::memcpy(&count, &in[position], 4);
+        std::reverse_copy(&in[position], &in[position] + 4, &out[position]);
+        position += 4;
+        const TypeTreeIterator element = node.Children().Next();
+        for (int32_t i = 0; i < count; ++i)
+            position = SwapNode(element, in, out, position, false);
+    }
+    else if (node.Children().IsNull())
+    {
+        const size_t size = static_cast<size_t>(info.m_ByteSize);
+        if (!keepBytes && size > 1)
+            std::reverse_copy(&in[position], &in[position] + size, &out[position]);
+        position += size;
+    }
+    else
+    {
+        const bool colour32 = std::strcmp(node.TypeName(), "ColorRGBA") == 0 && info.m_Version == 2;
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            position = SwapNode(child, in, out, position, colour32);
+    }
+    if (info.m_MetaFlag & kAlignBytesFlag)
+        position = (position + 3) & ~size_t(3);
+    return position;
+}
+
+} // namespace
+
+std::vector<uint8_t> ToOtherByteOrder(const std::vector<uint8_t>& in, const TypeTree& tree)
+{
+    std::vector<uint8_t> out = in;
+    EXPECT_EQ(SwapNode(tree.Root(), in, out, 0, false), in.size());
+    return out;
 }

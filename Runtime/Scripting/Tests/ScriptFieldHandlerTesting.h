@@ -65,6 +65,11 @@ private:
     std::vector<Field> m_Fields; // plain records: no managed references live here
 };
 
+// Native-order data to the other byte order, guided by its type tree (the data must fill the tree
+// exactly): every scalar wider than a byte is reversed, except the "rgba" word of a version 2
+// "ColorRGBA".
+std::vector<uint8_t> ToOtherByteOrder(const std::vector<uint8_t>& in, const TypeTree& tree);
+
 // Expected stream bytes in either byte order, with the binary transfer's 4-byte alignment.
 class StreamBuilder
 {

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Scripting/Tests/ScriptFieldHandlerTesting.h"
 #include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -219,48 +220,6 @@ Ref<Manifest> FilledManifest()
     FillManifest(*m);
     Secret(*m) = "hush"_s;
     return m;
-}
-
-// Native-order data to the other byte order, guided by its type tree: every scalar wider than
-// a byte is reversed, except the "rgba" word of a version 2 "ColorRGBA", whose bytes stay r, g,
-// b, a in both orders.
-size_t SwapNode(const TypeTreeIterator& node, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
-                size_t position, bool keepBytes)
-{
-    const TypeTreeNode& info = node.GetNode();
-    if (info.m_IsArray)
-    {
-        int32_t count = 0;
-        std::memcpy(&count, &in[position], 4);
-        std::reverse_copy(&in[position], &in[position] + 4, &out[position]);
-        position += 4;
-        const TypeTreeIterator element = node.Children().Next();
-        for (int32_t i = 0; i < count; ++i)
-            position = SwapNode(element, in, out, position, false);
-    }
-    else if (node.Children().IsNull())
-    {
-        const size_t size = static_cast<size_t>(info.m_ByteSize);
-        if (!keepBytes && size > 1)
-            std::reverse_copy(&in[position], &in[position] + size, &out[position]);
-        position += size;
-    }
-    else
-    {
-        const bool colour32 = std::strcmp(node.TypeName(), "ColorRGBA") == 0 && info.m_Version == 2;
-        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
-            position = SwapNode(child, in, out, position, colour32);
-    }
-    if (info.m_MetaFlag & kAlignBytesFlag)
-        position = (position + 3) & ~size_t(3);
-    return position;
-}
-
-std::vector<uint8_t> ToOtherByteOrder(const std::vector<uint8_t>& in, const TypeTree& tree)
-{
-    std::vector<uint8_t> out = in;
-    EXPECT_EQ(SwapNode(tree.Root(), in, out, 0, false), in.size());
-    return out;
 }
 
 std::vector<uint8_t> FloatBytes(float value, bool bigEndian)

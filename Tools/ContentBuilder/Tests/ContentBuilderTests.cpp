@@ -3,6 +3,7 @@
 // sources'. Broken sources are refused with the file and member named, and the output folder
 // is left as it was.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <map>
+#include <rapidjson/document.h>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
@@ -29,6 +32,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -83,6 +87,17 @@ protected:
                                     out.string() + "\" > \"" + log.string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         output = ReadAll(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs "quellin-content --dump folder"; returns its exit status, the listing in `output`.
+    int RunDump(const fs::path& data)
+    {
+        const fs::path listing = folder / "dump.txt";
+        const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" --dump \"" + data.string() +
+                                    "\" > \"" + listing.string() + "\"";
+        const int status = std::system(command.c_str());
+        output = ReadAll(listing);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -172,8 +187,12 @@ TEST_F(ContentBuilder, EveryGlobalManagerIsAtItsIndexPlusOne)
     const std::string assets = (folder / "Data" / "globalgamemanagers.assets").string();
     EXPECT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), assets.c_str(), mask), "");
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
         if (GetManagerTable().managerTypes[index] != nullptr)
+        {
             EXPECT_NE(GetGlobalManager(index), nullptr) << ManagerContext::GetClassName(index);
+        }
+    }
     TimeManager* time = GetTimeManager();
     ASSERT_NE(time, nullptr);
     EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.02f);
@@ -252,6 +271,249 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
             Object::Destroy(manager);
 }
 
+// A listing split up: file → local identifier → (class, field path → JSON value text).
+struct ListedObject
+{
+    std::string className;
+    std::map<std::string, std::string> fields;
+};
+using Listing = std::map<std::string, std::map<int64_t, ListedObject>>;
+
+Listing ParseListing(const std::string& text)
+{
+    Listing listing;
+    std::istringstream lines(text);
+    std::string line;
+    std::string file;
+    ListedObject* object = nullptr;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("    ", 0) == 0 && object != nullptr)
+        {
+            const size_t equals = line.find(" = ");
+            if (equals != std::string::npos)
+                object->fields[line.substr(4, equals - 4)] = line.substr(equals + 3);
+        }
+        else if (line.rfind("  object ", 0) == 0)
+        {
+            const size_t colon = line.find(": ");
+            const int64_t localID = std::stoll(line.substr(9, colon - 9));
+            object = &listing[file][localID];
+            object->className = line.substr(colon + 2, line.find(" (class ") - colon - 2);
+        }
+        else if (line.find(": ") != std::string::npos && line[0] != ' ')
+        {
+            file = line.substr(0, line.find(": "));
+            object = nullptr;
+        }
+    }
+    return listing;
+}
+
+// Equal as JSON values; numbers as the float fields they were stored in.
+bool SameValue(const rapidjson::Value& source, const rapidjson::Value& listed)
+{
+    if (source.IsNumber() && listed.IsNumber())
+        return static_cast<float>(source.GetDouble()) == static_cast<float>(listed.GetDouble());
+    if (source.IsArray() && listed.IsArray())
+    {
+        if (source.Size() != listed.Size())
+            return false;
+        for (rapidjson::SizeType i = 0; i < source.Size(); ++i)
+            if (!SameValue(source[i], listed[i]))
+                return false;
+        return true;
+    }
+    return source == listed;
+}
+
+// Every value a source gives, under its member path; arrays of objects by element.
+void SourceLeaves(const rapidjson::Value& node, const std::string& path,
+                  std::vector<std::pair<std::string, const rapidjson::Value*>>& out)
+{
+    if (node.IsObject())
+    {
+        for (auto member = node.MemberBegin(); member != node.MemberEnd(); ++member)
+            SourceLeaves(member->value, path.empty() ? member->name.GetString() : path + "." + member->name.GetString(),
+                         out);
+    }
+    else if (node.IsArray() && node.Size() > 0 && node[0].IsObject())
+    {
+        for (rapidjson::SizeType i = 0; i < node.Size(); ++i)
+            SourceLeaves(node[i], path + "[" + std::to_string(i) + "]", out);
+    }
+    else
+    {
+        out.push_back({path, &node});
+    }
+}
+
+bool Covers(const std::string& sourcePath, const std::string& field)
+{
+    return field == sourcePath || field.rfind(sourcePath + ".", 0) == 0 || field.rfind(sourcePath + "[", 0) == 0;
+}
+
+TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValuesElsewhere)
+{
+    ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
+    ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
+    const Listing listing = ParseListing(output);
+    ASSERT_EQ(listing.size(), 4u) << output;
+
+    // Every global manager at its index + 1, each source's value in its fields, and every field
+    // the source leaves out as a freshly made object of the class has it.
+    const std::map<int64_t, ListedObject>& managers = listing.at("globalgamemanagers");
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        const RTTI* type = GetManagerTable().managerTypes[index];
+        if (type == nullptr)
+            continue;
+        SCOPED_TRACE(type->className);
+        ASSERT_EQ(managers.count(index + 1), 1u);
+        const ListedObject& listed = managers.at(index + 1);
+        EXPECT_EQ(listed.className, type->className);
+
+        std::vector<std::pair<std::string, const rapidjson::Value*>> leaves;
+        rapidjson::Document source;
+        const fs::path sourcePath =
+            fs::path(QUELLIN_CONTENT_SOURCES) / "engine" / (std::string(type->className) + ".json");
+        if (fs::exists(sourcePath))
+        {
+            source.Parse(ReadAll(sourcePath).c_str());
+            ASSERT_FALSE(source.HasParseError());
+            SourceLeaves(source, "", leaves);
+        }
+        for (const auto& [path, value] : leaves)
+        {
+            SCOPED_TRACE(path);
+            auto field = listed.fields.find(path);
+            ASSERT_NE(field, listed.fields.end());
+            rapidjson::Document stored;
+            stored.Parse(field->second.c_str());
+            ASSERT_FALSE(stored.HasParseError()) << field->second;
+            EXPECT_TRUE(SameValue(*value, stored)) << field->second;
+        }
+
+        Object* fresh = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+        std::string freshText;
+        ASSERT_EQ(ListObject(*fresh, freshText), "");
+        Object::Destroy(fresh);
+        const ListedObject reset = ParseListing("x: \n" + freshText).at("x").at(0);
+        for (const auto& [path, value] : reset.fields)
+        {
+            bool covered = false;
+            for (const auto& leaf : leaves)
+                covered = covered || Covers(leaf.first, path);
+            if (covered)
+                continue;
+            auto field = listed.fields.find(path);
+            ASSERT_NE(field, listed.fields.end()) << path;
+            EXPECT_EQ(field->second, value) << path;
+        }
+    }
+
+    for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
+    {
+        SCOPED_TRACE(assets);
+        ASSERT_EQ(listing.at(assets).size(), 1u);
+        EXPECT_EQ(listing.at(assets).at(1).className, "PreloadData");
+    }
+
+    // The scene: each source object a game object with its name and active flag, its transform
+    // linked both ways, the child's father the root's transform; no global manager.
+    const std::map<int64_t, ListedObject>& level = listing.at("level0");
+    std::map<std::string, int64_t> transformOf;
+    for (const auto& [localID, object] : level)
+    {
+        EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform") << object.className;
+        if (object.className != "GameObject")
+            continue;
+        const std::string component = object.fields.at("m_Component[0].component");
+        const int64_t transform = std::stoll(component.substr(component.rfind(' ') + 1));
+        ASSERT_EQ(level.count(transform), 1u);
+        EXPECT_EQ(level.at(transform).fields.at("m_GameObject"),
+                  "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(localID) + "}");
+        transformOf[object.fields.at("m_Name")] = transform;
+        EXPECT_EQ(object.fields.at("m_IsActive"), "true");
+    }
+    ASSERT_EQ(level.size(), 4u);
+    ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
+    ASSERT_EQ(transformOf.count("\"Main\""), 1u);
+    const auto reference = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
+    EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Father"), reference(0));
+    EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Children"),
+              "[" + reference(transformOf["\"Main\""]) + "]");
+    EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Father"), reference(transformOf["\"Boot\""]));
+    EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Children"), "[]");
+
+    // A file the reader refuses fails the dump, naming it.
+    WriteText(folder / "Data" / "zz.assets", "not a serialized file");
+    EXPECT_EQ(RunDump(folder / "Data"), 1);
+}
+
+TEST_F(ContentBuilder, BuildSettingsOfAnotherClassStopTheStartUpLoadWithTheCorruptionText)
+{
+    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    // A mutated copy: local identifier 11 holds the time manager's class and data.
+    std::vector<StoredObjectRecord> objects;
+    ASSERT_EQ(ReadStoredObjects((folder / "Data" / "globalgamemanagers").string(), objects), "");
+    const StoredObjectRecord* time = nullptr;
+    for (const StoredObjectRecord& object : objects)
+        if (object.localID == ManagerContext::kTimeManager + 1)
+            time = &object;
+    ASSERT_NE(time, nullptr);
+    SerializedFileWriter writer;
+    for (const StoredObjectRecord& object : objects)
+    {
+        const StoredObjectRecord& stored = object.localID == ManagerContext::kBuildSettings + 1 ? *time : object;
+        writer.AddRawObject(object.localID, stored.classID, stored.bytes.data(), stored.bytes.size());
+    }
+    const std::string mutated = (folder / "globalgamemanagers").string();
+    ASSERT_TRUE(writer.WriteToFile(mutated.c_str()));
+
+    EXPECT_EQ(std::string(LoadGlobalManagersWithoutGraphics(mutated.c_str()).c_str()),
+              "Failed to load BuildSettings (internal index #10).\r\nMost likely data file is corrupted, or built with "
+              "mismatching\r\neditor and platform support versions.");
+    if (Object* wrong = Object::IDToPointer(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
+            mutated.c_str(), ManagerContext::kBuildSettings + 1)))
+        Object::Destroy(wrong);
+}
+
+TEST_F(ContentBuilder, DataOfAnOlderEngineEndsTheProcessWithStatusOne)
+{
+    ASSERT_EQ(BuildContentFolder(QUELLIN_CONTENT_SOURCES, (folder / "Data").string()), "");
+    // A mutated copy: the build settings' "m_Version" says "4.9.0" (the same stored size).
+    std::vector<StoredObjectRecord> objects;
+    ASSERT_EQ(ReadStoredObjects((folder / "Data" / "globalgamemanagers").string(), objects), "");
+    const std::string current = std::string("\x07\0\0\0", 4) + "5.5.0p2" + std::string(1, '\0');
+    const std::string older = std::string("\x05\0\0\0", 4) + "4.9.0" + std::string(3, '\0');
+    SerializedFileWriter writer;
+    for (StoredObjectRecord& object : objects)
+    {
+        if (object.localID == ManagerContext::kBuildSettings + 1)
+        {
+            std::string bytes(object.bytes.begin(), object.bytes.end());
+            const size_t at = bytes.find(current);
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, current.size(), older);
+            object.bytes.assign(bytes.begin(), bytes.end());
+        }
+        writer.AddRawObject(object.localID, object.classID, object.bytes.data(), object.bytes.size());
+    }
+    const std::string file = (folder / "globalgamemanagers").string();
+    ASSERT_TRUE(writer.WriteToFile(file.c_str()));
+
+    // The player's exit hook: the start-up load logs the reason and ends the process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            dup2(2, 1); // the log's console lines, where the death test reads them
+            LoadGlobalManagersWithoutGraphics(file.c_str());
+        },
+        testing::ExitedWithCode(1), "Incompatible build settings\\.");
+}
+
 struct BrokenSource
 {
     const char* file;
@@ -268,6 +530,8 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "BuildSettings.json: m_GraphicsAPIs[1]: expected a number"},
         {"BuildSettings.json", "{\"m_Version\": 5}", "BuildSettings.json: m_Version: expected a text"},
         {"BuildSettings.json", "{\"usesOnMouseEvents\": 0}", "usesOnMouseEvents: expected true or false"},
+        {"BuildSettings.json", "{\"m_Version\": \"4.9.0\"}",
+         "BuildSettings.json: the player refuses this data (\"Incompatible build settings.\")"},
         {"PlayerSettings.json", "{\"productName\": \"A\", \"productName\": \"B\"}",
          "PlayerSettings.json: productName: the member is given twice"},
         {"TimeManager.json", "{\"m_TimeScale\": {\"x\": 1}}", "TimeManager.json: m_TimeScale: expected a number"},
@@ -279,8 +543,8 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "Boot.json: objects[1].name: duplicate object name"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"children\": [{\"nmae\": \"B\"}]}]}",
          "Boot.json: objects[0].children[0].nmae: no field reads this member"},
-        // Two names whose paths hash to one local identifier.
-        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"n264\"}, {\"name\": \"n445\"}]}",
+        // Two names whose paths hash to one local identifier (one 64-bit hash, found by search).
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"L23iraH7KdD\"}, {\"name\": \"j9Qe36ZxTNG\"}]}",
          "Boot.json: objects[1]: two objects' paths give the same local identifier"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"active\": 1}]}",
          "Boot.json: objects[0].active: expected true or false"},

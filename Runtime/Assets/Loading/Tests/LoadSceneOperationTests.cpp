@@ -45,17 +45,28 @@ struct Node
     bool active = true;
 };
 
+// Local identifiers of node i's game object (part 0), transform (1) and probe (2): small and
+// contiguous, or scattered over the whole 64-bit range as hashed identifiers are.
+bool s_ScatteredPathIDs = false;
+int64_t PathID(size_t i, int part)
+{
+    const uint64_t n = 3 * static_cast<uint64_t>(i) + static_cast<uint64_t>(part);
+    if (!s_ScatteredPathIDs)
+        return 10 + static_cast<int64_t>(n);
+    const uint64_t scattered = (n + 1) * 0x9e3779b97f4a7c15ull;
+    return static_cast<int64_t>(scattered >> 1) | 1; // positive, never 0
+}
 int64_t GameObjectPathID(size_t i)
 {
-    return 10 + 3 * static_cast<int64_t>(i);
+    return PathID(i, 0);
 }
 int64_t TransformPathID(size_t i)
 {
-    return GameObjectPathID(i) + 1;
+    return PathID(i, 1);
 }
 int64_t ProbePathID(size_t i)
 {
-    return GameObjectPathID(i) + 2;
+    return PathID(i, 2);
 }
 
 // Game objects with their transforms (and probes) as the binary transfer stores them.
@@ -153,6 +164,7 @@ protected:
         RuntimeSceneManager::Cleanup();
         RuntimeSceneManager::Initialize();
         s_Hooks = HookCounts();
+        s_ScatteredPathIDs = false;
         s_Phases.clear();
         LevelProbe::received.clear();
         ResetAwakes();
@@ -419,6 +431,66 @@ TEST_F(SceneLoadTest, AdditiveLoadsOfOneSceneGiveDistinctScenesAndKeepTheActiveO
     EXPECT_FALSE(scenes->UnloadScene(sceneA));
     EXPECT_EQ(
         log.Count(kLogTypeWarning, "Unloading the last loaded scene Assets/Scenes/Second.quellin(build index: 1)"), 1u);
+}
+
+TEST_F(SceneLoadTest, ScatteredLargeLocalIdentifiersLoadAsSceneObjectsWithTheirRoots)
+{
+    // Identifiers far beyond a computed block (hashes of source paths): the loader cannot give
+    // them first + 2 x identifier, yet the objects must still be fresh scene objects.
+    s_ScatteredPathIDs = true;
+    ASSERT_GT(GameObjectPathID(0), int64_t(1) << 40);
+    WriteSharedAssets(0, "Shared0");
+    WriteSharedAssets(1, "Shared1");
+    WriteLevel(0, {{"Root", -1, true}, {"Child", 0}, {"Grandchild", 1}, {"Other", -1}});
+    WriteLevel(1, {{"Extra", -1}, {"Part", 0}});
+
+    LogRecorder log;
+    QuellinScene* scene = StartUp();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << (log.lines.empty() ? "" : log.lines[0].message);
+    const std::vector<GameObject*> roots = FindNamed("Root");
+    const std::vector<GameObject*> children = FindNamed("Child");
+    ASSERT_EQ(roots.size(), 1u);
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(FindNamed("Grandchild").size(), 1u);
+    ASSERT_EQ(FindNamed("Other").size(), 1u);
+    Transform* root = TransformOf(roots[0]);
+    EXPECT_FALSE(roots[0]->IsPersistent());
+    EXPECT_FALSE(root->IsPersistent());
+    EXPECT_EQ(root->GetScene(), scene);
+    EXPECT_EQ(TransformOf(FindNamed("Other")[0])->GetScene(), scene);
+    EXPECT_EQ(scene->GetRootCount(), 2);
+    EXPECT_NE(root->GetHierarchy(), nullptr);
+    EXPECT_EQ(TransformOf(children[0])->GetParent(), root);
+    EXPECT_EQ(TransformOf(FindNamed("Grandchild")[0])->GetParent(), TransformOf(children[0]));
+    // Scene objects are nobody's file objects: the identifier names no local identifier.
+    int32_t pathIndex = -1;
+    int64_t localID = 0;
+    EXPECT_FALSE(GetPathNamePersistentManager()->InstanceIDToFileAndLocalIDLocked(roots[0]->GetInstanceID(), pathIndex,
+                                                                                  localID));
+
+    // The same scene twice more, additively: each load its own objects, roots in its own scene.
+    LoadSceneOperation* a = LoadSceneAsyncNameIndexInternal("", 1, true, false);
+    LoadSceneOperation* b = LoadSceneAsyncNameIndexInternal("", 1, true, false);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    QuellinScene* sceneA = a->GetScene();
+    QuellinScene* sceneB = b->GetScene();
+    GetPreloadManager().WaitForAllOperations();
+    a->Release();
+    b->Release();
+    const std::vector<GameObject*> extras = FindNamed("Extra");
+    ASSERT_EQ(extras.size(), 2u);
+    EXPECT_NE(extras[0], extras[1]);
+    EXPECT_EQ(sceneA->GetRootCount(), 1);
+    EXPECT_EQ(sceneB->GetRootCount(), 1);
+    EXPECT_NE(TransformOf(extras[0])->GetScene(), TransformOf(extras[1])->GetScene());
+    for (GameObject* extra : extras)
+    {
+        ASSERT_EQ(TransformOf(extra)->GetChildrenCount(), 1);
+        EXPECT_STREQ(TransformOf(extra)->GetChild(0).GetGameObjectPtr()->GetName(), "Part");
+    }
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << (log.lines.empty() ? "" : log.lines[0].message);
 }
 
 TEST_F(SceneLoadTest, HeldActivationStaysAtNineTenthsAndHoldsTheQueue)

@@ -1,0 +1,169 @@
+// The content builder. Goal: filling 10,000 mixed records from their JSON text and writing them
+// with the serialized-file writer within 3x of writing the same objects, already made and filled,
+// with the writer (BM_FillFromJsonAndWrite against BM_WriteMadeObjects). The records are the
+// global managers the sources describe: time managers, build settings, player and quality
+// settings, each with the members a source sets, in turn.
+//
+// Building the boot folder from the repository's sources, the whole program run as the make
+// target runs it (start-up, build, shut-down), under 1 second (BM_BuildBootFolder).
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+const int kRecords = 10000;
+const uint32_t kFileFlags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+
+void StartBuilderEngine()
+{
+    EngineStartupOptions options;
+    options.graphicsDevice = false;
+    options.playerPreferences = false;
+    StartBenchEngine(options);
+}
+
+struct RecordSource
+{
+    const RTTI* type;
+    std::string json;
+};
+
+std::vector<RecordSource> Sources()
+{
+    return {
+        {TypeOf<TimeManager>(),
+         "{\"Fixed Timestep\": 0.02, \"Maximum Allowed Timestep\": 0.3333333, \"m_TimeScale\": 1}"},
+        {TypeOf<BuildSettings>(),
+         "{\"scenes\": [\"Assets/Scenes/Boot.quellin\", \"Assets/Scenes/Battle.quellin\"], "
+         "\"usesOnMouseEvents\": false, \"m_Version\": \"5.5.0p2\", \"m_GraphicsAPIs\": [11, 8]}"},
+        {TypeOf<PlayerSettings>(), "{\"companyName\": \"Quellin\", \"productName\": \"Quellin Naval\", "
+                                   "\"m_ShowQuellinSplashScreen\": false, \"defaultScreenWidth\": 1024, "
+                                   "\"defaultScreenHeight\": 768, \"runInBackground\": true}"},
+        {TypeOf<QualitySettings>(), "{\"m_CurrentQuality\": 5}"},
+    };
+}
+
+// 10,000 objects in their reset state, the four classes in turn.
+std::vector<Object*> MakeRecords(const std::vector<RecordSource>& sources)
+{
+    std::vector<Object*> objects;
+    objects.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        objects.push_back(Object::Produce(sources[i % sources.size()].type, 0, kMemBaseObject, kCreateObjectDefault));
+    return objects;
+}
+
+void DestroyRecords(std::vector<Object*>& objects)
+{
+    for (Object* object : objects)
+        Object::Destroy(object);
+    objects.clear();
+}
+
+void BM_FillFromJsonAndWrite(benchmark::State& state)
+{
+    StartBuilderEngine();
+    const std::vector<RecordSource> sources = Sources();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<Object*> objects = MakeRecords(sources);
+        state.ResumeTiming();
+
+        SerializedFileWriter writer;
+        const std::string where = "bench";
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        for (int i = 0; i < kRecords; ++i)
+        {
+            const RecordSource& source = sources[i % sources.size()];
+            JsonReadTransfer document(source.json.data(), source.json.size(), uint32_t(0),
+                                      MemLabelIdentifier(kMemTempAlloc));
+            // As the builder stores a filled object: the bytes it was read back from.
+            const std::string error =
+                FillObjectFromJson(*objects[i], document.GetDocument(), where, kFileFlags, &stored);
+            if (!error.empty())
+            {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+            writer.AddRawObject(i + 1, objects[i]->GetType()->persistentTypeID, stored.data(), stored.size());
+        }
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        writer.Write(file);
+        benchmark::DoNotOptimize(file.data());
+
+        state.PauseTiming();
+        DestroyRecords(objects);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FillFromJsonAndWrite)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMadeObjects(benchmark::State& state)
+{
+    StartBuilderEngine();
+    const std::vector<RecordSource> sources = Sources();
+    std::vector<Object*> objects = MakeRecords(sources);
+    for (int i = 0; i < kRecords; ++i)
+    {
+        const RecordSource& source = sources[i % sources.size()];
+        JsonReadTransfer document(source.json.data(), source.json.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        FillObjectFromJson(*objects[i], document.GetDocument(), "bench", kFileFlags);
+    }
+    for (auto _ : state)
+    {
+        SerializedFileWriter writer;
+        for (int i = 0; i < kRecords; ++i)
+            writer.AddObject(*objects[i], i + 1);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        writer.Write(file);
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    DestroyRecords(objects);
+}
+BENCHMARK(BM_WriteMadeObjects)->Unit(benchmark::kMillisecond);
+
+// The program as `make run` starts it, into a fresh folder each time.
+void BM_BuildBootFolder(benchmark::State& state)
+{
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("quellin-bench-content-" + std::to_string(getpid()));
+    const std::string command =
+        std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + QUELLIN_CONTENT_SOURCES + "\" \"" + out.string() + "\"";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+        {
+            state.SkipWithError("quellin-content failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_BuildBootFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
