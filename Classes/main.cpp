@@ -1,28 +1,47 @@
-// quellin-player: the program entry. It starts the engine (Runtime/Player/EngineStartup.h) with
-// every step that exists, says plainly which step is not available yet, and shuts down cleanly in
-// reverse.
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/EngineStartup.h"
-
+// quellin-player: the program entry of the headless player. It drives the engine through its
+// native entry points in the order an application shell does: process start, launch on the
+// bundle's "Data" folder, graphics (the device-less client under "-gfx-none"), the first scene,
+// then one frame per tick ("-frames N" ticks, or until the game quits), and the shut-down.
 #include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "Classes/HeadlessShell.h"
+#include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Runtime/Player/NativeEntryPoints.h"
+
+namespace
+{
+// -1: until the game quits.
+long FrameCount()
+{
+    const std::string value = plat::ProcessInfo::argumentValue("frames");
+    if (value.empty())
+        return -1;
+    char* end = nullptr;
+    const long count = std::strtol(value.c_str(), &end, 10);
+    return end != value.c_str() && count >= 0 ? count : -1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    EngineStartupOptions options;
-    options.argc = argc;
-    options.argv = argv;
-    if (!StartEngine(options))
-        return 1;
+    plat::ProcessInfo::setArguments(argc, argv);
+    QuellinStartProcess(argc, argv);
+    const std::string bundle = plat::Bundle::mainBundleFolder();
+    QuellinLaunchEngine(bundle.c_str());
+    QuellinStartGraphics(false);
+    QuellinStartFirstScene();
+    QuellinApplyFocus(true);
 
-    PrintConsole(
-        "quellin-player: memory, logging, threads, the file system, the player preferences, the script "
-        "runtime with its internal calls, the persistent manager, the engine's classes, modules and manager "
-        "table, asynchronous reads, the batch deletion thread, the preload manager, the built-in resources "
-        "and the scene manager, the time manager, the player loop's phases and the graphics device (a client without a "
-        "real device) are up; loading the global managers, the data files and the first scene is not "
-        "available yet.\n");
-
-    StopEngine();
-    return 1;
+    const long frames = FrameCount();
+    for (long frame = 0; (frames < 0 || frame < frames) && !HeadlessShellQuitRequested(); ++frame)
+    {
+        QuellinFeedInput();
+        QuellinRunFrame();
+    }
+    QuellinShutdownEngine();
+    return 0;
 }

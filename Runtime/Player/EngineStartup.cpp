@@ -47,8 +47,10 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -64,6 +66,12 @@ namespace
 const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
 
 bool s_Started = false;
+// The stages that ran (StartEngineEarly sets s_Started).
+bool s_RuntimeStarted = false;
+bool s_EngineInitialized = false;
+bool s_DeviceCreated = false;
+// The persistent manager and the read thread, ended after the script runtime.
+bool s_ReadServices = false;
 EngineStartupOptions s_Options;
 CodeManager* s_ScriptingManager = nullptr;
 
@@ -92,6 +100,19 @@ void DetachPreloadThread(void* token)
 
 const PreloadThreadHooks kPreloadThreadHooks = {&CaptureScriptDomain, &AttachPreloadThread, &DetachPreloadThread};
 
+// The shaders' built-in time values read the player's clocks.
+ShaderTimeInputs ReadShaderTimeInputs()
+{
+    ShaderTimeInputs inputs;
+    if (const TimeManager* time = GetTimeManager())
+    {
+        inputs.timeSinceLevelLoad = time->GetTimeSinceLevelLoad();
+        inputs.deltaTime = time->GetDeltaTime();
+        inputs.smoothDeltaTime = time->GetSmoothDeltaTime();
+    }
+    return inputs;
+}
+
 // A scene that replaced the others starts its fixed steps afresh.
 void SyncTimeToLevelLoad()
 {
@@ -103,7 +124,8 @@ void QueueUnloadUnusedAssets()
 {
     Resources::UnloadUnusedAssets(1)->Release();
 }
-const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, nullptr, nullptr, &SyncTimeToLevelLoad};
+const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, nullptr, &ResetPlayerForSceneLoad,
+                                       &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -202,7 +224,7 @@ void InstallGraphicsSettingsHooks(bool install)
     GetGfxDeviceHooks().forceGraphicsJobs = install ? &ForceGraphicsJobs : nullptr;
 }
 
-void InitializeEngine(const EngineStartupOptions& options)
+void InitializeEngineSteps(const EngineStartupOptions& options)
 {
     TypeManager& types = TypeManager::Get();
     PlayerClassRegistrations playerClasses;
@@ -254,6 +276,7 @@ void InitializeEngine(const EngineStartupOptions& options)
     if (options.builtinResources)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
+    SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
     InstallPlayerLoopCallbacks();
@@ -307,7 +330,7 @@ void DestroyScriptingManager()
     s_ScriptingManager = nullptr;
 }
 
-void CleanupEngine(const EngineStartupOptions& options)
+void CleanupEngineSteps(const EngineStartupOptions& options)
 {
     // Queued loads are cancelled; what the preload thread took is completed first.
     DestroyPreloadManager();
@@ -332,6 +355,7 @@ void CleanupEngine(const EngineStartupOptions& options)
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
+    SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {
@@ -407,7 +431,7 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     return options;
 }
 
-bool StartEngine(const EngineStartupOptions& options)
+bool StartEngineEarly(const EngineStartupOptions& options)
 {
     if (s_Started)
     {
@@ -415,21 +439,61 @@ bool StartEngine(const EngineStartupOptions& options)
         return false;
     }
     EarlySetup(options);
-    if (options.scriptRuntime && !StartScriptRuntime(options))
-    {
-        PrintConsole("StartEngine: the script runtime failed to start\n");
-        FinalCleanup(options);
-        return false;
-    }
-    if (options.persistentManager)
-        CreatePersistentManager();
-    InitializeEngine(options);
     s_Options = options;
     s_Started = true;
+    return true;
+}
+
+bool StartEngineScriptRuntime()
+{
+    if (!s_Started)
+        return false;
+    if (s_RuntimeStarted || !s_Options.scriptRuntime)
+        return true;
+    if (!StartScriptRuntime(s_Options))
+        return false;
+    s_RuntimeStarted = true;
+    return true;
+}
+
+void StartEngineWithoutGraphics()
+{
+    if (!s_Started || s_EngineInitialized)
+        return;
+    if (s_Options.persistentManager)
+        CreatePersistentManager();
+    InitializeEngineSteps(s_Options);
+    s_EngineInitialized = true;
+    s_ReadServices = true;
+}
+
+bool StartEngineGraphicsDevice(unsigned flags)
+{
+    if (!s_Started)
+        return false;
+    if (s_DeviceCreated)
+        return true;
+    if (InitializeGfxDevice(flags) == nullptr)
+        return false;
+    s_DeviceCreated = true;
+    return true;
+}
+
+bool StartEngine(const EngineStartupOptions& options)
+{
+    if (!StartEngineEarly(options))
+        return false;
+    if (!StartEngineScriptRuntime())
+    {
+        PrintConsole("StartEngine: the script runtime failed to start\n");
+        StopEngineEarly();
+        return false;
+    }
+    StartEngineWithoutGraphics();
     if (options.graphicsDevice)
     {
         ParseGfxThreadingOptions();
-        if (InitializeGfxDevice(options.graphicsDeviceFlags) == nullptr)
+        if (!StartEngineGraphicsDevice(options.graphicsDeviceFlags))
         {
             PrintConsole("   %s\n", "gfx device intialization failed");
             StopEngine();
@@ -448,26 +512,61 @@ bool StartEngine(const EngineStartupOptions& options)
     return true;
 }
 
+void StopEngineGraphicsDevice()
+{
+    if (!s_DeviceCreated)
+        return;
+    DestroyGfxDevice();
+    s_DeviceCreated = false;
+}
+
+void StopEngineWithoutGraphics()
+{
+    DestroyScriptingManager();
+    // Joined before the modules clean up: no worker may still be running module code.
+    DestroyBackgroundJobQueue();
+    if (s_EngineInitialized)
+        CleanupEngineSteps(s_Options);
+    s_EngineInitialized = false;
+}
+
+void StopEngineScriptRuntime()
+{
+    if (s_RuntimeStarted)
+        ShutdownScriptingRuntime();
+    s_RuntimeStarted = false;
+    if (!s_ReadServices)
+        return;
+    s_ReadServices = false;
+    // The persistent manager's clean-up also stops the read thread.
+    if (s_Options.persistentManager)
+        CleanupPersistentManager();
+    else if (s_Options.asyncReadManager)
+        DestroyAsyncReadManager();
+}
+
+void StopEngineEarly()
+{
+    if (!s_Started)
+        return;
+    // Whatever a caller left running goes first, in the usual order.
+    StopEngineGraphicsDevice();
+    StopEngineWithoutGraphics();
+    StopEngineScriptRuntime();
+    FinalCleanup(s_Options);
+    s_Started = false;
+}
+
 void StopEngine()
 {
     if (!s_Started)
         return;
-    const EngineStartupOptions& options = s_Options;
     DestroyScriptingManager();
-    // Joined before the modules clean up: no worker may still be running module code.
     DestroyBackgroundJobQueue();
-    if (options.graphicsDevice)
-        DestroyGfxDevice();
-    CleanupEngine(options);
-    if (options.scriptRuntime)
-        ShutdownScriptingRuntime();
-    // The persistent manager's clean-up also stops the read thread.
-    if (options.persistentManager)
-        CleanupPersistentManager();
-    else if (options.asyncReadManager)
-        DestroyAsyncReadManager();
-    FinalCleanup(options);
-    s_Started = false;
+    StopEngineGraphicsDevice();
+    StopEngineWithoutGraphics();
+    StopEngineScriptRuntime();
+    StopEngineEarly();
 }
 
 bool IsEngineStarted()

@@ -36,9 +36,10 @@
 //      manager table (managerTable); the engine modules and their initialise hooks
 //      (engineModules: RegisterEngineModules); every class's start-up callback, where modules
 //      install their hooks into the layers below them; the scripting layer's type load-order
-//      table (scriptRuntime); the game clock the object model reads (the time manager's), the
-//      player settings' cursor hook (the input manager's default cursor) and the player's phases of
-//      the player loop (InstallPlayerLoopCallbacks, the preload manager's phase included); the hook
+//      table (scriptRuntime); the game clock the object model reads (the time manager's) and the
+//      shaders' time inputs (from the same), the player settings' cursor hook (the input
+//      manager's default cursor) and the player's phases of the player loop
+//      (InstallPlayerLoopCallbacks, the preload manager's phase included); the hook
 //      that ends the process when the build settings name data it cannot run (tests and tools
 //      replace it with one that records the call); the player preferences that remember the
 //      quality level (playerPreferences); with the script runtime, the scripting bridge's lookup and
@@ -58,6 +59,14 @@
 // clean-up callbacks and the modules' clean-up hooks; the message handler and the tables; the
 // script runtime; the persistent manager and the read manager; the static clean-ups; the file
 // system; the memory manager's final maintenance, the log and the main thread's allocators.
+//
+// The player (PlayerStartup.h) runs the same steps in stages, at the moments its entry points
+// decide: StartEngineEarly (step 1), StartEngineScriptRuntime (2), StartEngineWithoutGraphics (3
+// and 4), StartEngineGraphicsDevice (5, with the creation flags the shell's request gives); and
+// stops them with StopEngineWithoutGraphics (the clean-ups of 3 and 4, without the read services),
+// StopEngineScriptRuntime (the runtime, then the persistent manager and the read thread),
+// StopEngineGraphicsDevice and StopEngineEarly (whatever still runs, then the reverse of 1). Each
+// stage runs once per start; a stage that did not run is not undone.
 //
 // Main thread only. StartEngine runs once until StopEngine; it returns false, with the failing
 // step named on the console and the steps before it undone, when a step fails.
@@ -116,3 +125,15 @@ void StopEngine();
 bool IsEngineStarted();
 // The options the running engine was started with.
 const EngineStartupOptions& GetEngineStartupOptions();
+
+// The stages (see above). StartEngineEarly is refused (false) while the engine is started.
+bool StartEngineEarly(const EngineStartupOptions& options);
+// False when the script runtime failed to start (nothing when its option is off: true).
+bool StartEngineScriptRuntime();
+void StartEngineWithoutGraphics();
+// False when no device could be created with these flags.
+bool StartEngineGraphicsDevice(unsigned flags);
+void StopEngineWithoutGraphics();
+void StopEngineScriptRuntime();
+void StopEngineGraphicsDevice();
+void StopEngineEarly();

@@ -176,6 +176,9 @@ public:
         m_QuitRequested = true;
         m_QuitNow = true;
     }
+    // Each flag alone: a script that answers "OnApplicationQuit" by clearing both cancels the quit.
+    void SetQuitRequested(bool requested) { m_QuitRequested = requested; }
+    void SetQuitNow(bool now) { m_QuitNow = now; }
     bool IsQuitRequested() const { return m_QuitRequested; }
     bool IsQuitNow() const { return m_QuitNow; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }

@@ -11,8 +11,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace
@@ -183,6 +186,26 @@ void EndOfFrameDelayedCallsPhase()
     InvokePlayerLoopCallback(106);
 }
 
+void RenderFramePhase()
+{
+    if (IsPlayerRendering() && !IsBatchmode())
+        RenderFrame(false);
+}
+
+void EndAndPresentPhase()
+{
+    if (!IsPlayerRendering() || IsBatchmode() || !IsGfxDevice())
+        return;
+    GetGfxDevice().EndFrame();
+    PresentFrameStep();
+}
+
+void ResetFrameStatsPhase()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ResetFrameStats();
+}
+
 void MemoryMaintenancePhase()
 {
     GetMemoryManager().FrameMaintenance(false);
@@ -242,6 +265,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
     PlayerLoopCallbacks[23] = &InputUpdatePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
+    PlayerLoopCallbacks[28] = &ProcessDeferredShellEvents;
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
     PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;
     PlayerLoopCallbacks[44] = &SaveTextFieldInputPhase;
@@ -254,11 +278,14 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[67] = &DynamicDelayedCallsPhase;
     PlayerLoopCallbacks[78] = &MainThreadJobPhase;
     PlayerLoopCallbacks[79] = &CameraCanvasHooksPhase;
+    PlayerLoopCallbacks[80] = &RenderFramePhase;
     PlayerLoopCallbacks[82] = &EndOfFrameDelayedCallsPhase;
+    PlayerLoopCallbacks[84] = &EndAndPresentPhase;
     PlayerLoopCallbacks[87] = &ApplyResolutionPhase;
     PlayerLoopCallbacks[88] = &InputEndFramePhase;
     PlayerLoopCallbacks[91] = &TextFieldInputResetPhase;
     PlayerLoopCallbacks[94] = &MemoryMaintenancePhase;
+    PlayerLoopCallbacks[97] = &ResetFrameStatsPhase;
     PlayerLoopCallbacks[98] = &PostPresentPhase;
 }
 

@@ -20,10 +20,12 @@ void PlayerLoop();
 // Writes the player's own phases whose services exist (time update 0; the background job queue's
 // main-thread callbacks 11; focus from the pointer 12; finished background loads integrated by the
 // preload manager 18; input update 23, the text-field flag saved 44 and compared 91, input end of
-// frame 88; the resolution request applied 87; delayed calls 26, 41, 51, 67 and 82; behaviour
-// updates 34, 49 and 61; the job queue 78; memory maintenance 94; the hook invocations 62, 64, 79
-// and 98), leaving the modules' positions alone, and seeds the batch-mode flag from "-batchmode".
-// The input and screen phases do nothing while their manager is absent.
+// frame 88; the resolution request applied 87; the shell's deferred events 28; the frame
+// rendered 80, ended and presented 84 and its statistics reset 97, while a device exists; delayed
+// calls 26, 41, 51, 67 and 82; behaviour updates 34, 49 and 61; the job queue 78; memory
+// maintenance 94; the hook invocations 62, 64, 79 and 98), leaving the modules' positions alone,
+// and seeds the batch-mode flag from "-batchmode". The input and screen phases do nothing while
+// their manager is absent.
 void InstallPlayerLoopCallbacks();
 
 // The application's is-playing flag the loop captures at the start of each frame; null restores

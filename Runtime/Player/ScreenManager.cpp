@@ -5,13 +5,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
-
-// Hidden in the hierarchy and the inspector, never saved: the object belongs to this run only.
-constexpr uint32_t kLowerResBlitTextureHideFlags = 61;
 } // namespace
 
 ScreenManager::ScreenManager() = default;
@@ -167,13 +165,12 @@ Object* ScreenManager::GetLowerResBlitTexture()
             return texture;
         m_LowerResBlitTextureID = 0;
     }
-    const RTTI* type = TypeManager::Get().ClassNameToRTTI("LowerResBlitTexture", false);
-    if (type == nullptr || type->isAbstract || type->factory == nullptr)
+    // The blit texture is a texture to the object model: nothing to make before that class is.
+    if (TypeManager::Get().ClassNameToRTTI("Texture", false) == nullptr)
         return nullptr;
-    Object* texture = Object::Produce(type, 0, kMemTexture, kCreateObjectDefault);
+    LowerResBlitTexture* texture = CreateLowerResBlitTexture();
     if (texture == nullptr)
         return nullptr;
-    texture->SetHideFlags(kLowerResBlitTextureHideFlags);
     m_LowerResBlitTextureID = texture->GetInstanceID();
     return texture;
 }

@@ -108,8 +108,8 @@ public:
     void RequestDefaultOrientation(int32_t defaultScreenOrientation);
 
     // The texture the engine renders into when it renders at a size other than the screen's:
-    // created through the object model on first demand (hidden, never saved), the same object
-    // afterwards. Null while the "LowerResBlitTexture" class is not part of the build.
+    // made on first demand (CreateLowerResBlitTexture: hidden, never saved), the same object
+    // afterwards. Null while the "Texture" class is not registered.
     Object* GetLowerResBlitTexture();
 
 protected:

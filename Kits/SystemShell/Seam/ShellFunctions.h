@@ -22,6 +22,17 @@ void ShellEndFrame();
 int32_t QuellinSelectedRenderingAPI();
 int32_t ShellGetRenderingValue();
 
+// The shell asks for no graphics device (a headless run): the engine then creates its client
+// without a real device.
+bool ShellNoGraphicsDeviceRequested();
+// The number of displays the shell drives (the main display counts; at least 1 on a device).
+int32_t DisplayManagerDisplayCount();
+// After the engine shut down on a quit request: the quit path runs the application's quit
+// handler (or ends the process with status 0 when none is set); the unload path removes the
+// engine's views and stops the frame ticks, the process goes on.
+void ShellQuitApplication();
+void ShellUnloadEngine();
+
 // ---- Screen, idle timer and game controllers ------------------------------------------------------
 // The allowed interface orientations changed: ask the view controllers to turn to the device's
 // orientation now, if they may.

@@ -427,7 +427,7 @@ TEST_F(ScreenManagerTest, DensityComesFromTheShell)
     EXPECT_EQ(screen.GetDPI(), 326.0f);
 }
 
-TEST_F(ScreenManagerTest, TheLowerResolutionTextureIsNullWithoutItsClass)
+TEST_F(ScreenManagerTest, TheLowerResolutionTextureIsNullWithoutTheTextureClass)
 {
     LogRecorder log;
     EXPECT_EQ(screen.GetLowerResBlitTexture(), nullptr);

@@ -41,6 +41,28 @@ int32_t ShellGetRenderingValue()
     return ShellFakeRecorder().answer("ShellGetRenderingValue", plat::Value::numberWithInt(0)).intValue();
 }
 
+bool ShellNoGraphicsDeviceRequested()
+{
+    ShellFakeRecorder().record("ShellNoGraphicsDeviceRequested");
+    return ShellFakeRecorder().answer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(false)).boolValue();
+}
+
+int32_t DisplayManagerDisplayCount()
+{
+    ShellFakeRecorder().record("DisplayManagerDisplayCount");
+    return ShellFakeRecorder().answer("DisplayManagerDisplayCount", plat::Value::numberWithInt(1)).intValue();
+}
+
+void ShellQuitApplication()
+{
+    ShellFakeRecorder().record("ShellQuitApplication");
+}
+
+void ShellUnloadEngine()
+{
+    ShellFakeRecorder().record("ShellUnloadEngine");
+}
+
 void ShellAttemptRotationToDeviceOrientation()
 {
     ShellFakeRecorder().record("ShellAttemptRotationToDeviceOrientation");

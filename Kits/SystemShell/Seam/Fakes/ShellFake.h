@@ -7,8 +7,8 @@
 //     ... engine code ...
 //     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(30)\n");
 //
-// Default answers: 0 for the rendering API queries, the screen density and the joystick count;
-// the idle timer enabled (the fake keeps what ShellSetIdleTimerEnabled set); the joystick names
+// Default answers: no request for a device-less run, one display; 0 for the rendering API queries, the screen density
+// and the joystick count; the idle timer enabled (the fake keeps what ShellSetIdleTimerEnabled set); the joystick names
 // "unknown". A test sets the names with setAnswer("ShellGetJoystickName", array of texts).
 
 #include "Kits/SystemShell/Seam/SeamRecorder.h"

@@ -1,0 +1,147 @@
+// The player's start-up and its frame, on the project's data written by the content builder:
+//   - start-up through the first scene, engine only (no shell), one fresh process per iteration:
+//     the start-up runs once per process (goal: under 100 ms);
+//   - RunPlayerLoopFrame(false) on the Boot scene (transforms only, no behaviours) with the
+//     device-less client, against the bare PlayerLoop over an empty table in the same run (goal: at
+//     least 20,000 frames per second).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Kits/SystemShell/Foundation/Container.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/NativeEntryPoints.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path& CompleteFolder()
+{
+    static const fs::path s_Folder = [] {
+        const fs::path root = fs::temp_directory_path() / ("quellin-bench-startup-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const std::string command = std::string("'") + QUELLIN_CONTENT_BUILDER + "' '" + QUELLIN_CONTENT_SOURCES +
+                                    "' '" + (root / "Data").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+        {
+            std::fprintf(stderr, "The content builder failed; nothing can be measured.\n");
+            std::abort();
+        }
+        std::atexit(
+            [] { fs::remove_all(fs::temp_directory_path() / ("quellin-bench-startup-" + std::to_string(getpid()))); });
+        return root;
+    }();
+    return s_Folder;
+}
+
+// The start-up's console lines are not part of the measurement's output.
+bool Quiet(LogType, const char*, va_list)
+{
+    return false;
+}
+
+bool StartPlayerThroughFirstScene(const fs::path& bundle)
+{
+    SetPrintfRedirect(&Quiet);
+    plat::Container::setFolder((bundle / "container").c_str());
+    PlayerEarlyInitialize();
+    if (!PlayerInitEngineNoGraphics((bundle / "Data").c_str(), bundle.c_str()))
+        return false;
+    if (!StartEngineGraphicsDevice(kGfxCreateNoRealDevice) || !PlayerInitEngineGraphics())
+        return false;
+    PlayerLoadFirstScene(false);
+    return true;
+}
+
+void BM_StartupThroughFirstScene(benchmark::State& state)
+{
+    const fs::path& bundle = CompleteFolder();
+    if (IsEngineStarted())
+    {
+        state.SkipWithError("the engine already runs in this process");
+        return;
+    }
+    for (auto _ : state)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+        {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(pipeEnds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            const bool started = StartPlayerThroughFirstScene(bundle);
+            const double seconds =
+                started ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+            const ssize_t written = write(pipeEnds[1], &seconds, sizeof(seconds));
+            _exit(written == sizeof(seconds) ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double seconds = -1.0;
+        const ssize_t got = read(pipeEnds[0], &seconds, sizeof(seconds));
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != sizeof(seconds) || seconds < 0.0)
+        {
+            state.SkipWithError("the start-up failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_StartupThroughFirstScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void EnsurePlayerRunning()
+{
+    if (IsEngineStarted())
+        return;
+    if (!StartPlayerThroughFirstScene(CompleteFolder()))
+    {
+        std::fprintf(stderr, "The player's start-up failed; nothing can be measured.\n");
+        std::abort();
+    }
+}
+
+void BM_RunPlayerLoopFrame(benchmark::State& state)
+{
+    EnsurePlayerRunning();
+    for (auto _ : state)
+        RunPlayerLoopFrame(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RunPlayerLoopFrame);
+
+void BM_BarePlayerLoop(benchmark::State& state)
+{
+    EnsurePlayerRunning();
+    PlayerLoopCallback* saved[kPlayerLoopEntryCount];
+    for (int i = 0; i < kPlayerLoopEntryCount; ++i)
+        saved[i] = PlayerLoopCallbacks[i];
+    ClearPlayerLoopCallbacks();
+    for (auto _ : state)
+        PlayerLoop();
+    for (int i = 0; i < kPlayerLoopEntryCount; ++i)
+        PlayerLoopCallbacks[i] = saved[i];
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BarePlayerLoop);
+} // namespace

@@ -1,0 +1,368 @@
+#include "Runtime/Player/NativeEntryPoints.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/RenderFrame.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScreenManagerIPhone.h"
+#include "Runtime/Player/ShellDeferredEvents.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+enum
+{
+    kPauseRunning = 0,
+    kPauseVR = 1,
+    kPauseApplication = 2,
+};
+
+// The next QuellinPause does not send "OnApplicationPause" itself: it is queued for the frame.
+bool s_PauseMessageQueued = false;
+bool s_FirstInputDone = false;
+bool s_ShutDown = false;
+
+// Start-up failures end the process; what was printed must reach the console first. The engine's
+// threads are still running, so the process ends without running static destructors.
+[[noreturn]] void FailStartup(const char* what)
+{
+    PrintConsole("   %s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void SendApplicationMessage(const MessageIdentifier& message, bool value)
+{
+    MessageData data;
+    data.SetBool(value);
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+bool BuildSettingsLoaded()
+{
+    return GetBuildSettingsPtr() != nullptr;
+}
+} // namespace
+
+// ---- Life cycle ----------------------------------------------------------------------------------
+
+void QuellinStartProcess(int argc, const char* const* argv)
+{
+    EngineStartupOptions& options = GetPlayerStartupOptions();
+    options.argc = argc;
+    options.argv = argv;
+    PlayerEarlyInitialize();
+    ParseGfxThreadingOptions();
+}
+
+void QuellinLaunchEngine(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataPath = AppendPathName(bundle, "Data");
+    if (!StartEngineScriptRuntime())
+        FailStartup("script runtime intialization failed");
+    if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundle.c_str()))
+        FailStartup("engine intialization failed");
+    if (ScreenManager* screen = GetScreenManager())
+        screen->ApplyStartupOrientationFromPlayerSettings();
+}
+
+int32_t QuellinSelectRenderingAPIs(int32_t maximumCount, int32_t* outAPIs)
+{
+    if (outAPIs == nullptr || maximumCount <= 0)
+        return 0;
+    int32_t written = 0;
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        const int32_t listed = static_cast<int32_t>(build->m_GraphicsAPIs.size());
+        for (int32_t i = 0; i < listed && i < maximumCount; ++i)
+        {
+            switch (build->m_GraphicsAPIs[static_cast<size_t>(i)])
+            {
+                case kGfxRendererMetal: outAPIs[written++] = 4; break;
+                case kGfxRendererOpenGLES3x: outAPIs[written++] = 3; break;
+                case kGfxRendererOpenGLES20: outAPIs[written++] = 2; break;
+                default: break;
+            }
+        }
+    }
+    if (written == 0)
+    {
+        outAPIs[0] = 2;
+        written = 1;
+    }
+    return written;
+}
+
+void QuellinStartGraphics(bool forceDirect)
+{
+    if (forceDirect)
+        SetRequestedGfxThreadingMode(kGfxThreadingDirect);
+    // A headless run asks for the client alone; otherwise the selected API's device must exist.
+    const unsigned flags = ShellNoGraphicsDeviceRequested() ? kGfxCreateNoRealDevice : 0u;
+    if (!StartEngineGraphicsDevice(flags))
+        FailStartup("gfx device intialization failed");
+    SetDisplayCountFunction(&DisplayManagerDisplayCount);
+    ShellGfxInitedCallback();
+    if (ScreenManager* screen = GetScreenManager())
+        screen->GetLowerResBlitTexture();
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->GetSplashScreenSettings().GetShowSplashScreen())
+        LogMessage("The splash screen is enabled but this player has none to show: the game starts at once", 0, "",
+                   __LINE__, kLogModeLog, 0);
+}
+
+void QuellinStartFirstScene()
+{
+    PlayerLoadFirstScene(false);
+    if (IsGfxDevice())
+        GetGfxDevice().BeginFrameStats();
+}
+
+void QuellinApplyFocus(bool focused)
+{
+    PlayerSetFocus(focused);
+}
+
+void QuellinFeedInput()
+{
+    if (GetPlayerPauseState() != kPauseRunning)
+        return;
+    // No splash sequence shows in this player: input flows from the first tick on.
+    if (!s_FirstInputDone)
+        s_FirstInputDone = true;
+}
+
+void QuellinRunFrame()
+{
+    RunPlayerLoopFrame(false);
+}
+
+void RunPlayerLoopFrame(bool batchMode)
+{
+    SetBatchmode(batchMode);
+    SetPlayerRendering(!batchMode);
+    PlayerLoop();
+    const InputManager* input = GetInputManager();
+    if (input == nullptr)
+        return;
+    if (input->IsQuitNow())
+    {
+        QuellinShutdownEngine();
+        ShellQuitApplication();
+    }
+    else if (input->IsQuitRequested())
+    {
+        QuellinShutdownEngine();
+        ShellUnloadEngine();
+    }
+}
+
+void QuellinShutdownEngine()
+{
+    // Both the quit path and the application's termination call it: the engine ends once.
+    if (s_ShutDown)
+        return;
+    s_ShutDown = true;
+    PlayerCleanup(true);
+    SetDisplayCountFunction(nullptr);
+    StopEngineGraphicsDevice();
+    PlayerFinalCleanup();
+}
+
+bool IsEngineShutDown()
+{
+    return s_ShutDown;
+}
+
+// ---- Queries and feeds -------------------------------------------------------------------------------
+
+void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (const ScreenManager* screen = GetScreenManager())
+    {
+        width = screen->GetRequestedWidth() > 0 ? screen->GetRequestedWidth() : screen->GetWidth();
+        height = screen->GetRequestedHeight() > 0 ? screen->GetRequestedHeight() : screen->GetHeight();
+    }
+    if (outWidth != nullptr)
+        *outWidth = width;
+    if (outHeight != nullptr)
+        *outHeight = height;
+}
+
+bool QuellinOrientationAllowed(int32_t orientation)
+{
+    const ScreenManager* screen = GetScreenManager();
+    return screen != nullptr && orientation >= 1 && orientation <= 4 && screen->IsOrientationAllowed(orientation);
+}
+
+int32_t QuellinWantedOrientation()
+{
+    const ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return kScreenOrientationUnknown;
+    if (const auto* platformScreen = dynamic_cast<const ScreenManagerIPhone*>(screen))
+        return platformScreen->GetTargetOrientation();
+    const int32_t requested = screen->GetRequestedOrientation();
+    return requested == kAutoRotation ? screen->GetScreenOrientation() : requested;
+}
+
+bool QuellinAutoRotationWanted()
+{
+    const ScreenManager* screen = GetScreenManager();
+    if (const auto* platformScreen = dynamic_cast<const ScreenManagerIPhone*>(screen))
+        return platformScreen->IsAutorotationRequested();
+    return screen != nullptr && screen->GetRequestedOrientation() == kAutoRotation;
+}
+
+void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
+{
+    ScreenManager* screen = GetScreenManager();
+    if (auto* platformScreen = dynamic_cast<ScreenManagerIPhone*>(screen))
+        platformScreen->UpdateSystemScreen(width, height, orientation);
+    else if (screen != nullptr)
+        screen->SetScreenOrientation(orientation);
+}
+
+void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetJoystickAxis(joystick, axis, value);
+}
+
+void QuellinStoreKeyState(int32_t keyCode, bool down)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetKeyState(keyCode, down);
+}
+
+int32_t QuellinKeyCodeForName(const char* name)
+{
+    return name != nullptr && name[0] != '\0' ? StringToKey(name) : 0;
+}
+
+void QuellinInstallLogWriter(QuellinLogWriter* writer)
+{
+    SetPrintfRedirect(writer);
+}
+
+void QuellinFlushGraphics()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().FinishCommands();
+}
+
+// ---- Pause and focus -------------------------------------------------------------------------------
+
+void QuellinCheckMainThread()
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return;
+    std::printf("Warning: Calling QuellinPause functions should be done on the main thread!");
+    std::fflush(stdout);
+}
+
+void QuellinQueuePauseMessage()
+{
+    QuellinCheckMainThread();
+    s_PauseMessageQueued = true;
+    SetWillResignActivePending();
+}
+
+void QuellinQueueResumeMessage()
+{
+    QuellinCheckMainThread();
+    s_PauseMessageQueued = true;
+    SetDidBecomeActivePending();
+}
+
+void QuellinPause(int32_t paused)
+{
+    QuellinCheckMainThread();
+    if (!s_PauseMessageQueued)
+        SendApplicationMessage(kOnApplicationPause, paused == 1);
+    s_PauseMessageQueued = false;
+    PlayerSetPause(paused != 0 ? kPauseApplication : kPauseRunning, true);
+    PlayerPrefs::Save();
+}
+
+bool QuellinIsApplicationPaused()
+{
+    return GetPlayerPauseState() == kPauseApplication;
+}
+
+void PlayerSetPause(int32_t state, bool notify)
+{
+    const int32_t current = GetPlayerPauseState();
+    if (state == current || (state == kPauseVR && current == kPauseApplication))
+        return;
+    if (!BuildSettingsLoaded())
+        return;
+    if (TimeManager* time = GetTimeManager())
+        time->NotifyPauseChanged(state != kPauseRunning);
+    if (state == kPauseApplication)
+    {
+        if (ScreenManager* screen = GetScreenManager())
+        {
+            screen->SetIsFocused(false);
+            screen->SetAllowCursorLock(false);
+        }
+    }
+    SetPlayerPauseState(state);
+    if (notify && state != kPauseVR)
+        InvokeCallbackArrayWithBool(GetGlobalCallbacks().applicationPause, state == kPauseApplication);
+}
+
+void PlayerSetFocus(bool focused)
+{
+    if (!BuildSettingsLoaded())
+        return;
+    SendApplicationMessage(kOnApplicationFocus, focused);
+}
+
+void InvokeCallbackArrayWithBool(CallbackArray<bool>& callbacks, bool value)
+{
+    callbacks.Invoke(value);
+}
+
+// ---- Run in background -------------------------------------------------------------------------------
+
+void Application::SetRunInBackground(bool value)
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || settings->GetRunInBackground() == value)
+        return;
+    settings->SetRunInBackground(value);
+    if (value)
+        PlayerSetPause(kPauseRunning, true);
+}
+
+bool GetRunInBackground()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetRunInBackground();
+}

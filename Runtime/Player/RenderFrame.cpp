@@ -1,0 +1,121 @@
+#include "Runtime/Player/RenderFrame.h"
+
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+enum
+{
+    kHookCanvasPrepare = 99,
+    kHookCanvasRender = 100,
+    kHookCameraCanvases = 101,
+    kHookOffscreenCanvases = 102,
+    kHookOverlayCanvases = 103,
+    kHookDisplayGUI = 104,
+};
+
+DisplayCountFunction* s_DisplayCount = nullptr;
+int32_t s_HookDisplayIndex = 0;
+
+int32_t DisplayCount()
+{
+    return s_DisplayCount != nullptr ? s_DisplayCount() : 1;
+}
+
+void InvokeDisplayHook(int hook, int32_t displayIndex)
+{
+    s_HookDisplayIndex = displayIndex;
+    InvokePlayerLoopCallback(hook);
+    s_HookDisplayIndex = 0;
+}
+
+// A lost device gets the chance to recover, possibly over several rounds; false when it could not.
+bool MakeDeviceUsable(GfxDevice& device)
+{
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", __LINE__,
+                       kLogModeLog, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RenderDisplay(GfxDevice& device, int32_t displayIndex)
+{
+    device.SetActiveDisplay(static_cast<uint32_t>(displayIndex));
+    InvokeDisplayHook(kHookOverlayCanvases, displayIndex);
+    // The immediate-mode GUI draws its colours as they are: no conversion on write.
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    InvokeDisplayHook(kHookDisplayGUI, displayIndex);
+    device.SetSRGBWrite(sRGBWrite);
+}
+} // namespace
+
+void RenderFrame(bool presentNow)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!MakeDeviceUsable(device))
+        return;
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    // Only the main display is drawn here; the count may change while the displays are walked.
+    for (int32_t display = 0; display < DisplayCount(); ++display)
+        if (display == 0)
+            RenderDisplay(device, display);
+    device.EndAllGeometryJobs();
+    if (presentNow)
+    {
+        device.EndFrame();
+        PresentFrameStep();
+    }
+}
+
+void InvokeCanvasRenderCallbacks()
+{
+    InvokePlayerLoopCallback(kHookCanvasPrepare);
+    InvokePlayerLoopCallback(kHookCanvasRender);
+}
+
+void InvokeCaptureRenderHooks()
+{
+    InvokePlayerLoopCallback(kHookOffscreenCanvases);
+    InvokePlayerLoopCallback(kHookCameraCanvases);
+}
+
+void InvokeCaptureRenderHookBefore(int32_t displayIndex)
+{
+    InvokeDisplayHook(kHookOverlayCanvases, displayIndex);
+}
+
+void InvokeCaptureRenderHookAfter(int32_t displayIndex)
+{
+    InvokeDisplayHook(kHookDisplayGUI, displayIndex);
+}
+
+int32_t GetRenderHookDisplayIndex()
+{
+    return s_HookDisplayIndex;
+}
+
+void PresentFrameStep()
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetInvertProjectionMatrix(false);
+    device.PresentFrame();
+}
+
+void SetDisplayCountFunction(DisplayCountFunction* function)
+{
+    s_DisplayCount = function;
+}

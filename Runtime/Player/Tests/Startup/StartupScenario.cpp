@@ -1,0 +1,226 @@
+#include "Runtime/Player/Tests/Startup/StartupScenario.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Kits/SystemShell/Foundation/Container.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace fs = std::filesystem;
+
+// ---- The probe component ---------------------------------------------------------------------------
+
+bool g_ProbeCancelsQuit = false;
+
+std::vector<std::string>& ProbeEvents()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+class ShutdownProbe : public Component
+{
+    QUELLIN_OBJECT_CLASS(ShutdownProbe, Component)
+public:
+    ShutdownProbe(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterMessages();
+};
+
+namespace
+{
+void OnQuit(Component*, int32_t, MessageData&)
+{
+    ProbeEvents().push_back("quit");
+    if (!g_ProbeCancelsQuit)
+        return;
+    if (InputManager* input = GetInputManager())
+    {
+        input->SetQuitRequested(false);
+        input->SetQuitNow(false);
+    }
+}
+
+void OnPause(Component*, int32_t, MessageData& data)
+{
+    ProbeEvents().push_back(data.GetBool() ? "pause true" : "pause false");
+}
+
+void OnFocus(Component*, int32_t, MessageData& data)
+{
+    ProbeEvents().push_back(data.GetBool() ? "focus true" : "focus false");
+}
+} // namespace
+
+void ShutdownProbe::RegisterMessages()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ShutdownProbe>(), kOnApplicationQuit, &OnQuit, nullptr);
+    handler.RegisterMessageCallback(TypeOf<ShutdownProbe>(), kOnApplicationPause, &OnPause, nullptr);
+    handler.RegisterMessageCallback(TypeOf<ShutdownProbe>(), kOnApplicationFocus, &OnFocus, nullptr);
+}
+
+IMPLEMENT_OBJECT_CLASS_FULL(ShutdownProbe, 990301, "", false, &ShutdownProbe::RegisterMessages, nullptr, nullptr)
+
+GameObject* CreateProbeObject(const char* name)
+{
+    return CreateGameObjectWithComponentList(name, true, 0, "Transform", "ShutdownProbe", nullptr);
+}
+
+// ---- Checks ------------------------------------------------------------------------------------------
+
+namespace
+{
+std::vector<fs::path>& FoldersToRemove()
+{
+    static std::vector<fs::path> s_Folders;
+    return s_Folders;
+}
+} // namespace
+
+void Scenario::Check(bool ok, const char* what, int line)
+{
+    if (!ok)
+        m_Failures.push_back("line " + std::to_string(line) + ": " + what);
+}
+
+void Scenario::CheckText(const std::string& actual, const std::string& expected, const char* what, int line)
+{
+    if (actual != expected)
+        m_Failures.push_back("line " + std::to_string(line) + ": " + what + "\n  is:       \"" + actual +
+                             "\"\n  expected: \"" + expected + "\"");
+}
+
+void Scenario::Finish()
+{
+    std::error_code ignored;
+    for (const fs::path& folder : FoldersToRemove())
+        fs::remove_all(folder, ignored);
+    for (const std::string& failure : m_Failures)
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    std::fflush(nullptr);
+    // The engine's threads may still run (a half-started engine): no static destructors.
+    std::_Exit(m_Failures.empty() ? 0 : 1);
+}
+
+void RunScenario(const std::function<void()>& body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+// ---- Folders -------------------------------------------------------------------------------------------
+
+PlayerFolder PlayerFolder::Empty()
+{
+    PlayerFolder folder;
+    folder.root = fs::temp_directory_path() / ("quellin-player-" + std::to_string(getpid()) + "-" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder.root);
+    fs::create_directories(folder.Data());
+    FoldersToRemove().push_back(folder.root);
+    // An identifier keeps the preferences' notice off the console.
+    std::ofstream info(folder.root / "Info.plist");
+    info << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+            "<string>com.quellin.tests</string></dict></plist>\n";
+    plat::Container::setFolder((folder.root / "container").c_str());
+    plat::Bundle::setMainBundleFolder(folder.root.c_str());
+    return folder;
+}
+
+PlayerFolder PlayerFolder::Complete()
+{
+    PlayerFolder folder = Empty();
+    const std::string command = std::string("'") + QUELLIN_CONTENT_BUILDER + "' '" + QUELLIN_CONTENT_SOURCES + "' '" +
+                                folder.DataPath() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "the content builder failed: %s\n", command.c_str());
+    return folder;
+}
+
+// ---- Console ---------------------------------------------------------------------------------------------
+
+namespace
+{
+std::string s_Console;
+
+bool Capture(LogType, const char* format, va_list args)
+{
+    char buffer[8192];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    s_Console += buffer;
+    return false;
+}
+
+bool ToStandardError(LogType, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    return false;
+}
+} // namespace
+
+void CaptureConsole()
+{
+    s_Console.clear();
+    SetPrintfRedirect(&Capture);
+}
+
+const std::string& CapturedConsole()
+{
+    return s_Console;
+}
+
+void ConsoleToStandardError()
+{
+    SetPrintfRedirect(&ToStandardError);
+}
+
+// ---- The player --------------------------------------------------------------------------------------
+
+void PlayerEarlyInitializeForTests()
+{
+    GetPlayerStartupOptions().classRegistrations = {&RegisterClass_ShutdownProbe};
+    PlayerEarlyInitialize();
+}
+
+bool StartCompletePlayer(const PlayerFolder& folder)
+{
+    if (!PlayerInitEngineNoGraphics(folder.DataPath().c_str(), folder.root.c_str()))
+        return false;
+    if (!StartEngineGraphicsDevice(kGfxCreateNoRealDevice) || !PlayerInitEngineGraphics())
+        return false;
+    PlayerLoadFirstScene(false);
+    return true;
+}
+
+void FinishPlayerShutdown()
+{
+    StopEngineGraphicsDevice();
+    PlayerFinalCleanup();
+}
+
+int CountGameObjectsNamed(const char* name)
+{
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    int count = 0;
+    for (Object* object : all)
+        if (std::string(object->GetName()) == name)
+            ++count;
+    return count;
+}
