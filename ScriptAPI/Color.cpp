@@ -17,9 +17,10 @@ bool SameFloat(float a, float b)
     return a == b || (a != a && b != b);
 }
 
+// Mathf.Clamp01: NaN stays NaN.
 float Clamp01(float t)
 {
-    return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f);
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
 [[noreturn]] void ThrowBadIndex()

@@ -7,9 +7,10 @@ namespace QuellinEngine
 {
 namespace
 {
+// Mathf.Clamp01: NaN stays NaN.
 float Clamp01(float t)
 {
-    return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f);
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
 // Truncation toward zero as the script language converts; NaN gives 0 instead of a trap.
