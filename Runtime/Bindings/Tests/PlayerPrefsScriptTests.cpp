@@ -7,11 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "Kits/SystemShell/Foundation/Bundle.h"
-#include "Kits/SystemShell/Foundation/Container.h"
-#include "Kits/SystemShell/Foundation/ProcessInfo.h"
-#include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/PreferencesTestFolder.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "scriptrt/Exception.h"
@@ -33,46 +30,8 @@ std::string Utf8(const Ref<System::String>& s)
     return s ? s->ToUTF8() : std::string("<null>");
 }
 
-// A container and a bundle with an identifier in a fresh folder; the standard user defaults are
-// made afresh from them, so nothing of the user's own preferences is touched.
-class PlayerPrefsScript : public ::testing::Test
+class PlayerPrefsScript : public PreferencesTestFolder
 {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = "/tmp/quellin-scriptprefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Root = pattern;
-        std::filesystem::create_directories(m_Root + "/bundle");
-        FILE* info = std::fopen((m_Root + "/bundle/Info.plist").c_str(), "wb");
-        ASSERT_NE(info, nullptr);
-        std::fputs("<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.scriptprefs</string></dict></plist>",
-                   info);
-        std::fclose(info);
-        plat::Container::setFolder((m_Root + "/container").c_str());
-        plat::Bundle::setMainBundleFolder((m_Root + "/bundle").c_str());
-        plat::ProcessInfo::setArguments({"player"});
-        plat::UserDefaults::resetStandardUserDefaults();
-    }
-
-    void TearDown() override
-    {
-        plat::UserDefaults::resetStandardUserDefaults();
-        plat::ProcessInfo::resetArguments();
-        plat::Container::setFolder(nullptr);
-        plat::Bundle::setMainBundleFolder(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
-
-    // Saves, then lets a fresh store read the property-list file.
-    void SaveAndReload()
-    {
-        PlayerPrefs::Save();
-        plat::UserDefaults::resetStandardUserDefaults();
-    }
-
-    std::string m_Root;
 };
 
 bool RefuseInt(ScriptingStringPtr, int32_t)
@@ -170,9 +129,8 @@ TEST_F(PlayerPrefsScript, SavedValuesComeBackFromTheFile)
     EXPECT_EQ("Hafenmeister \xE2\x9A\x93", Utf8(PlayerPrefs::GetString("name"_s)));
     EXPECT_EQ(bigValue, Utf8(PlayerPrefs::GetString(Text(bigKey))));
     PlayerPrefs::GetString(u"bad\xD800"_s); // whatever it reads, it reads without harm
-    EXPECT_TRUE(std::filesystem::exists(m_Root + "/container/Library/Preferences/com.quellin.scriptprefs.plist"));
-    EXPECT_FALSE(
-        std::filesystem::exists(m_Root + "/container/Library/Preferences/com.quellin.scriptprefs.plist.unreadable"));
+    EXPECT_TRUE(std::filesystem::exists(PreferencesFile()));
+    EXPECT_FALSE(std::filesystem::exists(PreferencesFile() + ".unreadable"));
 }
 
 TEST_F(PlayerPrefsScript, ARefusedSetterThrows)
