@@ -21,11 +21,12 @@ void GeometryUtility::Internal_ExtractPlanes(scriptrt::Ref<scriptrt::Array<Plane
     (planes.get(), &worldToProjectionMatrix);
 }
 
-bool GeometryUtility::TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> planes, Bounds bounds)
+bool GeometryUtility::TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> planes, const Bounds& bounds)
 {
+    // The native only reads the box: it gets the caller's value itself, not a copy.
     return SCRIPT_ICALL(
         "QuellinEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB(QuellinEngine.Plane[],QuellinEngine.Bounds&)",
-        bool(scriptrt::Array<Plane>*, Bounds*))(planes.get(), &bounds);
+        bool(scriptrt::Array<Plane>*, const Bounds*))(planes.get(), &bounds);
 }
 } // namespace QuellinEngine
 

@@ -25,6 +25,6 @@ public:
     // Writes the six planes into the array's first elements; a shorter array raises ArgumentException.
     static void Internal_ExtractPlanes(scriptrt::Ref<scriptrt::Array<Plane>> planes, Matrix4x4 worldToProjectionMatrix);
     // False when the box lies wholly outside one of the planes; true for a null or empty array.
-    static bool TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> planes, Bounds bounds);
+    static bool TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> planes, const Bounds& bounds);
 };
 } // namespace QuellinEngine

@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "scriptrt/Array.h"
 
 namespace
 {
@@ -161,10 +162,16 @@ void GeometryUtility_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matr
 
 bool GeometryUtility_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds)
 {
-    const int64_t length = ScriptingArrayLengthSafe(planes); // null: no planes, so true
+    // Scripts call this once per object per frame: the array is read through the runtime's inline
+    // accessors rather than the out-of-line element calls, which cost more than the test itself.
+    if (planes == nullptr)
+        return true; // no planes
+    // Plane[] holds the engine's planes by layout.
+    auto* array = reinterpret_cast<scriptrt::Array<Plane>*>(planes);
+    const int64_t length = array->get_LongLength();
     if (length <= 0)
         return true;
-    const Plane* first = static_cast<const Plane*>(ScriptingArrayElementPtr(planes, 0, sizeof(Plane)));
+    const Plane* first = array->data();
     const int count = length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
     return TestPlanesAABB(first, count, *bounds);
 }

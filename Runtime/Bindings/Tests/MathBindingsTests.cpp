@@ -295,3 +295,81 @@ TEST(MathBindings, MathfColourSpaceAndNoise)
     EXPECT_TRUE(std::isnan(noise(kNaN, 1.0f)));
     EXPECT_TRUE(std::isnan(noise(-kInf, 1.0f)));
 }
+
+TEST(MathBindings, OddFloatsThroughEveryCallGiveFloatResults)
+{
+    // NaN, infinities, denormals and the extremes: each call answers (NaN is an answer) and
+    // nothing logs or raises, whatever the input.
+    const float odd[] = {kNaN,
+                         kInf,
+                         -kInf,
+                         kDenormal,
+                         -kDenormal,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::lowest(),
+                         0.0f,
+                         -0.0f};
+    auto* angleAxis = ResolveStub<AngleAxisFn>(
+        "QuellinEngine.Quaternion::INTERNAL_CALL_AngleAxis(System.Single,QuellinEngine.Vector3&,QuellinEngine."
+        "Quaternion&)");
+    auto* fromTo = ResolveStub<LookRotationFn>("QuellinEngine.Quaternion::INTERNAL_CALL_FromToRotation(QuellinEngine."
+                                               "Vector3&,QuellinEngine.Vector3&,QuellinEngine.Quaternion&)");
+    auto* slerp = ResolveStub<QuaternionBlendFn>(
+        "QuellinEngine.Quaternion::INTERNAL_CALL_Slerp(QuellinEngine.Quaternion&,QuellinEngine.Quaternion&,System."
+        "Single,QuellinEngine.Quaternion&)");
+    auto* lerp = ResolveStub<QuaternionBlendFn>(
+        "QuellinEngine.Quaternion::INTERNAL_CALL_Lerp(QuellinEngine.Quaternion&,QuellinEngine.Quaternion&,System."
+        "Single,QuellinEngine.Quaternion&)");
+    auto* toEuler = ResolveStub<ToEulerFn>(
+        "QuellinEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(QuellinEngine.Quaternion&,QuellinEngine."
+        "Vector3&)");
+    auto* fromEuler = ResolveStub<FromEulerFn>(
+        "QuellinEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(QuellinEngine.Vector3&,QuellinEngine."
+        "Quaternion&)");
+    auto* trs = ResolveStub<void(const Vector3f*, const Quaternionf*, const Vector3f*, Matrix4x4f*)>(
+        "QuellinEngine.Matrix4x4::INTERNAL_CALL_TRS(QuellinEngine.Vector3&,QuellinEngine.Quaternion&,QuellinEngine."
+        "Vector3&,QuellinEngine.Matrix4x4&)");
+    auto* extract = ResolveStub<ExtractPlanesFn>("QuellinEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes("
+                                                 "QuellinEngine.Plane[],QuellinEngine.Matrix4x4&)");
+    auto* test = ResolveStub<TestPlanesFn>(
+        "QuellinEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB(QuellinEngine.Plane[],QuellinEngine.Bounds&)");
+    auto* toLinear = ResolveStub<float(float)>("QuellinEngine.Mathf::GammaToLinearSpace(System.Single)");
+    auto* toGamma = ResolveStub<float(float)>("QuellinEngine.Mathf::LinearToGammaSpace(System.Single)");
+    auto* noise = ResolveStub<float(float, float)>("QuellinEngine.Mathf::PerlinNoise(System.Single,System.Single)");
+
+    LogRecorder log;
+    auto planes = PlaneArray(6);
+    for (float v : odd)
+    {
+        SCOPED_TRACE(v);
+        const Vector3f vector(v, 1.0f, v);
+        const Quaternionf q(v, 0.0f, 0.0f, 1.0f);
+        const Quaternionf id = Quaternionf::identity();
+        Quaternionf rq;
+        Vector3f rv;
+        Matrix4x4f rm;
+        angleAxis(v, &vector, &rq);
+        fromTo(&vector, &vector, &rq);
+        slerp(&id, &q, v, &rq);
+        lerp(&q, &id, v, &rq);
+        toEuler(&q, &rv);
+        fromEuler(&vector, &rq);
+        trs(&vector, &q, &vector, &rm);
+        Matrix4x4f m = CameraMatrix();
+        m[5] = v;
+        extract(planes.get(), &m);
+        const AABB box(vector, Vector3f(v, v, v));
+        test(planes.get(), &box);
+        toLinear(v);
+        toGamma(v);
+        noise(v, v);
+        noise(v, 0.5f);
+    }
+    EXPECT_TRUE(log.lines.empty());
+    // A few of the answers that matter.
+    Quaternionf r;
+    const Vector3f infAxis(kInf, 0, 0);
+    angleAxis(90.0f, &infAxis, &r); // infinite length: NaN or zero parts, never a crash
+    EXPECT_EQ(0.0f, toGamma(-kInf));
+    EXPECT_EQ(kInf, toLinear(kInf));
+}
