@@ -58,7 +58,9 @@ std::vector<QuellinEngine::Bounds> MakeBoxes()
         const QuellinEngine::Vector3 centre{rand.GetFloat() * 600.0f - 300.0f, rand.GetFloat() * 40.0f - 20.0f,
                                             rand.GetFloat() * 600.0f - 300.0f};
         const float size = 0.5f + rand.GetFloat() * 4.0f;
-        boxes.emplace_back(centre, QuellinEngine::Vector3{size, size, size});
+        QuellinEngine::Bounds box{};
+        box.ctor(centre, QuellinEngine::Vector3{size, size, size});
+        boxes.push_back(box);
     }
     return boxes;
 }

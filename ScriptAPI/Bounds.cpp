@@ -52,8 +52,8 @@ scriptrt::Ref<System::String> Bounds::ToString() const
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Bounds, "QuellinEngine", SCRIPT_FIELD(m_Center), SCRIPT_FIELD(m_Extents),
-               SCRIPT_PROPERTY(center), SCRIPT_PROPERTY(extents), SCRIPT_PROPERTY(size), SCRIPT_PROPERTY(min),
-               SCRIPT_PROPERTY(max), SCRIPT_METHOD(SetMinMax), SCRIPT_METHOD(Encapsulate), SCRIPT_METHOD(Contains),
-               SCRIPT_METHOD(Internal_Contains), SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode),
-               SCRIPT_METHOD(ToString), SCRIPT_SERIALIZABLE);
+               SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(center), SCRIPT_PROPERTY(extents), SCRIPT_PROPERTY(size),
+               SCRIPT_PROPERTY(min), SCRIPT_PROPERTY(max), SCRIPT_METHOD(SetMinMax), SCRIPT_METHOD(Encapsulate),
+               SCRIPT_METHOD(Contains), SCRIPT_METHOD(Internal_Contains), SCRIPT_METHOD(Equals),
+               SCRIPT_METHOD(GetHashCode), SCRIPT_METHOD(ToString), SCRIPT_SERIALIZABLE);
 static_assert(sizeof(QuellinEngine::Bounds) == 24, "Bounds keeps the engine's layout");

@@ -3,7 +3,8 @@
 // engine's AABB. Extents are never corrected: a size or min/max pair given the wrong way round
 // leaves them negative.
 //
-//     Bounds box(Vector3{0, 0, 0}, Vector3{2, 4, 6});   // min (-1, -2, -3), max (1, 2, 3)
+//     Bounds box{};
+//     box.ctor(Vector3{0, 0, 0}, Vector3{2, 4, 6});      // min (-1, -2, -3), max (1, 2, 3)
 //     box.Encapsulate(point);
 //     bool inside = box.Contains(point);                 // closed box, tested natively
 #include <cstdint>
@@ -23,8 +24,13 @@ struct Bounds
     SCRIPT_STRUCT(Bounds);
     Vector3 m_Center, m_Extents;
 
-    Bounds() = default;
-    Bounds(Vector3 center, Vector3 size) : m_Center(center), m_Extents(size * 0.5f) {}
+    // The script constructor (center, size): extents = size * 0.5. Braces still set the two fields
+    // as they are laid out (Bounds{center, extents}).
+    void ctor(Vector3 center, Vector3 size)
+    {
+        m_Center = center;
+        m_Extents = size * 0.5f;
+    }
 
     Vector3 get_center() const { return m_Center; }
     void set_center(Vector3 value) { m_Center = value; }

@@ -24,6 +24,14 @@ namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// new Bounds(center, size)
+Bounds MakeBounds(Vector3 center, Vector3 size)
+{
+    Bounds b{};
+    b.ctor(center, size);
+    return b;
+}
+
 int32_t Bits(float f)
 {
     return std::bit_cast<int32_t>(f);
@@ -126,7 +134,7 @@ TEST(ColorScript, Color32ConversionAndLerp)
 
 TEST(BoundsScript, MinMaxExtentsAndEncapsulate)
 {
-    Bounds box(Vector3{0, 0, 0}, Vector3{2, 4, 6});
+    Bounds box = MakeBounds(Vector3{0, 0, 0}, Vector3{2, 4, 6});
     EXPECT_TRUE(box.get_min() == (Vector3{-1, -2, -3}));
     EXPECT_TRUE(box.get_max() == (Vector3{1, 2, 3}));
     EXPECT_TRUE(box.get_size() == (Vector3{2, 4, 6}));
@@ -150,7 +158,7 @@ TEST(BoundsScript, MinMaxExtentsAndEncapsulate)
 
 TEST(BoundsScript, EqualityAndHash)
 {
-    const Bounds a(Vector3{1, 2, 3}, Vector3{4, 5, 6});
+    const Bounds a = MakeBounds(Vector3{1, 2, 3}, Vector3{4, 5, 6});
     Bounds b = a;
     b.m_Center.x += 1e-7f;
     EXPECT_TRUE(a == b);
@@ -175,11 +183,11 @@ TEST(GeometryUtilityScript, FrustumPlanesOfAMatrix)
     auto planes = GeometryUtility::CalculateFrustumPlanes(ScriptCameraMatrix());
     ASSERT_EQ(6, planes->get_Length());
     EXPECT_NEAR(4.0f, (*planes)[4].m_Distance, 1e-3f);
-    EXPECT_FALSE(GeometryUtility::TestPlanesAABB(planes, Bounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
-    EXPECT_TRUE(GeometryUtility::TestPlanesAABB(planes, Bounds(Vector3{0, 0, 4}, Vector3{1, 1, 1})));
-    EXPECT_TRUE(GeometryUtility::TestPlanesAABB(nullptr, Bounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
+    EXPECT_FALSE(GeometryUtility::TestPlanesAABB(planes, MakeBounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
+    EXPECT_TRUE(GeometryUtility::TestPlanesAABB(planes, MakeBounds(Vector3{0, 0, 4}, Vector3{1, 1, 1})));
+    EXPECT_TRUE(GeometryUtility::TestPlanesAABB(nullptr, MakeBounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
     EXPECT_TRUE(GeometryUtility::TestPlanesAABB(scriptrt::Array<QuellinEngine::Plane>::New(0),
-                                                Bounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
+                                                MakeBounds(Vector3{0, 0, 10}, Vector3{2, 2, 2})));
     EXPECT_EQ(0u, RaisedBy([] {
                       GeometryUtility::Internal_ExtractPlanes(scriptrt::Array<QuellinEngine::Plane>::New(3),
                                                               ScriptCameraMatrix());

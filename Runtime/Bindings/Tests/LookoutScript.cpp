@@ -41,7 +41,8 @@ void Lookout::Survey(int32_t seed)
         // Buoys lie on the water within 80 m of a point 50 m ahead; some drift behind the quay.
         const Vector2 spot = Random::get_insideUnitCircle();
         const float size = Random::Range(0.5f, 2.5f);
-        const Bounds buoy(Vector3{spot.x * 80.0f, 0.0f, spot.y * 80.0f - 50.0f}, Vector3{size, size * 2.0f, size});
+        Bounds buoy{};
+        buoy.ctor(Vector3{spot.x * 80.0f, 0.0f, spot.y * 80.0f - 50.0f}, Vector3{size, size * 2.0f, size});
         (*tints)[i] = Color::Lerp(Color::get_red(), Color::get_yellow(), Random::get_value());
         if (GeometryUtility::TestPlanesAABB(planes, buoy))
             ++visibleBuoys;
