@@ -171,9 +171,14 @@ bool GeometryUtility_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds
     const int64_t length = array->get_LongLength();
     if (length <= 0)
         return true;
-    const Plane* first = array->data();
-    const int count = length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
-    return TestPlanesAABB(first, count, *bounds);
+    // TestPlanesAABB tests every plane in order whatever the count (up to 31 through its mask,
+    // beyond that all of them); done here in line, as one call less per box counts in culling.
+    const Plane* plane = array->data();
+    const AABB& box = *bounds;
+    for (int64_t i = 0; i < length; ++i)
+        if (IsAABBOutsidePlane(box, plane[i]))
+            return false;
+    return true;
 }
 
 // ---- [Mathf] ----------------------------------------------------------------------------------

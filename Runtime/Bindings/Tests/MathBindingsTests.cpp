@@ -260,6 +260,14 @@ TEST(MathBindings, FrustumPlanesAndBoxTests)
     EXPECT_TRUE(test(seven.get(), &ahead));
     (*seven)[6].m_Distance = 10.0f; // z >= -10: the box ahead is now outside
     EXPECT_FALSE(test(seven.get(), &ahead));
+
+    // Beyond 31 planes (the width of a plane mask) every plane still counts, the last one too.
+    auto forty = PlaneArray(40);
+    for (QuellinEngine::Plane& p : *forty)
+        p = QuellinEngine::Plane{QuellinEngine::Vector3{0, 0, 1}, 100.0f};
+    EXPECT_TRUE(test(forty.get(), &ahead));
+    (*forty)[39].m_Distance = 10.0f;
+    EXPECT_FALSE(test(forty.get(), &ahead));
 }
 
 TEST(MathBindings, ExtractPlanesRefusesShortArraysWithoutWriting)
