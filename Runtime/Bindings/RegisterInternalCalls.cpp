@@ -10,6 +10,9 @@ const InternalCallArea kAreas[] = {
     {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
     {"JsonUtility", &RegisterJsonUtilityInternalCalls},
     {"CodeBehaviour", &RegisterCodeBehaviourInternalCalls},
+    {"Math", &RegisterMathInternalCalls},
+    {"Random", &RegisterRandomInternalCalls},
+    {"SceneManager", &RegisterSceneManagerInternalCalls},
 };
 } // namespace
 

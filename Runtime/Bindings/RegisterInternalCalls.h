@@ -25,6 +25,9 @@ void RegisterCurveAndStyleInternalCalls(); // QuellinEngine.AnimationCurve, Grad
                                            // GUIStyleState
 void RegisterJsonUtilityInternalCalls();   // QuellinEngine.JsonUtility
 void RegisterCodeBehaviourInternalCalls(); // QuellinEngine.CodeBehaviour, Coroutine
+void RegisterMathInternalCalls();          // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
+void RegisterRandomInternalCalls();        // QuellinEngine.Random
+void RegisterSceneManagerInternalCalls();  // QuellinEngine.SceneManagement.Scene, SceneManager
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/TimeBindings.h"
+#include "Runtime/Player/PlayerPrefsBindings.h"
 
 #include <cstdlib>
 
@@ -191,8 +192,9 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     // Stubs resolve their natives by name from their first call on: every internal call is in the
     // registry before any script code runs.
     RegisterAllInternalCalls();
-    // The player's own classes (the time manager) register theirs here.
+    // The player's own classes (the time manager, the player preferences) register theirs here.
     RegisterTimeInternalCalls();
+    RegisterPlayerPrefsInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 

@@ -223,20 +223,11 @@ bool CalculateRendererLocalBounds(RendererBoundsSource* renderer, AABB& outBox)
 
 // Planes ---------------------------------------------------------------------------------
 
-namespace
-{
-inline bool BoxOutsidePlane(const AABB& box, const Plane& plane)
-{
-    const float r = Dot(Abs(plane.normal), box.m_Extent);
-    return plane.GetDistanceToPoint(box.m_Center) + r < 0.0f;
-}
-} // namespace
-
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (BoxOutsidePlane(box, planes[i]))
+        if (IsAABBOutsidePlane(box, planes[i]))
             return false;
     }
     return true;
@@ -251,7 +242,7 @@ bool IntersectAABBPlaneBoundsMasked(const AABB& box, const Plane* planes, uint32
 {
     for (int i = 0; mask != 0; ++i, mask >>= 1)
     {
-        if ((mask & 1u) && BoxOutsidePlane(box, planes[i]))
+        if ((mask & 1u) && IsAABBOutsidePlane(box, planes[i]))
             return false;
     }
     return true;

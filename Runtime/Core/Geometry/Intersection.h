@@ -56,6 +56,13 @@ bool CalculateRendererLocalBounds(RendererBoundsSource* renderer, AABB& outBox);
 
 // Planes ---------------------------------------------------------------------------------
 
+// True when the whole box lies on the negative side of the plane (its projected radius included).
+// Inline for callers that test one box against planes of their own in a tight loop.
+inline bool IsAABBOutsidePlane(const AABB& box, const Plane& plane)
+{
+    const float r = Dot(Abs(plane.normal), box.m_Extent);
+    return plane.GetDistanceToPoint(box.m_Center) + r < 0.0f;
+}
 // False when some plane has the whole box outside it; true for count <= 0.
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count);
 bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]);

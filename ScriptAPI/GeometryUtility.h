@@ -1,0 +1,30 @@
+#pragma once
+// QuellinEngine.GeometryUtility: the six frustum planes of a matrix (left, right, bottom, top,
+// near, far; inward, unit normals) and the test of a box against planes.
+//
+//     auto planes = GeometryUtility::CalculateFrustumPlanes(projection * worldToCamera);
+//     if (GeometryUtility::TestPlanesAABB(planes, renderer->get_bounds())) ...
+//
+// The camera form waits for the camera class.
+#include <cstdint>
+
+#include "ScriptAPI/Bounds.h"
+#include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/Plane.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Object.h"
+
+namespace QuellinEngine
+{
+class GeometryUtility : public System::Object
+{
+    SCRIPT_CLASS(GeometryUtility, System::Object);
+
+public:
+    static scriptrt::Ref<scriptrt::Array<Plane>> CalculateFrustumPlanes(Matrix4x4 worldToProjectionMatrix);
+    // Writes the six planes into the array's first elements; a shorter array raises ArgumentException.
+    static void Internal_ExtractPlanes(scriptrt::Ref<scriptrt::Array<Plane>> planes, Matrix4x4 worldToProjectionMatrix);
+    // False when the box lies wholly outside one of the planes; true for a null or empty array.
+    static bool TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> planes, const Bounds& bounds);
+};
+} // namespace QuellinEngine

@@ -1,0 +1,38 @@
+#pragma once
+// QuellinEngine.Random: the engine's one global generator (xorshift128, kept natively). Setting
+// the seed makes later draws repeat exactly.
+//
+//     Random::set_seed(42);
+//     float f = Random::get_value();             // 0 … 1, both ends included
+//     int32_t i = Random::Range(0, 10);          // 0 … 9
+//     Vector2 p = Random::get_insideUnitCircle();
+#include <cstdint>
+
+#include "ScriptAPI/Vector2.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Object.h"
+
+namespace QuellinEngine
+{
+class Random : public System::Object
+{
+    SCRIPT_CLASS(Random, System::Object);
+
+public:
+    static void set_seed(int32_t seed);
+    static float get_value();
+    // u * min + (1 - u) * max for a draw u: both ends included, min > max allowed.
+    static float Range(float min, float max);
+    // min … max - 1 (min when they are equal, without a draw; max + 1 … min when min > max).
+    static int32_t Range(int32_t min, int32_t max) { return RandomRangeInt(min, max); }
+    static int32_t RandomRangeInt(int32_t min, int32_t max);
+    static Vector3 get_insideUnitSphere();
+    static Vector3 get_onUnitSphere();
+    static Vector2 get_insideUnitCircle();
+
+private:
+    static void INTERNAL_get_insideUnitSphere(Vector3& value);
+    static void INTERNAL_get_onUnitSphere(Vector3& value);
+    static void GetRandomUnitCircle(Vector2& output);
+};
+} // namespace QuellinEngine
