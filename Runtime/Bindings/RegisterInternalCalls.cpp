@@ -10,6 +10,10 @@ const InternalCallArea kAreas[] = {
     {"CurveAndStyle", &RegisterCurveAndStyleInternalCalls},
     {"JsonUtility", &RegisterJsonUtilityInternalCalls},
     {"CodeBehaviour", &RegisterCodeBehaviourInternalCalls},
+    {"ComponentQuery", &RegisterComponentQueryInternalCalls},
+    {"ObjectLifetime", &RegisterObjectLifetimeInternalCalls},
+    {"ScriptableObject", &RegisterScriptableObjectInternalCalls},
+    {"RectTransform", &RegisterRectTransformInternalCalls},
 };
 } // namespace
 

@@ -17,14 +17,18 @@ void RegisterInternalCalls();
 void RegisterAllInternalCalls();
 
 // The areas, in list order.
-void RegisterObjectInternalCalls();        // QuellinEngine.Object
-void RegisterComponentInternalCalls();     // QuellinEngine.Component, GameObject, Behaviour, LayerMask
-void RegisterTransformInternalCalls();     // QuellinEngine.Transform
-void RegisterTextAssetInternalCalls();     // QuellinEngine.TextAsset
-void RegisterCurveAndStyleInternalCalls(); // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
-                                           // GUIStyleState
-void RegisterJsonUtilityInternalCalls();   // QuellinEngine.JsonUtility
-void RegisterCodeBehaviourInternalCalls(); // QuellinEngine.CodeBehaviour, Coroutine
+void RegisterObjectInternalCalls();           // QuellinEngine.Object
+void RegisterComponentInternalCalls();        // QuellinEngine.Component, GameObject, Behaviour, LayerMask
+void RegisterTransformInternalCalls();        // QuellinEngine.Transform
+void RegisterTextAssetInternalCalls();        // QuellinEngine.TextAsset
+void RegisterCurveAndStyleInternalCalls();    // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
+                                              // GUIStyleState
+void RegisterJsonUtilityInternalCalls();      // QuellinEngine.JsonUtility
+void RegisterCodeBehaviourInternalCalls();    // QuellinEngine.CodeBehaviour, Coroutine
+void RegisterComponentQueryInternalCalls();   // QuellinEngine.Component, GameObject: queries, messages, searches
+void RegisterObjectLifetimeInternalCalls();   // QuellinEngine.Object, Resources: destruction, searches, unloading
+void RegisterScriptableObjectInternalCalls(); // QuellinEngine.ScriptableObject
+void RegisterRectTransformInternalCalls();    // QuellinEngine.RectTransform
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -2,6 +2,8 @@
 // point conversions. Value types travel by address; their script layouts equal Vector3f,
 // Quaternionf (x, y, z, w) and Matrix4x4f (column-major).
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -61,6 +63,24 @@ void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x
 void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* out)
 {
     *out = GetNativeOrRaise<Transform>(self).GetLocalToWorldMatrix();
+}
+
+// Looking at a point: the look rotation of the direction and the up vector; when that fails
+// (no direction, or one parallel to up) the forward axis is turned onto the direction, and a
+// direction of no length leaves the rotation as it is.
+void Transform_INTERNAL_CALL_LookAt(ScriptingObjectPtr self, const Vector3f* target, const Vector3f* up)
+{
+    Transform& transform = GetNativeOrRaise<Transform>(self);
+    const Vector3f direction = *target - transform.GetPosition();
+    Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!LookRotationToQuaternion(direction, *up, &rotation))
+    {
+        const float length = Magnitude(direction);
+        if (!(length > 1e-5f))
+            return;
+        rotation = MatrixToQuaternion(FromToRotationMatrix(Vector3f(0.0f, 0.0f, 1.0f), direction / length));
+    }
+    transform.SetRotation(rotation);
 }
 
 void Transform_INTERNAL_CALL_RotateAroundInternal(ScriptingObjectPtr self, const Vector3f* axis, float angle)
@@ -181,6 +201,7 @@ QUELLIN_TRANSFORM_CALL(SetParent)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_worldToLocalMatrix)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_localToWorldMatrix)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_RotateAroundInternal)
+QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_LookAt)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_TransformDirection)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_InverseTransformDirection)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_TransformVector)
@@ -217,6 +238,7 @@ void RegisterTransformInternalCalls()
     Register_Transform_INTERNAL_get_worldToLocalMatrix();
     Register_Transform_INTERNAL_get_localToWorldMatrix();
     Register_Transform_INTERNAL_CALL_RotateAroundInternal();
+    Register_Transform_INTERNAL_CALL_LookAt();
     Register_Transform_INTERNAL_CALL_TransformDirection();
     Register_Transform_INTERNAL_CALL_InverseTransformDirection();
     Register_Transform_INTERNAL_CALL_TransformVector();
