@@ -33,7 +33,8 @@ ScriptingObjectPtr ResetAndAwake(CodeBehaviour& behaviour)
     behaviour.ResetToDefaults();
     if (Object::IDToPointer(id) != &behaviour)
         return nullptr;
-    behaviour.ResetWithScripts();
+    // The script's Reset runs here whether or not the world plays: a new data object starts from it.
+    behaviour.CallByName("Reset");
     if (Object::IDToPointer(id) != &behaviour)
         return nullptr;
     behaviour.AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);

@@ -1,0 +1,432 @@
+// Script components and game objects as game code uses them: component queries, messages by
+// name, destruction and searches, the object base, game objects, transforms and data objects.
+#include <gtest/gtest.h>
+#include <gc/gc.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Tests/BehaviourWorld.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ScriptableObject.h"
+#include "ScriptAPI/Transform.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/Reflect.h"
+#include "scriptrt/String.h"
+
+namespace QE = QuellinEngine;
+using scriptrt::Ref;
+using System::String;
+template<class T>
+using ListOf = System::Collections::Generic::List<Ref<T>>;
+
+namespace Armada
+{
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+class IArmed : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IArmed);
+
+public:
+    virtual int32_t Guns() = 0;
+};
+
+class Turret : public QE::CodeBehaviour, public IArmed
+{
+    SCRIPT_CLASS(Turret, QE::CodeBehaviour);
+
+public:
+    int32_t Guns() override { return 2; }
+    bool selfDestruct;
+    void OnBattleStart()
+    {
+        Log().push_back("start:" + get_name()->ToUTF8());
+        if (selfDestruct)
+            QE::Object::Destroy(get_gameObject());
+    }
+    // Destroys the game object it is told of, at once.
+    void Sink(Ref<System::Object> victim) { QE::Object::DestroyImmediate(scriptrt::Cast<QE::Object>(victim)); }
+};
+
+class Fleet : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Fleet, QE::CodeBehaviour);
+
+public:
+    Ref<ListOf<Turret>> turrets;
+    void Collect()
+    {
+        if (turrets.object() == nullptr)
+            turrets = ListOf<Turret>::New();
+        GetComponentsInChildren<Turret>(turrets);
+    }
+    // Inside Awake, messages still go out (with a warning).
+    void Awake() { get_gameObject()->SendMessage("OnFleetAwake"_s); }
+    void OnFleetAwake() { Log().push_back("fleet awake"); }
+};
+
+class FleetConfig : public QE::ScriptableObject
+{
+    SCRIPT_CLASS(FleetConfig, QE::ScriptableObject);
+
+public:
+    int32_t ships;
+    void Reset()
+    {
+        ships = 3;
+        Log().push_back("reset");
+    }
+    void Awake() { Log().push_back("awake:" + std::to_string(ships)); }
+};
+} // namespace Armada
+
+namespace Other
+{
+// Same name as Armada.Turret, unrelated.
+class Turret : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Turret, QE::CodeBehaviour);
+};
+} // namespace Other
+
+SCRIPT_REFLECT(Armada::IArmed, "Armada", SCRIPT_METHOD(Guns));
+SCRIPT_REFLECT(Armada::Turret, "Armada", SCRIPT_FIELD(selfDestruct), SCRIPT_IMPLEMENTS(Armada::IArmed),
+               SCRIPT_METHOD(Guns), SCRIPT_METHOD(OnBattleStart), SCRIPT_METHOD(Sink));
+SCRIPT_REFLECT(Armada::Fleet, "Armada", SCRIPT_FIELD(turrets), SCRIPT_METHOD(Collect), SCRIPT_METHOD(OnFleetAwake));
+SCRIPT_REFLECT(Armada::FleetConfig, "Armada", SCRIPT_FIELD(ships));
+SCRIPT_REFLECT(Other::Turret, "Other");
+
+namespace
+{
+std::string Raised(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        return std::string(scriptrt::ClassGetFullName(e->GetClassInfo())) + ": " +
+               (e->_message ? e->_message->ToUTF8() : std::string());
+    }
+    return "<none>";
+}
+
+class ScriptComponents : public BehaviourWorld
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourWorld::SetUp();
+        Armada::Log().clear();
+        tags =
+            static_cast<TagManager*>(::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    }
+    void TearDown() override
+    {
+        BehaviourWorld::TearDown();
+        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+        ::Object::Destroy(tags);
+    }
+    TagManager* tags = nullptr;
+
+    template<class T>
+    Ref<T> Add(GameObject& go)
+    {
+        ::CodeBehaviour* behaviour = AddScript(go, T::Class());
+        return Ref<T>(reinterpret_cast<T*>(behaviour->GetInstance()));
+    }
+    Ref<QE::GameObject> Wrap(::GameObject& go)
+    {
+        return Ref<QE::GameObject>(reinterpret_cast<QE::GameObject*>(GetOrCreateScriptingWrapper(&go)));
+    }
+    ::GameObject& Child(::GameObject& parent, const char* name)
+    {
+        ::GameObject& child = MakeGameObject(name);
+        static_cast<::Transform*>(child.GetTransformComponent())
+            ->SetParent(static_cast<::Transform*>(parent.GetTransformComponent()));
+        return child;
+    }
+};
+} // namespace
+
+TEST_F(ScriptComponents, QueriesWalkTheTreeByActivityAndClassKind)
+{
+    // root(inactive own flag) ─ a(Turret) ─ a1(Turret)
+    //                         └ b(inactive, Turret) ─ b1(Turret)
+    //                         └ c(Other.Turret)
+    ::GameObject& root = MakeGameObject("root");
+    ::GameObject& a = Child(root, "a");
+    ::GameObject& a1 = Child(a, "a1");
+    ::GameObject& b = Child(root, "b");
+    ::GameObject& b1 = Child(b, "b1");
+    ::GameObject& c = Child(root, "c");
+    Ref<Armada::Turret> ta = Add<Armada::Turret>(a), ta1 = Add<Armada::Turret>(a1), tb = Add<Armada::Turret>(b),
+                        tb1 = Add<Armada::Turret>(b1);
+    Add<Other::Turret>(c);
+    Ref<Armada::Turret> onRoot = Add<Armada::Turret>(root);
+    b.Deactivate(0);
+    b.SetActive(false);
+    root.SetActive(false);
+
+    Ref<QE::GameObject> r = Wrap(root);
+    // The inactive start object is searched; b's subtree only with include-inactive.
+    EXPECT_EQ(r->GetComponentInChildren<Armada::Turret>(false).get(), onRoot.get());
+    EXPECT_EQ(r->GetComponentsInChildren<Armada::Turret>(false)->get_Length(), 3);
+    EXPECT_EQ(r->GetComponentsInChildren<Armada::Turret>(true)->get_Length(), 5);
+    root.SetActive(true);
+    // Up from b1: b1 and b are inactive and skipped, the walk goes on to root.
+    EXPECT_EQ(Wrap(b1)->GetComponentInParent<Armada::Turret>().get(), onRoot.get());
+    EXPECT_EQ(Wrap(a1)->GetComponentInParent<Armada::Turret>().get(), ta1.get());
+    // An interface finds the script behaviour implementing it; another namespace's class does not match.
+    EXPECT_EQ(Wrap(a)->GetComponent(scriptrt::typeof<Armada::IArmed>()).get(), static_cast<QE::Component*>(ta.get()));
+    EXPECT_EQ(Wrap(c)->GetComponent<Armada::Turret>().get(), nullptr);
+    // By name: a class name any script lists, or the namespace-qualified name of a behaviour on the object.
+    EXPECT_EQ(Wrap(a)->GetComponent("Armada.Turret"_s).get(), static_cast<QE::Component*>(ta.get()));
+    EXPECT_EQ(Wrap(c)->GetComponent("Armada.Turret"_s).object(), nullptr);
+    EXPECT_EQ(Wrap(a)->GetComponent("Transform"_s).get(), Wrap(a)->get_transform().get());
+    EXPECT_EQ(Raised([&] { r->GetComponent(Ref<System::Type>()); }), "System.ArgumentException: Type cannot be null.");
+
+    // A longer list: tail nulled, size set, version raised; a shorter one: an array of exact length
+    // of the list's own element class.
+    auto list = ListOf<Armada::Turret>::New(8);
+    for (int i = 0; i < 6; ++i)
+        list->Add(ta);
+    r->GetComponentsInChildren<Armada::Turret>(false, list);
+    EXPECT_EQ(list->get_Count(), 3);
+    EXPECT_EQ(list->get_Capacity(), 8);
+    auto small = ListOf<Armada::Turret>::New();
+    r->GetComponentsInChildren<Armada::Turret>(true, small);
+    EXPECT_EQ(small->get_Count(), 5);
+    EXPECT_EQ(small->get_Capacity(), 5);
+    EXPECT_EQ(small->get_Item(4).get(), tb1.get());
+    (void)tb;
+    // A list argument that is not a List.
+    EXPECT_EQ(
+        Raised([&] { r->GetComponentsInternal(scriptrt::typeof<Armada::Turret>(), true, true, true, false, "x"_s); }),
+        "System.ArgumentException: The result list is not a List.");
+}
+
+TEST_F(ScriptComponents, TypedQueriesAllocateNothing)
+{
+    ::GameObject& go = MakeGameObject("go");
+    Ref<Armada::Turret> t = Add<Armada::Turret>(go);
+    auto list = ListOf<Armada::Turret>::New(4);
+    // Wrappers, the list's array and the stubs' bindings exist from here on.
+    t->GetComponent<Armada::Turret>();
+    t->GetComponent<QE::Transform>();
+    t->GetComponentsInChildren<Armada::Turret>(list);
+    t->GetComponents<Armada::Turret>(list);
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 100; ++i)
+    {
+        t->GetComponent<Armada::Turret>();
+        t->GetComponent<QE::Transform>();
+        t->GetComponentsInChildren<Armada::Turret>(list);
+        t->GetComponents<Armada::Turret>(list);
+    }
+    EXPECT_EQ(GC_get_total_bytes(), before);
+}
+
+TEST_F(ScriptComponents, MessagesSkipInactiveAndDestroyedReceivers)
+{
+    ::GameObject& root = MakeGameObject("root");
+    ::GameObject& first = Child(root, "first");
+    ::GameObject& second = Child(root, "second");
+    ::GameObject& off = Child(root, "off");
+    Ref<Armada::Turret> t1 = Add<Armada::Turret>(first);
+    Add<Armada::Turret>(second);
+    Add<Armada::Turret>(off);
+    off.SetActive(false);
+    Wrap(root)->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first", "start:second"}));
+
+    // A receiver that destroys its sibling: the sibling is skipped.
+    Armada::Log().clear();
+    Wrap(first)->SendMessage("Sink"_s, Wrap(second));
+    EXPECT_EQ(::Object::IDToPointer(second.GetInstanceID()), nullptr);
+    Wrap(root)->BroadcastMessage("OnBattleStart"_s, nullptr, QE::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first"}));
+    // Nobody receives: silent.
+    LogRecorder log;
+    Wrap(root)->SendMessage("NoSuchMethod"_s);
+    t1->SendMessageUpwards("NoSuchMethod"_s);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ScriptComponents, DeepChainsNeitherCrashNorRecurse)
+{
+    ::GameObject* tip = &MakeGameObject("0");
+    ::GameObject& top = *tip;
+    for (int i = 1; i < 5000; ++i)
+        tip = &Child(*tip, "n");
+    Ref<Armada::Turret> deepest = Add<Armada::Turret>(*tip);
+    Add<Armada::Turret>(top);
+    EXPECT_EQ(Wrap(top)->GetComponentsInChildren<Armada::Turret>()->get_Length(), 2);
+    EXPECT_EQ(deepest->GetComponentsInParent<Armada::Turret>()->get_Length(), 2);
+    Wrap(top)->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log().size(), 2u);
+    std::string longName(100000, 'x');
+    EXPECT_EQ(Wrap(top)->GetComponent(String::FromUTF8(longName.c_str())).object(), nullptr);
+    Wrap(top)->SendMessage(String::FromUTF8(longName.c_str()));
+}
+
+TEST_F(ScriptComponents, ObjectComparisonsOverNullLiveAndDead)
+{
+    Ref<QE::GameObject> live = QE::GameObject::New();
+    Ref<QE::GameObject> dead = QE::GameObject::New("dead"_s);
+    EXPECT_EQ(live->get_name()->ToUTF8(), "New Game Object");
+    EXPECT_NE(live->get_transform().object(), nullptr);
+    EXPECT_EQ(live->ToString()->ToUTF8(), "New Game Object (QuellinEngine.GameObject)");
+    QE::Object::DestroyImmediate(dead);
+    Ref<QE::Object> none;
+    struct Case
+    {
+        const char* name;
+        Ref<QE::Object> x, y;
+        bool equal;
+    } cases[] = {
+        {"null, null", none, none, true}, {"null, live", none, live, false},  {"null, dead", none, dead, true},
+        {"live, live", live, live, true}, {"dead, itself", dead, dead, true}, {"live, dead", live, dead, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QE::Object::op_Equality(c.x, c.y), c.equal);
+        EXPECT_EQ(QE::Object::op_Inequality(c.x, c.y), !c.equal);
+    }
+    EXPECT_FALSE(QE::Object::op_Implicit(dead));
+    EXPECT_TRUE(QE::Object::op_Implicit(live));
+    EXPECT_TRUE(dead->Equals(nullptr));
+    EXPECT_FALSE(dead->Equals("dead"_s));
+    EXPECT_EQ(dead->GetInstanceID(), 0);
+    EXPECT_EQ(dead->ToString()->ToUTF8(), "null");
+    EXPECT_NE(live->GetInstanceID(), 0);
+    QE::Object::DestroyImmediate(live);
+}
+
+TEST_F(ScriptComponents, GameObjectsTagsLayersAndAddedComponents)
+{
+    LogRecorder log;
+    auto types = scriptrt::Array<Ref<System::Type>>::New(2);
+    (*types)[0] = scriptrt::typeof<String>();
+    (*types)[1] = scriptrt::typeof<Armada::Turret>();
+    Ref<QE::GameObject> ship = QE::GameObject::New("Ship"_s, types);
+    EXPECT_NE(ship->GetComponent<Armada::Turret>().object(), nullptr);
+    EXPECT_EQ(log.Count("AddComponent asking for \"String\" which is not a Quellin engine type."), 1u);
+    EXPECT_EQ(Raised([&] {
+                  QE::GameObject::New("Raft"_s, Ref<scriptrt::Array<Ref<System::Type>>>());
+              }).rfind("System.NullReferenceException", 0),
+              0u);
+    EXPECT_NE(QE::GameObject::Find("Raft"_s).object(), nullptr);
+    QE::Object::DestroyImmediate(QE::GameObject::Find("Raft"_s));
+
+    ship->set_layer(32);
+    EXPECT_EQ(log.Count("A game object can only be in one layer"), 1u);
+    EXPECT_EQ(ship->get_layer(), 0);
+    EXPECT_EQ(Raised([&] { ship->CompareTag("Flagship"_s); }),
+              "QuellinEngine.QuellinException: Tag: Flagship is not defined.");
+    QE::Object::DestroyImmediate(ship);
+}
+
+TEST_F(ScriptComponents, TransformsLookAtAndChildren)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("eye"_s);
+    Ref<QE::Transform> t = go->get_transform();
+    t->set_rotation(QE::Quaternion{0.0f, 0.38268343f, 0.0f, 0.9238795f});
+    t->LookAt(t->get_position());
+    EXPECT_NEAR(t->get_rotation().y, 0.38268343f, 1e-6f);
+    t->LookAt(QE::Vector3{0.0f, 10.0f, 0.0f});
+    QE::Vector3 forward = t->TransformDirection(QE::Vector3{0.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(forward.y, 1.0f, 1e-5f);
+    EXPECT_EQ(Raised([&] { t->GetChild(t->get_childCount()); }),
+              "QuellinEngine.QuellinException: Transform child out of bounds");
+    EXPECT_EQ(Raised([&] { t->IsChildOf(nullptr); }).rfind("System.NullReferenceException", 0), 0u);
+    QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, ScriptableObjectsAreMadeResetThenAwoken)
+{
+    LogRecorder log;
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    ASSERT_NE(config.object(), nullptr);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    Armada::Log().clear();
+    Ref<Armada::FleetConfig> made = Armada::FleetConfig::New();
+    EXPECT_EQ(log.Count(kLogTypeWarning,
+                        "Armada.FleetConfig must be instantiated using the ScriptableObject.CreateInstance "
+                        "method instead of new FleetConfig."),
+              1u);
+    EXPECT_TRUE(QE::Object::op_Implicit(made));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    QE::Object::DestroyImmediate(config);
+    QE::Object::DestroyImmediate(made);
+}
+
+TEST_F(ScriptComponents, FleetEndToEnd)
+{
+    ::GameObject& fleetObject = MakeGameObject("fleet");
+    LogRecorder log;
+    Ref<Armada::Fleet> fleet = Add<Armada::Fleet>(fleetObject);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"fleet awake"}));
+    Armada::Log().clear();
+    std::vector<Ref<Armada::Turret>> turrets;
+    for (const char* name : {"t1", "t2", "t3", "spare"})
+        turrets.push_back(Add<Armada::Turret>(Child(fleetObject, name)));
+    turrets[3]->get_gameObject()->SetActive(false);
+    turrets[0]->selfDestruct = true;
+
+    fleet->Collect();
+    ASSERT_EQ(fleet->turrets->get_Count(), 3);
+
+    fleet->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:t1", "start:t2", "start:t3"}));
+    Frame();
+    EXPECT_TRUE(turrets[0] == nullptr);
+
+    ::GameObject& dockObject = MakeGameObject("dock");
+    Ref<QE::Transform> dock = Wrap(dockObject)->get_transform();
+    dock->set_position(QE::Vector3{10.0f, 0.0f, 0.0f});
+    turrets[1]->get_transform()->set_position(QE::Vector3{1.0f, 2.0f, 3.0f});
+    Ref<Armada::Turret> copy = QE::Object::Instantiate<Armada::Turret>(turrets[1], dock);
+    ASSERT_NE(copy.object(), nullptr);
+    EXPECT_EQ(copy->get_transform()->get_position().x, 1.0f);
+    EXPECT_EQ(copy->get_transform()->get_parent().get(), dock.get());
+
+    QE::Object::Destroy(turrets[2]->get_gameObject(), 2.0f);
+    EXPECT_FALSE(turrets[2]->get_enabled());
+    for (int i = 0; i < 7; ++i) // frames are capped in length: 1.4 s in short ones
+        Frame(0.2);
+    EXPECT_FALSE(turrets[2] == nullptr);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.2);
+    EXPECT_TRUE(turrets[2] == nullptr);
+
+    auto live = QE::Object::FindObjectsOfType<Armada::Turret>();
+    ASSERT_EQ(live->get_Length(), 2);
+    // By instance identifier: run-time identifiers count down, so the newer copy comes first.
+    EXPECT_EQ((*live)[0].get(), copy.get());
+    EXPECT_EQ((*live)[1].get(), turrets[1].get());
+
+    Armada::Log().clear();
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    QE::Object::DestroyImmediate(config);
+    QE::Object::DestroyImmediate(copy->get_gameObject());
+}
