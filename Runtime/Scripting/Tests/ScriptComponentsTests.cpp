@@ -10,9 +10,13 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
+#include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "ScriptAPI/AttributeHelperEngine.h"
 #include "ScriptAPI/Behaviour.h"
+#include "ScriptAPI/DisallowMultipleComponent.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/ScriptableObject.h"
@@ -20,6 +24,7 @@
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -94,6 +99,19 @@ public:
 };
 } // namespace Armada
 
+namespace Armada
+{
+// A base carrying an attribute, and a class that only inherits it.
+class Hardpoint : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Hardpoint, QE::CodeBehaviour);
+};
+class HeavyHardpoint : public Hardpoint
+{
+    SCRIPT_CLASS(HeavyHardpoint, Hardpoint);
+};
+} // namespace Armada
+
 namespace Other
 {
 // Same name as Armada.Turret, unrelated.
@@ -109,6 +127,8 @@ SCRIPT_REFLECT(Armada::Turret, "Armada", SCRIPT_FIELD(selfDestruct), SCRIPT_IMPL
 SCRIPT_REFLECT(Armada::Fleet, "Armada", SCRIPT_FIELD(turrets), SCRIPT_METHOD(Collect), SCRIPT_METHOD(OnFleetAwake));
 SCRIPT_REFLECT(Armada::FleetConfig, "Armada", SCRIPT_FIELD(ships));
 SCRIPT_REFLECT(Other::Turret, "Other");
+SCRIPT_REFLECT(Armada::Hardpoint, "Armada", SCRIPT_ATTR(QE::DisallowMultipleComponent));
+SCRIPT_REFLECT(Armada::HeavyHardpoint, "Armada");
 
 namespace
 {
@@ -384,6 +404,9 @@ TEST_F(ScriptComponents, FleetEndToEnd)
     LogRecorder log;
     Ref<Armada::Fleet> fleet = Add<Armada::Fleet>(fleetObject);
     EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"fleet awake"}));
+    EXPECT_EQ(log.Count(kLogTypeWarning, "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+              1u);
+    log.lines.clear();
     Armada::Log().clear();
     std::vector<Ref<Armada::Turret>> turrets;
     for (const char* name : {"t1", "t2", "t3", "spare"})
@@ -429,4 +452,180 @@ TEST_F(ScriptComponents, FleetEndToEnd)
     EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
     QE::Object::DestroyImmediate(config);
     QE::Object::DestroyImmediate(copy->get_gameObject());
+}
+
+TEST_F(ScriptComponents, BindingErrorsAreTheStubsTextAndAnEmptyNullReference)
+{
+    const char text[] = "QuellinEngine.GameObject::CreatePrimitive(QuellinEngine.PrimitiveType)";
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(Raised([&] { scriptrt::ResolveInternalCall<System::Object*(int32_t)>(text); }),
+                  std::string("System.MissingMethodException: ") + text);
+    Ref<QE::GameObject> dead = QE::GameObject::New("dead"_s);
+    Ref<QE::Transform> transform = dead->get_transform();
+    QE::Object::DestroyImmediate(dead);
+    EXPECT_EQ(Raised([&] { dead->get_layer(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { transform->get_position(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { transform->GetComponent<Armada::Turret>(); }), "System.NullReferenceException: ");
+    // Destruction and the text form accept the dead object.
+    EXPECT_EQ(Raised([&] { QE::Object::Destroy(dead); }), "<none>");
+    EXPECT_EQ(Raised([&] { QE::Object::DestroyImmediate(dead); }), "<none>");
+    EXPECT_EQ(Raised([&] { QE::Object::Destroy(Ref<QE::Object>()); }), "<none>");
+}
+
+TEST_F(ScriptComponents, DestroyWithADelayDisablesAGameObjectsBehavioursAndItsDirectChildrens)
+{
+    ::GameObject& go = MakeGameObject("go");
+    ::GameObject& child = Child(go, "child");
+    ::GameObject& grandchild = Child(child, "grandchild");
+    Ref<Armada::Turret> own = Add<Armada::Turret>(go), ofChild = Add<Armada::Turret>(child),
+                        ofGrandchild = Add<Armada::Turret>(grandchild);
+    ::GameObject& other = MakeGameObject("other");
+    Ref<Armada::Turret> lone = Add<Armada::Turret>(other);
+
+    QE::Object::Destroy(Wrap(go), 2.0f);
+    QE::Object::Destroy(lone, 2.0f);
+    EXPECT_FALSE(own->get_enabled());
+    EXPECT_FALSE(ofChild->get_enabled());
+    EXPECT_TRUE(ofGrandchild->get_enabled());
+    EXPECT_TRUE(lone->get_enabled()) << "a behaviour with a delay stays enabled until it goes";
+    Frame();
+    EXPECT_FALSE(own == nullptr);
+    for (int i = 0; i < 12; ++i)
+        Frame(0.2);
+    EXPECT_TRUE(own == nullptr);
+    EXPECT_TRUE(ofGrandchild == nullptr);
+    EXPECT_TRUE(lone == nullptr);
+    EXPECT_FALSE(Wrap(other) == nullptr);
+}
+
+TEST_F(ScriptComponents, SearchesLeaveOutInactiveHiddenAndStoredObjectsUnlessAllAreAsked)
+{
+    using Array = scriptrt::Array<Ref<QE::Object>>;
+    auto findAll = scriptrt::ResolveInternalCall<Array*(System::Type*)>(
+        "QuellinEngine.Resources::FindObjectsOfTypeAll(System.Type)");
+    ::GameObject& shown = MakeGameObject("shown");
+    ::GameObject& inactive = MakeGameObject("inactive");
+    ::GameObject& hidden = MakeGameObject("hidden");
+    ::GameObject& stored = MakeGameObject("stored");
+    Ref<Armada::Turret> a = Add<Armada::Turret>(shown), b = Add<Armada::Turret>(inactive),
+                        c = Add<Armada::Turret>(hidden), d = Add<Armada::Turret>(stored);
+    inactive.SetActive(false);
+    ::Object* hiddenBehaviour = ScriptingObjectGetCachedPtr(Managed(c));
+    hiddenBehaviour->SetHideFlags(4);
+    ::Object* storedBehaviour = ScriptingObjectGetCachedPtr(Managed(d));
+    storedBehaviour->SetIsPersistent(true);
+
+    auto scene = QE::Object::FindObjectsOfType<Armada::Turret>();
+    ASSERT_EQ(scene->get_Length(), 1);
+    EXPECT_EQ((*scene)[0].get(), a.get());
+    Ref<Array> all(findAll(scriptrt::typeof<Armada::Turret>().get()));
+    EXPECT_EQ(all->get_Length(), 4);
+    for (int i = 1; i < all->get_Length(); ++i)
+        EXPECT_LT((*all)[i - 1]->GetInstanceID(), (*all)[i]->GetInstanceID());
+
+    LogRecorder log;
+    EXPECT_EQ(QE::Object::FindObjectsOfType(scriptrt::typeof<String>()).object(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError,
+                        "FindAllObjectsOfType: The type has to be derived from QuellinEngine.Object. Type is String."),
+              1u);
+    EXPECT_EQ(QE::Object::FindObjectOfType<Armada::Fleet>().object(), nullptr);
+    EXPECT_EQ(QE::Object::FindObjectsOfType<Armada::Fleet>()->get_Length(), 0);
+    storedBehaviour->SetIsPersistent(false);
+}
+
+TEST_F(ScriptComponents, UnloadAssetRefusesSceneObjectsAndGameObjects)
+{
+    auto unload =
+        scriptrt::ResolveInternalCall<void(QE::Object*)>("QuellinEngine.Resources::UnloadAsset(QuellinEngine.Object)");
+    ::GameObject& scene = MakeGameObject("scene");
+    ::GameObject& prefab = MakeGameObject("prefab");
+    prefab.SetIsPersistent(true);
+    LogRecorder log;
+    unload(Wrap(scene).get());
+    unload(Wrap(prefab).get());
+    unload(nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "UnloadAsset can only be used on assets;",
+                                  "UnloadAsset may only be used on individual assets and can not be used on "
+                                  "GameObject's / Components or AssetBundles",
+                              }));
+    EXPECT_FALSE(Wrap(scene) == nullptr);
+    EXPECT_FALSE(Wrap(prefab) == nullptr);
+    prefab.SetIsPersistent(false);
+}
+
+TEST_F(ScriptComponents, InstantiateChecksItsSourceAndPlacesTheCopy)
+{
+    Ref<QE::GameObject> source = QE::GameObject::New("gun"_s);
+    source->get_transform()->set_position(QE::Vector3{1.0f, 2.0f, 3.0f});
+    Ref<QE::GameObject> dock = QE::GameObject::New("dock"_s);
+    dock->get_transform()->set_position(QE::Vector3{10.0f, 0.0f, 0.0f});
+    Ref<QE::Transform> noParent;
+    EXPECT_EQ(Raised([&] { QE::Object::Instantiate(Ref<QE::Object>()); }),
+              "System.ArgumentException: The Object you want to instantiate is null.");
+    EXPECT_EQ(Raised([&] { QE::Object::Instantiate(Ref<QE::Object>(), noParent); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] {
+                  QE::Object::Instantiate(Ref<QE::Object>(), QE::Vector3{}, QE::Quaternion{0, 0, 0, 1}, noParent);
+              }),
+              "System.NullReferenceException: ");
+
+    Ref<QE::GameObject> local =
+        scriptrt::Cast<QE::GameObject>(QE::Object::Instantiate(Ref<QE::Object>(source), dock->get_transform()));
+    Ref<QE::GameObject> world = QE::Object::Instantiate<QE::GameObject>(source, dock->get_transform());
+    EXPECT_EQ(local->get_name()->ToUTF8(), "gun(Clone)");
+    EXPECT_EQ(local->get_transform()->get_localPosition().x, 1.0f);
+    EXPECT_EQ(local->get_transform()->get_position().x, 11.0f);
+    EXPECT_EQ(world->get_transform()->get_position().x, 1.0f);
+
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    EXPECT_EQ(Raised([&] {
+                  QE::Object::Instantiate(Ref<QE::Object>(config), QE::Vector3{}, QE::Quaternion{0, 0, 0, 1});
+              }),
+              "System.ArgumentException: Cannot instantiate a ScriptableObject with a position and rotation");
+    for (Ref<QE::Object> o : {Ref<QE::Object>(source), Ref<QE::Object>(dock), Ref<QE::Object>(config)})
+        QE::Object::DestroyImmediate(o);
+}
+
+TEST_F(ScriptComponents, CreateInstanceByNameNeedsADataObjectScript)
+{
+    ::GameObject& go = MakeGameObject("go");
+    Add<Armada::Turret>(go); // lists a script of class "Turret"
+    static CodeScript* const config = CreateCodeScriptForClass(Armada::FleetConfig::Class()); // as the data lists it
+    ASSERT_NE(config, nullptr);
+    LogRecorder log;
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance("Turret"_s).object(), nullptr);
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance("Nobody"_s).object(), nullptr);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{
+                  "Instance of Turret couldn't be created. The the script class needs to derive from ScriptableObject.",
+                  "Instance of Nobody couldn't be created because there is no script with that name.",
+              }));
+    Ref<QE::ScriptableObject> byName = QE::ScriptableObject::CreateInstance("FleetConfig"_s);
+    ASSERT_NE(byName.object(), nullptr);
+    EXPECT_EQ(scriptrt::Cast<Armada::FleetConfig>(byName)->ships, 3);
+    byName->set_name("Orders"_s);
+    EXPECT_EQ(byName->ToString()->ToUTF8(), "Orders (Armada.FleetConfig)");
+}
+
+TEST_F(ScriptComponents, TagsLayersAndInheritedAttributes)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("go"_s);
+    LogRecorder log;
+    go->set_tag("Flagship"_s);
+    go->set_tag(nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Tag: Flagship is not defined.", "Tag: tag name is null."}));
+    EXPECT_EQ(go->get_tag()->ToUTF8(), "Untagged");
+    EXPECT_EQ(Raised([&] { go->CompareTag(nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
+    EXPECT_TRUE(go->CompareTag("Untagged"_s));
+    go->set_layer(4);
+    EXPECT_EQ(go->get_layer(), 4);
+    EXPECT_NE(QE::AttributeHelperEngine::GetCustomAttributeOfType<QE::DisallowMultipleComponent>(
+                  scriptrt::typeof<Armada::HeavyHardpoint>())
+                  .object(),
+              nullptr);
+    EXPECT_EQ(QE::AttributeHelperEngine::GetCustomAttributeOfType<QE::DisallowMultipleComponent>(
+                  scriptrt::typeof<Armada::Turret>())
+                  .object(),
+              nullptr);
+    QE::Object::DestroyImmediate(go);
 }
