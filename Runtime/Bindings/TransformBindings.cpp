@@ -11,6 +11,24 @@
 
 namespace
 {
+// A parent that may be null (a root then); an object of another class raises ArgumentException.
+Transform* OptionalTransformArgument(ScriptingObjectPtr argument)
+{
+    Object* object = ScriptingObjectGetCachedPtr(argument);
+    if (object != nullptr && !object->IsDerivedFrom(TypeOf<Transform>()))
+        RaiseArgumentException("%s", "The argument is not a Transform.");
+    return static_cast<Transform*>(object);
+}
+
+// A transform that must be there: null or destroyed raises NullReferenceException.
+Transform& TransformArgumentOrRaise(ScriptingObjectPtr argument)
+{
+    Object& object = GetNativeArgumentOrRaise<Object>(argument);
+    if (!object.IsDerivedFrom(TypeOf<Transform>()))
+        RaiseArgumentException("%s", "The argument is not a Transform.");
+    return static_cast<Transform&>(object);
+}
+
 // ---- Poses ----
 void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* out)
 {
@@ -120,13 +138,13 @@ ScriptingObjectPtr Transform_get_parentInternal(ScriptingObjectPtr self)
 void Transform_set_parentInternal(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    transform.SetParent(static_cast<Transform*>(ScriptingObjectGetCachedPtr(parent)), Transform::kWorldPositionStays);
+    transform.SetParent(OptionalTransformArgument(parent), Transform::kWorldPositionStays);
 }
 
 void Transform_SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, bool worldPositionStays)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    transform.SetParent(static_cast<Transform*>(ScriptingObjectGetCachedPtr(parent)),
+    transform.SetParent(OptionalTransformArgument(parent),
                         worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
 }
 
@@ -170,7 +188,7 @@ ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr na
 bool Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    return transform.IsChildOf(GetNativeArgumentOrRaise<Transform>(parent));
+    return transform.IsChildOf(TransformArgumentOrRaise(parent));
 }
 
 bool Transform_get_hasChanged(ScriptingObjectPtr self)

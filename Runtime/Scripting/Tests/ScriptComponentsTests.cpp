@@ -19,6 +19,7 @@
 #include "ScriptAPI/DisallowMultipleComponent.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
@@ -628,4 +629,55 @@ TEST_F(ScriptComponents, TagsLayersAndInheritedAttributes)
                   .object(),
               nullptr);
     QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, WrongClassArgumentsAreRefusedNotMisread)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("go"_s);
+    Ref<QE::Transform> t = go->get_transform();
+    auto cloneUnder = scriptrt::ResolveInternalCall<QE::Object*(QE::Object*, QE::Object*, bool)>(
+        "QuellinEngine.Object::Internal_CloneSingleWithParent(QuellinEngine.Object,QuellinEngine.Transform,System."
+        "Boolean)");
+    auto isChildOf = scriptrt::ResolveInternalCall<bool(QE::Object*, QE::Object*)>(
+        "QuellinEngine.Transform::IsChildOf(QuellinEngine.Transform)");
+    auto setParent = scriptrt::ResolveInternalCall<void(QE::Object*, QE::Object*, bool)>(
+        "QuellinEngine.Transform::SetParent(QuellinEngine.Transform,System.Boolean)");
+    EXPECT_EQ(Raised([&] { cloneUnder(go.get(), go.get(), true); }),
+              "System.ArgumentException: The parent is not a Transform.");
+    EXPECT_EQ(Raised([&] { isChildOf(t.get(), go.get()); }),
+              "System.ArgumentException: The argument is not a Transform.");
+    EXPECT_EQ(Raised([&] { setParent(t.get(), go.get(), true); }),
+              "System.ArgumentException: The argument is not a Transform.");
+    EXPECT_EQ(Raised([&] { t->SetParent(nullptr); }), "<none>");
+    // A type argument that is no type, a name where the queries want a type.
+    auto getComponent = scriptrt::ResolveInternalCall<QE::Component*(QE::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::GetComponent(System.Type)");
+    EXPECT_EQ(getComponent(go.get(), "Transform"_s.get()), nullptr);
+    QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, RectTransformValuesRoundTrip)
+{
+    auto types = scriptrt::Array<Ref<System::Type>>::New(1);
+    (*types)[0] = scriptrt::typeof<QE::RectTransform>();
+    Ref<QE::GameObject> panel = QE::GameObject::New("panel"_s, types);
+    Ref<QE::RectTransform> rect = panel->GetComponent<QE::RectTransform>();
+    ASSERT_NE(rect.object(), nullptr);
+    rect->set_anchorMin(QE::Vector2{0.25f, 0.5f});
+    rect->set_anchorMax(QE::Vector2{0.75f, 1.0f});
+    rect->set_pivot(QE::Vector2{0.0f, 1.0f});
+    rect->set_sizeDelta(QE::Vector2{30.0f, 40.0f});
+    rect->set_anchoredPosition(QE::Vector2{5.0f, -6.0f});
+    EXPECT_EQ(rect->get_anchorMin().x, 0.25f);
+    EXPECT_EQ(rect->get_anchorMax().y, 1.0f);
+    EXPECT_EQ(rect->get_pivot().y, 1.0f);
+    EXPECT_EQ(rect->get_sizeDelta().y, 40.0f);
+    EXPECT_EQ(rect->get_anchoredPosition().y, -6.0f);
+    // Without a parent rectangle the size is the size delta; the pivot at the top left.
+    QE::Rect r = rect->get_rect();
+    EXPECT_EQ(r.m_Width, 30.0f);
+    EXPECT_EQ(r.m_Height, 40.0f);
+    EXPECT_EQ(r.m_XMin, 0.0f);
+    EXPECT_EQ(r.m_YMin, -40.0f);
+    QE::Object::DestroyImmediate(panel);
 }
