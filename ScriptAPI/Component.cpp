@@ -10,7 +10,7 @@
 
 namespace QuellinEngine
 {
-System::Object* Component::GetComponentFastPath(const scriptrt::ClassInfo* klass)
+System::Object* Component::GetComponentFastPath(System::Type* type)
 {
     // The native side writes into the one-reference slot that ends at the address it is given.
     struct
@@ -20,7 +20,7 @@ System::Object* Component::GetComponentFastPath(const scriptrt::ClassInfo* klass
     } record{};
     SCRIPT_ICALL("QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
                  void(Component*, System::Type*, intptr_t))
-    (this, scriptrt::ClassGetTypeObject(klass), reinterpret_cast<intptr_t>(&record.end));
+    (this, type, reinterpret_cast<intptr_t>(&record.end));
     return record.result.object();
 }
 

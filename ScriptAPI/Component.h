@@ -44,7 +44,7 @@ public:
     template<class T>
     Ref<T> GetComponent()
     {
-        return Ref<T>(static_cast<T*>(GetComponentFastPath(T::Class())));
+        return Ref<T>(static_cast<T*>(GetComponentFastPath(TypeObjectOf<T>().get())));
     }
     Ref<Component> GetComponent(Ref<System::Type> type);
     Ref<Component> GetComponent(Ref<System::String> type);
@@ -68,19 +68,19 @@ public:
     template<class T>
     Ref<T> GetComponentInChildren(bool includeInactive = false)
     {
-        return scriptrt::Cast<T>(GetComponentInChildren(scriptrt::typeof<T>(), includeInactive));
+        return scriptrt::Cast<T>(GetComponentInChildren(TypeObjectOf<T>(), includeInactive));
     }
     template<class T>
     Ref<T> GetComponentInParent()
     {
-        return scriptrt::Cast<T>(GetComponentInParent(scriptrt::typeof<T>()));
+        return scriptrt::Cast<T>(GetComponentInParent(TypeObjectOf<T>()));
     }
     template<class T>
     Ref<scriptrt::Array<Ref<T>>> GetComponents();
     template<class T>
     void GetComponents(Ref<ListOf<T>> results)
     {
-        GetComponentsForListInternal(scriptrt::typeof<T>(), results);
+        GetComponentsForListInternal(TypeObjectOf<T>(), results);
     }
     template<class T>
     Ref<scriptrt::Array<Ref<T>>> GetComponentsInChildren(bool includeInactive = false);
@@ -117,7 +117,7 @@ public:
     }
 
 private:
-    System::Object* GetComponentFastPath(const scriptrt::ClassInfo* klass);
+    System::Object* GetComponentFastPath(System::Type* type);
     // The game object; NullReferenceException when the component has none.
     GameObject& GameObjectOrRaise();
 };

@@ -34,7 +34,7 @@ void GameObject::Internal_CreateGameObject(Ref<GameObject> mono, Ref<System::Str
     (mono.get(), name.get());
 }
 
-System::Object* GameObject::GetComponentFastPath(const scriptrt::ClassInfo* klass)
+System::Object* GameObject::GetComponentFastPath(System::Type* type)
 {
     struct
     {
@@ -43,7 +43,7 @@ System::Object* GameObject::GetComponentFastPath(const scriptrt::ClassInfo* klas
     } record{};
     SCRIPT_ICALL("QuellinEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
                  void(GameObject*, System::Type*, intptr_t))
-    (this, scriptrt::ClassGetTypeObject(klass), reinterpret_cast<intptr_t>(&record.end));
+    (this, type, reinterpret_cast<intptr_t>(&record.end));
     return record.result.object();
 }
 

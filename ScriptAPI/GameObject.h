@@ -45,7 +45,7 @@ public:
     template<class T>
     Ref<T> GetComponent()
     {
-        return Ref<T>(static_cast<T*>(GetComponentFastPath(T::Class())));
+        return Ref<T>(static_cast<T*>(GetComponentFastPath(TypeObjectOf<T>().get())));
     }
     Ref<Component> GetComponent(Ref<System::Type> type);
     Ref<Component> GetComponent(Ref<System::String> type) { return GetComponentByName(type); }
@@ -63,32 +63,32 @@ public:
     template<class T>
     Ref<T> GetComponentInChildren(bool includeInactive = false)
     {
-        return scriptrt::Cast<T>(GetComponentInChildren(scriptrt::typeof<T>(), includeInactive));
+        return scriptrt::Cast<T>(GetComponentInChildren(TypeObjectOf<T>(), includeInactive));
     }
     template<class T>
     Ref<T> GetComponentInParent()
     {
-        return scriptrt::Cast<T>(GetComponentInParent(scriptrt::typeof<T>()));
+        return scriptrt::Cast<T>(GetComponentInParent(TypeObjectOf<T>()));
     }
     template<class T>
     Ref<scriptrt::Array<Ref<T>>> GetComponents()
     {
-        return TypedArray<T>(GetComponentsInternal(scriptrt::typeof<T>(), true, false, true, false, nullptr));
+        return TypedArray<T>(GetComponentsInternal(TypeObjectOf<T>(), true, false, true, false, nullptr));
     }
     template<class T>
     void GetComponents(Ref<Component::ListOf<T>> results)
     {
-        GetComponentsInternal(scriptrt::typeof<T>(), false, false, true, false, results);
+        GetComponentsInternal(TypeObjectOf<T>(), false, false, true, false, results);
     }
     template<class T>
     Ref<scriptrt::Array<Ref<T>>> GetComponentsInChildren(bool includeInactive = false)
     {
-        return TypedArray<T>(GetComponentsInternal(scriptrt::typeof<T>(), true, true, includeInactive, false, nullptr));
+        return TypedArray<T>(GetComponentsInternal(TypeObjectOf<T>(), true, true, includeInactive, false, nullptr));
     }
     template<class T>
     void GetComponentsInChildren(bool includeInactive, Ref<Component::ListOf<T>> results)
     {
-        GetComponentsInternal(scriptrt::typeof<T>(), true, true, includeInactive, false, results);
+        GetComponentsInternal(TypeObjectOf<T>(), true, true, includeInactive, false, results);
     }
     template<class T>
     void GetComponentsInChildren(Ref<Component::ListOf<T>> results)
@@ -98,12 +98,12 @@ public:
     template<class T>
     Ref<scriptrt::Array<Ref<T>>> GetComponentsInParent(bool includeInactive = false)
     {
-        return TypedArray<T>(GetComponentsInternal(scriptrt::typeof<T>(), true, true, includeInactive, true, nullptr));
+        return TypedArray<T>(GetComponentsInternal(TypeObjectOf<T>(), true, true, includeInactive, true, nullptr));
     }
     template<class T>
     void GetComponentsInParent(bool includeInactive, Ref<Component::ListOf<T>> results)
     {
-        GetComponentsInternal(scriptrt::typeof<T>(), true, true, includeInactive, true, results);
+        GetComponentsInternal(TypeObjectOf<T>(), true, true, includeInactive, true, results);
     }
 
     // The new component, or null with the reason logged.
@@ -115,7 +115,7 @@ public:
     template<class T>
     Ref<T> AddComponent()
     {
-        return scriptrt::As<T>(AddComponent(scriptrt::typeof<T>()));
+        return scriptrt::As<T>(AddComponent(TypeObjectOf<T>()));
     }
 
     // ---- Messages by method name (a message nobody receives is dropped) ----
@@ -132,7 +132,7 @@ public:
     }
 
 private:
-    System::Object* GetComponentFastPath(const scriptrt::ClassInfo* klass);
+    System::Object* GetComponentFastPath(System::Type* type);
     // The native side builds arrays of the searched class, so the view as T[] holds.
     template<class T>
     static Ref<scriptrt::Array<Ref<T>>> TypedArray(Ref<System::Array> array)

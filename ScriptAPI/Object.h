@@ -23,6 +23,15 @@ namespace QuellinEngine
 using scriptrt::Ref;
 class Transform;
 
+// The type object of T, looked up once: type objects live as long as the runtime, and the lookup
+// takes the runtime's metadata lock.
+template<class T>
+Ref<System::Type> TypeObjectOf()
+{
+    static System::Type* const type = scriptrt::ClassGetTypeObject(T::Class());
+    return Ref<System::Type>(type);
+}
+
 class Object : public System::Object
 {
     SCRIPT_CLASS(Object, System::Object);
@@ -78,12 +87,12 @@ public:
     template<class T>
     static Ref<scriptrt::Array<Ref<T>>> FindObjectsOfType()
     {
-        return ConvertObjects<T>(FindObjectsOfType(scriptrt::typeof<T>()));
+        return ConvertObjects<T>(FindObjectsOfType(TypeObjectOf<T>()));
     }
     template<class T>
     static Ref<T> FindObjectOfType()
     {
-        return scriptrt::Cast<T>(FindObjectOfType(scriptrt::typeof<T>()));
+        return scriptrt::Cast<T>(FindObjectOfType(TypeObjectOf<T>()));
     }
     // A new T array with each element cast to T (InvalidCastException when one is not a T).
     template<class T>

@@ -21,7 +21,7 @@ public:
     template<class T>
     static Ref<T> CreateInstance()
     {
-        return scriptrt::Cast<T>(CreateInstance(scriptrt::typeof<T>()));
+        return scriptrt::Cast<T>(CreateInstance(TypeObjectOf<T>()));
     }
     static void Internal_CreateScriptableObject(Ref<ScriptableObject> self);
 };

@@ -34,23 +34,25 @@ struct Matcher
     const RTTI* nativeType;        // native kind
     const RTTI* codeBehaviourType; // script behaviours are exactly this type
 
-    bool Matches(Component& component) const
+    // `typeIndex` is the component's runtime type index as the game object's list keeps it, so
+    // engine classes need no call on the component at all.
+    bool Matches(Component& component, uint32_t typeIndex) const
     {
-        const RTTI* type = component.GetType();
         switch (kind)
         {
-            case kMatchNative: return RTTI::IsDerivedFrom(type, nativeType);
+            case kMatchNative: return RTTI::IsDerivedFromRuntimeTypeIndex(typeIndex, nativeType);
             case kMatchScriptClass:
             {
-                if (type != codeBehaviourType)
+                if (typeIndex != codeBehaviourType->runtimeTypeIndex)
                     return false;
                 ScriptingClassPtr own = static_cast<CodeBehaviour&>(component).GetClass();
-                return own != nullptr && ScriptingClassIsSubclassOf(own, klass);
+                return own != nullptr && (own == klass || ScriptingClassIsSubclassOf(own, klass));
             }
             case kMatchInterface:
             {
-                ScriptingClassPtr own = type == codeBehaviourType ? static_cast<CodeBehaviour&>(component).GetClass()
-                                                                  : GetScriptingClassForNativeType(type);
+                ScriptingClassPtr own = typeIndex == codeBehaviourType->runtimeTypeIndex
+                                            ? static_cast<CodeBehaviour&>(component).GetClass()
+                                            : GetScriptingClassForNativeType(component.GetType());
                 return own != nullptr && ScriptingClassIsSubclassOf(own, klass);
             }
         }
@@ -58,17 +60,37 @@ struct Matcher
     }
 };
 
+// Matchers are remembered by type object (main thread only): a type object is never freed and
+// stands for one class, and a script class maps to the same engine class for the life of the
+// process, so an entry never goes stale. Entries are kept only once the manager's tables exist.
+struct MatcherCacheEntry
+{
+    const ScriptingManager* manager;
+    ScriptingTypeObjectPtr type;
+    Matcher matcher;
+};
+MatcherCacheEntry s_MatcherCache[64];
+
 // False when nothing can match (no class for the type, no scripting manager).
 bool MakeMatcher(ScriptingTypeObjectPtr type, Matcher* matcher)
 {
     if (type == nullptr)
         RaiseArgumentException("%s", "Type cannot be null.");
-    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
     const ScriptingManager* manager = GetScriptingManager();
-    if (klass == nullptr || manager == nullptr)
+    if (manager == nullptr)
+        return false;
+    MatcherCacheEntry& entry = s_MatcherCache[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    if (entry.type == type && entry.manager == manager)
+    {
+        *matcher = entry.matcher;
+        return true;
+    }
+    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
+    if (klass == nullptr)
         return false;
     matcher->klass = klass;
-    matcher->codeBehaviourType = manager->GetCodeBehaviourType();
+    matcher->codeBehaviourType =
+        manager->GetCodeBehaviourType() != nullptr ? manager->GetCodeBehaviourType() : TypeOf<CodeBehaviour>();
     matcher->nativeType = manager->GetNativeTypeOfScriptingClass(klass);
     if (matcher->nativeType != nullptr)
         matcher->kind = kMatchNative;
@@ -76,20 +98,44 @@ bool MakeMatcher(ScriptingTypeObjectPtr type, Matcher* matcher)
         matcher->kind = kMatchInterface;
     else
         matcher->kind = kMatchScriptClass;
+    if (manager->GetCodeBehaviourType() != nullptr)
+        entry = {manager, type, *matcher};
     return true;
 }
 
+// The matches of a query, in walk order: the first sixteen without touching the heap, so per-frame
+// queries with few results allocate nothing.
+class MatchList
+{
+public:
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    Component* operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+    void push_back(Component* component)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = component;
+        else
+            m_More.push_back(component);
+        ++m_Count;
+    }
+
+private:
+    static constexpr size_t kInline = 16;
+    Component* m_Inline[kInline];
+    std::vector<Component*> m_More;
+    size_t m_Count = 0;
+};
+
 // Matches of one game object in component order; true when the first-only query is done.
-bool CollectOnObject(GameObject& gameObject, const Matcher& matcher, bool firstOnly, std::vector<Component*>& found)
+bool CollectOnObject(GameObject& gameObject, const Matcher& matcher, bool firstOnly, MatchList& found)
 {
     const int32_t count = gameObject.GetComponentCount();
     for (int32_t i = 0; i < count; ++i)
     {
         Component& component = gameObject.GetComponentAtIndex(i);
-        if (!matcher.Matches(component))
+        if (!matcher.Matches(component, gameObject.GetComponentTypeIndexAtIndex(i)))
             continue;
-        if (found.empty())
-            found.reserve(10);
         found.push_back(&component);
         if (firstOnly)
             return true;
@@ -97,7 +143,7 @@ bool CollectOnObject(GameObject& gameObject, const Matcher& matcher, bool firstO
     return false;
 }
 
-void Walk(const ComponentQuery& query, const Matcher& matcher, std::vector<Component*>& found)
+void Walk(const ComponentQuery& query, const Matcher& matcher, MatchList& found)
 {
     GameObject& start = *query.gameObject;
     const bool firstOnly = query.firstOnly != 0;
@@ -157,10 +203,10 @@ ScriptingObjectPtr ElementFor(Component* component, ScriptingClassPtr elementCla
 
 ScriptingObjectPtr FirstResult(Component* component)
 {
-    return GetOrCreateScriptingWrapper(component);
+    return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
 }
 
-void FillList(ScriptingObjectPtr list, const std::vector<Component*>& found)
+void FillList(ScriptingObjectPtr list, const MatchList& found)
 {
     ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
     ScriptingFieldPtr itemsField =
@@ -193,11 +239,11 @@ ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
 {
     Matcher matcher;
     const bool canMatch = MakeMatcher(query.type, &matcher);
-    std::vector<Component*> found;
+    MatchList found;
     if (canMatch && query.gameObject != nullptr)
         Walk(query, matcher, found);
     if (query.firstOnly)
-        return found.empty() ? nullptr : FirstResult(found.front());
+        return found.empty() ? nullptr : FirstResult(found[0]);
     if (query.resultList != nullptr)
     {
         FillList(query.resultList, found);
@@ -215,24 +261,20 @@ ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingTypeObjectPtr type)
 {
-    if (type == nullptr)
-        RaiseArgumentException("%s", "Type cannot be null.");
-    const ScriptingManager* manager = GetScriptingManager();
-    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
-    if (manager == nullptr || klass == nullptr)
+    Matcher matcher;
+    if (!MakeMatcher(type, &matcher))
         return nullptr;
-    if (const RTTI* nativeType = manager->GetNativeTypeOfScriptingClass(klass))
+    if (matcher.kind == kMatchNative)
+        return FirstResult(gameObject.QueryComponentByType(matcher.nativeType));
+    // The first match on this object alone, whatever its activity: no query record, no list.
+    const int32_t count = gameObject.GetComponentCount();
+    for (int32_t i = 0; i < count; ++i)
     {
-        Component* component = gameObject.QueryComponentByType(nativeType);
-        return component != nullptr ? FirstResult(component) : nullptr;
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (matcher.Matches(component, gameObject.GetComponentTypeIndexAtIndex(i)))
+            return FirstResult(&component);
     }
-    ComponentQuery query;
-    query.gameObject = &gameObject;
-    query.type = type;
-    query.firstOnly = 1;
-    query.includeInactive = 1;
-    query.arrayType = 1;
-    return QueryComponents(query);
+    return nullptr;
 }
 
 ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* className)

@@ -8,9 +8,12 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
@@ -65,7 +68,11 @@ public:
             QE::Object::Destroy(get_gameObject());
     }
     // Destroys the game object it is told of, at once.
-    void Sink(Ref<System::Object> victim) { QE::Object::DestroyImmediate(scriptrt::Cast<QE::Object>(victim)); }
+    void Sink(Ref<System::Object> victim)
+    {
+        Log().push_back("sink:" + get_name()->ToUTF8());
+        QE::Object::DestroyImmediate(scriptrt::Cast<QE::Object>(victim));
+    }
 };
 
 class Fleet : public QE::CodeBehaviour
@@ -281,6 +288,14 @@ TEST_F(ScriptComponents, MessagesSkipInactiveAndDestroyedReceivers)
     Armada::Log().clear();
     Wrap(first)->SendMessage("Sink"_s, Wrap(second));
     EXPECT_EQ(::Object::IDToPointer(second.GetInstanceID()), nullptr);
+    // A receiver that destroys its own game object ends the delivery to that object.
+    ::GameObject& twin = Child(root, "twin");
+    Add<Armada::Turret>(twin);
+    Add<Armada::Turret>(twin);
+    Armada::Log().clear();
+    Wrap(twin)->SendMessage("Sink"_s, Wrap(twin));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"sink:twin"}));
+    Armada::Log().clear();
     Wrap(root)->BroadcastMessage("OnBattleStart"_s, nullptr, QE::SendMessageOptions::DontRequireReceiver);
     EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first"}));
     // Nobody receives: silent.
@@ -680,4 +695,66 @@ TEST_F(ScriptComponents, RectTransformValuesRoundTrip)
     EXPECT_EQ(r.m_XMin, 0.0f);
     EXPECT_EQ(r.m_YMin, -40.0f);
     QE::Object::DestroyImmediate(panel);
+}
+
+namespace
+{
+// A disk holding one text asset under one identifier: loading produces it anew each time.
+class OneAssetDisk : public PersistentManager
+{
+public:
+    static constexpr int32_t kID = 2000002;
+    int loads = 0;
+    int forgotten = 0;
+    Object* LoadObject(int32_t instanceID) override
+    {
+        if (instanceID != kID)
+            return nullptr;
+        ++loads;
+        auto* asset =
+            static_cast<TextAsset*>(::Object::Produce(TypeOf<TextAsset>(), kID, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName("Orders");
+        asset->SetIsPersistent(true);
+        return asset;
+    }
+    Object* LoadObjectLocked(int32_t instanceID) override { return nullptr; }
+    void InstanceIDToLocalIdentifier(int32_t, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+    }
+    void LocalIdentifierToInstanceID(int32_t, int64_t, int32_t& instanceID) override { instanceID = 0; }
+    void ForgetObject(int32_t instanceID, int32_t mode) override
+    {
+        forgotten += instanceID == kID && mode == kForgetKeepFileEntry;
+    }
+    Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
+    bool InstanceIDExistsOnDisk(int32_t instanceID) override { return instanceID == kID; }
+};
+} // namespace
+
+TEST_F(ScriptComponents, AnUnloadedAssetLoadsAgain)
+{
+    OneAssetDisk disk;
+    SetPersistentManager(&disk);
+    auto unload =
+        scriptrt::ResolveInternalCall<void(QE::Object*)>("QuellinEngine.Resources::UnloadAsset(QuellinEngine.Object)");
+    ::Object* first = ResolvePPtrInstanceID(OneAssetDisk::kID);
+    ASSERT_NE(first, nullptr);
+    Ref<QE::Object> handle(reinterpret_cast<QE::Object*>(GetOrCreateScriptingWrapper(first)));
+    ASSERT_NE(handle.object(), nullptr);
+    LogRecorder log;
+    unload(handle.get());
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(handle == nullptr);
+    EXPECT_EQ(::Object::IDToPointer(OneAssetDisk::kID), nullptr);
+    EXPECT_EQ(disk.forgotten, 1);
+    EXPECT_TRUE(QE::Object::DoesObjectWithInstanceIDExist(OneAssetDisk::kID)) << "still on disk";
+    ::Object* again = ResolvePPtrInstanceID(OneAssetDisk::kID);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(disk.loads, 2);
+    EXPECT_STREQ(again->GetName(), "Orders");
+    again->SetIsPersistent(false);
+    ::Object::Destroy(again);
+    SetPersistentManager(nullptr);
 }
