@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gc/gc.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ScriptAPI/DisallowMultipleComponent.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/LayerMask.h"
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Transform.h"
@@ -154,6 +156,16 @@ std::string Raised(const std::function<void()>& f)
     return "<none>";
 }
 
+// The item array of a list, read as the engine reads it.
+template<class T>
+Ref<scriptrt::Array<Ref<T>>> ItemsOf(const Ref<ListOf<T>>& list)
+{
+    ScriptingFieldPtr items = GetGenericListItemsField(ListOf<T>::Class());
+    System::Object* array;
+    std::memcpy(&array, reinterpret_cast<char*>(list.get()) + ScriptingFieldGetOffset(items), sizeof(array));
+    return Ref<scriptrt::Array<Ref<T>>>(static_cast<scriptrt::Array<Ref<T>>*>(array));
+}
+
 class ScriptComponents : public BehaviourWorld
 {
 protected:
@@ -187,7 +199,7 @@ protected:
     {
         ::GameObject& child = MakeGameObject(name);
         static_cast<::Transform*>(child.GetTransformComponent())
-            ->SetParent(static_cast<::Transform*>(parent.GetTransformComponent()));
+            ->SetParent(static_cast<::Transform*>(parent.GetTransformComponent()), ::Transform::kLocalPositionStays);
         return child;
     }
 };
@@ -235,14 +247,26 @@ TEST_F(ScriptComponents, QueriesWalkTheTreeByActivityAndClassKind)
     auto list = ListOf<Armada::Turret>::New(8);
     for (int i = 0; i < 6; ++i)
         list->Add(ta);
+    auto enumerator = list->GetEnumerator();
     r->GetComponentsInChildren<Armada::Turret>(false, list);
     EXPECT_EQ(list->get_Count(), 3);
     EXPECT_EQ(list->get_Capacity(), 8);
+    EXPECT_EQ(ItemsOf(list)[3].object(), nullptr);
+    EXPECT_EQ(ItemsOf(list)[5].object(), nullptr);
+    EXPECT_EQ(Raised([&] { enumerator.MoveNext(); }).rfind("System.InvalidOperationException", 0), 0u)
+        << "the version was raised";
     auto small = ListOf<Armada::Turret>::New();
     r->GetComponentsInChildren<Armada::Turret>(true, small);
     EXPECT_EQ(small->get_Count(), 5);
     EXPECT_EQ(small->get_Capacity(), 5);
     EXPECT_EQ(small->get_Item(4).get(), tb1.get());
+    EXPECT_EQ(ItemsOf(small)->GetClassInfo(), scriptrt::Array<Ref<Armada::Turret>>::Class())
+        << "the list's own element class, not Component";
+    // The component form into a list of components, and a collecting query that finds nothing.
+    auto components = ListOf<QE::Component>::New();
+    Wrap(a)->get_transform()->GetComponents(scriptrt::typeof<QE::Component>(), components);
+    EXPECT_EQ(components->get_Count(), 2);
+    EXPECT_EQ(Wrap(c)->GetComponents<Armada::Turret>()->get_Length(), 0);
     (void)tb;
     // A list argument that is not a List.
     EXPECT_EQ(
@@ -359,6 +383,15 @@ TEST_F(ScriptComponents, ObjectComparisonsOverNullLiveAndDead)
 TEST_F(ScriptComponents, GameObjectsTagsLayersAndAddedComponents)
 {
     LogRecorder log;
+    Ref<QE::GameObject> flagship = QE::GameObject::New("Flagship"_s);
+    Ref<Armada::Fleet> fleet = flagship->AddComponent<Armada::Fleet>();
+    ASSERT_NE(fleet.object(), nullptr);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"fleet awake"})) << "added from script: awake at once";
+    EXPECT_EQ(flagship->GetComponent("Fleet"_s).get(), static_cast<QE::Component*>(fleet.get()));
+    EXPECT_EQ(flagship->AddComponent(scriptrt::typeof<QE::CodeBehaviour>()).object(), nullptr);
+    EXPECT_EQ(log.Count("AddComponent with CodeBehaviour is not allowed."), 1u);
+    QE::Object::DestroyImmediate(flagship);
+    log.lines.clear();
     auto types = scriptrt::Array<Ref<System::Type>>::New(2);
     (*types)[0] = scriptrt::typeof<String>();
     (*types)[1] = scriptrt::typeof<Armada::Turret>();
@@ -635,6 +668,10 @@ TEST_F(ScriptComponents, TagsLayersAndInheritedAttributes)
     EXPECT_TRUE(go->CompareTag("Untagged"_s));
     go->set_layer(4);
     EXPECT_EQ(go->get_layer(), 4);
+    EXPECT_EQ(QE::LayerMask::NameToLayer("No such layer"_s), -1);
+    log.lines.clear();
+    EXPECT_EQ(QE::LayerMask::LayerToName(32)->ToUTF8(), "");
+    EXPECT_EQ(log.Count(kLogTypeError, "Layer index out of bounds"), 1u);
     EXPECT_NE(QE::AttributeHelperEngine::GetCustomAttributeOfType<QE::DisallowMultipleComponent>(
                   scriptrt::typeof<Armada::HeavyHardpoint>())
                   .object(),
