@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 
@@ -27,9 +28,15 @@ CodeBehaviour* ProduceBehaviour()
 }
 
 // Defaults, then the script's Reset, then the awake of a created object: Reset runs before Awake.
+// A behaviour that ends without a script instance is of no use to anyone and goes again.
 ScriptingObjectPtr ResetAndAwake(CodeBehaviour& behaviour)
 {
     const int32_t id = behaviour.GetInstanceID();
+    if (!behaviour.HasInstance())
+    {
+        Object::Destroy(&behaviour);
+        return nullptr;
+    }
     behaviour.ResetToDefaults();
     if (Object::IDToPointer(id) != &behaviour)
         return nullptr;
@@ -48,6 +55,14 @@ ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingTypeObjectPtr type)
     ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromTypeObject(type) : nullptr;
     if (klass == nullptr)
         return nullptr;
+    // Only data-object classes: the script side types the result as a ScriptableObject.
+    ScriptingClassPtr dataObject = GetCommonScriptingClasses().scriptableObject;
+    if (dataObject == nullptr || !ScriptingClassIsSubclassOf(klass, dataObject))
+    {
+        LogError(std::string("Instance of ") + ScriptingClassGetName(klass) +
+                 " couldn't be created. The the script class needs to derive from ScriptableObject.");
+        return nullptr;
+    }
     CodeBehaviour* behaviour = ProduceBehaviour();
     behaviour->SetScriptWithClass(klass, nullptr);
     return ResetAndAwake(*behaviour);

@@ -649,6 +649,11 @@ TEST_F(ScriptComponents, CreateInstanceByNameNeedsADataObjectScript)
                   "Instance of Turret couldn't be created. The the script class needs to derive from ScriptableObject.",
                   "Instance of Nobody couldn't be created because there is no script with that name.",
               }));
+    log.lines.clear();
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance(scriptrt::typeof<Armada::Turret>()).object(), nullptr);
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance(Ref<System::Type>()).object(), nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Instance of Turret couldn't be created. The the script class "
+                                                        "needs to derive from ScriptableObject."}));
     Ref<QE::ScriptableObject> byName = QE::ScriptableObject::CreateInstance("FleetConfig"_s);
     ASSERT_NE(byName.object(), nullptr);
     EXPECT_EQ(scriptrt::Cast<Armada::FleetConfig>(byName)->ships, 3);
