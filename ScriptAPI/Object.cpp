@@ -81,6 +81,11 @@ bool Object::DoesObjectWithInstanceIDExist(int32_t instanceID)
     return SCRIPT_ICALL("QuellinEngine.Object::DoesObjectWithInstanceIDExist(System.Int32)", bool(int32_t))(instanceID);
 }
 
+void Object::EnsureRunningOnMainThread()
+{
+    SCRIPT_ICALL("QuellinEngine.Object::EnsureRunningOnMainThread()", void())();
+}
+
 Ref<System::String> Object::ToString()
 {
     return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.Object::ToString()", System::String * (Object*))(this));

@@ -68,6 +68,8 @@ public:
     // Internal call: where the native object base keeps its instance identifier.
     static int32_t GetOffsetOfInstanceIDInCPlusPlusObject();
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+    // QuellinException when called from any thread but the main one.
+    static void EnsureRunningOnMainThread();
 
     // ---- Destruction: null and destroyed objects are ignored ----
     static void Destroy(Ref<Object> object, float delaySeconds);

@@ -671,6 +671,15 @@ TEST_F(ScriptComponents, TagsLayersAndInheritedAttributes)
     EXPECT_EQ(go->get_tag()->ToUTF8(), "Untagged");
     EXPECT_EQ(Raised([&] { go->CompareTag(nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
     EXPECT_TRUE(go->CompareTag("Untagged"_s));
+    go->set_tag("Player"_s);
+    EXPECT_TRUE(go->CompareTag("Player"_s));
+    EXPECT_EQ(QE::GameObject::FindGameObjectWithTag("Player"_s).get(), go.get());
+    auto players = QE::GameObject::FindGameObjectsWithTag("Player"_s);
+    ASSERT_EQ(players->get_Length(), 1);
+    EXPECT_EQ((*players)[0].get(), go.get());
+    EXPECT_EQ(QE::GameObject::FindGameObjectsWithTag("Respawn"_s)->get_Length(), 0);
+    EXPECT_EQ(Raised([&] { QE::GameObject::FindGameObjectsWithTag("Flagship"_s); }),
+              "QuellinEngine.QuellinException: Tag: Flagship is not defined.");
     go->set_layer(4);
     EXPECT_EQ(go->get_layer(), 4);
     EXPECT_EQ(QE::LayerMask::NameToLayer("No such layer"_s), -1);
