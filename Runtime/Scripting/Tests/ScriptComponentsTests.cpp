@@ -4,9 +4,11 @@
 #include <gc/gc.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -808,4 +810,103 @@ TEST_F(ScriptComponents, AnUnloadedAssetLoadsAgain)
     again->SetIsPersistent(false);
     ::Object::Destroy(again);
     SetPersistentManager(nullptr);
+}
+
+TEST_F(ScriptComponents, EveryNewInstanceCallRaisesForANullOrDestroyedObject)
+{
+    using O = System::Object*;
+    ::GameObject& doomed = MakeGameObject("doomed");
+    ::GameObject& panel = MakeGameObject("panel");
+    AddComponentByClassName(panel, "RectTransform", nullptr);
+    O deadGameObject = Wrap(doomed).get();
+    O deadTransform = Wrap(doomed)->get_transform().get();
+    O deadRect = reinterpret_cast<O>(GetOrCreateScriptingWrapper(panel.GetTransformComponent()));
+    ASSERT_NE(deadRect, nullptr);
+    QE::Object::DestroyImmediate(Wrap(doomed));
+    QE::Object::DestroyImmediate(Wrap(panel));
+    O type = scriptrt::typeof<Armada::Turret>().get();
+    O name = "Turret"_s.get();
+    QE::Vector3 v{};
+    QE::Vector2 v2{};
+    QE::Rect rect{};
+    auto call = [](const char* text, auto* signature) {
+        return scriptrt::ResolveInternalCall<std::remove_pointer_t<decltype(signature)>>(text);
+    };
+    struct Case
+    {
+        const char* text;
+        std::function<void(O)> run;
+        O dead;
+    };
+    const Case cases[] = {
+        {"QuellinEngine.Component::GetComponent(System.String)",
+         [&](O self) { call(cases[0].text, (O(*)(O, O)) nullptr)(self, name); }, deadTransform},
+        {"QuellinEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+         [&](O self) {
+             call(cases[1].text, (void (*)(O, O, O)) nullptr)(self, type, ListOf<Armada::Turret>::New().get());
+         },
+         deadTransform},
+        {"QuellinEngine.Component::SendMessageUpwards(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[2].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.Component::SendMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[3].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.Component::BroadcastMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[4].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.GameObject::GetComponent(System.Type)",
+         [&](O self) { call(cases[5].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentByName(System.String)",
+         [&](O self) { call(cases[6].text, (O(*)(O, O)) nullptr)(self, name); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
+         [&](O self) { call(cases[7].text, (O(*)(O, O, bool)) nullptr)(self, type, true); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentInParent(System.Type)",
+         [&](O self) { call(cases[8].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,"
+         "System.Boolean,System.Object)",
+         [&](O self) {
+             call(cases[9].text, (O(*)(O, O, bool, bool, bool, bool, O)) nullptr)(self, type, true, true, true, false,
+                                                                                  nullptr);
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::SendMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[10].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::BroadcastMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[11].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::Internal_AddComponentWithType(System.Type)",
+         [&](O self) { call(cases[12].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.Transform::INTERNAL_CALL_LookAt(QuellinEngine.Transform,QuellinEngine.Vector3&,QuellinEngine."
+         "Vector3&)",
+         [&](O self) { call(cases[13].text, (void (*)(O, QE::Vector3*, QE::Vector3*)) nullptr)(self, &v, &v); },
+         deadTransform},
+        {"QuellinEngine.RectTransform::INTERNAL_get_rect(QuellinEngine.Rect&)",
+         [&](O self) { call(cases[14].text, (void (*)(O, QE::Rect*)) nullptr)(self, &rect); }, deadRect},
+        {"QuellinEngine.RectTransform::INTERNAL_set_anchorMin(QuellinEngine.Vector2&)",
+         [&](O self) { call(cases[15].text, (void (*)(O, QE::Vector2*)) nullptr)(self, &v2); }, deadRect},
+        {"QuellinEngine.RectTransform::INTERNAL_get_pivot(QuellinEngine.Vector2&)",
+         [&](O self) { call(cases[16].text, (void (*)(O, QE::Vector2*)) nullptr)(self, &v2); }, deadRect},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Raised([&] { c.run(nullptr); }), "System.NullReferenceException: ");
+        EXPECT_EQ(Raised([&] { c.run(c.dead); }), "System.NullReferenceException: ");
+    }
+    // The calls that accept null and dead objects.
+    auto toString = call("QuellinEngine.Object::ToString()", (O(*)(O)) nullptr);
+    EXPECT_EQ(Ref<String>(static_cast<String*>(toString(deadGameObject)))->ToUTF8(), "null");
+    EXPECT_EQ(Raised([&] { QE::Object::DontDestroyOnLoad(Ref<QE::Object>()); }), "<none>");
 }
