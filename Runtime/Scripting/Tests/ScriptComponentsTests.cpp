@@ -324,6 +324,13 @@ TEST_F(ScriptComponents, MessagesSkipInactiveAndDestroyedReceivers)
     Armada::Log().clear();
     Wrap(root)->BroadcastMessage("OnBattleStart"_s, nullptr, QE::SendMessageOptions::DontRequireReceiver);
     EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first"}));
+    // Upwards: the object, then each ancestor, nearest first.
+    ::GameObject& deck = Child(first, "deck");
+    Add<Armada::Turret>(deck);
+    Add<Armada::Turret>(root);
+    Armada::Log().clear();
+    Wrap(deck)->get_transform()->SendMessageUpwards("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:deck", "start:first", "start:root"}));
     // Nobody receives: silent.
     LogRecorder log;
     Wrap(root)->SendMessage("NoSuchMethod"_s);
