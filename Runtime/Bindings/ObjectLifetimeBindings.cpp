@@ -160,9 +160,17 @@ void Object_Destroy(ScriptingObjectPtr object, float delaySeconds)
 
 void Object_DestroyImmediate(ScriptingObjectPtr object, bool /*allowDestroyingAssets*/)
 {
-    // Never asked with assets allowed, whatever the script passes.
-    if (Object* native = ScriptingObjectGetCachedPtr(object))
-        DestroyObjectChecked(native, false);
+    Object* native = ScriptingObjectGetCachedPtr(object);
+    if (native == nullptr)
+        return;
+    // Assets are never destroyed from script, whatever the script passes: their files would lose
+    // them for the rest of the run.
+    if (native->IsPersistent())
+    {
+        LogError("Destroying assets is not permitted to avoid data loss.", native->GetInstanceID());
+        return;
+    }
+    DestroyObjectChecked(native, false);
 }
 
 ScriptingArrayPtr Object_FindObjectsOfType(ScriptingTypeObjectPtr type)

@@ -609,6 +609,11 @@ TEST_F(ScriptComponents, UnloadAssetRefusesSceneObjectsAndGameObjects)
                               }));
     EXPECT_FALSE(Wrap(scene) == nullptr);
     EXPECT_FALSE(Wrap(prefab) == nullptr);
+    // Nor does immediate destruction take an asset, whatever the flag says.
+    log.lines.clear();
+    QE::Object::DestroyImmediate(Wrap(prefab), true);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Destroying assets is not permitted to avoid data loss."}));
+    EXPECT_FALSE(Wrap(prefab) == nullptr);
     prefab.SetIsPersistent(false);
 }
 
