@@ -1,0 +1,81 @@
+#pragma once
+// Script classes of the persistent-event tests: listeners that record their calls in a trace.
+#include <string>
+#include <vector>
+
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Events/PersistentEvent.h"
+
+namespace EventTest
+{
+std::vector<std::string>& Trace();
+// The trace since the last call, which then starts empty.
+std::vector<std::string> TakeTrace();
+} // namespace EventTest
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class TurretBase : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TurretBase, QuellinEngine::CodeBehaviour);
+
+public:
+    void Reload();
+
+private:
+    void Prime();
+};
+
+class Turret : public TurretBase
+{
+    SCRIPT_CLASS(Turret, TurretBase);
+
+public:
+    void Fire(int32_t shots);
+    void Aim(float angle);
+    void Say(Ref<System::String> text);
+    void Arm(bool on);
+    void OnlyInt(int32_t n);
+    void OnlyFloat(float f);
+    void Equip(Ref<Turret> part);
+    static void Salute();
+    void Boom();
+    // Keeps the argument array it was called with.
+    void Keep(int32_t n);
+};
+
+class Alarm : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Alarm, QuellinEngine::CodeBehaviour);
+
+public:
+    void Ring();
+};
+
+// The end-to-end behaviour: two stored listeners and one added in Awake.
+class FireButton : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(FireButton, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> onFire;
+    void Awake();
+    void Logged(int32_t n);
+};
+
+// A plain script object listener (not an engine object).
+class Listener : public System::Object
+{
+    SCRIPT_CLASS(Listener, System::Object);
+
+public:
+    int32_t calls;
+    Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> source; // set: Hear removes itself from it
+    void Hear(int32_t n);
+    void HearNothing();
+    void Ping();
+    void Ping(float f);
+};
+} // namespace Game
