@@ -817,6 +817,8 @@ bool Initialize()
     g_initialized = true;
     for (detail::EnumRegistrar* e = g_enumRegistrars; e; e = e->next)
         e->get();
+    // Every throw records its trace in a long[]: its class is made now, not at the first throw.
+    ArrayClassGet(Core().int64, 1);
     LinkPending();
     for (const ClassInfo* k : State().classes)
         if (k->layoutProblem)
