@@ -61,6 +61,7 @@ class FireButton : public QuellinEngine::CodeBehaviour
 
 public:
     Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> onFire;
+    Ref<QuellinEngine::Events::PersistentEvent> onRing;
     void Awake();
     void Logged(int32_t n);
 };

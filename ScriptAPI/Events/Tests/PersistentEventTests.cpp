@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
@@ -349,6 +350,39 @@ TEST_F(PersistentEvents, FireButtonCallsStoredListenersThenItsOwn)
     button->onFire->OnAfterDeserialize();
     button->onFire->Invoke(2);
     EXPECT_EQ(TakeTrace(), (Trace{"Ring", "Logged(2)"}));
+}
+
+TEST_F(PersistentEvents, ACloneKeepsTheStoredListeners)
+{
+    auto turret = Make<Game::Turret>("Turret");
+    auto alarm = Make<Game::Alarm>("Alarm");
+    auto button = Make<Game::FireButton>("Button");
+    button->onRing = PersistentEvent::New();
+    AddStored(button->onRing, Stored(turret, "Reload", SerializedListenerMode::Void));
+    auto fire = Stored(alarm, "Ring", SerializedListenerMode::Void, ListenerCallState::Always);
+    AddStored(button->onRing, fire);
+    button->onRing->Invoke();
+    EXPECT_EQ(TakeTrace(), (Trace{"Reload", "Ring"}));
+
+    auto* clone = static_cast<GameObject*>(CloneObject(*Object::IDToPointer(gameObjects[2])));
+    ASSERT_NE(clone, nullptr);
+    gameObjects.push_back(clone->GetInstanceID());
+    CodeBehaviour* cloned = nullptr;
+    for (int32_t i = 0; i < clone->GetComponentCount(); ++i)
+        if (CodeBehaviour* b = AsCodeBehaviour(&clone->GetComponentAtIndex(i)))
+            cloned = b;
+    ASSERT_NE(cloned, nullptr);
+    Ref<Game::FireButton> copy(reinterpret_cast<Game::FireButton*>(cloned->GetInstance()));
+    ASSERT_TRUE(copy->onRing.object());
+    EXPECT_NE(copy->onRing.object(), button->onRing.object());
+    auto listeners = copy->onRing->get_persistentListeners()->get_listeners();
+    ASSERT_EQ(listeners->get_Count(), 2);
+    EXPECT_EQ((*listeners)[1]->get_methodName()->ToUTF8(), "Ring");
+    EXPECT_EQ((*listeners)[1]->get_callState(), ListenerCallState::Always);
+    EXPECT_EQ((*listeners)[1]->get_target().object(), alarm.object()); // outside the clone: the same object
+    TakeTrace();
+    copy->onRing->Invoke(); // rebuilt from the copied listeners
+    EXPECT_EQ(TakeTrace(), (Trace{"Reload", "Ring"}));
 }
 
 TEST_F(PersistentEvents, SetupCoroutineInvokeMemberGoesThroughReflection)
