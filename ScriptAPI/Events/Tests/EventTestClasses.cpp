@@ -111,6 +111,8 @@ SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_METHOD(Fire), SCRIPT_METHOD(Aim), SC
                SCRIPT_METHOD(OnlyInt), SCRIPT_METHOD(OnlyFloat), SCRIPT_METHOD(Equip), SCRIPT_METHOD(Salute),
                SCRIPT_METHOD(Boom), SCRIPT_METHOD(Keep));
 SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
-SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_METHOD(Logged));
+SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
+               SCRIPT_METHOD(Logged));
 SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_METHOD(Hear),
                SCRIPT_METHOD(HearNothing), SCRIPT_METHOD_SIG(Ping, void()), SCRIPT_METHOD_SIG(Ping, void(float)));

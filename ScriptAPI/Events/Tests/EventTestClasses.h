@@ -54,6 +54,12 @@ public:
     void Ring();
 };
 
+// A typed event as a non-generic class, the form a stored field takes.
+class IntEvent : public QuellinEngine::Events::PersistentEvent1<int32_t>
+{
+    SCRIPT_CLASS(IntEvent, QuellinEngine::Events::PersistentEvent1<int32_t>);
+};
+
 // The end-to-end behaviour: two stored listeners and one added in Awake.
 class FireButton : public QuellinEngine::CodeBehaviour
 {
@@ -62,6 +68,7 @@ class FireButton : public QuellinEngine::CodeBehaviour
 public:
     Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> onFire;
     Ref<QuellinEngine::Events::PersistentEvent> onRing;
+    Ref<IntEvent> onCount;
     void Awake();
     void Logged(int32_t n);
 };

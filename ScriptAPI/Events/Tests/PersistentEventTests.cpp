@@ -359,6 +359,9 @@ TEST_F(PersistentEvents, ACloneKeepsTheStoredListeners)
     auto button = Make<Game::FireButton>("Button");
     button->onRing = PersistentEvent::New();
     AddStored(button->onRing, Stored(turret, "Reload", SerializedListenerMode::Void));
+    button->onCount = Game::IntEvent::New(); // a subclass of a closed generic event
+    auto count = Stored(turret, "Fire", SerializedListenerMode::EventDefined);
+    AddStored(button->onCount, count);
     auto fire = Stored(alarm, "Ring", SerializedListenerMode::Void, ListenerCallState::Always);
     AddStored(button->onRing, fire);
     button->onRing->Invoke();
@@ -383,6 +386,9 @@ TEST_F(PersistentEvents, ACloneKeepsTheStoredListeners)
     TakeTrace();
     copy->onRing->Invoke(); // rebuilt from the copied listeners
     EXPECT_EQ(TakeTrace(), (Trace{"Reload", "Ring"}));
+    ASSERT_TRUE(copy->onCount.object());
+    copy->onCount->Invoke(6);
+    EXPECT_EQ(TakeTrace(), (Trace{"Fire(6)"}));
 }
 
 TEST_F(PersistentEvents, SetupCoroutineInvokeMemberGoesThroughReflection)
