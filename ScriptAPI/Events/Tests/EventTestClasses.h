@@ -87,3 +87,47 @@ public:
     void Ping(float f);
 };
 } // namespace Game
+
+// The stored form of an event under its former field names, as older data holds it.
+namespace Former
+{
+using scriptrt::Ref;
+
+class Arguments : public System::Object
+{
+    SCRIPT_CLASS(Arguments, System::Object);
+
+public:
+    Ref<System::String> objectArgumentAssemblyTypeName;
+    int32_t intArgument;
+    float floatArgument;
+    Ref<System::String> stringArgument;
+};
+
+class Listener : public System::Object
+{
+    SCRIPT_CLASS(Listener, System::Object);
+
+public:
+    Ref<System::String> methodName;
+    int32_t mode;
+    Ref<Arguments> arguments;
+    int32_t enabled;
+};
+
+class Group : public System::Object
+{
+    SCRIPT_CLASS(Group, System::Object);
+
+public:
+    Ref<System::Collections::Generic::List<Ref<Listener>>> m_Listeners;
+};
+
+class Event : public System::Object
+{
+    SCRIPT_CLASS(Event, System::Object);
+
+public:
+    Ref<Group> m_PersistentListeners;
+};
+} // namespace Former

@@ -11,6 +11,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "ScriptAPI/Events/PersistentEvent.h"
 #include "ScriptAPI/Events/Tests/EventTestClasses.h"
 #include "ScriptAPI/SetupCoroutine.h"
@@ -389,6 +396,67 @@ TEST_F(PersistentEvents, ACloneKeepsTheStoredListeners)
     ASSERT_TRUE(copy->onCount.object());
     copy->onCount->Invoke(6);
     EXPECT_EQ(TakeTrace(), (Trace{"Fire(6)"}));
+}
+
+// Data stored under the former field names, read by name through a type tree.
+TEST_F(PersistentEvents, FormerNamesAreReadThroughATypeTree)
+{
+    auto old = Former::Event::New();
+    old->m_PersistentListeners = Former::Group::New();
+    old->m_PersistentListeners->m_Listeners = System::Collections::Generic::List<Ref<Former::Listener>>::New();
+    auto listener = Former::Listener::New();
+    listener->methodName = S("Fire");
+    listener->mode = 3;
+    listener->enabled = 1;
+    listener->arguments = Former::Arguments::New();
+    listener->arguments->intArgument = 11;
+    listener->arguments->floatArgument = 0.5f;
+    listener->arguments->stringArgument = S("eleven");
+    listener->arguments->objectArgumentAssemblyTypeName =
+        S("Game.Turret, Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    old->m_PersistentListeners->m_Listeners->Add(listener);
+
+    auto* oldObject = reinterpret_cast<ScriptingObjectPtr>(old.object());
+    auto* oldClass = reinterpret_cast<ScriptingClassPtr>(Former::Event::Class());
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(buffer);
+        BinaryWriteTransfer transfer;
+        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+        TransferScriptInstance(transfer, oldObject, oldClass, nullptr);
+        transfer.CompleteWriting();
+    }
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer transfer(tree, 0);
+        transfer.BeginTransfer("Base", "Event", nullptr, 0);
+        TransferScriptInstance(transfer, oldObject, oldClass, nullptr);
+        transfer.EndTransfer();
+    }
+
+    auto event = PersistentEvent1<int32_t>::New();
+    auto* klass = reinterpret_cast<ScriptingClassPtr>(PersistentEvent1<int32_t>::Class());
+    {
+        MemoryCacheReader source(buffer.data(), buffer.size());
+        TypeTreeReadTransfer transfer;
+        ASSERT_TRUE(transfer.SetupRead(source, tree.Root(), 0, buffer.size(), 0, kMemTempAlloc));
+        ASSERT_GT(transfer.BeginTransfer("Base", "Event", nullptr, 1), 0);
+        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(event.object()), klass, nullptr);
+        transfer.EndTransfer();
+        transfer.End();
+    }
+    auto listeners = event->get_persistentListeners()->get_listeners();
+    ASSERT_EQ(listeners->get_Count(), 1);
+    Ref<SerializedListener> read = (*listeners)[0];
+    EXPECT_EQ(read->get_methodName()->ToUTF8(), "Fire");
+    EXPECT_EQ(read->get_mode(), SerializedListenerMode::Int);
+    EXPECT_EQ(read->get_callState(), ListenerCallState::Always);
+    ASSERT_TRUE(read->get_arguments());
+    EXPECT_EQ(read->get_arguments()->get_intArgument(), 11);
+    EXPECT_EQ(read->get_arguments()->get_floatArgument(), 0.5f);
+    EXPECT_EQ(read->get_arguments()->get_stringArgument()->ToUTF8(), "eleven");
+    // Tidied after the read: the version part is gone.
+    EXPECT_EQ(read->get_arguments()->get_objectArgumentAssemblyTypeName()->ToUTF8(), "Game.Turret, Assembly-CSharp");
 }
 
 TEST_F(PersistentEvents, SetupCoroutineInvokeMemberGoesThroughReflection)
