@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "ScriptAPI/Events/PersistentEvent.h"
 #include "ScriptAPI/Events/Tests/EventTestClasses.h"
+#include "ScriptAPI/JsonUtility.h"
 #include "ScriptAPI/SetupCoroutine.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "scriptrt/Delegate.h"
@@ -457,6 +459,63 @@ TEST_F(PersistentEvents, FormerNamesAreReadThroughATypeTree)
     EXPECT_EQ(read->get_arguments()->get_stringArgument()->ToUTF8(), "eleven");
     // Tidied after the read: the version part is gone.
     EXPECT_EQ(read->get_arguments()->get_objectArgumentAssemblyTypeName()->ToUTF8(), "Game.Turret, Assembly-CSharp");
+}
+
+// A typed event's stored listeners through the binary form and through JSON; the calls are
+// rebuilt from them at the next Invoke. (Target references are the reference transfers' business;
+// these listeners name theirs again after the read.)
+TEST_F(PersistentEvents, BinaryAndJsonRoundTripsKeepTheStoredListeners)
+{
+    auto turret = Make<Game::Turret>("Turret");
+    auto source = Game::IntEvent::New();
+    auto fire = Stored(nullptr, "Fire", SerializedListenerMode::Int, ListenerCallState::Always);
+    fire->get_arguments()->set_intArgument(4);
+    AddStored(source, fire);
+    AddStored(source, Stored(nullptr, "Aim", SerializedListenerMode::Float));
+    (*source->get_persistentListeners()->get_listeners())[1]->get_arguments()->set_floatArgument(1.5f);
+
+    auto expectSame = [&](const Ref<Game::IntEvent>& read, const char* form) {
+        auto listeners = read->get_persistentListeners()->get_listeners();
+        ASSERT_EQ(listeners->get_Count(), 2) << form;
+        EXPECT_EQ((*listeners)[0]->get_methodName()->ToUTF8(), "Fire") << form;
+        EXPECT_EQ((*listeners)[0]->get_mode(), SerializedListenerMode::Int) << form;
+        EXPECT_EQ((*listeners)[0]->get_callState(), ListenerCallState::Always) << form;
+        EXPECT_EQ((*listeners)[0]->get_arguments()->get_intArgument(), 4) << form;
+        EXPECT_EQ((*listeners)[1]->get_mode(), SerializedListenerMode::Float) << form;
+        EXPECT_EQ((*listeners)[1]->get_arguments()->get_floatArgument(), 1.5f) << form;
+        for (int32_t i = 0; i < listeners->get_Count(); ++i)
+            (*listeners)[i]->Set(turret, (*listeners)[i]->get_methodName(), (*listeners)[i]->get_mode(),
+                                 (*listeners)[i]->get_callState());
+        read->Invoke(9);
+        EXPECT_EQ(TakeTrace(), (Trace{"Fire(4)", "Aim(1.500000)"})) << form;
+    };
+
+    auto* klass = reinterpret_cast<ScriptingClassPtr>(Game::IntEvent::Class());
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(buffer);
+        BinaryWriteTransfer transfer;
+        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(source.object()), klass, nullptr);
+        transfer.CompleteWriting();
+    }
+    auto binary = Game::IntEvent::New();
+    {
+        MemoryCacheReader reader(buffer.data(), buffer.size());
+        BinaryReadTransfer<false> transfer;
+        transfer.SetupRead(reader, 0, buffer.size(), 0, kMemTempAlloc);
+        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(binary.object()), klass, nullptr);
+        transfer.End();
+    }
+    expectSame(binary, "binary");
+
+    Ref<System::String> json = QuellinEngine::JsonUtility::ToJson(source);
+    ASSERT_TRUE(json);
+    EXPECT_NE(json->ToUTF8().find("Fire"), std::string::npos) << json->ToUTF8();
+    auto fromJson =
+        scriptrt::Cast<Game::IntEvent>(QuellinEngine::JsonUtility::FromJson(json, scriptrt::typeof<Game::IntEvent>()));
+    ASSERT_TRUE(fromJson);
+    expectSame(fromJson, "JSON");
 }
 
 TEST_F(PersistentEvents, SetupCoroutineInvokeMemberGoesThroughReflection)
