@@ -322,12 +322,10 @@ void BaseListenerCall::ThrowOnInvalidArgOfClass(Ref<System::Object> arg, const s
         Text("Passed argument 'args[0]' is of the wrong type. Type:" + NameOf(given) + " Expected:" + NameOf(klass))));
 }
 
-void BaseListenerCall::CheckArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args, int32_t expected)
+void BaseListenerCall::RaiseArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args, int32_t expected)
 {
-    const int32_t given = args ? args->get_Length() : 0;
-    if (given != expected)
-        scriptrt::Throw(System::ArgumentException::New(
-            Text("Passed argument 'args' is invalid size. Expected size is " + std::to_string(expected))));
+    scriptrt::Throw(System::ArgumentException::New(
+        Text("Passed argument 'args' is invalid size. Expected size is " + std::to_string(expected))));
 }
 
 bool BaseListenerCall::SameCall(const Ref<System::Delegate>& callback, const Ref<System::Object>& target,

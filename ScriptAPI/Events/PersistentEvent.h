@@ -15,6 +15,7 @@
 // at each call. Generic classes take their arity as a suffix where the non-generic form shares the
 // name (ListenerCall, ListenerCall1<T0> ...); all are registered under their managed names.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "ScriptAPI/Events/EventAction.h"
@@ -185,11 +186,19 @@ public:
     template<class T>
     static void ThrowOnInvalidArg(Ref<System::Object> arg)
     {
-        ThrowOnInvalidArgOfClass(arg, scriptrt::ClassOf<T>());
+        const scriptrt::ClassInfo* klass = scriptrt::ClassOf<T>();
+        if (arg.object() && arg->GetClassInfo() != klass) // null and exact matches need no more
+            ThrowOnInvalidArgOfClass(arg, klass);
     }
     static void ThrowOnInvalidArgOfClass(Ref<System::Object> arg, const scriptrt::ClassInfo* klass);
     // ArgumentException for an argument array of the wrong length (null counts as empty).
-    static void CheckArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args, int32_t expected);
+    static void CheckArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args, int32_t expected)
+    {
+        if (!args.object() || args->get_Length() != expected)
+            RaiseArgumentCount(args, expected);
+    }
+    [[noreturn]] static void RaiseArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args,
+                                                int32_t expected);
 
 protected:
     static bool SameCall(const Ref<System::Delegate>& callback, const Ref<System::Object>& target,
@@ -213,6 +222,12 @@ T ArgumentAs(const Ref<System::Object>& o)
     {
         if (!o)
             scriptrt::RaiseNullReference();
+        if (o->GetClassInfo() == scriptrt::ClassOf<T>())
+        {
+            T value;
+            std::memcpy(&value, scriptrt::UnboxAddress(o.object()), sizeof(T));
+            return value;
+        }
         return scriptrt::Unbox<T>(o);
     }
 }
