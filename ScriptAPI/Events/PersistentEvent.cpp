@@ -409,19 +409,17 @@ void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
 {
     if (m_NeedsUpdate)
     {
-        // A fresh list, so that a walk in progress (an invocation from inside a listener) goes on
-        // over the list it started with.
-        Ref<CallList> executing = CallList::New(get_Count());
+        // In place: an invocation from inside a listener that rebuilds the list leaves the outer
+        // walk going on by index over the rebuilt list.
+        m_ExecutingCalls->Clear();
         for (int32_t i = 0; i < m_PersistentCalls->get_Count(); ++i)
-            executing->Add((*m_PersistentCalls)[i]);
+            m_ExecutingCalls->Add((*m_PersistentCalls)[i]);
         for (int32_t i = 0; i < m_RuntimeCalls->get_Count(); ++i)
-            executing->Add((*m_RuntimeCalls)[i]);
-        m_ExecutingCalls = executing;
+            m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
         m_NeedsUpdate = false;
     }
-    Ref<CallList> calls = m_ExecutingCalls;
-    for (int32_t i = 0; i < calls->get_Count(); ++i)
-        (*calls)[i]->Invoke(args);
+    for (int32_t i = 0; i < m_ExecutingCalls->get_Count(); ++i)
+        (*m_ExecutingCalls)[i]->Invoke(args);
 }
 
 // ---- PersistentEventBase ----

@@ -99,6 +99,15 @@ void Listener::Ping(float f)
 {
     Trace().push_back("Ping(" + std::to_string(f) + ")");
 }
+void Listener::Nest(int32_t n)
+{
+    Trace().push_back("Nest(" + std::to_string(n) + ")");
+    if (nested || !nestIn)
+        return;
+    nested = true;
+    nestIn->AddListener(scriptrt::Bind<&Listener::Hear>(other));
+    nestIn->Invoke(n + 1);
+}
 void Listener::HearNothing()
 {
     ++calls;
@@ -114,7 +123,8 @@ SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
 SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
                SCRIPT_METHOD(Logged));
-SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_METHOD(Hear),
+SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_FIELD(nestIn),
+               SCRIPT_FIELD(other), SCRIPT_FIELD(nested), SCRIPT_METHOD(Hear), SCRIPT_METHOD(Nest),
                SCRIPT_METHOD(HearNothing), SCRIPT_METHOD_SIG(Ping, void()), SCRIPT_METHOD_SIG(Ping, void(float)));
 SCRIPT_REFLECT(Former::Arguments, "Former", SCRIPT_FIELD(objectArgumentAssemblyTypeName), SCRIPT_FIELD(intArgument),
                SCRIPT_FIELD(floatArgument), SCRIPT_FIELD(stringArgument), SCRIPT_SERIALIZABLE);

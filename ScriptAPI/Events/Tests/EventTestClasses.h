@@ -81,7 +81,11 @@ class Listener : public System::Object
 public:
     int32_t calls;
     Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> source; // set: Hear removes itself from it
+    Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> nestIn; // Nest adds `other` and invokes once more
+    Ref<Listener> other;
+    bool nested;
     void Hear(int32_t n);
+    void Nest(int32_t n);
     void HearNothing();
     void Ping();
     void Ping(float f);

@@ -232,6 +232,20 @@ TEST_F(PersistentEvents, RemovingListeners)
     event->Invoke(4);
     EXPECT_EQ(TakeTrace(), (Trace{"Hear(4)"}));
 
+    // An invocation from inside a listener that added another: the nested one rebuilds the list,
+    // and the outer walk goes on by index over the rebuilt list; both walks share the event's one
+    // argument array, so the outer one passes the nested call's value from then on.
+    auto nestEvent = PersistentEvent1<int32_t>::New();
+    auto nester = Game::Listener::New();
+    auto second = Game::Listener::New();
+    auto added = Game::Listener::New();
+    nester->nestIn = nestEvent;
+    nester->other = added;
+    nestEvent->AddListener(scriptrt::Bind<&Game::Listener::Nest>(nester));
+    nestEvent->AddListener(scriptrt::Bind<&Game::Listener::Hear>(second));
+    nestEvent->Invoke(1);
+    EXPECT_EQ(TakeTrace(), (Trace{"Nest(1)", "Nest(2)", "Hear(2)", "Hear(2)", "Hear(2)", "Hear(2)"}));
+
     // By target and method: a delegate built from the MethodInfo finds the bound one.
     auto method = scriptrt::typeof<Game::Listener>()->GetMethod(S("Hear"));
     event->RemoveListener(Ref<System::Object>(other), method);
