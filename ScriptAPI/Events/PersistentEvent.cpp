@@ -25,43 +25,50 @@ constinit ClassInfo g_listenerCall[4]{};
 constinit ClassInfo g_persistentEvent[4]{};
 constinit ClassInfo g_cachedListenerCall{};
 
-template<ClassInfo* Storage, const char* Name, scriptrt::ClassGetter Parent>
+enum Family
+{
+    kEventAction,
+    kListenerCall,
+    kPersistentEvent,
+    kCachedListenerCall,
+};
+
+// The open record of family F at arity N (1..4).
+template<Family F, int N>
 void BuildDefinition(ClassBuilder& b)
 {
-    scriptrt::BuildGenericDefinition(b, Storage, "QuellinEngine.Events", Name, SCRIPTRT_IMAGE, Parent);
+    static constexpr const char* kNames[4][4] = {
+        {"EventAction`1", "EventAction`2", "EventAction`3", "EventAction`4"},
+        {"ListenerCall`1", "ListenerCall`2", "ListenerCall`3", "ListenerCall`4"},
+        {"PersistentEvent`1", "PersistentEvent`2", "PersistentEvent`3", "PersistentEvent`4"},
+        {"CachedListenerCall`1", "", "", ""},
+    };
+    ClassInfo* storage = F == kEventAction       ? &g_eventAction[N - 1]
+                         : F == kListenerCall    ? &g_listenerCall[N - 1]
+                         : F == kPersistentEvent ? &g_persistentEvent[N - 1]
+                                                 : &g_cachedListenerCall;
+    scriptrt::ClassGetter parent = F == kEventAction       ? &System::MulticastDelegate::Class
+                                   : F == kPersistentEvent ? &E::PersistentEventBase::Class
+                                                           : &E::BaseListenerCall::Class;
+    scriptrt::BuildGenericDefinition(b, storage, "QuellinEngine.Events", kNames[F][N - 1], SCRIPTRT_IMAGE, parent);
 }
 
-constexpr char kEventAction1[] = "EventAction`1";
-constexpr char kEventAction2[] = "EventAction`2";
-constexpr char kEventAction3[] = "EventAction`3";
-constexpr char kEventAction4[] = "EventAction`4";
-constexpr char kListenerCall1[] = "ListenerCall`1";
-constexpr char kListenerCall2[] = "ListenerCall`2";
-constexpr char kListenerCall3[] = "ListenerCall`3";
-constexpr char kListenerCall4[] = "ListenerCall`4";
-constexpr char kPersistentEvent1[] = "PersistentEvent`1";
-constexpr char kPersistentEvent2[] = "PersistentEvent`2";
-constexpr char kPersistentEvent3[] = "PersistentEvent`3";
-constexpr char kPersistentEvent4[] = "PersistentEvent`4";
-constexpr char kCachedListenerCall[] = "CachedListenerCall`1";
+#define QUELLIN_DEFINITION(STORAGE, F, N) \
+    scriptrt::Registrar SCRIPTRT_CAT(g_definition_, __COUNTER__)(&STORAGE, &BuildDefinition<F, N>, SCRIPTRT_IMAGE)
 
-#define QUELLIN_DEFINITION(STORAGE, NAME, PARENT)                 \
-    scriptrt::Registrar SCRIPTRT_CAT(g_definition_, __COUNTER__)( \
-        &STORAGE, &BuildDefinition<&STORAGE, NAME, &PARENT::Class>, SCRIPTRT_IMAGE)
-
-QUELLIN_DEFINITION(g_eventAction[0], kEventAction1, System::MulticastDelegate);
-QUELLIN_DEFINITION(g_eventAction[1], kEventAction2, System::MulticastDelegate);
-QUELLIN_DEFINITION(g_eventAction[2], kEventAction3, System::MulticastDelegate);
-QUELLIN_DEFINITION(g_eventAction[3], kEventAction4, System::MulticastDelegate);
-QUELLIN_DEFINITION(g_listenerCall[0], kListenerCall1, E::BaseListenerCall);
-QUELLIN_DEFINITION(g_listenerCall[1], kListenerCall2, E::BaseListenerCall);
-QUELLIN_DEFINITION(g_listenerCall[2], kListenerCall3, E::BaseListenerCall);
-QUELLIN_DEFINITION(g_listenerCall[3], kListenerCall4, E::BaseListenerCall);
-QUELLIN_DEFINITION(g_persistentEvent[0], kPersistentEvent1, E::PersistentEventBase);
-QUELLIN_DEFINITION(g_persistentEvent[1], kPersistentEvent2, E::PersistentEventBase);
-QUELLIN_DEFINITION(g_persistentEvent[2], kPersistentEvent3, E::PersistentEventBase);
-QUELLIN_DEFINITION(g_persistentEvent[3], kPersistentEvent4, E::PersistentEventBase);
-QUELLIN_DEFINITION(g_cachedListenerCall, kCachedListenerCall, E::BaseListenerCall);
+QUELLIN_DEFINITION(g_eventAction[0], kEventAction, 1);
+QUELLIN_DEFINITION(g_eventAction[1], kEventAction, 2);
+QUELLIN_DEFINITION(g_eventAction[2], kEventAction, 3);
+QUELLIN_DEFINITION(g_eventAction[3], kEventAction, 4);
+QUELLIN_DEFINITION(g_listenerCall[0], kListenerCall, 1);
+QUELLIN_DEFINITION(g_listenerCall[1], kListenerCall, 2);
+QUELLIN_DEFINITION(g_listenerCall[2], kListenerCall, 3);
+QUELLIN_DEFINITION(g_listenerCall[3], kListenerCall, 4);
+QUELLIN_DEFINITION(g_persistentEvent[0], kPersistentEvent, 1);
+QUELLIN_DEFINITION(g_persistentEvent[1], kPersistentEvent, 2);
+QUELLIN_DEFINITION(g_persistentEvent[2], kPersistentEvent, 3);
+QUELLIN_DEFINITION(g_persistentEvent[3], kPersistentEvent, 4);
+QUELLIN_DEFINITION(g_cachedListenerCall, kCachedListenerCall, 1);
 #undef QUELLIN_DEFINITION
 } // namespace
 

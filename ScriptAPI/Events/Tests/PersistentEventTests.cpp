@@ -341,7 +341,6 @@ TEST_F(PersistentEvents, RegisteredUnderTheManagedNames)
     EXPECT_EQ(System::Type::GetType(S("QuellinEngine.Events.PersistentEvent, QuellinEngine"))->Info(),
               PersistentEvent::Class());
     auto event = PersistentEvent2<int32_t, Ref<System::String>>::New();
-    auto listener = Game::Listener::New();
     int32_t seen = 0;
     event->AddListener(scriptrt::Lambda([&seen](int32_t n, Ref<System::String> s) { seen = n + s->get_Length(); }));
     event->Invoke(4, S("abc"));
