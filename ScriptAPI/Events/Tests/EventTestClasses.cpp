@@ -126,9 +126,10 @@ SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRi
 SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_FIELD(nestIn),
                SCRIPT_FIELD(other), SCRIPT_FIELD(nested), SCRIPT_METHOD(Hear), SCRIPT_METHOD(Nest),
                SCRIPT_METHOD(HearNothing), SCRIPT_METHOD_SIG(Ping, void()), SCRIPT_METHOD_SIG(Ping, void(float)));
-SCRIPT_REFLECT(Former::Arguments, "Former", SCRIPT_FIELD(objectArgumentAssemblyTypeName), SCRIPT_FIELD(intArgument),
-               SCRIPT_FIELD(floatArgument), SCRIPT_FIELD(stringArgument), SCRIPT_SERIALIZABLE);
-SCRIPT_REFLECT(Former::Listener, "Former", SCRIPT_FIELD(methodName), SCRIPT_FIELD(mode), SCRIPT_FIELD(arguments),
-               SCRIPT_FIELD(enabled), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::Arguments, "Former", SCRIPT_FIELD(objectArgument), SCRIPT_FIELD(objectArgumentAssemblyTypeName),
+               SCRIPT_FIELD(intArgument), SCRIPT_FIELD(floatArgument), SCRIPT_FIELD(stringArgument),
+               SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::Listener, "Former", SCRIPT_FIELD(instance), SCRIPT_FIELD(methodName), SCRIPT_FIELD(mode),
+               SCRIPT_FIELD(arguments), SCRIPT_FIELD(enabled), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Group, "Former", SCRIPT_FIELD(m_Listeners), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Event, "Former", SCRIPT_FIELD(m_PersistentListeners), SCRIPT_SERIALIZABLE);

@@ -102,6 +102,7 @@ class Arguments : public System::Object
     SCRIPT_CLASS(Arguments, System::Object);
 
 public:
+    Ref<QuellinEngine::Object> objectArgument;
     Ref<System::String> objectArgumentAssemblyTypeName;
     int32_t intArgument;
     float floatArgument;
@@ -113,6 +114,7 @@ class Listener : public System::Object
     SCRIPT_CLASS(Listener, System::Object);
 
 public:
+    Ref<QuellinEngine::Object> instance;
     Ref<System::String> methodName;
     int32_t mode;
     Ref<Arguments> arguments;

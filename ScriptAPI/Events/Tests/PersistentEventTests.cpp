@@ -413,17 +413,53 @@ TEST_F(PersistentEvents, ACloneKeepsTheStoredListeners)
     EXPECT_EQ(TakeTrace(), (Trace{"Fire(6)"}));
 }
 
+// Writes `source` (of script class `sourceClass`) with its type tree and reads it by name into
+// `target` (of `targetClass`), as data of an older layout is read.
+void ReadThroughTypeTree(System::Object* source, const scriptrt::ClassInfo* sourceClass, System::Object* target,
+                         const scriptrt::ClassInfo* targetClass)
+{
+    auto* sourceObject = reinterpret_cast<ScriptingObjectPtr>(source);
+    auto* sourceKlass = reinterpret_cast<ScriptingClassPtr>(sourceClass);
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(buffer);
+        BinaryWriteTransfer transfer;
+        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+        TransferScriptInstance(transfer, sourceObject, sourceKlass, nullptr);
+        transfer.CompleteWriting();
+    }
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer transfer(tree, 0);
+        transfer.BeginTransfer("Base", "Event", nullptr, 0);
+        TransferScriptInstance(transfer, sourceObject, sourceKlass, nullptr);
+        transfer.EndTransfer();
+    }
+    MemoryCacheReader reader(buffer.data(), buffer.size());
+    TypeTreeReadTransfer transfer;
+    ASSERT_TRUE(transfer.SetupRead(reader, tree.Root(), 0, buffer.size(), 0, kMemTempAlloc));
+    ASSERT_GT(transfer.BeginTransfer("Base", "Event", nullptr, 1), 0);
+    TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(target),
+                           reinterpret_cast<ScriptingClassPtr>(targetClass), nullptr);
+    transfer.EndTransfer();
+    transfer.End();
+}
+
 // Data stored under the former field names, read by name through a type tree.
 TEST_F(PersistentEvents, FormerNamesAreReadThroughATypeTree)
 {
+    auto turret = Make<Game::Turret>("Turret");
+    auto other = Make<Game::Turret>("Other");
     auto old = Former::Event::New();
     old->m_PersistentListeners = Former::Group::New();
     old->m_PersistentListeners->m_Listeners = System::Collections::Generic::List<Ref<Former::Listener>>::New();
     auto listener = Former::Listener::New();
+    listener->instance = turret;
     listener->methodName = S("Fire");
     listener->mode = 3;
     listener->enabled = 1;
     listener->arguments = Former::Arguments::New();
+    listener->arguments->objectArgument = other;
     listener->arguments->intArgument = 11;
     listener->arguments->floatArgument = 0.5f;
     listener->arguments->stringArgument = S("eleven");
@@ -431,47 +467,24 @@ TEST_F(PersistentEvents, FormerNamesAreReadThroughATypeTree)
         S("Game.Turret, Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     old->m_PersistentListeners->m_Listeners->Add(listener);
 
-    auto* oldObject = reinterpret_cast<ScriptingObjectPtr>(old.object());
-    auto* oldClass = reinterpret_cast<ScriptingClassPtr>(Former::Event::Class());
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    {
-        MemoryCacheWriter sink(buffer);
-        BinaryWriteTransfer transfer;
-        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
-        TransferScriptInstance(transfer, oldObject, oldClass, nullptr);
-        transfer.CompleteWriting();
-    }
-    TypeTree tree;
-    {
-        TypeTreeBuildTransfer transfer(tree, 0);
-        transfer.BeginTransfer("Base", "Event", nullptr, 0);
-        TransferScriptInstance(transfer, oldObject, oldClass, nullptr);
-        transfer.EndTransfer();
-    }
-
     auto event = PersistentEvent1<int32_t>::New();
-    auto* klass = reinterpret_cast<ScriptingClassPtr>(PersistentEvent1<int32_t>::Class());
-    {
-        MemoryCacheReader source(buffer.data(), buffer.size());
-        TypeTreeReadTransfer transfer;
-        ASSERT_TRUE(transfer.SetupRead(source, tree.Root(), 0, buffer.size(), 0, kMemTempAlloc));
-        ASSERT_GT(transfer.BeginTransfer("Base", "Event", nullptr, 1), 0);
-        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(event.object()), klass, nullptr);
-        transfer.EndTransfer();
-        transfer.End();
-    }
+    ReadThroughTypeTree(old.object(), Former::Event::Class(), event.object(), PersistentEvent1<int32_t>::Class());
     auto listeners = event->get_persistentListeners()->get_listeners();
     ASSERT_EQ(listeners->get_Count(), 1);
     Ref<SerializedListener> read = (*listeners)[0];
+    EXPECT_EQ(read->get_target().object(), turret.object());
     EXPECT_EQ(read->get_methodName()->ToUTF8(), "Fire");
     EXPECT_EQ(read->get_mode(), SerializedListenerMode::Int);
     EXPECT_EQ(read->get_callState(), ListenerCallState::Always);
     ASSERT_TRUE(read->get_arguments());
+    EXPECT_EQ(read->get_arguments()->get_objectArgument().object(), other.object());
     EXPECT_EQ(read->get_arguments()->get_intArgument(), 11);
     EXPECT_EQ(read->get_arguments()->get_floatArgument(), 0.5f);
     EXPECT_EQ(read->get_arguments()->get_stringArgument()->ToUTF8(), "eleven");
     // Tidied after the read: the version part is gone.
     EXPECT_EQ(read->get_arguments()->get_objectArgumentAssemblyTypeName()->ToUTF8(), "Game.Turret, Assembly-CSharp");
+    event->Invoke(1); // built from what was read
+    EXPECT_EQ(TakeTrace(), (Trace{"Fire(11)"}));
 }
 
 // A typed event's stored listeners through the binary form and through JSON; the calls are
