@@ -1066,7 +1066,8 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
             largest = std::max(largest, localIDs[i]);
         }
         const int64_t first = int64_t(m_Counter) + 2;
-        const int64_t last = first + 2 * largest;
+        // Only computed when every identifier fits: twice a 64-bit hash would overflow.
+        const int64_t last = fits ? first + 2 * largest : INT64_MAX;
         if (fits && last <= INT32_MAX - 1)
         {
             m_Counter = static_cast<int32_t>(last);

@@ -27,14 +27,18 @@ int main(int argc, char** argv)
     options.playerPreferences = false;
     if (!StartEngine(options))
         return 1;
-    std::string listing;
-    const std::string error = dump ? DumpContentFolder(argv[2], listing) : BuildContentFolder(argv[1], argv[2]);
-    StopEngine();
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
-    if (!error.empty())
+    int status = 0;
     {
-        std::fprintf(stderr, "quellin-content: %s\n", error.c_str());
-        return 1;
+        // The texts come from the engine's allocator: they are written and freed before it stops.
+        std::string listing;
+        const std::string error = dump ? DumpContentFolder(argv[2], listing) : BuildContentFolder(argv[1], argv[2]);
+        std::fwrite(listing.data(), 1, listing.size(), stdout);
+        if (!error.empty())
+        {
+            std::fprintf(stderr, "quellin-content: %s\n", error.c_str());
+            status = 1;
+        }
     }
-    return 0;
+    StopEngine();
+    return status;
 }
