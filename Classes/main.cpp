@@ -1,47 +1,43 @@
-// quellin-player: the program entry of the headless player. It drives the engine through its
-// native entry points in the order an application shell does: process start, launch on the
-// bundle's "Data" folder, graphics (the device-less client under "-gfx-none"), the first scene,
-// then one frame per tick ("-frames N" ticks, or until the game quits), and the shut-down.
+// quellin-player: the program entry. It checks the shell's own switches, prepares the process
+// (QuellinStartProcess: command line, main thread, file system), then hands control to the
+// application's main loop with the delegate "QuellinAppController", which launches the engine,
+// starts it when the application first becomes active and runs one frame per display-link tick.
+//
+//     quellin-player -bundle DIR [-container DIR] [-gfx-none] [-headless] [-clock virtual|real]
+//                    [-frames N] [-device iphone|ipad|small] [engine switches...]
+//
+// "-frames N" terminates after N frames (status 0). A bad value of a shell switch prints one
+// usage line and ends with status 1 before anything starts.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "Classes/HeadlessShell.h"
-#include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Classes/PlayerSwitches.h"
+#include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
-#include "Runtime/Player/NativeEntryPoints.h"
-
-namespace
-{
-// -1: until the game quits.
-long FrameCount()
-{
-    const std::string value = plat::ProcessInfo::argumentValue("frames");
-    if (value.empty())
-        return -1;
-    char* end = nullptr;
-    const long count = std::strtol(value.c_str(), &end, 10);
-    return end != value.c_str() && count >= 0 ? count : -1;
-}
-} // namespace
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/UIKit/Application.h"
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    plat::ProcessInfo::setArguments(argc, argv);
-    QuellinStartProcess(argc, argv);
-    const std::string bundle = plat::Bundle::mainBundleFolder();
-    QuellinLaunchEngine(bundle.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
-
-    const long frames = FrameCount();
-    for (long frame = 0; (frames < 0 || frame < frames) && !HeadlessShellQuitRequested(); ++frame)
+    // Before any thread starts, so that only the application's watcher takes them.
+    plat::Application::blockTerminationSignals();
+    PlayerSwitches switches;
+    std::string error;
+    if (!ParsePlayerSwitches(argc, argv, switches, error))
     {
-        QuellinFeedInput();
-        QuellinRunFrame();
+        std::fprintf(stderr, "%s\n", PlayerUsageLine(error).c_str());
+        return 1;
     }
-    QuellinShutdownEngine();
-    return 0;
+    plat::ProcessInfo::setArguments(argc, argv);
+    ApplyPlayerSwitches(switches);
+
+    std::printf("\n");
+    std::fflush(stdout);
+    QuellinStartProcess(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RegisterQuellinAppController();
+    return plat::ApplicationMain(argc, argv, "QuellinAppController");
 }
