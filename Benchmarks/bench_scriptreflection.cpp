@@ -1,8 +1,11 @@
 // Script runtime reflection: MethodInfo.Invoke of a two-argument method against the raw invoker
-// (goal: within 3x), and a delegate made from a method record against one bound in code (the call
-// persistent listeners make) and a combined delegate of two methods.
+// (goal: within 3x), a delegate made from a method record against one bound in code (the call
+// persistent listeners make), and persistent events: an int event with one persistent and one
+// runtime listener against a combined delegate of the same two methods (goal: within 3x), and a
+// parameterless event, which allocates nothing (the "bytes" counter, per invocation).
 #include <benchmark/benchmark.h>
 
+#include "ScriptAPI/Events/PersistentEvent.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Invoke.h"
@@ -23,6 +26,8 @@ public:
     __attribute__((noinline)) virtual void Add(int32_t a, float b) { total += a + int32_t(b); }
     __attribute__((noinline)) virtual void Fire(int32_t a) { total += a; }
     __attribute__((noinline)) virtual void Count(int32_t) { ++total; }
+    __attribute__((noinline)) virtual void Tick() { ++total; }
+    __attribute__((noinline)) virtual void Tock() { total += 2; }
 };
 
 SCRIPT_DELEGATE(IntAction, "Bench", void(int32_t));
@@ -30,7 +35,7 @@ SCRIPT_DELEGATE(IntAction, "Bench", void(int32_t));
 } // namespace Bench
 
 SCRIPT_REFLECT(Bench::Listener, "Bench", SCRIPT_FIELD(total), SCRIPT_METHOD(Add), SCRIPT_METHOD(Fire),
-               SCRIPT_METHOD(Count));
+               SCRIPT_METHOD(Count), SCRIPT_METHOD(Tick), SCRIPT_METHOD(Tock));
 
 namespace
 {
@@ -43,7 +48,13 @@ bool EnsureRuntime()
 {
     static const bool ready = [] {
         GC_INIT();
-        return scriptrt::Initialize();
+        if (!scriptrt::Initialize())
+            return false;
+        // Touch the collector's initial heap once: its first use faults every page in, which would
+        // otherwise land on whichever allocating benchmark runs first.
+        for (int i = 0; i < (1 << 21); ++i)
+            benchmark::DoNotOptimize(scriptrt::Box(int32_t(i)).object());
+        return true;
     }();
     return ready;
 }
@@ -135,6 +146,52 @@ void BM_CombinedDelegateOfTwo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CombinedDelegateOfTwo);
+
+// The event's persistent listener as its rebuild makes it (an event-defined call on Fire), and a
+// runtime listener on Count.
+void BM_IntEventPersistentAndRuntime(benchmark::State& state)
+{
+    using namespace QuellinEngine::Events;
+    if (!EnsureRuntime())
+        return state.SkipWithError("runtime failed to start");
+    Ref<Listener> target = Listener::New();
+    auto event = PersistentEvent1<int32_t>::New();
+    event->get_calls()->AddPersistentListenerCall(event->GetDelegate(target, ListenerType()->GetMethod("Fire"_s)));
+    event->AddListener(scriptrt::Bind<&Listener::Count>(target));
+    event->Invoke(3);
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+    {
+        event->Invoke(3);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(double(GC_get_total_bytes() - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IntEventPersistentAndRuntime);
+
+void BM_ParameterlessEvent(benchmark::State& state)
+{
+    using namespace QuellinEngine::Events;
+    if (!EnsureRuntime())
+        return state.SkipWithError("runtime failed to start");
+    Ref<Listener> target = Listener::New();
+    auto event = PersistentEvent::New();
+    event->get_calls()->AddPersistentListenerCall(event->GetDelegate(target, ListenerType()->GetMethod("Tick"_s)));
+    event->AddListener(scriptrt::Bind<&Listener::Tock>(target));
+    event->Invoke();
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+    {
+        event->Invoke();
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(double(GC_get_total_bytes() - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParameterlessEvent);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // Answers the engine's questions about the attributes of behaviour classes (called from native
 // code by name): which base class forbids a second instance on a game object, which components
-// a behaviour requires, and its default execution order.
+// a behaviour requires, and its default execution order; and the typed attribute lookup of game code.
 #include <cstdint>
 
 #include "scriptrt/Array.h"
@@ -26,5 +26,14 @@ public:
     static int32_t GetDefaultExecutionOrderFor(Ref<System::Type> type);
     // The player loads no editor assemblies.
     static bool CheckIsEditorScript(Ref<System::Type> type) { return false; }
+    // The first attribute of type T on `klass` or one of its bases; null when none carries one.
+    template<class T>
+    static Ref<T> GetCustomAttributeOfType(Ref<System::Type> klass)
+    {
+        auto attributes = klass->GetCustomAttributes(scriptrt::typeof<T>(), true);
+        if (attributes.object() == nullptr || attributes->get_Length() == 0)
+            return nullptr;
+        return scriptrt::Cast<T>((*attributes)[0]);
+    }
 };
 } // namespace QuellinEngine

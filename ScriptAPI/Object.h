@@ -7,14 +7,30 @@
 //     Ref<QuellinEngine::Object> o = ...;
 //     if (o == nullptr) ...          // true for a null reference and for a destroyed object
 //     if (o) o->GetInstanceID();     // 0 once destroyed
+//     Object::Destroy(o, 2.0f);      // gone two seconds from now
+//     Ref<Turret> copy = Object::Instantiate<Turret>(template, dock);   // keeps the world pose
 #include <cstdint>
 
+#include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Corlib.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
 namespace QuellinEngine
 {
 using scriptrt::Ref;
+class Transform;
+
+// The type object of T, looked up once: type objects live as long as the runtime, and the lookup
+// takes the runtime's metadata lock.
+template<class T>
+Ref<System::Type> TypeObjectOf()
+{
+    static System::Type* const type = scriptrt::ClassGetTypeObject(T::Class());
+    return Ref<System::Type>(type);
+}
 
 class Object : public System::Object
 {
@@ -35,6 +51,8 @@ public:
     // The native object's name; a destroyed object raises NullReferenceException.
     Ref<System::String> get_name();
     void set_name(Ref<System::String> value);
+    // "Name (Namespace.Class)"; "null" once destroyed.
+    Ref<System::String> ToString() override;
     bool Equals(Ref<System::Object> other) override;
     void* GetCachedPtr() { return cachedPtr; }
 
@@ -49,8 +67,92 @@ public:
 
     // Internal call: where the native object base keeps its instance identifier.
     static int32_t GetOffsetOfInstanceIDInCPlusPlusObject();
+    static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+    // QuellinException when called from any thread but the main one.
+    static void EnsureRunningOnMainThread();
+
+    // ---- Destruction: null and destroyed objects are ignored ----
+    static void Destroy(Ref<Object> object, float delaySeconds);
+    static void Destroy(Ref<Object> object) { Destroy(object, 0.0f); }
+    static void DestroyObject(Ref<Object> object, float delaySeconds);
+    static void DestroyObject(Ref<Object> object) { DestroyObject(object, 0.0f); }
+    static void DestroyImmediate(Ref<Object> object, bool allowDestroyingAssets);
+    static void DestroyImmediate(Ref<Object> object) { DestroyImmediate(object, false); }
+    static void DontDestroyOnLoad(Ref<Object> target);
+
+    // ---- Searches over every loaded object of a type ----
+    // Scene objects: inactive ones, assets and objects hidden from saving are left out.
+    static Ref<scriptrt::Array<Ref<Object>>> FindObjectsOfType(Ref<System::Type> type);
+    static Ref<scriptrt::Array<Ref<Object>>> FindSceneObjectsOfType(Ref<System::Type> type);
+    static Ref<scriptrt::Array<Ref<Object>>> FindObjectsOfTypeIncludingAssets(Ref<System::Type> type);
+    static Ref<Object> FindObjectOfType(Ref<System::Type> type);
+    template<class T>
+    static Ref<scriptrt::Array<Ref<T>>> FindObjectsOfType()
+    {
+        return ConvertObjects<T>(FindObjectsOfType(TypeObjectOf<T>()));
+    }
+    template<class T>
+    static Ref<T> FindObjectOfType()
+    {
+        return scriptrt::Cast<T>(FindObjectOfType(TypeObjectOf<T>()));
+    }
+    // A new T array with each element cast to T (InvalidCastException when one is not a T).
+    template<class T>
+    static Ref<scriptrt::Array<Ref<T>>> ConvertObjects(Ref<scriptrt::Array<Ref<Object>>> raw)
+    {
+        if (raw.object() == nullptr)
+            return nullptr;
+        auto converted = scriptrt::Array<Ref<T>>::New(raw->get_Length());
+        for (int32_t i = 0; i < raw->get_Length(); ++i)
+            (*converted)[i] = scriptrt::Cast<T>((*raw)[i]);
+        return converted;
+    }
+
+    // ---- Copies: the object (a component or game object: its whole hierarchy), "(Clone)" appended ----
+    static Ref<Object> Instantiate(Ref<Object> original);
+    static Ref<Object> Instantiate(Ref<Object> original, Vector3 position, Quaternion rotation);
+    static Ref<Object> Instantiate(Ref<Object> original, Vector3 position, Quaternion rotation, Ref<Transform> parent);
+    // Keeps the local pose under the parent.
+    static Ref<Object> Instantiate(Ref<Object> original, Ref<Transform> parent);
+    static Ref<Object> Instantiate(Ref<Object> original, Ref<Transform> parent, bool worldPositionStays);
+    template<class T>
+    static Ref<T> Instantiate(Ref<T> original)
+    {
+        CheckNullArgument(original, NullSourceMessage());
+        return scriptrt::Cast<T>(Internal_CloneSingle(original));
+    }
+    // Unlike the non-generic form, keeps the world pose.
+    template<class T>
+    static Ref<T> Instantiate(Ref<T> original, Ref<Transform> parent)
+    {
+        return Instantiate<T>(original, parent, true);
+    }
+    template<class T>
+    static Ref<T> Instantiate(Ref<T> original, Ref<Transform> parent, bool worldPositionStays)
+    {
+        return scriptrt::Cast<T>(Instantiate(Ref<Object>(original), parent, worldPositionStays));
+    }
+    template<class T>
+    static Ref<T> Instantiate(Ref<T> original, Vector3 position, Quaternion rotation)
+    {
+        return scriptrt::Cast<T>(Instantiate(Ref<Object>(original), position, rotation));
+    }
+    template<class T>
+    static Ref<T> Instantiate(Ref<T> original, Vector3 position, Quaternion rotation, Ref<Transform> parent)
+    {
+        return scriptrt::Cast<T>(Instantiate(Ref<Object>(original), position, rotation, parent));
+    }
+
+    static Ref<Object> Internal_CloneSingle(Ref<Object> data);
+    static Ref<Object> Internal_CloneSingleWithParent(Ref<Object> data, Ref<Transform> parent, bool worldPositionStays);
+    static Ref<Object> INTERNAL_CALL_Internal_InstantiateSingle(Ref<Object> data, Vector3& position,
+                                                                Quaternion& rotation);
+    static Ref<Object> INTERNAL_CALL_Internal_InstantiateSingleWithParent(Ref<Object> data, Ref<Transform> parent,
+                                                                          Vector3& position, Quaternion& rotation);
 
 private:
+    static Ref<System::String> NullSourceMessage();
+
     void* cachedPtr;
 };
 } // namespace QuellinEngine

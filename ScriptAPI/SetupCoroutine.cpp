@@ -4,8 +4,8 @@
 #include <string>
 
 #include "scriptrt/Exception.h"
-#include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
 
 namespace QuellinEngine
 {
@@ -20,20 +20,17 @@ void SetupCoroutine::InvokeMoveNext(Ref<System::Collections::IEnumerator> enumer
 Ref<System::Object> SetupCoroutine::InvokeMember(Ref<System::Object> behaviour, Ref<System::String> name,
                                                  Ref<System::Object> value)
 {
-    const std::string methodName = name->ToUTF8();
-    const scriptrt::ClassInfo* klass = behaviour->GetClassInfo();
-    const int count = value.object() ? 1 : 0;
-    const scriptrt::MethodInfo* method =
-        scriptrt::FindMethodWithFlags(klass, methodName.c_str(), count, scriptrt::kSearchInstanceOnly);
-    if (method == nullptr)
-        scriptrt::RaiseException("System", "MissingMethodException", "Method '%s.%s' not found.",
-                                 scriptrt::ClassGetFullName(klass), methodName.c_str());
-    System::Object* arguments[1] = {value.object()};
-    System::Object* thrown = nullptr;
-    System::Object* result = scriptrt::RuntimeInvokeBoxed(method, behaviour.object(), arguments, &thrown);
-    if (thrown)
-        scriptrt::Throw(Ref<System::Exception>(static_cast<System::Exception*>(thrown)));
-    return Ref<System::Object>(result);
+    // Invoke a method, instance members, public and non-public: what a message sent by name may
+    // reach. The overload choice and the argument's conversion are reflection's.
+    constexpr int32_t kInvokeInstanceMethod = 308;
+    Ref<scriptrt::Array<Ref<System::Object>>> arguments;
+    if (value.object())
+    {
+        arguments = scriptrt::Array<Ref<System::Object>>::New(1);
+        (*arguments)[0] = value;
+    }
+    return behaviour->GetType()->InvokeMember(name, System::Reflection::BindingFlags(kInvokeInstanceMethod), nullptr,
+                                              behaviour, arguments);
 }
 } // namespace QuellinEngine
 

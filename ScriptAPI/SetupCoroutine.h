@@ -16,10 +16,10 @@ public:
     // Stores MoveNext's result (one byte, 1 or 0) at `returnValueAddress`; a null address raises
     // ArgumentException.
     static void InvokeMoveNext(Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress);
-    // Calls the instance method `name` of the object's run-time class (any access, base classes
-    // included): without arguments when `value` is null, else with `value` converted as the
-    // runtime's boxed invocation does. A missing method raises MissingMethodException; what the
-    // method raises passes on.
+    // Type.InvokeMember on the object's run-time class with binding flags 308 (an instance method,
+    // public or not; a base's private methods stay hidden): the parameterless overload when `value`
+    // is null, else the one-parameter overload that takes `value` with the least widening. A
+    // missing member raises MissingMethodException; what the method raises passes on unwrapped.
     static Ref<System::Object> InvokeMember(Ref<System::Object> behaviour, Ref<System::String> name,
                                             Ref<System::Object> value);
 };

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Scripting/ComponentQueries.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -16,46 +17,6 @@
 namespace
 {
 // ---- Helpers ----
-
-// The class a component shows script code: its script's class for a script behaviour (the class
-// of its script instance), else the script class of its native class.
-ScriptingClassPtr ComponentScriptingClass(const Component& component, const RTTI* codeBehaviourType)
-{
-    if (component.GetType() == codeBehaviourType)
-    {
-        ScriptingObjectPtr instance = component.GetCachedScriptObject();
-        return instance != nullptr ? ScriptingObjectGetClass(instance) : nullptr;
-    }
-    return GetScriptingClassForNativeType(component.GetType());
-}
-
-// The first component of the game object (itself only, inactive included) that the script type
-// stands for: by native type range when the type is an engine class, else by script class or
-// interface. Null when there is none.
-ScriptingObjectPtr FirstComponentOfType(const GameObject& gameObject, ScriptingTypeObjectPtr type)
-{
-    if (type == nullptr)
-        RaiseArgumentException("%s", "Type cannot be null.");
-    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
-    const ScriptingManager* manager = GetScriptingManager();
-    if (klass == nullptr || manager == nullptr)
-        return nullptr;
-    if (const RTTI* nativeType = manager->GetNativeTypeOfScriptingClass(klass))
-        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(nativeType));
-
-    const RTTI* codeBehaviourType = manager->GetCodeBehaviourType();
-    const bool interfaceKind = ScriptingClassIsInterface(klass);
-    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component& component = gameObject.GetComponentAtIndex(i);
-        if (!interfaceKind && component.GetType() != codeBehaviourType)
-            continue;
-        ScriptingClassPtr componentClass = ComponentScriptingClass(component, codeBehaviourType);
-        if (componentClass != nullptr && ScriptingClassIsSubclassOf(componentClass, klass))
-            return GetOrCreateScriptingWrapper(&component);
-    }
-    return nullptr;
-}
 
 // The tag manager is a global manager; script code runs only after the managers loaded, but a
 // missing one must not crash the call.
@@ -102,7 +63,7 @@ void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObject
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
-    ScriptingStoreFastPathResult(slotEnd, FirstComponentOfType(*gameObject, type));
+    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(*gameObject, type));
 }
 
 bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
@@ -121,7 +82,7 @@ void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjec
     GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(self));
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
-    ScriptingStoreFastPathResult(slotEnd, FirstComponentOfType(*gameObject, type));
+    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(*gameObject, type));
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)

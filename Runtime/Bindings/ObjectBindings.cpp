@@ -11,6 +11,15 @@
 
 namespace
 {
+// A parent transform: null or destroyed raises NullReferenceException, another class ArgumentException.
+Transform& ParentArgumentOrRaise(ScriptingObjectPtr argument)
+{
+    Object& object = GetNativeArgumentOrRaise<Object>(argument);
+    if (!object.IsDerivedFrom(TypeOf<Transform>()))
+        RaiseArgumentException("%s", "The parent is not a Transform.");
+    return static_cast<Transform&>(object);
+}
+
 int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
 {
     return static_cast<int32_t>(Object::GetOffsetOfInstanceID());
@@ -65,7 +74,7 @@ ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr orig
                                                          bool worldPositionStays)
 {
     Object& source = GetNativeOrRaise<Object>(original);
-    Transform& parentTransform = GetNativeArgumentOrRaise<Transform>(parent);
+    Transform& parentTransform = ParentArgumentOrRaise(parent);
     return GetOrCreateScriptingWrapper(CloneObjectWithParent(source, parentTransform, worldPositionStays));
 }
 
@@ -82,7 +91,7 @@ ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent(Scr
                                                                              const Quaternionf* rotation)
 {
     Object& source = GetNativeOrRaise<Object>(original);
-    Transform& parentTransform = GetNativeArgumentOrRaise<Transform>(parent);
+    Transform& parentTransform = ParentArgumentOrRaise(parent);
     return GetOrCreateScriptingWrapper(CloneObjectAtPoseWithParent(source, parentTransform, *position, *rotation));
 }
 

@@ -2,6 +2,8 @@
 // point conversions. Value types travel by address; their script layouts equal Vector3f,
 // Quaternionf (x, y, z, w) and Matrix4x4f (column-major).
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -9,6 +11,24 @@
 
 namespace
 {
+// A parent that may be null (a root then); an object of another class raises ArgumentException.
+Transform* OptionalTransformArgument(ScriptingObjectPtr argument)
+{
+    Object* object = ScriptingObjectGetCachedPtr(argument);
+    if (object != nullptr && !object->IsDerivedFrom(TypeOf<Transform>()))
+        RaiseArgumentException("%s", "The argument is not a Transform.");
+    return static_cast<Transform*>(object);
+}
+
+// A transform that must be there: null or destroyed raises NullReferenceException.
+Transform& TransformArgumentOrRaise(ScriptingObjectPtr argument)
+{
+    Object& object = GetNativeArgumentOrRaise<Object>(argument);
+    if (!object.IsDerivedFrom(TypeOf<Transform>()))
+        RaiseArgumentException("%s", "The argument is not a Transform.");
+    return static_cast<Transform&>(object);
+}
+
 // ---- Poses ----
 void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* out)
 {
@@ -63,6 +83,24 @@ void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x
     *out = GetNativeOrRaise<Transform>(self).GetLocalToWorldMatrix();
 }
 
+// Looking at a point: the look rotation of the direction and the up vector; when that fails
+// (no direction, or one parallel to up) the forward axis is turned onto the direction, and a
+// direction of no length leaves the rotation as it is.
+void Transform_INTERNAL_CALL_LookAt(ScriptingObjectPtr self, const Vector3f* target, const Vector3f* up)
+{
+    Transform& transform = GetNativeOrRaise<Transform>(self);
+    const Vector3f direction = *target - transform.GetPosition();
+    Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!LookRotationToQuaternion(direction, *up, &rotation))
+    {
+        const float length = Magnitude(direction);
+        if (!(length > 1e-5f))
+            return;
+        rotation = MatrixToQuaternion(FromToRotationMatrix(Vector3f(0.0f, 0.0f, 1.0f), direction / length));
+    }
+    transform.SetRotation(rotation);
+}
+
 void Transform_INTERNAL_CALL_RotateAroundInternal(ScriptingObjectPtr self, const Vector3f* axis, float angle)
 {
     GetNativeOrRaise<Transform>(self).RotateAround(*axis, angle);
@@ -100,13 +138,13 @@ ScriptingObjectPtr Transform_get_parentInternal(ScriptingObjectPtr self)
 void Transform_set_parentInternal(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    transform.SetParent(static_cast<Transform*>(ScriptingObjectGetCachedPtr(parent)), Transform::kWorldPositionStays);
+    transform.SetParent(OptionalTransformArgument(parent), Transform::kWorldPositionStays);
 }
 
 void Transform_SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, bool worldPositionStays)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    transform.SetParent(static_cast<Transform*>(ScriptingObjectGetCachedPtr(parent)),
+    transform.SetParent(OptionalTransformArgument(parent),
                         worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
 }
 
@@ -150,7 +188,7 @@ ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr na
 bool Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
-    return transform.IsChildOf(GetNativeArgumentOrRaise<Transform>(parent));
+    return transform.IsChildOf(TransformArgumentOrRaise(parent));
 }
 
 bool Transform_get_hasChanged(ScriptingObjectPtr self)
@@ -181,6 +219,7 @@ QUELLIN_TRANSFORM_CALL(SetParent)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_worldToLocalMatrix)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_localToWorldMatrix)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_RotateAroundInternal)
+QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_LookAt)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_TransformDirection)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_InverseTransformDirection)
 QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_TransformVector)
@@ -217,6 +256,7 @@ void RegisterTransformInternalCalls()
     Register_Transform_INTERNAL_get_worldToLocalMatrix();
     Register_Transform_INTERNAL_get_localToWorldMatrix();
     Register_Transform_INTERNAL_CALL_RotateAroundInternal();
+    Register_Transform_INTERNAL_CALL_LookAt();
     Register_Transform_INTERNAL_CALL_TransformDirection();
     Register_Transform_INTERNAL_CALL_InverseTransformDirection();
     Register_Transform_INTERNAL_CALL_TransformVector();

@@ -495,7 +495,11 @@ void CodeBehaviour::CallAwake()
     CallMethodStrict(GetMethod(kSlotInternalAwake).method);
     if (!InstanceAlive(id))
         return;
-    if (CallMethodStrict(GetMethod(kSlotAwake).method) && InstanceAlive(id))
+    // Messages sent by name from Awake are still delivered, with a warning.
+    const uint32_t restrictions = SetExecutionRestrictions(GetExecutionRestrictions() | kDisableSendMessage);
+    const bool threw = CallMethodStrict(GetMethod(kSlotAwake).method);
+    SetExecutionRestrictions(restrictions);
+    if (threw && InstanceAlive(id))
         SetEnabled(false);
 }
 

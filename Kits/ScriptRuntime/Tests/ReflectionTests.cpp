@@ -553,4 +553,43 @@ TEST(ReflectionTest, StackTraceListsTheScriptFramesInnermostFirst)
     EXPECT_FALSE(frames->GetFrame(0));
 }
 
+TEST(ReflectionTest, StackTraceOfAnExceptionStartsAtItsThrowSite)
+{
+    // Boom throws from inside a reflective call: the throw site, then the one script frame.
+    auto d = RtRefl::Derived::New();
+    auto boom = TypeOfClass(RtRefl::Root::Class())->GetMethod("Boom"_s);
+    Ref<System::Exception> caught;
+    try
+    {
+        boom->Invoke(d, Args({Box(int32_t(1))}));
+    }
+    catch (Catch<System::InvalidOperationException> e)
+    {
+        caught = e.get();
+    }
+    ASSERT_TRUE(caught);
+    auto withFiles = System::Diagnostics::StackTrace::New(caught, true);
+    ASSERT_EQ(withFiles->get_FrameCount(), 2);
+    auto site = withFiles->GetFrame(0);
+    EXPECT_FALSE(site->GetMethod());
+    ASSERT_TRUE(site->GetFileName());
+    EXPECT_NE(site->GetFileName()->ToUTF8().find("ReflectionTests.cpp"), std::string::npos);
+    EXPECT_GT(site->GetFileLineNumber(), 0);
+    EXPECT_NE(site->ToString()->ToUTF8().find("Boom"), std::string::npos);
+    auto method = withFiles->GetFrame(1)->GetMethod();
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->get_Name()->ToUTF8(), "Boom");
+    EXPECT_FALSE(withFiles->GetFrame(1)->GetFileName());
+
+    auto withoutFiles = System::Diagnostics::StackTrace::New(caught);
+    ASSERT_EQ(withoutFiles->get_FrameCount(), 2);
+    EXPECT_FALSE(withoutFiles->GetFrame(0)->GetFileName());
+    EXPECT_EQ(withoutFiles->GetFrame(0)->GetFileLineNumber(), 0);
+    EXPECT_EQ(System::Diagnostics::StackTrace::New(caught, int32_t(1), false)->get_FrameCount(), 1);
+
+    // Never thrown: no frames; null: ArgumentNullException.
+    EXPECT_EQ(System::Diagnostics::StackTrace::New(System::Exception::New())->get_FrameCount(), 0);
+    EXPECT_THROW(System::Diagnostics::StackTrace::New(Ref<System::Exception>()), Thrown<System::ArgumentNullException>);
+}
+
 } // namespace

@@ -117,6 +117,13 @@ const ClassInfo* StackDefinitionClass()
 const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, const ClassInfo* const* arguments,
                                     int argumentCount, void (*build)(ClassBuilder&))
 {
+    return BuildInflatedClassIn(storage, "mscorlib.dll", ClassKind::Class, definition, arguments, argumentCount, build);
+}
+
+const ClassInfo* BuildInflatedClassIn(ClassInfo* storage, const char* image, ClassKind kind, ClassGetter definition,
+                                      const ClassInfo* const* arguments, int argumentCount,
+                                      void (*build)(ClassBuilder&))
+{
     std::lock_guard lock(internal::MetadataMutex());
     if (storage->built)
         return storage;
@@ -127,9 +134,18 @@ const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, 
     for (int i = 0; i < argumentCount; ++i)
         args[i] = arguments[i];
     storage->genericArguments = {args, uint32_t(argumentCount)};
-    internal::BuildWith(storage, "mscorlib.dll", build);
+    internal::BuildWith(storage, image, build);
+    if (kind != ClassKind::Class)
+        storage->kind = kind;
     internal::RegisterLateClass(storage);
     return storage;
+}
+
+void BuildGenericDefinition(ClassBuilder& b, ClassInfo* storage, const char* nameSpace, const char* name,
+                            const char* image, ClassGetter parent)
+{
+    storage->genericDefinition = true;
+    b.Begin({name, nameSpace, image, ClassKind::Class, 16, 8, false, false, parent, nullptr});
 }
 
 void RaiseKeyNotFound()

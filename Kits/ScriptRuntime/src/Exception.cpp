@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "scriptrt/Array.h"
 #include "scriptrt/Embedding.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
@@ -24,8 +25,9 @@ using scriptrt::Ref;
                                                         &::scriptrt::Reflect<System::T>::Build, "mscorlib.dll")
 
 SCRIPTRT_REGISTER_EXCEPTION(Exception, SCRIPT_FIELD(_message), SCRIPT_FIELD(_innerException),
-                            SCRIPT_FIELD(_stackTraceString), SCRIPT_FIELD(_HResult), SCRIPT_PROPERTY(Message),
-                            SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace), SCRIPT_METHOD(ToString));
+                            SCRIPT_FIELD(_stackTraceString), SCRIPT_FIELD(_HResult), SCRIPT_FIELD(_traceFrames),
+                            SCRIPT_PROPERTY(Message), SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace),
+                            SCRIPT_METHOD(ToString));
 SCRIPTRT_REGISTER_EXCEPTION(SystemException);
 SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName));
 SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException);
@@ -266,6 +268,15 @@ void Throw(Ref<System::Exception> exception, SourceLocation where)
             for (int i = ShadowStackDepth() - 1; i >= 0; --i)
                 AppendFrame(trace, detail::t_shadowStack.frames[i].method);
             exception->_stackTraceString = System::String::FromUTF8(trace);
+            const int depth = ShadowStackDepth();
+            Ref<Array<intptr_t>> frames = Array<intptr_t>::New(3 + depth);
+            intptr_t* slot = frames->data();
+            slot[0] = reinterpret_cast<intptr_t>(where.file);
+            slot[1] = reinterpret_cast<intptr_t>(where.function);
+            slot[2] = intptr_t(where.line);
+            for (int i = 0; i < depth; ++i)
+                slot[3 + i] = reinterpret_cast<intptr_t>(detail::t_shadowStack.frames[depth - 1 - i].method);
+            exception->_traceFrames = frames;
         }
         catch (...)
         {

@@ -187,7 +187,11 @@ namespace detail
 
 void RethrowObject(System::Object* exception)
 {
-    Throw(Ref<System::Exception>(static_cast<System::Exception*>(exception)));
+    // Passing on what a call raised: the trace recorded at its throw stands.
+    auto* e = static_cast<System::Exception*>(exception);
+    if (e && e->_traceFrames.object())
+        e->ScriptThrow();
+    Throw(Ref<System::Exception>(e)); // never thrown before (made from a C++ exception): record here
 }
 
 System::Object* InvokeFailed(System::Object** exception) noexcept

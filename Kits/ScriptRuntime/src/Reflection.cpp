@@ -253,11 +253,16 @@ std::string ToUTF8OrEmpty(const Ref<System::String>& s)
     Throw(System::ArgumentNullException::New(System::String::FromUTF8(name)));
 }
 
-// Rethrows an exception an invoker returned, as it stands: reflective calls do not wrap.
+// Rethrows an exception an invoker returned, as it stands: reflective calls do not wrap, and the
+// trace recorded at the original throw is kept.
 void Rethrow(System::Object* exception)
 {
-    if (exception)
-        Throw(Ref<System::Exception>(static_cast<System::Exception*>(exception)));
+    if (!exception)
+        return;
+    auto* e = static_cast<System::Exception*>(exception);
+    if (e && e->_traceFrames.object())
+        e->ScriptThrow();
+    Throw(Ref<System::Exception>(e)); // never thrown before (made from a C++ exception): record here
 }
 
 // ---- Attributes ----
@@ -1139,6 +1144,7 @@ Ref<Reflection::MethodInfo> Delegate::get_Method()
 // ---- Stack traces over the script stack ----
 
 SCRIPT_REFLECT(System::Diagnostics::StackFrame, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(method_),
+               SCRIPT_PRIVATE_FIELD(function_), SCRIPT_PRIVATE_FIELD(file_), SCRIPT_PRIVATE_FIELD(line_),
                SCRIPT_METHOD(GetMethod), SCRIPT_METHOD(GetFileName), SCRIPT_METHOD(GetFileLineNumber));
 SCRIPT_REFLECT(System::Diagnostics::StackTrace, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(frames_),
                SCRIPT_PROPERTY(FrameCount), SCRIPT_METHOD(GetFrame), SCRIPT_METHOD(GetFrames));
@@ -1154,6 +1160,13 @@ Ref<Reflection::MethodInfo> StackFrame::GetMethod()
 Ref<String> StackFrame::ToString()
 {
     const auto* m = static_cast<const scriptrt::MethodInfo*>(method_);
+    if (!m && function_)
+    {
+        std::string text = reinterpret_cast<const char*>(function_);
+        if (file_)
+            text += " (at " + file_->ToUTF8() + ":" + std::to_string(line_) + ")";
+        return String::FromUTF8(text);
+    }
     if (!m)
         return String::FromUTF8("<unknown method>");
     std::string text = m->klass ? scriptrt::ClassGetFullName(m->klass) : "?";
@@ -1182,6 +1195,37 @@ void StackTrace::ctor(int32_t skipFrames)
     {
         auto frame = StackFrame::New();
         frame->method_ = frames[depth - 1 - skip - i].method;
+        (*frames_)[i] = frame;
+    }
+}
+
+void StackTrace::ctor(Ref<Exception> e, int32_t skipFrames, bool needFileInfo)
+{
+    if (!e)
+        scriptrt::RaiseNullArgument("e");
+    auto recorded = scriptrt::As<scriptrt::Array<intptr_t>>(e->_traceFrames);
+    const int32_t total = recorded && recorded->get_Length() >= 3 ? recorded->get_Length() - 2 : 0;
+    const int32_t skip = skipFrames < 0 ? 0 : skipFrames;
+    const int32_t count = total > skip ? total - skip : 0;
+    frames_ = scriptrt::Array<Ref<StackFrame>>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const intptr_t* slot = recorded->data();
+        const int32_t index = skip + i; // 0 is the throw site
+        auto frame = StackFrame::New();
+        if (index == 0)
+        {
+            frame->function_ = slot[1];
+            if (needFileInfo)
+            {
+                frame->file_ = String::FromUTF8(reinterpret_cast<const char*>(slot[0]));
+                frame->line_ = int32_t(slot[2]);
+            }
+        }
+        else
+        {
+            frame->method_ = reinterpret_cast<const void*>(slot[2 + index]);
+        }
         (*frames_)[i] = frame;
     }
 }

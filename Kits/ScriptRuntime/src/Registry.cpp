@@ -422,7 +422,18 @@ void LinkDisplay(ClassInfo* k)
         return;
     std::vector<const ClassInfo*> chain;
     for (const ClassInfo* c = k; c; c = c->parent)
+    {
         chain.push_back(c);
+        // A parent made on demand while its child was being linked (a closed generic base) is
+        // still waiting for its own link: take its parent now, so that the chain reaches the root
+        // and constructors run from it.
+        if (!c->parent && c != Core().object)
+        {
+            auto it = Pending().find(c);
+            if (it != Pending().end() && it->second && it->second->parent)
+                const_cast<ClassInfo*>(c)->parent = it->second->parent();
+        }
+    }
     std::reverse(chain.begin(), chain.end());
     k->depth = uint32_t(chain.size() - 1);
     k->ancestors = ToSpan(chain);
@@ -821,6 +832,8 @@ bool Initialize()
     g_initialized = true;
     for (detail::EnumRegistrar* e = g_enumRegistrars; e; e = e->next)
         e->get();
+    // Every throw records its trace in a long[]: its class is made now, not at the first throw.
+    ArrayClassGet(Core().int64, 1);
     LinkPending();
     for (const ClassInfo* k : State().classes)
         if (k->layoutProblem)

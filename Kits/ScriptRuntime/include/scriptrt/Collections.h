@@ -51,6 +51,16 @@ namespace scriptrt
 const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, const ClassInfo* const* arguments,
                                     int argumentCount, void (*build)(ClassBuilder&));
 
+// The same for a generic class of another image (`image` is the image's name, as SCRIPTRT_IMAGE),
+// with the class kind the closed types take (delegates: ClassKind::Delegate).
+const ClassInfo* BuildInflatedClassIn(ClassInfo* storage, const char* image, ClassKind kind, ClassGetter definition,
+                                      const ClassInfo* const* arguments, int argumentCount,
+                                      void (*build)(ClassBuilder&));
+// The open record of a generic class ("Name`N"), for a Registrar's build function: the class
+// getter that SCRIPT_REFLECT_TEMPLATE_IN names as DEF returns `storage`.
+void BuildGenericDefinition(ClassBuilder& b, ClassInfo* storage, const char* nameSpace, const char* name,
+                            const char* image, ClassGetter parent);
+
 // The generic definitions of the core library.
 const ClassInfo* ListDefinitionClass();
 const ClassInfo* DictionaryDefinitionClass();
@@ -192,23 +202,29 @@ private:                            \
 
 // Class() of a closed generic type: NAME is the managed name ("List`1"), DEF the definition's
 // class getter, the parenthesised ARGS its type arguments, then SCRIPT_REFLECT members.
-#define SCRIPT_REFLECT_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                            \
-public:                                                                                                              \
-    static const ::scriptrt::ClassInfo* Class()                                                                      \
-    {                                                                                                                \
-        static constinit ::scriptrt::ClassInfo storage{};                                                            \
-        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                                      \
-        {                                                                                                            \
-            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                                \
-            ::scriptrt::BuildInflatedClass(                                                                          \
-                &storage, DEF, args.data(), int(args.size()), +[](::scriptrt::ClassBuilder& b) {                     \
-                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__); \
-                });                                                                                                  \
-        }                                                                                                            \
-        return &storage;                                                                                             \
-    }                                                                                                                \
-                                                                                                                     \
-private:
+#define SCRIPT_REFLECT_TEMPLATE(NS, NAME, DEF, ARGS, ...) \
+    SCRIPT_REFLECT_TEMPLATE_IN("mscorlib.dll", NS, NAME, DEF, ARGS __VA_OPT__(, ) __VA_ARGS__)
+
+// The same for a generic class of the including image (SCRIPTRT_IMAGE) or any other.
+#define SCRIPT_REFLECT_TEMPLATE_IN(IMAGE, NS, NAME, DEF, ARGS, ...)                                         \
+public:                                                                                                     \
+    static const ::scriptrt::ClassInfo* Class()                                                             \
+    {                                                                                                       \
+        static constinit ::scriptrt::ClassInfo storage{};                                                   \
+        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                             \
+        {                                                                                                   \
+            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                       \
+            ::scriptrt::BuildInflatedClassIn(                                                               \
+                &storage, IMAGE, ::scriptrt::ClassKind::Class, DEF, args.data(), int(args.size()),          \
+                +[](::scriptrt::ClassBuilder& b) {                                                          \
+                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, IMAGE, 0 __VA_OPT__(, ) __VA_ARGS__); \
+                });                                                                                         \
+        }                                                                                                   \
+        return &storage;                                                                                    \
+    }                                                                                                       \
+                                                                                                            \
+private:                                                                                                    \
+    static_assert(true)
 
 #define SCRIPTRT_UNPAREN(...) __VA_ARGS__
 

@@ -42,6 +42,10 @@ public:
     scriptrt::Ref<Exception> _innerException;
     scriptrt::Ref<String> _stackTraceString;
     int32_t _HResult;
+    // The throw site and the script frames at the throw, for StackTrace(Exception): an intptr_t
+    // array of the site's file and function texts (static storage), its line, then the frames'
+    // method records, innermost first. Null until thrown.
+    scriptrt::Ref<Object> _traceFrames;
 
     void ctor();
     void ctor(scriptrt::Ref<String> message);

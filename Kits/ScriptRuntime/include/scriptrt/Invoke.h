@@ -246,8 +246,13 @@ struct BoxedArg
         }
         else
         {
-            if (arg && !UnboxWidening(arg, ClassOf<V>(), &value))
-                RaiseArgumentType(arg, ClassOf<V>());
+            // A box of exactly the parameter's type, the usual case, is copied without the
+            // widening table.
+            const ClassInfo* k = ClassOf<V>();
+            if (arg && arg->GetClassInfo() == k)
+                std::memcpy(&value, UnboxAddress(arg), sizeof(V));
+            else if (arg && !UnboxWidening(arg, k, &value))
+                RaiseArgumentType(arg, k);
         }
     }
     decltype(auto) Get(System::Object*& arg)

@@ -194,15 +194,20 @@ class StackFrame : public Object
     SCRIPT_CLASS(StackFrame, Object);
 
 public:
+    // Null for an exception's throw site, which is native code rather than a script method.
     scriptrt::Ref<Reflection::MethodInfo> GetMethod();
-    // Script frames carry no source position: null and 0, as for a build without symbols.
-    scriptrt::Ref<String> GetFileName() { return nullptr; }
-    int32_t GetFileLineNumber() { return 0; }
+    // Script method frames carry no source position (null and 0, as a build without symbols); a
+    // throw site has the file and line of the throw when file information was asked for.
+    scriptrt::Ref<String> GetFileName() { return file_; }
+    int32_t GetFileLineNumber() { return line_; }
     scriptrt::Ref<String> ToString() override;
 
 private:
     friend class StackTrace;
     const void* method_;
+    intptr_t function_; // the throw site's function text (a static string), else 0
+    scriptrt::Ref<String> file_;
+    int32_t line_;
 };
 
 class StackTrace : public Object
@@ -214,6 +219,12 @@ public:
     // first; `skipFrames` leaves out that many of the innermost.
     void ctor() { ctor(0); }
     void ctor(int32_t skipFrames);
+    // The frames recorded when `e` was thrown: its throw site, then the script frames that were
+    // active, innermost first. An exception never thrown has no frames; a null one raises
+    // ArgumentNullException.
+    void ctor(scriptrt::Ref<Exception> e) { ctor(e, 0, false); }
+    void ctor(scriptrt::Ref<Exception> e, bool needFileInfo) { ctor(e, 0, needFileInfo); }
+    void ctor(scriptrt::Ref<Exception> e, int32_t skipFrames, bool needFileInfo);
     int32_t get_FrameCount();
     scriptrt::Ref<StackFrame> GetFrame(int32_t index); // null out of range
     scriptrt::Ref<scriptrt::Array<scriptrt::Ref<StackFrame>>> GetFrames();

@@ -1,0 +1,20 @@
+#pragma once
+// Messages sent by method name from script code: every script behaviour of a game object whose
+// class has a method of that name gets the call, with the one optional argument. Upwards goes on
+// to each ancestor, nearest first; a broadcast goes down to every descendant, in child order.
+//
+//     SendMessageToGameObject(ship, "OnHit", damage);      // true when some behaviour received it
+//     BroadcastMessage(fleet, "OnBattleStart", nullptr);
+//
+// Inactive game objects receive nothing. A receiver that destroys its game object ends the delivery
+// to that object; a child destroyed by an earlier sibling's receiver is skipped. A message nobody
+// receives is dropped silently. Sending while the awake queue runs logs a warning and still
+// delivers. Main thread only.
+
+#include "Runtime/Scripting/ScriptingApi.h"
+
+class GameObject;
+
+bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);

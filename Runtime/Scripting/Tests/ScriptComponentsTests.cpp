@@ -1,0 +1,924 @@
+// Script components and game objects as game code uses them: component queries, messages by
+// name, destruction and searches, the object base, game objects, transforms and data objects.
+#include <gtest/gtest.h>
+#include <gc/gc.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/Tests/BehaviourWorld.h"
+#include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "ScriptAPI/AttributeHelperEngine.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptAPI/DisallowMultipleComponent.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/LayerMask.h"
+#include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/ScriptableObject.h"
+#include "ScriptAPI/Transform.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+#include "scriptrt/String.h"
+
+namespace QE = QuellinEngine;
+using scriptrt::Ref;
+using System::String;
+template<class T>
+using ListOf = System::Collections::Generic::List<Ref<T>>;
+
+namespace Armada
+{
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+class IArmed : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IArmed);
+
+public:
+    virtual int32_t Guns() = 0;
+};
+
+class Turret : public QE::CodeBehaviour, public IArmed
+{
+    SCRIPT_CLASS(Turret, QE::CodeBehaviour);
+
+public:
+    int32_t Guns() override { return 2; }
+    bool selfDestruct;
+    void OnBattleStart()
+    {
+        Log().push_back("start:" + get_name()->ToUTF8());
+        if (selfDestruct)
+            QE::Object::Destroy(get_gameObject());
+    }
+    // Destroys the game object it is told of, at once.
+    void Sink(Ref<System::Object> victim)
+    {
+        Log().push_back("sink:" + get_name()->ToUTF8());
+        QE::Object::DestroyImmediate(scriptrt::Cast<QE::Object>(victim));
+    }
+};
+
+class Fleet : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Fleet, QE::CodeBehaviour);
+
+public:
+    Ref<ListOf<Turret>> turrets;
+    void Collect()
+    {
+        if (turrets.object() == nullptr)
+            turrets = ListOf<Turret>::New();
+        GetComponentsInChildren<Turret>(turrets);
+    }
+    // Inside Awake, messages still go out (with a warning).
+    void Awake() { get_gameObject()->SendMessage("OnFleetAwake"_s); }
+    void OnFleetAwake() { Log().push_back("fleet awake"); }
+};
+
+class FleetConfig : public QE::ScriptableObject
+{
+    SCRIPT_CLASS(FleetConfig, QE::ScriptableObject);
+
+public:
+    int32_t ships;
+    void Reset()
+    {
+        ships = 3;
+        Log().push_back("reset");
+    }
+    void Awake() { Log().push_back("awake:" + std::to_string(ships)); }
+};
+} // namespace Armada
+
+namespace Armada
+{
+// A base carrying an attribute, and a class that only inherits it.
+class Hardpoint : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Hardpoint, QE::CodeBehaviour);
+};
+class HeavyHardpoint : public Hardpoint
+{
+    SCRIPT_CLASS(HeavyHardpoint, Hardpoint);
+};
+} // namespace Armada
+
+namespace Other
+{
+// Same name as Armada.Turret, unrelated.
+class Turret : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Turret, QE::CodeBehaviour);
+};
+} // namespace Other
+
+SCRIPT_REFLECT(Armada::IArmed, "Armada", SCRIPT_METHOD(Guns));
+SCRIPT_REFLECT(Armada::Turret, "Armada", SCRIPT_FIELD(selfDestruct), SCRIPT_IMPLEMENTS(Armada::IArmed),
+               SCRIPT_METHOD(Guns), SCRIPT_METHOD(OnBattleStart), SCRIPT_METHOD(Sink));
+SCRIPT_REFLECT(Armada::Fleet, "Armada", SCRIPT_FIELD(turrets), SCRIPT_METHOD(Collect), SCRIPT_METHOD(OnFleetAwake));
+SCRIPT_REFLECT(Armada::FleetConfig, "Armada", SCRIPT_FIELD(ships));
+SCRIPT_REFLECT(Other::Turret, "Other");
+SCRIPT_REFLECT(Armada::Hardpoint, "Armada", SCRIPT_ATTR(QE::DisallowMultipleComponent));
+SCRIPT_REFLECT(Armada::HeavyHardpoint, "Armada");
+
+namespace
+{
+std::string Raised(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        return std::string(scriptrt::ClassGetFullName(e->GetClassInfo())) + ": " +
+               (e->_message ? e->_message->ToUTF8() : std::string());
+    }
+    return "<none>";
+}
+
+// The item array of a list, read as the engine reads it.
+template<class T>
+Ref<scriptrt::Array<Ref<T>>> ItemsOf(const Ref<ListOf<T>>& list)
+{
+    ScriptingFieldPtr items = GetGenericListItemsField(ListOf<T>::Class());
+    System::Object* array;
+    std::memcpy(&array, reinterpret_cast<char*>(list.get()) + ScriptingFieldGetOffset(items), sizeof(array));
+    return Ref<scriptrt::Array<Ref<T>>>(static_cast<scriptrt::Array<Ref<T>>*>(array));
+}
+
+class ScriptComponents : public BehaviourWorld
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourWorld::SetUp();
+        Armada::Log().clear();
+        tags =
+            static_cast<TagManager*>(::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    }
+    void TearDown() override
+    {
+        BehaviourWorld::TearDown();
+        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+        ::Object::Destroy(tags);
+    }
+    TagManager* tags = nullptr;
+
+    template<class T>
+    Ref<T> Add(GameObject& go)
+    {
+        ::CodeBehaviour* behaviour = AddScript(go, T::Class());
+        return Ref<T>(reinterpret_cast<T*>(behaviour->GetInstance()));
+    }
+    Ref<QE::GameObject> Wrap(::GameObject& go)
+    {
+        return Ref<QE::GameObject>(reinterpret_cast<QE::GameObject*>(GetOrCreateScriptingWrapper(&go)));
+    }
+    ::GameObject& Child(::GameObject& parent, const char* name)
+    {
+        ::GameObject& child = MakeGameObject(name);
+        static_cast<::Transform*>(child.GetTransformComponent())
+            ->SetParent(static_cast<::Transform*>(parent.GetTransformComponent()), ::Transform::kLocalPositionStays);
+        return child;
+    }
+};
+} // namespace
+
+TEST_F(ScriptComponents, QueriesWalkTheTreeByActivityAndClassKind)
+{
+    // root(inactive own flag) ─ a(Turret) ─ a1(Turret)
+    //                         └ b(inactive, Turret) ─ b1(Turret)
+    //                         └ c(Other.Turret)
+    ::GameObject& root = MakeGameObject("root");
+    ::GameObject& a = Child(root, "a");
+    ::GameObject& a1 = Child(a, "a1");
+    ::GameObject& b = Child(root, "b");
+    ::GameObject& b1 = Child(b, "b1");
+    ::GameObject& c = Child(root, "c");
+    Ref<Armada::Turret> ta = Add<Armada::Turret>(a), ta1 = Add<Armada::Turret>(a1), tb = Add<Armada::Turret>(b),
+                        tb1 = Add<Armada::Turret>(b1);
+    Add<Other::Turret>(c);
+    Ref<Armada::Turret> onRoot = Add<Armada::Turret>(root);
+    b.Deactivate(0);
+    b.SetActive(false);
+    root.SetActive(false);
+
+    Ref<QE::GameObject> r = Wrap(root);
+    // The inactive start object is searched; b's subtree only with include-inactive.
+    EXPECT_EQ(r->GetComponentInChildren<Armada::Turret>(false).get(), onRoot.get());
+    EXPECT_EQ(r->GetComponentsInChildren<Armada::Turret>(false)->get_Length(), 3);
+    EXPECT_EQ(r->GetComponentsInChildren<Armada::Turret>(true)->get_Length(), 5);
+    root.SetActive(true);
+    // Up from b1: b1 and b are inactive and skipped, the walk goes on to root.
+    EXPECT_EQ(Wrap(b1)->GetComponentInParent<Armada::Turret>().get(), onRoot.get());
+    EXPECT_EQ(Wrap(a1)->GetComponentInParent<Armada::Turret>().get(), ta1.get());
+    // An interface finds the script behaviour implementing it; another namespace's class does not match.
+    EXPECT_EQ(Wrap(a)->GetComponent(scriptrt::typeof<Armada::IArmed>()).get(), static_cast<QE::Component*>(ta.get()));
+    EXPECT_EQ(Wrap(c)->GetComponent<Armada::Turret>().get(), nullptr);
+    // By name: a class name any script lists, or the namespace-qualified name of a behaviour on the object.
+    EXPECT_EQ(Wrap(a)->GetComponent("Armada.Turret"_s).get(), static_cast<QE::Component*>(ta.get()));
+    EXPECT_EQ(Wrap(c)->GetComponent("Armada.Turret"_s).object(), nullptr);
+    EXPECT_EQ(Wrap(a)->GetComponent("Transform"_s).get(), Wrap(a)->get_transform().get());
+    EXPECT_EQ(Raised([&] { r->GetComponent(Ref<System::Type>()); }), "System.ArgumentException: Type cannot be null.");
+
+    // A longer list: tail nulled, size set, version raised; a shorter one: an array of exact length
+    // of the list's own element class.
+    auto list = ListOf<Armada::Turret>::New(8);
+    for (int i = 0; i < 6; ++i)
+        list->Add(ta);
+    auto enumerator = list->GetEnumerator();
+    r->GetComponentsInChildren<Armada::Turret>(false, list);
+    EXPECT_EQ(list->get_Count(), 3);
+    EXPECT_EQ(list->get_Capacity(), 8);
+    EXPECT_EQ(ItemsOf(list)[3].object(), nullptr);
+    EXPECT_EQ(ItemsOf(list)[5].object(), nullptr);
+    EXPECT_EQ(Raised([&] { enumerator.MoveNext(); }).rfind("System.InvalidOperationException", 0), 0u)
+        << "the version was raised";
+    auto small = ListOf<Armada::Turret>::New();
+    r->GetComponentsInChildren<Armada::Turret>(true, small);
+    EXPECT_EQ(small->get_Count(), 5);
+    EXPECT_EQ(small->get_Capacity(), 5);
+    EXPECT_EQ(small->get_Item(4).get(), tb1.get());
+    EXPECT_EQ(ItemsOf(small)->GetClassInfo(), scriptrt::Array<Ref<Armada::Turret>>::Class())
+        << "the list's own element class, not Component";
+    // The component form into a list of components, and a collecting query that finds nothing.
+    auto components = ListOf<QE::Component>::New();
+    Wrap(a)->get_transform()->GetComponents(scriptrt::typeof<QE::Component>(), components);
+    EXPECT_EQ(components->get_Count(), 2);
+    EXPECT_EQ(Wrap(c)->GetComponents<Armada::Turret>()->get_Length(), 0);
+    (void)tb;
+    // A list argument that is not a List.
+    EXPECT_EQ(
+        Raised([&] { r->GetComponentsInternal(scriptrt::typeof<Armada::Turret>(), true, true, true, false, "x"_s); }),
+        "System.ArgumentException: The result list is not a List.");
+}
+
+TEST_F(ScriptComponents, TypedQueriesAllocateNothing)
+{
+    ::GameObject& go = MakeGameObject("go");
+    Ref<Armada::Turret> t = Add<Armada::Turret>(go);
+    auto list = ListOf<Armada::Turret>::New(4);
+    // Wrappers, the list's array and the stubs' bindings exist from here on.
+    t->GetComponent<Armada::Turret>();
+    t->GetComponent<QE::Transform>();
+    t->GetComponentsInChildren<Armada::Turret>(list);
+    t->GetComponents<Armada::Turret>(list);
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 100; ++i)
+    {
+        t->GetComponent<Armada::Turret>();
+        t->GetComponent<QE::Transform>();
+        t->GetComponentsInChildren<Armada::Turret>(list);
+        t->GetComponents<Armada::Turret>(list);
+    }
+    EXPECT_EQ(GC_get_total_bytes(), before);
+}
+
+TEST_F(ScriptComponents, MessagesSkipInactiveAndDestroyedReceivers)
+{
+    ::GameObject& root = MakeGameObject("root");
+    ::GameObject& first = Child(root, "first");
+    ::GameObject& second = Child(root, "second");
+    ::GameObject& off = Child(root, "off");
+    Ref<Armada::Turret> t1 = Add<Armada::Turret>(first);
+    Add<Armada::Turret>(second);
+    Add<Armada::Turret>(off);
+    off.SetActive(false);
+    Wrap(root)->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first", "start:second"}));
+
+    // A receiver that destroys its sibling: the sibling is skipped.
+    Armada::Log().clear();
+    Wrap(first)->SendMessage("Sink"_s, Wrap(second));
+    EXPECT_EQ(::Object::IDToPointer(second.GetInstanceID()), nullptr);
+    // A receiver that destroys its own game object ends the delivery to that object.
+    ::GameObject& twin = Child(root, "twin");
+    Add<Armada::Turret>(twin);
+    Add<Armada::Turret>(twin);
+    Armada::Log().clear();
+    Wrap(twin)->SendMessage("Sink"_s, Wrap(twin));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"sink:twin"}));
+    Armada::Log().clear();
+    Wrap(root)->BroadcastMessage("OnBattleStart"_s, nullptr, QE::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:first"}));
+    // Upwards: the object, then each ancestor, nearest first.
+    ::GameObject& deck = Child(first, "deck");
+    Add<Armada::Turret>(deck);
+    Add<Armada::Turret>(root);
+    Armada::Log().clear();
+    Wrap(deck)->get_transform()->SendMessageUpwards("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:deck", "start:first", "start:root"}));
+    // Nobody receives: silent.
+    LogRecorder log;
+    Wrap(root)->SendMessage("NoSuchMethod"_s);
+    t1->SendMessageUpwards("NoSuchMethod"_s);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ScriptComponents, DeepChainsNeitherCrashNorRecurse)
+{
+    ::GameObject* tip = &MakeGameObject("0");
+    ::GameObject& top = *tip;
+    for (int i = 1; i < 5000; ++i)
+        tip = &Child(*tip, "n");
+    Ref<Armada::Turret> deepest = Add<Armada::Turret>(*tip);
+    Add<Armada::Turret>(top);
+    EXPECT_EQ(Wrap(top)->GetComponentsInChildren<Armada::Turret>()->get_Length(), 2);
+    EXPECT_EQ(deepest->GetComponentsInParent<Armada::Turret>()->get_Length(), 2);
+    Wrap(top)->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log().size(), 2u);
+    std::string longName(100000, 'x');
+    EXPECT_EQ(Wrap(top)->GetComponent(String::FromUTF8(longName.c_str())).object(), nullptr);
+    Wrap(top)->SendMessage(String::FromUTF8(longName.c_str()));
+}
+
+TEST_F(ScriptComponents, ObjectComparisonsOverNullLiveAndDead)
+{
+    Ref<QE::GameObject> live = QE::GameObject::New();
+    Ref<QE::GameObject> dead = QE::GameObject::New("dead"_s);
+    EXPECT_EQ(live->get_name()->ToUTF8(), "New Game Object");
+    EXPECT_NE(live->get_transform().object(), nullptr);
+    EXPECT_EQ(live->ToString()->ToUTF8(), "New Game Object (QuellinEngine.GameObject)");
+    QE::Object::DestroyImmediate(dead);
+    Ref<QE::Object> none;
+    struct Case
+    {
+        const char* name;
+        Ref<QE::Object> x, y;
+        bool equal;
+    } cases[] = {
+        {"null, null", none, none, true}, {"null, live", none, live, false},  {"null, dead", none, dead, true},
+        {"live, live", live, live, true}, {"dead, itself", dead, dead, true}, {"live, dead", live, dead, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QE::Object::op_Equality(c.x, c.y), c.equal);
+        EXPECT_EQ(QE::Object::op_Inequality(c.x, c.y), !c.equal);
+    }
+    EXPECT_FALSE(QE::Object::op_Implicit(dead));
+    EXPECT_TRUE(QE::Object::op_Implicit(live));
+    EXPECT_TRUE(dead->Equals(nullptr));
+    EXPECT_FALSE(dead->Equals("dead"_s));
+    EXPECT_EQ(dead->GetInstanceID(), 0);
+    EXPECT_EQ(dead->ToString()->ToUTF8(), "null");
+    EXPECT_NE(live->GetInstanceID(), 0);
+    QE::Object::DestroyImmediate(live);
+}
+
+TEST_F(ScriptComponents, GameObjectsTagsLayersAndAddedComponents)
+{
+    LogRecorder log;
+    Ref<QE::GameObject> flagship = QE::GameObject::New("Flagship"_s);
+    Ref<Armada::Fleet> fleet = flagship->AddComponent<Armada::Fleet>();
+    ASSERT_NE(fleet.object(), nullptr);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"fleet awake"})) << "added from script: awake at once";
+    EXPECT_EQ(flagship->GetComponent("Fleet"_s).get(), static_cast<QE::Component*>(fleet.get()));
+    EXPECT_EQ(flagship->AddComponent(scriptrt::typeof<QE::CodeBehaviour>()).object(), nullptr);
+    EXPECT_EQ(log.Count("AddComponent with CodeBehaviour is not allowed."), 1u);
+    QE::Object::DestroyImmediate(flagship);
+    log.lines.clear();
+    auto types = scriptrt::Array<Ref<System::Type>>::New(2);
+    (*types)[0] = scriptrt::typeof<String>();
+    (*types)[1] = scriptrt::typeof<Armada::Turret>();
+    Ref<QE::GameObject> ship = QE::GameObject::New("Ship"_s, types);
+    EXPECT_NE(ship->GetComponent<Armada::Turret>().object(), nullptr);
+    EXPECT_EQ(log.Count("AddComponent asking for \"String\" which is not a Quellin engine type."), 1u);
+    EXPECT_EQ(Raised([&] {
+                  QE::GameObject::New("Raft"_s, Ref<scriptrt::Array<Ref<System::Type>>>());
+              }).rfind("System.NullReferenceException", 0),
+              0u);
+    EXPECT_NE(QE::GameObject::Find("Raft"_s).object(), nullptr);
+    QE::Object::DestroyImmediate(QE::GameObject::Find("Raft"_s));
+
+    ship->set_layer(32);
+    EXPECT_EQ(log.Count("A game object can only be in one layer"), 1u);
+    EXPECT_EQ(ship->get_layer(), 0);
+    EXPECT_EQ(Raised([&] { ship->CompareTag("Flagship"_s); }),
+              "QuellinEngine.QuellinException: Tag: Flagship is not defined.");
+    QE::Object::DestroyImmediate(ship);
+}
+
+TEST_F(ScriptComponents, TransformsLookAtAndChildren)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("eye"_s);
+    Ref<QE::Transform> t = go->get_transform();
+    t->set_rotation(QE::Quaternion{0.0f, 0.38268343f, 0.0f, 0.9238795f});
+    t->LookAt(t->get_position());
+    EXPECT_NEAR(t->get_rotation().y, 0.38268343f, 1e-6f);
+    t->LookAt(QE::Vector3{0.0f, 10.0f, 0.0f});
+    QE::Vector3 forward = t->TransformDirection(QE::Vector3{0.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(forward.y, 1.0f, 1e-5f);
+    EXPECT_EQ(Raised([&] { t->GetChild(t->get_childCount()); }),
+              "QuellinEngine.QuellinException: Transform child out of bounds");
+    EXPECT_EQ(Raised([&] { t->IsChildOf(nullptr); }).rfind("System.NullReferenceException", 0), 0u);
+    QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, ScriptableObjectsAreMadeResetThenAwoken)
+{
+    LogRecorder log;
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    ASSERT_NE(config.object(), nullptr);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    Armada::Log().clear();
+    Ref<Armada::FleetConfig> made = Armada::FleetConfig::New();
+    EXPECT_EQ(log.Count(kLogTypeWarning,
+                        "Armada.FleetConfig must be instantiated using the ScriptableObject.CreateInstance "
+                        "method instead of new FleetConfig."),
+              1u);
+    EXPECT_TRUE(QE::Object::op_Implicit(made));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    QE::Object::DestroyImmediate(config);
+    QE::Object::DestroyImmediate(made);
+}
+
+TEST_F(ScriptComponents, FleetEndToEnd)
+{
+    ::GameObject& fleetObject = MakeGameObject("fleet");
+    LogRecorder log;
+    Ref<Armada::Fleet> fleet = Add<Armada::Fleet>(fleetObject);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"fleet awake"}));
+    EXPECT_EQ(log.Count(kLogTypeWarning, "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+              1u);
+    log.lines.clear();
+    Armada::Log().clear();
+    std::vector<Ref<Armada::Turret>> turrets;
+    for (const char* name : {"t1", "t2", "t3", "spare"})
+        turrets.push_back(Add<Armada::Turret>(Child(fleetObject, name)));
+    turrets[3]->get_gameObject()->SetActive(false);
+    turrets[0]->selfDestruct = true;
+
+    fleet->Collect();
+    ASSERT_EQ(fleet->turrets->get_Count(), 3);
+
+    fleet->BroadcastMessage("OnBattleStart"_s);
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"start:t1", "start:t2", "start:t3"}));
+    Frame();
+    EXPECT_TRUE(turrets[0] == nullptr);
+
+    ::GameObject& dockObject = MakeGameObject("dock");
+    Ref<QE::Transform> dock = Wrap(dockObject)->get_transform();
+    dock->set_position(QE::Vector3{10.0f, 0.0f, 0.0f});
+    turrets[1]->get_transform()->set_position(QE::Vector3{1.0f, 2.0f, 3.0f});
+    Ref<Armada::Turret> copy = QE::Object::Instantiate<Armada::Turret>(turrets[1], dock);
+    ASSERT_NE(copy.object(), nullptr);
+    EXPECT_EQ(copy->get_transform()->get_position().x, 1.0f);
+    EXPECT_EQ(copy->get_transform()->get_parent().get(), dock.get());
+
+    QE::Object::Destroy(turrets[2]->get_gameObject(), 2.0f);
+    EXPECT_FALSE(turrets[2]->get_enabled());
+    for (int i = 0; i < 7; ++i) // frames are capped in length: 1.4 s in short ones
+        Frame(0.2);
+    EXPECT_FALSE(turrets[2] == nullptr);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.2);
+    EXPECT_TRUE(turrets[2] == nullptr);
+
+    auto live = QE::Object::FindObjectsOfType<Armada::Turret>();
+    ASSERT_EQ(live->get_Length(), 2);
+    // By instance identifier: run-time identifiers count down, so the newer copy comes first.
+    EXPECT_EQ((*live)[0].get(), copy.get());
+    EXPECT_EQ((*live)[1].get(), turrets[1].get());
+
+    Armada::Log().clear();
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"reset", "awake:3"}));
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    QE::Object::DestroyImmediate(config);
+    QE::Object::DestroyImmediate(copy->get_gameObject());
+}
+
+TEST_F(ScriptComponents, BindingErrorsAreTheStubsTextAndAnEmptyNullReference)
+{
+    const char text[] = "QuellinEngine.GameObject::CreatePrimitive(QuellinEngine.PrimitiveType)";
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(Raised([&] { scriptrt::ResolveInternalCall<System::Object*(int32_t)>(text); }),
+                  std::string("System.MissingMethodException: ") + text);
+    Ref<QE::GameObject> dead = QE::GameObject::New("dead"_s);
+    Ref<QE::Transform> transform = dead->get_transform();
+    QE::Object::DestroyImmediate(dead);
+    EXPECT_EQ(Raised([&] { dead->get_layer(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { transform->get_position(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { transform->GetComponent<Armada::Turret>(); }), "System.NullReferenceException: ");
+    // Destruction and the text form accept the dead object.
+    EXPECT_EQ(Raised([&] { QE::Object::Destroy(dead); }), "<none>");
+    EXPECT_EQ(Raised([&] { QE::Object::DestroyImmediate(dead); }), "<none>");
+    EXPECT_EQ(Raised([&] { QE::Object::Destroy(Ref<QE::Object>()); }), "<none>");
+}
+
+TEST_F(ScriptComponents, DestroyWithADelayDisablesAGameObjectsBehavioursAndItsDirectChildrens)
+{
+    ::GameObject& go = MakeGameObject("go");
+    ::GameObject& child = Child(go, "child");
+    ::GameObject& grandchild = Child(child, "grandchild");
+    Ref<Armada::Turret> own = Add<Armada::Turret>(go), ofChild = Add<Armada::Turret>(child),
+                        ofGrandchild = Add<Armada::Turret>(grandchild);
+    ::GameObject& other = MakeGameObject("other");
+    Ref<Armada::Turret> lone = Add<Armada::Turret>(other);
+
+    QE::Object::Destroy(Wrap(go), 2.0f);
+    QE::Object::Destroy(lone, 2.0f);
+    EXPECT_FALSE(own->get_enabled());
+    EXPECT_FALSE(ofChild->get_enabled());
+    EXPECT_TRUE(ofGrandchild->get_enabled());
+    EXPECT_TRUE(lone->get_enabled()) << "a behaviour with a delay stays enabled until it goes";
+    Frame();
+    EXPECT_FALSE(own == nullptr);
+    for (int i = 0; i < 12; ++i)
+        Frame(0.2);
+    EXPECT_TRUE(own == nullptr);
+    EXPECT_TRUE(ofGrandchild == nullptr);
+    EXPECT_TRUE(lone == nullptr);
+    EXPECT_FALSE(Wrap(other) == nullptr);
+}
+
+TEST_F(ScriptComponents, SearchesLeaveOutInactiveHiddenAndStoredObjectsUnlessAllAreAsked)
+{
+    using Array = scriptrt::Array<Ref<QE::Object>>;
+    auto findAll = scriptrt::ResolveInternalCall<Array*(System::Type*)>(
+        "QuellinEngine.Resources::FindObjectsOfTypeAll(System.Type)");
+    ::GameObject& shown = MakeGameObject("shown");
+    ::GameObject& inactive = MakeGameObject("inactive");
+    ::GameObject& hidden = MakeGameObject("hidden");
+    ::GameObject& stored = MakeGameObject("stored");
+    Ref<Armada::Turret> a = Add<Armada::Turret>(shown), b = Add<Armada::Turret>(inactive),
+                        c = Add<Armada::Turret>(hidden), d = Add<Armada::Turret>(stored);
+    inactive.SetActive(false);
+    ::Object* hiddenBehaviour = ScriptingObjectGetCachedPtr(Managed(c));
+    hiddenBehaviour->SetHideFlags(4);
+    ::Object* storedBehaviour = ScriptingObjectGetCachedPtr(Managed(d));
+    storedBehaviour->SetIsPersistent(true);
+
+    auto scene = QE::Object::FindObjectsOfType<Armada::Turret>();
+    ASSERT_EQ(scene->get_Length(), 1);
+    EXPECT_EQ((*scene)[0].get(), a.get());
+    Ref<Array> all(findAll(scriptrt::typeof<Armada::Turret>().get()));
+    EXPECT_EQ(all->get_Length(), 4);
+    for (int i = 1; i < all->get_Length(); ++i)
+        EXPECT_LT((*all)[i - 1]->GetInstanceID(), (*all)[i]->GetInstanceID());
+
+    LogRecorder log;
+    EXPECT_EQ(QE::Object::FindObjectsOfType(scriptrt::typeof<String>()).object(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError,
+                        "FindAllObjectsOfType: The type has to be derived from QuellinEngine.Object. Type is String."),
+              1u);
+    EXPECT_EQ(QE::Object::FindObjectOfType<Armada::Fleet>().object(), nullptr);
+    EXPECT_EQ(QE::Object::FindObjectsOfType<Armada::Fleet>()->get_Length(), 0);
+    storedBehaviour->SetIsPersistent(false);
+}
+
+TEST_F(ScriptComponents, UnloadAssetRefusesSceneObjectsAndGameObjects)
+{
+    auto unload =
+        scriptrt::ResolveInternalCall<void(QE::Object*)>("QuellinEngine.Resources::UnloadAsset(QuellinEngine.Object)");
+    ::GameObject& scene = MakeGameObject("scene");
+    ::GameObject& prefab = MakeGameObject("prefab");
+    prefab.SetIsPersistent(true);
+    LogRecorder log;
+    unload(Wrap(scene).get());
+    unload(Wrap(prefab).get());
+    unload(nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "UnloadAsset can only be used on assets;",
+                                  "UnloadAsset may only be used on individual assets and can not be used on "
+                                  "GameObject's / Components or AssetBundles",
+                              }));
+    EXPECT_FALSE(Wrap(scene) == nullptr);
+    EXPECT_FALSE(Wrap(prefab) == nullptr);
+    // Nor does immediate destruction take an asset, whatever the flag says.
+    log.lines.clear();
+    QE::Object::DestroyImmediate(Wrap(prefab), true);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Destroying assets is not permitted to avoid data loss."}));
+    EXPECT_FALSE(Wrap(prefab) == nullptr);
+    prefab.SetIsPersistent(false);
+}
+
+TEST_F(ScriptComponents, InstantiateChecksItsSourceAndPlacesTheCopy)
+{
+    Ref<QE::GameObject> source = QE::GameObject::New("gun"_s);
+    source->get_transform()->set_position(QE::Vector3{1.0f, 2.0f, 3.0f});
+    Ref<QE::GameObject> dock = QE::GameObject::New("dock"_s);
+    dock->get_transform()->set_position(QE::Vector3{10.0f, 0.0f, 0.0f});
+    Ref<QE::Transform> noParent;
+    EXPECT_EQ(Raised([&] { QE::Object::Instantiate(Ref<QE::Object>()); }),
+              "System.ArgumentException: The Object you want to instantiate is null.");
+    EXPECT_EQ(Raised([&] { QE::Object::Instantiate(Ref<QE::Object>(), noParent); }), "System.NullReferenceException: ");
+    EXPECT_EQ(Raised([&] {
+                  QE::Object::Instantiate(Ref<QE::Object>(), QE::Vector3{}, QE::Quaternion{0, 0, 0, 1}, noParent);
+              }),
+              "System.NullReferenceException: ");
+
+    Ref<QE::GameObject> local =
+        scriptrt::Cast<QE::GameObject>(QE::Object::Instantiate(Ref<QE::Object>(source), dock->get_transform()));
+    Ref<QE::GameObject> world = QE::Object::Instantiate<QE::GameObject>(source, dock->get_transform());
+    EXPECT_EQ(local->get_name()->ToUTF8(), "gun(Clone)");
+    EXPECT_EQ(local->get_transform()->get_localPosition().x, 1.0f);
+    EXPECT_EQ(local->get_transform()->get_position().x, 11.0f);
+    EXPECT_EQ(world->get_transform()->get_position().x, 1.0f);
+
+    Ref<Armada::FleetConfig> config = QE::ScriptableObject::CreateInstance<Armada::FleetConfig>();
+    EXPECT_EQ(Raised([&] {
+                  QE::Object::Instantiate(Ref<QE::Object>(config), QE::Vector3{}, QE::Quaternion{0, 0, 0, 1});
+              }),
+              "System.ArgumentException: Cannot instantiate a ScriptableObject with a position and rotation");
+    for (Ref<QE::Object> o : {Ref<QE::Object>(source), Ref<QE::Object>(dock), Ref<QE::Object>(config)})
+        QE::Object::DestroyImmediate(o);
+}
+
+TEST_F(ScriptComponents, CreateInstanceByNameNeedsADataObjectScript)
+{
+    ::GameObject& go = MakeGameObject("go");
+    Add<Armada::Turret>(go); // lists a script of class "Turret"
+    static CodeScript* const config = CreateCodeScriptForClass(Armada::FleetConfig::Class()); // as the data lists it
+    ASSERT_NE(config, nullptr);
+    LogRecorder log;
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance("Turret"_s).object(), nullptr);
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance("Nobody"_s).object(), nullptr);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{
+                  "Instance of Turret couldn't be created. The the script class needs to derive from ScriptableObject.",
+                  "Instance of Nobody couldn't be created because there is no script with that name.",
+              }));
+    log.lines.clear();
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance(scriptrt::typeof<Armada::Turret>()).object(), nullptr);
+    EXPECT_EQ(QE::ScriptableObject::CreateInstance(Ref<System::Type>()).object(), nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Instance of Turret couldn't be created. The the script class "
+                                                        "needs to derive from ScriptableObject."}));
+    Ref<QE::ScriptableObject> byName = QE::ScriptableObject::CreateInstance("FleetConfig"_s);
+    ASSERT_NE(byName.object(), nullptr);
+    EXPECT_EQ(scriptrt::Cast<Armada::FleetConfig>(byName)->ships, 3);
+    byName->set_name("Orders"_s);
+    EXPECT_EQ(byName->ToString()->ToUTF8(), "Orders (Armada.FleetConfig)");
+}
+
+TEST_F(ScriptComponents, TagsLayersAndInheritedAttributes)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("go"_s);
+    LogRecorder log;
+    go->set_tag("Flagship"_s);
+    go->set_tag(nullptr);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Tag: Flagship is not defined.", "Tag: tag name is null."}));
+    EXPECT_EQ(go->get_tag()->ToUTF8(), "Untagged");
+    EXPECT_EQ(Raised([&] { go->CompareTag(nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
+    EXPECT_TRUE(go->CompareTag("Untagged"_s));
+    go->set_tag("Player"_s);
+    EXPECT_TRUE(go->CompareTag("Player"_s));
+    EXPECT_EQ(QE::GameObject::FindGameObjectWithTag("Player"_s).get(), go.get());
+    auto players = QE::GameObject::FindGameObjectsWithTag("Player"_s);
+    ASSERT_EQ(players->get_Length(), 1);
+    EXPECT_EQ((*players)[0].get(), go.get());
+    EXPECT_EQ(QE::GameObject::FindGameObjectsWithTag("Respawn"_s)->get_Length(), 0);
+    EXPECT_EQ(Raised([&] { QE::GameObject::FindGameObjectsWithTag("Flagship"_s); }),
+              "QuellinEngine.QuellinException: Tag: Flagship is not defined.");
+    go->set_layer(4);
+    EXPECT_EQ(go->get_layer(), 4);
+    EXPECT_EQ(QE::LayerMask::NameToLayer("No such layer"_s), -1);
+    log.lines.clear();
+    EXPECT_EQ(QE::LayerMask::LayerToName(32)->ToUTF8(), "");
+    EXPECT_EQ(log.Count(kLogTypeError, "Layer index out of bounds"), 1u);
+    EXPECT_NE(QE::AttributeHelperEngine::GetCustomAttributeOfType<QE::DisallowMultipleComponent>(
+                  scriptrt::typeof<Armada::HeavyHardpoint>())
+                  .object(),
+              nullptr);
+    EXPECT_EQ(QE::AttributeHelperEngine::GetCustomAttributeOfType<QE::DisallowMultipleComponent>(
+                  scriptrt::typeof<Armada::Turret>())
+                  .object(),
+              nullptr);
+    QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, WrongClassArgumentsAreRefusedNotMisread)
+{
+    Ref<QE::GameObject> go = QE::GameObject::New("go"_s);
+    Ref<QE::Transform> t = go->get_transform();
+    auto cloneUnder = scriptrt::ResolveInternalCall<QE::Object*(QE::Object*, QE::Object*, bool)>(
+        "QuellinEngine.Object::Internal_CloneSingleWithParent(QuellinEngine.Object,QuellinEngine.Transform,System."
+        "Boolean)");
+    auto isChildOf = scriptrt::ResolveInternalCall<bool(QE::Object*, QE::Object*)>(
+        "QuellinEngine.Transform::IsChildOf(QuellinEngine.Transform)");
+    auto setParent = scriptrt::ResolveInternalCall<void(QE::Object*, QE::Object*, bool)>(
+        "QuellinEngine.Transform::SetParent(QuellinEngine.Transform,System.Boolean)");
+    EXPECT_EQ(Raised([&] { cloneUnder(go.get(), go.get(), true); }),
+              "System.ArgumentException: The parent is not a Transform.");
+    EXPECT_EQ(Raised([&] { isChildOf(t.get(), go.get()); }),
+              "System.ArgumentException: The argument is not a Transform.");
+    EXPECT_EQ(Raised([&] { setParent(t.get(), go.get(), true); }),
+              "System.ArgumentException: The argument is not a Transform.");
+    EXPECT_EQ(Raised([&] { t->SetParent(nullptr); }), "<none>");
+    // A type argument that is no type, a name where the queries want a type.
+    auto getComponent = scriptrt::ResolveInternalCall<QE::Component*(QE::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::GetComponent(System.Type)");
+    EXPECT_EQ(getComponent(go.get(), "Transform"_s.get()), nullptr);
+    QE::Object::DestroyImmediate(go);
+}
+
+TEST_F(ScriptComponents, RectTransformValuesRoundTrip)
+{
+    auto types = scriptrt::Array<Ref<System::Type>>::New(1);
+    (*types)[0] = scriptrt::typeof<QE::RectTransform>();
+    Ref<QE::GameObject> panel = QE::GameObject::New("panel"_s, types);
+    Ref<QE::RectTransform> rect = panel->GetComponent<QE::RectTransform>();
+    ASSERT_NE(rect.object(), nullptr);
+    rect->set_anchorMin(QE::Vector2{0.25f, 0.5f});
+    rect->set_anchorMax(QE::Vector2{0.75f, 1.0f});
+    rect->set_pivot(QE::Vector2{0.0f, 1.0f});
+    rect->set_sizeDelta(QE::Vector2{30.0f, 40.0f});
+    rect->set_anchoredPosition(QE::Vector2{5.0f, -6.0f});
+    EXPECT_EQ(rect->get_anchorMin().x, 0.25f);
+    EXPECT_EQ(rect->get_anchorMax().y, 1.0f);
+    EXPECT_EQ(rect->get_pivot().y, 1.0f);
+    EXPECT_EQ(rect->get_sizeDelta().y, 40.0f);
+    EXPECT_EQ(rect->get_anchoredPosition().y, -6.0f);
+    // Without a parent rectangle the size is the size delta; the pivot at the top left.
+    QE::Rect r = rect->get_rect();
+    EXPECT_EQ(r.m_Width, 30.0f);
+    EXPECT_EQ(r.m_Height, 40.0f);
+    EXPECT_EQ(r.m_XMin, 0.0f);
+    EXPECT_EQ(r.m_YMin, -40.0f);
+    QE::Object::DestroyImmediate(panel);
+}
+
+namespace
+{
+// A disk holding one text asset under one identifier: loading produces it anew each time.
+class OneAssetDisk : public PersistentManager
+{
+public:
+    static constexpr int32_t kID = 2000002;
+    int loads = 0;
+    int forgotten = 0;
+    Object* LoadObject(int32_t instanceID) override
+    {
+        if (instanceID != kID)
+            return nullptr;
+        ++loads;
+        auto* asset =
+            static_cast<TextAsset*>(::Object::Produce(TypeOf<TextAsset>(), kID, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName("Orders");
+        asset->SetIsPersistent(true);
+        return asset;
+    }
+    Object* LoadObjectLocked(int32_t instanceID) override { return nullptr; }
+    void InstanceIDToLocalIdentifier(int32_t, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+    }
+    void LocalIdentifierToInstanceID(int32_t, int64_t, int32_t& instanceID) override { instanceID = 0; }
+    void ForgetObject(int32_t instanceID, int32_t mode) override
+    {
+        forgotten += instanceID == kID && mode == kForgetKeepFileEntry;
+    }
+    Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
+    bool InstanceIDExistsOnDisk(int32_t instanceID) override { return instanceID == kID; }
+};
+} // namespace
+
+TEST_F(ScriptComponents, AnUnloadedAssetLoadsAgain)
+{
+    OneAssetDisk disk;
+    SetPersistentManager(&disk);
+    auto unload =
+        scriptrt::ResolveInternalCall<void(QE::Object*)>("QuellinEngine.Resources::UnloadAsset(QuellinEngine.Object)");
+    ::Object* first = ResolvePPtrInstanceID(OneAssetDisk::kID);
+    ASSERT_NE(first, nullptr);
+    Ref<QE::Object> handle(reinterpret_cast<QE::Object*>(GetOrCreateScriptingWrapper(first)));
+    ASSERT_NE(handle.object(), nullptr);
+    LogRecorder log;
+    unload(handle.get());
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(handle == nullptr);
+    EXPECT_EQ(::Object::IDToPointer(OneAssetDisk::kID), nullptr);
+    EXPECT_EQ(disk.forgotten, 1);
+    EXPECT_TRUE(QE::Object::DoesObjectWithInstanceIDExist(OneAssetDisk::kID)) << "still on disk";
+    ::Object* again = ResolvePPtrInstanceID(OneAssetDisk::kID);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(disk.loads, 2);
+    EXPECT_STREQ(again->GetName(), "Orders");
+    again->SetIsPersistent(false);
+    ::Object::Destroy(again);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ScriptComponents, EveryNewInstanceCallRaisesForANullOrDestroyedObject)
+{
+    using O = System::Object*;
+    ::GameObject& doomed = MakeGameObject("doomed");
+    ::GameObject& panel = MakeGameObject("panel");
+    AddComponentByClassName(panel, "RectTransform", nullptr);
+    O deadGameObject = Wrap(doomed).get();
+    O deadTransform = Wrap(doomed)->get_transform().get();
+    O deadRect = reinterpret_cast<O>(GetOrCreateScriptingWrapper(panel.GetTransformComponent()));
+    ASSERT_NE(deadRect, nullptr);
+    QE::Object::DestroyImmediate(Wrap(doomed));
+    QE::Object::DestroyImmediate(Wrap(panel));
+    O type = scriptrt::typeof<Armada::Turret>().get();
+    O name = "Turret"_s.get();
+    QE::Vector3 v{};
+    QE::Vector2 v2{};
+    QE::Rect rect{};
+    auto call = [](const char* text, auto* signature) {
+        return scriptrt::ResolveInternalCall<std::remove_pointer_t<decltype(signature)>>(text);
+    };
+    struct Case
+    {
+        const char* text;
+        std::function<void(O)> run;
+        O dead;
+    };
+    const Case cases[] = {
+        {"QuellinEngine.Component::GetComponent(System.String)",
+         [&](O self) { call(cases[0].text, (O(*)(O, O)) nullptr)(self, name); }, deadTransform},
+        {"QuellinEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+         [&](O self) {
+             call(cases[1].text, (void (*)(O, O, O)) nullptr)(self, type, ListOf<Armada::Turret>::New().get());
+         },
+         deadTransform},
+        {"QuellinEngine.Component::SendMessageUpwards(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[2].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.Component::SendMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[3].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.Component::BroadcastMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[4].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadTransform},
+        {"QuellinEngine.GameObject::GetComponent(System.Type)",
+         [&](O self) { call(cases[5].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentByName(System.String)",
+         [&](O self) { call(cases[6].text, (O(*)(O, O)) nullptr)(self, name); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
+         [&](O self) { call(cases[7].text, (O(*)(O, O, bool)) nullptr)(self, type, true); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentInParent(System.Type)",
+         [&](O self) { call(cases[8].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,"
+         "System.Boolean,System.Object)",
+         [&](O self) {
+             call(cases[9].text, (O(*)(O, O, bool, bool, bool, bool, O)) nullptr)(self, type, true, true, true, false,
+                                                                                  nullptr);
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::SendMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[10].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::BroadcastMessage(System.String,System.Object,QuellinEngine.SendMessageOptions)",
+         [&](O self) {
+             call(cases[11].text, (void (*)(O, O, O, QE::SendMessageOptions)) nullptr)(self, name, nullptr, {});
+         },
+         deadGameObject},
+        {"QuellinEngine.GameObject::Internal_AddComponentWithType(System.Type)",
+         [&](O self) { call(cases[12].text, (O(*)(O, O)) nullptr)(self, type); }, deadGameObject},
+        {"QuellinEngine.Transform::INTERNAL_CALL_LookAt(QuellinEngine.Transform,QuellinEngine.Vector3&,QuellinEngine."
+         "Vector3&)",
+         [&](O self) { call(cases[13].text, (void (*)(O, QE::Vector3*, QE::Vector3*)) nullptr)(self, &v, &v); },
+         deadTransform},
+        {"QuellinEngine.RectTransform::INTERNAL_get_rect(QuellinEngine.Rect&)",
+         [&](O self) { call(cases[14].text, (void (*)(O, QE::Rect*)) nullptr)(self, &rect); }, deadRect},
+        {"QuellinEngine.RectTransform::INTERNAL_set_anchorMin(QuellinEngine.Vector2&)",
+         [&](O self) { call(cases[15].text, (void (*)(O, QE::Vector2*)) nullptr)(self, &v2); }, deadRect},
+        {"QuellinEngine.RectTransform::INTERNAL_get_pivot(QuellinEngine.Vector2&)",
+         [&](O self) { call(cases[16].text, (void (*)(O, QE::Vector2*)) nullptr)(self, &v2); }, deadRect},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Raised([&] { c.run(nullptr); }), "System.NullReferenceException: ");
+        EXPECT_EQ(Raised([&] { c.run(c.dead); }), "System.NullReferenceException: ");
+    }
+    // The calls that accept null and dead objects.
+    auto toString = call("QuellinEngine.Object::ToString()", (O(*)(O)) nullptr);
+    EXPECT_EQ(Ref<String>(static_cast<String*>(toString(deadGameObject)))->ToUTF8(), "null");
+    EXPECT_EQ(Raised([&] { QE::Object::DontDestroyOnLoad(Ref<QE::Object>()); }), "<none>");
+}

@@ -1,0 +1,527 @@
+#pragma once
+// Persistent events: multicast events a script class exposes as a serialized field. Stored
+// listeners (a target object, a method name, a mode and an optional stored argument) come from the
+// scene or prefab data; runtime listeners are added by code. Invoke calls the stored ones first,
+// in stored order, then the runtime ones in the order they were added.
+//
+//   class FireButton : public QuellinEngine::CodeBehaviour {
+//     Ref<PersistentEvent1<int32_t>> onFire;                       // "PersistentEvent`1", serialized
+//     void Awake() { onFire->AddListener(scriptrt::Bind<&FireButton::Log>(this)); }
+//   };
+//   onFire->Invoke(7);      // stored listeners, then runtime ones; an exception stops the walk
+//
+// Stored listeners become calls lazily: at the first Invoke and at the first Invoke after each
+// deserialization, by looking their methods up through reflection. A destroyed target is skipped
+// at each call. Generic classes take their arity as a suffix where the non-generic form shares the
+// name (ListenerCall, ListenerCall1<T0> ...); all are registered under their managed names.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/ISerializationCallbackReceiver.h"
+#include "ScriptAPI/Object.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Enum.h"
+#include "scriptrt/Reflection.h"
+
+namespace QuellinEngine::Events
+{
+
+// How a stored listener's method is called. Other values make the listener inert.
+enum class SerializedListenerMode : int32_t
+{
+    EventDefined = 0, // the event's own arguments
+    Void = 1,
+    Object = 2, // the stored engine object, of the stored type or null
+    Int = 3,
+    Float = 4,
+    String = 5,
+    Bool = 6,
+};
+
+// Whether a stored listener is called: anything but Off is.
+enum class ListenerCallState : int32_t
+{
+    Off = 0,
+    Always = 1,
+    RuntimeOnly = 2,
+};
+SCRIPT_ENUM(SerializedListenerMode, "QuellinEngine.Events", EventDefined, Void, Object, Int, Float, String, Bool);
+SCRIPT_ENUM(ListenerCallState, "QuellinEngine.Events", Off, Always, RuntimeOnly);
+
+const scriptrt::ClassInfo* ListenerCallDefinition1();
+const scriptrt::ClassInfo* ListenerCallDefinition2();
+const scriptrt::ClassInfo* ListenerCallDefinition3();
+const scriptrt::ClassInfo* ListenerCallDefinition4();
+const scriptrt::ClassInfo* CachedListenerCallDefinition();
+const scriptrt::ClassInfo* PersistentEventDefinition1();
+const scriptrt::ClassInfo* PersistentEventDefinition2();
+const scriptrt::ClassInfo* PersistentEventDefinition3();
+const scriptrt::ClassInfo* PersistentEventDefinition4();
+
+class PersistentEventBase;
+class ListenerCallList;
+
+// The stored argument of a listener (one field per mode).
+class ListenerArguments : public System::Object, public ISerializationCallbackReceiver
+{
+    SCRIPT_CLASS(ListenerArguments, System::Object);
+
+public:
+    void ctor() {}
+    Ref<QuellinEngine::Object> get_objectArgument() { return m_ObjectArgument; }
+    Ref<System::String> get_objectArgumentAssemblyTypeName() { return m_ObjectArgumentAssemblyTypeName; }
+    int32_t get_intArgument() { return m_IntArgument; }
+    float get_floatArgument() { return m_FloatArgument; }
+    Ref<System::String> get_stringArgument() { return m_StringArgument; }
+    bool get_boolArgument() { return m_BoolArgument; }
+
+    // Both cut ", Version=...", ", Culture=..." and ", PublicKeyToken=..." from the type name.
+    void OnBeforeSerialize() override { TidyAssemblyTypeName(); }
+    void OnAfterDeserialize() override { TidyAssemblyTypeName(); }
+
+    // Editing, for tools and tests (the stored data is normally authored).
+    void SetObjectArgument(Ref<QuellinEngine::Object> value, Ref<System::String> typeName)
+    {
+        m_ObjectArgument = value;
+        m_ObjectArgumentAssemblyTypeName = typeName;
+    }
+    void set_intArgument(int32_t v) { m_IntArgument = v; }
+    void set_floatArgument(float v) { m_FloatArgument = v; }
+    void set_stringArgument(Ref<System::String> v) { m_StringArgument = v; }
+    void set_boolArgument(bool v) { m_BoolArgument = v; }
+
+private:
+    friend struct scriptrt::Reflect<ListenerArguments>;
+    void TidyAssemblyTypeName();
+
+    Ref<QuellinEngine::Object> m_ObjectArgument;
+    Ref<System::String> m_ObjectArgumentAssemblyTypeName;
+    int32_t m_IntArgument;
+    float m_FloatArgument;
+    Ref<System::String> m_StringArgument;
+    bool m_BoolArgument;
+};
+
+class BaseListenerCall;
+
+// One stored listener.
+class SerializedListener : public System::Object
+{
+    SCRIPT_CLASS(SerializedListener, System::Object);
+
+public:
+    // Mode EventDefined, empty arguments, call state RuntimeOnly.
+    void ctor();
+    Ref<QuellinEngine::Object> get_target() { return m_Target; }
+    Ref<System::String> get_methodName() { return m_MethodName; }
+    SerializedListenerMode get_mode() { return m_Mode; }
+    Ref<ListenerArguments> get_arguments() { return m_Arguments; }
+    ListenerCallState get_callState() { return m_CallState; }
+
+    // A live target and a method name.
+    bool IsValid();
+    // The call `owner` makes of this listener, or null (off, method not found, unknown mode).
+    Ref<BaseListenerCall> GetRuntimeCall(Ref<PersistentEventBase> owner);
+    // An Object-mode call: the stored object when it is of the stored type (or null or destroyed),
+    // else null.
+    static Ref<BaseListenerCall> GetObjectCall(Ref<QuellinEngine::Object> target,
+                                               Ref<System::Reflection::MethodInfo> method,
+                                               Ref<ListenerArguments> arguments);
+
+    void Set(Ref<QuellinEngine::Object> target, Ref<System::String> methodName, SerializedListenerMode mode,
+             ListenerCallState state)
+    {
+        m_Target = target;
+        m_MethodName = methodName;
+        m_Mode = mode;
+        m_CallState = state;
+    }
+
+private:
+    friend struct scriptrt::Reflect<SerializedListener>;
+    Ref<QuellinEngine::Object> m_Target;
+    Ref<System::String> m_MethodName;
+    SerializedListenerMode m_Mode;
+    Ref<ListenerArguments> m_Arguments;
+    ListenerCallState m_CallState;
+};
+
+// The stored listeners of one event, in order.
+class SerializedListenerGroup : public System::Object
+{
+    SCRIPT_CLASS(SerializedListenerGroup, System::Object);
+
+public:
+    void ctor();
+    Ref<System::Collections::Generic::List<Ref<SerializedListener>>> get_listeners() { return m_Calls; }
+    // Appends the calls of the valid listeners that yield one, in order; the rest are skipped.
+    void Initialize(Ref<ListenerCallList> calls, Ref<PersistentEventBase> owner);
+
+private:
+    friend struct scriptrt::Reflect<SerializedListenerGroup>;
+    Ref<System::Collections::Generic::List<Ref<SerializedListener>>> m_Calls;
+};
+
+// One callable listener.
+class BaseListenerCall : public System::Object
+{
+    SCRIPT_CLASS(BaseListenerCall, System::Object);
+
+public:
+    void ctor() {}
+    // Only checks: a null target or method raises ArgumentNullException.
+    void ctor(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method);
+    virtual void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) = 0;
+    // Whether this call wraps `method` on `target` (same object).
+    virtual bool Find(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method) = 0;
+    // Whether this call's callback stands for `callback` (RemoveListener's test).
+    virtual bool Wraps(Ref<System::Delegate> callback) = 0;
+    // A static method or a non-engine target: yes; an engine object: while it is alive. A null
+    // callback raises NullReferenceException.
+    static bool AllowInvoke(Ref<System::Delegate> callback);
+    // Nothing for null or a T; otherwise ArgumentException naming the argument's type and T.
+    template<class T>
+    static void ThrowOnInvalidArg(Ref<System::Object> arg)
+    {
+        const scriptrt::ClassInfo* klass = scriptrt::ClassOf<T>();
+        if (arg.object() && arg->GetClassInfo() != klass) // null and exact matches need no more
+            ThrowOnInvalidArgOfClass(arg, klass);
+    }
+    static void ThrowOnInvalidArgOfClass(Ref<System::Object> arg, const scriptrt::ClassInfo* klass);
+    // ArgumentException for an argument array of the wrong length (null counts as empty).
+    static void CheckArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args, int32_t expected)
+    {
+        if (!args.object() || args->get_Length() != expected)
+            RaiseArgumentCount(args, expected);
+    }
+    [[noreturn]] static void RaiseArgumentCount(const Ref<scriptrt::Array<Ref<System::Object>>>& args,
+                                                int32_t expected);
+
+protected:
+    static bool SameCall(const Ref<System::Delegate>& callback, const Ref<System::Object>& target,
+                         const Ref<System::Reflection::MethodInfo>& method);
+    static bool SameCallback(const Ref<System::Delegate>& stored, const Ref<System::Delegate>& callback);
+    // The callback of delegate class `klass` for `method` on `target` (CreateDelegate's checks).
+    static Ref<System::Delegate> MakeCallback(const scriptrt::ClassInfo* klass, Ref<System::Object> target,
+                                              Ref<System::Reflection::MethodInfo> method);
+};
+
+namespace detail
+{
+// An element of an argument array as T: unboxed for value types (null raises
+// NullReferenceException), as it stands for references.
+template<class T>
+T ArgumentAs(const Ref<System::Object>& o)
+{
+    if constexpr (scriptrt::detail::IsRef<T>::value)
+        return scriptrt::FromObject<typename T::element_type>(o.object());
+    else
+    {
+        if (!o)
+            scriptrt::RaiseNullReference();
+        if (o->GetClassInfo() == scriptrt::ClassOf<T>())
+        {
+            T value;
+            std::memcpy(&value, scriptrt::UnboxAddress(o.object()), sizeof(T));
+            return value;
+        }
+        return scriptrt::Unbox<T>(o);
+    }
+}
+} // namespace detail
+
+// The parameterless call.
+class ListenerCall : public BaseListenerCall
+{
+    SCRIPT_CLASS(ListenerCall, BaseListenerCall);
+
+public:
+    void ctor(Ref<EventAction> callback) { Delegate = callback; }
+    void ctor(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method);
+    void add_Delegate(Ref<EventAction> value) { scriptrt::EventAdd(Delegate, value); }
+    void remove_Delegate(Ref<EventAction> value) { scriptrt::EventRemove(Delegate, value); }
+    // The arguments are ignored.
+    void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) override;
+    void Invoke()
+    {
+        if (AllowInvoke(Delegate))
+            Delegate->Invoke();
+    }
+    bool Find(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method) override
+    {
+        return SameCall(Delegate, target, method);
+    }
+    bool Wraps(Ref<System::Delegate> callback) override { return SameCallback(Delegate, callback); }
+
+private:
+    friend struct scriptrt::Reflect<ListenerCall>;
+    Ref<EventAction> Delegate;
+};
+
+// The typed calls: the argument array must hold one element per type argument, each null or of
+// its type; then the callback runs while AllowInvoke says so.
+#define QUELLIN_LISTENER_CALL(N, TEMPLATE_PARAMS, TYPES, CHECKS, CALL_ARGS)                              \
+    template<TEMPLATE_PARAMS>                                                                            \
+    class ListenerCall##N : public BaseListenerCall                                                      \
+    {                                                                                                    \
+        SCRIPT_CLASS_TEMPLATE(ListenerCall##N, BaseListenerCall);                                        \
+        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "ListenerCall`" #N,           \
+                                   &ListenerCallDefinition##N, (TYPES), SCRIPT_PRIVATE_FIELD(Delegate)); \
+                                                                                                         \
+    public:                                                                                              \
+        using Callback = EventAction##N<TYPES>;                                                          \
+        void ctor(Ref<Callback> callback) { Delegate = callback; }                                       \
+        void ctor(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method)                \
+        {                                                                                                \
+            BaseListenerCall::ctor(target, method);                                                      \
+            add_Delegate(scriptrt::Cast<Callback>(MakeCallback(Callback::Class(), target, method)));     \
+        }                                                                                                \
+        /* A callback built without CreateDelegate's signature check (the caller has checked). */        \
+        void SetUncheckedCallback(Ref<Callback> callback) { Delegate = callback; }                       \
+        void add_Delegate(Ref<Callback> value) { scriptrt::EventAdd(Delegate, value); }                  \
+        void remove_Delegate(Ref<Callback> value) { scriptrt::EventRemove(Delegate, value); }            \
+        void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) override                             \
+        {                                                                                                \
+            CheckArgumentCount(args, N);                                                                 \
+            CHECKS;                                                                                      \
+            if (AllowInvoke(Delegate))                                                                   \
+                Delegate->Invoke(CALL_ARGS);                                                             \
+        }                                                                                                \
+        bool Find(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method) override       \
+        {                                                                                                \
+            return SameCall(Delegate, target, method);                                                   \
+        }                                                                                                \
+        bool Wraps(Ref<System::Delegate> callback) override { return SameCallback(Delegate, callback); } \
+                                                                                                         \
+    protected:                                                                                           \
+        Ref<Callback> Delegate;                                                                          \
+    }
+
+#define QUELLIN_COMMA ,
+#define QUELLIN_ARG(T, i) detail::ArgumentAs<T>((*args)[i])
+#define QUELLIN_CHECK(T, i) ThrowOnInvalidArg<T>((*args)[i])
+
+QUELLIN_LISTENER_CALL(1, class T0, T0, QUELLIN_CHECK(T0, 0), QUELLIN_ARG(T0, 0));
+QUELLIN_LISTENER_CALL(2, class T0 QUELLIN_COMMA class T1, T0 QUELLIN_COMMA T1, QUELLIN_CHECK(T0, 0);
+                      QUELLIN_CHECK(T1, 1), QUELLIN_ARG(T0, 0) QUELLIN_COMMA QUELLIN_ARG(T1, 1));
+QUELLIN_LISTENER_CALL(3, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2, T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2,
+                      QUELLIN_CHECK(T0, 0);
+                      QUELLIN_CHECK(T1, 1); QUELLIN_CHECK(T2, 2), QUELLIN_ARG(T0, 0) QUELLIN_COMMA QUELLIN_ARG(T1, 1)
+                                                                      QUELLIN_COMMA QUELLIN_ARG(T2, 2));
+QUELLIN_LISTENER_CALL(4, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2 QUELLIN_COMMA class T3,
+                      T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2 QUELLIN_COMMA T3, QUELLIN_CHECK(T0, 0);
+                      QUELLIN_CHECK(T1, 1); QUELLIN_CHECK(T2, 2);
+                      QUELLIN_CHECK(T3, 3), QUELLIN_ARG(T0, 0) QUELLIN_COMMA QUELLIN_ARG(T1, 1)
+                                                QUELLIN_COMMA QUELLIN_ARG(T2, 2) QUELLIN_COMMA QUELLIN_ARG(T3, 3));
+
+// A one-argument call with a stored argument, boxed once at construction; the event's own
+// arguments are ignored. The Object-mode call is CachedListenerCall<Ref<QuellinEngine::Object>>,
+// keeping the stored type as data, since generics are never closed over a run-time type.
+template<class T>
+class CachedListenerCall : public ListenerCall1<T>
+{
+    SCRIPT_CLASS_TEMPLATE(CachedListenerCall, ListenerCall1<T>);
+    SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "CachedListenerCall`1",
+                               &CachedListenerCallDefinition, (T), SCRIPT_PRIVATE_FIELD(m_Arg1),
+                               SCRIPT_PRIVATE_FIELD(m_ArgumentType));
+
+public:
+    void ctor(Ref<QuellinEngine::Object> target, Ref<System::Reflection::MethodInfo> method, T argument)
+    {
+        m_Arg1 = scriptrt::Array<Ref<System::Object>>::New(1);
+        ListenerCall1<T>::ctor(Ref<System::Object>(target), method);
+        (*m_Arg1)[0] = scriptrt::ToObjectArgument(argument);
+        m_ArgumentType = Ref<System::Type>(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<T>()));
+    }
+    void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) override { ListenerCall1<T>::Invoke(m_Arg1); }
+    Ref<System::Type> get_ArgumentType() { return m_ArgumentType; }
+
+private:
+    template<class>
+    friend struct scriptrt::Reflect;
+    friend class SerializedListener;
+    Ref<scriptrt::Array<Ref<System::Object>>> m_Arg1;
+    Ref<System::Type> m_ArgumentType;
+};
+
+// The call lists of an event: stored-listener calls, runtime calls, and the list Invoke walks.
+class ListenerCallList : public System::Object
+{
+    SCRIPT_CLASS(ListenerCallList, System::Object);
+
+public:
+    void ctor();
+    void AddPersistentListenerCall(Ref<BaseListenerCall> call);
+    void AddListener(Ref<BaseListenerCall> call);
+    // Removes every runtime call that Find(target, method) names.
+    void RemoveListener(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method);
+    // Removes every runtime call wrapping `callback`.
+    void RemoveListener(Ref<System::Delegate> callback);
+    void ClearPersistent();
+    // Persistent calls, then runtime calls; the count is read again before each call, and an
+    // exception leaves at once.
+    void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args);
+    int32_t get_Count() { return m_PersistentCalls->get_Count() + m_RuntimeCalls->get_Count(); }
+
+private:
+    friend struct scriptrt::Reflect<ListenerCallList>;
+    using CallList = System::Collections::Generic::List<Ref<BaseListenerCall>>;
+    Ref<CallList> m_PersistentCalls;
+    Ref<CallList> m_RuntimeCalls;
+    Ref<CallList> m_ExecutingCalls;
+    bool m_NeedsUpdate;
+};
+
+class PersistentEventBase : public System::Object, public ISerializationCallbackReceiver
+{
+    SCRIPT_CLASS(PersistentEventBase, System::Object);
+
+public:
+    void ctor();
+    Ref<System::String> ToString() override;
+    virtual Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,
+                                                                Ref<System::Object> target) = 0;
+    virtual Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,
+                                              Ref<System::Reflection::MethodInfo> method) = 0;
+
+    void AddCall(Ref<BaseListenerCall> call) { m_Calls->AddListener(call); }
+    void RemoveListener(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method)
+    {
+        m_Calls->RemoveListener(target, method);
+    }
+    // Rebuilds the stored-listener calls when dirty, then walks the lists.
+    void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args);
+
+    Ref<System::Reflection::MethodInfo> FindMethod(Ref<SerializedListener> listener);
+    Ref<System::Reflection::MethodInfo> FindMethod(Ref<System::String> name, Ref<System::Object> target,
+                                                   SerializedListenerMode mode, Ref<System::Type> argumentType);
+    // The instance method `name` with exactly these parameter types, declared on the target's
+    // class or a base (public or not; a base's private methods only on that base); static methods
+    // never. A null target raises NullReferenceException.
+    static Ref<System::Reflection::MethodInfo> GetValidMethodInfo(
+        Ref<System::Object> target, Ref<System::String> name, Ref<scriptrt::Array<Ref<System::Type>>> argumentTypes);
+
+    void OnBeforeSerialize() override {}
+    void OnAfterDeserialize() override;
+    void DirtySerializedListeners();
+    void RebuildSerializedListenersIfNeeded();
+
+    Ref<SerializedListenerGroup> get_persistentListeners() { return m_PersistentCalls; }
+    Ref<ListenerCallList> get_calls() { return m_Calls; }
+
+protected:
+    // For the runtime-listener forms: RemoveListener(callback) of the concrete events.
+    void RemoveCallback(Ref<System::Delegate> callback) { m_Calls->RemoveListener(callback); }
+
+private:
+    friend struct scriptrt::Reflect<PersistentEventBase>;
+    Ref<ListenerCallList> m_Calls;
+    Ref<SerializedListenerGroup> m_PersistentCalls;
+    Ref<System::String> m_TypeName;
+    bool m_CallsDirty;
+};
+
+// The object type a stored listener's argument type name names, or QuellinEngine.Object: the name
+// is tried in the engine's image first, then as it stands.
+Ref<System::Type> ResolveArgumentType(Ref<System::String> typeName);
+
+class PersistentEvent : public PersistentEventBase
+{ // "PersistentEvent"
+    SCRIPT_CLASS(PersistentEvent, PersistentEventBase);
+
+public:
+    void ctor();
+    void AddListener(Ref<EventAction> call) { AddCall(GetDelegate(call)); }
+    void RemoveListener(Ref<EventAction> call) { RemoveCallback(call); }
+    // Allocates nothing once the calls are built.
+    void Invoke() { PersistentEventBase::Invoke(m_InvokeArray); }
+    Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name, Ref<System::Object> target) override;
+    Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method) override;
+    static Ref<BaseListenerCall> GetDelegate(Ref<EventAction> action);
+    using PersistentEventBase::RemoveListener;
+
+private:
+    friend struct scriptrt::Reflect<PersistentEvent>;
+    Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;
+};
+
+namespace detail
+{
+template<class... T>
+Ref<scriptrt::Array<Ref<System::Type>>> TypesOf()
+{
+    const auto classes = scriptrt::detail::ClassesOf<T...>();
+    auto types = scriptrt::Array<Ref<System::Type>>::New(int64_t(sizeof...(T)));
+    for (size_t i = 0; i < sizeof...(T); ++i)
+        (*types)[int64_t(i)] = Ref<System::Type>(scriptrt::ClassGetTypeObject(classes[i]));
+    return types;
+}
+} // namespace detail
+
+#define QUELLIN_PERSISTENT_EVENT(N, TEMPLATE_PARAMS, TYPES, PARAMS, STORE)                                   \
+    template<TEMPLATE_PARAMS>                                                                                \
+    class PersistentEvent##N : public PersistentEventBase                                                    \
+    {                                                                                                        \
+        SCRIPT_CLASS_TEMPLATE(PersistentEvent##N, PersistentEventBase);                                      \
+        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "PersistentEvent`" #N,            \
+                                   &PersistentEventDefinition##N, (TYPES),                                   \
+                                   SCRIPT_PRIVATE_FIELD(m_InvokeArray, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(), \
+                                   SCRIPT_SERIALIZABLE);                                                     \
+                                                                                                             \
+    public:                                                                                                  \
+        using Callback = EventAction##N<TYPES>;                                                              \
+        using Call = ListenerCall##N<TYPES>;                                                                 \
+        void ctor() { m_InvokeArray = scriptrt::Array<Ref<System::Object>>::New(N); }                        \
+        void AddListener(Ref<Callback> call) { AddCall(GetDelegate(call)); }                                 \
+        void RemoveListener(Ref<Callback> call) { RemoveCallback(call); }                                    \
+        using PersistentEventBase::RemoveListener;                                                           \
+        /* Value-type arguments are boxed into the event's one argument array. */                            \
+        void Invoke(PARAMS)                                                                                  \
+        {                                                                                                    \
+            auto& slots = *m_InvokeArray;                                                                    \
+            STORE;                                                                                           \
+            PersistentEventBase::Invoke(m_InvokeArray);                                                      \
+        }                                                                                                    \
+        Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,                        \
+                                                            Ref<System::Object> target) override             \
+        {                                                                                                    \
+            return GetValidMethodInfo(target, name, detail::TypesOf<TYPES>());                               \
+        }                                                                                                    \
+        Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,                                        \
+                                          Ref<System::Reflection::MethodInfo> method) override               \
+        {                                                                                                    \
+            return Call::New(target, method);                                                                \
+        }                                                                                                    \
+        static Ref<BaseListenerCall> GetDelegate(Ref<Callback> action) { return Call::New(action); }         \
+                                                                                                             \
+    private:                                                                                                 \
+        template<class>                                                                                      \
+        friend struct scriptrt::Reflect;                                                                     \
+        Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                             \
+    }
+
+QUELLIN_PERSISTENT_EVENT(1, class T0, T0, T0 arg0, slots[0] = scriptrt::ToObjectArgument(arg0));
+QUELLIN_PERSISTENT_EVENT(2, class T0 QUELLIN_COMMA class T1, T0 QUELLIN_COMMA T1, T0 arg0 QUELLIN_COMMA T1 arg1,
+                         slots[0] = scriptrt::ToObjectArgument(arg0);
+                         slots[1] = scriptrt::ToObjectArgument(arg1));
+QUELLIN_PERSISTENT_EVENT(3, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2,
+                         T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2, T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2,
+                         slots[0] = scriptrt::ToObjectArgument(arg0);
+                         slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2));
+QUELLIN_PERSISTENT_EVENT(4, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2 QUELLIN_COMMA class T3,
+                         T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2 QUELLIN_COMMA T3,
+                         T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2 QUELLIN_COMMA T3 arg3,
+                         slots[0] = scriptrt::ToObjectArgument(arg0);
+                         slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2);
+                         slots[3] = scriptrt::ToObjectArgument(arg3));
+
+#undef QUELLIN_LISTENER_CALL
+#undef QUELLIN_PERSISTENT_EVENT
+#undef QUELLIN_ARG
+#undef QUELLIN_CHECK
+#undef QUELLIN_COMMA
+
+} // namespace QuellinEngine::Events
