@@ -7,6 +7,7 @@
 #include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/UIKit/Application.h"
+#include "Kits/SystemShell/UIKit/Device.h"
 
 void ShellGfxInitedCallback()
 {
@@ -83,7 +84,7 @@ void ShellSetIdleTimerEnabled(bool enabled)
 
 float ShellGetScreenDensity()
 {
-    return 0.0f;
+    return plat::Device::screenDensity();
 }
 
 // Game controllers come with the host's input (SDL); none are attached here.
