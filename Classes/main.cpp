@@ -11,13 +11,47 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
+
+namespace
+{
+// Native script modules registered statically: this player has none.
+const void* const s_StaticModules[1] = {nullptr};
+
+std::terminate_handler s_PreviousTerminate = nullptr;
+
+// An exception nobody caught: say what it was before the previous handler ends the process.
+void LogUncaughtException()
+{
+    if (std::exception_ptr current = std::current_exception())
+    {
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "Uncaught exception: %s: %s\n", typeid(error).name(), error.what());
+        }
+        catch (...)
+        {
+            std::fprintf(stderr, "Uncaught exception: unknown: \n");
+        }
+        std::fflush(stderr);
+    }
+    if (s_PreviousTerminate != nullptr)
+        s_PreviousTerminate();
+    std::abort();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,9 +67,11 @@ int main(int argc, char** argv)
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);
 
+    s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
     std::printf("\n");
     std::fflush(stdout);
     QuellinStartProcess(argc, argv);
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(s_StaticModules));
     std::signal(SIGPIPE, SIG_IGN);
 
     RegisterQuellinAppController();
