@@ -4,9 +4,10 @@
 //     loop, in the same run (goal: at least 10,000 frames per second; link and run loop add at
 //     most 25%);
 //   - ShellSendMessage from 4 threads while the main thread delivers, against a plain mutex and
-//     vector queue doing the same per-message work (goal: within 2 times).
+//     vector queue delivering each message the same way (goal: within 2 times).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,7 +97,7 @@ void BM_DisplayLinkFrames(benchmark::State& state)
     for (auto _ : state)
         loop.runUntilTicks(loop.clock().nowTicks() + refresh, plat::RunLoop::kDefaultMode);
     controller.destroyDisplayLink();
-    if (controller.frameCount() - before != state.iterations())
+    if (controller.frameCount() - before != static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("the display link did not run one frame per refresh");
     state.SetItemsProcessed(state.iterations());
 }
@@ -115,18 +117,6 @@ BENCHMARK(BM_FrameStepLoop);
 
 constexpr const char* kTarget = "Bench Mailbox";
 
-// What delivery does with each message in both queues: the object looked up by name, and the
-// receiver line printed (to nowhere) since it has no scripts.
-void DeliverOne(const QueuedMessage& message)
-{
-    Transform* found = GameObject::Find(message.objectName.c_str());
-    if (found == nullptr)
-        PrintConsole("SendMessage: object %s not found!\n", message.objectName.c_str());
-    else
-        PrintConsole("SendMessage: object %s does not have receiver for function %s!\n", message.objectName.c_str(),
-                     message.methodName.c_str());
-}
-
 struct PlainQueue
 {
     std::mutex lock;
@@ -141,44 +131,47 @@ void EnsureMailbox()
     (void)s_Mailbox;
 }
 
-void BM_ShellSendMessage(benchmark::State& state)
+// One iteration: 4 threads send kPerThread messages each while the main thread delivers until
+// all of them arrived.
+constexpr int kSenders = 4;
+constexpr int kPerThread = 10000;
+
+template<class Send, class Deliver>
+void RunSendersAndDeliver(benchmark::State& state, Send send, Deliver deliver)
 {
-    if (state.thread_index() == 0)
-    {
-        EnsureMailbox();
-        DeliverQueuedMessages();
-    }
+    EnsureMailbox();
     for (auto _ : state)
     {
-        if (state.thread_index() == 0)
-            DeliverQueuedMessages();
-        else
-            ShellSendMessage(kTarget, "OnMail", "payload");
+        std::atomic<int> finished{0};
+        std::vector<std::thread> senders;
+        for (int t = 0; t < kSenders; ++t)
+            senders.emplace_back([&] {
+                for (int i = 0; i < kPerThread; ++i)
+                    send();
+                finished.fetch_add(1);
+            });
+        while (finished.load() < kSenders)
+            deliver();
+        deliver(); // what came after the last look
+        for (std::thread& sender : senders)
+            sender.join();
     }
-    if (state.thread_index() != 0)
-        state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kSenders * kPerThread);
 }
-BENCHMARK(BM_ShellSendMessage)->Threads(5)->UseRealTime();
+
+void BM_ShellSendMessage(benchmark::State& state)
+{
+    RunSendersAndDeliver(
+        state, [] { ShellSendMessage(kTarget, "OnMail", "payload"); }, [] { DeliverQueuedMessages(); });
+}
+BENCHMARK(BM_ShellSendMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlainMutexVectorQueue(benchmark::State& state)
 {
-    if (state.thread_index() == 0)
-        EnsureMailbox();
     std::vector<QueuedMessage> batch;
-    for (auto _ : state)
-    {
-        if (state.thread_index() == 0)
-        {
-            {
-                std::lock_guard<std::mutex> guard(s_Plain.lock);
-                batch.swap(s_Plain.messages);
-            }
-            for (const QueuedMessage& message : batch)
-                DeliverOne(message);
-            batch.clear();
-        }
-        else
-        {
+    RunSendersAndDeliver(
+        state,
+        [] {
             QueuedMessage message;
             message.objectName = kTarget;
             message.methodName = "OnMail";
@@ -188,10 +181,16 @@ void BM_PlainMutexVectorQueue(benchmark::State& state)
             message.argument.stringValue = "payload";
             std::lock_guard<std::mutex> guard(s_Plain.lock);
             s_Plain.messages.push_back(std::move(message));
-        }
-    }
-    if (state.thread_index() != 0)
-        state.SetItemsProcessed(state.iterations());
+        },
+        [&batch] {
+            {
+                std::lock_guard<std::mutex> guard(s_Plain.lock);
+                batch.swap(s_Plain.messages);
+            }
+            for (const QueuedMessage& message : batch)
+                DeliverQueuedMessage(message);
+            batch.clear();
+        });
 }
-BENCHMARK(BM_PlainMutexVectorQueue)->Threads(5)->UseRealTime();
+BENCHMARK(BM_PlainMutexVectorQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace

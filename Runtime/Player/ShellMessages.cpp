@@ -16,6 +16,10 @@ struct QueuedMessageList
 {
     std::mutex lock;
     std::vector<QueuedMessage> messages;
+    // The batch being delivered, swapped with `messages`: both keep their capacity, so senders
+    // do not grow the list from nothing under the lock after every delivery. Delivering thread only.
+    std::vector<QueuedMessage> delivering;
+    bool inDelivery = false;
 };
 
 // Made on first use and kept to the end of the process: plug-in threads may still send while
@@ -74,7 +78,9 @@ ScriptingObjectPtr ConvertAtDepth(const SendMessageValue& value, int depth)
     }
 }
 
-void Deliver(const QueuedMessage& message)
+} // namespace
+
+void DeliverQueuedMessage(const QueuedMessage& message)
 {
     Transform* found = GameObject::Find(message.objectName.c_str());
     GameObject* target = found != nullptr ? found->GetGameObjectPtr() : nullptr;
@@ -88,21 +94,32 @@ void Deliver(const QueuedMessage& message)
         PrintConsole("SendMessage: object %s does not have receiver for function %s!\n", message.objectName.c_str(),
                      message.methodName.c_str());
 }
-} // namespace
 
 ScriptingObjectPtr ConvertMessageValue(const SendMessageValue& value)
 {
     return ConvertAtDepth(value, 0);
 }
 
+namespace
+{
+void Enqueue(QueuedMessage&& queued)
+{
+    QueuedMessageList& list = GetQueuedMessageList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.messages.push_back(std::move(queued));
+}
+} // namespace
+
 void ShellSendMessage(const char* objectName, const char* methodName, const char* message)
 {
-    SendMessageValue argument;
-    argument.type = SendMessageValue::kString;
-    argument.intValue = -1;
-    argument.floatValue = -1.0f;
-    argument.stringValue = message != nullptr ? message : "";
-    ShellSendMessageValue(objectName, methodName, argument);
+    QueuedMessage queued;
+    queued.objectName = objectName != nullptr ? objectName : "";
+    queued.methodName = methodName != nullptr ? methodName : "";
+    queued.argument.type = SendMessageValue::kString;
+    queued.argument.intValue = -1;
+    queued.argument.floatValue = -1.0f;
+    queued.argument.stringValue = message != nullptr ? message : "";
+    Enqueue(std::move(queued));
 }
 
 void ShellSendMessageValue(const char* objectName, const char* methodName, const SendMessageValue& argument)
@@ -111,28 +128,30 @@ void ShellSendMessageValue(const char* objectName, const char* methodName, const
     queued.objectName = objectName != nullptr ? objectName : "";
     queued.methodName = methodName != nullptr ? methodName : "";
     queued.argument = argument;
-    QueuedMessageList& list = GetQueuedMessageList();
-    std::lock_guard<std::mutex> guard(list.lock);
-    list.messages.push_back(std::move(queued));
+    Enqueue(std::move(queued));
 }
 
 void DeliverQueuedMessages()
 {
     QueuedMessageList& list = GetQueuedMessageList();
-    std::vector<QueuedMessage> batch;
+    // A receiver that delivers again: the outer pass goes on until the queue stays empty.
+    if (list.inDelivery)
+        return;
+    list.inDelivery = true;
     for (;;)
     {
         {
             std::lock_guard<std::mutex> guard(list.lock);
             if (list.messages.empty())
-                return;
-            batch.swap(list.messages);
+                break;
+            list.delivering.swap(list.messages);
         }
         // Outside the lock: receivers may send again, or wait on threads that send.
-        for (const QueuedMessage& message : batch)
-            Deliver(message);
-        batch.clear();
+        for (const QueuedMessage& message : list.delivering)
+            DeliverQueuedMessage(message);
+        list.delivering.clear();
     }
+    list.inDelivery = false;
 }
 
 size_t QueuedMessageCount()

@@ -54,6 +54,8 @@ void ShellSendMessage(const char* objectName, const char* methodName, const char
 void ShellSendMessageValue(const char* objectName, const char* methodName, const SendMessageValue& argument);
 // The player-loop step: delivers every queued message in sending order. Main thread.
 void DeliverQueuedMessages();
+// Delivers one message now, as the queue's delivery does (main thread).
+void DeliverQueuedMessage(const QueuedMessage& message);
 // Messages waiting for the next delivery.
 size_t QueuedMessageCount();
 

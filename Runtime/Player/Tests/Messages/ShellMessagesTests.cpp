@@ -74,6 +74,13 @@ public:
         Received().push_back("relay");
         ShellSendMessage(get_name()->ToUTF8().c_str(), "OnMail", "relayed");
     }
+    // Delivers from inside a delivery: the inner call leaves the message to the outer pass.
+    void Nested(Ref<System::Object>)
+    {
+        ShellSendMessage(get_name()->ToUTF8().c_str(), "OnMail", "inner");
+        DeliverQueuedMessages();
+        Received().push_back("nested");
+    }
     // Waits for a thread that itself sends: delivery must not hold the queue meanwhile.
     void AwaitSender(Ref<System::Object>)
     {
