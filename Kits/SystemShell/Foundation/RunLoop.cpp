@@ -280,9 +280,12 @@ void RunLoop::fireTimers(std::string_view mode)
             timer.m_Block(timer);
         if (!timer.m_Repeats)
             timer.invalidate();
+        anyInvalid = anyInvalid || !timer.isValid();
     }
 
-    dropInvalidTimers();
+    // Timers invalidated by blocks without firing are dropped at the next turn's look.
+    if (anyInvalid)
+        dropInvalidTimers();
 }
 
 void RunLoop::dropInvalidTimers()
@@ -365,14 +368,8 @@ void RunLoop::runUntilTicks(int64_t ticks, std::string_view mode)
     for (;;)
     {
         runSteps(mode);
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            if (m_StopRequested)
-            {
-                m_StopRequested = false;
-                break;
-            }
-        }
+        if (m_StopRequested.exchange(false))
+            break;
         if (m_Clock.nowTicks() >= ticks)
             break;
         waitStep(mode, ticks);
@@ -397,8 +394,7 @@ void RunLoop::runMode(std::string_view mode, double beforeDate)
     bool stopped;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        stopped = m_StopRequested;
-        m_StopRequested = false;
+        stopped = m_StopRequested.exchange(false);
     }
     if (!stopped && m_Clock.nowTicks() < limit)
         waitStep(mode, limit);

@@ -157,7 +157,7 @@ private:
     mutable std::mutex m_Lock;
     std::condition_variable m_Wake;
     bool m_WakePending = false;
-    bool m_StopRequested = false;
+    std::atomic<bool> m_StopRequested{false}; // written under m_Lock, read without it by the running loop
     std::deque<QueuedBlock> m_Blocks;
     std::vector<TimerEntry> m_Timers;
     uint64_t m_NextTimerSequence = 1;
