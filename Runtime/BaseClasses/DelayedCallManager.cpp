@@ -1,7 +1,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <new>
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -25,8 +27,48 @@ int32_t DelayedDestroyCallback(Object* object, void*)
 }
 }
 
+namespace
+{
+// Room for one queue node (tree links, key and call) and the nodes per block.
+const size_t kNodeSlot = 128;
+const size_t kNodeAlignment = alignof(std::max_align_t);
+const size_t kNodesPerBlock = 256;
+}
+
+DelayedCallManager::NodePool::~NodePool()
+{
+    for (void* block : m_Blocks)
+        ::operator delete(block, std::align_val_t(kNodeAlignment));
+}
+
+void* DelayedCallManager::NodePool::do_allocate(size_t bytes, size_t alignment)
+{
+    if (bytes > kNodeSlot || alignment > kNodeAlignment)
+        return ::operator new(bytes, std::align_val_t(alignment));
+    if (m_Free == nullptr)
+    {
+        char* block = static_cast<char*>(::operator new(kNodeSlot* kNodesPerBlock, std::align_val_t(kNodeAlignment)));
+        m_Blocks.push_back(block);
+        for (size_t i = kNodesPerBlock; i-- > 0;)
+            m_Free = new (block + i * kNodeSlot) FreeNode{m_Free};
+    }
+    FreeNode* node = m_Free;
+    m_Free = node->next;
+    return node;
+}
+
+void DelayedCallManager::NodePool::do_deallocate(void* pointer, size_t bytes, size_t alignment)
+{
+    if (bytes > kNodeSlot || alignment > kNodeAlignment)
+    {
+        ::operator delete(pointer, std::align_val_t(alignment));
+        return;
+    }
+    m_Free = new (pointer) FreeNode{m_Free};
+}
+
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_PassCounter(0), m_Cursors(nullptr)
+    : GlobalGameManager(label, mode), m_CallQueue(&m_Pool), m_Sequence(0), m_PassCounter(0), m_Cursors(nullptr)
 {
 }
 
@@ -63,8 +105,43 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     call.instanceID = instanceID;
     call.mode = mode;
     call.passStamp = m_PassCounter;
-    // A multimap inserts after every entry with the same key: equal times run first in, first out.
-    m_CallQueue.insert(CallQueue::value_type(base + static_cast<double>(delaySeconds), call));
+    // The sequence puts it after every call queued before with the same time.
+    const Key key = {base + static_cast<double>(delaySeconds), m_Sequence++};
+    if (m_Cursors != nullptr && m_Cursors->pass)
+    {
+        // Nearly always the latest key (next-frame calls): kept in order at no cost.
+        if (m_QueuedDuringPass.empty() || m_QueuedDuringPass.back().key < key)
+            m_QueuedDuringPass.push_back(PendingCall{key, call});
+        else
+            m_QueuedDuringPass.insert(std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), key,
+                                                       [](const Key& k, const PendingCall& p) { return k < p.key; }),
+                                      PendingCall{key, call});
+    }
+    else
+        m_CallQueue.emplace(key, call);
+}
+
+void DelayedCallManager::MergeQueuedDuringPass()
+{
+    if (m_QueuedDuringPass.empty())
+        return;
+    // Mostly due after everything already queued (next-frame calls): in key order, those go in
+    // at the end without a search.
+    for (const PendingCall& pending : m_QueuedDuringPass)
+    {
+        if (m_CallQueue.empty() || m_CallQueue.rbegin()->first < pending.key)
+            m_CallQueue.emplace_hint(m_CallQueue.end(), pending.key, pending.call);
+        else
+            m_CallQueue.emplace(pending.key, pending.call);
+    }
+    m_QueuedDuringPass.clear();
+    // A walk waiting on one of them now waits on the entry itself.
+    for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
+        if (cursor->afterWaitingKey)
+        {
+            cursor->next = m_CallQueue.find(cursor->waitingKey);
+            cursor->afterWaitingKey = false;
+        }
 }
 
 DelayedCallManager::CallQueue::iterator DelayedCallManager::Remove(CallQueue::iterator entry)
@@ -78,8 +155,10 @@ DelayedCallManager::CallQueue::iterator DelayedCallManager::Remove(CallQueue::it
 template<class Predicate>
 void DelayedCallManager::CancelMatching(Predicate predicate)
 {
+    // Calls waiting aside are cancelled in queue order with the others.
+    MergeQueuedDuringPass();
     // Clean-ups may cancel further calls; the cursor keeps this walk valid.
-    Cursor cursor = {m_CallQueue.begin(), m_Cursors};
+    Cursor cursor = {m_CallQueue.begin(), m_Cursors, false, false, {}};
     m_Cursors = &cursor;
     while (cursor.next != m_CallQueue.end())
     {
@@ -116,13 +195,16 @@ void DelayedCallManager::CancelCallDelayedEither(int32_t instanceID, DelayedCall
 bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallFunction* callback, MatchFunction* match,
                                         void* matchData) const
 {
+    const auto matches = [&](const Call& call) {
+        return call.instanceID == instanceID && call.callback == callback &&
+               (match == nullptr || match(call.userData, matchData));
+    };
     for (const auto& entry : m_CallQueue)
-    {
-        const Call& call = entry.second;
-        if (call.instanceID == instanceID && call.callback == callback &&
-            (match == nullptr || match(call.userData, matchData)))
+        if (matches(entry.second))
             return true;
-    }
+    for (const PendingCall& pending : m_QueuedDuringPass)
+        if (matches(pending.call))
+            return true;
     return false;
 }
 
@@ -131,16 +213,39 @@ void DelayedCallManager::Update(uint32_t modeMask)
     const GameClock& time = GetGameClock();
     const double now = time.GetCurTime();
     const int32_t frameNow = time.GetFrameCount();
+    // A pass run from inside another one's callback may run what that one queued.
+    MergeQueuedDuringPass();
     m_PassCounter = static_cast<int32_t>(static_cast<uint32_t>(m_PassCounter) + 1u);
     if (m_CallQueue.empty())
         return;
 
-    Cursor cursor = {m_CallQueue.begin(), m_Cursors};
+    Cursor cursor = {m_CallQueue.begin(), m_Cursors, true, false, {}};
     m_Cursors = &cursor;
-    while (cursor.next != m_CallQueue.end() && cursor.next->first <= now)
+    for (;;)
     {
+        if (cursor.afterWaitingKey)
+        {
+            cursor.next = m_CallQueue.upper_bound(cursor.waitingKey);
+            cursor.afterWaitingKey = false;
+        }
+        if (cursor.next == m_CallQueue.end() || cursor.next->first.time > now)
+            break;
         CallQueue::iterator entry = cursor.next;
         ++cursor.next;
+        // Had the calls waiting aside been queued, the next position could be one of them.
+        if (!m_QueuedDuringPass.empty() && entry->first < m_QueuedDuringPass.back().key)
+        {
+            const Key& after = entry->first;
+            auto waiting = after < m_QueuedDuringPass.front().key
+                               ? m_QueuedDuringPass.begin()
+                               : std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), after,
+                                                  [](const Key& k, const PendingCall& p) { return k < p.key; });
+            if (cursor.next == m_CallQueue.end() || waiting->key < cursor.next->first)
+            {
+                cursor.afterWaitingKey = true;
+                cursor.waitingKey = waiting->key;
+            }
+        }
         const Call call = entry->second;
         // Calls queued during this pass wait for the next one.
         if ((call.mode & modeMask) == 0 || call.passStamp == m_PassCounter || frameNow < call.frame)
@@ -152,8 +257,9 @@ void DelayedCallManager::Update(uint32_t modeMask)
             Call next = call;
             if (next.mode & kWaitForNextFrame)
                 next.frame = time.GetFrameCount() + 1;
-            const double nextTime = entry->first + static_cast<double>(next.repeatRate);
-            m_CallQueue.insert(CallQueue::value_type(nextTime, next));
+            const Key nextKey = {entry->first.time + static_cast<double>(next.repeatRate), m_Sequence++};
+            // Straight into the queue: this pass may still reach it (it keeps its old stamp).
+            m_CallQueue.emplace(nextKey, next);
             Remove(entry);
             call.callback(object, call.userData);
         }
@@ -172,13 +278,15 @@ void DelayedCallManager::Update(uint32_t modeMask)
         }
     }
     m_Cursors = cursor.outer;
+    MergeQueuedDuringPass();
 }
 
 void DelayedCallManager::ClearAll()
 {
+    MergeQueuedDuringPass();
     {
         // Last calls first; they may cancel or queue calls while the walk runs.
-        Cursor cursor = {m_CallQueue.begin(), m_Cursors};
+        Cursor cursor = {m_CallQueue.begin(), m_Cursors, false, false, {}};
         m_Cursors = &cursor;
         while (cursor.next != m_CallQueue.end())
         {
@@ -195,10 +303,13 @@ void DelayedCallManager::ClearAll()
 
     // Detach the queue before the clean-ups run, so a clean-up that cancels finds nothing twice;
     // walks still running end with it.
-    CallQueue calls;
+    CallQueue calls(&m_Pool);
     calls.swap(m_CallQueue);
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
+    {
         cursor->next = m_CallQueue.end();
+        cursor->afterWaitingKey = false;
+    }
     for (auto& entry : calls)
         if (entry.second.cleanup != nullptr)
             entry.second.cleanup(entry.second.userData);

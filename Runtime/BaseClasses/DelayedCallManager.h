@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 
@@ -60,7 +62,7 @@ public:
     // is left empty.
     void ClearAll();
 
-    size_t GetQueuedCallCount() const { return m_CallQueue.size(); }
+    size_t GetQueuedCallCount() const { return m_CallQueue.size() + m_QueuedDuringPass.size(); }
 
 private:
     struct Call
@@ -75,20 +77,72 @@ private:
         uint32_t mode;
         int32_t passStamp; // pass counter when queued
     };
-    typedef std::multimap<double, Call> CallQueue;
+    // Due time, then order of queueing: equal times run first in, first out.
+    struct Key
+    {
+        double time;
+        uint64_t sequence;
+        bool operator<(const Key& other) const
+        {
+            return time < other.time || (time == other.time && sequence < other.sequence);
+        }
+    };
+    typedef std::pmr::map<Key, Call> CallQueue;
+    struct PendingCall
+    {
+        Key key;
+        Call call;
+    };
 
     // A walk over the queue whose next position removals move on (passes and cancels may nest).
     struct Cursor
     {
         CallQueue::iterator next;
         Cursor* outer;
+        bool pass; // an Update pass: the calls it queues wait aside until it ends
+        // The next position is a call waiting aside (it would be the next entry, were it in the
+        // queue): the walk goes on after its key, with whatever the queue holds by then.
+        bool afterWaitingKey;
+        Key waitingKey;
     };
 
     CallQueue::iterator Remove(CallQueue::iterator entry);
     template<class Predicate>
     void CancelMatching(Predicate predicate);
+    // Moves the calls queued during a pass into the queue, each where it would have gone when
+    // it was queued.
+    void MergeQueuedDuringPass();
 
+    // The queue's nodes, all of one size: a free list over blocks that are kept until the
+    // manager goes, so a pass that runs and requeues its calls allocates nothing.
+    class NodePool final : public std::pmr::memory_resource
+    {
+    public:
+        NodePool() = default;
+        NodePool(const NodePool&) = delete;
+        NodePool& operator=(const NodePool&) = delete;
+        ~NodePool() override;
+
+    private:
+        void* do_allocate(size_t bytes, size_t alignment) override;
+        void do_deallocate(void* pointer, size_t bytes, size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        struct FreeNode
+        {
+            FreeNode* next;
+        };
+        FreeNode* m_Free = nullptr;
+        std::vector<void*> m_Blocks;
+    };
+
+    NodePool m_Pool;
     CallQueue m_CallQueue;
+    // Calls queued by the callbacks of a running pass, in key order. That pass never runs them
+    // (they carry its stamp), so they wait here instead of lengthening the walk; their keys keep
+    // their place.
+    std::vector<PendingCall> m_QueuedDuringPass;
+    uint64_t m_Sequence;
     int32_t m_PassCounter;
     Cursor* m_Cursors; // innermost running walk, or null
 };

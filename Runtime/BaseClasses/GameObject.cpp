@@ -283,6 +283,19 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     UpdateSupportedMessages();
 }
 
+bool GameObject::ForgetUnloadedComponent(const Component* component)
+{
+    const size_t before = m_Components.size();
+    for (size_t i = 0; i < m_Components.size();)
+    {
+        if (m_Components[i].GetComponentPtr() == component)
+            m_Components.erase(m_Components.begin() + i);
+        else
+            ++i;
+    }
+    return m_Components.size() != before;
+}
+
 void GameObject::MarkComponentsReachable(dynamic_array<int32_t>& reachable) const
 {
     for (const ComponentPair& pair : m_Components)

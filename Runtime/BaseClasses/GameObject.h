@@ -151,6 +151,9 @@ public:
     void AppendComponent(Component* component);
     // Removes the entry, detaches the component and tells the remaining components.
     void RemoveComponentAtIndex(int32_t index);
+    // Loading only: takes every entry of a component that will never be integrated (its stored
+    // data could not be read) out of the list, without messages; true when there was one.
+    bool ForgetUnloadedComponent(const Component* component);
 
     // ---- Activation
     bool IsActive() const { return m_IsActive; }

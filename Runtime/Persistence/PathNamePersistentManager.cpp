@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
@@ -680,20 +682,106 @@ void PathNamePersistentManager::MarkRead(int32_t instanceID)
     found->second.completed = true;
 }
 
-void PathNamePersistentManager::DropQueued(int32_t instanceID)
+void PathNamePersistentManager::MarkFailed(int32_t instanceID)
 {
-    Object* object = nullptr;
+    MutexLockGuard queue(m_IntegrationLock);
+    auto found = m_LoadQueue.find(instanceID);
+    if (found == m_LoadQueue.end())
+        return;
+    found->second.failed = true;
+    found->second.loadStarted = true; // never read again
+    found->second.completed = false;
+}
+
+void PathNamePersistentManager::ReleaseAllFailed()
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    std::vector<int32_t> failed;
+    for (const auto& queued : m_LoadQueue)
+        if (queued.second.failed)
+            failed.push_back(queued.first);
+    if (!failed.empty())
+        ReleaseFailedLocked(failed.data(), failed.size(), nullptr);
+}
+
+void PathNamePersistentManager::ReleaseFailedLocked(const int32_t* instanceIDs, size_t count,
+                                                    const LoadedObjectLists* lists)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    const auto isFailed = [this](const Object* object) {
+        if (object == nullptr)
+            return false;
+        auto found = m_LoadQueue.find(object->GetInstanceID());
+        return found != m_LoadQueue.end() && found->second.object == object && found->second.failed;
+    };
+    // A game object that could not be read takes its queued components with it: they would keep
+    // its address as their owner.
+    for (auto& queued : m_LoadQueue)
     {
-        MutexLockGuard queue(m_IntegrationLock);
+        QueueEntry& entry = queued.second;
+        if (entry.failed || entry.object == nullptr || !entry.object->IsDerivedFrom<Component>())
+            continue;
+        if (isFailed(static_cast<Component*>(entry.object)->GetGameObjectPtr()))
+        {
+            entry.failed = true;
+            entry.loadStarted = true;
+            entry.completed = false;
+        }
+    }
+
+    std::vector<int32_t> released;
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto found = m_LoadQueue.find(instanceIDs[i]);
+        if (found != m_LoadQueue.end() && found->second.failed)
+            released.push_back(instanceIDs[i]);
+    }
+    // Components of released game objects go in the same step, whatever their identifiers.
+    for (const auto& queued : m_LoadQueue)
+        if (queued.second.failed && queued.second.object != nullptr && queued.second.object->IsDerivedFrom<Component>())
+        {
+            GameObject* owner = static_cast<Component*>(queued.second.object)->GetGameObjectPtr();
+            if (owner != nullptr &&
+                std::find(released.begin(), released.end(), owner->GetInstanceID()) != released.end() &&
+                std::find(released.begin(), released.end(), queued.first) == released.end())
+                released.push_back(queued.first);
+        }
+    if (released.empty())
+        return;
+
+    std::vector<Object*> objects;
+    objects.reserve(released.size());
+    for (int32_t instanceID : released)
+    {
         auto found = m_LoadQueue.find(instanceID);
-        if (found == m_LoadQueue.end())
-            return;
-        object = found->second.object;
+        objects.push_back(found->second.object);
         m_LoadQueue.erase(found);
     }
-    // Never registered: it goes without the destroy notifications of registered objects.
-    object->SetIsPersistent(false);
-    Object::DeleteUnregistered(object);
+    const auto forget = [&objects](GameObject* holder) {
+        if (holder == nullptr || std::find(objects.begin(), objects.end(), holder) != objects.end())
+            return;
+        for (Object* object : objects)
+            if (object != nullptr && object->IsDerivedFrom<Component>())
+                holder->ForgetUnloadedComponent(static_cast<Component*>(object));
+    };
+    for (Object* object : objects)
+        if (object != nullptr && object->IsDerivedFrom<Component>())
+            forget(static_cast<Component*>(object)->GetGameObjectPtr());
+    if (lists != nullptr)
+        for (const LoadedObjectLists::Record& record : lists->GetList(kLoadKindGameObject))
+            forget(static_cast<GameObject*>(record.object));
+    for (const auto& queued : m_LoadQueue)
+        if (queued.second.object != nullptr && queued.second.object->IsDerivedFrom<GameObject>())
+            forget(static_cast<GameObject*>(queued.second.object));
+
+    for (Object* object : objects)
+    {
+        if (object == nullptr)
+            continue;
+        // Never registered: it goes without the destroy notifications of registered objects.
+        object->SetIsPersistent(false);
+        Object::DeleteUnregistered(object);
+    }
 }
 
 Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID,
@@ -713,8 +801,14 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
     m_ActiveReadFile = -1;
     if (!complete)
     {
-        // The reader has said what went wrong; a half-read object must not pass for the stored one.
-        DropQueued(instanceID);
+        // A half-read object must not pass for the stored one: it is left out of the load. The
+        // objects read with it may already hold its address, so it is freed only once the load
+        // has read all it will read and those objects have let go of it.
+        char message[512];
+        snprintf(message, sizeof(message), "The %s of '%s' (local identifier %lld) could not be read; it is left out.",
+                 object->GetType()->className, m_Paths[pathIndex].c_str(), static_cast<long long>(localID));
+        LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
+        MarkFailed(instanceID);
         return nullptr;
     }
     MarkRead(instanceID);
@@ -808,7 +902,10 @@ Object* PathNamePersistentManager::LoadObject(int32_t instanceID)
     }
     Object* object = LoadAndQueue(instanceID);
     if (object == nullptr)
+    {
+        ReleaseAllFailed();
         return nullptr;
+    }
     LoadRemainingAndIntegrate();
     // Awake calls of the batch may have destroyed it.
     return Object::IDToPointer(instanceID);
@@ -821,7 +918,7 @@ Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
         MutexLockGuard queue(m_IntegrationLock);
         auto found = m_LoadQueue.find(instanceID);
         if (found != m_LoadQueue.end() && found->second.loadStarted)
-            return found->second.object;
+            return found->second.failed ? nullptr : found->second.object;
     }
     int32_t pathIndex;
     int64_t localID;
@@ -922,6 +1019,7 @@ void PathNamePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, 
             progress->NotifyRead(object);
     }
     LoadQueuedButUnread();
+    ReleaseAllFailed();
 }
 
 bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const int64_t* localIDs, int32_t* instanceIDs,
@@ -1025,6 +1123,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
     }
     m_ActiveReadFile = -1;
     LoadQueuedButUnread();
+    ReleaseAllFailed();
     if (flags != 0)
         SetFastRange(-1, 0, 0);
     return false;
@@ -1057,9 +1156,9 @@ void PathNamePersistentManager::LoadQueuedButUnread()
         for (int32_t instanceID : unread)
         {
             // An entry that cannot be read any more (its file or mapping went) would be asked
-            // for again for ever: it leaves the queue.
+            // for again for ever: it fails, and integration frees it.
             if (LoadAndQueue(instanceID) == nullptr)
-                DropQueued(instanceID);
+                MarkFailed(instanceID);
         }
     }
 }
@@ -1083,6 +1182,11 @@ void PathNamePersistentManager::IntegrateAllQueued()
     lists.Init(kMemTempAlloc);
     {
         MutexLockGuard queue(m_IntegrationLock);
+        std::vector<int32_t> all;
+        all.reserve(m_LoadQueue.size());
+        for (const auto& queued : m_LoadQueue)
+            all.push_back(queued.first);
+        ReleaseFailedLocked(all.data(), all.size(), nullptr);
         lists.Reserve(m_LoadQueue.size());
         for (const auto& queued : m_LoadQueue)
             lists.Add(queued.second.object);
@@ -1096,6 +1200,7 @@ void PathNamePersistentManager::IntegrateAllQueued()
 void PathNamePersistentManager::IntegrateObjects(const int32_t* instanceIDs, size_t count, LoadedObjectLists& lists)
 {
     MutexLockGuard queue(m_IntegrationLock);
+    ReleaseFailedLocked(instanceIDs, count, &lists);
     for (size_t i = 0; i < count; ++i)
     {
         auto found = m_LoadQueue.find(instanceIDs[i]);

@@ -149,6 +149,10 @@ public:
         Object* object = nullptr; // produced, not registered before integration
         bool completed = false;   // its data has been read
         bool loadStarted = false; // a read has begun or been asked for
+        // Its read failed: the object is never integrated, but stays allocated while the objects
+        // read with it may hold its address (a game object's component list); integration
+        // takes it out of them and frees it.
+        bool failed = false;
     };
     // Flags of ReadObjectsForPreload. kPreloadContiguousRange: the objects get one block of fresh
     // identifiers (first + 2 x local identifier, or by rank when the identifiers are too large or
@@ -204,12 +208,19 @@ protected:
     Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
     Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
-    // Reads a queued object's data (active read file set around it); a failed read removes the
-    // entry and frees the object. Caller holds the manager lock.
+    // Reads a queued object's data (active read file set around it); a failed read logs and
+    // marks the entry failed. Caller holds the manager lock.
     Object* ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID,
                              bool makePersistent);
     void MarkRead(int32_t instanceID);
-    void DropQueued(int32_t instanceID);
+    void MarkFailed(int32_t instanceID);
+    // Integration lock held: takes the failed entries (and the queued components of a failed game
+    // object) out of the queue, out of the component lists of the game objects that could hold
+    // them (their own, those of `lists`, those still queued), and frees them.
+    void ReleaseFailedLocked(const int32_t* instanceIDs, size_t count, const LoadedObjectLists* lists);
+    // The same for every failed entry, once a load has read all it will read (the objects that
+    // could hold a failed one are queued by then).
+    void ReleaseAllFailed();
 
     void PostLoadStream(int32_t pathIndex);
     void CloseFile(int32_t pathIndex, bool freeDestroyed);

@@ -339,6 +339,58 @@ const Case kCases[] = {
      "~A ~B|C ~C"},
 };
 
+// Calls queued by the callbacks of a pass, against repetitions, cancels and clears of the same
+// pass: each keeps the place it took when it was queued.
+const Case kQueuedDuringPassCases[] = {
+    // The walk goes on past the queued call (not run: queued in this pass) and reaches the
+    // repetition behind it, still due.
+    {"a repetition re-queued behind a call queued earlier in the pass runs again in the pass",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, {"R", 0, kFrame, 0.0f, 1.0f}, Later({"X", 0, kFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), {Step::kClearAll}},
+     "A ~A R R|X ~X|~R"},
+    {"a repetition re-queued before a call queued later in the pass at the same time runs first",
+     {{"R", 0, kFrame, 0.0f, 1.0f}, {"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, Later({"X", 0, kFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), {Step::kClearAll}},
+     "R A ~A R|X ~X|~R"},
+    {"a call queued during a pass is cancelled by a later callback of the pass",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"},
+      {"B", 0, kFrame, 0.0f, 0.0f, kCancel, "X"},
+      Later({"X", 0, kFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame)},
+     "A ~A B ~X ~B|"},
+    {"calls queued during a pass are cancelled in queue order with the queued ones",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"},
+      {"B", 0, kFrame, 0.0f, 0.0f, kQueue, "X"},
+      {"X", 0, kFrame, 0.5f, 0.0f},
+      {"C", 0, kFrame, 0.2f, 0.0f, kCancel, "X"}},
+     {Pass(1.0, 1, kFrame)},
+     "A ~A B ~B C ~X ~X ~X ~C"},
+    {"a call queued by a clean-up of a cancel inside a pass waits for the next pass",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "B"},
+      {"B", 0, kFrame, 5.0f, 0.0f, kNothing, nullptr, kQueue, "X"},
+      Later({"X", 0, kFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame)},
+     "A ~B ~A|X ~X"},
+    {"a next-frame call queued during a pass runs in the next frame",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "W"}, Later({"W", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), Pass(1.02, 2, kFrame)},
+     "A ~A||W ~W"},
+    {"a call queued during a pass is cleared with the others",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, Later({"X", 0, kFrame | DCM::kCallOnClearAll, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), {Step::kClearAll}},
+     "A ~A|X ~X"},
+};
+
+TEST(DelayedCallManager, CallsQueuedDuringAPassKeepTheirPlace)
+{
+    for (const Case& c : kQueuedDuringPassCases)
+    {
+        Script script(c);
+        EXPECT_EQ(script.Run(), c.expected) << c.title;
+        EXPECT_EQ(script.manager->GetQueuedCallCount(), 0u) << c.title;
+    }
+}
+
 TEST(DelayedCallManager, ScriptedQueues)
 {
     for (const Case& c : kCases)
@@ -489,6 +541,32 @@ TEST(DelayedCallManager, CancelAndQueryByObjectCallbackAndUserData)
     EXPECT_EQ(s_Events, (std::vector<std::string>{"~A", "~C"}));
     EXPECT_EQ(calls.GetQueuedCallCount(), 1u); // the other object's call stays
     Object::Destroy(other);
+}
+
+// A callback that queues a call, asks about it and runs a pass of its own: the inner pass runs
+// what the outer one queued, as it runs any call queued before it.
+int32_t QueueAskAndRunInnerPass(Object* object, void*)
+{
+    DCM& calls = *GetDelayedCallManager();
+    s_Events.push_back("A");
+    calls.CallDelayed(&RecordRun, object->GetInstanceID(), kB, &RecordCleanup, DCM::kRunDynamicFrameRate, 0.0f, 0.0f);
+    s_Events.push_back(calls.HasDelayedCall(object->GetInstanceID(), &RecordRun, &SameText, kB) ? "has B" : "no B");
+    s_Events.push_back("count " + std::to_string(calls.GetQueuedCallCount()));
+    calls.Update(DCM::kRunDynamicFrameRate);
+    s_Events.push_back("A done");
+    return 1;
+}
+
+TEST(DelayedCallManager, ACallQueuedDuringAPassIsSeenAndRunByAnInnerPass)
+{
+    QueueScope scope;
+    scope.manager->CallDelayed(&QueueAskAndRunInnerPass, scope.id, nullptr, nullptr, DCM::kRunDynamicFrameRate, 0.0f,
+                               0.0f);
+    scope.manager->CallDelayed(&RecordRun, scope.id, kC, &RecordCleanup, DCM::kRunDynamicFrameRate, 0.0f, 0.0f);
+    scope.time.NewFrame(1.0);
+    scope.manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "has B", "count 2", "C", "~C", "B", "~B", "A done"}));
+    EXPECT_EQ(scope.manager->GetQueuedCallCount(), 0u);
 }
 
 TEST(DelayedCallManager, DestroyingTheManagerClearsTheQueue)
