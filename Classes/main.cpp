@@ -1,47 +1,79 @@
-// quellin-player: the program entry of the headless player. It drives the engine through its
-// native entry points in the order an application shell does: process start, launch on the
-// bundle's "Data" folder, graphics (the device-less client under "-gfx-none"), the first scene,
-// then one frame per tick ("-frames N" ticks, or until the game quits), and the shut-down.
+// quellin-player: the program entry. It checks the shell's own switches, prepares the process
+// (QuellinStartProcess: command line, main thread, file system), then hands control to the
+// application's main loop with the delegate "QuellinAppController", which launches the engine,
+// starts it when the application first becomes active and runs one frame per display-link tick.
+//
+//     quellin-player -bundle DIR [-container DIR] [-gfx-none] [-headless] [-clock virtual|real]
+//                    [-frames N] [-device iphone|ipad|small] [engine switches...]
+//
+// "-frames N" terminates after N frames (status 0). A bad value of a shell switch prints one
+// usage line and ends with status 1 before anything starts.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
-#include "Classes/HeadlessShell.h"
-#include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Classes/PlayerSwitches.h"
+#include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
-#include "Runtime/Player/NativeEntryPoints.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/UIKit/Application.h"
 
 namespace
 {
-// -1: until the game quits.
-long FrameCount()
+// Native script modules registered statically: this player has none.
+const void* const s_StaticModules[1] = {nullptr};
+
+std::terminate_handler s_PreviousTerminate = nullptr;
+
+// An exception nobody caught: say what it was before the previous handler ends the process.
+void LogUncaughtException()
 {
-    const std::string value = plat::ProcessInfo::argumentValue("frames");
-    if (value.empty())
-        return -1;
-    char* end = nullptr;
-    const long count = std::strtol(value.c_str(), &end, 10);
-    return end != value.c_str() && count >= 0 ? count : -1;
+    if (std::exception_ptr current = std::current_exception())
+    {
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "Uncaught exception: %s: %s\n", typeid(error).name(), error.what());
+        }
+        catch (...)
+        {
+            std::fprintf(stderr, "Uncaught exception: unknown: \n");
+        }
+        std::fflush(stderr);
+    }
+    if (s_PreviousTerminate != nullptr)
+        s_PreviousTerminate();
+    std::abort();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    plat::ProcessInfo::setArguments(argc, argv);
-    QuellinStartProcess(argc, argv);
-    const std::string bundle = plat::Bundle::mainBundleFolder();
-    QuellinLaunchEngine(bundle.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
-
-    const long frames = FrameCount();
-    for (long frame = 0; (frames < 0 || frame < frames) && !HeadlessShellQuitRequested(); ++frame)
+    // Before any thread starts, so that only the application's watcher takes them.
+    plat::Application::blockTerminationSignals();
+    PlayerSwitches switches;
+    std::string error;
+    if (!ParsePlayerSwitches(argc, argv, switches, error))
     {
-        QuellinFeedInput();
-        QuellinRunFrame();
+        std::fprintf(stderr, "%s\n", PlayerUsageLine(error).c_str());
+        return 1;
     }
-    QuellinShutdownEngine();
-    return 0;
+    plat::ProcessInfo::setArguments(argc, argv);
+    ApplyPlayerSwitches(switches);
+
+    s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
+    std::printf("\n");
+    std::fflush(stdout);
+    QuellinStartProcess(argc, argv);
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(s_StaticModules));
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RegisterQuellinAppController();
+    return plat::ApplicationMain(argc, argv, "QuellinAppController");
 }

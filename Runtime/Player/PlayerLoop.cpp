@@ -16,6 +16,7 @@
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
+#include "Runtime/Player/ShellMessages.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace
@@ -276,6 +277,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[64] = &CanvasRenderHooksPhase;
     // Calls queued during LateUpdate.
     PlayerLoopCallbacks[67] = &DynamicDelayedCallsPhase;
+    PlayerLoopCallbacks[75] = &DeliverQueuedMessages;
     PlayerLoopCallbacks[78] = &MainThreadJobPhase;
     PlayerLoopCallbacks[79] = &CameraCanvasHooksPhase;
     PlayerLoopCallbacks[80] = &RenderFramePhase;

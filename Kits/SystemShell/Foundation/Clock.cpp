@@ -24,13 +24,16 @@ int64_t MonotonicNanoseconds()
 
 Clock::Kind SharedKind()
 {
-    if (ProcessInfo::hasArgument("headless"))
-        return Clock::Kind::Virtual;
     const std::string requested = ProcessInfo::argumentValue("clock");
     if (requested == "virtual")
         return Clock::Kind::Virtual;
-    if (!requested.empty() && requested != "real")
-        Log(LogLevel::Warning, "Unknown clock '%s' (use real or virtual); using the real clock", requested.c_str());
+    if (requested == "real")
+        return Clock::Kind::Real;
+    if (!requested.empty())
+        Log(LogLevel::Warning, "Unknown clock '%s' (use real or virtual)", requested.c_str());
+    // A run without a window has no display to keep time with: it runs as fast as it can.
+    if (ProcessInfo::hasArgument("headless") || ProcessInfo::hasArgument("gfx-none"))
+        return Clock::Kind::Virtual;
     return Clock::Kind::Real;
 }
 } // namespace

@@ -12,7 +12,8 @@
 //     clock.advanceTo(plat::Clock::secondsToTicks(1.0 / 60.0));
 //     double t = clock.now();                                   // == 1.0 / 60.0
 //
-//     plat::Clock& shared = plat::Clock::shared();   // "-clock virtual|real"; "-headless" = virtual
+//     plat::Clock& shared = plat::Clock::shared();   // "-clock virtual|real", else virtual when windowless
+//     ("-headless", "-gfx-none")
 //
 // Reads are thread-safe; only one thread (the main run loop's) advances a virtual clock.
 
@@ -36,8 +37,8 @@ public:
 
     explicit Clock(Kind kind);
 
-    // The process's clock, made on first use: virtual with "-clock virtual" or "-headless",
-    // real otherwise.
+    // The process's clock, made on first use: "-clock virtual" or "-clock real" when given;
+    // otherwise virtual for a windowless run ("-headless" or "-gfx-none"), real for the rest.
     static Clock& shared();
     // A real clock for threads that must not follow the virtual one (worker run loops).
     static Clock& realClock();

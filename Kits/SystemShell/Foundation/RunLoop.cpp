@@ -183,7 +183,7 @@ void RunLoop::stop()
 std::string RunLoop::currentMode() const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_Modes.empty() ? std::string() : m_Modes.back();
+    return m_Modes.empty() ? std::string() : std::string(m_Modes.back());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,17 +194,13 @@ void RunLoop::runSteps(std::string_view mode)
 {
     const uint64_t turn = m_Turn.fetch_add(1) + 1;
 
+    // One look under the lock for both the pump and the blocks due this turn.
     std::function<void()> pump;
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        pump = m_HostPump;
-    }
-    if (pump)
-        pump();
-
     std::vector<std::function<void()>> ready;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_HostPump)
+            pump = m_HostPump;
         for (auto it = m_Blocks.begin(); it != m_Blocks.end();)
         {
             if (it->turn < turn && modeMatches(it->mode, mode))
@@ -216,6 +212,8 @@ void RunLoop::runSteps(std::string_view mode)
                 ++it;
         }
     }
+    if (pump)
+        pump();
     for (std::function<void()>& block : ready)
     {
         if (block)
@@ -234,15 +232,29 @@ void RunLoop::fireTimers(std::string_view mode)
         uint64_t sequence;
         std::shared_ptr<Timer> timer;
     };
+    // Most turns fire no timer or one (the display link): no allocation for those.
     std::vector<Due> due;
+    bool anyInvalid = false;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         for (const TimerEntry& entry : m_Timers)
         {
             const int64_t fireTicks = entry.timer->fireTicks();
-            if (entry.timer->isValid() && fireTicks <= now && modeMatches(entry.mode, mode))
+            const bool valid = entry.timer->isValid();
+            anyInvalid = anyInvalid || !valid;
+            if (fireTicks <= now && valid && modeMatches(entry.mode, mode))
+            {
+                if (due.empty())
+                    due.reserve(m_Timers.size());
                 due.push_back(Due{fireTicks, entry.timer->m_Sequence, entry.timer});
+            }
         }
+    }
+    if (due.empty())
+    {
+        if (anyInvalid)
+            dropInvalidTimers();
+        return;
     }
     std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
         return a.fireTicks != b.fireTicks ? a.fireTicks < b.fireTicks : a.sequence < b.sequence;
@@ -268,8 +280,16 @@ void RunLoop::fireTimers(std::string_view mode)
             timer.m_Block(timer);
         if (!timer.m_Repeats)
             timer.invalidate();
+        anyInvalid = anyInvalid || !timer.isValid();
     }
 
+    // Timers invalidated by blocks without firing are dropped at the next turn's look.
+    if (anyInvalid)
+        dropInvalidTimers();
+}
+
+void RunLoop::dropInvalidTimers()
+{
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Timers.erase(std::remove_if(m_Timers.begin(), m_Timers.end(),
                                   [](const TimerEntry& entry) {
@@ -348,14 +368,8 @@ void RunLoop::runUntilTicks(int64_t ticks, std::string_view mode)
     for (;;)
     {
         runSteps(mode);
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            if (m_StopRequested)
-            {
-                m_StopRequested = false;
-                break;
-            }
-        }
+        if (m_StopRequested.exchange(false))
+            break;
         if (m_Clock.nowTicks() >= ticks)
             break;
         waitStep(mode, ticks);
@@ -380,8 +394,7 @@ void RunLoop::runMode(std::string_view mode, double beforeDate)
     bool stopped;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        stopped = m_StopRequested;
-        m_StopRequested = false;
+        stopped = m_StopRequested.exchange(false);
     }
     if (!stopped && m_Clock.nowTicks() < limit)
         waitStep(mode, limit);

@@ -147,6 +147,7 @@ private:
     static bool modeMatches(const std::string& entryMode, std::string_view runMode);
     void runSteps(std::string_view mode);
     void fireTimers(std::string_view mode);
+    void dropInvalidTimers();
     void waitStep(std::string_view mode, int64_t limitTicks);
     void detachTimer(Timer& timer);
 
@@ -156,12 +157,13 @@ private:
     mutable std::mutex m_Lock;
     std::condition_variable m_Wake;
     bool m_WakePending = false;
-    bool m_StopRequested = false;
+    std::atomic<bool> m_StopRequested{false}; // written under m_Lock, read without it by the running loop
     std::deque<QueuedBlock> m_Blocks;
     std::vector<TimerEntry> m_Timers;
     uint64_t m_NextTimerSequence = 1;
     std::atomic<uint64_t> m_Turn{0};
-    std::vector<std::string> m_Modes; // stack of nested runs
+    // Stack of nested runs. Views of the callers' modes: each lives as long as its run call.
+    std::vector<std::string_view> m_Modes;
     std::function<void()> m_HostPump;
 };
 } // namespace plat

@@ -29,3 +29,9 @@ void QuellinPause(int32_t paused);
 bool QuellinIsApplicationPaused();
 void QuellinUpdateKeyboard();
 void QuellinShutdownEngine();
+
+// Player settings the shell reads (main thread, after QuellinLaunchEngine).
+// "iosAppInBackgroundBehavior": 0 suspend, 1 exit, 2 or more keep running without focus.
+int32_t ShellAppInBackgroundBehavior();
+// The target frame rate for the display link: below 1 gives 30, above 60 gives 60.
+int32_t ShellTargetFrameRate();

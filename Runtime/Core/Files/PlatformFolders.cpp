@@ -1,34 +1,91 @@
 #include "Runtime/Core/Files/PlatformFolders.h"
 
+#include <array>
+#include <cstring>
+#include <mutex>
+
 #include "Kits/SystemShell/Foundation/Bundle.h"
 #include "Kits/SystemShell/Foundation/Container.h"
+#include "Kits/SystemShell/UIKit/Device.h"
 
 // The platform kit owns the folder rules; the engine asks it, so engine and shell always
 // name the same folders.
 
+namespace
+{
+// A kept text per folder: answered again while the folder stays the same. Texts are never freed,
+// so a pointer handed out stays valid for the process.
+struct KeptPath
+{
+    std::mutex lock;
+    const char* text = nullptr;
+};
+
+const char* Keep(KeptPath& kept, const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.text == nullptr || path != kept.text)
+    {
+        char* copy = new char[path.size() + 1];
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        kept.text = copy;
+    }
+    return kept.text;
+}
+
+KeptPath s_Bundle;
+KeptPath s_Documents;
+KeptPath s_Library;
+KeptPath s_Caches;
+} // namespace
+
+const char* ShellBundlePath()
+{
+    return Keep(s_Bundle, plat::Bundle::mainBundleFolder());
+}
+
+const char* ShellDocumentsFolder()
+{
+    return Keep(s_Documents, plat::Container::documentsPath());
+}
+
+const char* GetLibraryFolder()
+{
+    return Keep(s_Library, plat::Container::libraryPath());
+}
+
+const char* ShellCachesFolder()
+{
+    return Keep(s_Caches, plat::Container::cachesPath());
+}
+
 std::string GetPersistentDataPath()
 {
-    return plat::Container::documentsPath();
+    const char* path = ShellDocumentsFolder();
+    return path != nullptr ? path : "";
 }
 
 std::string GetTemporaryCachePath()
 {
-    return ShellCachesFolder();
+    const char* path = ShellCachesFolder();
+    return path != nullptr ? path : "";
 }
 
-std::string ShellMainBundlePath()
+bool SetBackupExclusion(const char* path, bool exclude)
 {
-    return plat::Bundle::mainBundleFolder();
+    return plat::Device::setBackupExclusion(path, exclude);
 }
 
-std::string GetLibraryFolder()
+const char* const* ShellGetFallbackFontNames()
 {
-    return plat::Container::libraryPath();
-}
-
-std::string ShellCachesFolder()
-{
-    return plat::Container::cachesPath();
+    static const std::array<const char*, 4> s_Names = [] {
+        const std::array<const char*, 6> ordered =
+            plat::Device::fallbackFontsForLanguage(plat::Device::preferredLanguage());
+        return std::array<const char*, 4>{ordered[0], ordered[1], ordered[2], ordered[3]};
+    }();
+    return s_Names.data();
 }
 
 void SetContainerFolder(const char* path)

@@ -82,6 +82,8 @@ void QuellinQueueResumeMessage()
 void QuellinPause(int32_t paused)
 {
     EngineFakeRecorder().record("QuellinPause", std::to_string(paused));
+    // Like the engine, the fake stays paused until resumed.
+    EngineFakeRecorder().setAnswer("QuellinIsApplicationPaused", Value::numberWithBool(paused != 0));
 }
 
 bool QuellinIsApplicationPaused()
@@ -98,4 +100,16 @@ void QuellinUpdateKeyboard()
 void QuellinShutdownEngine()
 {
     EngineFakeRecorder().record("QuellinShutdownEngine");
+}
+
+int32_t ShellAppInBackgroundBehavior()
+{
+    EngineFakeRecorder().record("ShellAppInBackgroundBehavior");
+    return EngineFakeRecorder().answer("ShellAppInBackgroundBehavior", Value::numberWithInt(0)).intValue();
+}
+
+int32_t ShellTargetFrameRate()
+{
+    EngineFakeRecorder().record("ShellTargetFrameRate");
+    return EngineFakeRecorder().answer("ShellTargetFrameRate", Value::numberWithInt(30)).intValue();
 }

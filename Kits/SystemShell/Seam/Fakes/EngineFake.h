@@ -9,7 +9,8 @@
 //     EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 60u);
 //
 // Default answers: QuellinSelectRenderingAPIs gives one candidate, 2 (OpenGL ES 2);
-// QuellinIsApplicationPaused false.
+// QuellinIsApplicationPaused false until QuellinPause sets the state (the fake keeps it);
+// ShellAppInBackgroundBehavior 0; ShellTargetFrameRate 30 (the clamped default target).
 
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/SeamRecorder.h"

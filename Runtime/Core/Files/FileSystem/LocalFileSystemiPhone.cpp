@@ -36,7 +36,7 @@ bool LocalFileSystemiPhone::SetFlags(FileEntry& entry, uint32_t mask, uint32_t v
 
 EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
 {
-    return EngineString(ShellMainBundlePath());
+    return EngineString(ShellBundlePath());
 }
 
 EngineString LocalFileSystemiPhone::GetApplicationPath()

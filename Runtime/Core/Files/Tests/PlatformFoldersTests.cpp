@@ -5,6 +5,8 @@
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileSystem/Tests/FileSystemTestSupport.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/UIKit/Device.h"
 
 namespace
 {
@@ -51,7 +53,7 @@ TEST_F(PlatformFoldersTest, ContainerFolderGivesTheIosShape)
     EXPECT_EQ(GetLibraryFolder(), Path("container/Library"));
     EXPECT_EQ(ShellCachesFolder(), Path("container/Library/Caches"));
     EXPECT_EQ(GetTemporaryCachePath(), Path("container/Library/Caches"));
-    EXPECT_EQ(ShellMainBundlePath(), Path("bundle"));
+    EXPECT_EQ(std::string(ShellBundlePath()), Path("bundle"));
     EXPECT_FALSE(OnDisk("container")); // the queries create nothing
 }
 
@@ -89,9 +91,9 @@ TEST_F(PlatformFoldersTest, EnvironmentAndXdgDefaults)
     executable[length] = '\0';
     std::string folder(executable);
     folder.resize(folder.rfind('/'));
-    EXPECT_EQ(ShellMainBundlePath(), folder);
+    EXPECT_EQ(std::string(ShellBundlePath()), folder);
     environment.Set("QUELLIN_BUNDLE", Path("env-bundle").c_str());
-    EXPECT_EQ(ShellMainBundlePath(), Path("env-bundle"));
+    EXPECT_EQ(std::string(ShellBundlePath()), Path("env-bundle"));
     EXPECT_FALSE(OnDisk(".local"));
 }
 
@@ -108,4 +110,45 @@ TEST_F(PlatformFoldersTest, ApplicationFoldersAreCreatedWhenMissing)
     WriteFile("blocked", "");
     SetContainerFolder(Path("blocked").c_str());
     EXPECT_EQ(Application::GetPersistentDataPath(), "");
+}
+
+TEST_F(PlatformFoldersTest, FolderTextsAreKeptWhileTheFolderStaysAndEveryFolderFollowsTheContainerSwitch)
+{
+    const char* documents = ShellDocumentsFolder();
+    EXPECT_EQ(ShellDocumentsFolder(), documents); // the same pointer
+    EXPECT_EQ(GetLibraryFolder(), GetLibraryFolder());
+    EXPECT_EQ(ShellCachesFolder(), ShellCachesFolder());
+    EXPECT_EQ(ShellBundlePath(), ShellBundlePath());
+
+    // The "-container" switch moves every folder; the old text stays valid.
+    SetContainerFolder(nullptr);
+    ScopedEnvironment environment;
+    environment.Set("QUELLIN_CONTAINER", nullptr);
+    plat::ProcessInfo::setArguments({"tests", "-container", Path("switched").c_str()});
+    EXPECT_EQ(std::string(ShellDocumentsFolder()), Path("switched/Documents"));
+    EXPECT_EQ(std::string(GetLibraryFolder()), Path("switched/Library"));
+    EXPECT_EQ(std::string(ShellCachesFolder()), Path("switched/Library/Caches"));
+    EXPECT_EQ(GetPersistentDataPath(), Path("switched/Documents"));
+    EXPECT_EQ(GetTemporaryCachePath(), Path("switched/Library/Caches"));
+    EXPECT_EQ(std::string(documents), Path("container/Documents"));
+    plat::ProcessInfo::resetArguments();
+}
+
+TEST_F(PlatformFoldersTest, BackupExclusionOfFilesThatNeverHadIt)
+{
+    WriteFile("save.dat", "x");
+    EXPECT_FALSE(SetBackupExclusion(Path("save.dat").c_str(), false));
+    EXPECT_FALSE(SetBackupExclusion(Path("missing.dat").c_str(), true));
+}
+
+TEST(PlatformFonts, TheFallbackFontsAreChosenOnceAndKept)
+{
+    const char* const* names = ShellGetFallbackFontNames();
+    const std::string language = plat::Device::preferredLanguage();
+    const auto expected = plat::Device::fallbackFontsForLanguage(language);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(names[i], expected[static_cast<size_t>(i)]);
+    plat::Device::resetCaches();
+    EXPECT_EQ(ShellGetFallbackFontNames(), names);
+    EXPECT_STREQ(ShellGetFallbackFontNames()[0], expected[0]);
 }

@@ -1,0 +1,184 @@
+#include "Classes/QuellinAppController.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/PlayerSwitches.h"
+#include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Kits/SystemShell/Foundation/ClassRegistry.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/UIKit/DisplayLink.h"
+
+namespace
+{
+ShellFlags s_Flags;
+
+void PrintLifeCycle(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+} // namespace
+
+ShellFlags& GetShellFlags()
+{
+    return s_Flags;
+}
+
+void ShellAssertionFailure(const char* file, int line, const char* text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "*** Assertion failure in %s:%d, %s\n", file, line, text);
+    std::fflush(stderr);
+    std::abort();
+}
+
+QuellinAppController::QuellinAppController() : m_FrameLimit(GetPlayerSwitches().frames)
+{
+}
+
+QuellinAppController::~QuellinAppController()
+{
+    if (m_DisplayLink)
+        m_DisplayLink->invalidate();
+}
+
+QuellinAppController* QuellinAppController::current()
+{
+    return dynamic_cast<QuellinAppController*>(plat::Application::shared().delegate().get());
+}
+
+void RegisterQuellinAppController()
+{
+    plat::ClassRegistry& classes = plat::ClassRegistry::shared();
+    if (!classes.contains("QuellinAppController"))
+        classes.registerClass<plat::ApplicationDelegate>("QuellinAppController",
+                                                         [] { return std::make_shared<QuellinAppController>(); });
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------------
+
+bool QuellinAppController::didFinishLaunching()
+{
+    PrintLifeCycle("-> applicationDidFinishLaunching()");
+    // Launch options (local and remote notifications), device orientation notifications, the
+    // window, views, displays and the keyboard belong to the parts of the shell that show
+    // something; a windowless run has none of them.
+    const std::shared_ptr<plat::Bundle> bundle = plat::Bundle::mainBundle();
+    const std::string bundlePath = bundle ? bundle->bundlePath() : plat::Bundle::mainBundleFolder();
+    QuellinLaunchEngine(bundlePath.c_str());
+    selectRenderingAPI();
+    preStartQuellin();
+    return true;
+}
+
+void QuellinAppController::didBecomeActive()
+{
+    PrintLifeCycle("-> applicationDidBecomeActive()");
+    ShellFlags& flags = GetShellFlags();
+    if (flags.started)
+    {
+        if (QuellinIsApplicationPaused() && !flags.pausedBeforeResign)
+        {
+            QuellinQueueResumeMessage();
+            QuellinPause(0);
+        }
+        QuellinApplyFocus(true);
+    }
+    else if (!flags.startScheduled)
+    {
+        flags.startScheduled = true;
+        // On the next run-loop turn: the application finishes becoming active first.
+        plat::RunLoop::main().performAfterDelay(0, [] {
+            if (QuellinAppController* controller = QuellinAppController::current())
+                controller->startQuellin();
+        });
+    }
+    flags.inactive = false;
+}
+
+void QuellinAppController::startQuellin()
+{
+    ShellFlags& flags = GetShellFlags();
+    if (flags.started)
+        ShellAssertionFailure("Classes/QuellinAppController", 122,
+                              "[QuellinAppController startQuellin:] called after Quellin has been initialized");
+    // The application may have been told to terminate before this turn came.
+    if (plat::Application::shared().isTerminating())
+        return;
+    QuellinStartGraphics(false);
+    QuellinStartFirstScene();
+    // Where the game UI would show: from here on the engine is started.
+    flags.started = true;
+    createDisplayLink();
+    QuellinApplyFocus(true);
+}
+
+void QuellinAppController::willResignActive()
+{
+    PrintLifeCycle("-> applicationWillResignActive()");
+    ShellFlags& flags = GetShellFlags();
+    if (flags.started)
+    {
+        QuellinApplyFocus(false);
+        flags.pausedBeforeResign = QuellinIsApplicationPaused();
+        const int32_t behaviour = ShellAppInBackgroundBehavior();
+        if (!flags.pausedBeforeResign && (behaviour == 0 || behaviour == 1))
+        {
+            QuellinQueuePauseMessage();
+            // One more frame delivers "OnApplicationPause" true before the player stops.
+            repaint();
+            QuellinPause(1);
+        }
+    }
+    flags.inactive = true;
+}
+
+void QuellinAppController::didEnterBackground()
+{
+    PrintLifeCycle("-> applicationDidEnterBackground()");
+}
+
+void QuellinAppController::willEnterForeground()
+{
+    PrintLifeCycle("-> applicationWillEnterForeground()");
+}
+
+void QuellinAppController::didReceiveMemoryWarning()
+{
+    PrintLifeCycle("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void QuellinAppController::willTerminate()
+{
+    PrintLifeCycle("-> applicationWillTerminate()");
+    destroyDisplayLink();
+    QuellinShutdownEngine();
+}
+
+void QuellinAppController::quitApplication()
+{
+    GetShellFlags().inactive = true;
+    if (m_QuitHandler)
+    {
+        m_QuitHandler();
+        return;
+    }
+    // The engine has shut down: the run ends and the program returns 0.
+    destroyDisplayLink();
+    plat::Application::shared().terminate(0, false);
+}
+
+void QuellinAppController::unloadEngine()
+{
+    if (m_Unloaded)
+        return;
+    m_Unloaded = true;
+    destroyDisplayLink();
+    GetShellFlags().started = false;
+    // Without a window nothing can bring the application back: a windowless run ends here.
+    if (plat::RunLoop::main().clock().isVirtual())
+        plat::Application::shared().terminate(0, false);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// QuellinAppController: the application delegate of the shell. It turns the application's life
+// cycle (plat::Application) into calls of the engine's native entry points and paces the
+// engine with a display link, one engine frame per tick.
+//
+//     launch         -> QuellinLaunchEngine, the rendering API chosen
+//     first active   -> startQuellin one run-loop turn later: graphics, first scene, display link
+//     resign         -> focus off; unless the background behaviour says otherwise one more frame
+//                       delivers "OnApplicationPause" true, then the player pauses
+//     active again   -> resume (when the resign paused it) and focus
+//     terminate      -> QuellinShutdownEngine
+//
+// ApplicationMain makes it by name ("QuellinAppController", registered by
+// RegisterQuellinAppController). The shell-wide flags live in GetShellFlags(). The controller
+// of the running application is QuellinAppController::current(). Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Kits/SystemShell/UIKit/Application.h"
+
+namespace plat
+{
+class DisplayLink;
+}
+
+// Process-wide flags of the shell, shared with the views and view controllers.
+struct ShellFlags
+{
+    bool started = false;            // the game UI shows
+    bool inactive = false;           // resigned or quitting
+    bool pausedBeforeResign = false; // the player was paused already when the application resigned
+    bool startScheduled = false;     // the deferred start was requested
+    bool presentSuppressed = false;  // the views are changing their surfaces
+};
+ShellFlags& GetShellFlags();
+
+class QuellinAppController : public plat::ApplicationDelegate
+{
+public:
+    QuellinAppController();
+    ~QuellinAppController() override;
+
+    // The application's delegate when it is a QuellinAppController, else null.
+    static QuellinAppController* current();
+
+    // ---- Life cycle ------------------------------------------------------------------------
+    bool willFinishLaunching() override { return true; }
+    bool didFinishLaunching() override;
+    void didBecomeActive() override;
+    void willResignActive() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void didReceiveMemoryWarning() override;
+    void willTerminate() override;
+    // Graphics, the first scene, the display link and focus; once.
+    void startQuellin();
+
+    // Hooks for subclasses.
+    virtual void preStartQuellin() {}
+    virtual void shouldAttachRenderDelegate() {}
+
+    // Run by the quit path instead of ending the run; empty: the run ends with status 0.
+    void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::function<void()>& quitHandler() const { return m_QuitHandler; }
+    // The engine asked to quit (it shut down first).
+    void quitApplication();
+    // The engine asked to unload: stop the frames, once.
+    void unloadEngine();
+
+    // ---- Frame pacing ----------------------------------------------------------------------
+    bool paused() const;
+    void setPaused(bool paused);
+    void createDisplayLink();
+    void destroyDisplayLink();
+    plat::DisplayLink* displayLink() const { return m_DisplayLink.get(); }
+    // The display link's target: one tick unless the application is inactive.
+    void repaintDisplayLink();
+    void repaint();
+    // One engine frame: input, the player loop, then any input that came in meanwhile.
+    void frameStep();
+    void callbackGfxInited();
+    void callbackPresent();
+    void callbackFramerateChange(int32_t framesPerSecond);
+    void selectRenderingAPI();
+    // The selected API; calling it before selectRenderingAPI is a programming error.
+    int32_t renderingAPI() const;
+    int32_t selectedRenderingAPI() const { return m_RenderingAPI < 0 ? 0 : m_RenderingAPI; }
+
+    // The display-link interval for a frame rate: 60 / rate truncated, at least 1.
+    static int32_t FrameIntervalForRate(int32_t framesPerSecond);
+    bool acceptsInput() const { return m_AcceptInput; }
+    bool graphicsReady() const { return m_GfxReady; }
+    uint64_t presentCount() const { return m_PresentCount; }
+    uint64_t frameCount() const { return m_FrameCount; }
+
+    // After this many frames the application terminates (-1: never; "-frames N").
+    void setFrameLimit(int64_t frames) { m_FrameLimit = frames; }
+    // The processor count the accept-input decision uses (tests inject one).
+    void setProcessorCountFunction(std::function<int()> count) { m_ProcessorCount = std::move(count); }
+
+private:
+    std::shared_ptr<plat::DisplayLink> m_DisplayLink;
+    std::function<void()> m_QuitHandler;
+    std::function<int()> m_ProcessorCount;
+    int32_t m_RenderingAPI = -1; // -1: not selected yet
+    bool m_AcceptInput = false;
+    bool m_GfxReady = false;
+    bool m_Unloaded = false;
+    uint64_t m_PresentCount = 0;
+    uint64_t m_FrameCount = 0;
+    int64_t m_FrameLimit = -1;
+};
+
+// Registers the class under "QuellinAppController" with plat::ClassRegistry (once).
+void RegisterQuellinAppController();
+
+// A programming error of the shell: prints "*** Assertion failure in <where>:<line>, <text>"
+// and stops the application.
+[[noreturn]] void ShellAssertionFailure(const char* file, int line, const char* text);

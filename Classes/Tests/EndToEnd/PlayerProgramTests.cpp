@@ -1,0 +1,236 @@
+// The player program end to end, on the project's data written by the content builder: each
+// test runs quellin-player as a child process with HOME at an empty folder and reads what it
+// printed.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct ProgramRun
+{
+    int status = -1; // exit status; 128 + signal when killed
+    std::string output;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every file below `root`, relative.
+std::set<std::string> FilesBelow(const fs::path& root)
+{
+    std::set<std::string> files;
+    std::error_code error;
+    if (!fs::exists(root, error))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root, error))
+        files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
+class PlayerProgram : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = fs::temp_directory_path() / ("quellin-player-program-" + std::to_string(getpid()));
+        fs::remove_all(s_Root);
+        fs::create_directories(s_Root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
+        s_BuildStatus = std::system(command.c_str());
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_Root); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed";
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Folder = s_Root / info->name();
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "home");
+    }
+
+    fs::path home() const { return m_Folder / "home"; }
+    fs::path container() const { return m_Folder / "container"; }
+    static fs::path bundle() { return s_Root / "bundle"; }
+
+    // Starts the player with HOME at the test's empty folder; standard output and error go to
+    // one file. `whileRunning` gets the child's id and the output file (for signals).
+    ProgramRun run(std::vector<std::string> arguments,
+                   const std::function<void(pid_t, const fs::path&)>& whileRunning = nullptr) const
+    {
+        const fs::path outputPath = m_Folder / "output.txt";
+        arguments.insert(arguments.begin(), QUELLIN_PLAYER_PROGRAM);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", home().c_str(), 1);
+            for (const char* name :
+                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
+                unsetenv(name);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (whileRunning)
+            whileRunning(child, outputPath);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ProgramRun result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.output = ReadFile(outputPath);
+        return result;
+    }
+
+    static fs::path s_Root;
+    static int s_BuildStatus;
+    fs::path m_Folder;
+};
+
+fs::path PlayerProgram::s_Root;
+int PlayerProgram::s_BuildStatus = -1;
+
+// The position of each expected line in order; -1 for one missing or out of order.
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expectedPrefixes)
+{
+    size_t next = 0;
+    for (const std::string& expected : expectedPrefixes)
+    {
+        while (next < lines.size() && lines[next].rfind(expected, 0) != 0)
+            ++next;
+        if (next == lines.size())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+} // namespace
+
+TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTheContainer)
+{
+    const std::set<std::string> bundleBefore = FilesBelow(bundle());
+    const ProgramRun result =
+        run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    EXPECT_TRUE(InOrder(lines, {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                "Initialize engine version: 5.5.0p2 (", "-> applicationWillTerminate()"}))
+        << result.output;
+    EXPECT_EQ(CountLines(lines, "-> applicationWillTerminate()"), 1u);
+
+    // The types the data names that the engine does not have yet: the list may only shrink.
+    std::vector<std::string> unknown;
+    for (const std::string& line : lines)
+        if (line.find("Unable to find type") != std::string::npos)
+            unknown.push_back(line);
+    std::vector<std::string> expected;
+    for (const std::string& line : Lines(ReadFile(QUELLIN_UNKNOWN_TYPES_LIST)))
+        if (!line.empty() && line[0] != '#')
+            expected.push_back(line);
+    std::sort(unknown.begin(), unknown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(unknown, expected) << "update " << QUELLIN_UNKNOWN_TYPES_LIST << " (it may only shrink)";
+
+    EXPECT_TRUE(FilesBelow(home()).empty()) << "written into HOME: " << *FilesBelow(home()).begin();
+    EXPECT_EQ(FilesBelow(bundle()), bundleBefore);
+}
+
+TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
+{
+    const fs::path broken = m_Folder / "broken";
+    fs::create_directories(broken);
+    fs::copy(bundle() / "Data", broken / "Data", fs::copy_options::recursive);
+    fs::remove(broken / "Data" / "globalgamemanagers");
+    const ProgramRun result = run({"-bundle", broken.string(), "-container", container().string(), "-gfx-none"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    EXPECT_TRUE(
+        InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine intialization failed"}))
+        << result.output;
+}
+
+TEST_F(PlayerProgram, WithoutAGraphicsDeviceOfItsOwnTheGraphicsStartFails)
+{
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-frames", "5"});
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("   gfx device intialization failed\n"), std::string::npos) << result.output;
+}
+
+TEST_F(PlayerProgram, BadShellSwitchesPrintOneUsageLineBeforeAnythingStarts)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-frames", "x"}, std::vector<std::string>{"-clock", "fast"}})
+    {
+        std::vector<std::string> full = {"-bundle", bundle().string(), "-container", container().string(), "-gfx-none"};
+        full.insert(full.end(), arguments.begin(), arguments.end());
+        const ProgramRun result = run(full);
+        EXPECT_EQ(result.status, 1);
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 1u) << result.output;
+        EXPECT_EQ(lines[0].rfind("usage: quellin-player", 0), 0u);
+        EXPECT_FALSE(fs::exists(container()));
+    }
+}
+
+TEST_F(PlayerProgram, TerminationSignalsEndThroughWillTerminateWithOneShutDown)
+{
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        const ProgramRun result =
+            run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none"},
+                [signal](pid_t child, const fs::path& output) {
+                    // Once the first scene runs frames, ask it to stop.
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (ReadFile(output).find("Initialize engine version") == std::string::npos &&
+                           std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    kill(child, signal);
+                });
+        EXPECT_EQ(result.status, 0) << "signal " << signal << "\n" << result.output;
+        EXPECT_EQ(CountLines(Lines(result.output), "-> applicationWillTerminate()"), 1u) << result.output;
+    }
+}

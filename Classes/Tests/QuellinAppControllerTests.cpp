@@ -1,0 +1,264 @@
+#include "Classes/QuellinAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/PlayerSwitches.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
+#include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
+#include "Kits/SystemShell/UIKit/DisplayLink.h"
+
+using plat::Value;
+
+namespace
+{
+// The whole program runs on the virtual clock, as a windowless player does: display-link ticks
+// are exact and instant.
+class VirtualClockEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { plat::ProcessInfo::setArguments({"quellin_shell_tests", "-clock", "virtual"}); }
+};
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new VirtualClockEnvironment);
+
+class QuellinAppControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(plat::Clock::shared().isVirtual());
+        EngineFakeRecorder().reset();
+        plat::Application::shared().reset();
+        GetShellFlags() = ShellFlags();
+        controller = std::make_shared<QuellinAppController>();
+        controller->setProcessorCountFunction([this] { return processors; });
+        plat::Application::shared().setDelegate(controller);
+    }
+    void TearDown() override
+    {
+        controller->destroyDisplayLink();
+        plat::Application::shared().reset();
+        // Drop whatever a test left queued on the main loop.
+        turn();
+    }
+
+    static void turn()
+    {
+        plat::RunLoop& loop = plat::RunLoop::main();
+        loop.runMode(plat::RunLoop::kDefaultMode, loop.clock().now());
+    }
+    static void runFor(double seconds)
+    {
+        plat::RunLoop& loop = plat::RunLoop::main();
+        loop.runUntil(loop.clock().now() + seconds);
+    }
+    // Launched, active and started; the trace cleared.
+    void start()
+    {
+        controller->didFinishLaunching();
+        controller->didBecomeActive();
+        turn();
+        ASSERT_TRUE(GetShellFlags().started);
+        EngineFakeRecorder().clearCalls();
+    }
+    static std::vector<std::string> callsWithout(std::initializer_list<const char*> skipped)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& call : EngineFakeRecorder().calls())
+        {
+            bool skip = false;
+            for (const char* name : skipped)
+                skip = skip || call.rfind(std::string(name) + "(", 0) == 0;
+            if (!skip)
+                kept.push_back(call);
+        }
+        return kept;
+    }
+
+    std::shared_ptr<QuellinAppController> controller;
+    int processors = 4;
+};
+} // namespace
+
+TEST_F(QuellinAppControllerTest, StartComesOneTurnAfterBecomeActiveAndOnlyOnce)
+{
+    controller->didFinishLaunching();
+    controller->didBecomeActive();
+    controller->didBecomeActive(); // before the start's turn: no second start
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinStartGraphics"), 0u);
+    turn();
+    turn();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinStartGraphics"), 1u);
+    EXPECT_EQ(
+        callsWithout({"QuellinLaunchEngine"}),
+        (std::vector<std::string>{"QuellinSelectRenderingAPIs(3)", "QuellinStartGraphics(false)",
+                                  "QuellinStartFirstScene()", "ShellTargetFrameRate()", "QuellinApplyFocus(true)"}));
+    EXPECT_NE(controller->displayLink(), nullptr);
+}
+
+TEST_F(QuellinAppControllerTest, TerminateBeforeTheStartStillShutsDownOnce)
+{
+    struct Terminating : QuellinAppController
+    {
+        void didBecomeActive() override
+        {
+            QuellinAppController::didBecomeActive();
+            plat::Application::shared().terminate(0);
+        }
+    };
+    auto terminating = std::make_shared<Terminating>();
+    plat::Application::shared().setDelegate(terminating);
+    EXPECT_EQ(plat::Application::shared().run(), 0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinStartGraphics"), 0u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinShutdownEngine"), 1u);
+    terminating->destroyDisplayLink();
+}
+
+TEST_F(QuellinAppControllerTest, FrameLimitRunsExactlyThatManyFramesThenTerminates)
+{
+    controller->setFrameLimit(60);
+    EXPECT_EQ(plat::Application::shared().run(), 0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 60u);
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "QuellinShutdownEngine()");
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinShutdownEngine"), 1u);
+}
+
+TEST_F(QuellinAppControllerTest, ResignWithSuspendBehaviourRunsOneFrameThenPauses)
+{
+    start();
+    controller->willResignActive();
+    EXPECT_EQ(callsWithout({}),
+              (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                        "ShellAppInBackgroundBehavior()", "QuellinQueuePauseMessage()",
+                                        "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
+                                        "QuellinRunFrame()", "QuellinPause(1)"}));
+    // Inactive: the link keeps ticking but no frame runs.
+    EngineFakeRecorder().clearCalls();
+    runFor(0.5);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 0u);
+
+    controller->didBecomeActive();
+    EXPECT_EQ(callsWithout({}), (std::vector<std::string>{"QuellinIsApplicationPaused()", "QuellinQueueResumeMessage()",
+                                                          "QuellinPause(0)", "QuellinApplyFocus(true)"}));
+    EngineFakeRecorder().clearCalls();
+    runFor(1.0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 30u);
+}
+
+TEST_F(QuellinAppControllerTest, ResignWhilePausedStaysPausedAndBackgroundBehaviourTwoOnlyRemovesFocus)
+{
+    start();
+    EngineFakeRecorder().setAnswer("QuellinIsApplicationPaused", Value::numberWithBool(true));
+    controller->willResignActive();
+    controller->didBecomeActive();
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinPause"), 0u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinQueueResumeMessage"), 0u);
+    EXPECT_TRUE(QuellinIsApplicationPaused());
+
+    EngineFakeRecorder().reset();
+    EngineFakeRecorder().setAnswer("ShellAppInBackgroundBehavior", Value::numberWithInt(2));
+    controller->willResignActive();
+    EXPECT_EQ(callsWithout({}), (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                                          "ShellAppInBackgroundBehavior()"}));
+}
+
+TEST(QuellinAppControllerPacing, FrameIntervalForRate)
+{
+    const std::vector<std::pair<int32_t, int32_t>> table = {{-1, 1}, {0, 1},  {30, 2}, {45, 1},
+                                                            {60, 1}, {20, 3}, {25, 2}, {120, 1}};
+    for (const auto& [rate, interval] : table)
+        EXPECT_EQ(QuellinAppController::FrameIntervalForRate(rate), interval) << "rate " << rate;
+}
+
+TEST_F(QuellinAppControllerTest, FirstIntervalComesFromTheClampedTargetAndOneSecondHoldsThirtyFrames)
+{
+    start();
+    ASSERT_EQ(controller->displayLink()->frameInterval(), 2);
+    runFor(1.0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 30u);
+
+    controller->callbackFramerateChange(-1); // a script asks for no target later
+    EXPECT_EQ(controller->displayLink()->frameInterval(), 1);
+    EngineFakeRecorder().clearCalls();
+    runFor(1.0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 60u);
+}
+
+TEST_F(QuellinAppControllerTest, AcceptInputOnlyAtIntervalOneWithSeveralProcessors)
+{
+    struct Case
+    {
+        int32_t rate;
+        int processors;
+        bool accepts;
+    };
+    for (const Case& c : {Case{60, 2, true}, Case{60, 1, false}, Case{30, 8, false}, Case{-1, 8, true}})
+    {
+        processors = c.processors;
+        controller->callbackFramerateChange(c.rate);
+        EXPECT_EQ(controller->acceptsInput(), c.accepts) << c.rate << " fps, " << c.processors << " processors";
+    }
+
+    // The step itself: input is pumped once more per frame only while it is on.
+    start();
+    int pumps = 0;
+    plat::RunLoop::main().setHostEventPump([&] { ++pumps; });
+    for (int count : {1, 2})
+    {
+        processors = count;
+        controller->callbackFramerateChange(60);
+        pumps = 0;
+        const uint64_t turns = plat::RunLoop::main().turnCount();
+        const uint64_t frames = controller->frameCount();
+        runFor(10.0 / 60.0);
+        const int turnsRun = static_cast<int>(plat::RunLoop::main().turnCount() - turns);
+        const int framesRun = static_cast<int>(controller->frameCount() - frames);
+        EXPECT_EQ(framesRun, 10);
+        EXPECT_EQ(pumps, count == 1 ? turnsRun : turnsRun + framesRun) << count << " processors";
+    }
+    plat::RunLoop::main().setHostEventPump(nullptr);
+}
+
+TEST_F(QuellinAppControllerTest, NoFrameRunsWhilePaused)
+{
+    start();
+    EngineFakeRecorder().setAnswer("QuellinIsApplicationPaused", Value::numberWithBool(true));
+    runFor(0.5);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 0u);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinUpdateKeyboard"), 15u); // the tick still runs
+}
+
+TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDevice)
+{
+    plat::ProcessInfo::setArguments({"quellin_shell_tests", "-clock", "virtual", "-gfx-none"});
+    controller->selectRenderingAPI();
+    plat::ProcessInfo::setArguments({"quellin_shell_tests", "-clock", "virtual"});
+    EXPECT_EQ(controller->renderingAPI(), 0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 0u);
+
+    // With a device asked for, every candidate is tried; none can be made here.
+    auto other = std::make_shared<QuellinAppController>();
+    EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs",
+                                   Value::array({Value::numberWithInt(3), Value::numberWithInt(2)}));
+    other->selectRenderingAPI();
+    EXPECT_EQ(other->renderingAPI(), 0);
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 1u);
+}
+
+TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)
+{
+    EXPECT_DEATH(QuellinAppController().renderingAPI(), "renderingAPI\\] called before");
+    EXPECT_DEATH(
+        {
+            QuellinAppController twice;
+            twice.selectRenderingAPI();
+            twice.selectRenderingAPI();
+        },
+        "selectRenderingApi\\] called twice");
+}

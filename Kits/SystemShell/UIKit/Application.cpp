@@ -1,0 +1,188 @@
+#include "Kits/SystemShell/UIKit/Application.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
+#include "Kits/SystemShell/Foundation/ClassRegistry.h"
+#include "Kits/SystemShell/Foundation/Log.h"
+#include "Kits/SystemShell/Foundation/NotificationCenter.h"
+#include "Kits/SystemShell/Foundation/NotificationNames.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
+
+namespace plat
+{
+namespace
+{
+sigset_t TerminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+void Post(const char* name)
+{
+    NotificationCenter::defaultCenter().post(name, &Application::shared());
+}
+
+// Waits for SIGINT or SIGTERM on a thread of its own and turns it into an ordinary
+// termination on the main thread: the delegate hears willTerminate, the engine shuts down once.
+void StartSignalWatcher()
+{
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        const sigset_t set = TerminationSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        std::thread([set] {
+            for (;;)
+            {
+                int signal = 0;
+                if (sigwait(&set, &signal) == 0)
+                    Application::shared().terminate(0);
+            }
+        }).detach();
+    });
+}
+} // namespace
+
+Application& Application::shared()
+{
+    static Application s_Application;
+    return s_Application;
+}
+
+std::shared_ptr<ApplicationDelegate> Application::delegate() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Delegate;
+}
+
+void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Delegate = std::move(delegate);
+}
+
+void Application::becomeActive()
+{
+    if (m_State.load() != ApplicationState::Inactive)
+        return;
+    m_State.store(ApplicationState::Active);
+    if (auto target = delegate())
+        target->didBecomeActive();
+    Post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive()
+{
+    if (m_State.load() != ApplicationState::Active)
+        return;
+    if (auto target = delegate())
+        target->willResignActive();
+    m_State.store(ApplicationState::Inactive);
+    Post(kApplicationWillResignActiveNotification);
+}
+
+void Application::enterBackground()
+{
+    resignActive();
+    if (m_State.load() != ApplicationState::Inactive)
+        return;
+    m_State.store(ApplicationState::Background);
+    if (auto target = delegate())
+        target->didEnterBackground();
+    Post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground()
+{
+    if (m_State.load() != ApplicationState::Background)
+        return;
+    if (auto target = delegate())
+        target->willEnterForeground();
+    m_State.store(ApplicationState::Inactive);
+    Post(kApplicationWillEnterForegroundNotification);
+}
+
+void Application::receiveMemoryWarning()
+{
+    if (auto target = delegate())
+        target->didReceiveMemoryWarning();
+    Post(kApplicationDidReceiveMemoryWarningNotification);
+}
+
+void Application::terminate(int status, bool notify)
+{
+    bool expected = false;
+    if (!m_Terminating.compare_exchange_strong(expected, true))
+        return;
+    m_ExitStatus.store(status);
+    m_NotifyTermination.store(notify);
+    RunLoop::main().stop();
+}
+
+void Application::blockTerminationSignals()
+{
+    const sigset_t set = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void Application::reset()
+{
+    setDelegate(nullptr);
+    m_State.store(ApplicationState::Inactive);
+    m_IdleTimerDisabled.store(false);
+    m_IgnoringInteraction.store(false);
+    m_Terminating.store(false);
+    m_NotifyTermination.store(true);
+    m_ExitStatus.store(0);
+}
+
+int Application::run()
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (target == nullptr)
+    {
+        Log(LogLevel::Error, "The application has no delegate to run");
+        return 1;
+    }
+    RunLoop& loop = RunLoop::main();
+    if (!m_Terminating.load())
+        target->willFinishLaunching();
+    if (!m_Terminating.load())
+    {
+        target->didFinishLaunching();
+        Post(kApplicationDidFinishLaunchingNotification);
+    }
+    if (!m_Terminating.load())
+        becomeActive();
+    while (!m_Terminating.load())
+        loop.run(RunLoop::kDefaultMode);
+    if (m_NotifyTermination.load())
+    {
+        target->willTerminate();
+        Post(kApplicationWillTerminateNotification);
+    }
+    return m_ExitStatus.load();
+}
+
+int ApplicationMain(int argc, char** argv, const char* delegateClassName)
+{
+    ProcessInfo::setArguments(argc, argv);
+    const char* name = delegateClassName != nullptr ? delegateClassName : "";
+    std::shared_ptr<ApplicationDelegate> delegate = ClassRegistry::shared().create<ApplicationDelegate>(name);
+    if (delegate == nullptr)
+    {
+        Log(LogLevel::Error, "Unable to instantiate the application delegate of class '%s'", name);
+        return 1;
+    }
+    Application& application = Application::shared();
+    application.setDelegate(delegate);
+    StartSignalWatcher();
+    return application.run();
+}
+} // namespace plat
