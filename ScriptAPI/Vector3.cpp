@@ -83,11 +83,6 @@ Vector3 Vector3::Scale(Vector3 a, Vector3 b)
     return Vector3(a.x * b.x, a.y * b.y, a.z * b.z);
 }
 
-Vector3 Vector3::Cross(Vector3 lhs, Vector3 rhs)
-{
-    return Vector3(lhs.y * rhs.z - lhs.z * rhs.y, lhs.z * rhs.x - lhs.x * rhs.z, lhs.x * rhs.y - lhs.y * rhs.x);
-}
-
 int32_t Vector3::GetHashCode() const
 {
     return FloatHash(x) ^ (FloatHash(y) << 2) ^ (FloatHash(z) >> 2);
@@ -104,14 +99,6 @@ bool Vector3::Equals(scriptrt::Ref<System::Object> other) const
 bool Vector3::EqualsValue(const Vector3& other) const
 {
     return SameFloat(x, other.x) && SameFloat(y, other.y) && SameFloat(z, other.z);
-}
-
-Vector3 Vector3::Normalize(Vector3 value)
-{
-    const float m = Magnitude(value);
-    if (m > 1e-05f)
-        return value / m;
-    return get_zero();
 }
 
 void Vector3::Normalize()
@@ -135,11 +122,6 @@ Vector3 Vector3::ClampMagnitude(Vector3 vector, float maxLength)
     if (vector.get_sqrMagnitude() > maxLength * maxLength)
         return vector.get_normalized() * maxLength;
     return vector;
-}
-
-float Vector3::Magnitude(Vector3 v)
-{
-    return Mathf::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
 Vector3 Vector3::Min(Vector3 a, Vector3 b)

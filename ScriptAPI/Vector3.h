@@ -5,6 +5,7 @@
 //     Vector3 mid = (a + b) * 0.5f;
 //     Vector3 step = Vector3::MoveTowards(pos, goal, speed * dt);
 //     pos = Vector3::SmoothDamp(pos, goal, velocity, 0.3f);   // velocity kept by the caller
+#include <cmath>
 #include <cstdint>
 
 #include "scriptrt/Object.h"
@@ -39,21 +40,31 @@ struct Vector3
     void set_Item(int32_t index, float value);
 
     static Vector3 Scale(Vector3 a, Vector3 b);
-    static Vector3 Cross(Vector3 lhs, Vector3 rhs);
+    static Vector3 Cross(Vector3 lhs, Vector3 rhs)
+    {
+        return Vector3(lhs.y * rhs.z - lhs.z * rhs.y, lhs.z * rhs.x - lhs.x * rhs.z, lhs.x * rhs.y - lhs.y * rhs.x);
+    }
     // hash(x) ^ (hash(y) << 2) ^ (hash(z) >> 2), hash being the float's bits.
     int32_t GetHashCode() const;
     // True only for a boxed Vector3 with every component equal (NaN equals NaN, 0 equals -0).
     bool Equals(scriptrt::Ref<System::Object> other) const;
     bool EqualsValue(const Vector3& other) const;
-    // value / |value|, or zero when the length is 1e-5 or less.
-    static Vector3 Normalize(Vector3 value);
+    // value / |value|, or zero when the length is 1e-5 or less. (Inline with the other hot members:
+    // scripts run them over whole arrays.)
+    static Vector3 Normalize(Vector3 value)
+    {
+        const float m = Magnitude(value);
+        if (m > 1e-05f)
+            return Vector3(value.x / m, value.y / m, value.z / m);
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
     void Normalize();
     Vector3 get_normalized() const { return Normalize(*this); }
     static float Dot(Vector3 lhs, Vector3 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z; }
     static float Angle(Vector3 from, Vector3 to);
     static float Distance(Vector3 a, Vector3 b);
     static Vector3 ClampMagnitude(Vector3 vector, float maxLength);
-    static float Magnitude(Vector3 v);
+    static float Magnitude(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
     float get_magnitude() const { return Magnitude(*this); }
     static float SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
     float get_sqrMagnitude() const { return x * x + y * y + z * z; }
