@@ -305,3 +305,16 @@ TEST(ScriptMathf, MaxOfAnArrayAndOfNull)
         RaisedBy([] { Mathf::Max(scriptrt::Ref<scriptrt::Array<float>>()); }).rfind("System.NullReferenceException", 0),
         0u);
 }
+
+// Boxes of the value types dispatch to the types' own ToString, Equals and GetHashCode.
+TEST(ScriptVectors, BoxesUseTheValueTypesOwnOperations)
+{
+    scriptrt::Ref<System::Object> plusZero = scriptrt::Box(Vector3(0.0f, 1, kNaN));
+    scriptrt::Ref<System::Object> minusZero = scriptrt::Box(Vector3(-0.0f, 1, kNaN));
+    EXPECT_TRUE(plusZero->Equals(minusZero)); // single equality, not the bytes
+    EXPECT_NE(plusZero->GetHashCode(), minusZero->GetHashCode());
+    EXPECT_EQ(minusZero->GetHashCode(), Vector3(-0.0f, 1, kNaN).GetHashCode());
+    EXPECT_EQ(ManagedText(scriptrt::Box(Vector2(1, 2))->ToString().object()), "(1.0, 2.0)");
+    EXPECT_EQ(ManagedText(scriptrt::Box(Vector4(1, 2, 3, 4))->ToString().object()), "(1.0, 2.0, 3.0, 4.0)");
+    EXPECT_FALSE(scriptrt::Box(Vector4(1, 2, 3, 4))->Equals(scriptrt::Box(Vector4(1, 2, 3, 5))));
+}
