@@ -22,7 +22,6 @@ struct LayerMask
     operator int32_t() const { return m_Mask; }
 
     int32_t get_value() const { return m_Mask; }
-    void set_value(int32_t value) { m_Mask = value; }
     // An unnamed layer gives ""; an index outside 0..31 is logged and gives "".
     static scriptrt::Ref<System::String> LayerToName(int32_t layer);
     static int32_t NameToLayer(scriptrt::Ref<System::String> layerName);

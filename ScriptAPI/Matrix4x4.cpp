@@ -30,7 +30,7 @@ Vector4 Matrix4x4::GetColumn(int32_t i) const
 
 int32_t Matrix4x4::GetHashCode() const
 {
-    return GetColumn(0).GetHashCode() ^ (GetColumn(1).GetHashCode() << 2) ^ (GetColumn(2).GetHashCode() >> 2) ^
+    return GetColumn(0).GetHashCode() ^ ShiftLeft(GetColumn(1).GetHashCode(), 2) ^ (GetColumn(2).GetHashCode() >> 2) ^
            (GetColumn(3).GetHashCode() >> 1);
 }
 

@@ -189,7 +189,7 @@ Quaternion Quaternion::Euler(Vector3 euler)
 
 int32_t Quaternion::GetHashCode() const
 {
-    return FloatHash(x) ^ (FloatHash(y) << 2) ^ (FloatHash(z) >> 2) ^ (FloatHash(w) >> 1);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2) ^ (FloatHash(z) >> 2) ^ (FloatHash(w) >> 1);
 }
 
 bool Quaternion::Equals(scriptrt::Ref<System::Object> other) const

@@ -20,6 +20,12 @@ inline int32_t FloatHash(float f)
     return std::bit_cast<int32_t>(f);
 }
 
+// h << n as the script language does it: on the 32 bits, whatever the sign.
+inline int32_t ShiftLeft(int32_t h, int n)
+{
+    return int32_t(uint32_t(h) << n);
+}
+
 // The index messages, one per type.
 extern const char16_t kVector2Index[];
 extern const char16_t kVector3Index[];

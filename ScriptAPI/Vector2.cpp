@@ -69,7 +69,7 @@ scriptrt::Ref<System::String> Vector2::ToString(scriptrt::Ref<System::String> fo
 
 int32_t Vector2::GetHashCode() const
 {
-    return FloatHash(x) ^ (FloatHash(y) << 2);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2);
 }
 
 bool Vector2::Equals(scriptrt::Ref<System::Object> other) const

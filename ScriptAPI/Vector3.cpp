@@ -85,7 +85,7 @@ Vector3 Vector3::Scale(Vector3 a, Vector3 b)
 
 int32_t Vector3::GetHashCode() const
 {
-    return FloatHash(x) ^ (FloatHash(y) << 2) ^ (FloatHash(z) >> 2);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2) ^ (FloatHash(z) >> 2);
 }
 
 bool Vector3::Equals(scriptrt::Ref<System::Object> other) const

@@ -35,7 +35,7 @@ void Vector4::set_Item(int32_t index, float value)
 
 int32_t Vector4::GetHashCode() const
 {
-    return FloatHash(x) ^ (FloatHash(y) << 2) ^ (FloatHash(z) >> 2) ^ (FloatHash(w) >> 1);
+    return FloatHash(x) ^ ShiftLeft(FloatHash(y), 2) ^ (FloatHash(z) >> 2) ^ (FloatHash(w) >> 1);
 }
 
 bool Vector4::Equals(scriptrt::Ref<System::Object> other) const
