@@ -14,6 +14,13 @@ struct Keyframe
     SCRIPT_STRUCT(Keyframe);
     float m_Time, m_Value, m_InTangent, m_OutTangent;
 
+    Keyframe() = default;
+    Keyframe(float time, float value) : m_Time(time), m_Value(value), m_InTangent(0.0f), m_OutTangent(0.0f) {}
+    Keyframe(float time, float value, float inTangent, float outTangent)
+        : m_Time(time), m_Value(value), m_InTangent(inTangent), m_OutTangent(outTangent)
+    {
+    }
+
     float get_time() const { return m_Time; }
     void set_time(float value) { m_Time = value; }
     float get_value() const { return m_Value; }

@@ -87,8 +87,8 @@ TEST(ModuleScriptingClasses, EachRecordIsBuiltOnceAndReturnedAgain)
 
 TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNullSilently)
 {
-    // The engine's script API has none of these classes yet; a rebuild by the scripting manager's
-    // builders looks every entry up again.
+    // Of these classes the engine's script API has only RaycastHit2D so far; a rebuild by the
+    // scripting manager's builders looks every entry up again.
     for (const RecordCase& c : kRecords)
         c.record();
     LogRecorder log;
@@ -98,7 +98,12 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
         size_t count = 0;
         const ModuleScriptingEntry* entries = c.entries(&count);
         for (size_t i = 0; i < count; ++i)
-            EXPECT_EQ(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
+        {
+            if (entries[i].methodName == nullptr && std::string(entries[i].className) == "RaycastHit2D")
+                EXPECT_NE(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
+            else
+                EXPECT_EQ(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
+        }
     }
     const char* const logged[] = {
         "Unable to find type [QuellinEngine.dll]QuellinEngine.Collision2D",

@@ -379,6 +379,25 @@ void RawConstruct(void* memory)
     Access::Construct<T>(memory);
 }
 
+// A value type's own ToString, exact equality (EqualsValue) and GetHashCode, when it declares
+// them, so that its boxes dispatch to them rather than to the byte-wise defaults.
+template<class T>
+ValueOps StructValueOps()
+{
+    ValueOps ops;
+    if constexpr (requires(const T& v) { v.ToString().get(); })
+        ops.toString = +[](const ClassInfo*, const void* p) -> System::String* {
+            return static_cast<const T*>(p)->ToString().get();
+        };
+    if constexpr (requires(const T& v) { bool(v.EqualsValue(v)); })
+        ops.equals = +[](const ClassInfo*, const void* a, const void* b) -> bool {
+            return static_cast<const T*>(a)->EqualsValue(*static_cast<const T*>(b));
+        };
+    if constexpr (requires(const T& v) { int32_t(v.GetHashCode()); })
+        ops.hash = +[](const ClassInfo*, const void* p) -> int32_t { return static_cast<const T*>(p)->GetHashCode(); };
+    return ops;
+}
+
 template<class T, class... S>
 void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const char* image, int, const S&... decls)
 {
@@ -409,6 +428,12 @@ void BuildClass(ClassBuilder& b, const char* nameSpace, const char* name, const 
     b.Begin({name, nameSpace, image, kind, uint32_t(sizeof(T)), uint32_t(alignof(T)), std::is_abstract_v<T>,
              std::is_final_v<T>, parent, raw});
     (Add<T>(b, decls), ...);
+    if constexpr (!std::is_base_of_v<System::Object, T> && !std::is_base_of_v<Interface, T>)
+    {
+        const ValueOps ops = StructValueOps<T>();
+        if (ops.toString || ops.equals || ops.hash)
+            b.SetValueOps(ops);
+    }
     Reflect<T>::AutoMembers(b);
 }
 

@@ -1,0 +1,5 @@
+#include "ScriptAPI/Rigidbody2D.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::Rigidbody2D, "QuellinEngine");
