@@ -17,6 +17,7 @@ const InternalCallArea kAreas[] = {
     {"Math", &RegisterMathInternalCalls},
     {"Random", &RegisterRandomInternalCalls},
     {"SceneManager", &RegisterSceneManagerInternalCalls},
+    {"Debug", &RegisterDebugInternalCalls},
 };
 } // namespace
 
