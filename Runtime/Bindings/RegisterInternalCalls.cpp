@@ -18,6 +18,7 @@ const InternalCallArea kAreas[] = {
     {"Random", &RegisterRandomInternalCalls},
     {"SceneManager", &RegisterSceneManagerInternalCalls},
     {"Debug", &RegisterDebugInternalCalls},
+    {"Application", &RegisterApplicationInternalCalls},
 };
 } // namespace
 

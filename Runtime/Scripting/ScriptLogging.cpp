@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Callbacks/LogCallbacks.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 namespace
 {
@@ -45,4 +48,46 @@ void HandleNativeUnhandledException()
     if (!Thread::CurrentThreadIsMainThread())
         return;
     s_ShellHandler.load()();
+}
+
+namespace
+{
+ScriptingMethodPtr CallLogCallbackMethod()
+{
+    static std::atomic<ScriptingMethodPtr> s_Method{nullptr};
+    ScriptingMethodPtr method = s_Method.load(std::memory_order_acquire);
+    if (method == nullptr)
+    {
+        method = FindScriptingMethodByPath("QuellinEngine.dll", "QuellinEngine", "Application", "CallLogCallback");
+        s_Method.store(method, std::memory_order_release);
+    }
+    return method;
+}
+} // namespace
+
+void ScriptLogListener(const char* message, const char* stackTrace, LogType type, bool isMainThread)
+{
+    if (GetScriptingManager() == nullptr || ScriptingDomainGet() == nullptr)
+        return;
+    ScriptingThreadAttachScope attach;
+    if (!attach.IsAttached())
+        return;
+    ScriptingMethodPtr method = CallLogCallbackMethod();
+    if (method == nullptr)
+        return;
+    ScriptingCall call(method);
+    call.Arguments().AddString(message ? message : "");
+    call.Arguments().AddString(stackTrace ? stackTrace : "");
+    call.Arguments().AddInt(static_cast<int32_t>(type));
+    call.Arguments().AddBool(isMainThread);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception, false);
+}
+
+void SetScriptLogListenerDefined(bool defined)
+{
+    if (!defined)
+        LogCallbacks::Unregister(&ScriptLogListener);
+    else if (!LogCallbacks::Contains(&ScriptLogListener))
+        LogCallbacks::Register(&ScriptLogListener);
 }
