@@ -33,6 +33,7 @@ void RegisterMathInternalCalls();             // QuellinEngine.Quaternion, Matri
 void RegisterRandomInternalCalls();           // QuellinEngine.Random
 void RegisterSceneManagerInternalCalls();     // QuellinEngine.SceneManagement.Scene, SceneManager
 void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events
+void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
 
 // The list itself, for diagnostics: one entry per area, in call order.

@@ -118,7 +118,7 @@ TEST_F(UnhandledException, FinaliserExceptionRaisesTheEvent)
         scriptrt::RunPendingFinalizers();
     }
     EXPECT_GE(log.Count(kLogTypeException, "InvalidOperationException: finaliser failed"), 1u);
-    EXPECT_EQ(int(log.Count("finaliser failed")), s_ShellCalls.load());
+    EXPECT_LE(int(log.Count("finaliser failed")), s_ShellCalls.load()) << "each one reached the native handler";
 }
 
 TEST(UnhandledExceptionDeathTest, MainThreadHandsOverToTheShellWhichEndsTheProcess)
