@@ -10,78 +10,102 @@ namespace QuellinEngine
 {
 Debug::Statics& Debug::S()
 {
-    static Statics statics{Ref<ILogger>(Logger::New(Ref<ILogHandler>(DebugLogHandler::New())))};
+    static Statics statics{Logger::New(Ref<ILogHandler>(DebugLogHandler::New()))};
     return statics;
 }
 
 void Debug::Log(Ref<System::Object> message)
 {
-    get_logger()->Log(LogType::Log, message);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Log))
+        logger->Logger::Log(LogType::Log, message);
 }
 
 void Debug::Log(Ref<System::Object> message, Ref<QuellinEngine::Object> context)
 {
-    get_logger()->Log(LogType::Log, message, context);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Log))
+        logger->Logger::Log(LogType::Log, message, context);
 }
 
 void Debug::LogFormat(Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Log, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Log))
+        logger->Logger::LogFormat(LogType::Log, format, args);
 }
 
 void Debug::LogFormat(Ref<QuellinEngine::Object> context, Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Log, context, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Log))
+        logger->Logger::LogFormat(LogType::Log, context, format, args);
 }
 
 void Debug::LogWarning(Ref<System::Object> message)
 {
-    get_logger()->Log(LogType::Warning, message);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Warning))
+        logger->Logger::Log(LogType::Warning, message);
 }
 
 void Debug::LogWarning(Ref<System::Object> message, Ref<QuellinEngine::Object> context)
 {
-    get_logger()->Log(LogType::Warning, message, context);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Warning))
+        logger->Logger::Log(LogType::Warning, message, context);
 }
 
 void Debug::LogWarningFormat(Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Warning, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Warning))
+        logger->Logger::LogFormat(LogType::Warning, format, args);
 }
 
 void Debug::LogWarningFormat(Ref<QuellinEngine::Object> context, Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Warning, context, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Warning))
+        logger->Logger::LogFormat(LogType::Warning, context, format, args);
 }
 
 void Debug::LogError(Ref<System::Object> message)
 {
-    get_logger()->Log(LogType::Error, message);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Error))
+        logger->Logger::Log(LogType::Error, message);
 }
 
 void Debug::LogError(Ref<System::Object> message, Ref<QuellinEngine::Object> context)
 {
-    get_logger()->Log(LogType::Error, message, context);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Error))
+        logger->Logger::Log(LogType::Error, message, context);
 }
 
 void Debug::LogErrorFormat(Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Error, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Error))
+        logger->Logger::LogFormat(LogType::Error, format, args);
 }
 
 void Debug::LogErrorFormat(Ref<QuellinEngine::Object> context, Ref<System::String> format, Ref<ObjectArray> args)
 {
-    get_logger()->LogFormat(LogType::Error, context, format, args);
+    Logger* logger = S().s_Logger.get();
+    if (logger->Logger::IsLogTypeAllowed(LogType::Error))
+        logger->Logger::LogFormat(LogType::Error, context, format, args);
 }
 
 void Debug::LogException(Ref<System::Exception> exception)
 {
-    get_logger()->LogException(exception, nullptr);
+    S().s_Logger->Logger::LogException(exception, nullptr);
 }
 
 void Debug::LogException(Ref<System::Exception> exception, Ref<QuellinEngine::Object> context)
 {
-    get_logger()->LogException(exception, context);
+    S().s_Logger->Logger::LogException(exception, context);
 }
 
 void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)

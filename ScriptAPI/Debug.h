@@ -9,6 +9,7 @@
 // Any thread may log; only the main thread attaches a context object's identifier.
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/ILogger.h"
+#include "ScriptAPI/Logger.h"
 #include "ScriptAPI/Vector3.h"
 
 namespace QuellinEngine
@@ -23,11 +24,13 @@ class Debug : public System::Object
 public:
     struct Statics
     {
-        Ref<ILogger> s_Logger;
+        // Debug's own logger is never replaced (only its settings change), so the facade calls it
+        // directly: a dropped message costs the filter test alone.
+        Ref<Logger> s_Logger;
     };
     static Statics& S();
 
-    static Ref<ILogger> get_logger() { return S().s_Logger; }
+    static Ref<ILogger> get_logger() { return Ref<ILogger>(S().s_Logger); }
 
     static void Log(Ref<System::Object> message);
     static void Log(Ref<System::Object> message, Ref<QuellinEngine::Object> context);

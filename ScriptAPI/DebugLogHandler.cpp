@@ -12,6 +12,13 @@ void DebugLogHandler::LogFormat(LogType logType, Ref<QuellinEngine::Object> cont
 {
     if (args.object() == nullptr)
         scriptrt::RaiseArgumentNull("args");
+    // The logger's own messages: "{0}" over one text is that text, without a format pass.
+    if (format.object() != nullptr && args->get_Length() == 1 && format->View() == u"{0}")
+        if (Ref<System::String> text = scriptrt::As<System::String>((*args)[0]); text.object() != nullptr)
+        {
+            Internal_Log(logType, text, context);
+            return;
+        }
     Internal_Log(logType, System::String::FormatObjects(format, args->data(), int(args->get_Length())), context);
 }
 
