@@ -30,28 +30,35 @@ Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusi
 
 Ref<scriptrt::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> type)
 {
-    // Collect from the root down so a base class's requirements are added first.
-    const scriptrt::ClassInfo* chain[64];
-    int depth = 0;
-    for (const scriptrt::ClassInfo* k = ClassOfType(type); k && k != CodeBehaviour::Class() && depth < 64;
-         k = k->parent)
-        chain[depth++] = k;
+    // From the class up to CodeBehaviour, each class's own attributes in order. A class directly
+    // below CodeBehaviour with one attribute gives that attribute's three slots as they are.
     System::Object* types[64 * 3];
     int count = 0;
-    for (int level = depth - 1; level >= 0; --level)
+    bool found = false;
+    for (const scriptrt::ClassInfo* k = ClassOfType(type); k && k != CodeBehaviour::Class(); k = k->parent)
     {
         System::Object* attributes[kMaxRequireAttributes];
-        uint32_t n =
-            scriptrt::ClassGetAttributes(chain[level], RequireComponent::Class(), attributes, kMaxRequireAttributes);
+        const uint32_t n =
+            scriptrt::ClassGetAttributes(k, RequireComponent::Class(), attributes, kMaxRequireAttributes);
+        if (!found && n == 1 && k->parent == CodeBehaviour::Class())
+        {
+            auto* require = static_cast<RequireComponent*>(attributes[0]);
+            auto result = scriptrt::Array<Ref<System::Type>>::New(3);
+            (*result)[0] = require->m_Type0;
+            (*result)[1] = require->m_Type1;
+            (*result)[2] = require->m_Type2;
+            return result;
+        }
         for (uint32_t i = 0; i < n && i < kMaxRequireAttributes; ++i)
         {
+            found = true;
             auto* require = static_cast<RequireComponent*>(attributes[i]);
             for (const Ref<System::Type>& required : {require->m_Type0, require->m_Type1, require->m_Type2})
                 if (required.object() && count < int(sizeof(types) / sizeof(types[0])))
                     types[count++] = required.object();
         }
     }
-    if (count == 0)
+    if (!found)
         return nullptr;
     auto result = scriptrt::Array<Ref<System::Type>>::New(count);
     for (int i = 0; i < count; ++i)

@@ -1,5 +1,7 @@
 #include "ScriptAPI/CodeBehaviour.h"
 
+#include "ScriptAPI/Debug.h"
+
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -87,6 +89,11 @@ void CodeBehaviour::StopAllCoroutines()
     SCRIPT_ICALL("QuellinEngine.CodeBehaviour::StopAllCoroutines()", void(CodeBehaviour*))(this);
 }
 
+void CodeBehaviour::print(scriptrt::Ref<System::Object> message)
+{
+    Debug::Log(message);
+}
+
 bool CodeBehaviour::get_useGUILayout()
 {
     return SCRIPT_ICALL("QuellinEngine.CodeBehaviour::get_useGUILayout()", bool(CodeBehaviour*))(this);
@@ -111,4 +118,4 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD_SIG(StopCoroutine, void(scriptrt::Ref<System::Collections::IEnumerator>)),
     SCRIPT_METHOD_SIG(StopCoroutine, void(scriptrt::Ref<QuellinEngine::Coroutine>)),
     SCRIPT_METHOD_SIG(StopCoroutine, void(scriptrt::Ref<System::String>)), SCRIPT_METHOD(StopAllCoroutines),
-    SCRIPT_PROPERTY(useGUILayout));
+    SCRIPT_PROPERTY(useGUILayout), SCRIPT_METHOD(print));

@@ -33,6 +33,9 @@ public:
     void StopCoroutine(scriptrt::Ref<System::String> methodName);
     void StopAllCoroutines();
 
+    // Debug.Log for behaviours: the message at log type Log.
+    static void print(scriptrt::Ref<System::Object> message);
+
     bool get_useGUILayout();
     void set_useGUILayout(bool value);
 };

@@ -17,6 +17,9 @@ const InternalCallArea kAreas[] = {
     {"Math", &RegisterMathInternalCalls},
     {"Random", &RegisterRandomInternalCalls},
     {"SceneManager", &RegisterSceneManagerInternalCalls},
+    {"Debug", &RegisterDebugInternalCalls},
+    {"Application", &RegisterApplicationInternalCalls},
+    {"AsyncOperation", &RegisterAsyncOperationInternalCalls},
 };
 } // namespace
 

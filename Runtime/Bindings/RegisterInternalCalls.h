@@ -32,6 +32,9 @@ void RegisterRectTransformInternalCalls();    // QuellinEngine.RectTransform
 void RegisterMathInternalCalls();             // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
 void RegisterRandomInternalCalls();           // QuellinEngine.Random
 void RegisterSceneManagerInternalCalls();     // QuellinEngine.SceneManagement.Scene, SceneManager
+void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events
+void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
+void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -1,5 +1,6 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/ApplicationPlayerBindings.h"
 #include "Runtime/Player/TimeBindings.h"
 #include "Runtime/Player/PlayerPrefsBindings.h"
 
@@ -126,7 +127,7 @@ void QueueUnloadUnusedAssets()
     Resources::UnloadUnusedAssets(1)->Release();
 }
 const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, nullptr, &ResetPlayerForSceneLoad,
-                                       &SyncTimeToLevelLoad};
+                                        &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -195,6 +196,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     // The player's own classes (the time manager, the player preferences) register theirs here.
     RegisterTimeInternalCalls();
     RegisterPlayerPrefsInternalCalls();
+    RegisterApplicationPlayerInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -74,6 +75,12 @@ void Schedule(Coroutine* coroutine, uint32_t mode, float delay)
     ++coroutine->refCount;
     calls->CallDelayed(&Coroutine::Continue, coroutine->behaviour->GetInstanceID(), coroutine, &Coroutine::Release,
                        mode, delay, 0.0f);
+}
+
+// An asynchronous operation's completion continues the coroutine that yielded it.
+void ContinueAfterOperation(Object* owner, void* userData)
+{
+    Coroutine::Continue(owner, userData);
 }
 
 void ScheduleNextFrame(Coroutine* coroutine)
@@ -255,6 +262,31 @@ void Coroutine::ProcessYield(Coroutine* coroutine, ScriptingObjectPtr yielded)
         coroutine->waitingFor = nested;
         return;
     }
+    if (DerivesFrom(klass, common.asyncOperation) && ScriptingObjectGetRecordPtr(yielded) != nullptr)
+    {
+        AsyncOperation* operation = static_cast<AsyncOperation*>(ScriptingObjectGetRecordPtr(yielded));
+        if (operation->IsDone())
+        {
+            ScheduleNextFrame(coroutine);
+            return;
+        }
+        if (operation->HasCompletionCallback())
+        {
+            Log("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                "operation can only be yielded once.",
+                kLogModeError, instanceID);
+            ScheduleNextFrame(coroutine);
+            return;
+        }
+        ++coroutine->refCount;
+        AsyncOperation::SetCompletionCallback(operation, &ContinueAfterOperation, behaviour, coroutine,
+                                              &Coroutine::Release);
+        operation->Retain();
+        if (coroutine->operation != nullptr)
+            coroutine->operation->Release();
+        coroutine->operation = operation;
+        return;
+    }
     if (DerivesFrom(klass, common.coroutine))
     {
         Coroutine* other = CoroutineFromHandle(yielded);
@@ -302,6 +334,13 @@ void Coroutine::Release(void* userData)
         coroutine->waitingFor = nullptr;
     }
     coroutine->listNode.Unlink();
+    if (AsyncOperation* operation = coroutine->operation)
+    {
+        // Its callback, if still installed, holds no reference any more: remove it without its clean-up.
+        coroutine->operation = nullptr;
+        AsyncOperation::SetCompletionCallback(operation, nullptr, nullptr, nullptr, nullptr);
+        operation->Release();
+    }
     if (coroutine->enumeratorHandle != 0 && coroutine->enumeratorHandle != kScriptingNoGCHandle)
         ScriptingGCHandleFree(coroutine->enumeratorHandle);
     coroutine->enumeratorHandle = 0;

@@ -18,6 +18,8 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/CodeBehaviour.h"
+
+class AsyncOperation;
 #include "Runtime/Scripting/ScriptingApi.h"
 
 struct Coroutine
@@ -35,6 +37,7 @@ struct Coroutine
     uint8_t finished;
     Coroutine* waitedOnBy;
     Coroutine* waitingFor;
+    AsyncOperation* operation; // the operation this one waits for, counted; null when none
 
     bool IsInList() const { return listNode.IsInList(); }
 

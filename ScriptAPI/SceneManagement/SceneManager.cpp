@@ -21,14 +21,14 @@ void SceneManager::INTERNAL_CALL_GetActiveScene(Scene& value)
     (&value);
 }
 
-scriptrt::Ref<System::Object> SceneManager::LoadSceneAsyncNameIndexInternal(scriptrt::Ref<System::String> sceneName,
+scriptrt::Ref<AsyncOperation> SceneManager::LoadSceneAsyncNameIndexInternal(scriptrt::Ref<System::String> sceneName,
                                                                             int32_t sceneBuildIndex, bool isAdditive,
                                                                             bool mustCompleteNextFrame)
 {
-    return scriptrt::Ref<System::Object>(
+    return scriptrt::Ref<AsyncOperation>(
         SCRIPT_ICALL("QuellinEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,"
                      "System.Int32,System.Boolean,System.Boolean)",
-                     System::Object * (System::String*, int32_t, bool, bool))(sceneName.get(), sceneBuildIndex,
+                     AsyncOperation * (System::String*, int32_t, bool, bool))(sceneName.get(), sceneBuildIndex,
                                                                               isAdditive, mustCompleteNextFrame));
 }
 } // namespace QuellinEngine::SceneManagement

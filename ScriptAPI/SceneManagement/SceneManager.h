@@ -5,11 +5,11 @@
 //     Scene active = SceneManager::GetActiveScene();   // handle 0 when there is no scene
 //     auto load = SceneManager::LoadSceneAsyncNameIndexInternal("Harbour"_s, -1, false, false);
 //
-// A refused load gives null. The returned operation handle needs the AsyncOperation script class,
-// which this build does not have yet: until then an accepted load also gives null (logged) and
-// runs on without a handle.
+// A refused load gives null (the loader logs why); an accepted one gives the load's
+// AsyncOperation handle, which a coroutine may yield.
 #include <cstdint>
 
+#include "ScriptAPI/AsyncOperation.h"
 #include "ScriptAPI/SceneManagement/Scene.h"
 #include "scriptrt/Object.h"
 
@@ -21,8 +21,8 @@ class SceneManager : public System::Object
 
 public:
     static Scene GetActiveScene();
-    // The operation's handle as an object, null when the load was refused.
-    static scriptrt::Ref<System::Object> LoadSceneAsyncNameIndexInternal(scriptrt::Ref<System::String> sceneName,
+    // The operation's handle, null when the load was refused.
+    static scriptrt::Ref<AsyncOperation> LoadSceneAsyncNameIndexInternal(scriptrt::Ref<System::String> sceneName,
                                                                          int32_t sceneBuildIndex, bool isAdditive,
                                                                          bool mustCompleteNextFrame);
 

@@ -90,7 +90,7 @@ TEST(ScriptingCall, ThrowingMethodReturnsTheExceptionAndLogsIt)
         {
             ASSERT_EQ(log.lines.size(), 1u);
             EXPECT_EQ(log.lines[0].type, kLogTypeException);
-            EXPECT_EQ(log.lines[0].message, "System.InvalidOperationException: boom");
+            EXPECT_EQ(log.lines[0].message, "InvalidOperationException: boom");
             EXPECT_NE(log.lines[0].stackTrace.find("BridgeTest.CallProbe:Explode()"), std::string::npos)
                 << log.lines[0].stackTrace;
         }

@@ -48,7 +48,7 @@ TEST(ScriptingExceptions, EntryCarriesTheInstanceIdentifierAndTheScriptStackTrac
     for (const char* prefix : {static_cast<const char*>(nullptr), "Update: "})
     {
         LogEntry entry = MakeScriptingExceptionLogEntry(exception, -1234, prefix);
-        const std::string message = std::string(prefix ? prefix : "") + "System.InvalidOperationException: boom";
+        const std::string message = std::string(prefix ? prefix : "") + "InvalidOperationException: boom";
         EXPECT_EQ(entry.message, message);
         EXPECT_EQ(entry.instanceID, -1234);
         EXPECT_EQ(entry.mode, 0x20104u);

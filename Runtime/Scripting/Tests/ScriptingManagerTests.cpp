@@ -130,10 +130,12 @@ TEST(CodeManager, AttributeQueriesAskTheEngineHelper)
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(nullptr, turret), turret);
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(nullptr, BridgeTest::Component::Class()), nullptr);
 
+    // One attribute directly below CodeBehaviour: its three slots, unused ones null.
     ScriptingArrayPtr required = GetRequiredComponents(nullptr, turret);
-    ASSERT_EQ(ScriptingArrayLengthSafe(required), 1);
+    ASSERT_EQ(ScriptingArrayLengthSafe(required), 3);
     EXPECT_EQ(ScriptingClassFromTypeObject(ScriptingArrayLoadReference(required, 0)),
               QuellinEngine::Component::Class());
+    EXPECT_EQ(ScriptingArrayLoadReference(required, 1), nullptr);
     EXPECT_EQ(GetRequiredComponents(nullptr, BridgeTest::Component::Class()), nullptr);
 }
 

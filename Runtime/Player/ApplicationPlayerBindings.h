@@ -1,0 +1,12 @@
+#pragma once
+// The internal calls of QuellinEngine.Application that the player answers (quitting, the frame-rate
+// target, background loading, running in the background); the engine start-up registers them
+// with the others, before the script runtime starts.
+//
+//     RegisterApplicationPlayerInternalCalls();
+
+void RegisterApplicationPlayerInternalCalls();
+
+// Application.Quit: both quit flags of the input manager, so the frame entry ends the player after
+// the frame that is running; without an input manager, a logged error.
+void ApplicationRequestQuit();
