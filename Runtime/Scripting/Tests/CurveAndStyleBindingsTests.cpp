@@ -162,6 +162,10 @@ TEST(CurveAndStyleBindings, EveryStubResolvesWithAMatchingSignature)
 
 TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
 {
+    // Block counts are compared across allocations: a stress collection between them would let
+    // unrelated finalisers free blocks and move the count, so stress is off while counting.
+    const uint32_t stress = scriptrt::GCStressInterval();
+    scriptrt::SetGCStressInterval(0);
     for (const OwnerKind& kind : kOwnerKinds)
     {
         SCOPED_TRACE(kind.name);
@@ -181,6 +185,7 @@ TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
         InvokeByName(object.get(), "Cleanup");
         EXPECT_EQ(LiveNativeBlocks(), before);
     }
+    scriptrt::SetGCStressInterval(stress);
 }
 
 TEST(CurveAndStyleBindings, EngineMadeObjectsGetTheirRecordFromTheDefaultConstructor)
