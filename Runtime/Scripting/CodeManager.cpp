@@ -31,6 +31,11 @@ void CodeManager::Transfer(TransferFunction& transfer)
 void CodeManager::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
+    // The global-manager loader stores a manager in its slot only after its load and awake, but
+    // every class lookup below goes through the scripting manager's slot: a manager loaded into
+    // an empty slot takes it now, or it would resolve nothing of its own assemblies.
+    if (!IsManagerPresent(ManagerContext::kCodeManager))
+        SetManagerPtrInContext(ManagerContext::kCodeManager, this);
     LoadAssemblies();
 
     ScriptingCall catcher = ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", "QuellinEngine",
