@@ -123,6 +123,8 @@ SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
 SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
                SCRIPT_METHOD(Logged));
+SCRIPT_REFLECT(Game::EventHolder, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(more), SCRIPT_FIELD(after),
+               SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_FIELD(nestIn),
                SCRIPT_FIELD(other), SCRIPT_FIELD(nested), SCRIPT_METHOD(Hear), SCRIPT_METHOD(Nest),
                SCRIPT_METHOD(HearNothing), SCRIPT_METHOD_SIG(Ping, void()), SCRIPT_METHOD_SIG(Ping, void(float)));
@@ -133,3 +135,7 @@ SCRIPT_REFLECT(Former::Listener, "Former", SCRIPT_FIELD(instance), SCRIPT_FIELD(
                SCRIPT_FIELD(arguments), SCRIPT_FIELD(enabled), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Group, "Former", SCRIPT_FIELD(m_Listeners), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Event, "Former", SCRIPT_FIELD(m_PersistentListeners), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledListener, "Former", SCRIPT_FIELD(instance), SCRIPT_FIELD(methodName), SCRIPT_FIELD(mode),
+               SCRIPT_FIELD(m_Enabled), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledGroup, "Former", SCRIPT_FIELD(m_Listeners), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledEvent, "Former", SCRIPT_FIELD(m_PersistentListeners), SCRIPT_SERIALIZABLE);

@@ -73,6 +73,17 @@ public:
     void Logged(int32_t n);
 };
 
+// A serializable class holding typed events in the closed generic form, alone and in a list.
+class EventHolder : public System::Object
+{
+    SCRIPT_CLASS(EventHolder, System::Object);
+
+public:
+    Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> onFire;
+    Ref<System::Collections::Generic::List<Ref<QuellinEngine::Events::PersistentEvent1<int32_t>>>> more;
+    int32_t after; // a field after the events, read from where they end
+};
+
 // A plain script object listener (not an engine object).
 class Listener : public System::Object
 {
@@ -135,5 +146,33 @@ class Event : public System::Object
 
 public:
     Ref<Group> m_PersistentListeners;
+};
+
+// A later form: the call state as "m_Enabled", the second of its former names.
+class EnabledListener : public System::Object
+{
+    SCRIPT_CLASS(EnabledListener, System::Object);
+
+public:
+    Ref<QuellinEngine::Object> instance;
+    Ref<System::String> methodName;
+    int32_t mode;
+    int32_t m_Enabled;
+};
+
+class EnabledGroup : public System::Object
+{
+    SCRIPT_CLASS(EnabledGroup, System::Object);
+
+public:
+    Ref<System::Collections::Generic::List<Ref<EnabledListener>>> m_Listeners;
+};
+
+class EnabledEvent : public System::Object
+{
+    SCRIPT_CLASS(EnabledEvent, System::Object);
+
+public:
+    Ref<EnabledGroup> m_PersistentListeners;
 };
 } // namespace Former
