@@ -122,7 +122,7 @@ SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_METHOD(Fire), SCRIPT_METHOD(Aim), SC
 SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
 SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
-               SCRIPT_METHOD(Logged));
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(Logged));
 SCRIPT_REFLECT(Game::EventHolder, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(more), SCRIPT_FIELD(after),
                SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_FIELD(nestIn),
