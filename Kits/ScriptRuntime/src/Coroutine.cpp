@@ -14,7 +14,10 @@
 
 SCRIPT_REFLECT(System::Collections::IEnumerator, "System.Collections", SCRIPT_METHOD(MoveNext),
                SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
-SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections", SCRIPT_METHOD(GetEnumerator));
+SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections",
+               ::scriptrt::detail::Member<::scriptrt::detail::kMethod>("GetEnumerator", [](auto* p) {
+                   return &std::remove_pointer_t<decltype(p)>::GetBoxedEnumerator;
+               }));
 SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "", SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(frame_),
                SCRIPT_IMPLEMENTS(System::Collections::IEnumerator), SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current),
                SCRIPT_METHOD(Reset));

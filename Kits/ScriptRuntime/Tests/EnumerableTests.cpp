@@ -1,0 +1,176 @@
+// Generic enumeration: lists through IEnumerable`1 / IEnumerator`1 and the non-generic
+// interfaces, the version check, Dispose and Reset, and the list's layout kept for native readers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ExpectThrown.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Embedding.h"
+#include "scriptrt/GC.h"
+
+namespace
+{
+
+using namespace System::Collections::Generic;
+using scriptrt::Ref;
+using System::String;
+
+using Values = std::vector<int32_t>;
+using Texts = std::vector<std::string>;
+
+Values Walk(const Ref<IEnumerable<int32_t>>& enumerable)
+{
+    Values out;
+    Ref<IEnumerator<int32_t>> e = enumerable->GetTypedEnumerator();
+    while (e->MoveNext())
+        out.push_back(e->get_TypedCurrent());
+    e->Dispose();
+    return out;
+}
+
+Texts WalkBoxed(const Ref<System::Collections::IEnumerable>& enumerable)
+{
+    Texts out;
+    Ref<System::Collections::IEnumerator> e = enumerable->GetBoxedEnumerator();
+    while (e->MoveNext())
+    {
+        Ref<System::Object> item = e->get_Current();
+        out.push_back(item ? item->ToString()->ToUTF8() : "null");
+    }
+    return out;
+}
+
+TEST(Enumerables, AListThroughTheGenericAndTheNonGenericInterfaces)
+{
+    auto list = List<int32_t>::New();
+    for (int32_t v : {3, 1, 4})
+        list->Add(v);
+    Ref<IEnumerable<int32_t>> typed = list;
+    EXPECT_EQ(Walk(typed), (std::vector<int32_t>{3, 1, 4}));
+    EXPECT_EQ(Walk(typed), (std::vector<int32_t>{3, 1, 4})); // a new walk each time
+    Ref<System::Collections::IEnumerable> plain = list;
+    EXPECT_EQ(WalkBoxed(plain), (std::vector<std::string>{"3", "1", "4"}));
+
+    auto names = List<Ref<String>>::New();
+    names->Add(String::FromUTF8("Kestrel"));
+    names->Add(nullptr);
+    EXPECT_EQ(WalkBoxed(names), (std::vector<std::string>{"Kestrel", "null"}));
+
+    // The class records: the closed interfaces, what they extend, and what the list implements.
+    const scriptrt::ClassInfo* enumerable = IEnumerable<int32_t>::Class();
+    const scriptrt::ClassInfo* enumerator = IEnumerator<int32_t>::Class();
+    EXPECT_TRUE(enumerable->IsInterface());
+    EXPECT_STREQ(enumerable->name, "IEnumerable`1");
+    EXPECT_STREQ(enumerator->name, "IEnumerator`1");
+    EXPECT_EQ(enumerator->genericDefinitionClass, scriptrt::IEnumeratorDefinitionClass());
+    EXPECT_TRUE(scriptrt::IsSubclassOf(List<int32_t>::Class(), enumerable));
+    EXPECT_TRUE(scriptrt::IsSubclassOf(List<int32_t>::Class(), System::Collections::IEnumerable::Class()));
+    EXPECT_FALSE(scriptrt::IsSubclassOf(List<int32_t>::Class(), IEnumerable<float>::Class()));
+    Ref<IEnumerator<int32_t>> e = list->GetTypedEnumerator();
+    const scriptrt::ClassInfo* k = e->q_object()->GetClassInfo();
+    EXPECT_EQ(k->layoutProblem, nullptr);
+    EXPECT_TRUE(scriptrt::IsSubclassOf(k, enumerator));
+    EXPECT_TRUE(scriptrt::IsSubclassOf(k, System::IDisposable::Class()));
+    EXPECT_TRUE(scriptrt::IsSubclassOf(k, System::Collections::IEnumerator::Class()));
+    // Managed callers find the typed accessor under its managed name.
+    const scriptrt::MethodInfo* current = scriptrt::FindMethodWithFlags(k, "get_Current", 0, 0);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->returnType->klass, scriptrt::Core().int32);
+}
+
+// Changing the list during a walk raises invalid-operation at the next MoveNext (and at Reset),
+// through either interface; an unchanged list can be reset and walked again.
+TEST(Enumerables, ModifyingDuringEnumerationAndReset)
+{
+    auto list = List<int32_t>::New();
+    list->Add(1);
+    list->Add(2);
+    using Change = void (*)(List<int32_t>&);
+    const Change changes[] = {
+        [](List<int32_t>& l) { l.Add(3); },
+        [](List<int32_t>& l) { l.set_Item(0, 9); },
+        [](List<int32_t>& l) { l.RemoveAt(1); },
+        [](List<int32_t>& l) { l.Clear(); },
+    };
+    auto refill = [&] {
+        list->Clear();
+        list->Add(1);
+        list->Add(2);
+    };
+    for (Change change : changes)
+    {
+        Ref<IEnumerator<int32_t>> typed = list->GetTypedEnumerator();
+        ASSERT_TRUE(typed->MoveNext());
+        change(*list);
+        EXPECT_EQ(RtTest::ThrownText([&] {
+                      typed->MoveNext();
+                  }).rfind("System.InvalidOperationException: Collection was modified", 0),
+                  0u);
+        EXPECT_EQ(RtTest::ThrownText([&] { typed->Reset(); }).rfind("System.InvalidOperationException", 0), 0u);
+        refill();
+        Ref<System::Collections::IEnumerator> boxed = list->GetBoxedEnumerator();
+        boxed->MoveNext();
+        change(*list);
+        EXPECT_EQ(RtTest::ThrownText([&] { boxed->MoveNext(); }).rfind("System.InvalidOperationException", 0), 0u);
+        refill();
+    }
+
+    Ref<IEnumerator<int32_t>> e = list->GetTypedEnumerator();
+    while (e->MoveNext())
+    {
+    }
+    EXPECT_FALSE(e->MoveNext()); // finished stays finished
+    EXPECT_EQ(e->get_TypedCurrent(), 0);
+    e->Reset();
+    ASSERT_TRUE(e->MoveNext());
+    EXPECT_EQ(e->get_TypedCurrent(), 1);
+    EXPECT_EQ(scriptrt::Unbox<int32_t>(static_cast<System::Collections::IEnumerator*>(e.get())->get_Current()), 1);
+}
+
+// Native readers take the list's items, size and version at fixed offsets: the interface bases
+// come after them.
+TEST(Enumerables, TheListKeepsItsFieldOffsets)
+{
+    for (const scriptrt::ClassInfo* k : {List<int32_t>::Class(), List<Ref<String>>::Class()})
+    {
+        EXPECT_EQ(k->layoutProblem, nullptr);
+        const scriptrt::FieldInfo* items = scriptrt::GetGenericListItemsField(k);
+        ASSERT_NE(items, nullptr);
+        EXPECT_STREQ(items->name, "_items");
+        EXPECT_EQ(items->offset, 16);
+        EXPECT_EQ(scriptrt::ClassGetFieldFromName(k, "_size")->offset, 24);
+        EXPECT_EQ(scriptrt::ClassGetFieldFromName(k, "_version")->offset, 28);
+    }
+    auto list = List<int32_t>::New();
+    list->Add(5);
+    list->Add(6);
+    auto* bytes = reinterpret_cast<char*>(list.object());
+    int32_t size = 0;
+    std::memcpy(&size, bytes + 24, 4);
+    EXPECT_EQ(size, 2);
+}
+
+// An enumerator keeps its list alive and its walk right while collections run.
+TEST(Enumerables, AnEnumeratorSurvivesCollections)
+{
+    Ref<IEnumerator<Ref<String>>> e;
+    {
+        auto list = List<Ref<String>>::New();
+        for (int i = 0; i < 50; ++i)
+            list->Add(String::FromUTF8(std::to_string(i).c_str()));
+        e = list->GetTypedEnumerator();
+    }
+    int32_t seen = 0;
+    while (e->MoveNext())
+    {
+        scriptrt::GCCollect();
+        EXPECT_EQ(e->get_TypedCurrent()->ToUTF8(), std::to_string(seen));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 50);
+}
+
+} // namespace
