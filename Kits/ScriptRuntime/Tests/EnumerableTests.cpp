@@ -10,6 +10,7 @@
 #include "scriptrt/Collections.h"
 #include "scriptrt/Embedding.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/Iterator.h"
 
 namespace
 {
@@ -41,6 +42,104 @@ Texts WalkBoxed(const Ref<System::Collections::IEnumerable>& enumerable)
         out.push_back(item ? item->ToString()->ToUTF8() : "null");
     }
     return out;
+}
+
+int32_t g_bodyRuns = 0;
+
+Ref<IEnumerable<int32_t>> Evens(int32_t n)
+{
+    ++g_bodyRuns;
+    for (int32_t i = 0; i < n; i += 2)
+        co_yield i;
+}
+
+Ref<IEnumerator<Ref<String>>> Labels(int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        co_yield String::FromUTF8(("label-" + std::to_string(i)).c_str());
+}
+
+// Its locals live in the collected frame: strings made before the first value and checked at
+// every one (collections run between values under SCRIPTRT_GC_STRESS, and here by hand).
+Ref<IEnumerable<int32_t>> KeepsLocals(int32_t n)
+{
+    Ref<String> a = String::Concat(String::FromUTF8("alpha-"), String::FromUTF8("1"));
+    auto list = List<Ref<String>>::New();
+    list->Add(String::FromUTF8("beta"));
+    for (int32_t i = 0; i < n; ++i)
+    {
+        scriptrt::GCCollect();
+        co_yield a->ToUTF8() == "alpha-1" && (*list)[0]->ToUTF8() == "beta" ? i : -1;
+    }
+}
+
+Ref<IEnumerator<int32_t>> Throws()
+{
+    co_yield 1;
+    scriptrt::RaiseNotSupported("stop");
+}
+
+TEST(Enumerables, TypedIterators)
+{
+    g_bodyRuns = 0;
+    Ref<IEnumerable<int32_t>> evens = Evens(7);
+    EXPECT_EQ(g_bodyRuns, 0); // nothing runs before the first MoveNext
+    EXPECT_EQ(Walk(evens), (Values{0, 2, 4, 6}));
+    EXPECT_EQ(Walk(evens), (Values{0, 2, 4, 6})); // twice alike
+    EXPECT_EQ(WalkBoxed(Ref<System::Collections::IEnumerable>(evens)), (Texts{"0", "2", "4", "6"}));
+    EXPECT_EQ(g_bodyRuns, 1);
+
+    // Two walks side by side see the same values.
+    Ref<IEnumerable<int32_t>> interleaved = Evens(5);
+    Ref<IEnumerator<int32_t>> a = interleaved->GetTypedEnumerator();
+    Ref<IEnumerator<int32_t>> b = interleaved->GetTypedEnumerator();
+    Values seenA, seenB;
+    while (a->MoveNext())
+    {
+        seenA.push_back(a->get_TypedCurrent());
+        if (b->MoveNext())
+            seenB.push_back(b->get_TypedCurrent());
+    }
+    EXPECT_EQ(seenA, (Values{0, 2, 4}));
+    EXPECT_EQ(seenB, (Values{0, 2, 4}));
+
+    Ref<IEnumerator<Ref<String>>> labels = Labels(2);
+    const scriptrt::ClassInfo* k = labels->q_object()->GetClassInfo();
+    EXPECT_EQ(k->layoutProblem, nullptr);
+    EXPECT_TRUE(scriptrt::IsSubclassOf(k, IEnumerator<Ref<String>>::Class()));
+    EXPECT_TRUE(scriptrt::IsSubclassOf(k, System::Collections::IEnumerator::Class()));
+    ASSERT_TRUE(labels->MoveNext());
+    EXPECT_EQ(labels->get_TypedCurrent()->ToUTF8(), "label-0");
+    EXPECT_EQ(
+        scriptrt::Cast<String>(static_cast<System::Collections::IEnumerator*>(labels.get())->get_Current())->ToUTF8(),
+        "label-0");
+    EXPECT_EQ(RtTest::ThrownText([&] { labels->Reset(); }).rfind("System.NotSupportedException", 0), 0u);
+    EXPECT_EQ(
+        RtTest::ThrownText([&] { evens->GetTypedEnumerator()->Reset(); }).rfind("System.NotSupportedException", 0), 0u);
+    labels->Dispose(); // stops the body
+    EXPECT_FALSE(labels->MoveNext());
+
+    // The scheduler's form: a typed enumerator is a System.Collections.IEnumerator.
+    Ref<System::Collections::IEnumerator> plain = Labels(1);
+    ASSERT_TRUE(plain->MoveNext());
+    EXPECT_EQ(scriptrt::Cast<String>(plain->get_Current())->ToUTF8(), "label-0");
+    EXPECT_FALSE(plain->MoveNext());
+
+    Ref<IEnumerator<int32_t>> throws = Throws();
+    ASSERT_TRUE(throws->MoveNext());
+    EXPECT_EQ(RtTest::ThrownText([&] { throws->MoveNext(); }).rfind("System.NotSupportedException", 0), 0u);
+    EXPECT_FALSE(throws->MoveNext()); // ended by the exception
+}
+
+TEST(Enumerables, AnIteratorKeepsItsLocalsAcrossCollections)
+{
+    Ref<IEnumerable<int32_t>> kept = KeepsLocals(20);
+    Values expected;
+    for (int32_t i = 0; i < 20; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(Walk(kept), expected);
+    scriptrt::GCCollect();
+    EXPECT_EQ(Walk(kept), expected);
 }
 
 TEST(Enumerables, AListThroughTheGenericAndTheNonGenericInterfaces)
@@ -79,6 +178,55 @@ TEST(Enumerables, AListThroughTheGenericAndTheNonGenericInterfaces)
     const scriptrt::MethodInfo* current = scriptrt::FindMethodWithFlags(k, "get_Current", 0, 0);
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->returnType->klass, scriptrt::Core().int32);
+}
+
+// Every collection walks through both interfaces in its own order (a stack top to bottom, a queue
+// from its head after wrapping round, a set skipping freed slots) and refuses to go on after a
+// change.
+TEST(Enumerables, SetsQueuesAndStacks)
+{
+    auto set = HashSet<int32_t>::New();
+    for (int32_t v : {5, 7, 9, 11})
+        set->Add(v);
+    set->Remove(7);
+    auto queue = Queue<int32_t>::New();
+    for (int32_t v : {1, 2, 3, 4})
+        queue->Enqueue(v);
+    queue->Dequeue();
+    queue->Dequeue();
+    queue->Enqueue(5); // wraps round the ring
+    auto stack = Stack<int32_t>::New();
+    for (int32_t v : {1, 2, 3})
+        stack->Push(v);
+
+    struct Case
+    {
+        const char* name;
+        Ref<IEnumerable<int32_t>> enumerable;
+        Values expected;
+        void (*change)(System::Object*);
+    };
+    const Case cases[] = {
+        {"HashSet", set, {5, 9, 11}, [](System::Object* o) { static_cast<HashSet<int32_t>*>(o)->Add(1); }},
+        {"Queue", queue, {3, 4, 5}, [](System::Object* o) { static_cast<Queue<int32_t>*>(o)->Dequeue(); }},
+        {"Stack", stack, {3, 2, 1}, [](System::Object* o) { static_cast<Stack<int32_t>*>(o)->Push(0); }},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Walk(c.enumerable), c.expected) << c.name;
+        Texts boxed;
+        for (int32_t v : c.expected)
+            boxed.push_back(std::to_string(v));
+        EXPECT_EQ(WalkBoxed(Ref<System::Collections::IEnumerable>(c.enumerable)), boxed) << c.name;
+        System::Object* collection = c.enumerable->q_object();
+        EXPECT_EQ(collection->GetClassInfo()->layoutProblem, nullptr) << c.name;
+        EXPECT_TRUE(scriptrt::IsSubclassOf(collection->GetClassInfo(), IEnumerable<int32_t>::Class())) << c.name;
+        Ref<IEnumerator<int32_t>> e = c.enumerable->GetTypedEnumerator();
+        ASSERT_TRUE(e->MoveNext()) << c.name;
+        c.change(collection);
+        EXPECT_EQ(RtTest::ThrownText([&] { e->MoveNext(); }).rfind("System.InvalidOperationException", 0), 0u)
+            << c.name;
+    }
 }
 
 // Changing the list during a walk raises invalid-operation at the next MoveNext (and at Reset),

@@ -2,10 +2,12 @@
 #undef SCRIPTRT_IMAGE
 #define SCRIPTRT_IMAGE "mscorlib.dll"
 #include "scriptrt/Coroutine.h"
+#include "scriptrt/Iterator.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "Internal.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
@@ -28,6 +30,30 @@ namespace scriptrt
 void RaiseNotSupported(const char* message)
 {
     Throw(Make<System::NotSupportedException>(System::String::FromUTF8(message)));
+}
+
+namespace
+{
+constinit ClassInfo g_iteratorDefinition{};
+Registrar g_iteratorRegistrar(
+    &g_iteratorDefinition,
+    +[](ClassBuilder& b) {
+        BuildGenericDefinition(b, &g_iteratorDefinition, "", "Iterator`1", "mscorlib.dll", &System::Object::Class);
+    },
+    "mscorlib.dll");
+} // namespace
+
+const ClassInfo* IteratorDefinitionClass()
+{
+    return &g_iteratorDefinition;
+}
+
+void* AllocIteratorFrame(std::size_t size)
+{
+    void* frame = AllocScanned(size);
+    if (!frame)
+        RaiseOutOfMemory();
+    return frame;
 }
 
 void* IteratorPromise::operator new(std::size_t size)

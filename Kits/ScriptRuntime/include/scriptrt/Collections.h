@@ -954,15 +954,38 @@ private:
 // HashSet`1: the class library's slots (1-based buckets, free list, last index).
 // ============================================================================================
 template<class T>
-class HashSet : public System::Object
+class HashSet : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
-    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
-                            SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash),
-                            SCRIPT_PRIVATE_FIELD(m_slotNext), SCRIPT_PRIVATE_FIELD(m_slotValue),
-                            SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
-                            SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear));
+    SCRIPT_REFLECT_TEMPLATE(
+        "System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
+        SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash), SCRIPT_PRIVATE_FIELD(m_slotNext),
+        SCRIPT_PRIVATE_FIELD(m_slotValue), SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
+        SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+            "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+        SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<HashSet, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<HashSet, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<HashSet, T>;
+    int32_t EnumerationVersion() const { return m_version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        while (position < m_lastIndex && m_slotHash->data()[position] < 0)
+            ++position;
+        if (position >= m_lastIndex)
+            return false;
+        out = m_slotValue->data()[position++];
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return m_count; }
@@ -1140,13 +1163,37 @@ private:
 // Queue`1 (a ring buffer) and Stack`1, growing as the class library does.
 // ============================================================================================
 template<class T>
-class Queue : public System::Object
+class Queue : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(Queue, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
                             SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear));
+                            SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Queue, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Queue, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<Queue, T>;
+    int32_t EnumerationVersion() const { return _version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        if (position >= _size)
+            return false;
+        out = _array->data()[(_head + position) % _array->get_Length()];
+        ++position;
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return _size; }
@@ -1242,12 +1289,37 @@ private:
 };
 
 template<class T>
-class Stack : public System::Object
+class Stack : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Stack, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Stack, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<Stack, T>;
+    int32_t EnumerationVersion() const { return _version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        // Top to bottom, as the class library enumerates.
+        if (position >= _size)
+            return false;
+        out = _array->data()[_size - 1 - position];
+        ++position;
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return _size; }
