@@ -75,6 +75,19 @@ void Alarm::Ring()
 {
     Trace().push_back("Ring");
 }
+Ref<System::Collections::Generic::IEnumerator<int32_t>> Alarm::Chime(int32_t times)
+{
+    for (int32_t i = 0; i < times; ++i)
+    {
+        Trace().push_back("Chime(" + std::to_string(i) + ")");
+        co_yield i;
+    }
+}
+Ref<System::Collections::Generic::IEnumerator<int32_t>> Alarm::Start()
+{
+    Trace().push_back("Start body");
+    co_yield 1;
+}
 void FireButton::Awake()
 {
     if (onFire)
@@ -119,7 +132,7 @@ SCRIPT_REFLECT(Game::TurretBase, "Game", SCRIPT_METHOD(Reload), SCRIPT_PRIVATE_M
 SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_METHOD(Fire), SCRIPT_METHOD(Aim), SCRIPT_METHOD(Say), SCRIPT_METHOD(Arm),
                SCRIPT_METHOD(OnlyInt), SCRIPT_METHOD(OnlyFloat), SCRIPT_METHOD(Equip), SCRIPT_METHOD(Salute),
                SCRIPT_METHOD(Boom), SCRIPT_METHOD(Keep));
-SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
+SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring), SCRIPT_METHOD(Chime), SCRIPT_METHOD(Start));
 SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Logged));

@@ -5,6 +5,7 @@
 
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Events/PersistentEvent.h"
+#include "scriptrt/Iterator.h"
 
 namespace EventTest
 {
@@ -52,6 +53,10 @@ class Alarm : public QuellinEngine::CodeBehaviour
 
 public:
     void Ring();
+    // A typed iterator: runs as a coroutine when handed to StartCoroutine.
+    Ref<System::Collections::Generic::IEnumerator<int32_t>> Chime(int32_t times);
+    // Returns a typed enumerator, so the engine calls it as a plain method, not as a coroutine.
+    Ref<System::Collections::Generic::IEnumerator<int32_t>> Start();
 };
 
 // A typed event as a non-generic class, the form a stored field takes.

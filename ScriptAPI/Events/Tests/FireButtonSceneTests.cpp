@@ -19,6 +19,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptCallbackMethodTable.h"
 #include "ScriptAPI/Events/PersistentEvent.h"
 #include "ScriptAPI/Events/Tests/EventTestClasses.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -271,6 +273,26 @@ TEST_F(FireButtonScene, StoredListenersThenTheAwakeOneAndTheyComeBackUnchanged)
     DestroyObjectChecked(loaded[0].gameObject, false);
     button->onFire->Invoke(7);
     EXPECT_EQ(TakeTrace(), (Trace{"Ring", "Logged(7)"}));
+}
+
+// A typed iterator is accepted by StartCoroutine and stepped like any routine; a Start that
+// returns one is called as a plain method (only System.Collections.IEnumerator makes a coroutine),
+// so its body never runs.
+TEST_F(FireButtonScene, TypedIteratorsAndCoroutines)
+{
+    Piece alarm = MakePiece("Alarm");
+    for (Object* o : {static_cast<Object*>(alarm.gameObject), static_cast<Object*>(alarm.script)})
+        objects.push_back(o->GetInstanceID());
+    Game::Alarm* instance = alarm.Instance<Game::Alarm>();
+    ASSERT_NE(instance, nullptr);
+    TakeTrace();
+    // The first step runs at once. (This fixture has no delayed-call manager, so the routine is
+    // not kept for later frames; the scheduling itself is the coroutine tests' business.)
+    instance->StartCoroutine(instance->Chime(2));
+    EXPECT_EQ(TakeTrace(), (Trace{"Chime(0)"}));
+
+    EXPECT_NE(alarm.behaviour->GetMethod(kSlotStart).method, nullptr);
+    EXPECT_EQ(alarm.behaviour->GetMethod(kSlotStartCoroutine).flag & ScriptMethodEntry::kReturnsEnumerator, 0);
 }
 
 } // namespace
