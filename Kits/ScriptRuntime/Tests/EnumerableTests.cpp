@@ -229,6 +229,26 @@ TEST(Enumerables, SetsQueuesAndStacks)
     }
 }
 
+// An array through the adapter: every walk reads the elements as they are then.
+TEST(Enumerables, ArraysThroughTheAdapter)
+{
+    auto values = scriptrt::Array<int32_t>::New(3);
+    (*values)[0] = 4;
+    (*values)[1] = 5;
+    (*values)[2] = 6;
+    Ref<IEnumerable<int32_t>> enumerable = scriptrt::AsEnumerable(values);
+    EXPECT_EQ(Walk(enumerable), (Values{4, 5, 6}));
+    (*values)[1] = 9;
+    EXPECT_EQ(Walk(enumerable), (Values{4, 9, 6}));
+    EXPECT_EQ(WalkBoxed(Ref<System::Collections::IEnumerable>(enumerable)), (Texts{"4", "9", "6"}));
+    EXPECT_EQ(Walk(scriptrt::AsEnumerable(scriptrt::Array<int32_t>::New(0))), Values{});
+    EXPECT_EQ(enumerable->q_object()->GetClassInfo()->layoutProblem, nullptr);
+    EXPECT_EQ(RtTest::ThrownText([] {
+                  scriptrt::AsEnumerable(Ref<scriptrt::Array<int32_t>>());
+              }).rfind("System.ArgumentNullException", 0),
+              0u);
+}
+
 // Changing the list during a walk raises invalid-operation at the next MoveNext (and at Reset),
 // through either interface; an unchanged list can be reset and walked again.
 TEST(Enumerables, ModifyingDuringEnumerationAndReset)

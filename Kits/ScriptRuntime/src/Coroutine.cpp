@@ -41,11 +41,23 @@ Registrar g_iteratorRegistrar(
         BuildGenericDefinition(b, &g_iteratorDefinition, "", "Iterator`1", "mscorlib.dll", &System::Object::Class);
     },
     "mscorlib.dll");
+constinit ClassInfo g_arrayEnumerableDefinition{};
+Registrar g_arrayEnumerableRegistrar(
+    &g_arrayEnumerableDefinition,
+    +[](ClassBuilder& b) {
+        BuildGenericDefinition(b, &g_arrayEnumerableDefinition, "", "ArrayEnumerable`1", "mscorlib.dll",
+                               &System::Object::Class);
+    },
+    "mscorlib.dll");
 } // namespace
 
 const ClassInfo* IteratorDefinitionClass()
 {
     return &g_iteratorDefinition;
+}
+const ClassInfo* ArrayEnumerableDefinitionClass()
+{
+    return &g_arrayEnumerableDefinition;
 }
 
 void* AllocIteratorFrame(std::size_t size)

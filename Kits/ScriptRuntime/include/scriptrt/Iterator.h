@@ -23,6 +23,7 @@ namespace scriptrt
 {
 
 const ClassInfo* IteratorDefinitionClass();
+const ClassInfo* ArrayEnumerableDefinitionClass();
 void* AllocIteratorFrame(std::size_t size);
 
 template<class T, bool Enumerable>
@@ -170,6 +171,60 @@ struct TypedIteratorPromise
 
     Iterator<T>* iterator = nullptr;
 };
+
+// An array seen through IEnumerable`1 (arrays keep their element data right after their header,
+// so they cannot carry interface bases themselves). Each walk reads the array as it is then;
+// arrays have no version, so writing elements during a walk is allowed, as in the class library.
+//
+//   for (auto e = scriptrt::AsEnumerable(values)->GetTypedEnumerator(); e->MoveNext();) ...
+template<class T>
+class ArrayEnumerable final : public System::Object, public System::Collections::Generic::IEnumerable<T>
+{
+    SCRIPT_CLASS_TEMPLATE(ArrayEnumerable, System::Object);
+    SCRIPT_REFLECT_TEMPLATE_IN("mscorlib.dll", "", "ArrayEnumerable`1", &::scriptrt::ArrayEnumerableDefinitionClass,
+                               (T), SCRIPT_PRIVATE_FIELD(array_),
+                               ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                   "GetEnumerator",
+                                   [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                               SCRIPT_IMPLEMENTS(System::Collections::Generic::IEnumerable<T>));
+
+public:
+    static Ref<ArrayEnumerable> Over(Ref<Array<T>> array)
+    {
+        Ref<ArrayEnumerable> e = ::scriptrt::New<ArrayEnumerable>();
+        if (!e.object())
+            RaiseOutOfMemory();
+        e->array_ = array;
+        return e;
+    }
+    Ref<System::Collections::Generic::IEnumerator<T>> GetTypedEnumerator() override
+    {
+        return System::Collections::Generic::CollectionEnumerator<ArrayEnumerable, T>::Over(this);
+    }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return System::Collections::Generic::CollectionEnumerator<ArrayEnumerable, T>::Over(this);
+    }
+    int32_t EnumerationVersion() const { return 0; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        if (!array_ || position >= array_->get_Length())
+            return false;
+        out = array_.get()->data()[position++];
+        return true;
+    }
+
+private:
+    Ref<Array<T>> array_;
+};
+
+template<class T>
+Ref<System::Collections::Generic::IEnumerable<T>> AsEnumerable(Ref<Array<T>> array)
+{
+    if (!array)
+        RaiseArgumentNull("array");
+    return ArrayEnumerable<T>::Over(array);
+}
 
 } // namespace scriptrt
 
