@@ -229,6 +229,33 @@ TEST(Enumerables, SetsQueuesAndStacks)
     }
 }
 
+// A dictionary walks its pairs in insertion order, freed slots reused first.
+TEST(Enumerables, ADictionaryThroughTheInterfaces)
+{
+    auto d = Dictionary<Ref<String>, int32_t>::New();
+    d->Add(String::FromUTF8("a"), 1);
+    d->Add(String::FromUTF8("b"), 2);
+    d->Add(String::FromUTF8("c"), 3);
+    d->Remove(String::FromUTF8("b"));
+    d->Add(String::FromUTF8("d"), 4); // takes b's slot
+    Ref<IEnumerable<KeyValuePair<Ref<String>, int32_t>>> pairs = d;
+    Texts seen;
+    Ref<IEnumerator<KeyValuePair<Ref<String>, int32_t>>> e = pairs->GetTypedEnumerator();
+    while (e->MoveNext())
+        seen.push_back(e->get_TypedCurrent().Key->ToUTF8() + "=" + std::to_string(e->get_TypedCurrent().Value));
+    EXPECT_EQ(seen, (Texts{"a=1", "d=4", "c=3"}));
+    EXPECT_STREQ((KeyValuePair<Ref<String>, int32_t>::Class()->name), "KeyValuePair`2");
+    EXPECT_TRUE((KeyValuePair<Ref<String>, int32_t>::Class()->IsValueType()));
+    EXPECT_EQ(d->GetClassInfo()->layoutProblem, nullptr);
+    // The boxed form is a box of the pair.
+    Ref<System::Collections::IEnumerator> boxed = d->GetBoxedEnumerator();
+    ASSERT_TRUE(boxed->MoveNext());
+    auto first = scriptrt::Unbox<KeyValuePair<Ref<String>, int32_t>>(boxed->get_Current());
+    EXPECT_EQ(first.Key->ToUTF8(), "a");
+    d->Add(String::FromUTF8("e"), 5);
+    EXPECT_EQ(RtTest::ThrownText([&] { boxed->MoveNext(); }).rfind("System.InvalidOperationException", 0), 0u);
+}
+
 // An array through the adapter: every walk reads the elements as they are then.
 TEST(Enumerables, ArraysThroughTheAdapter)
 {

@@ -33,6 +33,7 @@ constinit ClassInfo g_nullableDefinition{};
 constinit ClassInfo g_iEnumerableDefinition{};
 constinit ClassInfo g_iEnumeratorDefinition{};
 constinit ClassInfo g_collectionEnumeratorDefinition{};
+constinit ClassInfo g_keyValuePairDefinition{};
 
 void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
 {
@@ -57,6 +58,9 @@ Registrar g_collectionEnumeratorRegistrar(
     &g_collectionEnumeratorDefinition,
     +[](ClassBuilder& b) { BuildDefinition(b, &g_collectionEnumeratorDefinition, "CollectionEnumerator`2"); },
     "mscorlib.dll");
+Registrar g_keyValuePairRegistrar(
+    &g_keyValuePairDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_keyValuePairDefinition, "KeyValuePair`2"); }, "mscorlib.dll");
 // The open interfaces: records of kind interface, without a parent.
 void BuildInterfaceDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
 {
@@ -129,6 +133,10 @@ const ClassInfo* IEnumerableDefinitionClass()
 const ClassInfo* IEnumeratorDefinitionClass()
 {
     return &g_iEnumeratorDefinition;
+}
+const ClassInfo* KeyValuePairDefinitionClass()
+{
+    return &g_keyValuePairDefinition;
 }
 const ClassInfo* CollectionEnumeratorDefinitionClass()
 {

@@ -71,6 +71,7 @@ const ClassInfo* StackDefinitionClass();
 const ClassInfo* IEnumerableDefinitionClass();
 const ClassInfo* IEnumeratorDefinitionClass();
 const ClassInfo* CollectionEnumeratorDefinitionClass();
+const ClassInfo* KeyValuePairDefinitionClass();
 
 namespace detail
 {
@@ -296,10 +297,13 @@ using scriptrt::Ref;
 template<class K, class V>
 struct KeyValuePair
 { // "KeyValuePair`2"
+    using Self = KeyValuePair;
     K Key;
     V Value;
     K get_Key() const { return Key; }
     V get_Value() const { return Value; }
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "KeyValuePair`2", &::scriptrt::KeyValuePairDefinitionClass,
+                            (K, V), SCRIPT_FIELD(Key), SCRIPT_FIELD(Value));
 };
 
 // The generic enumeration interfaces. C++ cannot give one class two accessors that differ only in
@@ -702,7 +706,7 @@ private:
 // enumeration runs in insertion order with freed slots reused first.
 // ============================================================================================
 template<class K, class V>
-class Dictionary : public System::Object
+class Dictionary : public System::Object, public IEnumerable<KeyValuePair<K, V>>
 {
     SCRIPT_CLASS_TEMPLATE(Dictionary, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Dictionary`2", &::scriptrt::DictionaryDefinitionClass,
@@ -710,7 +714,13 @@ class Dictionary : public System::Object
                             SCRIPT_PRIVATE_FIELD(entryNext), SCRIPT_PRIVATE_FIELD(entryKey),
                             SCRIPT_PRIVATE_FIELD(entryValue), SCRIPT_PRIVATE_FIELD(count),
                             SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList),
-                            SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+                            SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            ::scriptrt::detail::ImplementsDecl<IEnumerable<KeyValuePair<K, V>>>{});
+    using Pair = KeyValuePair<K, V>;
+    friend class CollectionEnumerator<Dictionary, Pair>;
 
 public:
     void ctor() {}
@@ -828,6 +838,27 @@ public:
     iterator begin() { return iterator(this); }
     iterator end() { return iterator(this); }
 
+    // Through the interfaces: an enumerator object over the pairs, in insertion order.
+    Ref<IEnumerator<Pair>> GetTypedEnumerator() override { return CollectionEnumerator<Dictionary, Pair>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Dictionary, Pair>::Over(this);
+    }
+
+private:
+    int32_t EnumerationVersion() const { return version; }
+    bool EnumerateAt(int32_t& position, Pair& out) const
+    {
+        while (position < count && entryHash->data()[position] < 0)
+            ++position;
+        if (position >= count)
+            return false;
+        out = Pair{entryKey->data()[position], entryValue->data()[position]};
+        ++position;
+        return true;
+    }
+
+public:
     Ref<List<K>> KeysToList()
     {
         auto out = List<K>::New();
