@@ -85,12 +85,11 @@ System::Object* ClassGetAttribute(const ClassInfo* klass, const ClassInfo* attri
 {
     return klass ? FindAttribute(klass->attributes, attribute) : nullptr;
 }
-uint32_t ClassGetAttributes(const ClassInfo* klass, const ClassInfo* attribute, System::Object** out, uint32_t capacity)
+static uint32_t CollectAttributes(Span<AttributeEntry> list, const ClassInfo* attribute, System::Object** out,
+                                  uint32_t capacity)
 {
-    if (!klass)
-        return 0;
     uint32_t count = 0;
-    for (AttributeEntry& e : klass->attributes)
+    for (AttributeEntry& e : list)
         if (e.klass && IsSubclassOf(e.klass(), attribute))
         {
             if (count < capacity)
@@ -98,6 +97,14 @@ uint32_t ClassGetAttributes(const ClassInfo* klass, const ClassInfo* attribute, 
             ++count;
         }
     return count;
+}
+uint32_t ClassGetAttributes(const ClassInfo* klass, const ClassInfo* attribute, System::Object** out, uint32_t capacity)
+{
+    return klass ? CollectAttributes(klass->attributes, attribute, out, capacity) : 0;
+}
+uint32_t FieldGetAttributes(const FieldInfo* field, const ClassInfo* attribute, System::Object** out, uint32_t capacity)
+{
+    return field ? CollectAttributes(field->attributes, attribute, out, capacity) : 0;
 }
 bool FieldHasAttribute(const FieldInfo* field, const ClassInfo* attribute)
 {

@@ -11,6 +11,7 @@
 #include "scriptrt/Log.h"
 
 SCRIPT_REFLECT(System::Collections::Generic::KeyNotFoundException, "System.Collections.Generic");
+SCRIPT_REFLECT(System::IDisposable, "System", SCRIPT_METHOD(Dispose));
 
 void System::Collections::Generic::KeyNotFoundException::ctor()
 {
@@ -29,6 +30,10 @@ constinit ClassInfo g_hashSetDefinition{};
 constinit ClassInfo g_queueDefinition{};
 constinit ClassInfo g_stackDefinition{};
 constinit ClassInfo g_nullableDefinition{};
+constinit ClassInfo g_iEnumerableDefinition{};
+constinit ClassInfo g_iEnumeratorDefinition{};
+constinit ClassInfo g_collectionEnumeratorDefinition{};
+constinit ClassInfo g_keyValuePairDefinition{};
 
 void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
 {
@@ -49,6 +54,26 @@ Registrar g_queueRegistrar(
     &g_queueDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_queueDefinition, "Queue`1"); }, "mscorlib.dll");
 Registrar g_stackRegistrar(
     &g_stackDefinition, +[](ClassBuilder& b) { BuildDefinition(b, &g_stackDefinition, "Stack`1"); }, "mscorlib.dll");
+Registrar g_collectionEnumeratorRegistrar(
+    &g_collectionEnumeratorDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_collectionEnumeratorDefinition, "CollectionEnumerator`2"); },
+    "mscorlib.dll");
+Registrar g_keyValuePairRegistrar(
+    &g_keyValuePairDefinition,
+    +[](ClassBuilder& b) { BuildDefinition(b, &g_keyValuePairDefinition, "KeyValuePair`2"); }, "mscorlib.dll");
+// The open interfaces: records of kind interface, without a parent.
+void BuildInterfaceDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
+{
+    k->genericDefinition = true;
+    b.Begin({name, "System.Collections.Generic", "mscorlib.dll", ClassKind::Interface, 8, 8, true, false, nullptr,
+             nullptr});
+}
+Registrar g_iEnumerableRegistrar(
+    &g_iEnumerableDefinition,
+    +[](ClassBuilder& b) { BuildInterfaceDefinition(b, &g_iEnumerableDefinition, "IEnumerable`1"); }, "mscorlib.dll");
+Registrar g_iEnumeratorRegistrar(
+    &g_iEnumeratorDefinition,
+    +[](ClassBuilder& b) { BuildInterfaceDefinition(b, &g_iEnumeratorDefinition, "IEnumerator`1"); }, "mscorlib.dll");
 Registrar g_nullableRegistrar(
     &g_nullableDefinition,
     +[](ClassBuilder& b) {
@@ -100,6 +125,22 @@ bool IsNullableClass(const ClassInfo* klass)
 void RaiseNullableEmpty()
 {
     Throw(System::InvalidOperationException::New(String::FromUTF8("Nullable object must have a value.")));
+}
+const ClassInfo* IEnumerableDefinitionClass()
+{
+    return &g_iEnumerableDefinition;
+}
+const ClassInfo* IEnumeratorDefinitionClass()
+{
+    return &g_iEnumeratorDefinition;
+}
+const ClassInfo* KeyValuePairDefinitionClass()
+{
+    return &g_keyValuePairDefinition;
+}
+const ClassInfo* CollectionEnumeratorDefinitionClass()
+{
+    return &g_collectionEnumeratorDefinition;
 }
 const ClassInfo* HashSetDefinitionClass()
 {

@@ -2,10 +2,12 @@
 #undef SCRIPTRT_IMAGE
 #define SCRIPTRT_IMAGE "mscorlib.dll"
 #include "scriptrt/Coroutine.h"
+#include "scriptrt/Iterator.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "Internal.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
@@ -14,7 +16,10 @@
 
 SCRIPT_REFLECT(System::Collections::IEnumerator, "System.Collections", SCRIPT_METHOD(MoveNext),
                SCRIPT_PROPERTY(Current), SCRIPT_METHOD(Reset));
-SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections", SCRIPT_METHOD(GetEnumerator));
+SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections",
+               ::scriptrt::detail::Member<::scriptrt::detail::kMethod>("GetEnumerator", [](auto* p) {
+                   return &std::remove_pointer_t<decltype(p)>::GetBoxedEnumerator;
+               }));
 SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "", SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(frame_),
                SCRIPT_IMPLEMENTS(System::Collections::IEnumerator), SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current),
                SCRIPT_METHOD(Reset));
@@ -25,6 +30,42 @@ namespace scriptrt
 void RaiseNotSupported(const char* message)
 {
     Throw(Make<System::NotSupportedException>(System::String::FromUTF8(message)));
+}
+
+namespace
+{
+constinit ClassInfo g_iteratorDefinition{};
+Registrar g_iteratorRegistrar(
+    &g_iteratorDefinition,
+    +[](ClassBuilder& b) {
+        BuildGenericDefinition(b, &g_iteratorDefinition, "", "Iterator`1", "mscorlib.dll", &System::Object::Class);
+    },
+    "mscorlib.dll");
+constinit ClassInfo g_arrayEnumerableDefinition{};
+Registrar g_arrayEnumerableRegistrar(
+    &g_arrayEnumerableDefinition,
+    +[](ClassBuilder& b) {
+        BuildGenericDefinition(b, &g_arrayEnumerableDefinition, "", "ArrayEnumerable`1", "mscorlib.dll",
+                               &System::Object::Class);
+    },
+    "mscorlib.dll");
+} // namespace
+
+const ClassInfo* IteratorDefinitionClass()
+{
+    return &g_iteratorDefinition;
+}
+const ClassInfo* ArrayEnumerableDefinitionClass()
+{
+    return &g_arrayEnumerableDefinition;
+}
+
+void* AllocIteratorFrame(std::size_t size)
+{
+    void* frame = AllocScanned(size);
+    if (!frame)
+        RaiseOutOfMemory();
+    return frame;
 }
 
 void* IteratorPromise::operator new(std::size_t size)

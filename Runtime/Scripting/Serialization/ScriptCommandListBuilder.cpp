@@ -88,9 +88,21 @@ const char* OrEmpty(const char* text)
     return text != nullptr ? text : "";
 }
 
+// A closed generic class other than the core library's list and dictionary is stored as the
+// class or struct it is: its fields are as fixed as those of a non-generic one. The two
+// collections keep their generic code, which is how the rules below recognise them.
+int32_t StoredTypeCode(ScriptingClassPtr klass, int32_t typeCode)
+{
+    if (typeCode != kTypeCodeGenericInstance || klass == nullptr || IsGenericListClass(klass) ||
+        IsGenericDictionaryClass(klass))
+        return typeCode;
+    return ScriptingClassIsValueType(klass) ? kTypeCodeValueType : kTypeCodeClass;
+}
+
 int32_t TypeCodeOfClass(ScriptingClassPtr klass)
 {
-    return static_cast<int32_t>(ScriptingTypeGetTypeCode(ScriptingClassGetType(klass)));
+    const int32_t typeCode = static_cast<int32_t>(ScriptingTypeGetTypeCode(ScriptingClassGetType(klass)));
+    return StoredTypeCode(klass, typeCode);
 }
 
 // The classes where the walks over base classes stop: their fields are the engine's own.
@@ -156,25 +168,39 @@ void ReportDepthLimit(ScriptFieldCommandList& list, const ScriptFieldInfo& info)
 
 // ---- Old field names ------------------------------------------------------------------------------
 
-// Registers the field's [FormerlySerializedAs] name for type-tree reads of the node `typeName`.
-void RegisterFormerFieldName(const char* typeName, const ScriptFieldInfo& info)
+// Registers every [FormerlySerializedAs] name of the field for type-tree reads of the node
+// `typeName`: data may have been stored under any of them.
+void RegisterFormerFieldNames(const char* typeName, const ScriptFieldInfo& info)
 {
     ScriptingClassPtr attributeClass = info.common->formerlySerializedAsAttribute;
     if (attributeClass == nullptr || typeName == nullptr ||
         !ScriptingFieldHasAttribute(ScriptingFieldGetParent(info.field), info.field, attributeClass))
         return;
     // The attribute's one field holds the former name.
-    System::Object* attribute = scriptrt::FieldGetAttribute(info.field, attributeClass);
-    if (attribute == nullptr)
-        return;
     ScriptingFieldPtr nameField = ScriptingClassGetFieldFromName(attributeClass, "m_oldName");
     if (nameField == nullptr)
         return;
-    ScriptingStringPtr oldName = ScriptingSlotLoad(
-        reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(attribute) + ScriptingFieldGetOffset(nameField)));
-    const EngineString text = ScriptingStringToEngineString(oldName);
-    if (!text.empty())
-        RegisterAllowNameConversion(typeName, text.c_str(), info.fieldName);
+    constexpr uint32_t kInlineNames = 8;
+    System::Object* inlineNames[kInlineNames];
+    const uint32_t count = scriptrt::FieldGetAttributes(info.field, attributeClass, inlineNames, kInlineNames);
+    std::vector<System::Object*> moreNames;
+    System::Object** attributes = inlineNames;
+    if (count > kInlineNames)
+    {
+        moreNames.resize(count);
+        scriptrt::FieldGetAttributes(info.field, attributeClass, moreNames.data(), count);
+        attributes = moreNames.data();
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (attributes[i] == nullptr)
+            continue;
+        ScriptingStringPtr oldName = ScriptingSlotLoad(reinterpret_cast<ScriptingObjectPtr*>(
+            reinterpret_cast<char*>(attributes[i]) + ScriptingFieldGetOffset(nameField)));
+        const EngineString text = ScriptingStringToEngineString(oldName);
+        if (!text.empty())
+            RegisterAllowNameConversion(typeName, text.c_str(), info.fieldName);
+    }
 }
 
 // ---- Commands ---------------------------------------------------------------------------------------
@@ -237,7 +263,7 @@ void AppendArrayFieldCommands(ScriptFieldInfo& info, ScriptFieldCommandList& lis
         return;
     }
     if (elementInfo.typeCode != kTypeCodeValueType && elementInfo.typeCode != kTypeCodeClass)
-        return; // arrays of arrays, of lists and of other generic instances are not stored
+        return; // arrays of arrays and of lists are not stored
     if (!IsSerializableFieldClass(elementInfo.fieldClass))
         return;
     ScriptFieldCommandList fresh;
@@ -530,7 +556,7 @@ void AppendClassCommands(const ScriptCommandBuildContext& context, ScriptFieldCo
         info.field = field;
         info.fieldType = ScriptingFieldGetType(field);
         info.fieldClass = ScriptingClassFromType(info.fieldType);
-        info.typeCode = static_cast<int32_t>(ScriptingTypeGetTypeCode(info.fieldType));
+        info.typeCode = StoredTypeCode(info.fieldClass, static_cast<int32_t>(ScriptingTypeGetTypeCode(info.fieldType)));
         info.fieldAttributes = ScriptingFieldGetFlags(field);
         info.fieldName = ScriptingFieldGetName(field);
         info.key = context.key;
@@ -540,7 +566,7 @@ void AppendClassCommands(const ScriptCommandBuildContext& context, ScriptFieldCo
         if (!IsSerializableScriptField(list, context.klass, context.depth, info, common))
             continue;
         if (context.key.kind == kScriptTypeTreeRead)
-            RegisterFormerFieldName(nodeTypeName, info);
+            RegisterFormerFieldNames(nodeTypeName, info);
         AppendFieldCommands(info, list, *kind);
     }
 

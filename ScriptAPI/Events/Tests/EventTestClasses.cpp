@@ -75,6 +75,19 @@ void Alarm::Ring()
 {
     Trace().push_back("Ring");
 }
+Ref<System::Collections::Generic::IEnumerator<int32_t>> Alarm::Chime(int32_t times)
+{
+    for (int32_t i = 0; i < times; ++i)
+    {
+        Trace().push_back("Chime(" + std::to_string(i) + ")");
+        co_yield i;
+    }
+}
+Ref<System::Collections::Generic::IEnumerator<int32_t>> Alarm::Start()
+{
+    Trace().push_back("Start body");
+    co_yield 1;
+}
 void FireButton::Awake()
 {
     if (onFire)
@@ -119,10 +132,12 @@ SCRIPT_REFLECT(Game::TurretBase, "Game", SCRIPT_METHOD(Reload), SCRIPT_PRIVATE_M
 SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_METHOD(Fire), SCRIPT_METHOD(Aim), SCRIPT_METHOD(Say), SCRIPT_METHOD(Arm),
                SCRIPT_METHOD(OnlyInt), SCRIPT_METHOD(OnlyFloat), SCRIPT_METHOD(Equip), SCRIPT_METHOD(Salute),
                SCRIPT_METHOD(Boom), SCRIPT_METHOD(Keep));
-SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring));
+SCRIPT_REFLECT(Game::Alarm, "Game", SCRIPT_METHOD(Ring), SCRIPT_METHOD(Chime), SCRIPT_METHOD(Start));
 SCRIPT_REFLECT(Game::IntEvent, "Game", SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::FireButton, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(onRing), SCRIPT_FIELD(onCount),
-               SCRIPT_METHOD(Logged));
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(Logged));
+SCRIPT_REFLECT(Game::EventHolder, "Game", SCRIPT_FIELD(onFire), SCRIPT_FIELD(more), SCRIPT_FIELD(after),
+               SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Game::Listener, "Game", SCRIPT_FIELD(calls), SCRIPT_FIELD(source), SCRIPT_FIELD(nestIn),
                SCRIPT_FIELD(other), SCRIPT_FIELD(nested), SCRIPT_METHOD(Hear), SCRIPT_METHOD(Nest),
                SCRIPT_METHOD(HearNothing), SCRIPT_METHOD_SIG(Ping, void()), SCRIPT_METHOD_SIG(Ping, void(float)));
@@ -133,3 +148,7 @@ SCRIPT_REFLECT(Former::Listener, "Former", SCRIPT_FIELD(instance), SCRIPT_FIELD(
                SCRIPT_FIELD(arguments), SCRIPT_FIELD(enabled), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Group, "Former", SCRIPT_FIELD(m_Listeners), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(Former::Event, "Former", SCRIPT_FIELD(m_PersistentListeners), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledListener, "Former", SCRIPT_FIELD(instance), SCRIPT_FIELD(methodName), SCRIPT_FIELD(mode),
+               SCRIPT_FIELD(m_Enabled), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledGroup, "Former", SCRIPT_FIELD(m_Listeners), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Former::EnabledEvent, "Former", SCRIPT_FIELD(m_PersistentListeners), SCRIPT_SERIALIZABLE);

@@ -5,6 +5,7 @@
 
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Events/PersistentEvent.h"
+#include "scriptrt/Iterator.h"
 
 namespace EventTest
 {
@@ -52,6 +53,10 @@ class Alarm : public QuellinEngine::CodeBehaviour
 
 public:
     void Ring();
+    // A typed iterator: runs as a coroutine when handed to StartCoroutine.
+    Ref<System::Collections::Generic::IEnumerator<int32_t>> Chime(int32_t times);
+    // Returns a typed enumerator, so the engine calls it as a plain method, not as a coroutine.
+    Ref<System::Collections::Generic::IEnumerator<int32_t>> Start();
 };
 
 // A typed event as a non-generic class, the form a stored field takes.
@@ -71,6 +76,17 @@ public:
     Ref<IntEvent> onCount;
     void Awake();
     void Logged(int32_t n);
+};
+
+// A serializable class holding typed events in the closed generic form, alone and in a list.
+class EventHolder : public System::Object
+{
+    SCRIPT_CLASS(EventHolder, System::Object);
+
+public:
+    Ref<QuellinEngine::Events::PersistentEvent1<int32_t>> onFire;
+    Ref<System::Collections::Generic::List<Ref<QuellinEngine::Events::PersistentEvent1<int32_t>>>> more;
+    int32_t after; // a field after the events, read from where they end
 };
 
 // A plain script object listener (not an engine object).
@@ -135,5 +151,33 @@ class Event : public System::Object
 
 public:
     Ref<Group> m_PersistentListeners;
+};
+
+// A later form: the call state as "m_Enabled", the second of its former names.
+class EnabledListener : public System::Object
+{
+    SCRIPT_CLASS(EnabledListener, System::Object);
+
+public:
+    Ref<QuellinEngine::Object> instance;
+    Ref<System::String> methodName;
+    int32_t mode;
+    int32_t m_Enabled;
+};
+
+class EnabledGroup : public System::Object
+{
+    SCRIPT_CLASS(EnabledGroup, System::Object);
+
+public:
+    Ref<System::Collections::Generic::List<Ref<EnabledListener>>> m_Listeners;
+};
+
+class EnabledEvent : public System::Object
+{
+    SCRIPT_CLASS(EnabledEvent, System::Object);
+
+public:
+    Ref<EnabledGroup> m_PersistentListeners;
 };
 } // namespace Former

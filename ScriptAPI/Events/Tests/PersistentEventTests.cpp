@@ -445,6 +445,130 @@ void ReadThroughTypeTree(System::Object* source, const scriptrt::ClassInfo* sour
     transfer.End();
 }
 
+// Writes `source` in the binary form and reads it into `target`, both of script class `klass`.
+void BinaryRoundTrip(System::Object* source, const scriptrt::ClassInfo* klass, System::Object* target)
+{
+    auto* scriptClass = reinterpret_cast<ScriptingClassPtr>(klass);
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(buffer);
+        BinaryWriteTransfer transfer;
+        transfer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+        TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(source), scriptClass, nullptr);
+        transfer.CompleteWriting();
+    }
+    MemoryCacheReader reader(buffer.data(), buffer.size());
+    BinaryReadTransfer<false> transfer;
+    transfer.SetupRead(reader, 0, buffer.size(), 0, kMemTempAlloc);
+    TransferScriptInstance(transfer, reinterpret_cast<ScriptingObjectPtr>(target), scriptClass, nullptr);
+    transfer.End();
+}
+
+// A field whose declared type is the closed generic event itself ("PersistentEvent`1"), alone and
+// as list elements, keeps its stored listeners through every form, and the field after it reads
+// from the right place.
+TEST_F(PersistentEvents, AClosedGenericEventFieldKeepsItsListenersInEveryForm)
+{
+    auto turret = Make<Game::Turret>("Turret");
+    auto source = Game::EventHolder::New();
+    source->onFire = PersistentEvent1<int32_t>::New();
+    auto fire = Stored(nullptr, "Fire", SerializedListenerMode::Int, ListenerCallState::Always);
+    fire->get_arguments()->set_intArgument(3);
+    AddStored(source->onFire, fire);
+    auto aim = Stored(nullptr, "Aim", SerializedListenerMode::Float);
+    aim->get_arguments()->set_floatArgument(2.5f);
+    AddStored(source->onFire, aim);
+    source->more = System::Collections::Generic::List<Ref<PersistentEvent1<int32_t>>>::New();
+    auto second = PersistentEvent1<int32_t>::New();
+    AddStored(second, Stored(nullptr, "Reload", SerializedListenerMode::Void));
+    source->more->Add(second);
+    source->after = 42;
+
+    auto retarget = [&](const Ref<PersistentEvent1<int32_t>>& event) {
+        auto listeners = event->get_persistentListeners()->get_listeners();
+        for (int32_t i = 0; i < listeners->get_Count(); ++i)
+            (*listeners)[i]->Set(turret, (*listeners)[i]->get_methodName(), (*listeners)[i]->get_mode(),
+                                 (*listeners)[i]->get_callState());
+        event->DirtySerializedListeners();
+    };
+    auto expectSame = [&](const Ref<Game::EventHolder>& read, const char* form) {
+        ASSERT_TRUE(read->onFire.object()) << form;
+        EXPECT_EQ(read->after, 42) << form;
+        auto listeners = read->onFire->get_persistentListeners()->get_listeners();
+        ASSERT_EQ(listeners->get_Count(), 2) << form;
+        EXPECT_EQ((*listeners)[0]->get_methodName()->ToUTF8(), "Fire") << form;
+        EXPECT_EQ((*listeners)[0]->get_mode(), SerializedListenerMode::Int) << form;
+        EXPECT_EQ((*listeners)[0]->get_callState(), ListenerCallState::Always) << form;
+        EXPECT_EQ((*listeners)[0]->get_arguments()->get_intArgument(), 3) << form;
+        EXPECT_EQ((*listeners)[1]->get_methodName()->ToUTF8(), "Aim") << form;
+        EXPECT_EQ((*listeners)[1]->get_arguments()->get_floatArgument(), 2.5f) << form;
+        ASSERT_TRUE(read->more.object()) << form;
+        ASSERT_EQ(read->more->get_Count(), 1) << form;
+        auto inList = (*read->more)[0]->get_persistentListeners()->get_listeners();
+        ASSERT_EQ(inList->get_Count(), 1) << form;
+        EXPECT_EQ((*inList)[0]->get_methodName()->ToUTF8(), "Reload") << form;
+        retarget(read->onFire);
+        retarget((*read->more)[0]);
+        read->onFire->Invoke(9);
+        (*read->more)[0]->Invoke(9);
+        EXPECT_EQ(TakeTrace(), (Trace{"Fire(3)", "Aim(2.500000)", "Reload"})) << form;
+    };
+
+    auto binary = Game::EventHolder::New();
+    BinaryRoundTrip(source.object(), Game::EventHolder::Class(), binary.object());
+    expectSame(binary, "binary");
+
+    auto byTree = Game::EventHolder::New();
+    ReadThroughTypeTree(source.object(), Game::EventHolder::Class(), byTree.object(), Game::EventHolder::Class());
+    expectSame(byTree, "type tree");
+
+    Ref<System::String> json = QuellinEngine::JsonUtility::ToJson(source);
+    ASSERT_TRUE(json);
+    EXPECT_NE(json->ToUTF8().find("Reload"), std::string::npos) << json->ToUTF8();
+    auto fromJson = scriptrt::Cast<Game::EventHolder>(
+        QuellinEngine::JsonUtility::FromJson(json, scriptrt::typeof<Game::EventHolder>()));
+    ASSERT_TRUE(fromJson);
+    expectSame(fromJson, "JSON");
+}
+
+// Every former name of a field is read, not only its first: the call state stored as
+// "m_Enabled" (its second former name) comes back as it was stored.
+TEST_F(PersistentEvents, EveryFormerNameOfAFieldIsRead)
+{
+    auto turret = Make<Game::Turret>("Turret");
+    const struct
+    {
+        int32_t stored;
+        ListenerCallState expected;
+        Trace calls;
+    } cases[] = {
+        {0, ListenerCallState::Off, Trace{}},
+        {1, ListenerCallState::Always, Trace{"Reload"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto old = Former::EnabledEvent::New();
+        old->m_PersistentListeners = Former::EnabledGroup::New();
+        old->m_PersistentListeners->m_Listeners =
+            System::Collections::Generic::List<Ref<Former::EnabledListener>>::New();
+        auto listener = Former::EnabledListener::New();
+        listener->instance = turret;
+        listener->methodName = S("Reload");
+        listener->mode = 1;
+        listener->m_Enabled = c.stored;
+        old->m_PersistentListeners->m_Listeners->Add(listener);
+
+        auto event = PersistentEvent::New();
+        ReadThroughTypeTree(old.object(), Former::EnabledEvent::Class(), event.object(), PersistentEvent::Class());
+        auto listeners = event->get_persistentListeners()->get_listeners();
+        ASSERT_EQ(listeners->get_Count(), 1);
+        EXPECT_EQ((*listeners)[0]->get_callState(), c.expected) << c.stored;
+        EXPECT_EQ((*listeners)[0]->get_mode(), SerializedListenerMode::Void);
+        event->Invoke();
+        EXPECT_EQ(TakeTrace(), c.calls) << c.stored;
+    }
+}
+
 // Data stored under the former field names, read by name through a type tree.
 TEST_F(PersistentEvents, FormerNamesAreReadThroughATypeTree)
 {

@@ -323,6 +323,10 @@ const PropertyInfo* ClassGetProperty(const ClassInfo* klass, const char* name); 
 bool FieldHasAttribute(const FieldInfo* field, const ClassInfo* attribute);
 bool MethodHasAttribute(const MethodInfo* method, const ClassInfo* attribute);
 System::Object* FieldGetAttribute(const FieldInfo* field, const ClassInfo* attribute);
+// Every attribute of the field that is (or derives from) `attribute`, in declaration order; writes
+// at most `capacity` and returns how many there are.
+uint32_t FieldGetAttributes(const FieldInfo* field, const ClassInfo* attribute, System::Object** out,
+                            uint32_t capacity);
 
 // ---- Types and arrays ---------------------------------------------------------------------
 // The array class of `element` with rank 1..3 (made once, then shared).

@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "scriptrt/Array.h"
+#include "scriptrt/Coroutine.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Failures.h"
 #include "scriptrt/Reflect.h"
@@ -67,6 +68,10 @@ const ClassInfo* DictionaryDefinitionClass();
 const ClassInfo* HashSetDefinitionClass();
 const ClassInfo* QueueDefinitionClass();
 const ClassInfo* StackDefinitionClass();
+const ClassInfo* IEnumerableDefinitionClass();
+const ClassInfo* IEnumeratorDefinitionClass();
+const ClassInfo* CollectionEnumeratorDefinitionClass();
+const ClassInfo* KeyValuePairDefinitionClass();
 
 namespace detail
 {
@@ -228,6 +233,62 @@ private:                                                                        
 
 #define SCRIPTRT_UNPAREN(...) __VA_ARGS__
 
+// Class() of a closed generic interface of the core library (same arguments).
+#define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                  \
+public:                                                                                                              \
+    static const ::scriptrt::ClassInfo* Class()                                                                      \
+    {                                                                                                                \
+        static constinit ::scriptrt::ClassInfo storage{};                                                            \
+        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                                      \
+        {                                                                                                            \
+            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                                \
+            ::scriptrt::BuildInflatedClassIn(                                                                        \
+                &storage, "mscorlib.dll", ::scriptrt::ClassKind::Interface, DEF, args.data(), int(args.size()),      \
+                +[](::scriptrt::ClassBuilder& b) {                                                                   \
+                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__); \
+                });                                                                                                  \
+        }                                                                                                            \
+        return &storage;                                                                                             \
+    }                                                                                                                \
+                                                                                                                     \
+private:                                                                                                             \
+    static_assert(true)
+
+namespace scriptrt::detail
+{
+// A data member of a base class as a member of `U`, so a class can register fields that live in
+// a plain C++ base (kept first so the fields keep their offsets when interfaces are added).
+template<class U, class Mp>
+struct RebasedMemberT;
+template<class U, class C, class F>
+struct RebasedMemberT<U, F C::*>
+{
+    using type = F U::*;
+};
+template<class U, class Mp>
+using RebasedMember = typename RebasedMemberT<U, Mp>::type;
+} // namespace scriptrt::detail
+
+// SCRIPT_PRIVATE_FIELD for a field that a plain C++ base declares.
+#define SCRIPTRT_BASE_FIELD(x)                                                                               \
+    ::scriptrt::detail::Member<::scriptrt::detail::kPrivateField>(                                           \
+        #x,                                                                                                  \
+        [](auto* p) -> ::scriptrt::detail::RebasedMember<std::remove_pointer_t<decltype(p)>,                 \
+                                                         decltype(&std::remove_pointer_t<decltype(p)>::x)> { \
+            return &std::remove_pointer_t<decltype(p)>::x;                                                   \
+        })
+
+namespace System
+{
+class IDisposable : public scriptrt::Interface
+{ // "System.IDisposable"
+    SCRIPT_INTERFACE(IDisposable);
+
+public:
+    virtual void Dispose() = 0;
+};
+} // namespace System
+
 namespace System::Collections::Generic
 {
 
@@ -236,26 +297,148 @@ using scriptrt::Ref;
 template<class K, class V>
 struct KeyValuePair
 { // "KeyValuePair`2"
+    using Self = KeyValuePair;
     K Key;
     V Value;
     K get_Key() const { return Key; }
     V get_Value() const { return Value; }
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "KeyValuePair`2", &::scriptrt::KeyValuePairDefinitionClass,
+                            (K, V), SCRIPT_FIELD(Key), SCRIPT_FIELD(Value));
+};
+
+// The generic enumeration interfaces. C++ cannot give one class two accessors that differ only in
+// their result, so the typed members take their own C++ names and are registered under the
+// managed ones: get_TypedCurrent is IEnumerator`1.Current ("get_Current") and GetTypedEnumerator
+// is IEnumerable`1.GetEnumerator; the non-generic interfaces keep get_Current and take
+// GetBoxedEnumerator for IEnumerable.GetEnumerator. A collection's own GetEnumerator() is the
+// allocation-free enumerator value, as the class library's is.
+template<class T>
+class IEnumerator : public System::IDisposable, public System::Collections::IEnumerator
+{ // "IEnumerator`1"
+public:
+    using Self = IEnumerator;
+    SCRIPT_REFLECT_INTERFACE_TEMPLATE(
+        "System.Collections.Generic", "IEnumerator`1", &::scriptrt::IEnumeratorDefinitionClass, (T),
+        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+            "get_Current", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::get_TypedCurrent; }),
+        SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator));
+    friend struct ::scriptrt::Reflect<IEnumerator>;
+
+public:
+    virtual T get_TypedCurrent() = 0;
+    // One object behind both interface bases.
+    System::Object* q_object() override = 0;
+};
+
+template<class T>
+class IEnumerable : public System::Collections::IEnumerable
+{ // "IEnumerable`1"
+public:
+    using Self = IEnumerable;
+    SCRIPT_REFLECT_INTERFACE_TEMPLATE(
+        "System.Collections.Generic", "IEnumerable`1", &::scriptrt::IEnumerableDefinitionClass, (T),
+        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+            "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+        SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
+    friend struct ::scriptrt::Reflect<IEnumerable>;
+
+public:
+    virtual Ref<IEnumerator<T>> GetTypedEnumerator() = 0;
+};
+
+// The enumerator object a collection hands out through the interfaces: it walks positions with
+// the collection's EnumerateAt and raises invalid-operation once the collection's version moved.
+// Dispose ends nothing (the walk holds no resources); Reset starts over.
+template<class C, class T>
+class CollectionEnumerator final : public System::Object, public IEnumerator<T>
+{
+    SCRIPT_CLASS_TEMPLATE(CollectionEnumerator, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "CollectionEnumerator`2",
+                            &::scriptrt::CollectionEnumeratorDefinitionClass, (C, T), SCRIPT_PRIVATE_FIELD(collection_),
+                            SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(position_),
+                            SCRIPT_PRIVATE_FIELD(version_), SCRIPT_METHOD(MoveNext),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "get_Current",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::get_TypedCurrent; }),
+                            SCRIPT_METHOD(Reset), SCRIPT_METHOD(Dispose), SCRIPT_IMPLEMENTS(IEnumerator<T>));
+
+public:
+    static Ref<CollectionEnumerator> Over(C* collection)
+    {
+        Ref<CollectionEnumerator> e = scriptrt::New<CollectionEnumerator>();
+        if (!e.object())
+            scriptrt::RaiseOutOfMemory();
+        e->collection_ = Ref<C>(collection);
+        e->version_ = collection->EnumerationVersion();
+        return e;
+    }
+    bool MoveNext() override
+    {
+        Check();
+        if (position_ >= 0 && collection_->EnumerateAt(position_, current_))
+            return true;
+        position_ = -1; // finished: stays finished until Reset
+        current_ = T{};
+        return false;
+    }
+    T get_TypedCurrent() override { return current_; }
+    Ref<System::Object> get_Current() override { return scriptrt::ToObjectArgument(current_); }
+    void Reset() override
+    {
+        Check();
+        position_ = 0;
+        current_ = T{};
+    }
+    void Dispose() override {}
+
+private:
+    void Check()
+    {
+        if (version_ != collection_->EnumerationVersion())
+            scriptrt::detail::RaiseCollectionModified();
+    }
+
+    Ref<C> collection_;
+    T current_;
+    int32_t position_; // the collection's walk position; -1 once finished
+    int32_t version_;
 };
 
 // ============================================================================================
 // List`1: _defaultCapacity (literal static), _items, _size, _version — the engine reads and
 // writes the items array, the size and the version directly.
 // ============================================================================================
+namespace detail
+{
+// The list's data, first in the object: native readers find the items at 16, the size at 24.
 template<class T>
-class List : public System::Object
+class ListFields : public System::Object
+{
+protected:
+    Ref<scriptrt::Array<T>> _items;
+    int32_t _size;
+    int32_t _version;
+};
+} // namespace detail
+
+template<class T>
+class List : public detail::ListFields<T>, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(List, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "List`1", &::scriptrt::ListDefinitionClass, (T),
                             SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity,
                                                         ::scriptrt::Extra{::scriptrt::Extra::kFlags,
                                                                           ::scriptrt::kFieldLiteral, nullptr, nullptr}),
-                            SCRIPT_PRIVATE_FIELD(_items), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-                            SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear));
+                            SCRIPTRT_BASE_FIELD(_items), SCRIPTRT_BASE_FIELD(_size), SCRIPTRT_BASE_FIELD(_version),
+                            SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+    using detail::ListFields<T>::_items;
+    using detail::ListFields<T>::_size;
+    using detail::ListFields<T>::_version;
+    friend class CollectionEnumerator<List, T>;
 
 public:
     struct Statics
@@ -487,7 +670,22 @@ public:
     };
     Enumerator GetEnumerator() { return Enumerator{this, 0, _version, T{}}; }
 
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<List, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<List, T>::Over(this);
+    }
+
 private:
+    int32_t EnumerationVersion() const { return _version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        if (position >= _size)
+            return false;
+        out = Data()[position++];
+        return true;
+    }
     static Ref<scriptrt::Array<T>> NewItems(int32_t capacity) { return scriptrt::Array<T>::New(capacity); }
     T* Data() const { return reinterpret_cast<T*>(reinterpret_cast<char*>(_items.object()) + 32); }
     void EnsureCapacity(int32_t min)
@@ -501,10 +699,6 @@ private:
         _items = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
             scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), next, _items.get(), _size)));
     }
-
-    Ref<scriptrt::Array<T>> _items;
-    int32_t _size;
-    int32_t _version;
 };
 
 // ============================================================================================
@@ -512,7 +706,7 @@ private:
 // enumeration runs in insertion order with freed slots reused first.
 // ============================================================================================
 template<class K, class V>
-class Dictionary : public System::Object
+class Dictionary : public System::Object, public IEnumerable<KeyValuePair<K, V>>
 {
     SCRIPT_CLASS_TEMPLATE(Dictionary, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Dictionary`2", &::scriptrt::DictionaryDefinitionClass,
@@ -520,7 +714,13 @@ class Dictionary : public System::Object
                             SCRIPT_PRIVATE_FIELD(entryNext), SCRIPT_PRIVATE_FIELD(entryKey),
                             SCRIPT_PRIVATE_FIELD(entryValue), SCRIPT_PRIVATE_FIELD(count),
                             SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList),
-                            SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+                            SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            ::scriptrt::detail::ImplementsDecl<IEnumerable<KeyValuePair<K, V>>>{});
+    using Pair = KeyValuePair<K, V>;
+    friend class CollectionEnumerator<Dictionary, Pair>;
 
 public:
     void ctor() {}
@@ -638,6 +838,27 @@ public:
     iterator begin() { return iterator(this); }
     iterator end() { return iterator(this); }
 
+    // Through the interfaces: an enumerator object over the pairs, in insertion order.
+    Ref<IEnumerator<Pair>> GetTypedEnumerator() override { return CollectionEnumerator<Dictionary, Pair>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Dictionary, Pair>::Over(this);
+    }
+
+private:
+    int32_t EnumerationVersion() const { return version; }
+    bool EnumerateAt(int32_t& position, Pair& out) const
+    {
+        while (position < count && entryHash->data()[position] < 0)
+            ++position;
+        if (position >= count)
+            return false;
+        out = Pair{entryKey->data()[position], entryValue->data()[position]};
+        ++position;
+        return true;
+    }
+
+public:
     Ref<List<K>> KeysToList()
     {
         auto out = List<K>::New();
@@ -764,15 +985,38 @@ private:
 // HashSet`1: the class library's slots (1-based buckets, free list, last index).
 // ============================================================================================
 template<class T>
-class HashSet : public System::Object
+class HashSet : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
-    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
-                            SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash),
-                            SCRIPT_PRIVATE_FIELD(m_slotNext), SCRIPT_PRIVATE_FIELD(m_slotValue),
-                            SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
-                            SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear));
+    SCRIPT_REFLECT_TEMPLATE(
+        "System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
+        SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash), SCRIPT_PRIVATE_FIELD(m_slotNext),
+        SCRIPT_PRIVATE_FIELD(m_slotValue), SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
+        SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+            "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+        SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<HashSet, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<HashSet, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<HashSet, T>;
+    int32_t EnumerationVersion() const { return m_version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        while (position < m_lastIndex && m_slotHash->data()[position] < 0)
+            ++position;
+        if (position >= m_lastIndex)
+            return false;
+        out = m_slotValue->data()[position++];
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return m_count; }
@@ -950,13 +1194,37 @@ private:
 // Queue`1 (a ring buffer) and Stack`1, growing as the class library does.
 // ============================================================================================
 template<class T>
-class Queue : public System::Object
+class Queue : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(Queue, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
                             SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear));
+                            SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Queue, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Queue, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<Queue, T>;
+    int32_t EnumerationVersion() const { return _version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        if (position >= _size)
+            return false;
+        out = _array->data()[(_head + position) % _array->get_Length()];
+        ++position;
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return _size; }
@@ -1052,12 +1320,37 @@ private:
 };
 
 template<class T>
-class Stack : public System::Object
+class Stack : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear));
+                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
+                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
+                                "GetEnumerator",
+                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+
+public:
+    // Through the interfaces: an enumerator object.
+    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Stack, T>::Over(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return CollectionEnumerator<Stack, T>::Over(this);
+    }
+
+private:
+    friend class CollectionEnumerator<Stack, T>;
+    int32_t EnumerationVersion() const { return _version; }
+    bool EnumerateAt(int32_t& position, T& out) const
+    {
+        // Top to bottom, as the class library enumerates.
+        if (position >= _size)
+            return false;
+        out = _array->data()[_size - 1 - position];
+        ++position;
+        return true;
+    }
 
 public:
     int32_t get_Count() const { return _size; }

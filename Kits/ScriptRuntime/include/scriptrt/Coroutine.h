@@ -37,7 +37,8 @@ class IEnumerable : public scriptrt::Interface
     SCRIPT_INTERFACE(IEnumerable);
 
 public:
-    virtual scriptrt::Ref<IEnumerator> GetEnumerator() = 0;
+    // "GetEnumerator" (a distinct C++ name: generic collections have their own GetEnumerator).
+    virtual scriptrt::Ref<IEnumerator> GetBoxedEnumerator() = 0;
 };
 
 } // namespace System::Collections
