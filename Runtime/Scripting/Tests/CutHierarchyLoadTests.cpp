@@ -1,8 +1,8 @@
-// A transform tree stored in one file with one object cut short: whatever read or integrated the
-// failed object keeps no link to it once it is freed. A parent loses the child, the children lose
-// their parent and load as roots, a game object loses the component, a component loses its game
-// object. Covers the three ways a file is loaded, and objects integrated one by one as they are
-// read (so a holder can be live before the failed read).
+// A transform tree stored in one file with one object cut short, or with links that disagree.
+// Cut short: whatever read or integrated the failed object keeps no link to it once it is freed.
+// A parent loses the child, the children lose their parent and load as roots, a game object loses
+// the component, a component loses its game object. Covers the three ways a file is loaded, and
+// objects integrated one by one as they are read (so a holder can be live before the failed read).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -316,6 +316,74 @@ TEST(CutHierarchyLoad, ObjectsIntegratedBeforeTheFailedReadLetGoOfIt)
         EXPECT_EQ(loaded.T(kSideTransform)->GetPosition(), Vector3f(100, 5, 0));
         root->SetLocalPosition(Vector3f(0, 0, 0));
         EXPECT_EQ(loaded.T(kSideTransform)->GetPosition(), Vector3f(0, 5, 0));
+    }
+}
+} // namespace
+namespace
+{
+// Parent and child links that disagree in the file, loaded whole (no consistency pass runs before
+// the after-load calls build the tree's storage): the tree is built from the links that agree.
+TEST(CutHierarchyLoad, DisagreeingParentAndChildLinksLoadWithoutCrashing)
+{
+    ScopedSerializedFiles files("disagreeing_links");
+    struct Case
+    {
+        const char* label;
+        bool childNamesParent; // the leaf's parent link is kept
+        bool parentListsChild; // the root's children link is kept
+        int32_t expectedChildren;
+        Vector3f expectedLeafPosition;
+    };
+    const Case cases[] = {
+        {"the parent lists a child that names no parent", false, true, 0, Vector3f(1, 2, 3)},
+        {"the child names a parent that does not list it", true, false, 1, Vector3f(101, 2, 3)},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        GameObject* root = CreateGameObjectWithTransform("Root");
+        GameObject* leaf = CreateGameObjectWithTransform("Leaf");
+        Transform* rootT = root->QueryComponent<Transform>();
+        Transform* leafT = leaf->QueryComponent<Transform>();
+        leafT->SetParent(rootT, Transform::kLocalPositionStays);
+        rootT->SetLocalPosition(Vector3f(100, 0, 0));
+        leafT->SetLocalPosition(Vector3f(1, 2, 3));
+        if (!c.childNamesParent)
+            leafT->SetParentInternal(nullptr);
+        if (!c.parentListsChild)
+            rootT->GetChildrenInternal().clear();
+        const std::string path = files.PathOf(("links" + std::to_string(index++) + ".assets").c_str());
+        {
+            SerializedFileWriter writer;
+            TablePersistentManager ids;
+            Object* objects[] = {root, rootT, leaf, leafT};
+            for (int64_t local = 1; local <= 4; ++local)
+                ids.table.push_back({objects[local - 1]->GetInstanceID(), 0, local});
+            for (int64_t local = 1; local <= 4; ++local)
+                writer.AddObject(*objects[local - 1], local);
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        }
+        // Whole again before they go.
+        leafT->SetParentInternal(rootT);
+        if (!c.parentListsChild)
+            rootT->GetChildrenInternal().push_back(leafT);
+        DestroyObjectChecked(root, false);
+
+        EXPECT_EQ(files.Manager().LoadFileForStartup(path.c_str()), 0);
+        auto* loadedRoot = static_cast<GameObject*>(files.Loaded(path, 1));
+        auto* loadedLeaf = static_cast<GameObject*>(files.Loaded(path, 3));
+        files.Loaded(path, 2);
+        files.Loaded(path, 4);
+        ASSERT_NE(loadedRoot, nullptr);
+        ASSERT_NE(loadedLeaf, nullptr);
+        Transform* r = loadedRoot->QueryComponent<Transform>();
+        Transform* l = loadedLeaf->QueryComponent<Transform>();
+        EXPECT_EQ(r->GetChildrenCount(), c.expectedChildren);
+        EXPECT_EQ(l->GetParent(), c.expectedChildren == 1 ? r : nullptr);
+        EXPECT_EQ(l->GetPosition(), c.expectedLeafPosition);
+        r->SetLocalPosition(Vector3f(0, 0, 0));
+        EXPECT_EQ(l->GetPosition(), c.expectedChildren == 1 ? Vector3f(1, 2, 3) : c.expectedLeafPosition);
     }
 }
 } // namespace
