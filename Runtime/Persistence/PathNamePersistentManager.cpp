@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/Transform/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -757,22 +759,7 @@ void PathNamePersistentManager::ReleaseFailedLocked(const int32_t* instanceIDs, 
         objects.push_back(found->second.object);
         m_LoadQueue.erase(found);
     }
-    const auto forget = [&objects](GameObject* holder) {
-        if (holder == nullptr || std::find(objects.begin(), objects.end(), holder) != objects.end())
-            return;
-        for (Object* object : objects)
-            if (object != nullptr && object->IsDerivedFrom<Component>())
-                holder->ForgetUnloadedComponent(static_cast<Component*>(object));
-    };
-    for (Object* object : objects)
-        if (object != nullptr && object->IsDerivedFrom<Component>())
-            forget(static_cast<Component*>(object)->GetGameObjectPtr());
-    if (lists != nullptr)
-        for (const LoadedObjectLists::Record& record : lists->GetList(kLoadKindGameObject))
-            forget(static_cast<GameObject*>(record.object));
-    for (const auto& queued : m_LoadQueue)
-        if (queued.second.object != nullptr && queued.second.object->IsDerivedFrom<GameObject>())
-            forget(static_cast<GameObject*>(queued.second.object));
+    ForgetFailedObjects(objects, lists);
 
     for (Object* object : objects)
     {
@@ -782,6 +769,77 @@ void PathNamePersistentManager::ReleaseFailedLocked(const int32_t* instanceIDs, 
         object->SetIsPersistent(false);
         Object::DeleteUnregistered(object);
     }
+}
+
+namespace
+{
+// Takes every raw link `holder` keeps to one of `freed` (sorted addresses) out of it, without
+// messages: a game object's component entries, a component's game object, a transform's parent
+// and children.
+void ForgetLinksTo(Object* holder, const std::vector<Object*>& freed)
+{
+    if (holder == nullptr || std::binary_search(freed.begin(), freed.end(), holder))
+        return;
+    if (holder->IsDerivedFrom<GameObject>())
+    {
+        auto* gameObject = static_cast<GameObject*>(holder);
+        for (Object* object : freed)
+            if (object->IsDerivedFrom<Component>())
+                gameObject->ForgetUnloadedComponent(static_cast<Component*>(object));
+        return;
+    }
+    if (!holder->IsDerivedFrom<Component>())
+        return;
+    auto* component = static_cast<Component*>(holder);
+    // A component whose game object goes keeps no owner: it is one that was integrated before
+    // its game object's read failed (queued ones go with their game object).
+    if (std::binary_search(freed.begin(), freed.end(), static_cast<Object*>(component->GetGameObjectPtr())))
+        component->SetGameObjectInternal(nullptr);
+    if (holder->IsDerivedFrom<Transform>())
+        for (Object* object : freed)
+            if (object->IsDerivedFrom<Transform>())
+                static_cast<Transform*>(holder)->ForgetUnloadedTransform(static_cast<Transform*>(object));
+}
+} // namespace
+
+void PathNamePersistentManager::ForgetFailedObjects(const std::vector<Object*>& objects, const LoadedObjectLists* lists)
+{
+    std::vector<Object*> freed;
+    freed.reserve(objects.size());
+    for (Object* object : objects)
+        if (object != nullptr && (object->IsDerivedFrom<GameObject>() || object->IsDerivedFrom<Component>()))
+            freed.push_back(object);
+    // Only game objects and components are held by raw address.
+    if (freed.empty())
+        return;
+    std::sort(freed.begin(), freed.end());
+
+    // A live tree that took a failed transform into its storage block (its root was integrated
+    // while the failed one was still queued) gives the block up; each transform keeps its values
+    // staged and builds a new block without the failed one when next used.
+    for (Object* object : freed)
+        if (object->IsDerivedFrom<Transform>())
+            TransformHierarchy::Dissolve(static_cast<Transform*>(object)->GetHierarchy());
+
+    // The holders: what is still queued, what is being integrated, and what is already live (an
+    // object integrated on its own, or in an earlier step, while the failed one was still being
+    // read). The links may have been read in either direction, and a read cut short may have
+    // stopped before the failed object's own links: every candidate is looked at, not only the
+    // failed object's own parent or owner. This walks all live objects, but only when a game
+    // object or component failed.
+    for (const auto& queued : m_LoadQueue)
+        ForgetLinksTo(queued.second.object, freed);
+    if (lists != nullptr)
+        for (int32_t kind = 0; kind < kLoadKindCount; ++kind)
+            for (const LoadedObjectLists::Record& record : lists->GetList(kind))
+                ForgetLinksTo(record.object, freed);
+    dynamic_array<Object*> live(kMemTempAlloc);
+    LockObjectCreation();
+    FindObjectsOfType(TypeOf<GameObject>(), live, false);
+    FindObjectsOfType(TypeOf<Component>(), live, false);
+    UnlockObjectCreation();
+    for (Object* object : live)
+        ForgetLinksTo(object, freed);
 }
 
 Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID,

@@ -221,6 +221,9 @@ protected:
     // The same for every failed entry, once a load has read all it will read (the objects that
     // could hold a failed one are queued by then).
     void ReleaseAllFailed();
+    // Integration lock held: every game object, component and transform that is queued, in
+    // `lists` or live lets go of the failed objects about to be freed.
+    void ForgetFailedObjects(const std::vector<Object*>& objects, const LoadedObjectLists* lists);
 
     void PostLoadStream(int32_t pathIndex);
     void CloseFile(int32_t pathIndex, bool freeDestroyed);

@@ -255,6 +255,29 @@ void Transform::CleanupBeforeDestroy()
     Component::CleanupBeforeDestroy();
 }
 
+bool Transform::ForgetUnloadedTransform(const Transform* transform)
+{
+    bool changed = false;
+    if (m_Father.Get() == transform)
+    {
+        m_Father = nullptr;
+        changed = true;
+    }
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        if (m_Children[i].Get() == transform)
+        {
+            m_Children.erase(m_Children.begin() + i);
+            changed = true;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    return changed;
+}
+
 uint32_t Transform::GetSupportedMessages()
 {
     GameObject* gameObject = GetGameObjectPtr();

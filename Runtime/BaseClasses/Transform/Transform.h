@@ -160,6 +160,10 @@ public:
 
     // ---- Internal links (storage, loading, repair and cloning)
     TransformList& GetChildrenInternal() { return m_Children; }
+    // Loading only: drops every link to a transform that will never be integrated (its stored
+    // data could not be read), as parent or as child, without messages; true when there was one.
+    // Without its parent the transform is a root, and joins a scene as loaded roots do.
+    bool ForgetUnloadedTransform(const Transform* transform);
     void SetParentInternal(Transform* parent) { m_Father = parent; }
     void SetHierarchyInternal(TransformHierarchy* hierarchy, uint32_t index)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/TransformChangeDispatch.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/BatchAllocator.h"
 
 // ---- Math helpers -------------------------------------------------------------------------------
@@ -278,9 +279,17 @@ void TransformHierarchy::Reallocate(Transform& transform, uint32_t newCapacity)
 
 void TransformHierarchy::BuildFromRoot(Transform& transform)
 {
+    // Links read from a file may disagree (a parent that lists a child naming another parent, a
+    // child its parent does not list) and nothing may have checked them yet: the block is built
+    // from links that agree. A child joins the list of the parent it names; a listed child that
+    // names another parent leaves the list.
     Transform* root = &transform;
-    while (root->m_Father.Get() != nullptr)
-        root = root->m_Father.Get();
+    while (Transform* father = root->m_Father.Get())
+    {
+        if (Transform::FindChildSlot(*father, *root) == father->m_Children.end())
+            father->m_Children.push_back(root);
+        root = father;
+    }
 
     // Count through the children arrays.
     dynamic_array<Transform*> stack(kMemTempAlloc);
@@ -291,9 +300,19 @@ void TransformHierarchy::BuildFromRoot(Transform& transform)
         Transform* t = stack.back();
         stack.pop_back();
         ++count;
-        for (const DirectPPtr<Transform>& child : t->m_Children)
-            if (child.Get() != nullptr)
-                stack.push_back(child.Get());
+        for (size_t i = 0; i < t->m_Children.size();)
+        {
+            Transform* child = t->m_Children[i].Get();
+            if (child != nullptr && child->m_Father.Get() == t)
+            {
+                stack.push_back(child);
+                ++i;
+                continue;
+            }
+            t->m_Children.erase(t->m_Children.begin() + i);
+            LogMessage("A transform listed a child that is missing or has another parent; the link is dropped", 0,
+                       __FILE__, __LINE__, kLogModeErrorPlain, t->GetInstanceID());
+        }
     }
 
     TransformHierarchy* h = Create(count);
