@@ -232,6 +232,21 @@ private:                                                                        
     static_assert(true)
 
 #define SCRIPTRT_UNPAREN(...) __VA_ARGS__
+// A collection's enumerator objects through the typed and the non-generic interface.
+#define SCRIPT_COLLECTION_ENUMERATORS(COLLECTION, ELEMENT)              \
+    Ref<IEnumerator<ELEMENT>> GetTypedEnumerator() override             \
+    {                                                                   \
+        return CollectionEnumerator<COLLECTION, ELEMENT>::Over(this);   \
+    }                                                                   \
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override \
+    {                                                                   \
+        return CollectionEnumerator<COLLECTION, ELEMENT>::Over(this);   \
+    }
+// The managed "GetEnumerator" of an enumerable: C++ names the typed one GetTypedEnumerator, since
+// the non-generic interface's GetEnumerator differs from it only in its return type.
+#define SCRIPT_TYPED_GET_ENUMERATOR()                        \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
+        "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; })
 
 // Class() of a closed generic interface of the core library (same arguments).
 #define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                  \
@@ -335,11 +350,9 @@ class IEnumerable : public System::Collections::IEnumerable
 { // "IEnumerable`1"
 public:
     using Self = IEnumerable;
-    SCRIPT_REFLECT_INTERFACE_TEMPLATE(
-        "System.Collections.Generic", "IEnumerable`1", &::scriptrt::IEnumerableDefinitionClass, (T),
-        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-            "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
-        SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
+    SCRIPT_REFLECT_INTERFACE_TEMPLATE("System.Collections.Generic", "IEnumerable`1",
+                                      &::scriptrt::IEnumerableDefinitionClass, (T), SCRIPT_TYPED_GET_ENUMERATOR(),
+                                      SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
     friend struct ::scriptrt::Reflect<IEnumerable>;
 
 public:
@@ -431,10 +444,7 @@ class List : public detail::ListFields<T>, public IEnumerable<T>
                                                                           ::scriptrt::kFieldLiteral, nullptr, nullptr}),
                             SCRIPTRT_BASE_FIELD(_items), SCRIPTRT_BASE_FIELD(_size), SCRIPTRT_BASE_FIELD(_version),
                             SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear),
-                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-                                "GetEnumerator",
-                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
-                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+                            SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>));
     using detail::ListFields<T>::_items;
     using detail::ListFields<T>::_size;
     using detail::ListFields<T>::_version;
@@ -671,11 +681,7 @@ public:
     Enumerator GetEnumerator() { return Enumerator{this, 0, _version, T{}}; }
 
     // Through the interfaces: an enumerator object.
-    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<List, T>::Over(this); }
-    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
-    {
-        return CollectionEnumerator<List, T>::Over(this);
-    }
+    SCRIPT_COLLECTION_ENUMERATORS(List, T)
 
 private:
     int32_t EnumerationVersion() const { return _version; }
@@ -715,9 +721,7 @@ class Dictionary : public System::Object, public IEnumerable<KeyValuePair<K, V>>
                             SCRIPT_PRIVATE_FIELD(entryValue), SCRIPT_PRIVATE_FIELD(count),
                             SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList),
                             SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
-                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-                                "GetEnumerator",
-                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_TYPED_GET_ENUMERATOR(),
                             ::scriptrt::detail::ImplementsDecl<IEnumerable<KeyValuePair<K, V>>>{});
     using Pair = KeyValuePair<K, V>;
     friend class CollectionEnumerator<Dictionary, Pair>;
@@ -839,11 +843,7 @@ public:
     iterator end() { return iterator(this); }
 
     // Through the interfaces: an enumerator object over the pairs, in insertion order.
-    Ref<IEnumerator<Pair>> GetTypedEnumerator() override { return CollectionEnumerator<Dictionary, Pair>::Over(this); }
-    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
-    {
-        return CollectionEnumerator<Dictionary, Pair>::Over(this);
-    }
+    SCRIPT_COLLECTION_ENUMERATORS(Dictionary, Pair)
 
 private:
     int32_t EnumerationVersion() const { return version; }
@@ -988,22 +988,16 @@ template<class T>
 class HashSet : public System::Object, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(HashSet, System::Object);
-    SCRIPT_REFLECT_TEMPLATE(
-        "System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
-        SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash), SCRIPT_PRIVATE_FIELD(m_slotNext),
-        SCRIPT_PRIVATE_FIELD(m_slotValue), SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
-        SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
-        ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-            "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
-        SCRIPT_IMPLEMENTS(IEnumerable<T>));
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "HashSet`1", &::scriptrt::HashSetDefinitionClass, (T),
+                            SCRIPT_PRIVATE_FIELD(m_buckets), SCRIPT_PRIVATE_FIELD(m_slotHash),
+                            SCRIPT_PRIVATE_FIELD(m_slotNext), SCRIPT_PRIVATE_FIELD(m_slotValue),
+                            SCRIPT_PRIVATE_FIELD(m_count), SCRIPT_PRIVATE_FIELD(m_lastIndex),
+                            SCRIPT_PRIVATE_FIELD(m_freeList), SCRIPT_PRIVATE_FIELD(m_version), SCRIPT_PROPERTY(Count),
+                            SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>));
 
 public:
     // Through the interfaces: an enumerator object.
-    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<HashSet, T>::Over(this); }
-    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
-    {
-        return CollectionEnumerator<HashSet, T>::Over(this);
-    }
+    SCRIPT_COLLECTION_ENUMERATORS(HashSet, T)
 
 private:
     friend class CollectionEnumerator<HashSet, T>;
@@ -1200,19 +1194,11 @@ class Queue : public System::Object, public IEnumerable<T>
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
                             SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear),
-                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-                                "GetEnumerator",
-                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
-                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+                            SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>));
 
 public:
     // Through the interfaces: an enumerator object.
-    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Queue, T>::Over(this); }
-    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
-    {
-        return CollectionEnumerator<Queue, T>::Over(this);
-    }
+    SCRIPT_COLLECTION_ENUMERATORS(Queue, T)
 
 private:
     friend class CollectionEnumerator<Queue, T>;
@@ -1325,19 +1311,12 @@ class Stack : public System::Object, public IEnumerable<T>
     SCRIPT_CLASS_TEMPLATE(Stack, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
-                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
-                            ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-                                "GetEnumerator",
-                                [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                            SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(),
                             SCRIPT_IMPLEMENTS(IEnumerable<T>));
 
 public:
     // Through the interfaces: an enumerator object.
-    Ref<IEnumerator<T>> GetTypedEnumerator() override { return CollectionEnumerator<Stack, T>::Over(this); }
-    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
-    {
-        return CollectionEnumerator<Stack, T>::Over(this);
-    }
+    SCRIPT_COLLECTION_ENUMERATORS(Stack, T)
 
 private:
     friend class CollectionEnumerator<Stack, T>;

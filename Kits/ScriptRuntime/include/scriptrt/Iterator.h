@@ -182,10 +182,7 @@ class ArrayEnumerable final : public System::Object, public System::Collections:
 {
     SCRIPT_CLASS_TEMPLATE(ArrayEnumerable, System::Object);
     SCRIPT_REFLECT_TEMPLATE_IN("mscorlib.dll", "", "ArrayEnumerable`1", &::scriptrt::ArrayEnumerableDefinitionClass,
-                               (T), SCRIPT_PRIVATE_FIELD(array_),
-                               ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(
-                                   "GetEnumerator",
-                                   [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; }),
+                               (T), SCRIPT_PRIVATE_FIELD(array_), SCRIPT_TYPED_GET_ENUMERATOR(),
                                SCRIPT_IMPLEMENTS(System::Collections::Generic::IEnumerable<T>));
 
 public:
