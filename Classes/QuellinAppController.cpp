@@ -63,6 +63,9 @@ void RegisterQuellinAppController()
 bool QuellinAppController::didFinishLaunching()
 {
     PrintLifeCycle("-> applicationDidFinishLaunching()");
+    // The application has made its delegate from this entry. The entry's memory comes from the
+    // engine's allocator, which stops before the process ends: drop the entry while it runs.
+    plat::ClassRegistry::shared().unregisterClass("QuellinAppController");
     // Launch options (local and remote notifications), device orientation notifications, the
     // window, views, displays and the keyboard belong to the parts of the shell that show
     // something; a windowless run has none of them.
