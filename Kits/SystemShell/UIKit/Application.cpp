@@ -31,20 +31,37 @@ void Post(const char* name)
 
 // Waits for SIGINT or SIGTERM on a thread of its own and turns it into an ordinary
 // termination on the main thread: the delegate hears willTerminate, the engine shuts down once.
+pthread_t s_SignalWatcher;
+
+// A thread that did not block the signals (one a runtime library started before main) would
+// otherwise take the default action and end the process: it hands the signal to the watcher.
+void ForwardToSignalWatcher(int signal)
+{
+    pthread_kill(s_SignalWatcher, signal);
+}
+
 void StartSignalWatcher()
 {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         const sigset_t set = TerminationSignals();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        std::thread([set] {
+        std::thread watcher([set] {
             for (;;)
             {
                 int signal = 0;
                 if (sigwait(&set, &signal) == 0)
                     Application::shared().terminate(0);
             }
-        }).detach();
+        });
+        s_SignalWatcher = watcher.native_handle();
+        watcher.detach();
+        struct sigaction forward = {};
+        forward.sa_handler = &ForwardToSignalWatcher;
+        sigemptyset(&forward.sa_mask);
+        forward.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &forward, nullptr);
+        sigaction(SIGTERM, &forward, nullptr);
     });
 }
 } // namespace
