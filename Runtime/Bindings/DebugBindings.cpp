@@ -9,7 +9,7 @@
 
 namespace
 {
-// Where script log messages say they come from: the generated binding file of the original build.
+// Where script log messages say they come from: the binding file and line that log readers expect.
 const char kDebugBindingsFile[] = "artifacts/generated/common/runtime/DebugBindings.gen";
 const int32_t kDebugBindingsLine = 51;
 
