@@ -25,27 +25,10 @@ const scriptrt::ClassInfo* EventActionDefinition4();
 
 // The class record of a closed generic delegate of this image: NAME "Name`N", DEF the open
 // record's getter, ARGS the parenthesised type arguments.
-#define QUELLIN_EVENT_DELEGATE_CLASS(NAME, DEF, ARGS)                                                          \
-public:                                                                                                        \
-    static const ::scriptrt::ClassInfo* Class()                                                                \
-    {                                                                                                          \
-        static constinit ::scriptrt::ClassInfo storage{};                                                      \
-        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                                \
-        {                                                                                                      \
-            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                          \
-            ::scriptrt::BuildInflatedClassIn(                                                                  \
-                &storage, SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate, DEF, args.data(), int(args.size()), \
-                +[](::scriptrt::ClassBuilder& b) {                                                             \
-                    ::scriptrt::detail::BuildClass<Self>(b, "QuellinEngine.Events", NAME, SCRIPTRT_IMAGE, 0);  \
-                    ::scriptrt::detail::AddInvoke<Self>(b);                                                    \
-                    storage.delegateFromMethod = &Self::FromMethod;                                            \
-                });                                                                                            \
-        }                                                                                                      \
-        return &storage;                                                                                       \
-    }                                                                                                          \
-                                                                                                               \
-private:                                                                                                       \
-    static_assert(true)
+#define QUELLIN_EVENT_DELEGATE_CLASS(NAME, DEF, ARGS)                                                                 \
+    SCRIPTRT_INFLATED_CLASS(SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate, DEF, ARGS,                               \
+                            ::scriptrt::detail::BuildClass<Self>(b, "QuellinEngine.Events", NAME, SCRIPTRT_IMAGE, 0); \
+                            ::scriptrt::detail::AddInvoke<Self>(b); storage.delegateFromMethod = &Self::FromMethod)
 
 namespace QuellinEngine::Events
 {

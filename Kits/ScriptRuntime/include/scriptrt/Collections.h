@@ -211,24 +211,29 @@ private:                            \
     SCRIPT_REFLECT_TEMPLATE_IN("mscorlib.dll", NS, NAME, DEF, ARGS __VA_OPT__(, ) __VA_ARGS__)
 
 // The same for a generic class of the including image (SCRIPTRT_IMAGE) or any other.
-#define SCRIPT_REFLECT_TEMPLATE_IN(IMAGE, NS, NAME, DEF, ARGS, ...)                                         \
-public:                                                                                                     \
-    static const ::scriptrt::ClassInfo* Class()                                                             \
-    {                                                                                                       \
-        static constinit ::scriptrt::ClassInfo storage{};                                                   \
-        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                             \
-        {                                                                                                   \
-            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                       \
-            ::scriptrt::BuildInflatedClassIn(                                                               \
-                &storage, IMAGE, ::scriptrt::ClassKind::Class, DEF, args.data(), int(args.size()),          \
-                +[](::scriptrt::ClassBuilder& b) {                                                          \
-                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, IMAGE, 0 __VA_OPT__(, ) __VA_ARGS__); \
-                });                                                                                         \
-        }                                                                                                   \
-        return &storage;                                                                                    \
-    }                                                                                                       \
-                                                                                                            \
-private:                                                                                                    \
+#define SCRIPT_REFLECT_TEMPLATE_IN(IMAGE, NS, NAME, DEF, ARGS, ...)         \
+    SCRIPTRT_INFLATED_CLASS(IMAGE, ::scriptrt::ClassKind::Class, DEF, ARGS, \
+                            ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, IMAGE, 0 __VA_OPT__(, ) __VA_ARGS__))
+
+// Class() of a closed generic type: its record is built once, in IMAGE with KIND, from the open
+// record's getter DEF and the parenthesised type arguments ARGS; the rest are the statements that
+// fill the class builder `b` (the record itself is `storage`).
+#define SCRIPTRT_INFLATED_CLASS(IMAGE, KIND, DEF, ARGS, ...)                          \
+public:                                                                               \
+    static const ::scriptrt::ClassInfo* Class()                                       \
+    {                                                                                 \
+        static constinit ::scriptrt::ClassInfo storage{};                             \
+        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                       \
+        {                                                                             \
+            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>(); \
+            ::scriptrt::BuildInflatedClassIn(                                         \
+                &storage, IMAGE, KIND, DEF, args.data(), int(args.size()),            \
+                +[](::scriptrt::ClassBuilder& b) { __VA_ARGS__; });                   \
+        }                                                                             \
+        return &storage;                                                              \
+    }                                                                                 \
+                                                                                      \
+private:                                                                              \
     static_assert(true)
 
 #define SCRIPTRT_UNPAREN(...) __VA_ARGS__
@@ -249,25 +254,10 @@ private:                                                                        
         "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; })
 
 // Class() of a closed generic interface of the core library (same arguments).
-#define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)                                                  \
-public:                                                                                                              \
-    static const ::scriptrt::ClassInfo* Class()                                                                      \
-    {                                                                                                                \
-        static constinit ::scriptrt::ClassInfo storage{};                                                            \
-        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                                      \
-        {                                                                                                            \
-            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>();                                \
-            ::scriptrt::BuildInflatedClassIn(                                                                        \
-                &storage, "mscorlib.dll", ::scriptrt::ClassKind::Interface, DEF, args.data(), int(args.size()),      \
-                +[](::scriptrt::ClassBuilder& b) {                                                                   \
-                    ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__); \
-                });                                                                                                  \
-        }                                                                                                            \
-        return &storage;                                                                                             \
-    }                                                                                                                \
-                                                                                                                     \
-private:                                                                                                             \
-    static_assert(true)
+#define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)  \
+    SCRIPTRT_INFLATED_CLASS(                                         \
+        "mscorlib.dll", ::scriptrt::ClassKind::Interface, DEF, ARGS, \
+        ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__))
 
 namespace scriptrt::detail
 {
