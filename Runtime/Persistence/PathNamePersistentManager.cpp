@@ -663,6 +663,14 @@ PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(Se
             found->second.loadStarted = true;
         return &found->second;
     }
+    // Integration takes an object out of the queue and registers it in one step under this lock,
+    // so a caller that looked for a loaded object before taking it may have missed one that was
+    // integrated since: reading it again would make a second copy under the same identifier.
+    LockObjectCreation();
+    const bool loaded = Object::IDToPointer(instanceID) != nullptr;
+    UnlockObjectCreation();
+    if (loaded)
+        return nullptr;
     Object* object = ProduceObject(file, pathIndex, localID, instanceID);
     if (object == nullptr)
         return nullptr;
@@ -895,12 +903,12 @@ size_t PathNamePersistentManager::GetQueuedCount()
 
 void PathNamePersistentManager::FilterLoadedIDs(int32_t* instanceIDs, size_t count)
 {
-    {
-        MutexLockGuard queue(m_IntegrationLock);
-        for (size_t i = 0; i < count; ++i)
-            if (instanceIDs[i] != 0 && m_LoadQueue.count(instanceIDs[i]) != 0)
-                instanceIDs[i] = 0;
-    }
+    // Both looks under one hold of the integration lock: an object integrated between them would
+    // be in neither the queue nor, yet, the registry.
+    MutexLockGuard queue(m_IntegrationLock);
+    for (size_t i = 0; i < count; ++i)
+        if (instanceIDs[i] != 0 && m_LoadQueue.count(instanceIDs[i]) != 0)
+            instanceIDs[i] = 0;
     ClearLoadedInstanceIDs(instanceIDs, count);
 }
 
@@ -983,8 +991,16 @@ Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
     if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
         return nullptr;
     SerializedFile* file = GetSerializedFileOfObject(pathIndex, localID);
-    if (file == nullptr || QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+    if (file == nullptr)
         return nullptr;
+    if (QueueObject(*file, pathIndex, localID, instanceID, true) == nullptr)
+    {
+        // Not producible, or integrated since the caller looked: then that is the loaded object.
+        LockObjectCreation();
+        Object* loaded = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        return loaded;
+    }
     return ReadQueuedObject(*file, pathIndex, localID, instanceID, true);
 }
 

@@ -169,7 +169,8 @@ public:
     // queued unread. Nothing is registered or awoken.
     Object* LoadObjectLocked(int32_t instanceID) override { return GetObjectOrQueue(instanceID); }
     Object* GetObjectOrQueue(int32_t instanceID);
-    // Reads the object into the queue (no integration); null when it cannot be had.
+    // Reads the object into the queue (no integration); an object integrated meanwhile is
+    // returned as it is. Null when it cannot be had.
     Object* LoadAndQueue(int32_t instanceID);
     Object* FindQueuedObject(int32_t instanceID);
     Object* FindCompletedQueuedObject(int32_t instanceID);

@@ -316,6 +316,33 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceOfAQueuedObjectIntegratesOn
     EXPECT_EQ(LoadTestObject::observed.awakes.size(), 200u);
 }
 
+// A loader that saw no registered object, then asks for it after another thread integrated it,
+// gets the integrated object: never a second copy under the same identifier (the copy would leak
+// once the registry kept only one of them).
+TEST_F(PathNamePersistentManagerLoadTest, AskingForAnObjectIntegratedMeanwhileGivesTheIntegratedOne)
+{
+    const std::string path = Write("integrated.assets", {{1, 362, 11, 0, 0}, {2, 362, 22, 0, 0}});
+    const int32_t first = manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    const int32_t second = manager->InstanceIDForPathAndLocalID(path.c_str(), 2);
+
+    Object* queued = manager->LoadAndQueue(first);
+    ASSERT_NE(queued, nullptr);
+    ASSERT_TRUE(manager->TryIntegrateQueuedObject(first));
+    EXPECT_EQ(Loaded(first), queued);
+
+    EXPECT_EQ(manager->LoadAndQueue(first), queued);
+    EXPECT_EQ(manager->GetQueuedCount(), 0u);
+
+    // The same through the batch reader: only the object not loaded yet is queued.
+    EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), nullptr, nullptr, -1, 0, nullptr));
+    EXPECT_EQ(manager->FindQueuedObject(first), nullptr);
+    EXPECT_NE(manager->FindQueuedObject(second), nullptr);
+    manager->IntegrateAllQueued();
+    ASSERT_NE(Loaded(second), nullptr);
+    EXPECT_EQ(Object::IDToPointer(first), queued);
+    EXPECT_EQ(LoadTestObject::observed.awakes, (std::vector<std::string>{"LoadTestObject 11", "LoadTestObject 22"}));
+}
+
 TEST_F(PathNamePersistentManagerLoadTest, DereferenceInsideAReadIsRefusedButLockedResolutionQueues)
 {
     struct Case
