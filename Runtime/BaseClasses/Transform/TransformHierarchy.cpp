@@ -277,12 +277,48 @@ void TransformHierarchy::Reallocate(Transform& transform, uint32_t newCapacity)
         dispatch->QueueHierarchy(*fresh);
 }
 
+void TransformHierarchy::BreakStoredParentCycle(Transform& transform)
+{
+    // Parent links read from a file can loop (A under B under A); the walk up to the root would
+    // never end. Two walkers, one twice as fast, meet inside a loop if there is one, without
+    // memory. The transform where the walk from `transform` enters the loop gives up its parent
+    // and becomes the root, so everything the walk passed keeps its links.
+    Transform* slow = &transform;
+    Transform* fast = &transform;
+    for (;;)
+    {
+        fast = fast->m_Father.Get();
+        if (fast == nullptr)
+            return;
+        fast = fast->m_Father.Get();
+        if (fast == nullptr)
+            return;
+        slow = slow->m_Father.Get();
+        if (slow == fast)
+            break;
+    }
+    Transform* entry = &transform;
+    while (entry != fast)
+    {
+        entry = entry->m_Father.Get();
+        fast = fast->m_Father.Get();
+    }
+    Transform* father = entry->m_Father.Get();
+    auto slot = Transform::FindChildSlot(*father, *entry);
+    if (slot != father->m_Children.end())
+        father->m_Children.erase(slot);
+    entry->m_Father = nullptr;
+    LogMessage("A transform's parent links form a loop; the transform is made a root", 0, __FILE__, __LINE__,
+               kLogModeErrorPlain, entry->GetInstanceID());
+}
+
 void TransformHierarchy::BuildFromRoot(Transform& transform)
 {
     // Links read from a file may disagree (a parent that lists a child naming another parent, a
     // child its parent does not list) and nothing may have checked them yet: the block is built
     // from links that agree. A child joins the list of the parent it names; a listed child that
     // names another parent leaves the list.
+    BreakStoredParentCycle(transform);
     Transform* root = &transform;
     while (Transform* father = root->m_Father.Get())
     {

@@ -87,6 +87,8 @@ struct TransformHierarchy
 
     // Storage for the whole tree of `transform` (from its topmost ancestor), slots in pre-order.
     static void BuildFromRoot(Transform& transform);
+    // Cuts a loop in the parent links above `transform` (read from a file), with an error.
+    static void BreakStoredParentCycle(Transform& transform);
     // Copies every record back to its transform's staged values, detaches them and frees the block.
     static void Dissolve(TransformHierarchy* hierarchy);
 

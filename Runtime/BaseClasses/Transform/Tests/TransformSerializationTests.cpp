@@ -231,6 +231,58 @@ TEST_F(TransformSerializationTest, PersistentRootsJoinNoScene)
     t->SetIsPersistent(false);
 }
 
+// Stored parent links that loop would keep the walk to the root going for ever: the transform
+// where the walk from the awoken one enters the loop becomes the root, with one error, and every
+// other link stays.
+TEST_F(TransformSerializationTest, StoredParentLoopsAreCutWhereTheWalkEntersThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> fathers; // index of each transform's father, -1 for none; 0 is awoken
+        int root;                 // the transform that ends up the root
+    };
+    const Case cases[] = {
+        {"own parent", {0}, 0},
+        {"two in a loop", {1, 0}, 0},
+        {"tail into a loop of three", {1, 2, 3, 1}, 1},
+        {"long tail into a loop of two", {1, 2, 3, 4, 5, 4}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> ts;
+        for (size_t i = 0; i < c.fathers.size(); ++i)
+        {
+            ts.push_back(Loaded());
+            ts.back()->SetIsPersistent(true); // keeps scenes out of it
+        }
+        for (size_t i = 0; i < c.fathers.size(); ++i)
+        {
+            Transform* father = ts[static_cast<size_t>(c.fathers[i])];
+            ts[i]->SetParentInternal(father);
+            father->GetChildrenInternal().push_back(ts[i]);
+        }
+
+        LogCapture log;
+        ts[0]->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+        ASSERT_EQ(log.callbacks.size(), 1u);
+        EXPECT_EQ(log.callbacks[0].message, "A transform's parent links form a loop; the transform is made a root");
+        Transform* root = ts[static_cast<size_t>(c.root)];
+        EXPECT_EQ(root->GetParent(), nullptr);
+        ASSERT_NE(root->GetHierarchy(), nullptr);
+        EXPECT_EQ(root->GetHierarchy()->GetUsedCount(), c.fathers.size());
+        for (size_t i = 0; i < ts.size(); ++i)
+        {
+            EXPECT_EQ(ts[i]->GetHierarchy(), root->GetHierarchy()) << i;
+            if (ts[i] != root)
+                EXPECT_EQ(ts[i]->GetParent(), ts[static_cast<size_t>(c.fathers[i])]) << i;
+        }
+        for (Transform* t : ts)
+            t->SetIsPersistent(false);
+    }
+}
+
 // ---- Destruction -----------------------------------------------------------------------------------
 
 TEST_F(TransformSerializationTest, DestroyingARootFreesItsBlockAndLeavesTheRestStaged)
