@@ -186,6 +186,7 @@ void EarlySetup(const EngineStartupOptions& options)
     StaticInitCleanupRegistry::ExecuteInitializations();
     if (options.playerPreferences)
         SetPreferenceStore(&GetPlayerPrefsPreferenceStore());
+    Application::SetShellLink(options.applicationShellLink);
 }
 
 bool StartScriptRuntime(const EngineStartupOptions& options)
@@ -558,6 +559,7 @@ void StopEngineEarly()
     StopEngineWithoutGraphics();
     StopEngineScriptRuntime();
     FinalCleanup(s_Options);
+    Application::SetShellLink(ApplicationShellLink());
     s_Started = false;
 }
 
