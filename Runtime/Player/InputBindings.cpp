@@ -26,20 +26,35 @@ public:
         ScriptingStringPtr slot = string;
         const int32_t count = ScriptingStringLength(&slot);
         const char16_t* units = ScriptingStringChars(&slot);
-        int32_t length = 0;
-        if (count > 0 && count <= kInlineUnits)
+        if (count <= 0)
+            return;
+        if (count <= kInlineUnits)
         {
-            ConvertUTF16ToUTF8(units, count, m_Inline, sizeof(m_Inline) - 1, &length);
+            // Key and axis names are ASCII: copied unit for unit, the encoder only for the rest.
+            int32_t i = 0;
+            for (; i < count && units[i] < 0x80; ++i)
+            {
+                m_Inline[i] = static_cast<char>(units[i]);
+                m_HasZero |= units[i] == 0;
+            }
+            int32_t length = i;
+            if (i < count)
+            {
+                int32_t rest = 0;
+                ConvertUTF16ToUTF8(units + i, count - i, m_Inline + i, static_cast<int32_t>(sizeof(m_Inline)) - 1 - i,
+                                   &rest);
+                m_HasZero |= std::memchr(m_Inline + i, '\0', static_cast<size_t>(rest)) != nullptr;
+                length += rest;
+            }
             m_Inline[length] = '\0';
             m_Text = m_Inline;
+            return;
         }
-        else if (count > kInlineUnits)
-        {
-            m_Heap.resize(static_cast<size_t>(count) * 3);
-            ConvertUTF16ToUTF8(units, count, m_Heap.data(), static_cast<int32_t>(m_Heap.size()), &length);
-            m_Heap.resize(static_cast<size_t>(length));
-            m_Text = m_Heap.c_str();
-        }
+        int32_t length = 0;
+        m_Heap.resize(static_cast<size_t>(count) * 3);
+        ConvertUTF16ToUTF8(units, count, m_Heap.data(), static_cast<int32_t>(m_Heap.size()), &length);
+        m_Heap.resize(static_cast<size_t>(length));
+        m_Text = m_Heap.c_str();
         m_HasZero = std::memchr(m_Text, '\0', static_cast<size_t>(length)) != nullptr;
     }
     const char* Text() const { return m_Text; }
