@@ -284,20 +284,20 @@ TEST_F(ScriptSide, TouchAccessorsReadTheirFields)
 TEST_F(ScriptSide, EachOpenOverloadPassesItsArgumentsAndTheDefaultsInRecordOrder)
 {
     using Type = TouchScreenKeyboardType;
-    const Type url = Type::URL;
+    using Open = Ref<TouchScreenKeyboard> (*)();
     const struct
     {
-        std::function<Ref<TouchScreenKeyboard>()> open;
+        Open open;
         uint32_t arguments[5];
         std::u16string placeholder;
     } cases[] = {
         {[] { return TouchScreenKeyboard::Open(S("t")); }, {0, 1, 0, 0, 0}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url); }, {3, 1, 0, 0, 0}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url, false); }, {3, 0, 0, 0, 0}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url, false, true); }, {3, 0, 1, 0, 0}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url, false, true, true); }, {3, 0, 1, 1, 0}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url, false, true, true, true); }, {3, 0, 1, 1, 1}, u""},
-        {[=] { return TouchScreenKeyboard::Open(S("t"), url, true, false, true, false, S("name")); },
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL); }, {3, 1, 0, 0, 0}, u""},
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL, false); }, {3, 0, 0, 0, 0}, u""},
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL, false, true); }, {3, 0, 1, 0, 0}, u""},
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL, false, true, true); }, {3, 0, 1, 1, 0}, u""},
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL, false, true, true, true); }, {3, 0, 1, 1, 1}, u""},
+        {[] { return TouchScreenKeyboard::Open(S("t"), Type::URL, true, false, true, false, S("name")); },
          {3, 1, 0, 1, 0},
          u"name"},
         // Codes the enumeration does not name pass through as they are.
