@@ -18,6 +18,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptLogging.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Kits/SystemShell/UIKit/Device.h"
+#include "ScriptAPI/AndroidJNIHelper.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
 #include "scriptrt/Box.h"
@@ -93,6 +95,19 @@ TEST(Application, SettingsFromScriptAreStoredAndReachTheLinkWhenOneIsInstalled)
     ::Application::SetShellLink(saved);
     StoreTargetFrameRate(-1);
     s_ShellCalls.clear();
+}
+
+TEST(Application, LanguageAndReachabilityComeFromThePlatformLayer)
+{
+    const QuellinEngine::SystemLanguage language = Application::get_systemLanguage();
+    EXPECT_EQ(plat::Device::systemLanguage(), int32_t(language));
+    EXPECT_LE(0, int32_t(language));
+    EXPECT_GE(42, int32_t(language));
+    const QuellinEngine::NetworkReachability reachability = Application::get_internetReachability();
+    EXPECT_TRUE(reachability == QuellinEngine::NetworkReachability::NotReachable ||
+                reachability == QuellinEngine::NetworkReachability::ReachableViaLocalAreaNetwork)
+        << int32_t(reachability) << " (there is no carrier network here)";
+    EXPECT_EQ("", RaisedBy([] { QuellinEngine::AndroidJNIHelper::set_debug(true); }));
 }
 
 TEST(Application, ExternalEvalAndCallReachTheLog)
