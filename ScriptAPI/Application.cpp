@@ -202,6 +202,16 @@ void Application::set_backgroundLoadingPriority(int32_t value)
     (value);
 }
 
+SystemLanguage Application::get_systemLanguage()
+{
+    return SystemLanguage(SCRIPT_ICALL("QuellinEngine.Application::get_systemLanguage()", int32_t())());
+}
+
+NetworkReachability Application::get_internetReachability()
+{
+    return NetworkReachability(SCRIPT_ICALL("QuellinEngine.Application::get_internetReachability()", int32_t())());
+}
+
 Ref<System::String> Application::ObjectToJSString(Ref<System::Object> value)
 {
     return System::String::FromUTF16(ValueText(value));
@@ -316,6 +326,6 @@ SCRIPT_REFLECT(QuellinEngine::Application, "QuellinEngine", SCRIPT_PRIVATE_STATI
                SCRIPT_PROPERTY(dataPath), SCRIPT_PROPERTY(persistentDataPath), SCRIPT_PROPERTY(temporaryCachePath),
                SCRIPT_PROPERTY(quellinVersion), SCRIPT_PROPERTY(productName), SCRIPT_PROPERTY(companyName),
                SCRIPT_PROPERTY(targetFrameRate), SCRIPT_PROPERTY(backgroundLoadingPriority),
-               SCRIPT_METHOD(ExternalCall), SCRIPT_METHOD(ExternalEval), SCRIPT_METHOD(CallLogCallback),
-               SCRIPT_METHOD(SetLogCallbackDefined),
+               SCRIPT_PROPERTY(systemLanguage), SCRIPT_PROPERTY(internetReachability), SCRIPT_METHOD(ExternalCall),
+               SCRIPT_METHOD(ExternalEval), SCRIPT_METHOD(CallLogCallback), SCRIPT_METHOD(SetLogCallbackDefined),
                SCRIPT_METHOD_SIG(RegisterLogCallback, void(scriptrt::Ref<QuellinEngine::LogCallback>)));

@@ -14,6 +14,7 @@
 #include "ScriptAPI/LogType.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/Enum.h"
 #include "scriptrt/String.h"
 
 namespace QuellinEngine
@@ -21,6 +22,68 @@ namespace QuellinEngine
 using scriptrt::Ref;
 
 class AsyncOperation;
+
+// The user's first preferred language, as the platform layer derives it.
+enum class SystemLanguage : int32_t
+{
+    Afrikaans = 0,
+    Arabic = 1,
+    Basque = 2,
+    Belarusian = 3,
+    Bulgarian = 4,
+    Catalan = 5,
+    Chinese = 6,
+    Czech = 7,
+    Danish = 8,
+    Dutch = 9,
+    English = 10,
+    Estonian = 11,
+    Faroese = 12,
+    Finnish = 13,
+    French = 14,
+    German = 15,
+    Greek = 16,
+    Hebrew = 17,
+    Hungarian = 18,
+    Icelandic = 19,
+    Indonesian = 20,
+    Italian = 21,
+    Japanese = 22,
+    Korean = 23,
+    Latvian = 24,
+    Lithuanian = 25,
+    Norwegian = 26,
+    Polish = 27,
+    Portuguese = 28,
+    Romanian = 29,
+    Russian = 30,
+    SerboCroatian = 31,
+    Slovak = 32,
+    Slovenian = 33,
+    Spanish = 34,
+    Swedish = 35,
+    Thai = 36,
+    Turkish = 37,
+    Ukrainian = 38,
+    Vietnamese = 39,
+    ChineseSimplified = 40,
+    ChineseTraditional = 41,
+    Unknown = 42,
+};
+SCRIPT_ENUM(SystemLanguage, "QuellinEngine", Afrikaans, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech,
+            Danish, Dutch, English, Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic,
+            Indonesian, Italian, Japanese, Korean, Latvian, Lithuanian, Norwegian, Polish, Portuguese, Romanian,
+            Russian, SerboCroatian, Slovak, Slovenian, Spanish, Swedish, Thai, Turkish, Ukrainian, Vietnamese,
+            ChineseSimplified, ChineseTraditional, Unknown);
+
+enum class NetworkReachability : int32_t
+{
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2,
+};
+SCRIPT_ENUM(NetworkReachability, "QuellinEngine", NotReachable, ReachableViaCarrierDataNetwork,
+            ReachableViaLocalAreaNetwork);
 
 // Application.LogCallback: (condition, stackTrace, type).
 SCRIPT_DELEGATE(LogCallback, "QuellinEngine",
@@ -58,6 +121,9 @@ public:
     static Ref<System::String> get_companyName();
     static void set_targetFrameRate(int32_t value);
     static void set_backgroundLoadingPriority(int32_t value);
+    static SystemLanguage get_systemLanguage();
+    // Asked of the system on every read.
+    static NetworkReachability get_internetReachability();
 
     // There is no host page: the call text only reaches the log ("External Call: ...").
     static void ExternalCall(Ref<System::String> functionName, Ref<scriptrt::Array<Ref<System::Object>>> args);

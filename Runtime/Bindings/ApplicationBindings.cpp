@@ -1,5 +1,6 @@
-// Internal calls of QuellinEngine.Application that the object model and the asset layer answer,
-// and the native log listener behind Application's log-message events.
+// Internal calls of QuellinEngine.Application that the object model, the asset layer and the
+// device information answer, the native log listener behind Application's log-message events,
+// and QuellinEngine.AndroidJNIHelper's debug switch.
 #include <string>
 
 #include "Runtime/Assets/Misc/PlayerSettings.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptLogging.h"
 
@@ -78,6 +80,20 @@ ScriptingStringPtr Application_get_companyName()
     PlayerSettings* settings = GetPlayerSettings();
     return ScriptingStringNew(settings != nullptr ? settings->GetCompanyName().c_str() : "");
 }
+int32_t Application_get_systemLanguage()
+{
+    return GetSystemLanguage();
+}
+
+int32_t Application_get_internetReachability()
+{
+    return GetInternetReachability();
+}
+
+// There is no Java side on this platform: the debug switch has nothing to change.
+void AndroidJNIHelper_set_debug(bool)
+{
+}
 } // namespace
 
 void RegisterApplicationInternalCalls()
@@ -94,4 +110,7 @@ void RegisterApplicationInternalCalls()
     RegisterInternalCall("QuellinEngine.Application::get_quellinVersion", &Application_get_quellinVersion);
     RegisterInternalCall("QuellinEngine.Application::get_productName", &Application_get_productName);
     RegisterInternalCall("QuellinEngine.Application::get_companyName", &Application_get_companyName);
+    RegisterInternalCall("QuellinEngine.Application::get_systemLanguage", &Application_get_systemLanguage);
+    RegisterInternalCall("QuellinEngine.Application::get_internetReachability", &Application_get_internetReachability);
+    RegisterInternalCall("QuellinEngine.AndroidJNIHelper::set_debug", &AndroidJNIHelper_set_debug);
 }

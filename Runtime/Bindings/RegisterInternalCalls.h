@@ -32,9 +32,12 @@ void RegisterRectTransformInternalCalls();    // QuellinEngine.RectTransform
 void RegisterMathInternalCalls();             // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
 void RegisterRandomInternalCalls();           // QuellinEngine.Random
 void RegisterSceneManagerInternalCalls();     // QuellinEngine.SceneManagement.Scene, SceneManager
-void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events
+void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events;
+                                              // AndroidJNIHelper
 void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
+void RegisterSystemInfoInternalCalls();       // QuellinEngine.SystemInfo, iOS.Device
+void RegisterVRInternalCalls();               // QuellinEngine.VR.VRSettings, VRDevice
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -1,15 +1,21 @@
 #include "Runtime/Player/Application.h"
 
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+
+namespace
+{
+ApplicationShellLink s_ShellLink;
+}
 
 namespace Application
 {
 void SetTargetFrameRate(int32_t framesPerSecond)
 {
     StoreTargetFrameRate(framesPerSecond);
-    ShellFramerateChangeCallback(GetTargetFrameRate());
+    if (s_ShellLink.framerateChanged != nullptr)
+        s_ShellLink.framerateChanged(GetTargetFrameRate());
 }
 
 void SetBackgroundLoadingPriority(int32_t priority)
@@ -21,4 +27,30 @@ int32_t GetBackgroundLoadingPriority()
 {
     return GetPreloadManager().GetThreadPriority();
 }
+
+void SetRunInBackground(bool value)
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || settings->GetRunInBackground() == value)
+        return;
+    settings->SetRunInBackground(value);
+    if (value && s_ShellLink.resumePlayer != nullptr)
+        s_ShellLink.resumePlayer();
+}
+
+void SetShellLink(const ApplicationShellLink& link)
+{
+    s_ShellLink = link;
+}
+
+const ApplicationShellLink& GetShellLink()
+{
+    return s_ShellLink;
+}
 } // namespace Application
+
+bool GetRunInBackground()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetRunInBackground();
+}

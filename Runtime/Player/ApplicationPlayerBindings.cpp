@@ -3,8 +3,27 @@
 #include <cstdint>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+
+namespace
+{
+void Application_set_targetFrameRate(int32_t framesPerSecond)
+{
+    Application::SetTargetFrameRate(framesPerSecond);
+}
+
+void Application_set_backgroundLoadingPriority(int32_t priority)
+{
+    Application::SetBackgroundLoadingPriority(priority);
+}
+
+void Application_set_runInBackground(bool value)
+{
+    Application::SetRunInBackground(value);
+}
+} // namespace
 
 void ApplicationRequestQuit()
 {
@@ -20,4 +39,8 @@ void ApplicationRequestQuit()
 void RegisterApplicationPlayerInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.Application::Quit", &ApplicationRequestQuit);
+    RegisterInternalCall("QuellinEngine.Application::set_targetFrameRate", &Application_set_targetFrameRate);
+    RegisterInternalCall("QuellinEngine.Application::set_backgroundLoadingPriority",
+                         &Application_set_backgroundLoadingPriority);
+    RegisterInternalCall("QuellinEngine.Application::set_runInBackground", &Application_set_runInBackground);
 }

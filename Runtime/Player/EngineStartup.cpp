@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/ApplicationPlayerBindings.h"
+#include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/TimeBindings.h"
 #include "Runtime/Player/PlayerPrefsBindings.h"
 
@@ -186,6 +187,7 @@ void EarlySetup(const EngineStartupOptions& options)
     StaticInitCleanupRegistry::ExecuteInitializations();
     if (options.playerPreferences)
         SetPreferenceStore(&GetPlayerPrefsPreferenceStore());
+    Application::SetShellLink(options.applicationShellLink);
 }
 
 bool StartScriptRuntime(const EngineStartupOptions& options)
@@ -197,6 +199,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterTimeInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationPlayerInternalCalls();
+    RegisterInputInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -558,6 +561,7 @@ void StopEngineEarly()
     StopEngineWithoutGraphics();
     StopEngineScriptRuntime();
     FinalCleanup(s_Options);
+    Application::SetShellLink(ApplicationShellLink());
     s_Started = false;
 }
 

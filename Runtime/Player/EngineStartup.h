@@ -24,7 +24,8 @@
 //      allocator of 1 MiB, which installs the labelled allocators, and the log's stack-trace
 //      settings from the command line (memoryManager); the platform kit's log joined to the engine's;
 //      the file system (fileSystem); every static initialiser (StaticInitCleanupRegistry); the
-//      core's preference store backed by the player preferences (playerPreferences).
+//      core's preference store backed by the player preferences (playerPreferences); the
+//      application settings' shell link (applicationShellLink).
 //   2. The script runtime (scriptRuntime): every internal call is registered
 //      (RegisterAllInternalCalls), then the runtime starts (InitializeScriptingRuntime).
 //   3. The persistent manager (persistentManager): the path-name manager, installed as the global
@@ -74,6 +75,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "Runtime/Player/Application.h"
+
 typedef void EngineClassRegistrationFunction();
 
 struct EngineStartupOptions
@@ -104,6 +107,11 @@ struct EngineStartupOptions
     // The built-in resources' rows are registered (their objects load on first request); until
     // the graphics start-up exists they are registered with the engine's classes.
     bool builtinResources = true;
+
+    // Where the script API's application settings go beyond storing themselves (the shell's
+    // frame-rate change, leaving the player's pause); installed in step 1, emptied by the stop.
+    // The native entry points fill it; programs without a shell leave it empty.
+    ApplicationShellLink applicationShellLink;
 
     // A program's own classes (test classes), registered after the build's and before numbering.
     std::vector<EngineClassRegistrationFunction*> classRegistrations;

@@ -62,7 +62,20 @@ bool BuildSettingsLoaded()
 {
     return GetBuildSettingsPtr() != nullptr;
 }
+
+void ResumePlayerForRunInBackground()
+{
+    PlayerSetPause(kPauseRunning, true);
+}
 } // namespace
+
+ApplicationShellLink PlayerApplicationShellLink()
+{
+    ApplicationShellLink link;
+    link.framerateChanged = &ShellFramerateChangeCallback;
+    link.resumePlayer = &ResumePlayerForRunInBackground;
+    return link;
+}
 
 // ---- Life cycle ----------------------------------------------------------------------------------
 
@@ -71,6 +84,7 @@ void QuellinStartProcess(int argc, const char* const* argv)
     EngineStartupOptions& options = GetPlayerStartupOptions();
     options.argc = argc;
     options.argv = argv;
+    options.applicationShellLink = PlayerApplicationShellLink();
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }
@@ -347,22 +361,4 @@ void PlayerSetFocus(bool focused)
 void InvokeCallbackArrayWithBool(CallbackArray<bool>& callbacks, bool value)
 {
     callbacks.Invoke(value);
-}
-
-// ---- Run in background -------------------------------------------------------------------------------
-
-void Application::SetRunInBackground(bool value)
-{
-    PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr || settings->GetRunInBackground() == value)
-        return;
-    settings->SetRunInBackground(value);
-    if (value)
-        PlayerSetPause(kPauseRunning, true);
-}
-
-bool GetRunInBackground()
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr && settings->GetRunInBackground();
 }

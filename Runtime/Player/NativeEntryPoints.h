@@ -62,10 +62,9 @@ void QuellinFlushGraphics();
 // True once QuellinShutdownEngine ran.
 bool IsEngineShutDown();
 
-namespace Application
-{
-// The player setting "runInBackground"; turning it on resumes a paused player.
-void SetRunInBackground(bool value);
-} // namespace Application
-// False without player settings.
-bool GetRunInBackground();
+// Application::SetRunInBackground and GetRunInBackground.
+#include "Runtime/Player/Application.h"
+
+// The script API's settings reach this shell and this player's pause: QuellinStartProcess puts
+// this link into the start-up options.
+ApplicationShellLink PlayerApplicationShellLink();

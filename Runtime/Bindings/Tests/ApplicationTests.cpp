@@ -8,11 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Application.h"
 #include "Runtime/Core/Callbacks/LogCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptLogging.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Kits/SystemShell/UIKit/Device.h"
+#include "ScriptAPI/AndroidJNIHelper.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
 #include "scriptrt/Box.h"
@@ -43,6 +50,64 @@ TEST(Application, PlayerFacts)
         EXPECT_TRUE(Application::IsMobilePlatform(platform)) << platform;
     for (int32_t platform : {9, 10, 21, 22, 0, -1, 3, 5, 24})
         EXPECT_FALSE(Application::IsMobilePlatform(platform)) << platform;
+}
+
+// The settings from script in a program without a shell: stored, and handed on only through the
+// link the start-up installed.
+std::vector<std::string> s_ShellCalls;
+
+TEST(Application, SettingsFromScriptAreStoredAndReachTheLinkWhenOneIsInstalled)
+{
+    const ApplicationShellLink saved = ::Application::GetShellLink();
+    const int32_t savedPriority = ::Application::GetBackgroundLoadingPriority();
+    EXPECT_EQ(nullptr, saved.framerateChanged); // this program has no shell
+    Application::set_targetFrameRate(24);
+    EXPECT_EQ(24, GetTargetFrameRate());
+
+    ApplicationShellLink link;
+    link.framerateChanged = [](int32_t fps) { s_ShellCalls.push_back("rate " + std::to_string(fps)); };
+    link.resumePlayer = [] { s_ShellCalls.push_back("resume"); };
+    ::Application::SetShellLink(link);
+    Application::set_targetFrameRate(-1);
+    EXPECT_EQ(-1, GetTargetFrameRate());
+
+    // Running in the background needs the player settings; without them nothing changes.
+    PlayerSettings* before = GetPlayerSettings();
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    Application::set_runInBackground(true);
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->SetRunInBackground(false);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    Application::set_runInBackground(true);
+    Application::set_runInBackground(true); // unchanged: no second resume
+    EXPECT_TRUE(settings->GetRunInBackground());
+    Application::set_runInBackground(false);
+    EXPECT_FALSE(settings->GetRunInBackground());
+    EXPECT_EQ((std::vector<std::string>{"rate -1", "resume"}), s_ShellCalls);
+
+    Application::set_backgroundLoadingPriority(4);
+    EXPECT_EQ(4, ::Application::GetBackgroundLoadingPriority());
+    Application::set_backgroundLoadingPriority(savedPriority);
+
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, before);
+    Object::Destroy(settings);
+    ::Application::SetShellLink(saved);
+    StoreTargetFrameRate(-1);
+    s_ShellCalls.clear();
+}
+
+TEST(Application, LanguageAndReachabilityComeFromThePlatformLayer)
+{
+    const QuellinEngine::SystemLanguage language = Application::get_systemLanguage();
+    EXPECT_EQ(plat::Device::systemLanguage(), int32_t(language));
+    EXPECT_LE(0, int32_t(language));
+    EXPECT_GE(42, int32_t(language));
+    const QuellinEngine::NetworkReachability reachability = Application::get_internetReachability();
+    EXPECT_TRUE(reachability == QuellinEngine::NetworkReachability::NotReachable ||
+                reachability == QuellinEngine::NetworkReachability::ReachableViaLocalAreaNetwork)
+        << int32_t(reachability) << " (there is no carrier network here)";
+    EXPECT_EQ("", RaisedBy([] { QuellinEngine::AndroidJNIHelper::set_debug(true); }));
 }
 
 TEST(Application, ExternalEvalAndCallReachTheLog)

@@ -74,6 +74,17 @@ class IVRDevice
 {
 public:
     virtual ~IVRDevice() {}
+    // The settings scripts read and change (VRSettings) and the device facts they read. A device
+    // overrides what it has; the bodies here are the answers of a device that has nothing.
+    virtual bool GetEnabled() const { return false; }
+    // Stores a changed value and starts (true) or stops (false) rendering to the device.
+    virtual void SetEnabled(bool enabled) {}
+    virtual float GetRenderScale() const { return 0.0f; }
+    virtual void SetRenderScale(float scale) {}
+    // The device's model name (UTF-8, never null).
+    virtual const char* GetModel() const { return ""; }
+    // The device's own handle while rendering is active, else null.
+    virtual void* GetNativePtr() const { return nullptr; }
 };
 class IGIAux
 {

@@ -362,9 +362,17 @@ TEST(Application, SetTargetFrameRateStoresAndTellsTheShell)
     ResetPlayerFrameState();
     EXPECT_EQ(GetTargetFrameRate(), -1);
     ShellFakeRecorder().reset();
+    // Without a shell link the rate is only stored.
+    Application::SetTargetFrameRate(30);
+    EXPECT_EQ(GetTargetFrameRate(), 30);
+    EXPECT_EQ(ShellFakeRecorder().trace(), "");
+    ApplicationShellLink link;
+    link.framerateChanged = &ShellFramerateChangeCallback;
+    Application::SetShellLink(link);
     Application::SetTargetFrameRate(45);
     EXPECT_EQ(GetTargetFrameRate(), 45);
     EXPECT_EQ(ShellFakeRecorder().trace(), "ShellFramerateChangeCallback(45)\n");
+    Application::SetShellLink(ApplicationShellLink());
     ResetPlayerFrameState();
 }
 } // namespace

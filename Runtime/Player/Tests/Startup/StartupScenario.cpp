@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,7 @@ void ConsoleToStandardError()
 void PlayerEarlyInitializeForTests()
 {
     GetPlayerStartupOptions().classRegistrations = {&RegisterClass_ShutdownProbe};
+    GetPlayerStartupOptions().applicationShellLink = PlayerApplicationShellLink();
     PlayerEarlyInitialize();
 }
 

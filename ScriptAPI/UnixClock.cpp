@@ -1,0 +1,5 @@
+#include "ScriptAPI/UnixClock.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::UnixClock, "QuellinEngine");
