@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/MonotonicSeconds.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Exception.h"
@@ -35,6 +41,11 @@ void BeforeStop()
 {
     SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
     Object::Destroy(s_Tags);
+}
+
+bool Playing()
+{
+    return true;
 }
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options(), &AfterStart, &BeforeStop);
@@ -79,5 +90,45 @@ void ReplaceScene()
         if (Object* object = Object::IDToPointer(instanceID))
             object->SetHideFlags(object->GetHideFlags() & ~4u);
     GetRuntimeSceneManager()->ActivateFirstScene();
+}
+} // namespace FoundationTest
+
+namespace FoundationTest
+{
+void FrameWorld::SetUp()
+{
+    SetMonotonicClock(&clock);
+    time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->ResetToDefaults();
+    time->ResetTime(true);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    calls = static_cast<DelayedCallManager*>(
+        Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+    SetWorldPlayingFunction(&Playing);
+    time->Update();
+    time->Update();
+    while (time->StepFixedTime())
+    {
+    }
+    PlayerLoop();
+}
+
+void FrameWorld::TearDown()
+{
+    ReplaceScene();
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    Object::Destroy(calls);
+    Object::Destroy(time);
+    SetWorldPlayingFunction(nullptr);
+    ResetPlayerFrameState();
+    SetMonotonicClock(nullptr);
+}
+
+void FrameWorld::Frame(double seconds)
+{
+    clock.advanceBy(plat::Clock::secondsToTicks(seconds));
+    PlayerLoop();
 }
 } // namespace FoundationTest

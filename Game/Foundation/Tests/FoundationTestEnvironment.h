@@ -6,7 +6,13 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "Kits/SystemShell/Foundation/Clock.h"
 #include "Tests/Support/LogRecorder.h"
+
+class DelayedCallManager;
+class TimeManager;
 
 namespace FoundationTest
 {
@@ -16,4 +22,18 @@ std::string RaisedBy(const std::function<void()>& f);
 std::string RaisedClass(const std::function<void()>& f);
 // Destroys every scene object that is not kept through scene loads, as a single-mode load does.
 void ReplaceScene();
+
+// A fixture that runs frames: a time manager on a virtual clock, a delayed-call manager and the
+// world playing; Frame runs one player loop. Scene objects are destroyed after each test.
+class FrameWorld : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Frame(double seconds = 0.02);
+
+    plat::Clock clock{plat::Clock::Kind::Virtual};
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+};
 } // namespace FoundationTest
