@@ -153,6 +153,12 @@ void PreferencesFolder::Create()
     ASSERT_NE(info, nullptr);
     std::fputs("<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.profile</string></dict></plist>", info);
     std::fclose(info);
+    Attach(root);
+}
+
+void PreferencesFolder::Attach(const std::string& folder)
+{
+    root = folder;
     plat::Container::setFolder((root + "/container").c_str());
     plat::Bundle::setMainBundleFolder((root + "/bundle").c_str());
     plat::ProcessInfo::setArguments({"player"});

@@ -84,6 +84,8 @@ class PreferencesFolder
 {
 public:
     void Create();
+    // Uses the preferences already in `folder` (made by Create in another process).
+    void Attach(const std::string& folder);
     void Remove();
     void Restart();
     std::string root;
