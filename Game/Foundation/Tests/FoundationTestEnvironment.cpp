@@ -1,0 +1,134 @@
+#include "Game/Foundation/Tests/FoundationTestEnvironment.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/MonotonicSeconds.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Tests/Support/EngineTestEnvironment.h"
+#include "scriptrt/Class.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/String.h"
+
+namespace
+{
+TagManager* s_Tags = nullptr;
+
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    return options;
+}
+
+void AfterStart()
+{
+    s_Tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kTagManager, s_Tags);
+}
+
+void BeforeStop()
+{
+    SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+    Object::Destroy(s_Tags);
+}
+
+bool Playing()
+{
+    return true;
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options(), &AfterStart, &BeforeStop);
+} // namespace
+
+namespace FoundationTest
+{
+std::string RaisedBy(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        return std::string(scriptrt::ClassGetFullName(e->GetClassInfo())) + ": " +
+               (e->_message ? e->_message->ToUTF8() : std::string("<none>"));
+    }
+    return "";
+}
+
+std::string RaisedClass(const std::function<void()>& f)
+{
+    const std::string raised = RaisedBy(f);
+    return raised.substr(0, raised.find(':'));
+}
+
+void ReplaceScene()
+{
+    // The survivors are hidden from the destruction for its length, as the load does it.
+    std::set<int32_t> survivors;
+    GetRuntimeSceneManager()->CollectDontDestroyOnLoadObjects(survivors);
+    std::vector<int32_t> flagged;
+    for (int32_t instanceID : survivors)
+        if (Object* object = Object::IDToPointer(instanceID); object != nullptr && (object->GetHideFlags() & 4u) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | 4u);
+            flagged.push_back(instanceID);
+        }
+    DestroySceneObjects();
+    for (int32_t instanceID : flagged)
+        if (Object* object = Object::IDToPointer(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~4u);
+    GetRuntimeSceneManager()->ActivateFirstScene();
+}
+} // namespace FoundationTest
+
+namespace FoundationTest
+{
+void FrameWorld::SetUp()
+{
+    SetMonotonicClock(&clock);
+    time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->ResetToDefaults();
+    time->ResetTime(true);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    calls = static_cast<DelayedCallManager*>(
+        Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+    SetWorldPlayingFunction(&Playing);
+    time->Update();
+    time->Update();
+    while (time->StepFixedTime())
+    {
+    }
+    PlayerLoop();
+}
+
+void FrameWorld::TearDown()
+{
+    ReplaceScene();
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    Object::Destroy(calls);
+    Object::Destroy(time);
+    SetWorldPlayingFunction(nullptr);
+    ResetPlayerFrameState();
+    SetMonotonicClock(nullptr);
+}
+
+void FrameWorld::Frame(double seconds)
+{
+    clock.advanceBy(plat::Clock::secondsToTicks(seconds));
+    PlayerLoop();
+}
+} // namespace FoundationTest
