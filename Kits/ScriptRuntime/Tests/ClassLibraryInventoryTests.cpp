@@ -213,7 +213,8 @@ std::string AreaOf(const std::string& member)
                                                 "System.TimeZone",    "System.DayOfWeek", "System.DateTimeOffset",
                                                 "System.TimeZoneInfo"};
     if (text.count(k) || StartsWith(k, "System.Globalization.") || StartsWith(k, "System.Text.Encoding") ||
-        k == "System.Text.StringBuilder" || StartsWith(k, "System.Text.UTF8") || StartsWith(k, "System.Text.ASCII"))
+        k == "System.Text.StringBuilder" || StartsWith(k, "System.Text.UTF8") || StartsWith(k, "System.Text.ASCII") ||
+        k == "System.IO.StringReader")
         return "text";
     if (dates.count(k))
         return "dates";
