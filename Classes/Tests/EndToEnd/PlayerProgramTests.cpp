@@ -92,6 +92,9 @@ protected:
                    const std::function<void(pid_t, const fs::path&)>& whileRunning = nullptr) const
     {
         const fs::path outputPath = m_Folder / "output.txt";
+        // A watcher must never read the previous run's output as this one's (the child truncates
+        // it only once it is scheduled).
+        fs::remove(outputPath);
         arguments.insert(arguments.begin(), QUELLIN_PLAYER_PROGRAM);
         const pid_t child = fork();
         if (child == 0)
