@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/ApplicationPlayerBindings.h"
+#include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
 #include "Runtime/Player/PlayerPrefsBindings.h"
 
@@ -29,6 +30,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -197,6 +199,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterTimeInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationPlayerInternalCalls();
+    RegisterScreenInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -308,6 +311,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         scripting.findStaticMethod = &FindStaticScriptMethod;
         scripting.invokeStaticMethod = &InvokeStaticScriptMethod;
         SetRuntimeInitializeScriptingHooks(scripting);
+        InstallSceneEventsForScripts(true);
     }
 }
 
@@ -363,6 +367,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {
+        InstallSceneEventsForScripts(false);
         RemoveCodeBehaviourHooks();
         SetUnusedAssetScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();
