@@ -20,6 +20,8 @@ const InternalCallArea kAreas[] = {
     {"Debug", &RegisterDebugInternalCalls},
     {"Application", &RegisterApplicationInternalCalls},
     {"AsyncOperation", &RegisterAsyncOperationInternalCalls},
+    {"Resources", &RegisterResourcesInternalCalls},
+    {"SortingLayer", &RegisterSortingLayerInternalCalls},
 };
 } // namespace
 

@@ -35,6 +35,8 @@ void RegisterSceneManagerInternalCalls();     // QuellinEngine.SceneManagement.S
 void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events
 void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
+void RegisterResourcesInternalCalls();        // QuellinEngine.Resources: loads by path, built-in resources, unloading
+void RegisterSortingLayerInternalCalls();     // QuellinEngine.SortingLayer
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
