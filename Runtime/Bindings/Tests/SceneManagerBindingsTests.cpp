@@ -116,7 +116,12 @@ TEST(SceneManagerBindings, EngineSceneEventsReachTheScriptHandlers)
     SceneManager::add_activeSceneChanged(changed);
     s_Heard.lines.clear();
 
+    // The active scene cannot be unloaded: another one takes its place first.
     QuellinScene* previous = scenes->GetActiveScene();
+    if (previous == nullptr)
+        previous = scenes->ActivateFirstScene();
+    ASSERT_NE(previous, nullptr);
+    s_Heard.lines.clear();
     QuellinScene* dockyard = scenes->CreateScene("Assets/Scenes/Dockyard.quellin", "", 4);
     ASSERT_NE(dockyard, nullptr);
     dockyard->SetState(QuellinScene::kLoaded);
@@ -124,15 +129,12 @@ TEST(SceneManagerBindings, EngineSceneEventsReachTheScriptHandlers)
     GetGlobalCallbacks().sceneLoadedAfterAwake.Invoke(dockyard->GetHandle(), objects, 2);
     ASSERT_TRUE(scenes->SetActiveScene(dockyard));
     const std::string handle = std::to_string(dockyard->GetHandle());
-    const std::string before = std::to_string(previous != nullptr ? previous->GetHandle() : 0);
-    if (previous != nullptr)
-        scenes->SetActiveScene(previous);
+    const std::string before = std::to_string(previous->GetHandle());
+    scenes->SetActiveScene(previous);
     scenes->UnloadScene(dockyard);
 
-    std::vector<std::string> expected = {"loaded " + handle + " 2", "active " + before + " " + handle};
-    if (previous != nullptr)
-        expected.push_back("active " + handle + " " + before);
-    expected.push_back("unloaded " + handle);
+    const std::vector<std::string> expected = {"loaded " + handle + " 2", "active " + before + " " + handle,
+                                               "active " + handle + " " + before, "unloaded " + handle};
     EXPECT_EQ(expected, s_Heard.lines);
 
     SceneManager::remove_sceneLoaded(loaded);
