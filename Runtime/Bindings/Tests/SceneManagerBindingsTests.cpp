@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,11 +183,13 @@ TEST(SceneManagerBindings, HandlersAddedAndRemovedOnFourThreadsAreNotLost)
     static std::atomic<int> s_Calls{0};
     scriptrt::Ref<Handler> stays = scriptrt::Lambda([](Scene) { s_Calls.fetch_add(1000000); });
     SceneManager::add_sceneUnloaded(stays);
+    // Under the collection-stress run (a collection every few allocations) fewer rounds do.
+    const int rounds = std::getenv("SCRIPTRT_GC_STRESS") != nullptr ? 100 : 10000;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
+        threads.emplace_back([rounds] {
             ScriptingThreadAttachScope attach;
-            for (int i = 0; i < 10000; ++i)
+            for (int i = 0; i < rounds; ++i)
             {
                 scriptrt::Ref<Handler> mine = scriptrt::Lambda([](Scene) { s_Calls.fetch_add(1); });
                 SceneManager::add_sceneUnloaded(mine);
