@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Failures.h"
@@ -316,6 +317,25 @@ void Application::RegisterLogCallback(Ref<LogCallback> handler, bool threaded)
             add_logMessageReceived(handler);
     }
 }
+Ref<System::String> Application::get_loadedLevelName()
+{
+    return SceneManagement::SceneManager::GetActiveScene().get_name();
+}
+
+void Application::LoadLevel(Ref<System::String> name)
+{
+    SceneManagement::SceneManager::LoadScene(name, SceneManagement::LoadSceneMode::Single);
+}
+
+void Application::LoadLevelAdditive(Ref<System::String> name)
+{
+    SceneManagement::SceneManager::LoadScene(name, SceneManagement::LoadSceneMode::Additive);
+}
+
+Ref<AsyncOperation> Application::LoadLevelAsync(Ref<System::String> name)
+{
+    return SceneManagement::SceneManager::LoadSceneAsync(name, SceneManagement::LoadSceneMode::Single);
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Application, "QuellinEngine", SCRIPT_PRIVATE_STATIC_FIELD(s_LogCallbackHandler),
@@ -328,4 +348,6 @@ SCRIPT_REFLECT(QuellinEngine::Application, "QuellinEngine", SCRIPT_PRIVATE_STATI
                SCRIPT_PROPERTY(targetFrameRate), SCRIPT_PROPERTY(backgroundLoadingPriority),
                SCRIPT_PROPERTY(systemLanguage), SCRIPT_PROPERTY(internetReachability), SCRIPT_METHOD(ExternalCall),
                SCRIPT_METHOD(ExternalEval), SCRIPT_METHOD(CallLogCallback), SCRIPT_METHOD(SetLogCallbackDefined),
-               SCRIPT_METHOD_SIG(RegisterLogCallback, void(scriptrt::Ref<QuellinEngine::LogCallback>)));
+               SCRIPT_METHOD_SIG(RegisterLogCallback, void(scriptrt::Ref<QuellinEngine::LogCallback>)),
+               SCRIPT_PROPERTY(loadedLevelName), SCRIPT_METHOD(LoadLevel), SCRIPT_METHOD(LoadLevelAdditive),
+               SCRIPT_METHOD(LoadLevelAsync));

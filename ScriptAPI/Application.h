@@ -148,5 +148,12 @@ public:
     static void RegisterLogCallback(Ref<LogCallback> handler) { RegisterLogCallback(handler, false); }
     static void RegisterLogCallback(Ref<LogCallback> handler, bool threaded);
     static void RegisterLogCallbackThreaded(Ref<LogCallback> handler) { RegisterLogCallback(handler, true); }
+
+    // Older level-loading shortcuts over SceneManager (kept for old scripts).
+    // The active scene's name.
+    static Ref<System::String> get_loadedLevelName();
+    static void LoadLevel(Ref<System::String> name);
+    static void LoadLevelAdditive(Ref<System::String> name);
+    static Ref<AsyncOperation> LoadLevelAsync(Ref<System::String> name);
 };
 } // namespace QuellinEngine

@@ -1,10 +1,80 @@
 #include "ScriptAPI/Transform.h"
 
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/RectTransform.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/String.h"
 
 namespace QuellinEngine
 {
+namespace
+{
+// Degrees to the radians the engine turns by.
+constexpr float kDegToRad = 0.0174532924f;
+} // namespace
+
+void Transform::set_parent(Ref<Transform> value)
+{
+    if (GetClassInfo() == RectTransform::Class())
+        Debug::LogWarning(
+            "A RectTransform re-parented through the parent property keeps its world pose, which can distort its "
+            "layout; SetParent(parent, false) keeps its local values instead."_s,
+            Ref<QuellinEngine::Object>(this));
+    set_parentInternal(value);
+}
+
+void Transform::Translate(Vector3 translation, Space relativeTo)
+{
+    if (relativeTo == Space::World)
+        set_position(get_position() + translation);
+    else
+        set_position(get_position() + TransformDirection(translation));
+}
+
+void Transform::Rotate(Vector3 eulers, Space relativeTo)
+{
+    const Quaternion q = Quaternion::Euler(eulers);
+    if (relativeTo == Space::Self)
+        set_localRotation(get_localRotation() * q);
+    else
+        // The rotation is read afresh for each use: conjugating q by it turns about the world axes.
+        set_rotation(get_rotation() * (Quaternion::Inverse(get_rotation()) * q * get_rotation()));
+}
+
+void Transform::Rotate(Vector3 axis, float angle, Space relativeTo)
+{
+    if (relativeTo == Space::Self)
+        RotateAroundInternal(get_transform()->TransformDirection(axis), angle * kDegToRad);
+    else
+        RotateAroundInternal(axis, angle * kDegToRad);
+}
+
+void Transform::RotateAround(Vector3 point, Vector3 axis, float angle)
+{
+    const Vector3 position = get_position();
+    const Quaternion q = Quaternion::AngleAxis(angle, axis);
+    set_position(point + q * (position - point));
+    RotateAroundInternal(axis, angle * kDegToRad);
+}
+
+Ref<System::Collections::IEnumerator> Transform::GetEnumerator()
+{
+    return Ref<System::Collections::IEnumerator>(ChildEnumerator::New(Ref<Transform>(this)));
+}
+
+void Transform::ChildEnumerator::ctor(Ref<Transform> outerTransform)
+{
+    outer = outerTransform;
+    currentIndex = -1;
+}
+
+bool Transform::ChildEnumerator::MoveNext()
+{
+    const int32_t count = outer->get_childCount();
+    ++currentIndex;
+    return currentIndex < count;
+}
 
 Vector3 Transform::get_position()
 {
@@ -127,7 +197,7 @@ void Transform::SetParent(Ref<Transform> parent, bool worldPositionStays)
     (this, parent.get(), worldPositionStays);
 }
 
-void Transform::RotateAround(Vector3 axis, float angle)
+void Transform::RotateAroundInternal(Vector3 axis, float angle)
 {
     SCRIPT_ICALL("QuellinEngine.Transform::INTERNAL_CALL_RotateAroundInternal(QuellinEngine.Transform,QuellinEngine."
                  "Vector3&,System.Single)",
@@ -256,4 +326,16 @@ SCRIPT_REFLECT(QuellinEngine::Transform, "QuellinEngine", SCRIPT_PROPERTY(positi
                SCRIPT_PROPERTY(rotation), SCRIPT_PROPERTY(localRotation), SCRIPT_PROPERTY(localScale),
                SCRIPT_PROPERTY(lossyScale), SCRIPT_PROPERTY(worldToLocalMatrix), SCRIPT_PROPERTY(localToWorldMatrix),
                SCRIPT_PROPERTY(parent), SCRIPT_PROPERTY(root), SCRIPT_PROPERTY(childCount), SCRIPT_METHOD(GetChild),
-               SCRIPT_METHOD(IsChildOf));
+               SCRIPT_METHOD(IsChildOf), SCRIPT_PROPERTY(eulerAngles), SCRIPT_PROPERTY(localEulerAngles),
+               SCRIPT_PROPERTY(right), SCRIPT_PROPERTY(up), SCRIPT_PROPERTY(forward), SCRIPT_PROPERTY(hasChanged),
+               SCRIPT_METHOD(Find), SCRIPT_METHOD(FindChild), SCRIPT_METHOD(SetAsFirstSibling),
+               SCRIPT_METHOD(SetAsLastSibling), SCRIPT_METHOD(SetSiblingIndex), SCRIPT_METHOD(GetEnumerator),
+               SCRIPT_METHOD_SIG(Translate, void(QuellinEngine::Vector3, QuellinEngine::Space)),
+               SCRIPT_METHOD_SIG(Rotate, void(QuellinEngine::Vector3, QuellinEngine::Space)),
+               SCRIPT_METHOD(RotateAround),
+               SCRIPT_METHOD_SIG(SetParent, void(scriptrt::Ref<QuellinEngine::Transform>, bool)),
+               SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
+SCRIPT_REFLECT(QuellinEngine::Transform::ChildEnumerator, "QuellinEngine", SCRIPT_PRIVATE_FIELD(outer),
+               SCRIPT_PRIVATE_FIELD(currentIndex), SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(Current),
+               SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(Reset), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator),
+               SCRIPT_NESTED_IN(QuellinEngine::Transform));

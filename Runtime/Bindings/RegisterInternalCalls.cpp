@@ -22,6 +22,8 @@ const InternalCallArea kAreas[] = {
     {"AsyncOperation", &RegisterAsyncOperationInternalCalls},
     {"SystemInfo", &RegisterSystemInfoInternalCalls},
     {"VR", &RegisterVRInternalCalls},
+    {"Resources", &RegisterResourcesInternalCalls},
+    {"SortingLayer", &RegisterSortingLayerInternalCalls},
 };
 } // namespace
 

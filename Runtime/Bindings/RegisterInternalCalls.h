@@ -38,6 +38,8 @@ void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
 void RegisterSystemInfoInternalCalls();       // QuellinEngine.SystemInfo, iOS.Device
 void RegisterVRInternalCalls();               // QuellinEngine.VR.VRSettings, VRDevice
+void RegisterResourcesInternalCalls();        // QuellinEngine.Resources: loads by path, built-in resources, unloading
+void RegisterSortingLayerInternalCalls();     // QuellinEngine.SortingLayer
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

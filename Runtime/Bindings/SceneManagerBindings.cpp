@@ -2,6 +2,7 @@
 // by its integer handle, looked up in the runtime scene manager on every call (a stale handle
 // simply finds nothing).
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/SceneEventsForScripts.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,10 +10,13 @@
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/Transform/QuellinScene.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
 {
@@ -66,7 +70,62 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
     ScriptingObjectSetRecordPtr(handle, operation);
     return handle;
 }
+
+// ---- Scene events to scripts ----
+// Each argument is a scene handle or the load mode, passed by address as value parameters are.
+void CallSceneManager(ScriptingMethodPtr method, int32_t first, int32_t second, int32_t argumentCount)
+{
+    if (method == nullptr)
+        return;
+    ScriptingCall call(method);
+    call.Arguments().AddInt(first);
+    if (argumentCount > 1)
+        call.Arguments().AddInt(second);
+    ScriptingExceptionPtr exception = nullptr; // a handler's exception is logged by the call
+    call.Invoke(&exception, false);
+}
+
+bool ScriptsCanHearSceneEvents()
+{
+    return IsScriptingRuntimeInitialized();
+}
+
+void ForwardSceneLoaded(int32_t sceneHandle, LoadedObjectLists&, int32_t loadMode)
+{
+    if (ScriptsCanHearSceneEvents())
+        CallSceneManager(GetCommonScriptingClasses().sceneManager_Internal_SceneLoaded, sceneHandle, loadMode, 2);
+}
+
+void ForwardSceneUnloaded(int32_t sceneHandle)
+{
+    if (ScriptsCanHearSceneEvents())
+        CallSceneManager(GetCommonScriptingClasses().sceneManager_Internal_SceneUnloaded, sceneHandle, 0, 1);
+}
+
+void ForwardActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
+{
+    if (ScriptsCanHearSceneEvents())
+        CallSceneManager(GetCommonScriptingClasses().sceneManager_Internal_ActiveSceneChanged, previousHandle,
+                         newHandle, 2);
+}
 } // namespace
+
+void InstallSceneEventsForScripts(bool install)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (install)
+    {
+        callbacks.sceneLoadedAfterAwake.Register(&ForwardSceneLoaded);
+        callbacks.sceneUnloaded.Register(&ForwardSceneUnloaded);
+        callbacks.activeSceneChanged.Register(&ForwardActiveSceneChanged);
+    }
+    else
+    {
+        callbacks.sceneLoadedAfterAwake.Unregister(&ForwardSceneLoaded);
+        callbacks.sceneUnloaded.Unregister(&ForwardSceneUnloaded);
+        callbacks.activeSceneChanged.Unregister(&ForwardActiveSceneChanged);
+    }
+}
 
 void RegisterSceneManagerInternalCalls()
 {

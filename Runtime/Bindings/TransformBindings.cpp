@@ -179,9 +179,29 @@ void Transform_SetSiblingIndex(ScriptingObjectPtr self, int32_t index)
     GetNativeOrRaise<Transform>(self).SetSiblingIndex(index);
 }
 
+// Scripts search short ASCII paths every frame: those are copied to the stack as they are, with
+// no engine string; anything else goes through the full conversion.
 ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Transform& transform = GetNativeOrRaise<Transform>(self);
+    const int32_t count = ScriptingStringLength(&name);
+    const char16_t* units = ScriptingStringChars(&name);
+    constexpr int32_t kShortPath = 128;
+    if (units != nullptr && count < kShortPath)
+    {
+        char path[kShortPath];
+        int32_t i = 0;
+        while (i < count && units[i] != 0 && units[i] < 0x80)
+        {
+            path[i] = static_cast<char>(units[i]);
+            ++i;
+        }
+        if (i == count)
+        {
+            path[count] = '\0';
+            return GetOrCreateScriptingWrapper(transform.Find(path, false));
+        }
+    }
     return GetOrCreateScriptingWrapper(transform.Find(ScriptingStringArgument(name).c_str(), false));
 }
 

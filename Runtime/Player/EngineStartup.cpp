@@ -2,6 +2,7 @@
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/ApplicationPlayerBindings.h"
 #include "Runtime/Player/InputBindings.h"
+#include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
 #include "Runtime/Player/PlayerPrefsBindings.h"
 
@@ -30,6 +31,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -200,6 +202,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationPlayerInternalCalls();
     RegisterInputInternalCalls();
+    RegisterScreenInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -311,6 +314,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         scripting.findStaticMethod = &FindStaticScriptMethod;
         scripting.invokeStaticMethod = &InvokeStaticScriptMethod;
         SetRuntimeInitializeScriptingHooks(scripting);
+        InstallSceneEventsForScripts(true);
     }
 }
 
@@ -366,6 +370,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {
+        InstallSceneEventsForScripts(false);
         RemoveCodeBehaviourHooks();
         SetUnusedAssetScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();

@@ -1,0 +1,5 @@
+#include "ScriptAPI/InspectorPropertyAttribute.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::InspectorPropertyAttribute, "QuellinEngine");

@@ -1,0 +1,5 @@
+#include "ScriptAPI/Scripting/InteractiveComponentAttribute.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::Scripting::InteractiveComponentAttribute, "QuellinEngine.Scripting");
