@@ -32,7 +32,6 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     m_Buffer = buffer;
     m_BufferSize = size;
     m_BufferEnd = buffer + size;
-    m_TopEnd = buffer;
     m_TotalReservedBytes = size;
 }
 
@@ -80,8 +79,6 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
     {
         Header* header = HeaderOf(p);
         header->sizeFreed = static_cast<uint32_t>(size << 1) | (header->sizeFreed & 1);
-        if (p == m_Top)
-            m_TopEnd = static_cast<char*>(p) + size;
         m_TotalRequestedBytes += size;
         m_FreedBytes += oldSize;
         if (GetAllocatedMemorySize() > m_PeakRequestedBytes)

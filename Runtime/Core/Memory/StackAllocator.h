@@ -42,7 +42,7 @@ public:
     {
         if (size > kMaxBlockSize)
             return nullptr;
-        const uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(m_TopEnd), alignment);
+        const uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(TopEnd()), alignment);
         const size_t headerRoom = AlignUp(sizeof(Header), alignment);
         const size_t need = AlignUp(size + headerRoom, alignment);
         const uintptr_t end = reinterpret_cast<uintptr_t>(m_BufferEnd);
@@ -53,7 +53,6 @@ public:
         header->previous = m_Top;
         header->sizeFreed = static_cast<uint32_t>(size << 1);
         m_Top = block;
-        m_TopEnd = block + size;
         // Allocations and frees count into separate totals: an alternating allocate and
         // free then never wait on each other's store of one counter. The live figures are
         // the differences; the overhead (16 bytes a block) follows from the count.
@@ -68,21 +67,26 @@ public:
     {
         if (!InBuffer(p))
             return false;
+        char* const top = m_Top;
+        // Above the top: popped with the blocks over it, so freed already.
+        if (!top || p > top)
+            return true;
         Header* header = HeaderOf(p);
         const uint32_t sizeFreed = header->sizeFreed;
         if (sizeFreed & 1)
             return true;
         m_FreedBytes += sizeFreed >> 1;
         ++m_Frees;
-        header->sizeFreed = sizeFreed | 1;
-        if (p != m_Top)
+        if (p != top)
+        {
+            header->sizeFreed = sizeFreed | 1;
             return true;
+        }
         // The top goes, and every freed block right beneath it.
-        char* top = header->previous;
-        while (top && (HeaderOf(top)->sizeFreed & 1))
-            top = HeaderOf(top)->previous;
-        m_Top = top;
-        m_TopEnd = top ? top + BlockSize(top) : m_Buffer;
+        char* below = header->previous;
+        while (below && (HeaderOf(below)->sizeFreed & 1))
+            below = HeaderOf(below)->previous;
+        m_Top = below;
         return true;
     }
     size_t GetAllocatedMemorySize() const override { return m_TotalRequestedBytes - m_FreedBytes; }
@@ -104,13 +108,12 @@ private:
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
     }
     static uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
-    char* TopEnd() const { return m_TopEnd; }
+    char* TopEnd() const { return m_Top ? m_Top + BlockSize(m_Top) : m_Buffer; }
     void SetBuffer(char* buffer, size_t size);
 
     char* m_Buffer = nullptr;
     size_t m_BufferSize = 0;
     char* m_BufferEnd = nullptr; // m_Buffer + m_BufferSize
-    char* m_TopEnd = nullptr;    // end of the top block's payload, or m_Buffer when empty
     // Running totals: m_TotalRequestedBytes holds the bytes ever allocated (in-place
     // reallocation adds the new size and frees the old).
     uint64_t m_FreedBytes = 0;

@@ -130,3 +130,26 @@ TEST(StackAllocator, StatisticsFollowEveryStep)
     check({0, 0, 410}, "empty");
     EXPECT_TRUE(f.stack.IsEmpty());
 }
+
+// A block popped with the top is freed already: freeing it again changes nothing, even once
+// a newer block covers its place.
+TEST(StackAllocator, FreeingAPoppedBlockAgainChangesNothing)
+{
+    StackFixture f;
+    char* a = static_cast<char*>(f.stack.Allocate(100, 16));
+    char* b = static_cast<char*>(f.stack.Allocate(100, 16));
+    f.stack.Deallocate(b);
+    f.stack.Deallocate(a);
+    char* c = static_cast<char*>(f.stack.Allocate(1000, 16));
+    ASSERT_EQ(c, a);
+    std::memset(c, 0, 1000); // b's old header lies inside c now
+    f.stack.Deallocate(b);
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 1000u);
+    EXPECT_EQ(f.stack.GetNumberOfAllocations(), 1);
+    char* d = static_cast<char*>(f.stack.Allocate(10, 16));
+    EXPECT_GE(d, c + 1000); // c is still the top
+    f.stack.Deallocate(d);
+    f.stack.Deallocate(c);
+    EXPECT_TRUE(f.stack.IsEmpty());
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+}
