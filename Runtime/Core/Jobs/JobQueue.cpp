@@ -37,6 +37,90 @@ AtomicStack* EntryPool()
     return __atomic_load_n(&s_EntryPool, __ATOMIC_ACQUIRE);
 }
 
+void FreeGroupRecord(AtomicNode* node)
+{
+    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+    if (group->spareEntry != nullptr)
+        LabeledFree(group->spareEntry, kMemThread);
+    group->~JobGroup();
+    LabeledFree(group, kMemThread);
+    LabeledFree(node, kMemThread);
+}
+
+// Group records the calling thread has finished with, handed to the shared pool in batches:
+// a worker that completes the groups another thread creates would otherwise pull the pool's
+// line over for every group. Taking still pops the shared pool, whose line then mostly stays
+// with the thread that schedules.
+const int kLocalGroupBatch = 32;
+struct LocalGroups
+{
+    AtomicNode* first;
+    AtomicNode* last;
+    int count;
+    bool flushAtExit;
+};
+__thread LocalGroups t_LocalGroups;
+
+// Hands the calling thread's records to the pool, or frees them when the pools are gone.
+void FlushLocalGroups()
+{
+    LocalGroups& local = t_LocalGroups;
+    if (local.first == nullptr)
+        return;
+    if (AtomicStack* pool = GroupPool())
+    {
+        pool->PushAll(local.first, local.last);
+    }
+    else
+    {
+        for (AtomicNode* node = local.first; node != nullptr;)
+        {
+            AtomicNode* next = node->Next();
+            FreeGroupRecord(node);
+            node = next;
+        }
+    }
+    local.first = local.last = nullptr;
+    local.count = 0;
+}
+
+struct LocalGroupsFlusher
+{
+    ~LocalGroupsFlusher() { FlushLocalGroups(); }
+};
+
+void ReturnGroupNode(AtomicNode* node)
+{
+    LocalGroups& local = t_LocalGroups;
+    if (__builtin_expect(!local.flushAtExit, 0))
+    {
+        static thread_local LocalGroupsFlusher flusher;
+        (void)flusher;
+        local.flushAtExit = true;
+    }
+    node->SetNext(local.first);
+    if (local.first == nullptr)
+        local.last = node;
+    local.first = node;
+    if (++local.count >= kLocalGroupBatch)
+        FlushLocalGroups();
+}
+
+// The calling thread's last finished record (still warm in its cache), else one from the pool.
+AtomicNode* TakeGroupNode()
+{
+    LocalGroups& local = t_LocalGroups;
+    if (AtomicNode* node = local.first)
+    {
+        local.first = node->Next();
+        if (local.first == nullptr)
+            local.last = nullptr;
+        --local.count;
+        return node;
+    }
+    return GroupPool()->Pop();
+}
+
 // A stack alone on its cache line: the pools and the job stack are the most contended
 // words of the system, and must not share a line with each other or the queues.
 AtomicStack* CreatePaddedAtomicStack()
@@ -125,17 +209,13 @@ void CreateJobPools()
 
 void DestroyJobPools()
 {
+    // Threads that have ended handed their records over already; the calling thread does
+    // so now. A thread still running keeps its batch and frees it when it ends.
+    FlushLocalGroups();
     if (AtomicStack* groups = __atomic_exchange_n(&s_GroupPool, nullptr, __ATOMIC_ACQ_REL))
     {
         while (AtomicNode* node = groups->Pop())
-        {
-            JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
-            if (group->spareEntry != nullptr)
-                LabeledFree(group->spareEntry, kMemThread);
-            group->~JobGroup();
-            LabeledFree(group, kMemThread);
-            LabeledFree(node, kMemThread);
-        }
+            FreeGroupRecord(node);
         DestroyAtomicStack(groups);
     }
     if (AtomicStack* entries = __atomic_exchange_n(&s_EntryPool, nullptr, __ATOMIC_ACQ_REL))
@@ -218,7 +298,7 @@ void JobQueue::Shutdown(int32_t mode)
     {
     }
 
-    GroupPool()->Push(m_SentinelGroup->node);
+    ReturnGroupNode(m_SentinelGroup->node);
     m_SentinelGroup = nullptr;
     DestroyAtomicQueue(m_GroupQueue);
     DestroyAtomicStack(m_JobStack);
@@ -251,7 +331,7 @@ int32_t JobQueue::GetWorkerThreadCount()
 
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
 {
-    AtomicNode* node = GroupPool()->Pop();
+    AtomicNode* node = TakeGroupNode();
     JobGroup* group;
     if (node != nullptr)
     {
@@ -362,7 +442,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
     if (first == nullptr)
     {
         // Nothing to run, not even a combine function; nobody knows the record: recycle it.
-        GroupPool()->Push(group->node);
+        ReturnGroupNode(group->node);
         return JobFence();
     }
 
@@ -485,7 +565,7 @@ void JobQueue::ReleaseQueueReference(JobGroup* group)
     // The completing thread publishes the done tag after the count reached zero.
     while (group->head.LoadTag() & 1)
         YieldProcessor();
-    GroupPool()->Push(group->node);
+    ReturnGroupNode(group->node);
 }
 
 void JobQueue::AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version)
@@ -601,7 +681,7 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
             group->spareEntry = entry;
         else
             EntryPool()->Push(entry);
-        GroupPool()->Push(group->node);
+        ReturnGroupNode(group->node);
     }
     else
     {

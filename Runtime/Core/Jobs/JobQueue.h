@@ -13,7 +13,9 @@
 //
 // All queues share the process-wide pools of group and job records (created by the first
 // queue or CreateJobQueue, freed by DestroyJobQueue): shut every queue down before that.
-// Scheduling and completing allocate nothing once the pools are warm.
+// Scheduling and completing allocate nothing once the pools are warm. A thread keeps the
+// group records it finishes with in a small batch of its own, reuses them first and hands
+// the batch to the pool when it is full and when the thread ends.
 
 #include "Runtime/Core/Jobs/BoundedSemaphore.h"
 #include "Runtime/Core/Jobs/JobFence.h"

@@ -22,14 +22,17 @@ inline bool Indexable(uintptr_t address, int indexedBits)
 
 uint64_t s_NextIdentity = 1;
 
-// The leaf this thread used last, of which index and for which 8 KiB of address space.
+// Leaves this thread used lately, of which index and for which 8 KiB of address space,
+// direct-mapped by that key: the system heap serves each size class from its own region, so
+// blocks of mixed sizes would evict a single remembered leaf at every turn.
 struct LastLeaf
 {
     uint64_t identity;
     uintptr_t key;
     void* leaf;
 };
-thread_local LastLeaf t_LastLeaf = {0, 0, nullptr};
+constexpr unsigned kLastLeaves = 16;
+thread_local LastLeaf t_LastLeaves[kLastLeaves] = {};
 }
 
 LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED))
@@ -70,8 +73,8 @@ void* LiveBlockIndex::Link(void** slot, size_t size, size_t* nodeBytes)
 
 LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
 {
-    LastLeaf& last = t_LastLeaf;
     const uintptr_t key = address >> kLeafShift;
+    LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
     if (last.identity == m_Identity && last.key == key)
         return static_cast<Leaf*>(last.leaf);
     void* node = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE);

@@ -14,8 +14,9 @@
 // (never from the memory manager), are created on first use and live until the index is
 // destroyed, so a walk never meets a freed node; the cost is one bit per 16 bytes of address
 // range ever used (under 1 % of the span the blocks were spread over). Each thread remembers
-// the last leaf it used, so blocks near each other skip the walk. Addresses from 2^49 up
-// (unused by Linux unless asked for) are not indexed: Insert refuses them.
+// the last leaves it used (16, by address), so blocks near each other skip the walk.
+// Addresses from 2^49 up (unused by Linux unless asked for) are not indexed: Insert refuses
+// them.
 
 #include <cstddef>
 #include <cstdint>

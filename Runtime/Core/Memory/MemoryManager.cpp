@@ -178,6 +178,14 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdent
     return p;
 }
 
+__attribute__((noinline)) void* MemoryManager::AllocationFailed(size_t size, size_t alignment, MemLabelIdentifier label,
+                                                                uint32_t options, const char* file, int line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryReport(size, alignment, label, line, file);
+    return nullptr;
+}
+
 void MemoryManager::FreeByOwner(void* p)
 {
     if (BaseAllocator* owner = GetAllocatorContainingPtr(p))

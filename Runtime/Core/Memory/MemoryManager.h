@@ -64,6 +64,14 @@ public:
             if (StackAllocator* stack = CurrentThreadStack())
                 if (void* p = stack->TryAllocateInBuffer(size ? size : 1, 16))
                     return p;
+        // A regular built-in label with a plain request goes straight to its allocator; the
+        // routed path takes every other case.
+        if (IsRegularLabel(label) && alignment <= 16 && size - 1 < kPlainSizeLimit && IsReady())
+        {
+            if (void* p = m_Allocators[label]->Allocate(size, 16))
+                return p;
+            return AllocationFailed(size, 16, label, options, file, line);
+        }
         return AllocateRouted(size, alignment, label, options, file, line);
     }
     // Null pointer: allocates. Size 0: frees and returns null. With another label than the
@@ -76,6 +84,12 @@ public:
             if (StackAllocator* stack = CurrentThreadStack())
                 if (stack->TryFreeInBuffer(p))
                     return;
+        if (IsRegularLabel(label) && p && IsReady())
+        {
+            if (!m_Allocators[label]->TryDeallocate(p))
+                FreeByOwner(p); // freed with another label than its own
+            return;
+        }
         DeallocateRouted(p, label);
     }
 
@@ -125,6 +139,16 @@ private:
         return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
     }
     void FreeByOwner(void* p);
+    // Labels 4 to 126, which the inline paths route by their slot alone.
+    static bool IsRegularLabel(MemLabelIdentifier label)
+    {
+        return static_cast<unsigned>(label - kMemRegularLabels) < unsigned(kMemLabelCount - kMemRegularLabels);
+    }
+    // Sizes below this cannot overflow the size guard, so the inline path skips it.
+    static constexpr size_t kPlainSizeLimit = size_t(1) << 48;
+    // The result of a failed request: the out-of-memory report unless the options forbid it.
+    void* AllocationFailed(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
+                           int line);
     void* MoveBlock(void* p, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options,
                     const char* file, int line);
     bool GuardSize(size_t size, size_t* alignment, uint32_t options);

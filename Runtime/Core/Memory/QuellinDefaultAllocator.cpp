@@ -120,8 +120,12 @@ struct QuellinDefaultAllocator<LLAlloc>::ThreadCache : CacheRecord
     ThreadCache* prev;
     void* lists[kClasses]; // freed blocks, linked through their first payload word
     uint32_t listCounts[kClasses];
-    uintptr_t pinnedKeys[kPinnedLeaves];
-    Leaf* pinnedLeaves[kPinnedLeaves];
+    struct Pin
+    {
+        uintptr_t key; // address >> 13
+        Leaf* leaf;    // null: entry unused
+    };
+    Pin pins[kPinnedLeaves]; // key and leaf on one line: a free reads both
     // Counts not yet handed over to the allocator: written by the owning thread alone, read
     // under the allocator's lock by whoever reads a statistic.
     std::atomic<int64_t> bytes;
@@ -589,10 +593,10 @@ void QuellinDefaultAllocator<LLAlloc>::DrainCacheLocked(ThreadCache* cache)
 {
     FlushCountsLocked(cache);
     for (int i = 0; i < kPinnedLeaves; ++i)
-        if (cache->pinnedLeaves[i])
+        if (cache->pins[i].leaf)
         {
-            UnpinLeaf(cache->pinnedKeys[i], cache->pinnedLeaves[i]);
-            cache->pinnedLeaves[i] = nullptr;
+            UnpinLeaf(cache->pins[i].key, cache->pins[i].leaf);
+            cache->pins[i].leaf = nullptr;
         }
     FreeCachedBlocks(cache);
     if (cache->prev)
@@ -672,18 +676,11 @@ void QuellinDefaultAllocator<LLAlloc>::UnpinLeaf(uintptr_t key, Leaf* leaf)
     ReleaseEmptyLeaf(key);
 }
 
+// Pops p, the head of its class list, and counts it as the thread's allocation. True when
+// the thread's counts are due to be handed over.
 template<class LLAlloc>
-__attribute__((always_inline)) inline void* QuellinDefaultAllocator<LLAlloc>::AllocateSmall(ThreadCache* cache,
-                                                                                            size_t size)
+inline bool QuellinDefaultAllocator<LLAlloc>::Take(ThreadCache* cache, unsigned cls, char* p, size_t size)
 {
-    const unsigned cls = static_cast<unsigned>((size + 15) >> 4);
-    char* p = static_cast<char*>(cache->lists[cls]);
-    if (__builtin_expect(!p, 0))
-    {
-        if (!Refill(cache, cls))
-            return nullptr;
-        p = static_cast<char*>(cache->lists[cls]);
-    }
     cache->lists[cls] = *reinterpret_cast<void**>(p);
     --cache->listCounts[cls];
     // Same system block, same gap: the size changes and the cached mark goes.
@@ -695,9 +692,36 @@ __attribute__((always_inline)) inline void* QuellinDefaultAllocator<LLAlloc>::Al
     cache->blocks.store(blocks, std::memory_order_relaxed);
     if (bytes > cache->peakBytes.load(std::memory_order_relaxed))
         cache->peakBytes.store(bytes, std::memory_order_relaxed);
-    if (__builtin_expect(bytes > kFlushBytes || blocks > kFlushBlocks, 0))
-        FlushCounts(cache);
+    return __builtin_expect(bytes > kFlushBytes || blocks > kFlushBlocks, 0);
+}
+
+template<class LLAlloc>
+__attribute__((noinline)) void* QuellinDefaultAllocator<LLAlloc>::FlushCountsAndReturn(ThreadCache* cache, void* p)
+{
+    FlushCounts(cache);
     return p;
+}
+
+// A small request the thread's cache could not serve at once: the cache is made, or the
+// class refilled; null when the locked path must serve it.
+template<class LLAlloc>
+__attribute__((noinline)) void* QuellinDefaultAllocator<LLAlloc>::AllocateSmallSlow(size_t size)
+{
+    ThreadCache* cache = LocalCache();
+    if (!cache)
+        cache = CreateLocalCache();
+    if (cache)
+    {
+        const unsigned cls = static_cast<unsigned>((size + 15) >> 4);
+        if (cache->lists[cls] || Refill(cache, cls))
+        {
+            char* p = static_cast<char*>(cache->lists[cls]);
+            if (Take(cache, cls, p, size))
+                FlushCounts(cache);
+            return p;
+        }
+    }
+    return AllocateLocked(size, 16);
 }
 
 // Fresh blocks of a class from the system heap, registered (as cached blocks) under one lock.
@@ -741,8 +765,8 @@ inline bool QuellinDefaultAllocator<LLAlloc>::DeallocateSmall(ThreadCache* cache
         return false;
     const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
     const unsigned entry = static_cast<unsigned>(key) & (kPinnedLeaves - 1);
-    const Leaf* leaf = cache->pinnedLeaves[entry];
-    if (!leaf || cache->pinnedKeys[entry] != key)
+    const Leaf* leaf = cache->pins[entry].leaf;
+    if (!leaf || cache->pins[entry].key != key)
         return false;
     const uint32_t a = Lower(p);
     if (!(__atomic_load_n(&leaf->bits[LeafWord(a)], __ATOMIC_RELAXED) & LeafBit(a)))
@@ -862,14 +886,20 @@ size_t QuellinDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
 template<class LLAlloc>
 void* QuellinDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
 {
-    if (alignment == 16 && size - 1 < kSmallMax)
+    // The common path makes no call but tail calls, so it needs no stack frame.
+    if (__builtin_expect(alignment == 16 && size - 1 < kSmallMax, 1))
     {
-        ThreadCache* cache = LocalCache();
-        if (!cache)
-            cache = CreateLocalCache();
-        if (cache)
-            if (void* p = AllocateSmall(cache, size))
+        if (ThreadCache* cache = LocalCache())
+        {
+            const unsigned cls = static_cast<unsigned>((size + 15) >> 4);
+            if (char* p = static_cast<char*>(cache->lists[cls]))
+            {
+                if (Take(cache, cls, p, size))
+                    return FlushCountsAndReturn(cache, p);
                 return p;
+            }
+        }
+        return AllocateSmallSlow(size);
     }
     return AllocateLocked(size, alignment);
 }
@@ -936,14 +966,14 @@ bool QuellinDefaultAllocator<LLAlloc>::TryDeallocateLocked(void* p, ThreadCache*
             // The thread pins the block's leaf, so its next frees there skip the lock.
             const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
             const unsigned entry = static_cast<unsigned>(key) & (kPinnedLeaves - 1);
-            if (!cache->pinnedLeaves[entry] || cache->pinnedKeys[entry] != key)
+            if (!cache->pins[entry].leaf || cache->pins[entry].key != key)
             {
                 Leaf* leaf = FindOrCreateLeaf(p); // linked already: p's bit is set
                 ++leaf->pins;
-                if (cache->pinnedLeaves[entry])
-                    UnpinLeaf(cache->pinnedKeys[entry], cache->pinnedLeaves[entry]);
-                cache->pinnedKeys[entry] = key;
-                cache->pinnedLeaves[entry] = leaf;
+                if (cache->pins[entry].leaf)
+                    UnpinLeaf(cache->pins[entry].key, cache->pins[entry].leaf);
+                cache->pins[entry].key = key;
+                cache->pins[entry].leaf = leaf;
             }
             // Counted as this thread's free below: the block moves into the thread's counts
             // first, so the sum read under the lock never changes on the way.

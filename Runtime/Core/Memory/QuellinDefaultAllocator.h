@@ -103,21 +103,23 @@ private:
     };
     static unsigned CacheSlot(uintptr_t key) { return static_cast<unsigned>(key ^ (key >> 13)) & (kLeafCacheSize - 1); }
 
-    void* AllocateSmall(ThreadCache* cache, size_t size);
+    bool Take(ThreadCache* cache, unsigned cls, char* p, size_t size);
+    __attribute__((noinline)) void* FlushCountsAndReturn(ThreadCache* cache, void* p);
+    __attribute__((noinline)) void* AllocateSmallSlow(size_t size);
     bool DeallocateSmall(ThreadCache* cache, void* p);
     void* AllocateLocked(size_t size, size_t alignment);
     bool TryDeallocateLocked(void* p, ThreadCache* cache);
     ThreadCache* LocalCache() const;
     ThreadCache* CreateLocalCache();
     void UnpinLeaf(uintptr_t key, Leaf* leaf);
-    void FlushCounts(ThreadCache* cache);
+    __attribute__((noinline)) void FlushCounts(ThreadCache* cache);
     void FlushCountsLocked(ThreadCache* cache);
     void DrainCacheLocked(ThreadCache* cache);
     void FreeCachedBlocks(ThreadCache* cache);
-    bool Refill(ThreadCache* cache, unsigned cls);
+    __attribute__((noinline)) bool Refill(ThreadCache* cache, unsigned cls);
     static bool Reusable(const void* p, size_t size);
     void Keep(ThreadCache* cache, void* p, uint64_t word, size_t size);
-    void ReturnHalf(ThreadCache* cache, unsigned cls);
+    __attribute__((noinline)) void ReturnHalf(ThreadCache* cache, unsigned cls);
     template<class Field>
     int64_t SumLocked(Field field) const;
     static bool IsEmpty(const Leaf* leaf);

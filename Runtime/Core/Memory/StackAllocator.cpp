@@ -23,9 +23,16 @@ inline size_t RoundTo16(size_t a)
 StackAllocator::StackAllocator(size_t size, MemLabelIdentifier overflowLabel, const char* name, MemoryManager& manager)
     : BaseAllocator(name), m_ConfiguredSize(size), m_OverflowLabel(overflowLabel), m_Manager(manager)
 {
-    m_Buffer = static_cast<char*>(m_Manager.Allocate(size, 16, kMemThread, kAllocateOptionNone, "", __LINE__));
-    m_BufferSize = m_Buffer ? size : 0;
-    m_TotalReservedBytes = m_BufferSize;
+    char* buffer = static_cast<char*>(m_Manager.Allocate(size, 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    SetBuffer(buffer, buffer ? size : 0);
+}
+
+void StackAllocator::SetBuffer(char* buffer, size_t size)
+{
+    m_Buffer = buffer;
+    m_BufferSize = size;
+    m_BufferEnd = buffer + size;
+    m_TotalReservedBytes = size;
 }
 
 StackAllocator::~StackAllocator()
@@ -73,9 +80,9 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         Header* header = HeaderOf(p);
         header->sizeFreed = static_cast<uint32_t>(size << 1) | (header->sizeFreed & 1);
         m_TotalRequestedBytes += size;
-        m_TotalRequestedBytes -= oldSize;
-        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = m_TotalRequestedBytes;
+        m_FreedBytes += oldSize;
+        if (GetAllocatedMemorySize() > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = GetAllocatedMemorySize();
         return p;
     }
     void* fresh = Allocate(size, alignment);
@@ -106,9 +113,5 @@ void StackAllocator::FrameMaintenance(bool cleanup)
     char* buffer = static_cast<char*>(
         m_Manager.Reallocate(m_Buffer, m_ConfiguredSize, 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     if (buffer)
-    {
-        m_Buffer = buffer;
-        m_BufferSize = m_ConfiguredSize;
-        m_TotalReservedBytes = m_BufferSize;
-    }
+        SetBuffer(buffer, m_ConfiguredSize);
 }

@@ -45,7 +45,7 @@ public:
         const uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(TopEnd()), alignment);
         const size_t headerRoom = AlignUp(sizeof(Header), alignment);
         const size_t need = AlignUp(size + headerRoom, alignment);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(m_Buffer) + m_BufferSize;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_BufferEnd);
         if (top > end || end - top < need)
             return nullptr; // also when there is no buffer: both ends are 0
         char* block = reinterpret_cast<char*>(top + headerRoom);
@@ -53,27 +53,45 @@ public:
         header->previous = m_Top;
         header->sizeFreed = static_cast<uint32_t>(size << 1);
         m_Top = block;
-        AddAllocation(size, sizeof(Header), 0);
+        // Allocations and frees count into separate totals: an alternating allocate and
+        // free then never wait on each other's store of one counter. The live figures are
+        // the differences; the overhead (16 bytes a block) follows from the count.
+        m_TotalRequestedBytes += size;
+        ++m_Allocations;
+        const uint64_t live = m_TotalRequestedBytes - m_FreedBytes;
+        if (live > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = live;
         return block;
     }
     bool TryFreeInBuffer(void* p)
     {
         if (!InBuffer(p))
             return false;
-        Header* header = HeaderOf(p);
-        if (header->sizeFreed & 1)
+        char* const top = m_Top;
+        // Above the top: popped with the blocks over it, so freed already.
+        if (!top || p > top)
             return true;
-        RemoveAllocation(header->sizeFreed >> 1, sizeof(Header), 0);
-        header->sizeFreed |= 1;
-        if (p == m_Top)
+        Header* header = HeaderOf(p);
+        const uint32_t sizeFreed = header->sizeFreed;
+        if (sizeFreed & 1)
+            return true;
+        m_FreedBytes += sizeFreed >> 1;
+        ++m_Frees;
+        if (p != top)
         {
-            char* top = header->previous;
-            while (top && (HeaderOf(top)->sizeFreed & 1))
-                top = HeaderOf(top)->previous;
-            m_Top = top;
+            header->sizeFreed = sizeFreed | 1;
+            return true;
         }
+        // The top goes, and every freed block right beneath it.
+        char* below = header->previous;
+        while (below && (HeaderOf(below)->sizeFreed & 1))
+            below = HeaderOf(below)->previous;
+        m_Top = below;
         return true;
     }
+    size_t GetAllocatedMemorySize() const override { return m_TotalRequestedBytes - m_FreedBytes; }
+    int GetNumberOfAllocations() const override { return static_cast<int>(m_Allocations - m_Frees); }
+    size_t GetAllocatorOverhead() const override { return size_t(GetNumberOfAllocations()) * sizeof(Header); }
 
 private:
     // 16 bytes right before every block.
@@ -91,9 +109,16 @@ private:
     }
     static uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
     char* TopEnd() const { return m_Top ? m_Top + BlockSize(m_Top) : m_Buffer; }
+    void SetBuffer(char* buffer, size_t size);
 
     char* m_Buffer = nullptr;
     size_t m_BufferSize = 0;
+    char* m_BufferEnd = nullptr; // m_Buffer + m_BufferSize
+    // Running totals: m_TotalRequestedBytes holds the bytes ever allocated (in-place
+    // reallocation adds the new size and frees the old).
+    uint64_t m_FreedBytes = 0;
+    uint64_t m_Allocations = 0;
+    uint64_t m_Frees = 0;
     size_t m_ConfiguredSize;
     MemLabelIdentifier m_OverflowLabel;
     char* m_Top = nullptr;

@@ -269,6 +269,28 @@ TEST_F(JobQueueTest, AQueuedGroupIsRecycledOnlyOnceItLeftTheQueue)
     queue.WaitForJobGroup(third.group, third.version);
 }
 
+TEST_F(JobQueueTest, RecordsAThreadFinishedWithReachThePoolWhenItEnds)
+{
+    // No workers: a helper thread runs the job, so the group's record is finished with there.
+    JobQueue queue(0, 262144, -1, 0, "Test Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    JobFence fence = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                             JobQueue::kKindImmediate);
+    JobGroup* const record = fence.group;
+    std::thread helper([&queue] { EXPECT_TRUE(queue.ExecuteOneJob()); });
+    helper.join();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(IsFenceDone(fence));
+
+    // The helper kept the record for its own next groups; ending, it handed it over.
+    JobFence next = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                            JobQueue::kKindImmediate);
+    EXPECT_EQ(next.group, record);
+    EXPECT_TRUE(IsFenceDone(fence)) << "the old fence stays done";
+    queue.WaitForJobGroup(next.group, next.version);
+    EXPECT_EQ(ran.load(), 2);
+}
+
 // --- who waits how ----------------------------------------------------------------------------
 
 TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)

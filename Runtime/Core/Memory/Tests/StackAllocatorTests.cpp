@@ -86,3 +86,70 @@ TEST(StackAllocator, ReallocateGrowsTheTopInPlaceAndMovesOthers)
     EXPECT_TRUE(f.stack.IsEmpty());
     EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
 }
+
+// The figures as read after each step: live bytes and blocks, 16 bytes of overhead a block,
+// and the peak, through out-of-order frees, in-place reallocation and a repeated free.
+TEST(StackAllocator, StatisticsFollowEveryStep)
+{
+    StackFixture f;
+    char* a = static_cast<char*>(f.stack.Allocate(100, 16));
+    char* b = static_cast<char*>(f.stack.Allocate(50, 16));
+    char* c = static_cast<char*>(f.stack.Allocate(30, 16));
+    struct Expected
+    {
+        size_t allocated;
+        int blocks;
+        size_t peak;
+    };
+    auto check = [&](const Expected& e, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), e.allocated);
+        EXPECT_EQ(f.stack.GetNumberOfAllocations(), e.blocks);
+        EXPECT_EQ(f.stack.GetAllocatorOverhead(), size_t(e.blocks) * 16);
+        EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), e.peak);
+    };
+    check({180, 3, 180}, "three blocks");
+    f.stack.Deallocate(b);
+    check({130, 2, 180}, "middle block freed");
+    f.stack.Deallocate(b);
+    check({130, 2, 180}, "middle block freed again");
+    ASSERT_EQ(f.stack.Reallocate(c, 300, 16), c); // the top grows in place
+    check({400, 2, 400}, "top grown");
+    char* d = static_cast<char*>(f.stack.Allocate(10, 16));
+    EXPECT_GE(d, c + 300); // placed after the grown top, not over it
+    check({410, 3, 410}, "block after the grown top");
+    f.stack.Deallocate(d);
+    f.stack.Deallocate(d);
+    check({400, 2, 410}, "popped top freed twice");
+    f.stack.Deallocate(c);
+    check({100, 1, 410}, "top and the freed block beneath it popped");
+    char* e = static_cast<char*>(f.stack.Allocate(20, 16));
+    EXPECT_EQ(e, b); // the room above a is free again
+    f.stack.Deallocate(e);
+    f.stack.Deallocate(a);
+    check({0, 0, 410}, "empty");
+    EXPECT_TRUE(f.stack.IsEmpty());
+}
+
+// A block popped with the top is freed already: freeing it again changes nothing, even once
+// a newer block covers its place.
+TEST(StackAllocator, FreeingAPoppedBlockAgainChangesNothing)
+{
+    StackFixture f;
+    char* a = static_cast<char*>(f.stack.Allocate(100, 16));
+    char* b = static_cast<char*>(f.stack.Allocate(100, 16));
+    f.stack.Deallocate(b);
+    f.stack.Deallocate(a);
+    char* c = static_cast<char*>(f.stack.Allocate(1000, 16));
+    ASSERT_EQ(c, a);
+    std::memset(c, 0, 1000); // b's old header lies inside c now
+    f.stack.Deallocate(b);
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 1000u);
+    EXPECT_EQ(f.stack.GetNumberOfAllocations(), 1);
+    char* d = static_cast<char*>(f.stack.Allocate(10, 16));
+    EXPECT_GE(d, c + 1000); // c is still the top
+    f.stack.Deallocate(d);
+    f.stack.Deallocate(c);
+    EXPECT_TRUE(f.stack.IsEmpty());
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+}
