@@ -700,24 +700,21 @@ StringArray File::ReadAllLines(Ref<String> path)
 {
     Ref<String> text = ReadAllText(path);
     const View s = text->View();
-    std::vector<Ref<String>> lines;
+    auto lines = System::Collections::Generic::List<Ref<String>>::New();
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i)
     {
         if (s[i] == u'\r' || s[i] == u'\n')
         {
-            lines.push_back(String::FromUTF16(s.substr(start, i - start)));
+            lines->Add(String::FromUTF16(s.substr(start, i - start)));
             if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < s.size())
-        lines.push_back(String::FromUTF16(s.substr(start)));
-    StringArray out = scriptrt::Array<Ref<String>>::New(int32_t(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i)
-        (*out)[int32_t(i)] = lines[i];
-    return out;
+        lines->Add(String::FromUTF16(s.substr(start)));
+    return lines->ToArray();
 }
 
 void File::WriteAllText(Ref<String> path, Ref<String> contents)
