@@ -121,6 +121,13 @@ template<class T>
 Ref<System::Collections::Generic::List<T>> Materialize(const Seq<T>& source)
 {
     auto list = System::Collections::Generic::List<T>::New();
+    // A list copies in one block; other sources enumerate.
+    if (auto* from = dynamic_cast<System::Collections::Generic::List<T>*>(source.get()))
+    {
+        list->set_Capacity(from->get_Count());
+        list->AddRange(from->ToArray());
+        return list;
+    }
     for (auto e = source->GetTypedEnumerator(); e->MoveNext();)
         list->Add(e->get_TypedCurrent());
     return list;
@@ -303,23 +310,38 @@ int32_t CompareAt(const Stages& stages, const Ref<Object>* keyArrays, int32_t a,
         return 0;
 }
 
+// The source's items in key order: keys computed once per item, then a stable sort of indices.
 template<class T, class Stages>
-Seq<T> SortedIterator(Seq<T> source, Stages stages)
+Ref<System::Collections::Generic::List<T>> SortToList(const Seq<T>& source, const Stages& stages)
 {
     auto items = Materialize(source);
     constexpr size_t kStages = std::tuple_size_v<Stages>;
     auto keyHolder = scriptrt::Array<Ref<Object>>::New(int32_t(kStages));
     ComputeKeys<T>(stages, items, keyHolder->data());
     const int32_t n = items->get_Count();
-    // A permutation of indices, sorted stably: equal keys keep their source order.
-    auto order = scriptrt::Array<int32_t>::New(n);
+    // Equal keys keep their source order.
+    std::vector<int32_t> order(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        order->data()[i] = i;
+        order[size_t(i)] = i;
     const Ref<Object>* keys = keyHolder->data();
-    std::stable_sort(order->data(), order->data() + n,
+    std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return CompareAt<T>(stages, keys, a, b) < 0; });
+    auto sorted = scriptrt::Array<T>::New(n);
+    const T* from = items->ToArray()->data();
     for (int32_t i = 0; i < n; ++i)
-        co_yield (*items)[order->data()[i]];
+        sorted->data()[i] = from[order[size_t(i)]];
+    auto out = System::Collections::Generic::List<T>::New();
+    out->set_Capacity(n);
+    out->AddRange(sorted);
+    return out;
+}
+
+template<class T, class Stages>
+Seq<T> SortedIterator(Seq<T> source, Stages stages)
+{
+    auto sorted = SortToList(source, stages);
+    for (int32_t i = 0; i < sorted->get_Count(); ++i)
+        co_yield (*sorted)[i];
 }
 
 } // namespace detail
@@ -346,7 +368,7 @@ public:
     }
     operator Seq<T>() const { return AsSeq(); }
     Seq<T> AsSeq() const { return detail::SortedIterator<T>(source_, stages_); }
-    Ref<System::Collections::Generic::List<T>> ToList() const { return detail::Materialize(AsSeq()); }
+    Ref<System::Collections::Generic::List<T>> ToList() const { return detail::SortToList(source_, stages_); }
     Ref<scriptrt::Array<T>> ToArray() const { return ToList()->ToArray(); }
 
 private:

@@ -65,6 +65,7 @@ public:
 
 class Regex;
 class Match;
+class GroupCollection;
 struct RegexAccess;
 
 class Group : public Object
@@ -102,7 +103,6 @@ private:
     friend struct RegexAccess;
     friend class Regex;
     friend class Match;
-    friend class GroupCollection;
     scriptrt::Ref<Match> _match;
     scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Group>>> _groups;
 };
@@ -121,7 +121,6 @@ public:
 private:
     friend struct RegexAccess;
     friend class Regex;
-    friend class Match;
     friend class GroupCollection;
     friend class GroupCollection;
     scriptrt::Ref<Regex> _regex;
@@ -193,7 +192,6 @@ public:
 
 private:
     friend struct RegexAccess;
-    friend class Regex;
     friend class Match;
     friend class GroupCollection;
     scriptrt::Ref<String> pattern;
