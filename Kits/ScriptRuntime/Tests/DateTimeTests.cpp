@@ -231,6 +231,10 @@ TEST(DateTimeTest, ParseAcceptsInvariantAndIsoFormsAndRejectsTheRest)
         EXPECT_EQ(z.get_Hour(), 12);
         EXPECT_EQ(DateTime::Parse("2009-06-15T10:00:00+01:00"_s).get_Hour(), 11);
     }
+    // Digits past 100 ns are dropped, however many there are.
+    EXPECT_EQ(DateTime::Parse("2001-01-01T10:00:00.8888888888888888888888"_s).get_Millisecond(), 888);
+    EXPECT_NE(RtTest::ThrownText([] { DateTime::ParseExact("1"_s, "ffffffffff"_s); }).find("FormatException"),
+              std::string::npos);
     EXPECT_EQ(DateTime::ParseExact("15.06.2009 13:45"_s, "dd.MM.yyyy HH:mm"_s).get_Ticks(),
               DateTime::Of(2009, 6, 15, 13, 45, 0).get_Ticks());
     EXPECT_NE(RtTest::ThrownText([] { DateTime::ParseExact("15.6.2009"_s, "dd.MM.yyyy"_s); }).find("FormatException"),

@@ -484,14 +484,15 @@ struct Reader
         }
         return false;
     }
-    // Up to maxDigits digits; false when none.
+    // Up to maxDigits digits; false when none. Values past 10^18 stick there (callers reject them).
     bool Number(int64_t& v, int maxDigits, int* count = nullptr)
     {
         int n = 0;
         v = 0;
         while (i < s.size() && s[i] >= u'0' && s[i] <= u'9' && n < maxDigits)
         {
-            v = v * 10 + (s[i++] - u'0');
+            const int digit = s[i++] - u'0';
+            v = v < 100000000000000000 ? v * 10 + digit : 1000000000000000000;
             ++n;
         }
         if (count)
@@ -748,6 +749,8 @@ bool ParseExactText(std::u16string_view text, std::u16string_view f, DateTime& o
                 break;
             case u'f':
             case u'F':
+                if (n > 7)
+                    return false;
                 if (!r.Number(frac, n, &got) || (c == u'f' && got != n))
                 {
                     if (c == u'F')
