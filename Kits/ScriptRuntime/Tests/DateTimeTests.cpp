@@ -148,6 +148,11 @@ TEST(DateTimeTest, ZoneConversionsFollowTzAndTreatUnspecifiedAsDocumented)
     EXPECT_EQ(DateTime::S().MinValue.ToLocalTime().get_Ticks(), 2 * TimeSpan::TicksPerHour);
     EXPECT_EQ(DateTime::S().MaxValue.ToLocalTime().get_Ticks(), DateTime::MaxTicks);
     EXPECT_EQ(DateTime::S().MinValue.ToUniversalTime().get_Ticks(), 0);
+    Ref<System::TimeZone> zoneNow = System::TimeZone::get_CurrentTimeZone();
+    EXPECT_EQ(zoneNow->ToUniversalTime(noon).get_Hour(), 10);
+    EXPECT_EQ(zoneNow->ToUniversalTime(utc).get_Ticks(), utc.get_Ticks());
+    EXPECT_EQ(zoneNow->GetUtcOffset(noon).get_Hours(), 2);
+    EXPECT_EQ(zoneNow->get_StandardName()->ToUTF8(), "XXX");
     // Now and UtcNow differ by the zone's offset.
     const int64_t diff = DateTime::get_Now().get_Ticks() - DateTime::get_UtcNow().get_Ticks();
     EXPECT_NEAR(double(diff), double(2 * TimeSpan::TicksPerHour), double(TimeSpan::TicksPerSecond));
@@ -301,6 +306,7 @@ TEST(DateTimeTest, MembersResolveBySignature)
           "System.DateTime::op_Subtraction(System.DateTime,System.DateTime)",
           "System.DateTime::ToString(System.String)", "System.DateTime::TryParse(System.String,System.DateTime&)",
           "System.TimeSpan::FromSeconds(System.Double)", "System.TimeSpan::get_TotalSeconds()",
-          "System.Diagnostics.Stopwatch::get_ElapsedMilliseconds()", "System.Diagnostics.Stopwatch::StartNew()"})
+          "System.Diagnostics.Stopwatch::get_ElapsedMilliseconds()", "System.Diagnostics.Stopwatch::StartNew()",
+          "System.TimeZone::get_CurrentTimeZone()", "System.TimeZone::ToUniversalTime(System.DateTime)"})
         EXPECT_NE(RtTest::MethodBySignature(sig), nullptr) << sig;
 }

@@ -105,6 +105,9 @@ TEST(ThreadingTest, EventsAddedFromEightThreadsLoseNone)
     EXPECT_EQ(Interlocked::Increment(value), 10);
     int32_t top = INT32_MAX;
     EXPECT_EQ(Interlocked::Increment(top), INT32_MIN);
+    ScriptThread::VolatileWrite(value, 3);
+    EXPECT_EQ(ScriptThread::VolatileRead(value), 3);
+    ScriptThread::MemoryBarrier();
     int64_t wide = 1;
     EXPECT_EQ(Interlocked::Add(wide, int64_t(41)), 42);
     EXPECT_EQ(Interlocked::Exchange(wide, int64_t(7)), 42);

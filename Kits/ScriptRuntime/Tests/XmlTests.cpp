@@ -120,6 +120,10 @@ TEST(XmlTest, NodeApiAndSerialisation)
     Ref<XmlElement> root = doc->get_DocumentElement();
     EXPECT_EQ(root->get_NodeType(), XmlNodeType::Element);
     EXPECT_EQ(Text(root->GetAttribute("b"_s)), "x\"y");
+    Ref<XmlNamedNodeMap> map = root->get_Attributes();
+    EXPECT_EQ(map->get_Count(), 2);
+    EXPECT_EQ(Text(map->GetNamedItem("a"_s)->get_Value()), "1");
+    EXPECT_EQ(map->Item(2).object(), nullptr);
     EXPECT_EQ(Text(root->GetAttribute("zz"_s)), "");
     EXPECT_FALSE(root->HasAttribute("zz"_s));
     EXPECT_EQ(root->get_ChildNodes()->get_Count(), 4);
@@ -139,8 +143,10 @@ TEST(XmlTest, NodeApiAndSerialisation)
     for (auto e = root->get_ChildNodes()->GetTypedEnumerator(); e->MoveNext();)
         ++count;
     EXPECT_EQ(count, 4);
-    for (const char* sig : {"System.Xml.XmlDocument::LoadXml(System.String)", "System.Xml.XmlNode::get_InnerText()",
-                            "System.Xml.XmlElement::GetAttribute(System.String)",
-                            "System.Xml.XmlException::get_LineNumber()", "System.Xml.XmlNode::get_ChildNodes()"})
+    for (const char* sig :
+         {"System.Xml.XmlDocument::LoadXml(System.String)", "System.Xml.XmlNode::get_InnerText()",
+          "System.Xml.XmlElement::GetAttribute(System.String)", "System.Xml.XmlException::get_LineNumber()",
+          "System.Xml.XmlNode::get_ChildNodes()", "System.Xml.XmlNamedNodeMap::get_Count()",
+          "System.Xml.XmlAttributeCollection::get_ItemOf(System.Int32)"})
         EXPECT_NE(RtTest::MethodBySignature(sig), nullptr) << sig;
 }

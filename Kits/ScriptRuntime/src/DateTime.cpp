@@ -9,6 +9,7 @@
 
 #include "CorlibReflect.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 using scriptrt::Ref;
@@ -59,6 +60,10 @@ SCRIPTRT_REFLECT_CORLIB(
     SCRIPT_METHOD_SIG(op_Subtraction, TimeSpan(DateTime, DateTime)), SCRIPT_METHOD(op_Equality),
     SCRIPT_METHOD(op_Inequality), SCRIPT_METHOD(op_LessThan), SCRIPT_METHOD(op_LessThanOrEqual),
     SCRIPT_METHOD(op_GreaterThan), SCRIPT_METHOD(op_GreaterThanOrEqual));
+
+SCRIPTRT_REFLECT_CORLIB(System::TimeZone, "System", SCRIPT_PROPERTY(CurrentTimeZone), SCRIPT_METHOD(ToUniversalTime),
+                        SCRIPT_METHOD(ToLocalTime), SCRIPT_METHOD(GetUtcOffset), SCRIPT_METHOD(IsDaylightSavingTime),
+                        SCRIPT_PROPERTY(StandardName), SCRIPT_PROPERTY(DaylightName));
 
 SCRIPTRT_REFLECT_CORLIB(System::Diagnostics::Stopwatch, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(elapsed),
                         SCRIPT_PRIVATE_FIELD(startTimeStamp), SCRIPT_PRIVATE_FIELD(isRunning),
@@ -1379,6 +1384,63 @@ DateTime DateTime::ParseExact(Ref<String> text, Ref<String> format)
     if (!ParseExactText(text->View(), format->View(), out))
         scriptrt::RaiseFormat("String was not recognized as a valid DateTime.");
     return out;
+}
+
+} // namespace System
+
+// ============================================================================================
+// [SECTION] TimeZone
+// ============================================================================================
+
+namespace System
+{
+
+Ref<TimeZone> TimeZone::get_CurrentTimeZone()
+{
+    // One object for the process, kept in uncollectable memory.
+    static TimeZone** slot = [] {
+        auto** s = static_cast<TimeZone**>(scriptrt::AllocUncollectable(sizeof(TimeZone*)));
+        *s = TimeZone::New().get();
+        return s;
+    }();
+    return Ref<TimeZone>(*slot);
+}
+
+TimeSpan TimeZone::GetUtcOffset(DateTime time)
+{
+    if (time.get_Kind() == DateTimeKind::Utc)
+        return TimeSpan(0);
+    return TimeSpan(LocalOffsetAtLocal(time.get_Ticks()));
+}
+
+namespace
+{
+tm LocalParts(DateTime time)
+{
+    const int64_t utc = time.get_Kind() == DateTimeKind::Utc ? time.get_Ticks()
+                                                             : time.get_Ticks() - LocalOffsetAtLocal(time.get_Ticks());
+    time_t t = time_t(FloorDiv(utc - DateTime::UnixEpochTicks, TimeSpan::TicksPerSecond));
+    tm parts{};
+    localtime_r(&t, &parts);
+    return parts;
+}
+} // namespace
+
+bool TimeZone::IsDaylightSavingTime(DateTime time)
+{
+    return LocalParts(time).tm_isdst > 0;
+}
+
+Ref<String> TimeZone::get_StandardName()
+{
+    tzset();
+    return String::FromUTF8(tzname[0]);
+}
+
+Ref<String> TimeZone::get_DaylightName()
+{
+    tzset();
+    return String::FromUTF8(tzname[1]);
 }
 
 } // namespace System

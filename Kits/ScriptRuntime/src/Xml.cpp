@@ -37,9 +37,11 @@ SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlNode, "System.Xml", SCRIPT_PROTECTED_FIE
                         SCRIPT_PROPERTY(NextSibling), SCRIPT_PROPERTY(PreviousSibling), SCRIPT_PROPERTY(Attributes),
                         SCRIPT_PROPERTY(Item));
 SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlAttribute, "System.Xml", SCRIPT_PROPERTY(OwnerElement));
-SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlAttributeCollection, "System.Xml", SCRIPT_PRIVATE_FIELD(items),
-                        SCRIPT_PROPERTY(Count), SCRIPT_METHOD_SIG(get_ItemOf, Ref<XmlAttribute>(int32_t)),
-                        SCRIPT_METHOD_SIG(get_ItemOf, Ref<XmlAttribute>(Ref<String>)), SCRIPT_METHOD(Item));
+SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlNamedNodeMap, "System.Xml", SCRIPT_PROTECTED_FIELD(items),
+                        SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Item), SCRIPT_METHOD(GetNamedItem));
+SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlAttributeCollection, "System.Xml",
+                        SCRIPT_METHOD_SIG(get_ItemOf, Ref<XmlAttribute>(int32_t)),
+                        SCRIPT_METHOD_SIG(get_ItemOf, Ref<XmlAttribute>(Ref<String>)));
 SCRIPTRT_REFLECT_CORLIB(System::Xml::XmlElement, "System.Xml", SCRIPT_METHOD(GetAttribute), SCRIPT_METHOD(HasAttribute),
                         SCRIPT_METHOD(SetAttribute), SCRIPT_PROPERTY(HasAttributes), SCRIPT_PROPERTY(IsEmpty),
                         SCRIPT_METHOD(GetElementsByTagName));
@@ -472,9 +474,21 @@ Ref<XmlAttribute> XmlAttributeCollection::get_ItemOf(Ref<String> n)
     return nullptr;
 }
 
-Ref<XmlNode> XmlAttributeCollection::Item(int32_t index)
+Ref<XmlNode> XmlNamedNodeMap::Item(int32_t index)
 {
-    return get_ItemOf(index);
+    if (index < 0 || index >= items->get_Count())
+        return nullptr;
+    return (*items)[index];
+}
+
+Ref<XmlNode> XmlNamedNodeMap::GetNamedItem(Ref<String> n)
+{
+    if (!n.object())
+        return nullptr;
+    for (int32_t i = 0; i < items->get_Count(); ++i)
+        if ((*items)[i]->get_Name()->View() == n->View())
+            return (*items)[i];
+    return nullptr;
 }
 
 Ref<String> XmlElement::GetAttribute(Ref<String> n)

@@ -237,6 +237,23 @@ struct DateTimeStatics
     DateTime MaxValue{uint64_t(DateTime::MaxTicks)};
 };
 
+// The local zone as the class library's TimeZone sees it (glibc's zone: TZ and tzdata).
+class TimeZone : public Object
+{ // "System.TimeZone"
+    SCRIPT_CLASS(TimeZone, Object);
+
+public:
+    static scriptrt::Ref<TimeZone> get_CurrentTimeZone();
+    // A value already marked UTC stays as it is; others are taken as local.
+    DateTime ToUniversalTime(DateTime time) { return time.ToUniversalTime(); }
+    // A value marked local stays as it is; others are taken as UTC.
+    DateTime ToLocalTime(DateTime time) { return time.ToLocalTime(); }
+    TimeSpan GetUtcOffset(DateTime time);
+    bool IsDaylightSavingTime(DateTime time);
+    scriptrt::Ref<String> get_StandardName();
+    scriptrt::Ref<String> get_DaylightName();
+};
+
 } // namespace System
 
 namespace System::Diagnostics

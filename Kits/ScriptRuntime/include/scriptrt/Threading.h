@@ -95,6 +95,9 @@ public:
     static void Sleep(int32_t millisecondsTimeout); // -1 forever; other negatives ArgumentOutOfRangeException
     static void Sleep(TimeSpan timeout);
     static bool Yield();
+    static void MemoryBarrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+    static int32_t VolatileRead(int32_t& address) { return std::atomic_ref<int32_t>(address).load(); }
+    static void VolatileWrite(int32_t& address, int32_t value) { std::atomic_ref<int32_t>(address).store(value); }
     static scriptrt::Ref<Thread> get_CurrentThread();
     bool get_IsAlive() { return state == 1; }
     bool get_IsBackground() { return isBackground; }

@@ -147,20 +147,28 @@ public:
     scriptrt::Ref<XmlElement> get_OwnerElement();
 };
 
-class XmlAttributeCollection : public Object
-{ // "System.Xml.XmlAttributeCollection"
-    SCRIPT_CLASS(XmlAttributeCollection, Object);
+class XmlNamedNodeMap : public Object
+{ // "System.Xml.XmlNamedNodeMap"
+    SCRIPT_CLASS(XmlNamedNodeMap, Object);
 
 public:
     int32_t get_Count() { return items->get_Count(); }
-    scriptrt::Ref<XmlAttribute> get_ItemOf(int32_t index); // null past the end
-    scriptrt::Ref<XmlAttribute> get_ItemOf(scriptrt::Ref<String> name);
-    scriptrt::Ref<XmlNode> Item(int32_t index);
+    scriptrt::Ref<XmlNode> Item(int32_t index); // null past the end
+    scriptrt::Ref<XmlNode> GetNamedItem(scriptrt::Ref<String> name);
 
-private:
+protected:
     friend struct XmlAccess;
     friend class XmlElement;
     scriptrt::Ref<System::Collections::Generic::List<scriptrt::Ref<XmlAttribute>>> items;
+};
+
+class XmlAttributeCollection : public XmlNamedNodeMap
+{ // "System.Xml.XmlAttributeCollection"
+    SCRIPT_CLASS(XmlAttributeCollection, XmlNamedNodeMap);
+
+public:
+    scriptrt::Ref<XmlAttribute> get_ItemOf(int32_t index); // null past the end
+    scriptrt::Ref<XmlAttribute> get_ItemOf(scriptrt::Ref<String> name);
 };
 
 class XmlElement : public XmlNode
