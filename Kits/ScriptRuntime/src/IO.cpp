@@ -1,6 +1,7 @@
 // System.IO: Stream, MemoryStream, File, Directory and Path over POSIX calls, with the class
 // library's exceptions for missing, refused and bad paths.
 #include "scriptrt/IO.h"
+#include "scriptrt/Streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,7 +59,7 @@ SCRIPTRT_REFLECT_CORLIB(System::IO::MemoryStream, "System.IO", SCRIPT_PRIVATE_FI
 SCRIPTRT_REFLECT_CORLIB(System::IO::File, "System.IO", SCRIPT_METHOD(Exists), SCRIPT_METHOD(ReadAllBytes),
                         SCRIPT_METHOD(WriteAllBytes), SCRIPT_METHOD(ReadAllText), SCRIPT_METHOD(ReadAllLines),
                         SCRIPT_METHOD(WriteAllText), SCRIPT_METHOD(AppendAllText), SCRIPT_METHOD(Delete),
-                        SCRIPT_METHOD(Copy), SCRIPT_METHOD(Move));
+                        SCRIPT_METHOD(Copy), SCRIPT_METHOD(Move), SCRIPT_METHOD(CreateText), SCRIPT_METHOD(OpenText));
 
 SCRIPTRT_REFLECT_CORLIB(System::IO::Directory, "System.IO", SCRIPT_METHOD(Exists), SCRIPT_METHOD(CreateDirectory),
                         SCRIPT_METHOD(Delete), SCRIPT_METHOD_SIG(GetFiles, StringArray(Ref<String>)),
@@ -96,6 +97,10 @@ void CheckPathChars(const Ref<String>& path, const char* parameter)
         scriptrt::RaiseArgument("Illegal characters in path.", parameter);
 }
 
+} // namespace
+
+namespace System::IO::detail
+{
 // The path as UTF-8 for the system; null raises ArgumentNullException, "" and '\0' ArgumentException.
 std::string NativePath(const Ref<String>& path, const char* parameter = "path")
 {
@@ -112,6 +117,12 @@ std::string NativePath(const Ref<String>& path, const char* parameter = "path")
     return native;
 }
 
+} // namespace System::IO::detail
+
+namespace
+{
+using System::IO::detail::NativePath;
+
 bool ParentExists(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -121,6 +132,10 @@ bool ParentExists(const std::string& path)
     return stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+} // namespace
+
+namespace System::IO::detail
+{
 // The class library's exception for a failed call on `path` (errno `error`).
 [[noreturn]] void RaiseForErrno(int error, const std::string& path, bool isFile)
 {
@@ -140,6 +155,12 @@ bool ParentExists(const std::string& path)
                                                                    "long.")));
     RaiseIO(std::string(strerror(error)) + " : '" + path + "'");
 }
+
+} // namespace System::IO::detail
+
+namespace
+{
+using System::IO::detail::RaiseForErrno;
 
 std::string ReadWhole(const std::string& path)
 {

@@ -32,6 +32,8 @@ namespace System::IO
 {
 
 using ByteArray = scriptrt::Ref<scriptrt::Array<uint8_t>>;
+class StreamReader;
+class StreamWriter;
 
 enum class SeekOrigin : int32_t
 {
@@ -159,6 +161,9 @@ public:
     static void Delete(scriptrt::Ref<String> path); // a missing file is no error
     static void Copy(scriptrt::Ref<String> source, scriptrt::Ref<String> dest, bool overwrite);
     static void Move(scriptrt::Ref<String> source, scriptrt::Ref<String> dest);
+    // A UTF-8 writer over a new (or emptied) file, and a reader of an existing one (Streams.cpp).
+    static scriptrt::Ref<StreamWriter> CreateText(scriptrt::Ref<String> path);
+    static scriptrt::Ref<StreamReader> OpenText(scriptrt::Ref<String> path);
 };
 
 class Directory : public Object
