@@ -21,7 +21,7 @@ SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIP
                       SCRIPT_PROPERTY(IsEnum), SCRIPT_PROPERTY(IsInterface), SCRIPT_PROPERTY(IsAbstract),
                       SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom));
 
-SCRIPTRT_REFLECT_CORE(System::Attribute, "System");
+SCRIPTRT_REFLECT_CORE(System::Attribute, "System", SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 
 namespace scriptrt
 {

@@ -27,7 +27,7 @@ using scriptrt::Ref;
 SCRIPTRT_REGISTER_EXCEPTION(Exception, SCRIPT_FIELD(_message), SCRIPT_FIELD(_innerException),
                             SCRIPT_FIELD(_stackTraceString), SCRIPT_FIELD(_HResult), SCRIPT_FIELD(_traceFrames),
                             SCRIPT_PROPERTY(Message), SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace),
-                            SCRIPT_METHOD(ToString));
+                            SCRIPT_PROPERTY(HResult), SCRIPT_METHOD(ToString));
 SCRIPTRT_REGISTER_EXCEPTION(SystemException);
 SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName));
 SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException);

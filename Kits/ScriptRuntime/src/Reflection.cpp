@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Delegate.h"
@@ -1147,7 +1148,10 @@ SCRIPT_REFLECT(System::Diagnostics::StackFrame, "System.Diagnostics", SCRIPT_PRI
                SCRIPT_PRIVATE_FIELD(function_), SCRIPT_PRIVATE_FIELD(file_), SCRIPT_PRIVATE_FIELD(line_),
                SCRIPT_METHOD(GetMethod), SCRIPT_METHOD(GetFileName), SCRIPT_METHOD(GetFileLineNumber));
 SCRIPT_REFLECT(System::Diagnostics::StackTrace, "System.Diagnostics", SCRIPT_PRIVATE_FIELD(frames_),
-               SCRIPT_PROPERTY(FrameCount), SCRIPT_METHOD(GetFrame), SCRIPT_METHOD(GetFrames));
+               SCRIPT_PROPERTY(FrameCount), SCRIPT_METHOD(GetFrame), SCRIPT_METHOD(GetFrames),
+               SCRIPTRT_CTOR_SIG(void()), SCRIPTRT_CTOR_SIG(void(int32_t)), SCRIPTRT_CTOR_SIG(void(int32_t, bool)),
+               SCRIPTRT_CTOR_SIG(void(Ref<System::Exception>)), SCRIPTRT_CTOR_SIG(void(Ref<System::Exception>, bool)),
+               SCRIPTRT_CTOR_SIG(void(Ref<System::Exception>, int32_t, bool)));
 
 namespace System::Diagnostics
 {

@@ -88,6 +88,11 @@ private:
 class Attribute : public Object
 { // "System.Attribute"
     SCRIPT_CLASS(Attribute, Object);
+
+public:
+    // Same class and every instance field equal (Equals of the values); bodies in Attributes.cpp.
+    bool Equals(scriptrt::Ref<Object> other) override;
+    int32_t GetHashCode() override;
 };
 
 } // namespace System

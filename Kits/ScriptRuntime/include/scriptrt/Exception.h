@@ -53,6 +53,9 @@ public:
 
     virtual scriptrt::Ref<String> get_Message();
     scriptrt::Ref<Exception> get_InnerException() { return _innerException; }
+    // The class library's code for the exception's class unless one was set (HResults.cpp).
+    int32_t get_HResult();
+    void set_HResult(int32_t value) { _HResult = value; }
     virtual scriptrt::Ref<String> get_StackTrace() { return _stackTraceString; }
     scriptrt::Ref<String> ToString() override; // "Ns.Class: message"
 

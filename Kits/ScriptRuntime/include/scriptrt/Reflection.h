@@ -219,6 +219,8 @@ public:
     // first; `skipFrames` leaves out that many of the innermost.
     void ctor() { ctor(0); }
     void ctor(int32_t skipFrames);
+    // Live frames carry their methods only: there is no file information to ask for.
+    void ctor(int32_t skipFrames, bool /*needFileInfo*/) { ctor(skipFrames); }
     // The frames recorded when `e` was thrown: its throw site, then the script frames that were
     // active, innermost first. An exception never thrown has no frames; a null one raises
     // ArgumentNullException.
