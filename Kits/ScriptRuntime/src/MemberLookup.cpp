@@ -114,13 +114,20 @@ auto ForEachConcrete(const ClassInfo* klass, Visit visit) -> decltype(visit(klas
     return nullptr;
 }
 
+// Script classes declare their managed constructors as methods "ctor"; the core library's classes
+// register theirs under the managed name ".ctor". Both are constructors.
+bool IsConstructorName(const char* name)
+{
+    return std::strcmp(name, "ctor") == 0 || std::strcmp(name, ".ctor") == 0;
+}
+
 // A class has C#'s implicit parameterless constructor when it declares none and can be made.
 bool HasImplicitConstructor(const ClassInfo* k)
 {
     if (!k->rawConstruct || k->IsInterface() || (k->flags & kTypeAbstract))
         return false;
     for (const MethodInfo& m : k->methods)
-        if (std::strcmp(m.name, "ctor") == 0)
+        if (IsConstructorName(m.name))
             return false;
     return true;
 }
@@ -151,13 +158,15 @@ bool TypeMatchesSignatureName(const TypeInfo* type, std::string_view text, const
 
 const MethodInfo* FindMethodBySignature(const ClassInfo* klass, std::string_view name, std::string_view parameters)
 {
-    const std::string wanted = name == ".ctor" ? std::string("ctor") : std::string(name);
+    const bool constructor = name == ".ctor";
+    const std::string wanted(name);
     const std::vector<std::string_view> types = SplitTopLevel(parameters);
     return ForEachConcrete(klass, [&](const ClassInfo* owner) -> const MethodInfo* {
         // Constructors are not inherited; other methods are found through the bases.
-        for (const ClassInfo* k = owner; k; k = wanted == "ctor" ? nullptr : k->parent)
+        for (const ClassInfo* k = owner; k; k = constructor ? nullptr : k->parent)
             for (const MethodInfo& m : k->methods)
-                if (wanted == m.name && ParametersMatch(m, types, k->inflated ? k : owner))
+                if ((constructor ? IsConstructorName(m.name) : wanted == m.name) &&
+                    ParametersMatch(m, types, k->inflated ? k : owner))
                     return &m;
         return nullptr;
     });
