@@ -2,4 +2,4 @@
 
 #include "scriptrt/Reflect.h"
 
-SCRIPT_REFLECT(QuellinEngine::UnixClock, "QuellinEngine");
+SCRIPT_REFLECT(QuellinEngine::UnixClock, "QuellinEngine", SCRIPT_PROPERTY(now));

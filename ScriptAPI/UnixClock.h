@@ -2,8 +2,8 @@
 // QuellinEngine.UnixClock: the wall clock, the class library's current local date and time. The
 // immediate-mode GUI times the auto-repeat of its repeat buttons and sliders with it.
 //
-// Its one member, `now` (DateTime.Now: kind Local), needs the class library's DateTime and is
-// added together with it; until then the class has no members.
+//     System::DateTime started = UnixClock::get_now();   // kind Local, in the zone of TZ
+#include "scriptrt/DateTime.h"
 #include "scriptrt/Object.h"
 
 namespace QuellinEngine
@@ -11,5 +11,8 @@ namespace QuellinEngine
 class UnixClock : public System::Object
 {
     SCRIPT_CLASS(UnixClock, System::Object);
+
+public:
+    static System::DateTime get_now() { return System::DateTime::get_Now(); }
 };
 } // namespace QuellinEngine

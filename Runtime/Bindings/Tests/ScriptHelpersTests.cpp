@@ -3,12 +3,15 @@
 // and delegates made by reflection.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "ScriptAPI/Helpers/ReflectionExtensions.h"
 #include "ScriptAPI/Helpers/TypeInferenceHintAttribute.h"
+#include "ScriptAPI/Helpers/UrlHelper.h"
 #include "ScriptAPI/InspectorGapAttribute.h"
 #include "ScriptAPI/InspectorTextBoxAttribute.h"
 #include "ScriptAPI/JsonUtility.h"
@@ -17,6 +20,7 @@
 #include "ScriptAPI/SortingLayer.h"
 #include "ScriptAPI/StringFormatHelper.h"
 #include "ScriptAPI/Transform.h"
+#include "ScriptAPI/UnixClock.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/String.h"
 
@@ -75,6 +79,71 @@ TEST(ScriptHelpers, StringFormatHelperFormatsAndRaisesAsTheClassLibrary)
               RaisedBy([&] { StringFormatHelper::Format(nullptr, args); }).rfind("System.ArgumentNullException", 0));
     EXPECT_EQ(0u,
               RaisedBy([] { StringFormatHelper::Format("x"_s, nullptr); }).rfind("System.ArgumentNullException", 0));
+}
+
+TEST(ScriptHelpers, RedirectsResolveAgainstTheAddressThatAnswered)
+{
+    using QuellinEngine::Helpers::UrlHelper;
+    struct Case
+    {
+        const char* base;
+        const char* redirect;
+        const char* result; // or the exception class the call raises
+    };
+    const Case cases[] = {
+        {"http://host/a/b", "https://other/x?y=1", "https://other/x?y=1"}, // absolute: as it came
+        {"http://host/a/b", "/c/d", "http://host/c/d"},                    // same host, new path
+        {"http://host/a/b?q=1", "c", "http://host/a/c"},                   // next to the old path
+        {"http://host/a/b", "../c", "http://host/c"},
+        {"http://Host:8080/a/", "?page=2", "http://host:8080/a/?page=2"},
+        {"not an address", "/c", "System.UriFormatException"}, // the base must be absolute
+        {"http://host/a", "http://[bad", "System.UriFormatException"},
+        {"http://host/a", "", "System.IndexOutOfRangeException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.redirect);
+        const std::string expected = c.result;
+        if (expected.rfind("System.", 0) == 0)
+        {
+            const std::string raised = RaisedBy([&] {
+                UrlHelper::ResolveRedirect(System::String::FromUTF8(c.base), System::String::FromUTF8(c.redirect));
+            });
+            EXPECT_EQ(0u, raised.rfind(expected, 0)) << raised;
+        }
+        else
+        {
+            EXPECT_EQ(expected, Text(UrlHelper::ResolveRedirect(System::String::FromUTF8(c.base),
+                                                                System::String::FromUTF8(c.redirect))));
+        }
+    }
+    EXPECT_EQ(0u, RaisedBy([] {
+                      UrlHelper::ResolveRedirect("http://host/"_s, nullptr);
+                  }).rfind("System.NullReferenceException", 0));
+}
+
+TEST(ScriptHelpers, TheWallClockIsLocalTimeInTheZoneOfTZ)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved != nullptr ? saved : "";
+    // POSIX zone names count the other way: Etc/GMT-2 is two hours east of Greenwich.
+    for (const auto& [zone, hours] : {std::pair<const char*, int>{"UTC", 0}, {"Etc/GMT-2", 2}, {"Etc/GMT+5", -5}})
+    {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        const System::DateTime now = QuellinEngine::UnixClock::get_now();
+        const System::DateTime utc = System::DateTime::get_UtcNow();
+        EXPECT_EQ(System::DateTimeKind::Local, now.get_Kind());
+        const int64_t offset = now.get_Ticks() - utc.get_Ticks();
+        const int64_t expected = int64_t(hours) * 3600 * 10000000;
+        EXPECT_LT(std::llabs(offset - expected), int64_t(5) * 10000000) << offset;
+    }
+    if (saved != nullptr)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(ScriptHelpers, AttributesHoldTheirValues)
