@@ -81,8 +81,8 @@ TEST(Math, RoundingAndEdgeCases)
     EXPECT_EQ(Math::Round(1.125, 2), 1.12);
     EXPECT_EQ(Math::Round(1.125, 2, MidpointRounding::AwayFromZero), 1.13);
     EXPECT_EQ(Math::Round(1e17 + 0.0, 3), 1e17);
-    EXPECT_TRUE(std::isnan(Math::Max(NAN, 1.0)));
-    EXPECT_TRUE(std::isnan(Math::Max(1.0, NAN)));
+    EXPECT_TRUE(std::isnan(Math::Max(double(NAN), 1.0)));
+    EXPECT_TRUE(std::isnan(Math::Max(1.0, double(NAN))));
     EXPECT_TRUE(std::isnan(Math::Min(NAN, 1.0f)));
     EXPECT_EQ(Math::Max(int64_t(-3), int64_t(2)), 2);
     EXPECT_EQ(Math::Sign(-0.0), 0);
