@@ -3,6 +3,8 @@
 // and a megabyte of StringBuilder.Append against std::u16string.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -217,6 +219,10 @@ BENCHMARK(BM_StringBuilderAppend)->Unit(benchmark::kMicrosecond);
 
 void BM_U16StringAppend(benchmark::State& state)
 {
+    // Megabyte buffers stay in the C heap (no mmap and page faults on every growth), as the
+    // collected heap's pages stay with the builder: both sides in their steady state.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     std::u16string pieces[16];
     for (int i = 0; i < 16; ++i)
         pieces[i] = std::u16string(size_t(i + 1), char16_t(u'a' + i));
