@@ -5,7 +5,8 @@
 // surrogates and embedded NULs arrive as they are).
 //
 // Only the documented exceptions may come out (FormatException, OverflowException, the argument
-// exceptions, the encodings' fallback exceptions); a value that parses must format and parse back
+// exceptions, the encodings' fallback exceptions, OutOfMemoryException for composite text beyond
+// the length limit); a value that parses must format and parse back
 // to itself; decoded text must encode and decode back unchanged.
 
 #include <cmath>
@@ -50,6 +51,9 @@ void Guarded(const char* area, F&& f)
     {
     }
     catch (Catch<System::OverflowException>)
+    {
+    }
+    catch (Catch<System::OutOfMemoryException>) // composite text beyond the length limit
     {
     }
     catch (Catch<System::Exception> e)

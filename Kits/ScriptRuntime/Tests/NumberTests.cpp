@@ -231,6 +231,10 @@ TEST(NumberFormatting, FloatDigitsFollowTheClassLibrary)
             << c.value << " " << Utf16ToUtf8(c.format);
     EXPECT_TRUE(FormatInt(-1, u"X", 4) == u"FFFFFFFF");
     EXPECT_TRUE(FormatInt(-42, u"D5") == u"-00042");
+    // A custom pattern of a million zeros pads in linear time.
+    const std::u16string padded = FormatNumberText(1.5, std::u16string(1 << 20, u'0'), false);
+    ASSERT_EQ(padded.size(), size_t(1) << 20);
+    EXPECT_EQ(padded.back(), u'2');
 }
 
 TEST(NumberFormatting, RAndG9RoundTripRandomFloatsBitForBit)
@@ -287,6 +291,12 @@ TEST(CompositeFormatting, AlignmentEscapesAndErrors)
     EXPECT_EQ(String::Format("{{0}}"_s, 42)->ToUTF8(), "{0}");
     EXPECT_EQ(String::Format("[{0}]"_s, Ref<String>())->ToUTF8(), "[]");
     EXPECT_EQ(String::Format("[{0,3}]"_s, RtTest::NullText::New())->ToUTF8(), "[   ]");
+    // A short format that asks for gigabytes of padding is refused, not attempted.
+    std::string huge;
+    for (int i = 0; i < 100; ++i)
+        huge += "{0,999999}";
+    EXPECT_THAT(ThrownText([&] { String::Format(String::FromUTF8(huge), 1); }),
+                testing::StartsWith("System.OutOfMemoryException: "));
     for (const char* bad : {"{1}", "{", "{0", "{x}", "}", "{2147483647}", "{0,2147483647}", "{0,}", "{-1}"})
     {
         Ref<String> format = String::FromUTF8(bad);

@@ -290,8 +290,8 @@ std::string Custom(Decimal d, std::u16string_view pattern16)
     const int n = std::max(d.point, 0);
     for (int i = 0; i < n; ++i)
         integer += DigitAt(d, i);
-    while (int(integer.size()) < intZeros)
-        integer.insert(integer.begin(), '0');
+    if (int(integer.size()) < intZeros)
+        integer.insert(0, size_t(intZeros) - integer.size(), '0'); // at once: patterns can hold a million zeros
     if (group && integer.size() > 3)
     {
         std::string grouped;
