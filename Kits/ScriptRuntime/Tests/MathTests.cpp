@@ -42,7 +42,9 @@ const MethodInfo* Resolve(const std::string& line)
     const ClassInfo* k = ClassFromTypeName(className.c_str(), className.size());
     if (!k)
         return nullptr;
-    const std::string name = line.substr(colons + 2, open - colons - 2);
+    std::string name = line.substr(colons + 2, open - colons - 2);
+    if (name == ".ctor")
+        name = "ctor"; // constructors are registered under their C++ name
     std::vector<std::string> params;
     std::string list = line.substr(open + 1, line.size() - open - 2);
     for (size_t start = 0; !list.empty() && start <= list.size();)
@@ -173,6 +175,9 @@ TEST(ClassLibraryReflection, MembersResolveBySignatureAndRun)
         "System.Text.StringBuilder::.ctor(System.Int32)",
         "System.Text.StringBuilder::get_Length()",
         "System.IO.StringReader::ReadLine()",
+        "System.IO.StringReader::.ctor(System.String)",
+        "System.OverflowException::.ctor(System.String)",
+        "System.ArgumentException::.ctor(System.String,System.String)",
         "System.Globalization.CultureInfo::get_InvariantCulture()",
     };
     for (const char* line : lines)

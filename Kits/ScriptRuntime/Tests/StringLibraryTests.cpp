@@ -155,3 +155,23 @@ TEST(StringLibrary, ConstructorsJoinConcatFormat)
     EXPECT_EQ(String::Format("{0}/{1}"_s, args)->ToUTF8(), "7/");
     EXPECT_EQ(System::Globalization::CultureInfo::get_CurrentCulture()->get_Name()->get_Length(), 0);
 }
+
+TEST(StringLibrary, ComparersAndNumberSymbols)
+{
+    using System::StringComparer;
+    EXPECT_TRUE(StringComparer::get_OrdinalIgnoreCase()->Equals("Fleet"_s, "FLEET"_s));
+    EXPECT_EQ(StringComparer::get_OrdinalIgnoreCase()->GetHashCode("Fleet"_s),
+              StringComparer::get_OrdinalIgnoreCase()->GetHashCode("fLEET"_s));
+    EXPECT_FALSE(StringComparer::get_Ordinal()->Equals("a"_s, "A"_s));
+    EXPECT_LT(StringComparer::get_CurrentCulture()->Compare("apple"_s, "Banana"_s), 0);
+    EXPECT_GT(StringComparer::get_Ordinal()->Compare("apple"_s, "Banana"_s), 0);
+    // Canonically equivalent texts are equal to the collation, and hash alike.
+    Ref<String> composed = u"\u00e9"_s, decomposed = u"e\u0301"_s;
+    EXPECT_TRUE(StringComparer::get_InvariantCulture()->Equals(composed, decomposed));
+    EXPECT_EQ(StringComparer::get_InvariantCulture()->GetHashCode(composed),
+              StringComparer::get_InvariantCulture()->GetHashCode(decomposed));
+    auto info = System::Globalization::NumberFormatInfo::get_InvariantInfo();
+    EXPECT_EQ(info->get_NumberDecimalSeparator()->ToUTF8() + info->get_NumberGroupSeparator()->ToUTF8() +
+                  info->get_NegativeSign()->ToUTF8(),
+              ".,-");
+}

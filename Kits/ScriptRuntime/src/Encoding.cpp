@@ -707,11 +707,11 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD_SIG(GetString, StrRef(Bytes)), SCRIPT_METHOD_SIG(GetString, StrRef(Bytes, int32_t, int32_t)),
     SCRIPT_METHOD(GetMaxByteCount), SCRIPT_METHOD(GetMaxCharCount), SCRIPT_METHOD(GetPreamble), SCRIPT_METHOD(Equals),
     SCRIPT_METHOD(GetHashCode));
-SCRIPT_REFLECT(System::Text::UTF8Encoding, "System.Text", SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool, bool)));
-SCRIPT_REFLECT(System::Text::ASCIIEncoding, "System.Text");
-SCRIPT_REFLECT(System::Text::UnicodeEncoding, "System.Text", SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool, bool)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool, bool, bool)));
-SCRIPT_REFLECT(System::Text::UTF32Encoding, "System.Text", SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool, bool)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(bool, bool, bool)));
-SCRIPT_REFLECT(System::Text::Latin1Encoding, "System.Text");
+SCRIPT_REFLECT(System::Text::UTF8Encoding, "System.Text", SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(bool)), SCRIPT_METHOD_SIG(ctor, void(bool, bool)));
+SCRIPT_REFLECT(System::Text::ASCIIEncoding, "System.Text", SCRIPT_METHOD(ctor));
+SCRIPT_REFLECT(System::Text::UnicodeEncoding, "System.Text", SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(bool, bool)), SCRIPT_METHOD_SIG(ctor, void(bool, bool, bool)));
+SCRIPT_REFLECT(System::Text::UTF32Encoding, "System.Text", SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(bool, bool)), SCRIPT_METHOD_SIG(ctor, void(bool, bool, bool)));
+SCRIPT_REFLECT(System::Text::Latin1Encoding, "System.Text", SCRIPT_METHOD(ctor));

@@ -1,8 +1,9 @@
 #pragma once
 // Registration helpers for the class library's members whose managed names C++ cannot spell:
-// constructors (".ctor") and members registered under a name other than the C++ one.
+// constructors made by static factories (registered as "ctor", the name constructors have in
+// reflection) and members registered under a name other than the C++ one.
 //
-//   SCRIPTRT_METHOD_AS(".ctor", New, scriptrt::Ref<System::String>(CharArray))
+//   SCRIPTRT_METHOD_AS("ctor", New, scriptrt::Ref<System::String>(CharArray))   // a constructor
 #include "scriptrt/Reflect.h"
 
 #define SCRIPTRT_METHOD_AS(name, m, Sig)                     \

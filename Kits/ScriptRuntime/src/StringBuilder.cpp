@@ -534,11 +534,10 @@ using ObjectArray = scriptrt::Ref<scriptrt::Array<ObjRef>>;
 
 #define B_SIG(m, ...) SCRIPT_METHOD_SIG(m, __VA_ARGS__)
 SCRIPT_REFLECT(System::Text::StringBuilder, "System.Text", SCRIPT_PRIVATE_FIELD(buffer_), SCRIPT_PRIVATE_FIELD(length_),
-               SCRIPT_PRIVATE_FIELD(maxCapacity_), SCRIPTRT_METHOD_AS(".ctor", ctor, void(int32_t)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(StrRef)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(StrRef, int32_t)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(int32_t, int32_t)),
-               SCRIPTRT_METHOD_AS(".ctor", ctor, void(StrRef, int32_t, int32_t, int32_t)), SCRIPT_PROPERTY(Length),
+               SCRIPT_PRIVATE_FIELD(maxCapacity_), SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_METHOD_SIG(ctor, void(StrRef)),
+               SCRIPT_METHOD_SIG(ctor, void(StrRef, int32_t)), SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)),
+               SCRIPT_METHOD_SIG(ctor, void(StrRef, int32_t, int32_t, int32_t)), SCRIPT_PROPERTY(Length),
                SCRIPT_PROPERTY(Capacity), SCRIPT_PROPERTY(MaxCapacity), SCRIPT_PROPERTY(Chars),
                SCRIPT_METHOD(EnsureCapacity), B_SIG(Append, SBRef(char16_t)), B_SIG(Append, SBRef(StrRef)),
                B_SIG(Append, SBRef(char16_t, int32_t)), B_SIG(Append, SBRef(CharArray)),
@@ -564,7 +563,7 @@ SCRIPT_REFLECT(System::Text::StringBuilder, "System.Text", SCRIPT_PRIVATE_FIELD(
 #undef B_SIG
 
 SCRIPT_REFLECT(System::IO::StringReader, "System.IO", SCRIPT_PRIVATE_FIELD(s_), SCRIPT_PRIVATE_FIELD(pos_),
-               SCRIPT_PRIVATE_FIELD(length_), SCRIPTRT_METHOD_AS(".ctor", ctor, void(StrRef)), SCRIPT_METHOD(Peek),
+               SCRIPT_PRIVATE_FIELD(length_), SCRIPT_METHOD_SIG(ctor, void(StrRef)), SCRIPT_METHOD(Peek),
                SCRIPT_METHOD_SIG(Read, int32_t()), SCRIPT_METHOD_SIG(Read, int32_t(CharArray, int32_t, int32_t)),
                SCRIPT_METHOD(ReadLine), SCRIPT_METHOD(ReadToEnd), SCRIPT_METHOD(Close), SCRIPT_METHOD(Dispose),
                SCRIPT_IMPLEMENTS(System::IDisposable));

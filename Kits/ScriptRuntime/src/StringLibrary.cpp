@@ -34,9 +34,9 @@ using System::StringSplitOptions;
 SCRIPTRT_REFLECT_CORE(
     System::String, "System", SCRIPT_PRIVATE_FIELD(length_), SCRIPT_PRIVATE_FIELD(firstChar_),
     SCRIPT_STATIC_FIELD(Empty, SCRIPT_READONLY), SCRIPT_PROPERTY(Length), SCRIPT_METHOD(get_Chars),
-    SCRIPTRT_METHOD_AS(".ctor", New, StrRef(CharArray)),
-    SCRIPTRT_METHOD_AS(".ctor", New, StrRef(CharArray, int32_t, int32_t)),
-    SCRIPTRT_METHOD_AS(".ctor", New, StrRef(char16_t, int32_t)), S_SIG(Substring, StrRef(int32_t)),
+    SCRIPTRT_METHOD_AS("ctor", New, StrRef(CharArray)),
+    SCRIPTRT_METHOD_AS("ctor", New, StrRef(CharArray, int32_t, int32_t)),
+    SCRIPTRT_METHOD_AS("ctor", New, StrRef(char16_t, int32_t)), S_SIG(Substring, StrRef(int32_t)),
     S_SIG(Substring, StrRef(int32_t, int32_t)), S_SIG(Contains, bool(StrRef)), S_SIG(StartsWith, bool(StrRef)),
     S_SIG(StartsWith, bool(StrRef, StringComparison)), S_SIG(EndsWith, bool(StrRef)),
     S_SIG(EndsWith, bool(StrRef, StringComparison)), S_SIG(ToLower, StrRef()),
@@ -92,6 +92,18 @@ SCRIPT_REFLECT(System::Globalization::CultureInfo, "System.Globalization", SCRIP
                SCRIPT_PROPERTY(DisplayName), SCRIPT_PROPERTY(EnglishName), SCRIPT_PROPERTY(TwoLetterISOLanguageName),
                SCRIPT_PROPERTY(IsNeutralCulture), SCRIPT_METHOD(GetFormat), SCRIPT_METHOD(ToString),
                SCRIPT_IMPLEMENTS(System::IFormatProvider));
+SCRIPT_REFLECT(System::Globalization::NumberFormatInfo, "System.Globalization", SCRIPT_PROPERTY(InvariantInfo),
+               SCRIPT_PROPERTY(CurrentInfo), SCRIPT_PROPERTY(NumberDecimalSeparator),
+               SCRIPT_PROPERTY(NumberGroupSeparator), SCRIPT_PROPERTY(NegativeSign), SCRIPT_PROPERTY(PositiveSign),
+               SCRIPT_PROPERTY(CurrencySymbol), SCRIPT_PROPERTY(PercentSymbol), SCRIPT_PROPERTY(NaNSymbol),
+               SCRIPT_PROPERTY(PositiveInfinitySymbol), SCRIPT_PROPERTY(NegativeInfinitySymbol),
+               SCRIPT_PROPERTY(NumberDecimalDigits), SCRIPT_METHOD(GetFormat),
+               SCRIPT_IMPLEMENTS(System::IFormatProvider));
+SCRIPT_REFLECT(System::StringComparer, "System", SCRIPT_PRIVATE_FIELD(comparison_), SCRIPT_PROPERTY(Ordinal),
+               SCRIPT_PROPERTY(OrdinalIgnoreCase), SCRIPT_PROPERTY(CurrentCulture),
+               SCRIPT_PROPERTY(CurrentCultureIgnoreCase), SCRIPT_PROPERTY(InvariantCulture),
+               SCRIPT_PROPERTY(InvariantCultureIgnoreCase), SCRIPT_METHOD(Compare),
+               SCRIPT_METHOD_SIG(Equals, bool(StrRef, StrRef)), SCRIPT_METHOD_SIG(GetHashCode, int32_t(StrRef)));
 
 namespace scriptrt
 {
@@ -361,6 +373,28 @@ int32_t CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b)
             return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+int32_t CollationHash(std::u16string_view text, bool ignoreCase)
+{
+    // The sort key: texts the collation calls equal have equal keys.
+    UCollator* c = RootCollator(ignoreCase);
+    if (!c)
+        return int32_t(text.size());
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* key = small;
+    int32_t n = ucol_getSortKey(c, text.data(), int32_t(text.size()), small, int32_t(sizeof small));
+    if (n > int32_t(sizeof small))
+    {
+        large.resize(size_t(n));
+        key = large.data();
+        n = ucol_getSortKey(c, text.data(), int32_t(text.size()), key, n);
+    }
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < n; ++i)
+        h = (h ^ key[i]) * 16777619u;
+    return int32_t(h);
 }
 
 int32_t CollateRoot(std::u16string_view a, std::u16string_view b, bool ignoreCase)
@@ -977,9 +1011,129 @@ Ref<String> CultureInfo::get_TwoLetterISOLanguageName()
     return String::FromUTF8("iv");
 }
 
-Ref<Object> CultureInfo::GetFormat(Ref<Type>)
+Ref<Object> CultureInfo::GetFormat(Ref<Type> formatType)
 {
+    if (formatType.object() && formatType->Info() == NumberFormatInfo::Class())
+        return NumberFormatInfo::get_InvariantInfo();
+    return nullptr;
+}
+
+Ref<NumberFormatInfo> NumberFormatInfo::get_InvariantInfo()
+{
+    // Held by this static, which the collector scans.
+    static NumberFormatInfo* invariant = scriptrt::New<NumberFormatInfo>().get();
+    return Ref<NumberFormatInfo>(invariant);
+}
+
+Ref<String> NumberFormatInfo::get_NumberDecimalSeparator()
+{
+    return "."_s;
+}
+Ref<String> NumberFormatInfo::get_NumberGroupSeparator()
+{
+    return ","_s;
+}
+Ref<String> NumberFormatInfo::get_NegativeSign()
+{
+    return "-"_s;
+}
+Ref<String> NumberFormatInfo::get_PositiveSign()
+{
+    return "+"_s;
+}
+Ref<String> NumberFormatInfo::get_CurrencySymbol()
+{
+    return u"\u00A4"_s;
+}
+Ref<String> NumberFormatInfo::get_PercentSymbol()
+{
+    return "%"_s;
+}
+Ref<String> NumberFormatInfo::get_NaNSymbol()
+{
+    return "NaN"_s;
+}
+Ref<String> NumberFormatInfo::get_PositiveInfinitySymbol()
+{
+    return "Infinity"_s;
+}
+Ref<String> NumberFormatInfo::get_NegativeInfinitySymbol()
+{
+    return "-Infinity"_s;
+}
+
+Ref<Object> NumberFormatInfo::GetFormat(Ref<Type> formatType)
+{
+    if (formatType.object() && formatType->Info() == Class())
+        return Ref<Object>(this);
     return nullptr;
 }
 
 } // namespace System::Globalization
+
+namespace System
+{
+
+Ref<StringComparer> StringComparer::Shared(StringComparison comparison)
+{
+    // One instance per comparison, held by these statics (which the collector scans).
+    static StringComparer* instances[6] = {};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int i = 0; i < 6; ++i)
+        {
+            Ref<StringComparer> c = scriptrt::New<StringComparer>();
+            c->comparison_ = StringComparison(i);
+            instances[i] = c.get();
+        }
+    });
+    return Ref<StringComparer>(instances[int32_t(comparison)]);
+}
+
+Ref<StringComparer> StringComparer::get_Ordinal()
+{
+    return Shared(StringComparison::Ordinal);
+}
+Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
+{
+    return Shared(StringComparison::OrdinalIgnoreCase);
+}
+Ref<StringComparer> StringComparer::get_CurrentCulture()
+{
+    return Shared(StringComparison::CurrentCulture);
+}
+Ref<StringComparer> StringComparer::get_CurrentCultureIgnoreCase()
+{
+    return Shared(StringComparison::CurrentCultureIgnoreCase);
+}
+Ref<StringComparer> StringComparer::get_InvariantCulture()
+{
+    return Shared(StringComparison::InvariantCulture);
+}
+Ref<StringComparer> StringComparer::get_InvariantCultureIgnoreCase()
+{
+    return Shared(StringComparison::InvariantCultureIgnoreCase);
+}
+
+int32_t StringComparer::Compare(Ref<String> a, Ref<String> b)
+{
+    return String::Compare(a, b, comparison_);
+}
+
+bool StringComparer::Equals(Ref<String> a, Ref<String> b)
+{
+    return String::Equals(a, b, comparison_);
+}
+
+int32_t StringComparer::GetHashCode(Ref<String> s)
+{
+    if (!s.object())
+        scriptrt::RaiseArgumentNull("obj");
+    if (comparison_ == StringComparison::Ordinal)
+        return s->GetHashCode();
+    if (comparison_ == StringComparison::OrdinalIgnoreCase)
+        return s->ToUpperInvariant()->GetHashCode();
+    return scriptrt::CollationHash(s->View(), scriptrt::IgnoresCase(comparison_));
+}
+
+} // namespace System
