@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Internal.h"
 #include "LibraryReflect.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Failures.h"
@@ -80,7 +81,9 @@ bool StringBuilder::Grow(int64_t needed)
     while (capacity < needed)
         capacity *= 2;
     capacity = std::min<int64_t>(capacity, maxCapacity_);
-    CharArray bigger = scriptrt::Array<char16_t>::New(capacity);
+    // Only the used length is ever read: the new buffer's tail need not be cleared.
+    CharArray bigger(static_cast<scriptrt::Array<char16_t>*>(
+        scriptrt::internal::NewArrayUncleared(scriptrt::ClassOf<char16_t>(), capacity)));
     if (!bigger.object())
         return false;
     if (length_)

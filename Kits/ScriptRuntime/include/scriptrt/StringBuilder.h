@@ -63,7 +63,20 @@ public:
     }
     Ref<StringBuilder> Append(Ref<String> value)
     {
-        return value.object() ? AppendUnits(value->Chars(), value->get_Length()) : Ref<StringBuilder>(this);
+        if (!value.object())
+            return Ref<StringBuilder>(this);
+        const int32_t n = value->get_Length();
+        if (buffer_.object() && n <= buffer_->get_Length() - length_)
+        {
+            // Short pieces are the common case: copied in place, without a call.
+            char16_t* to = buffer_->data() + length_;
+            const char16_t* from = value->Chars();
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = from[i];
+            length_ += n;
+            return Ref<StringBuilder>(this);
+        }
+        return AppendUnits(value->Chars(), n);
     }
     Ref<StringBuilder> Append(char16_t c, int32_t repeatCount);
     Ref<StringBuilder> Append(CharArray value);
