@@ -13,6 +13,13 @@ SCRIPTRT_REFLECT_CORE(System::Array, "System", SCRIPT_PRIVATE_FIELD(bounds_), SC
 namespace scriptrt
 {
 
+namespace
+{
+// Set around one allocation by NewArrayUncleared: the elements of a pointer-free array stay as
+// the collector hands them out.
+thread_local bool t_leaveElements = false;
+} // namespace
+
 System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* lengths)
 {
     if (!arrayClass || !arrayClass->IsArray())
@@ -37,7 +44,7 @@ System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* leng
     if (!memory)
         return nullptr;
     if (atomic)
-        memset(memory, 0, size); // atomic memory is not cleared by the collector
+        memset(memory, 0, t_leaveElements ? 32 : size); // atomic memory is not cleared by the collector
     auto* a = Access::Construct<System::Array>(memory);
     Access::SetClass(a, arrayClass);
     a->length_ = total;
@@ -49,6 +56,17 @@ System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* leng
         a->bounds_ = bounds;
     }
     return a;
+}
+
+System::Object* internal::NewArrayUncleared(const ClassInfo* elementClass, int64_t length)
+{
+    const ClassInfo* arrayClass = ArrayClassGet(elementClass, 1);
+    struct Scope
+    {
+        explicit Scope(bool on) { t_leaveElements = on; }
+        ~Scope() { t_leaveElements = false; }
+    } scope(arrayClass && arrayClass->pointerFree);
+    return NewArrayOfClass(arrayClass, &length);
 }
 
 System::Object* NewArray(const ClassInfo* elementClass, int64_t length)

@@ -1,4 +1,5 @@
 // Boxes, value-type operations and composite formatting.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -206,6 +207,11 @@ namespace System
 
 using scriptrt::Ref;
 
+namespace
+{
+constexpr size_t kMaxFormattedLength = size_t(1) << 26;
+}
+
 Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, int count)
 {
     if (!format.object())
@@ -242,7 +248,9 @@ Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, i
         int index = 0;
         if (p >= f.size() || f[p] < u'0' || f[p] > u'9')
             bad();
-        while (p < f.size() && f[p] >= u'0' && f[p] <= u'9')
+        // Digits stop counting at a million, as the class library's do: "{2147483647}" is then
+        // simply an index beyond the arguments.
+        while (p < f.size() && f[p] >= u'0' && f[p] <= u'9' && index < 1000000)
             index = index * 10 + (f[p++] - u'0');
         while (p < f.size() && f[p] == u' ')
             ++p;
@@ -260,7 +268,7 @@ Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, i
             }
             if (p >= f.size() || f[p] < u'0' || f[p] > u'9')
                 bad();
-            while (p < f.size() && f[p] >= u'0' && f[p] <= u'9')
+            while (p < f.size() && f[p] >= u'0' && f[p] <= u'9' && alignment < 1000000)
                 alignment = alignment * 10 + (f[p++] - u'0');
             if (negative)
                 alignment = -alignment;
@@ -286,6 +294,10 @@ Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, i
         Ref<String> text = scriptrt::FormatObject(args[index].object(), itemFormat);
         const std::u16string_view t = text.object() ? text->View() : std::u16string_view();
         const size_t width = size_t(alignment < 0 ? -alignment : alignment);
+        // Alignments of up to a million per item let a short format ask for gigabytes; text
+        // beyond 64M characters is refused as the allocation that fails.
+        if (out.size() + std::max(width, t.size()) > kMaxFormattedLength)
+            scriptrt::RaiseOutOfMemory();
         if (alignment > 0 && t.size() < width)
             out.append(width - t.size(), u' ');
         out += t;

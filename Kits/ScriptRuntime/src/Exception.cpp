@@ -24,33 +24,41 @@ using scriptrt::Ref;
     static ::scriptrt::Registrar scriptrt_exception_##T(&System::T::s_scriptClass, \
                                                         &::scriptrt::Reflect<System::T>::Build, "mscorlib.dll")
 
+// The constructors reflection sees (C#'s three, or the argument exceptions' name-and-message pair).
+#define SCRIPTRT_EXCEPTION_CTORS                                                         \
+    SCRIPT_METHOD_SIG(ctor, void()), SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>)), \
+        SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, Ref<System::Exception>))
+#define SCRIPTRT_ARGUMENT_CTORS                                                          \
+    SCRIPT_METHOD_SIG(ctor, void()), SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>)), \
+        SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, Ref<System::String>))
 SCRIPTRT_REGISTER_EXCEPTION(Exception, SCRIPT_FIELD(_message), SCRIPT_FIELD(_innerException),
                             SCRIPT_FIELD(_stackTraceString), SCRIPT_FIELD(_HResult), SCRIPT_FIELD(_traceFrames),
                             SCRIPT_PROPERTY(Message), SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace),
-                            SCRIPT_PROPERTY(HResult), SCRIPT_METHOD(ToString));
-SCRIPTRT_REGISTER_EXCEPTION(SystemException);
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName));
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException);
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentOutOfRangeException);
-SCRIPTRT_REGISTER_EXCEPTION(IndexOutOfRangeException);
-SCRIPTRT_REGISTER_EXCEPTION(NullReferenceException);
-SCRIPTRT_REGISTER_EXCEPTION(InvalidCastException);
-SCRIPTRT_REGISTER_EXCEPTION(InvalidOperationException);
-SCRIPTRT_REGISTER_EXCEPTION(ObjectDisposedException);
-SCRIPTRT_REGISTER_EXCEPTION(NotSupportedException);
-SCRIPTRT_REGISTER_EXCEPTION(NotImplementedException);
-SCRIPTRT_REGISTER_EXCEPTION(FormatException);
-SCRIPTRT_REGISTER_EXCEPTION(ArithmeticException);
-SCRIPTRT_REGISTER_EXCEPTION(OverflowException);
-SCRIPTRT_REGISTER_EXCEPTION(DivideByZeroException);
-SCRIPTRT_REGISTER_EXCEPTION(OutOfMemoryException);
-SCRIPTRT_REGISTER_EXCEPTION(ArrayTypeMismatchException);
-SCRIPTRT_REGISTER_EXCEPTION(RankException);
-SCRIPTRT_REGISTER_EXCEPTION(TypeLoadException);
-SCRIPTRT_REGISTER_EXCEPTION(MemberAccessException);
-SCRIPTRT_REGISTER_EXCEPTION(MissingMemberException);
-SCRIPTRT_REGISTER_EXCEPTION(MissingMethodException);
-SCRIPTRT_REGISTER_EXCEPTION(MissingFieldException);
+                            SCRIPT_PROPERTY(HResult), SCRIPT_METHOD(ToString), SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(SystemException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName),
+                            SCRIPTRT_ARGUMENT_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException, SCRIPTRT_ARGUMENT_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentOutOfRangeException, SCRIPTRT_ARGUMENT_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(IndexOutOfRangeException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(NullReferenceException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(InvalidCastException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(InvalidOperationException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ObjectDisposedException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(NotSupportedException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(NotImplementedException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(FormatException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ArithmeticException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(OverflowException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(DivideByZeroException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(OutOfMemoryException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(ArrayTypeMismatchException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(RankException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(TypeLoadException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(MemberAccessException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(MissingMemberException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(MissingMethodException, SCRIPTRT_EXCEPTION_CTORS);
+SCRIPTRT_REGISTER_EXCEPTION(MissingFieldException, SCRIPTRT_EXCEPTION_CTORS);
 
 // ============================================================================================
 // [SECTION] Exception classes

@@ -32,6 +32,9 @@ bool RuntimeStopped();
 
 // Core classes whose storage the core library defines.
 void BuildCoreClasses();
+// The class library's members of a primitive class (by type code) and of System.Enum (Primitives.cpp).
+void AddPrimitiveMembers(ClassBuilder& builder, uint8_t typeCode);
+void AddEnumMembers(ClassBuilder& builder);
 // Links a class built after Initialize (enums reached lazily).
 void RegisterLateClass(ClassInfo* klass);
 const Image* FindOrCreateImage(const char* name);
@@ -42,6 +45,10 @@ void* AllocChecked(const ClassInfo* klass, size_t size, bool atomic);
 
 // The instance of an attribute declaration, built on first request and kept for good.
 System::Object* AttributeInstance(AttributeEntry& entry);
+
+// A one-dimensional array of pointer-free elements whose elements are left as the collector hands
+// them out (stale bytes), for buffers that track their own used length (StringBuilder).
+System::Object* NewArrayUncleared(const ClassInfo* elementClass, int64_t length);
 
 // Object creation without the attachment check (type objects, uncollectable instances).
 System::Object* NewUncollectable(const ClassInfo* klass);

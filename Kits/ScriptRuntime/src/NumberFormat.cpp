@@ -2,6 +2,7 @@
 //
 // Doubles are first reduced to 15 significant digits (7 for floats) and then rounded half away
 // from zero in decimal, which is how the class library formats them ("F2" of 2.675 is "2.68").
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -34,13 +35,16 @@ Decimal FromDouble(double v, int significant)
     v = std::fabs(v);
     if (v == 0)
         return d;
+    // Correctly rounded to `significant` digits: "d.ddddde[+-]x".
     char buf[64];
-    snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
-    const char* e = strchr(buf, 'e');
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+    const char* e = std::find(buf, r.ptr, 'e');
     for (const char* p = buf; p < e; ++p)
         if (*p >= '0' && *p <= '9')
             d.digits += *p;
-    d.point = atoi(e + 1) + 1;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    d.point = exponent + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
     return d;
@@ -286,8 +290,8 @@ std::string Custom(Decimal d, std::u16string_view pattern16)
     const int n = std::max(d.point, 0);
     for (int i = 0; i < n; ++i)
         integer += DigitAt(d, i);
-    while (int(integer.size()) < intZeros)
-        integer.insert(integer.begin(), '0');
+    if (int(integer.size()) < intZeros)
+        integer.insert(0, size_t(intZeros) - integer.size(), '0'); // at once: patterns can hold a million zeros
     if (group && integer.size() > 3)
     {
         std::string grouped;
@@ -412,240 +416,187 @@ Ref<String> FormatUInt(uint64_t value, std::u16string_view format)
     return ToManaged(FormatDecimal(FromUnsigned(value, false), format, 20, true, value, 8));
 }
 
-std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle)
+namespace
 {
-    if (std::isnan(value))
-        return u"NaN";
-    if (std::isinf(value))
-        return value > 0 ? u"Infinity" : u"-Infinity";
-    const int precision = isSingle ? 7 : 15;
-    Standard s;
-    Decimal d;
-    if (ParseStandard(format, s) && (s.letter == 'R' || s.letter == 'r'))
+
+// The class library's digit counts: 15 (7 for Single), 17 (9) for "G" and "E" beyond those, and
+// for "R" the fewest of 15/17 (7/9) that read back to the same value.
+// Significant digits on the stack (no trailing zeros): value = 0.digits * 10^point.
+struct ShortDigits
+{
+    char digits[24];
+    int count = 0;
+    int point = 0;
+    bool negative = false;
+};
+
+// The value's digits correctly rounded to `significant` digits, without the heap.
+ShortDigits ShortFromDouble(double v, int significant)
+{
+    ShortDigits d;
+    d.negative = std::signbit(v);
+    v = std::fabs(v);
+    if (v == 0)
+        return d;
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    d.point = exponent + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return d;
+}
+
+bool ShortReadsBack(const ShortDigits& d, double value, bool isSingle)
+{
+    char buf[48];
+    char* p = buf;
+    if (d.count == 0)
+        *p++ = '0';
+    for (int i = 0; i < d.count; ++i)
+        *p++ = d.digits[i];
+    *p++ = 'e';
+    p = std::to_chars(p, buf + sizeof buf, d.point - d.count).ptr;
+    double back = 0;
+    std::from_chars(buf, p, back);
+    if (d.negative)
+        back = -back;
+    if (!isSingle)
+        return back == value;
+    return std::fabs(back) <= FLT_MAX && float(back) == float(value);
+}
+
+// "G" with `precision` digits (already rounded to at most that many): fixed notation for
+// exponents from -5 up to the precision, else d.dddE+XX. Writes at most 40 characters.
+char* ShortGeneralTo(const ShortDigits& d, int precision, char* out)
+{
+    char* p = out;
+    if (d.count == 0)
     {
-        // Round trip: the shortest digits that read back to the same value.
-        char buf[64];
-        auto r = isSingle ? std::to_chars(buf, buf + sizeof buf, float(value), std::chars_format::scientific)
-                          : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-        *r.ptr = 0;
-        const char* e = strchr(buf, 'e');
-        d.negative = buf[0] == '-';
-        for (const char* p = buf; p < e; ++p)
-            if (*p >= '0' && *p <= '9')
-                d.digits += *p;
-        d.point = atoi(e + 1) + 1;
-        while (!d.digits.empty() && d.digits.back() == '0')
-            d.digits.pop_back();
-        if (d.digits.empty())
-            d.point = 0;
+        *p++ = '0';
+        return p;
+    }
+    if (d.negative)
+        *p++ = '-';
+    const int exponent = d.point - 1;
+    if (exponent > -5 && exponent < precision)
+    {
+        if (d.point <= 0)
+        {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = 0; i < -d.point; ++i)
+                *p++ = '0';
+            for (int i = 0; i < d.count; ++i)
+                *p++ = d.digits[i];
+        }
+        else
+        {
+            for (int i = 0; i < d.point; ++i)
+                *p++ = i < d.count ? d.digits[i] : '0';
+            if (d.count > d.point)
+            {
+                *p++ = '.';
+                for (int i = d.point; i < d.count; ++i)
+                    *p++ = d.digits[i];
+            }
+        }
     }
     else
     {
-        d = FromDouble(value, precision);
+        *p++ = d.digits[0];
+        if (d.count > 1)
+        {
+            *p++ = '.';
+            for (int i = 1; i < d.count; ++i)
+                *p++ = d.digits[i];
+        }
+        *p++ = 'E';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        if (e < 10)
+            *p++ = '0';
+        p = std::to_chars(p, p + 8, e).ptr;
     }
-    return Utf8ToUtf16(FormatDecimal(d, format, precision, false, 0, 8));
+    return p;
+}
+
+std::string ShortGeneral(const ShortDigits& d, int precision)
+{
+    char out[48];
+    return std::string(out, ShortGeneralTo(d, precision, out));
+}
+
+// The "R" and plain "G" forms, which need no heap: false for every other format.
+bool ShortFormat(double value, std::u16string_view format, bool isSingle, char* out, char*& end)
+{
+    if (!std::isfinite(value))
+        return false;
+    Standard s;
+    if (!ParseStandard(format, s) || (s.letter != 'R' && s.letter != 'r' && !(s.letter == 'G' && s.precision <= 0)))
+        return false;
+    const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    const ShortDigits d = ShortFromDouble(value, normal);
+    if (s.letter == 'G' || ShortReadsBack(d, value, isSingle))
+        end = ShortGeneralTo(d, normal, out);
+    else
+        end = ShortGeneralTo(ShortFromDouble(value, full), full, out);
+    return true;
+}
+
+// The class library's digit counts: 15 (7 for Single), 17 (9) for "G" and "E" beyond those, and
+// for "R" the fewest of 15/17 (7/9) that read back to the same value.
+std::string FormatDoubleText(double value, std::u16string_view format, bool isSingle)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    Standard s;
+    if (!ParseStandard(format, s))
+        return Custom(FromDouble(value, normal), format);
+    const char upper = char(s.letter & ~0x20);
+    if (upper == 'R')
+    {
+        const ShortDigits d = ShortFromDouble(value, normal);
+        if (ShortReadsBack(d, value, isSingle))
+            return ShortGeneral(d, normal);
+        return ShortGeneral(ShortFromDouble(value, full), full);
+    }
+    if (upper == 'G' && s.letter == 'G' && s.precision <= 0)
+        return ShortGeneral(ShortFromDouble(value, normal), normal);
+    int digits = normal;
+    if ((upper == 'G' && s.precision > normal) || (upper == 'E' && s.precision > normal - 1))
+        digits = full;
+    return FormatDecimal(FromDouble(value, digits), format, normal, false, 0, 8);
+}
+
+} // namespace
+
+std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle)
+{
+    return Utf8ToUtf16(FormatDoubleText(value, format, isSingle));
 }
 
 Ref<String> FormatDouble(double value, std::u16string_view format, bool isSingle)
 {
-    return String::FromUTF16(FormatNumberText(value, format, isSingle));
-}
-
-// ---- Parsing ----
-
-namespace
-{
-std::string TrimmedAscii(std::u16string_view text, bool& ok)
-{
-    size_t a = 0, b = text.size();
-    auto ws = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0xA0; };
-    while (a < b && ws(text[a]))
-        ++a;
-    while (b > a && ws(text[b - 1]))
-        --b;
-    std::string out;
-    ok = true;
-    for (size_t i = a; i < b; ++i)
+    char text[48];
+    char* end = text;
+    if (ShortFormat(value, format, isSingle, text, end))
     {
-        if (text[i] > 0x7F)
-            ok = false;
-        out += char(text[i]);
+        Ref<String> s = String::Allocate(int32_t(end - text));
+        if (s.object())
+            for (char* p = text; p < end; ++p)
+                s.get()->MutableChars()[p - text] = char16_t(*p);
+        return s;
     }
-    return out;
-}
-} // namespace
-
-bool TryParseUInt64(std::u16string_view text, uint64_t& out, uint64_t max)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    size_t i = s[0] == '+' ? 1 : 0;
-    if (i == s.size())
-        return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i)
-    {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        const uint64_t digit = uint64_t(s[i] - '0');
-        if (v > (max - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    out = v;
-    return true;
-}
-
-bool TryParseInt64(std::u16string_view text, int64_t& out, int64_t min, int64_t max)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    const bool negative = s[0] == '-';
-    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size())
-        return false;
-    const uint64_t limit = negative ? uint64_t(0) - uint64_t(min) : uint64_t(max);
-    uint64_t v = 0;
-    for (; i < s.size(); ++i)
-    {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        const uint64_t digit = uint64_t(s[i] - '0');
-        if (v > (limit - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    out = negative ? int64_t(0 - v) : int64_t(v);
-    return true;
-}
-
-bool TryParseDouble(std::u16string_view text, double& out)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    if (s == "NaN")
-    {
-        out = NAN;
-        return true;
-    }
-    if (s == "Infinity" || s == "+Infinity")
-    {
-        out = INFINITY;
-        return true;
-    }
-    if (s == "-Infinity")
-    {
-        out = -INFINITY;
-        return true;
-    }
-    // Thousands separators are allowed in the integer part.
-    std::string clean;
-    bool inInteger = true;
-    for (char c : s)
-    {
-        if (c == '.' || c == 'e' || c == 'E')
-            inInteger = false;
-        if (c == ',' && inInteger)
-            continue;
-        clean += c;
-    }
-    const char* begin = clean.c_str();
-    if (*begin == '+')
-        ++begin;
-    double v;
-    auto r = std::from_chars(begin, clean.c_str() + clean.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range)
-    {
-        out = clean[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-        return r.ptr == clean.c_str() + clean.size();
-    }
-    if (r.ec != std::errc() || r.ptr != clean.c_str() + clean.size())
-        return false;
-    out = v;
-    return true;
-}
-
-bool TryParseBool(std::u16string_view text, bool& out)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    for (char& c : s)
-        c = char(tolower(c));
-    if (s == "true")
-    {
-        out = true;
-        return true;
-    }
-    if (s == "false")
-    {
-        out = false;
-        return true;
-    }
-    return false;
-}
-
-namespace
-{
-[[noreturn]] void BadNumber(std::u16string_view text, const char* type)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    bool digits = ok && !s.empty();
-    for (size_t i = (s.size() && (s[0] == '-' || s[0] == '+')) ? 1 : 0; i < s.size(); ++i)
-        digits = digits && isdigit(uint8_t(s[i]));
-    if (digits && s.size() > 1)
-    {
-        std::string message = std::string("Value was either too large or too small for ") + type + ".";
-        RaiseOverflow(message.c_str());
-    }
-    RaiseFormat("Input string was not in a correct format.");
-}
-} // namespace
-
-int32_t ParseInt32(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    int64_t v;
-    if (!TryParseInt64(text->View(), v, INT32_MIN, INT32_MAX))
-        BadNumber(text->View(), "an Int32");
-    return int32_t(v);
-}
-
-int64_t ParseInt64(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    int64_t v;
-    if (!TryParseInt64(text->View(), v, INT64_MIN, INT64_MAX))
-        BadNumber(text->View(), "an Int64");
-    return v;
-}
-
-double ParseDouble(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    double v;
-    if (!TryParseDouble(text->View(), v))
-        RaiseFormat("Input string was not in a correct format.");
-    if (std::isinf(v) && text->View().find(u"Infinity") == std::u16string_view::npos)
-        RaiseOverflow("Value was either too large or too small for a Double.");
-    return v;
-}
-
-float ParseSingle(Ref<String> text)
-{
-    const double v = ParseDouble(text);
-    if (std::isfinite(v) && std::fabs(v) > FLT_MAX)
-        RaiseOverflow("Value was either too large or too small for a Single.");
-    return float(v);
+    return String::FromUTF8(FormatDoubleText(value, format, isSingle));
 }
 
 } // namespace scriptrt
