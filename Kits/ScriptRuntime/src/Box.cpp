@@ -242,7 +242,9 @@ Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, i
         int index = 0;
         if (p >= f.size() || f[p] < u'0' || f[p] > u'9')
             bad();
-        while (p < f.size() && f[p] >= u'0' && f[p] <= u'9')
+        // Digits stop counting at a million, as the class library's do: "{2147483647}" is then
+        // simply an index beyond the arguments.
+        while (p < f.size() && f[p] >= u'0' && f[p] <= u'9' && index < 1000000)
             index = index * 10 + (f[p++] - u'0');
         while (p < f.size() && f[p] == u' ')
             ++p;
@@ -260,7 +262,7 @@ Ref<String> String::FormatObjects(Ref<String> format, const Ref<Object>* args, i
             }
             if (p >= f.size() || f[p] < u'0' || f[p] > u'9')
                 bad();
-            while (p < f.size() && f[p] >= u'0' && f[p] <= u'9')
+            while (p < f.size() && f[p] >= u'0' && f[p] <= u'9' && alignment < 1000000)
                 alignment = alignment * 10 + (f[p++] - u'0');
             if (negative)
                 alignment = -alignment;

@@ -412,240 +412,56 @@ Ref<String> FormatUInt(uint64_t value, std::u16string_view format)
     return ToManaged(FormatDecimal(FromUnsigned(value, false), format, 20, true, value, 8));
 }
 
+namespace
+{
+// The class library's digit counts: 15 (7 for Single) unless the format asks for more, and for
+// "R" the fewest of 15/17 (7/9) that read back to the same value.
+int DigitsFor(double value, const Standard& s, bool isSingle)
+{
+    const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    const char upper = char(s.letter & ~0x20);
+    if (upper == 'R')
+    {
+        const Decimal d = FromDouble(value, normal);
+        std::string text = (d.negative ? "-0." : "0.") + (d.digits.empty() ? std::string("0") : d.digits) + "e" +
+                           std::to_string(d.point);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        const bool same = isSingle ? float(back) == float(value) : back == value;
+        return same ? normal : full;
+    }
+    if (upper == 'G' && s.precision > normal)
+        return full;
+    if (upper == 'E' && s.precision > normal - 1)
+        return full;
+    return normal;
+}
+} // namespace
+
 std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle)
 {
     if (std::isnan(value))
         return u"NaN";
     if (std::isinf(value))
         return value > 0 ? u"Infinity" : u"-Infinity";
-    const int precision = isSingle ? 7 : 15;
     Standard s;
-    Decimal d;
-    if (ParseStandard(format, s) && (s.letter == 'R' || s.letter == 'r'))
-    {
-        // Round trip: the shortest digits that read back to the same value.
-        char buf[64];
-        auto r = isSingle ? std::to_chars(buf, buf + sizeof buf, float(value), std::chars_format::scientific)
-                          : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-        *r.ptr = 0;
-        const char* e = strchr(buf, 'e');
-        d.negative = buf[0] == '-';
-        for (const char* p = buf; p < e; ++p)
-            if (*p >= '0' && *p <= '9')
-                d.digits += *p;
-        d.point = atoi(e + 1) + 1;
-        while (!d.digits.empty() && d.digits.back() == '0')
-            d.digits.pop_back();
-        if (d.digits.empty())
-            d.point = 0;
-    }
-    else
-    {
-        d = FromDouble(value, precision);
-    }
-    return Utf8ToUtf16(FormatDecimal(d, format, precision, false, 0, 8));
+    if (!ParseStandard(format, s))
+        return Utf8ToUtf16(Custom(FromDouble(value, isSingle ? 7 : 15), format));
+    const int digits = DigitsFor(value, s, isSingle);
+    if (char(s.letter & ~0x20) == 'R')
+        s = Standard{'G', digits};
+    const Decimal d = FromDouble(value, digits);
+    std::u16string f;
+    f += char16_t(s.letter);
+    if (s.precision >= 0)
+        for (char c : std::to_string(s.precision))
+            f += char16_t(c);
+    return Utf8ToUtf16(FormatDecimal(d, f, isSingle ? 7 : 15, false, 0, 8));
 }
 
 Ref<String> FormatDouble(double value, std::u16string_view format, bool isSingle)
 {
     return String::FromUTF16(FormatNumberText(value, format, isSingle));
-}
-
-// ---- Parsing ----
-
-namespace
-{
-std::string TrimmedAscii(std::u16string_view text, bool& ok)
-{
-    size_t a = 0, b = text.size();
-    auto ws = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0xA0; };
-    while (a < b && ws(text[a]))
-        ++a;
-    while (b > a && ws(text[b - 1]))
-        --b;
-    std::string out;
-    ok = true;
-    for (size_t i = a; i < b; ++i)
-    {
-        if (text[i] > 0x7F)
-            ok = false;
-        out += char(text[i]);
-    }
-    return out;
-}
-} // namespace
-
-bool TryParseUInt64(std::u16string_view text, uint64_t& out, uint64_t max)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    size_t i = s[0] == '+' ? 1 : 0;
-    if (i == s.size())
-        return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i)
-    {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        const uint64_t digit = uint64_t(s[i] - '0');
-        if (v > (max - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    out = v;
-    return true;
-}
-
-bool TryParseInt64(std::u16string_view text, int64_t& out, int64_t min, int64_t max)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    const bool negative = s[0] == '-';
-    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size())
-        return false;
-    const uint64_t limit = negative ? uint64_t(0) - uint64_t(min) : uint64_t(max);
-    uint64_t v = 0;
-    for (; i < s.size(); ++i)
-    {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        const uint64_t digit = uint64_t(s[i] - '0');
-        if (v > (limit - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    out = negative ? int64_t(0 - v) : int64_t(v);
-    return true;
-}
-
-bool TryParseDouble(std::u16string_view text, double& out)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    if (!ok || s.empty())
-        return false;
-    if (s == "NaN")
-    {
-        out = NAN;
-        return true;
-    }
-    if (s == "Infinity" || s == "+Infinity")
-    {
-        out = INFINITY;
-        return true;
-    }
-    if (s == "-Infinity")
-    {
-        out = -INFINITY;
-        return true;
-    }
-    // Thousands separators are allowed in the integer part.
-    std::string clean;
-    bool inInteger = true;
-    for (char c : s)
-    {
-        if (c == '.' || c == 'e' || c == 'E')
-            inInteger = false;
-        if (c == ',' && inInteger)
-            continue;
-        clean += c;
-    }
-    const char* begin = clean.c_str();
-    if (*begin == '+')
-        ++begin;
-    double v;
-    auto r = std::from_chars(begin, clean.c_str() + clean.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range)
-    {
-        out = clean[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-        return r.ptr == clean.c_str() + clean.size();
-    }
-    if (r.ec != std::errc() || r.ptr != clean.c_str() + clean.size())
-        return false;
-    out = v;
-    return true;
-}
-
-bool TryParseBool(std::u16string_view text, bool& out)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    for (char& c : s)
-        c = char(tolower(c));
-    if (s == "true")
-    {
-        out = true;
-        return true;
-    }
-    if (s == "false")
-    {
-        out = false;
-        return true;
-    }
-    return false;
-}
-
-namespace
-{
-[[noreturn]] void BadNumber(std::u16string_view text, const char* type)
-{
-    bool ok;
-    std::string s = TrimmedAscii(text, ok);
-    bool digits = ok && !s.empty();
-    for (size_t i = (s.size() && (s[0] == '-' || s[0] == '+')) ? 1 : 0; i < s.size(); ++i)
-        digits = digits && isdigit(uint8_t(s[i]));
-    if (digits && s.size() > 1)
-    {
-        std::string message = std::string("Value was either too large or too small for ") + type + ".";
-        RaiseOverflow(message.c_str());
-    }
-    RaiseFormat("Input string was not in a correct format.");
-}
-} // namespace
-
-int32_t ParseInt32(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    int64_t v;
-    if (!TryParseInt64(text->View(), v, INT32_MIN, INT32_MAX))
-        BadNumber(text->View(), "an Int32");
-    return int32_t(v);
-}
-
-int64_t ParseInt64(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    int64_t v;
-    if (!TryParseInt64(text->View(), v, INT64_MIN, INT64_MAX))
-        BadNumber(text->View(), "an Int64");
-    return v;
-}
-
-double ParseDouble(Ref<String> text)
-{
-    if (!text.object())
-        RaiseArgumentNull("s");
-    double v;
-    if (!TryParseDouble(text->View(), v))
-        RaiseFormat("Input string was not in a correct format.");
-    if (std::isinf(v) && text->View().find(u"Infinity") == std::u16string_view::npos)
-        RaiseOverflow("Value was either too large or too small for a Double.");
-    return v;
-}
-
-float ParseSingle(Ref<String> text)
-{
-    const double v = ParseDouble(text);
-    if (std::isfinite(v) && std::fabs(v) > FLT_MAX)
-        RaiseOverflow("Value was either too large or too small for a Single.");
-    return float(v);
 }
 
 } // namespace scriptrt

@@ -9,17 +9,8 @@
 #include "Internal.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/StringLibrary.h"
 #include "scriptrt/Utf.h"
-
-SCRIPTRT_REFLECT_CORE(System::String, "System", SCRIPT_PRIVATE_FIELD(length_), SCRIPT_PRIVATE_FIELD(firstChar_),
-                      SCRIPT_PROPERTY(Length), SCRIPT_METHOD(get_Chars),
-                      SCRIPT_METHOD_SIG(Substring, scriptrt::Ref<System::String>(int32_t, int32_t)),
-                      SCRIPT_METHOD_SIG(Contains, bool(scriptrt::Ref<System::String>)), SCRIPT_METHOD(StartsWith),
-                      SCRIPT_METHOD(EndsWith), SCRIPT_METHOD(ToLower), SCRIPT_METHOD(ToUpper),
-                      SCRIPT_METHOD_SIG(Trim, scriptrt::Ref<System::String>()), SCRIPT_METHOD(IsNullOrEmpty),
-                      SCRIPT_METHOD_SIG(Concat, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>,
-                                                                              scriptrt::Ref<System::String>)),
-                      SCRIPT_METHOD(CompareOrdinal));
 
 namespace System
 {
@@ -28,60 +19,6 @@ using scriptrt::Ref;
 
 namespace
 {
-
-bool IsWhiteSpace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Invariant simple case mapping for Latin, Greek and Cyrillic.
-char16_t ToUpperChar(char16_t c)
-{
-    if (c < 0x80)
-        return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return char16_t(c - 32);
-    if (c == 0xFF)
-        return 0x178;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149)
-    {
-        const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddLower)
-            return (c & 1) ? c : char16_t(c - 1);
-        return (c & 1) ? char16_t(c - 1) : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-        return char16_t(c - 32);
-    if (c >= 0x430 && c <= 0x44F)
-        return char16_t(c - 32);
-    if (c >= 0x450 && c <= 0x45F)
-        return char16_t(c - 80);
-    return c;
-}
-char16_t ToLowerChar(char16_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return char16_t(c + 32);
-    if (c == 0x178)
-        return 0xFF;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149)
-    {
-        const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddLower)
-            return (c & 1) ? char16_t(c + 1) : c;
-        return (c & 1) ? c : char16_t(c + 1);
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-        return char16_t(c + 32);
-    if (c >= 0x410 && c <= 0x42F)
-        return char16_t(c + 32);
-    if (c >= 0x400 && c <= 0x40F)
-        return char16_t(c + 80);
-    return c;
-}
 
 struct InternTable
 {
@@ -213,7 +150,7 @@ bool String::IsNullOrWhiteSpace(Ref<String> s)
     if (!s.object())
         return true;
     for (char16_t c : s->View())
-        if (!IsWhiteSpace(c))
+        if (!scriptrt::IsWhiteSpaceChar(c))
             return false;
     return true;
 }
@@ -384,26 +321,6 @@ Ref<String> String::Remove(int32_t start, int32_t count)
     return FromUTF16(out);
 }
 
-Ref<String> String::ToLower()
-{
-    Ref<String> s = Allocate(length_);
-    if (!s.object())
-        return s;
-    for (int32_t i = 0; i < length_; ++i)
-        s.get()->MutableChars()[i] = ToLowerChar(Chars()[i]);
-    return s;
-}
-
-Ref<String> String::ToUpper()
-{
-    Ref<String> s = Allocate(length_);
-    if (!s.object())
-        return s;
-    for (int32_t i = 0; i < length_; ++i)
-        s.get()->MutableChars()[i] = ToUpperChar(Chars()[i]);
-    return s;
-}
-
 Ref<String> String::Trim()
 {
     return TrimEnd()->TrimStart();
@@ -412,7 +329,7 @@ Ref<String> String::Trim()
 Ref<String> String::TrimStart()
 {
     int32_t i = 0;
-    while (i < length_ && IsWhiteSpace(Chars()[i]))
+    while (i < length_ && scriptrt::IsWhiteSpaceChar(Chars()[i]))
         ++i;
     return Substring(i);
 }
@@ -420,7 +337,7 @@ Ref<String> String::TrimStart()
 Ref<String> String::TrimEnd()
 {
     int32_t n = length_;
-    while (n > 0 && IsWhiteSpace(Chars()[n - 1]))
+    while (n > 0 && scriptrt::IsWhiteSpaceChar(Chars()[n - 1]))
         --n;
     return Substring(0, n);
 }
@@ -455,37 +372,6 @@ Ref<String> String::PadRight(int32_t width, char16_t pad)
     std::u16string out(View());
     out.append(size_t(width - length_), pad);
     return FromUTF16(out);
-}
-
-Ref<scriptrt::Array<Ref<String>>> String::Split(std::u16string_view separators, bool removeEmpty)
-{
-    // No separators: split at white space, as the class library does.
-    auto isSeparator = [&](char16_t c) {
-        return separators.empty() ? IsWhiteSpace(c) : separators.find(c) != std::u16string_view::npos;
-    };
-    int32_t parts = 0;
-    for (int32_t i = 0, start = 0; i <= length_; ++i)
-        if (i == length_ || isSeparator(Chars()[i]))
-        {
-            if (!removeEmpty || i > start)
-                ++parts;
-            start = i + 1;
-        }
-    Ref<scriptrt::Array<Ref<String>>> out = scriptrt::Array<Ref<String>>::New(parts);
-    if (!out.object())
-        return out;
-    int32_t k = 0;
-    for (int32_t i = 0, start = 0; i <= length_; ++i)
-        if (i == length_ || isSeparator(Chars()[i]))
-        {
-            if (!removeEmpty || i > start)
-            {
-                Ref<String> part = FromUTF16(Chars() + start, i - start);
-                out->data()[k++] = part;
-            }
-            start = i + 1;
-        }
-    return out;
 }
 
 Ref<scriptrt::Array<char16_t>> String::ToCharArray()

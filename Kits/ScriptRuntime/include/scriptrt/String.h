@@ -18,6 +18,14 @@
 namespace System
 {
 
+enum class StringComparison : int32_t;   // scriptrt/StringLibrary.h
+enum class StringSplitOptions : int32_t; // scriptrt/StringLibrary.h
+class IFormatProvider;
+namespace Globalization
+{
+class CultureInfo;
+}
+
 class String final : public Object
 { // "System.String"
     SCRIPT_CLASS(String, Object);
@@ -53,49 +61,140 @@ public:
     int32_t GetHashCode() override;
     bool Equals(const char16_t* text) const;
 
-    // ---- Library (ordinal, invariant culture) ----
-    static bool IsNullOrEmpty(scriptrt::Ref<String> s);
-    static bool IsNullOrWhiteSpace(scriptrt::Ref<String> s);
-    static int32_t CompareOrdinal(scriptrt::Ref<String> a, scriptrt::Ref<String> b);
-    static scriptrt::Ref<String> Concat(scriptrt::Ref<String> a, scriptrt::Ref<String> b);
-    static scriptrt::Ref<String> Concat(scriptrt::Ref<String> a, scriptrt::Ref<String> b, scriptrt::Ref<String> c);
-    static scriptrt::Ref<String> Join(scriptrt::Ref<String> separator,
-                                      scriptrt::Ref<scriptrt::Array<scriptrt::Ref<String>>> values);
-    scriptrt::Ref<String> Substring(int32_t start);
-    scriptrt::Ref<String> Substring(int32_t start, int32_t length);
-    int32_t IndexOf(char16_t c, int32_t start = 0) const;
-    int32_t IndexOf(scriptrt::Ref<String> value, int32_t start = 0) const;
-    int32_t LastIndexOf(char16_t c) const;
-    int32_t LastIndexOf(scriptrt::Ref<String> value) const;
-    bool Contains(scriptrt::Ref<String> value) const;
-    bool StartsWith(scriptrt::Ref<String> value) const;
-    bool EndsWith(scriptrt::Ref<String> value) const;
-    scriptrt::Ref<String> Replace(char16_t from, char16_t to);
-    scriptrt::Ref<String> Replace(scriptrt::Ref<String> from, scriptrt::Ref<String> to);
-    scriptrt::Ref<String> Insert(int32_t index, scriptrt::Ref<String> value);
-    scriptrt::Ref<String> Remove(int32_t start, int32_t count);
-    scriptrt::Ref<String> ToLower();
-    scriptrt::Ref<String> ToUpper();
-    scriptrt::Ref<String> ToLowerInvariant() { return ToLower(); }
-    scriptrt::Ref<String> ToUpperInvariant() { return ToUpper(); }
-    scriptrt::Ref<String> Trim();
-    scriptrt::Ref<String> TrimStart();
-    scriptrt::Ref<String> TrimEnd();
-    scriptrt::Ref<String> Trim(char16_t c);
-    scriptrt::Ref<String> PadLeft(int32_t width, char16_t pad = u' ');
-    scriptrt::Ref<String> PadRight(int32_t width, char16_t pad = u' ');
-    // Splits at any of the separators; removeEmpty drops empty parts (StringSplitOptions.RemoveEmptyEntries).
-    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<String>>> Split(std::u16string_view separators,
-                                                                bool removeEmpty = false);
-    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<String>>> Split(char16_t separator)
+    // ---- Library (invariant culture; searches ordinal, ordering through the root collation) ----
+    template<class T>
+    using Ref = scriptrt::Ref<T>;
+    using CharArray = Ref<scriptrt::Array<char16_t>>;
+    using StringArray = Ref<scriptrt::Array<Ref<String>>>;
+    using ObjectArray = Ref<scriptrt::Array<Ref<Object>>>;
+
+    // The constructors (a string is allocated and filled in one step).
+    static Ref<String> New(CharArray value);
+    static Ref<String> New(CharArray value, int32_t startIndex, int32_t length);
+    static Ref<String> New(char16_t c, int32_t count);
+    struct Statics
     {
-        return Split(std::u16string_view(&separator, 1));
-    }
-    scriptrt::Ref<scriptrt::Array<char16_t>> ToCharArray();
+        Ref<String> Empty;
+    };
+    static Statics& S();
+
+    static bool IsNullOrEmpty(Ref<String> s);
+    static bool IsNullOrWhiteSpace(Ref<String> s);
+    static int32_t CompareOrdinal(Ref<String> a, Ref<String> b);
+    static int32_t CompareOrdinal(Ref<String> a, int32_t indexA, Ref<String> b, int32_t indexB, int32_t length);
+    // Culture-sensitive ordering: the root collation ("a" < "A" < "apple" < "Banana"); null first.
+    static int32_t Compare(Ref<String> a, Ref<String> b);
+    static int32_t Compare(Ref<String> a, Ref<String> b, bool ignoreCase);
+    static int32_t Compare(Ref<String> a, Ref<String> b, StringComparison comparison);
+    static int32_t Compare(Ref<String> a, int32_t indexA, Ref<String> b, int32_t indexB, int32_t length);
+    static int32_t Compare(Ref<String> a, int32_t indexA, Ref<String> b, int32_t indexB, int32_t length,
+                           StringComparison comparison);
+    int32_t CompareTo(Ref<String> other);
+    int32_t CompareTo(Ref<Object> other);
+    static bool Equals(Ref<String> a, Ref<String> b);
+    static bool Equals(Ref<String> a, Ref<String> b, StringComparison comparison);
+    bool Equals(Ref<String> other);
+    bool Equals(Ref<String> other, StringComparison comparison);
+    static bool op_Equality(Ref<String> a, Ref<String> b) { return Equals(a, b); }
+    static bool op_Inequality(Ref<String> a, Ref<String> b) { return !Equals(a, b); }
+    static Ref<String> Copy(Ref<String> s);
+    Ref<Object> Clone() { return Ref<Object>(this); }
+
+    static Ref<String> Concat(Ref<String> a, Ref<String> b);
+    static Ref<String> Concat(Ref<String> a, Ref<String> b, Ref<String> c);
+    static Ref<String> Concat(Ref<String> a, Ref<String> b, Ref<String> c, Ref<String> d);
+    static Ref<String> Concat(StringArray values);
+    static Ref<String> Concat(Ref<Object> a);
+    static Ref<String> Concat(Ref<Object> a, Ref<Object> b);
+    static Ref<String> Concat(Ref<Object> a, Ref<Object> b, Ref<Object> c);
+    static Ref<String> Concat(ObjectArray values);
+    static Ref<String> Join(Ref<String> separator, StringArray values);
+    static Ref<String> Join(Ref<String> separator, StringArray values, int32_t startIndex, int32_t count);
+    static Ref<String> Join(Ref<String> separator, ObjectArray values);
+
+    Ref<String> Substring(int32_t start);
+    Ref<String> Substring(int32_t start, int32_t length);
+    int32_t IndexOf(char16_t c) const { return IndexOf(c, 0); }
+    int32_t IndexOf(char16_t c, int32_t start) const;
+    int32_t IndexOf(char16_t c, int32_t start, int32_t count) const;
+    // Ordinal, also for the culture-sensitive comparisons (ignorable characters are not skipped).
+    int32_t IndexOf(Ref<String> value) const { return IndexOf(value, 0); }
+    int32_t IndexOf(Ref<String> value, int32_t start) const;
+    int32_t IndexOf(Ref<String> value, int32_t start, int32_t count) const;
+    int32_t IndexOf(Ref<String> value, StringComparison comparison) const;
+    int32_t IndexOf(Ref<String> value, int32_t start, StringComparison comparison) const;
+    int32_t IndexOf(Ref<String> value, int32_t start, int32_t count, StringComparison comparison) const;
+    int32_t IndexOfAny(CharArray anyOf) const;
+    int32_t IndexOfAny(CharArray anyOf, int32_t start) const;
+    int32_t IndexOfAny(CharArray anyOf, int32_t start, int32_t count) const;
+    int32_t LastIndexOf(char16_t c) const;
+    int32_t LastIndexOf(char16_t c, int32_t start) const;
+    int32_t LastIndexOf(char16_t c, int32_t start, int32_t count) const;
+    int32_t LastIndexOf(Ref<String> value) const;
+    int32_t LastIndexOf(Ref<String> value, int32_t start) const;
+    int32_t LastIndexOf(Ref<String> value, int32_t start, int32_t count) const;
+    int32_t LastIndexOf(Ref<String> value, StringComparison comparison) const;
+    int32_t LastIndexOfAny(CharArray anyOf) const;
+    int32_t LastIndexOfAny(CharArray anyOf, int32_t start) const;
+    int32_t LastIndexOfAny(CharArray anyOf, int32_t start, int32_t count) const;
+    bool Contains(Ref<String> value) const;
+    bool StartsWith(Ref<String> value) const;
+    bool StartsWith(Ref<String> value, StringComparison comparison) const;
+    bool EndsWith(Ref<String> value) const;
+    bool EndsWith(Ref<String> value, StringComparison comparison) const;
+    Ref<String> Replace(char16_t from, char16_t to);
+    Ref<String> Replace(Ref<String> from, Ref<String> to);
+    Ref<String> Insert(int32_t index, Ref<String> value);
+    Ref<String> Remove(int32_t start);
+    Ref<String> Remove(int32_t start, int32_t count);
+    // Unicode simple case mapping (no culture's special rules; 'ß' stays).
+    Ref<String> ToLower();
+    Ref<String> ToUpper();
+    Ref<String> ToLower(Ref<Globalization::CultureInfo>) { return ToLower(); }
+    Ref<String> ToUpper(Ref<Globalization::CultureInfo>) { return ToUpper(); }
+    Ref<String> ToLowerInvariant() { return ToLower(); }
+    Ref<String> ToUpperInvariant() { return ToUpper(); }
+    Ref<String> ToString(Ref<IFormatProvider>) { return Ref<String>(this); }
+    // Normalization form C (the default of Normalize).
+    Ref<String> Normalize();
+    bool IsNormalized();
+    // White space as Char.IsWhiteSpace (U+00A0 and U+2003 included, U+200B not).
+    Ref<String> Trim();
+    Ref<String> TrimStart();
+    Ref<String> TrimEnd();
+    Ref<String> Trim(char16_t c);
+    // Null or empty arrays trim white space.
+    Ref<String> Trim(CharArray trimChars);
+    Ref<String> TrimStart(CharArray trimChars);
+    Ref<String> TrimEnd(CharArray trimChars);
+    Ref<String> PadLeft(int32_t width) { return PadLeft(width, u' '); }
+    Ref<String> PadLeft(int32_t width, char16_t pad);
+    Ref<String> PadRight(int32_t width) { return PadRight(width, u' '); }
+    Ref<String> PadRight(int32_t width, char16_t pad);
+    // Splits at any of the separators; removeEmpty drops empty parts (StringSplitOptions.RemoveEmptyEntries).
+    StringArray Split(std::u16string_view separators, bool removeEmpty = false);
+    StringArray Split(char16_t separator) { return Split(std::u16string_view(&separator, 1)); }
+    // The class library's overloads: null or empty separators split at white space; `count` caps the
+    // parts, the last one keeping the rest of the text.
+    StringArray Split(CharArray separator);
+    StringArray Split(CharArray separator, int32_t count);
+    StringArray Split(CharArray separator, StringSplitOptions options);
+    StringArray Split(CharArray separator, int32_t count, StringSplitOptions options);
+    StringArray Split(StringArray separator, StringSplitOptions options);
+    StringArray Split(StringArray separator, int32_t count, StringSplitOptions options);
+    CharArray ToCharArray();
+    CharArray ToCharArray(int32_t start, int32_t length);
+    void CopyTo(int32_t sourceIndex, CharArray destination, int32_t destinationIndex, int32_t count);
 
     // Composite formatting: "{index[,alignment][:format]}", "{{" and "}}" for braces.
     static scriptrt::Ref<String> FormatObjects(scriptrt::Ref<String> format, const scriptrt::Ref<Object>* args,
                                                int count);
+    // The class library's overloads (the provider is ignored: the culture is always invariant).
+    static Ref<String> Format(Ref<String> format, Ref<Object> a);
+    static Ref<String> Format(Ref<String> format, Ref<Object> a, Ref<Object> b);
+    static Ref<String> Format(Ref<String> format, Ref<Object> a, Ref<Object> b, Ref<Object> c);
+    static Ref<String> Format(Ref<String> format, ObjectArray args);
+    static Ref<String> Format(Ref<IFormatProvider> provider, Ref<String> format, ObjectArray args);
     template<class... A>
     static scriptrt::Ref<String> Format(scriptrt::Ref<String> format, const A&... args)
     {
@@ -212,6 +311,12 @@ requires(scriptrt::detail::IsRef<T>::value &&
 operator+(const T& a, const scriptrt::Ref<System::String>& b)
 {
     return System::String::Concat(scriptrt::ToStringOf(a), b);
+}
+
+// The default string order (culture-sensitive, as Comparer<string>.Default): List<Ref<String>>::Sort().
+inline bool operator<(const scriptrt::Ref<System::String>& a, const scriptrt::Ref<System::String>& b)
+{
+    return System::String::Compare(a, b) < 0;
 }
 
 inline bool operator==(const scriptrt::Ref<System::String>& a, const char16_t* b)

@@ -1,0 +1,280 @@
+// Numbers: parsing under number styles, the class library's float digits ("R", "G9"), composite
+// formatting's edges.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ExpectThrown.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "scriptrt/Numbers.h"
+#include "scriptrt/Utf.h"
+
+using namespace scriptrt;
+using namespace std::literals;
+using RtTest::ThrownText;
+using System::String;
+
+namespace
+{
+
+const char* ResultName(ParseResult r)
+{
+    switch (r)
+    {
+        case ParseResult::Ok: return "Ok";
+        case ParseResult::Format: return "Format";
+        case ParseResult::Overflow: return "Overflow";
+        default: return "BadStyle";
+    }
+}
+
+} // namespace
+
+TEST(NumberStyles, Int32UnderStyles)
+{
+    struct Case
+    {
+        std::u16string_view text;
+        NumberStyles styles;
+        ParseResult result;
+        int64_t value;
+    };
+    const NumberStyles Any = NumberStyles::Any, Integer = NumberStyles::Integer;
+    const Case cases[] = {
+        {u" 12 ", Integer, ParseResult::Ok, 12},
+        {u"1,000", Integer, ParseResult::Format, 0},
+        {u"\u00A012", Integer, ParseResult::Format, 0}, // no-break space is not white space here
+        {u"-2147483648", Integer, ParseResult::Ok, INT32_MIN},
+        {u"2147483648", Integer, ParseResult::Overflow, 0},
+        {u"(3)", Any, ParseResult::Ok, -3},
+        {u"1,000", Any, ParseResult::Ok, 1000},
+        {u"1,2,3", Any, ParseResult::Ok, 123},
+        {u"2.0", Any, ParseResult::Ok, 2},
+        {u"5-", Any, ParseResult::Ok, -5},
+        {u"1e3", Any, ParseResult::Ok, 1000},
+        {u"\u00A45", Any, ParseResult::Ok, 5},
+        {u"$5", Any, ParseResult::Format, 0},
+        {u"2.5", Any, ParseResult::Overflow, 0},
+        {u"2147483648", Any, ParseResult::Overflow, 0},
+        {u",1", Any, ParseResult::Format, 0},
+        {u"(3", Any, ParseResult::Format, 0},
+        {u"-(3)", Any, ParseResult::Format, 0},
+        {u"- 3", Any, ParseResult::Format, 0},
+        {u"-0", Any, ParseResult::Ok, 0},
+        {u"1e99999999999", Any, ParseResult::Overflow, 0},
+        {u"1e-99999999999", Any, ParseResult::Overflow, 0},
+        {u"12\0\0"sv, Integer, ParseResult::Ok, 12}, // trailing NULs end the text
+        {u"1\0 2"sv, Integer, ParseResult::Format, 0},
+        {u"", Integer, ParseResult::Format, 0},
+        {u"FF", NumberStyles::HexNumber, ParseResult::Ok, 255},
+        {u"FFFFFFFF", NumberStyles::HexNumber, ParseResult::Ok, -1},
+        {u"1FFFFFFFF", NumberStyles::HexNumber, ParseResult::Overflow, 0},
+        {u"FF", NumberStyles::HexNumber | NumberStyles::AllowLeadingSign, ParseResult::BadStyle, 0},
+        {u"1", NumberStyles(1024), ParseResult::BadStyle, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int64_t v = 0;
+        const ParseResult r = ParseInteger(c.text, c.styles, true, 4, &v, nullptr);
+        EXPECT_STREQ(ResultName(r), ResultName(c.result)) << Utf16ToUtf8(c.text);
+        if (r == ParseResult::Ok)
+        {
+            EXPECT_EQ(v, c.value) << Utf16ToUtf8(c.text);
+        }
+    }
+}
+
+TEST(NumberStyles, OtherIntegerWidths)
+{
+    uint64_t u = 0;
+    int64_t s = 0;
+    EXPECT_EQ(ParseInteger(u"255", NumberStyles::Integer, false, 1, nullptr, &u), ParseResult::Ok);
+    EXPECT_EQ(u, 255u);
+    EXPECT_EQ(ParseInteger(u"256", NumberStyles::Integer, false, 1, nullptr, &u), ParseResult::Overflow);
+    EXPECT_EQ(ParseInteger(u"-1", NumberStyles::Integer, false, 4, nullptr, &u), ParseResult::Overflow);
+    EXPECT_EQ(ParseInteger(u"-0", NumberStyles::Integer, false, 4, nullptr, &u), ParseResult::Ok);
+    EXPECT_EQ(ParseInteger(u"18446744073709551615", NumberStyles::Integer, false, 8, nullptr, &u), ParseResult::Ok);
+    EXPECT_EQ(u, UINT64_MAX);
+    EXPECT_EQ(ParseInteger(u"18446744073709551616", NumberStyles::Integer, false, 8, nullptr, &u),
+              ParseResult::Overflow);
+    EXPECT_EQ(ParseInteger(u"-32768", NumberStyles::Integer, true, 2, &s, nullptr), ParseResult::Ok);
+    EXPECT_EQ(s, -32768);
+    EXPECT_EQ(ParseInteger(u"8000", NumberStyles::HexNumber, true, 2, &s, nullptr), ParseResult::Ok);
+    EXPECT_EQ(s, -32768);
+    EXPECT_EQ(ParseInteger(u"-9223372036854775808", NumberStyles::Integer, true, 8, &s, nullptr), ParseResult::Ok);
+    EXPECT_EQ(s, INT64_MIN);
+}
+
+TEST(NumberStyles, FloatingPoint)
+{
+    struct Case
+    {
+        const char16_t* text;
+        bool single;
+        ParseResult result;
+        double value;
+    };
+    const Case cases[] = {
+        {u"NaN", true, ParseResult::Ok, NAN},
+        {u"Infinity", true, ParseResult::Ok, INFINITY},
+        {u" -Infinity ", true, ParseResult::Ok, -INFINITY},
+        {u"1e39", true, ParseResult::Overflow, 0},
+        {u"3.4028235e38", true, ParseResult::Ok, 3.4028234663852886e38},
+        {u"1e400", false, ParseResult::Overflow, 0},
+        {u"1e-400", false, ParseResult::Ok, 0},
+        {u"-1e-400", false, ParseResult::Ok, -0.0},
+        {u"1,234.5", false, ParseResult::Ok, 1234.5},
+        {u".5", false, ParseResult::Ok, 0.5},
+        {u"1.2.3", false, ParseResult::Format, 0},
+        {u"1e", false, ParseResult::Format, 0},
+        {u"e5", false, ParseResult::Format, 0},
+        {u"nan", false, ParseResult::Format, 0},
+        {u"0.1", false, ParseResult::Ok, 0.1},
+        {u"2.2250738585072011e-308", false, ParseResult::Ok, 2.2250738585072011e-308},
+    };
+    for (const Case& c : cases)
+    {
+        double v = 12345;
+        const ParseResult r = ParseFloating(c.text, NumberStyles::Float | NumberStyles::AllowThousands, c.single, v);
+        EXPECT_STREQ(ResultName(r), ResultName(c.result)) << Utf16ToUtf8(c.text);
+        if (r != ParseResult::Ok)
+            continue;
+        if (std::isnan(c.value))
+            EXPECT_TRUE(std::isnan(v)) << Utf16ToUtf8(c.text);
+        else
+        {
+            if (c.single)
+                EXPECT_EQ(float(v), float(c.value)) << Utf16ToUtf8(c.text);
+            else
+                EXPECT_EQ(v, c.value) << Utf16ToUtf8(c.text);
+            EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << Utf16ToUtf8(c.text);
+        }
+    }
+    // A megabyte of digits is read (to an overflow) without trouble.
+    std::u16string digits(1 << 20, u'9');
+    double v = 0;
+    EXPECT_EQ(ParseFloating(digits, NumberStyles::Float, false, v), ParseResult::Overflow);
+    int64_t i = 0;
+    EXPECT_EQ(ParseInteger(digits, NumberStyles::Integer, true, 4, &i, nullptr), ParseResult::Overflow);
+    // And a long fraction still rounds correctly.
+    std::u16string longOne = u"0." + std::u16string(2000, u'3');
+    EXPECT_EQ(ParseFloating(longOne, NumberStyles::Float, false, v), ParseResult::Ok);
+    EXPECT_EQ(v, 1.0 / 3.0);
+}
+
+TEST(NumberStyles, ThrowingFormsRaiseTheClassLibraryErrors)
+{
+    EXPECT_THAT(ThrownText([] { ParseInt32("$5"_s, NumberStyles::Any); }),
+                testing::StartsWith("System.FormatException: "));
+    EXPECT_THAT(ThrownText([] { ParseInt32("2.5"_s, NumberStyles::Any); }),
+                testing::StartsWith("System.OverflowException: "));
+    EXPECT_THAT(ThrownText([] { ParseSingle("1e39"_s, NumberStyles::Float); }),
+                testing::StartsWith("System.OverflowException: "));
+    EXPECT_THAT(ThrownText([] { ParseInt32("1"_s, NumberStyles(4096)); }),
+                testing::StartsWith("System.ArgumentException: "));
+    EXPECT_THAT(ThrownText([] { ParseInt32(Ref<String>(), NumberStyles::Any); }),
+                testing::StartsWith("System.ArgumentNullException: "));
+    EXPECT_EQ(ParseInt32(" (3) "_s, NumberStyles::Any), -3);
+    EXPECT_TRUE(ParseBoolean(" True "_s));
+    EXPECT_FALSE(ParseBoolean("false\0"_s));
+    EXPECT_THAT(ThrownText([] { ParseBoolean("1"_s); }), testing::StartsWith("System.FormatException: "));
+}
+
+TEST(NumberFormatting, FloatDigitsFollowTheClassLibrary)
+{
+    struct Case
+    {
+        double value;
+        bool single;
+        const char16_t* format;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {0.1f, true, u"G", u"0.1"},
+        {0.1f, true, u"R", u"0.1"},
+        {0.1f, true, u"G9", u"0.100000001"},
+        {1.0f / 3.0f, true, u"G", u"0.3333333"},
+        {1.0f / 3.0f, true, u"R", u"0.333333343"},
+        {0.1 + 0.2, false, u"", u"0.3"},
+        {0.1 + 0.2, false, u"R", u"0.30000000000000004"},
+        {1e16, false, u"R", u"1E+16"},
+        {-0.0, false, u"", u"0"},
+        {-0.0, false, u"R", u"0"},
+        {2.675, false, u"F2", u"2.68"},
+        {1.005, false, u"0.00", u"1.01"},
+        {0.5, false, u"P", u"50.00 %"},
+        {1234.5, false, u"N", u"1,234.50"},
+        {1234.5678, false, u"E", u"1.234568E+003"},
+        {1.0 / 3.0, false, u"G17", u"0.33333333333333331"},
+        {1.0 / 3.0, false, u"E16", u"3.3333333333333331E-001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf16ToUtf8(FormatNumberText(c.value, c.format, c.single)), Utf16ToUtf8(c.expected))
+            << c.value << " " << Utf16ToUtf8(c.format);
+    EXPECT_TRUE(FormatInt(-1, u"X", 4) == u"FFFFFFFF");
+    EXPECT_TRUE(FormatInt(-42, u"D5") == u"-00042");
+}
+
+TEST(NumberFormatting, RAndG9RoundTripRandomFloatsBitForBit)
+{
+    std::mt19937 random(42);
+    int failures = 0;
+    for (int i = 0; i < 1000000 && failures < 5; ++i)
+    {
+        uint32_t bits = random();
+        float f;
+        memcpy(&f, &bits, 4);
+        if (!std::isfinite(f))
+            continue;
+        for (const char16_t* format : {u"R", u"G9"})
+        {
+            const std::u16string text = FormatNumberText(f, format, true);
+            double back = 0;
+            if (ParseFloating(text, NumberStyles::Float, true, back) != ParseResult::Ok)
+            {
+                ADD_FAILURE() << Utf16ToUtf8(text) << " does not parse";
+                ++failures;
+                continue;
+            }
+            const float g = float(back);
+            if (memcmp(&f, &g, 4) != 0)
+            {
+                ADD_FAILURE() << Utf16ToUtf8(format) << " of bits " << bits << " gave " << Utf16ToUtf8(text);
+                ++failures;
+            }
+        }
+    }
+    // Doubles through "R" as well.
+    std::mt19937_64 random64(7);
+    for (int i = 0; i < 100000 && failures < 5; ++i)
+    {
+        uint64_t bits = random64();
+        double d;
+        memcpy(&d, &bits, 8);
+        if (!std::isfinite(d))
+            continue;
+        const std::u16string text = FormatNumberText(d, u"R", false);
+        double back = 0;
+        if (ParseFloating(text, NumberStyles::Float, false, back) != ParseResult::Ok || memcmp(&d, &back, 8) != 0)
+        {
+            ADD_FAILURE() << "R of " << bits << " gave " << Utf16ToUtf8(text);
+            ++failures;
+        }
+    }
+}
+
+TEST(CompositeFormatting, AlignmentEscapesAndErrors)
+{
+    EXPECT_EQ(String::Format("{0,5}|{0,-5}|"_s, 42)->ToUTF8(), "   42|42   |");
+    EXPECT_EQ(String::Format("{{0}}"_s, 42)->ToUTF8(), "{0}");
+    EXPECT_EQ(String::Format("[{0}]"_s, Ref<String>())->ToUTF8(), "[]");
+    for (const char* bad : {"{1}", "{", "{0", "{x}", "}", "{2147483647}", "{0,2147483647}", "{0,}", "{-1}"})
+    {
+        Ref<String> format = String::FromUTF8(bad);
+        EXPECT_THAT(ThrownText([&] { String::Format(format, 1); }), testing::StartsWith("System.FormatException: "))
+            << bad;
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The string library's enums and the culture objects scripts pass around.
+//
+//   s->Split(separators, StringSplitOptions::RemoveEmptyEntries);
+//   String::Compare(a, b, StringComparison::OrdinalIgnoreCase);
+//   Ref<CultureInfo> c = CultureInfo::get_InvariantCulture();   // also CurrentCulture: always invariant
+//
+// Scripts only ever see the invariant culture; providers passed to parsing and formatting are
+// accepted and ignored.
+#include <cstdint>
+
+#include "scriptrt/Enum.h"
+#include "scriptrt/String.h"
+
+#pragma push_macro("SCRIPTRT_IMAGE")
+#undef SCRIPTRT_IMAGE
+#define SCRIPTRT_IMAGE "mscorlib.dll"
+
+namespace System
+{
+
+enum class StringComparison : int32_t
+{
+    CurrentCulture,
+    CurrentCultureIgnoreCase,
+    InvariantCulture,
+    InvariantCultureIgnoreCase,
+    Ordinal,
+    OrdinalIgnoreCase
+};
+SCRIPT_ENUM(StringComparison, "System", CurrentCulture, CurrentCultureIgnoreCase, InvariantCulture,
+            InvariantCultureIgnoreCase, Ordinal, OrdinalIgnoreCase);
+
+enum class StringSplitOptions : int32_t
+{
+    None,
+    RemoveEmptyEntries
+};
+SCRIPT_ENUM(StringSplitOptions, "System", None, RemoveEmptyEntries);
+
+class IFormatProvider : public scriptrt::Interface
+{ // "System.IFormatProvider"
+    SCRIPT_INTERFACE(IFormatProvider);
+
+public:
+    virtual scriptrt::Ref<Object> GetFormat(scriptrt::Ref<Type> formatType) = 0;
+};
+
+} // namespace System
+
+namespace System::Globalization
+{
+
+class CultureInfo final : public Object, public IFormatProvider
+{ // "System.Globalization.CultureInfo"
+    SCRIPT_CLASS(CultureInfo, Object);
+
+public:
+    static scriptrt::Ref<CultureInfo> get_InvariantCulture();
+    static scriptrt::Ref<CultureInfo> get_CurrentCulture() { return get_InvariantCulture(); }
+    static scriptrt::Ref<CultureInfo> get_CurrentUICulture() { return get_InvariantCulture(); }
+    scriptrt::Ref<String> get_Name();
+    scriptrt::Ref<String> get_DisplayName();
+    scriptrt::Ref<String> get_EnglishName() { return get_DisplayName(); }
+    scriptrt::Ref<String> get_TwoLetterISOLanguageName();
+    bool get_IsNeutralCulture() { return false; }
+    scriptrt::Ref<Object> GetFormat(scriptrt::Ref<Type> formatType) override;
+    scriptrt::Ref<String> ToString() override { return get_Name(); }
+};
+
+} // namespace System::Globalization
+
+#pragma pop_macro("SCRIPTRT_IMAGE")
+
+namespace scriptrt
+{
+
+// Ordinal case-insensitive comparison through simple upper-case mapping (sign only).
+int32_t CompareOrdinalIgnoreCase(std::u16string_view a, std::u16string_view b);
+// The root collation of two texts (negative, zero, positive); `ignoreCase` compares at the
+// secondary strength.
+int32_t CollateRoot(std::u16string_view a, std::u16string_view b, bool ignoreCase);
+// Unicode simple case mapping of one UTF-16 unit or code point.
+char32_t SimpleUpper(char32_t c);
+char32_t SimpleLower(char32_t c);
+bool IsWhiteSpaceChar(char16_t c);
+
+} // namespace scriptrt
