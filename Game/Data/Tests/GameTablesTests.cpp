@@ -13,6 +13,11 @@
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/String.h"
 
+namespace Game::GameCells
+{
+extern const std::u16string_view ShipTableCells[];
+}
+
 namespace
 {
 using namespace Game;
@@ -277,5 +282,44 @@ TEST_F(GameTables, TheDefaultMapIsRowOneAndFoundByItsKey)
     EXPECT_EQ(maps->GetTypedRow(key).object(), maps->rows->get_Item(1).object());
     EXPECT_EQ(Utf8(key), "OpenSea");
     EXPECT_TRUE(log.lines.empty());
+}
+} // namespace
+
+namespace
+{
+// A designer's typo in a real column: one error line at first use, naming the column and the cell.
+TEST_F(GameTables, ATypoInARealColumnLogsOneLineNamingColumnAndCell)
+{
+    const int32_t columns = ShipRow::Schema().columnCount;
+    auto cells = scriptrt::Array<Ref<String>>::New(columns);
+    Ref<ShipRow> destroyer = ShipTable::get_Instance()->rows->get_Item(0);
+    for (int32_t c = 0; c < columns; ++c) // the destroyer's cells as ships.csv holds them
+        (*cells)[c] = String::FromUTF16(GameCells::ShipTableCells[c]);
+    (*cells)[6] = "12.x"_s;
+    LogRecorder log;
+    Ref<ShipRow> row = scriptrt::New<ShipRow>();
+    row->ctor(cells);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].message, "Column Speed: \"12.x\" is not a whole number.");
+    EXPECT_EQ(row->Speed, 0);
+    EXPECT_EQ(row->HullPoints, destroyer->HullPoints);
+}
+
+// Generated sources live in the build folder only; the work tree shows none of them.
+TEST(GameTablesSources, GitStatusShowsNoGeneratedFile)
+{
+    const std::string cmd = std::string("git -C \"") + QUELLIN_SOURCE_DIR + "\" status --porcelain 2>/dev/null";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        GTEST_SKIP() << "no git";
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pclose(pipe) != 0)
+        GTEST_SKIP() << "not a git work tree";
+    for (const char* generated : {"Generated/", "GameTables.h", "GameTables.cpp", "GameCells.cpp", "GameNames.h",
+                                  "MiniTables.h", "MiniTables.cpp", "MiniCells.cpp", "MiniNames.h"})
+        EXPECT_EQ(out.find(generated), std::string::npos) << out;
 }
 } // namespace

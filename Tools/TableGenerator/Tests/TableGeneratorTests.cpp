@@ -90,6 +90,18 @@ TEST_F(TableGenerator, RealSourcesGenerateFourFilesAndNoErrors)
     EXPECT_EQ(fs::last_write_time(dir / "out/GameTables.cpp"), stamp);
 }
 
+// A designer's edit reaches the cells the game is compiled with; the data tests then read it
+// back through ShipTable.Instance.
+TEST_F(TableGenerator, AnEditedCellReachesTheGeneratedCells)
+{
+    ReplaceOnce(dir / "tables/ships.csv", "Destroyer,1,False,False,True,900,32,",
+                "Destroyer,1,False,False,True,900,36,");
+    ASSERT_EQ(Run(), 0) << errors;
+    const std::string cells = ReadText(dir / "out/GameCells.cpp");
+    EXPECT_NE(cells.find("u\"Destroyer\"sv, u\"1\"sv, u\"False\"sv, u\"False\"sv, u\"True\"sv, u\"900\"sv, u\"36\"sv,"),
+              std::string::npos);
+}
+
 struct FaultCase
 {
     const char* name;
