@@ -22,7 +22,10 @@ void EventMessengerTable::CheckAdd(Ref<String> eventName, Ref<System::Delegate> 
 {
     Ref<Table> table = S().table;
     if (!table->ContainsKey(eventName))
+    {
         table->Add(eventName, nullptr);
+        ++S().changes;
+    }
     Ref<System::Delegate> entry = table->get_Item(eventName);
     // A null handler meets a non-null entry here and raises the null-reference error.
     if (entry.object() != nullptr && entry->GetClassInfo() != handler->GetClassInfo())
@@ -48,7 +51,10 @@ void EventMessengerTable::PruneIfEmpty(Ref<String> eventName)
     Ref<Table> table = S().table;
     Ref<System::Delegate> entry;
     if (table->TryGetValue(eventName, entry) && entry.object() == nullptr)
+    {
         table->Remove(eventName);
+        ++S().changes;
+    }
 }
 
 void EventMessengerTable::CheckBroadcast(Ref<String> eventName, ListenerRequirement requirement)
@@ -67,6 +73,7 @@ void EventMessengerTable::Add(Ref<String> eventName, Ref<System::Delegate> handl
     CheckAdd(eventName, handler);
     Ref<Table> table = S().table;
     table->set_Item(eventName, System::Delegate::Combine(table->get_Item(eventName), handler));
+    ++S().changes;
 }
 
 void EventMessengerTable::Remove(Ref<String> eventName, Ref<System::Delegate> handler)
@@ -74,14 +81,28 @@ void EventMessengerTable::Remove(Ref<String> eventName, Ref<System::Delegate> ha
     CheckRemove(eventName, handler);
     Ref<Table> table = S().table;
     table->set_Item(eventName, System::Delegate::Remove(table->get_Item(eventName), handler));
+    ++S().changes;
     PruneIfEmpty(eventName);
 }
 
 Ref<System::Delegate> EventMessengerTable::Lookup(Ref<String> eventName, ListenerRequirement requirement, bool& found)
 {
+    Statics& s = S();
+    if (eventName.object() != nullptr && eventName.object() == s.lastName.object() && s.lastChanges == s.changes)
+    {
+        // The same answers CheckBroadcast and the try-get would give.
+        if (requirement == ListenerRequirement::Required && !s.lastFound)
+            CheckBroadcast(eventName, requirement);
+        found = s.lastFound;
+        return s.lastEntry;
+    }
     CheckBroadcast(eventName, requirement);
     Ref<System::Delegate> entry;
-    found = S().table->TryGetValue(eventName, entry);
+    found = s.table->TryGetValue(eventName, entry);
+    s.lastName = eventName;
+    s.lastEntry = entry;
+    s.lastFound = found;
+    s.lastChanges = s.changes;
     return entry;
 }
 

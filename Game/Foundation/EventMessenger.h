@@ -85,6 +85,13 @@ public:
     {
         Ref<Table> table = Table::New();
         ListenerRequirement defaultRequirement = ListenerRequirement::Required;
+        // The last broadcast's look-up, by the name's object: callers broadcast the same literal
+        // again and again. Valid while `changes` (counted by every change of the table) is the same.
+        Ref<String> lastName;
+        Ref<System::Delegate> lastEntry;
+        bool lastFound = false;
+        int32_t changes = 0;
+        int32_t lastChanges = -1;
     };
     static Statics& S()
     {
@@ -98,8 +105,9 @@ public:
     static void CheckBroadcast(Ref<String> eventName, ListenerRequirement requirement);
     static Ref<MessengerBroadcastException> MakeSignatureError(Ref<String> eventName);
 
-    // The shared steps of every arity: add, remove, and the look-up before a broadcast (null when
-    // there is nothing to call).
+    // The shared steps of every arity: add, remove, and the look-up before a broadcast (the
+    // requirement's check included; `found` false when there is nothing to call). The table is
+    // changed only through these.
     static void Add(Ref<String> eventName, Ref<System::Delegate> handler);
     static void Remove(Ref<String> eventName, Ref<System::Delegate> handler);
     static Ref<System::Delegate> Lookup(Ref<String> eventName, ListenerRequirement requirement, bool& found);

@@ -194,3 +194,26 @@ TEST_F(EventMessengerTest, AThrowingCallbackSkipsTheRestAndReachesTheBroadcaster
     EXPECT_EQ(RaisedBy([] { EventMessenger::Broadcast(Name("Throwing")); }), "System.InvalidOperationException: sunk");
     EXPECT_EQ(g_Trace, "a");
 }
+
+TEST_F(EventMessengerTest, RepeatedBroadcastsOfOneNameSeeEveryChangeOfTheTable)
+{
+    // One name object broadcast again and again, as callers do with a literal, with changes between.
+    const Ref<String> name = Name("Repeated");
+    const Ref<String> sameText = Name("Repeated");
+    Ref<MessengerCallback> a = Tracer('a'), b = Tracer('b');
+    EXPECT_EQ(RaisedClass([&] { EventMessenger::Broadcast(name); }), "Game.MessengerBroadcastException");
+    EventMessenger::AddListener(name, a);
+    EventMessenger::Broadcast(name);
+    EventMessenger::Broadcast(name);
+    EventMessenger::AddListener(sameText, b);
+    EventMessenger::Broadcast(name);
+    EventMessenger::RemoveListener(sameText, a);
+    EventMessenger::Broadcast(name);
+    EventMessenger::RemoveListener(name, b);
+    EXPECT_EQ(RaisedClass([&] { EventMessenger::Broadcast(name); }), "Game.MessengerBroadcastException");
+    EventMessenger::Broadcast(name, ListenerRequirement::Optional);
+    EventMessenger1<int32_t>::AddListener(name, scriptrt::Lambda([](int32_t) { g_Trace += '1'; }));
+    EXPECT_EQ(RaisedClass([&] { EventMessenger::Broadcast(name); }), "Game.MessengerBroadcastException");
+    EventMessenger1<int32_t>::Broadcast(sameText, 3);
+    EXPECT_EQ(g_Trace, "aaabb1");
+}

@@ -13,6 +13,7 @@
 #include "ScriptAPI/Random.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace HelpersTest
@@ -71,7 +72,8 @@ SCRIPT_REFLECT(HelpersTest::Hull, "Game", SCRIPT_FIELD(armour), SCRIPT_IMPLEMENT
                SCRIPT_PROPERTY(Label));
 SCRIPT_REFLECT(HelpersTest::Model, "Game", SCRIPT_FIELD(score), SCRIPT_PRIVATE_FIELD(title),
                SCRIPT_PRIVATE_FIELD(secret), SCRIPT_PROPERTY(Title), SCRIPT_METHOD(Count), SCRIPT_METHOD(Raise),
-               SCRIPT_METHOD(Bump), SCRIPT_METHOD(Pair), SCRIPT_METHOD(SetSecret), SCRIPT_ATTR(Game::HandlerAttribute));
+               SCRIPT_METHOD(Bump, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_METHOD(Pair), SCRIPT_METHOD(SetSecret),
+               SCRIPT_ATTR(Game::HandlerAttribute));
 
 namespace
 {
@@ -85,9 +87,9 @@ class Helpers : public FoundationTest::FrameWorld
 {
 protected:
     // A chain of `depth + 1` objects; [0] is the root, [depth] the deepest.
-    std::vector<Ref<GameObject>> Chain(int depth)
+    scriptrt::vector<Ref<GameObject>> Chain(int depth)
     {
-        std::vector<Ref<GameObject>> chain;
+        scriptrt::vector<Ref<GameObject>> chain;
         for (int i = 0; i <= depth; ++i)
         {
             chain.push_back(GameObject::New(System::String::FromUTF8("level" + std::to_string(i))));
@@ -105,7 +107,7 @@ TEST_F(Helpers, FindInParentsLooksAtMostThirtyOneLevelsUp)
     const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {31, true}, {32, false}, {40, false}};
     for (const auto& [above, found] : cases)
     {
-        std::vector<Ref<GameObject>> chain = Chain(above);
+        scriptrt::vector<Ref<GameObject>> chain = Chain(above);
         Ref<Beacon> beacon = chain[0]->AddComponent<Beacon>();
         Ref<GameObject> start = chain.back();
         EXPECT_EQ(HierarchyUtility::FindInParents<Beacon>(start) != nullptr, found) << above;
@@ -120,7 +122,7 @@ TEST_F(Helpers, FindInParentsLooksAtMostThirtyOneLevelsUp)
 
 TEST_F(Helpers, FindInParentsCanSkipTheStartingObject)
 {
-    std::vector<Ref<GameObject>> chain = Chain(2);
+    scriptrt::vector<Ref<GameObject>> chain = Chain(2);
     Ref<Beacon> top = chain[0]->AddComponent<Beacon>();
     Ref<Beacon> own = chain[2]->AddComponent<Beacon>();
     EXPECT_EQ(HierarchyUtility::FindInParents<Beacon>(own, false).object(), own.object());
@@ -281,6 +283,7 @@ TEST_F(Helpers, TypedAccessorsAndAttributes)
 
     Ref<System::Reflection::MemberInfo> count = scriptrt::typeof<Model>()->GetMethod("Count"_s);
     EXPECT_FALSE(TypeUtility::HasAttribute<HandlerAttribute>(count));
+    EXPECT_TRUE(TypeUtility::HasAttribute<HandlerAttribute>(scriptrt::typeof<Model>()->GetMethod("Bump"_s)));
 }
 
 TEST(SmallUtilities, ParseVector3)

@@ -20,6 +20,7 @@
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace Game
@@ -174,7 +175,7 @@ TEST_F(HarbourEndToEnd, ABattleInTheHarbourIsCountedSynchronisedAndReadBackByAFr
 
     Ref<HarbourMaster> master = HarbourMaster::get_Instance();
     ASSERT_TRUE(master != nullptr);
-    for (const Ref<HarbourScript>& script : std::vector<Ref<HarbourScript>>{quartermaster, lookout, gunner})
+    for (const Ref<HarbourScript>& script : scriptrt::vector<Ref<HarbourScript>>{quartermaster, lookout, gunner})
     {
         EXPECT_EQ(script->master.object(), master.object());
         EXPECT_EQ(script->store.object(), ProfileStore::get_Instance().object());
@@ -196,7 +197,7 @@ TEST_F(HarbourEndToEnd, ABattleInTheHarbourIsCountedSynchronisedAndReadBackByAFr
     EXPECT_EQ(calls.back(), "Backend.UploadStatistics()");
 
     // The shell pool the scene configured rotates through its three copies.
-    std::vector<Ref<GameObject>> shots;
+    scriptrt::vector<Ref<GameObject>> shots;
     for (int i = 0; i < 4; ++i)
         shots.push_back(gunner->Fire());
     EXPECT_NE(shots[0].object(), shots[1].object());

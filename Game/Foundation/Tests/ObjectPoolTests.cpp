@@ -7,6 +7,7 @@
 #include "Game/Foundation/ObjectPool.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "ScriptAPI/Transform.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -31,24 +32,9 @@ protected:
         fuse->AddComponent<PoolMarker>();
         fuse->SetActive(false);
     }
-    // Which copy (index in creation order) each of `n` gets hands out.
-    std::vector<int> Rotation(const std::vector<Ref<GameObject>>& copies, int n)
+    scriptrt::vector<Ref<GameObject>> CopiesInOrder(int n)
     {
-        std::vector<int> order;
-        for (int i = 0; i < n; ++i)
-        {
-            Ref<GameObject> got = ObjectPool::GetNext(shell, false);
-            int index = -1;
-            for (size_t k = 0; k < copies.size(); ++k)
-                if (copies[k].object() == got.object())
-                    index = int(k);
-            order.push_back(index);
-        }
-        return order;
-    }
-    std::vector<Ref<GameObject>> CopiesInOrder(int n)
-    {
-        std::vector<Ref<GameObject>> copies;
+        scriptrt::vector<Ref<GameObject>> copies;
         for (int i = 0; i < n; ++i)
             copies.push_back(ObjectPool::GetNext(shell, false));
         return copies;
@@ -62,17 +48,17 @@ protected:
 TEST_F(ObjectPoolTest, ThreeCopiesRotateAndTwoMoreAppendWithoutMovingTheCursor)
 {
     ObjectPool::Preload(shell, 3);
-    std::vector<Ref<GameObject>> copies = CopiesInOrder(3); // 0, 1, 2
+    scriptrt::vector<Ref<GameObject>> copies = CopiesInOrder(3); // 0, 1, 2
     for (const Ref<GameObject>& copy : copies)
     {
         EXPECT_FALSE(copy->get_activeSelf());
         EXPECT_EQ(copy->get_name()->ToUTF8(), "Shell(Clone)");
     }
     EXPECT_NE(copies[0].object(), copies[1].object());
-    EXPECT_EQ(Rotation(copies, 1), std::vector<int>{0});
+    EXPECT_EQ(ObjectPool::GetNext(shell, false).object(), copies[0].object()); // 0 again
 
     ObjectPool::Preload(shell, 2); // appended; the cursor stays at 1
-    std::vector<Ref<GameObject>> more = CopiesInOrder(6);
+    scriptrt::vector<Ref<GameObject>> more = CopiesInOrder(6);
     EXPECT_EQ(more[0].object(), copies[1].object());
     EXPECT_EQ(more[1].object(), copies[2].object());
     EXPECT_NE(more[2].object(), more[3].object());
@@ -100,7 +86,7 @@ TEST_F(ObjectPoolTest, CopiesAreMarkedAndActivatedOnlyWhenAsked)
 TEST_F(ObjectPoolTest, UnloadDestroysTheCopiesAndALaterGetLogsNameAndIdentifier)
 {
     ObjectPool::Preload(shell, 2);
-    std::vector<Ref<GameObject>> copies = CopiesInOrder(2);
+    scriptrt::vector<Ref<GameObject>> copies = CopiesInOrder(2);
     ObjectPool::Unload(shell);
     Frame(); // destruction from script takes effect at the end of the frame
     EXPECT_TRUE(copies[0] == nullptr && copies[1] == nullptr);
@@ -138,7 +124,7 @@ TEST_F(ObjectPoolTest, TheConfiguredPrefabsArePreloadedAtStart)
     Frame();
     EXPECT_TRUE(ObjectPool::IsReady());
     EXPECT_TRUE(ObjectPool::GetNext(splash, false) != nullptr);
-    std::vector<Ref<GameObject>> shells = CopiesInOrder(3); // two copies in rotation
+    scriptrt::vector<Ref<GameObject>> shells = CopiesInOrder(3); // two copies in rotation
     EXPECT_NE(shells[0].object(), shells[1].object());
     EXPECT_EQ(shells[2].object(), shells[0].object());
 }

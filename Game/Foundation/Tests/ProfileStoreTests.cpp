@@ -21,7 +21,9 @@ using QuellinEngine::GameObject;
 using QuellinEngine::PlayerPrefs;
 using Trace = std::vector<std::string>;
 
-std::vector<int32_t> Values(const Ref<scriptrt::Array<int32_t>>& array)
+using IntArray = Ref<scriptrt::Array<int32_t>>;
+
+std::vector<int32_t> Values(const IntArray& array)
 {
     return std::vector<int32_t>(array->begin(), array->end());
 }
