@@ -11,6 +11,7 @@
 
 #include "Generated/GameTables.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Class.h"
 #include "scriptrt/String.h"
 
 namespace Game::GameCells
@@ -321,5 +322,20 @@ TEST(GameTablesSources, GitStatusShowsNoGeneratedFile)
     for (const char* generated : {"Generated/", "GameTables.h", "GameTables.cpp", "GameCells.cpp", "GameNames.h",
                                   "MiniTables.h", "MiniTables.cpp", "MiniCells.cpp", "MiniNames.h"})
         EXPECT_EQ(out.find(generated), std::string::npos) << out;
+}
+} // namespace
+
+namespace
+{
+TEST(GameTablesImage, TheTablesAreInTheGameImageAndTileTheirObjects)
+{
+    const scriptrt::Image* image = scriptrt::ImageFromName("Assembly-CSharp");
+    ASSERT_NE(image, nullptr);
+    for (const char* name : {"GeneratedDataRow", "GeneratedDataTable", "ShipRow", "ShipTable", "ShipKey", "MapKey",
+                             "AchievementTable", "ShipType", "Faction", "PowerUpKind", "MapMode"})
+        EXPECT_NE(scriptrt::ClassFromName(image, "Game", name), nullptr) << name;
+    for (const scriptrt::ClassInfo* k : scriptrt::AllClasses())
+        if (k->image == image)
+            EXPECT_EQ(k->layoutProblem, nullptr) << scriptrt::ClassGetFullName(k) << ": " << k->layoutProblem;
 }
 } // namespace
