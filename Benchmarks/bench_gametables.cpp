@@ -177,14 +177,12 @@ void BM_GetTypedRowByName(benchmark::State& state)
 {
     EnsureEngine();
     Ref<WeaponTable> table = WeaponTable::get_Instance();
-    std::vector<Ref<System::String>> names;
-    for (int32_t i = 0; i < table->keys->get_Length(); ++i)
-        names.push_back((*table->keys)[i]);
-    size_t i = 0;
+    auto names = table->keys; // the key texts, in a managed array the collector sees
+    int32_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(table->GetTypedRow(names[i]).object());
-        i = i + 1 == names.size() ? 0 : i + 1;
+        benchmark::DoNotOptimize(table->GetTypedRow((*names)[i]).object());
+        i = i + 1 == names->get_Length() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -195,19 +193,16 @@ void BM_UnorderedMapLookup(benchmark::State& state)
     EnsureEngine();
     Ref<WeaponTable> table = WeaponTable::get_Instance();
     std::unordered_map<std::u16string_view, int32_t> map;
-    std::vector<Ref<System::String>> names;
-    for (int32_t i = 0; i < table->keys->get_Length(); ++i)
-    {
-        names.push_back((*table->keys)[i]);
-        map.emplace(names.back()->View(), i);
-    }
-    size_t i = 0;
+    auto names = table->keys;
+    for (int32_t i = 0; i < names->get_Length(); ++i)
+        map.emplace((*names)[i]->View(), i);
+    int32_t i = 0;
     for (auto _ : state)
     {
         // The text arrives as a script string, as a lookup's name does.
-        auto it = map.find(names[i]->View());
+        auto it = map.find((*names)[i]->View());
         benchmark::DoNotOptimize(it->second);
-        i = i + 1 == names.size() ? 0 : i + 1;
+        i = i + 1 == names->get_Length() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }

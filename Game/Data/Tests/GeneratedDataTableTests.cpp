@@ -33,7 +33,10 @@ std::string Utf8(Ref<String> s)
     return s ? s->ToUTF8() : std::string("<null>");
 }
 
-std::vector<int32_t> Ints(Ref<System::Collections::Generic::List<int32_t>> list)
+using IntList = Ref<System::Collections::Generic::List<int32_t>>;
+using RealList = Ref<System::Collections::Generic::List<float>>;
+
+std::vector<int32_t> Ints(IntList list)
 {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < list->get_Count(); ++i)
@@ -41,7 +44,7 @@ std::vector<int32_t> Ints(Ref<System::Collections::Generic::List<int32_t>> list)
     return out;
 }
 
-std::vector<uint32_t> FloatBits(Ref<System::Collections::Generic::List<float>> list)
+std::vector<uint32_t> FloatBits(RealList list)
 {
     std::vector<uint32_t> out;
     for (int32_t i = 0; i < list->get_Count(); ++i)
