@@ -11,7 +11,10 @@
 
 #include "Generated/GameTables.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
+#include "scriptrt/Corlib.h"
+#include "scriptrt/Reflection.h"
 #include "scriptrt/String.h"
 
 namespace Game::GameCells
@@ -337,5 +340,36 @@ TEST(GameTablesImage, TheTablesAreInTheGameImageAndTileTheirObjects)
     for (const scriptrt::ClassInfo* k : scriptrt::AllClasses())
         if (k->image == image)
             EXPECT_EQ(k->layoutProblem, nullptr) << scriptrt::ClassGetFullName(k) << ": " << k->layoutProblem;
+}
+} // namespace
+
+namespace
+{
+template<class E>
+Ref<System::Type> EnumType()
+{
+    return Ref<System::Type>(scriptrt::ClassGetTypeObject(ScriptClassOf(static_cast<E*>(nullptr))));
+}
+
+// The key enumerations carry the key texts themselves, so reflection parses a scene name too.
+TEST(GameTablesKeys, KeyEnumerationsParseTheirKeyTexts)
+{
+    Ref<System::Object> openSea = System::Enum::Parse(EnumType<MapKey>(), "OpenSea"_s);
+    EXPECT_EQ(scriptrt::Unbox<int32_t>(openSea), 1);
+    auto names = System::Enum::GetNames(EnumType<WeaponKey>());
+    ASSERT_EQ(names->get_Length(), 15);
+    EXPECT_EQ(Utf8((*names)[0]), "Number1");
+    EXPECT_EQ(int32_t(WeaponKey::Number15), 14);
+}
+
+// The two-column level row compares the two names in turn and builds no map.
+TEST(GameTablesKeys, TheLevelRowFindsItsTwoColumnsWithoutAMap)
+{
+    Ref<PlayerLevelRow> row = PlayerLevelTable::get_Instance()->rows->get_Item(2);
+    EXPECT_EQ(Utf8(row->GetStringData("Points"_s)), std::to_string(row->Points));
+    EXPECT_EQ(Utf8(row->GetStringData("Level"_s)), "3");
+    EXPECT_EQ(Utf8(row->GetStringData("level"_s)), "");
+    EXPECT_EQ(PlayerLevelRow::Schema().nameMapBuilds, 0);
+    EXPECT_EQ(Utf8(row->ToString()), "Points=" + std::to_string(row->Points) + "; Level=3; ");
 }
 } // namespace
