@@ -4,6 +4,7 @@
 
 #include "ExpectThrown.h"
 
+#include "scriptrt/BitConverter.h"
 #include "scriptrt/Convert.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Encoding.h"
@@ -153,4 +154,19 @@ TEST(Convert, Conversions)
     };
     for (const auto& [expected, f] : errors)
         EXPECT_THAT(ThrownText(f), testing::StartsWith(expected)) << expected;
+}
+
+TEST(BitConverter, BytesBothWaysAndRanges)
+{
+    using System::BitConverter;
+    EXPECT_EQ(Hex(BitConverter::GetBytes(int32_t(258))), "02 01 00 00 ");
+    EXPECT_EQ(BitConverter::ToInt32(BitConverter::GetBytes(int32_t(-7)), 0), -7);
+    EXPECT_EQ(BitConverter::ToSingle(BitConverter::GetBytes(1.5f), 0), 1.5f);
+    EXPECT_EQ(BitConverter::ToString(Bytes("\x01\xab\xff"))->ToUTF8(), "01-AB-FF");
+    EXPECT_EQ(BitConverter::ToString(Bytes(""))->ToUTF8(), "");
+    EXPECT_EQ(BitConverter::Int64BitsToDouble(BitConverter::DoubleToInt64Bits(-0.0)), 0.0);
+    EXPECT_THAT(ThrownText([] { BitConverter::ToInt32(Bytes("abc"), 0); }),
+                testing::StartsWith("System.ArgumentException: "));
+    EXPECT_THAT(ThrownText([] { BitConverter::ToInt16(Bytes("abc"), 3); }),
+                testing::StartsWith("System.ArgumentOutOfRangeException: "));
 }

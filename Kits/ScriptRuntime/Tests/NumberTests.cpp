@@ -10,12 +10,27 @@
 #include <random>
 
 #include "scriptrt/Numbers.h"
+#include "scriptrt/Reflect.h"
 #include "scriptrt/Utf.h"
 
 using namespace scriptrt;
 using namespace std::literals;
 using RtTest::ThrownText;
 using System::String;
+
+namespace RtTest
+{
+// A class whose ToString gives null, as a careless script override can.
+class NullText : public System::Object
+{ // "RtTest.NullText"
+    SCRIPT_CLASS(NullText, System::Object);
+
+public:
+    Ref<String> ToString() override { return nullptr; }
+};
+} // namespace RtTest
+
+SCRIPT_REFLECT(RtTest::NullText, "RtTest");
 
 namespace
 {
@@ -271,6 +286,7 @@ TEST(CompositeFormatting, AlignmentEscapesAndErrors)
     EXPECT_EQ(String::Format("{0,5}|{0,-5}|"_s, 42)->ToUTF8(), "   42|42   |");
     EXPECT_EQ(String::Format("{{0}}"_s, 42)->ToUTF8(), "{0}");
     EXPECT_EQ(String::Format("[{0}]"_s, Ref<String>())->ToUTF8(), "[]");
+    EXPECT_EQ(String::Format("[{0,3}]"_s, RtTest::NullText::New())->ToUTF8(), "[   ]");
     for (const char* bad : {"{1}", "{", "{0", "{x}", "}", "{2147483647}", "{0,2147483647}", "{0,}", "{-1}"})
     {
         Ref<String> format = String::FromUTF8(bad);

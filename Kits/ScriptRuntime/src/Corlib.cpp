@@ -118,13 +118,7 @@ int32_t PrimitiveHash(const ClassInfo* k, const void* v)
         case kTypeU2: return Load<uint16_t>(v);
         case kTypeI4:
         case kTypeU4: return Load<int32_t>(v);
-        case kTypeR4:
-        {
-            float f = Load<float>(v);
-            if (f == 0)
-                return 0;
-            return Load<int32_t>(&f);
-        }
+        case kTypeR4: return Load<int32_t>(v); // the raw bits: -0 and 0 hash apart
         case kTypeR8:
         {
             double d = Load<double>(v);
@@ -158,6 +152,7 @@ void BuildPrimitive(ClassBuilder& b)
     if (g_primitive->size)
         b.AddField("m_value", kFieldPrivate, 16, g_primitive->size, nullptr, nullptr, nullptr, 0);
     b.SetValueOps({&PrimitiveToString, &PrimitiveEquals, &PrimitiveHash});
+    internal::AddPrimitiveMembers(b, g_primitive->code);
 }
 
 } // namespace
@@ -180,6 +175,7 @@ void internal::BuildCoreClasses()
     internal::BuildWith(&g_enum, "mscorlib.dll", [](ClassBuilder& b) {
         b.Begin({"Enum", "System", "mscorlib.dll", ClassKind::Class, 16, 8, true, false,
                  [] { return Core().valueType; }, nullptr});
+        internal::AddEnumMembers(b);
     });
     static const PrimitiveDecl decls[] = {
         {&g_void, "Void", kTypeVoid, 0},    {&g_boolean, "Boolean", kTypeBoolean, 1},

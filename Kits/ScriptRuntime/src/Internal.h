@@ -32,6 +32,9 @@ bool RuntimeStopped();
 
 // Core classes whose storage the core library defines.
 void BuildCoreClasses();
+// The class library's members of a primitive class (by type code) and of System.Enum (Primitives.cpp).
+void AddPrimitiveMembers(ClassBuilder& builder, uint8_t typeCode);
+void AddEnumMembers(ClassBuilder& builder);
 // Links a class built after Initialize (enums reached lazily).
 void RegisterLateClass(ClassInfo* klass);
 const Image* FindOrCreateImage(const char* name);

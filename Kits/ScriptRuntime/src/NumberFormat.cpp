@@ -2,6 +2,7 @@
 //
 // Doubles are first reduced to 15 significant digits (7 for floats) and then rounded half away
 // from zero in decimal, which is how the class library formats them ("F2" of 2.675 is "2.68").
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -34,13 +35,16 @@ Decimal FromDouble(double v, int significant)
     v = std::fabs(v);
     if (v == 0)
         return d;
+    // Correctly rounded to `significant` digits: "d.ddddde[+-]x".
     char buf[64];
-    snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
-    const char* e = strchr(buf, 'e');
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+    const char* e = std::find(buf, r.ptr, 'e');
     for (const char* p = buf; p < e; ++p)
         if (*p >= '0' && *p <= '9')
             d.digits += *p;
-    d.point = atoi(e + 1) + 1;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    d.point = exponent + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
     return d;
@@ -414,54 +418,185 @@ Ref<String> FormatUInt(uint64_t value, std::u16string_view format)
 
 namespace
 {
-// The class library's digit counts: 15 (7 for Single) unless the format asks for more, and for
-// "R" the fewest of 15/17 (7/9) that read back to the same value.
-int DigitsFor(double value, const Standard& s, bool isSingle)
+
+// The class library's digit counts: 15 (7 for Single), 17 (9) for "G" and "E" beyond those, and
+// for "R" the fewest of 15/17 (7/9) that read back to the same value.
+// Significant digits on the stack (no trailing zeros): value = 0.digits * 10^point.
+struct ShortDigits
 {
+    char digits[24];
+    int count = 0;
+    int point = 0;
+    bool negative = false;
+};
+
+// The value's digits correctly rounded to `significant` digits, without the heap.
+ShortDigits ShortFromDouble(double v, int significant)
+{
+    ShortDigits d;
+    d.negative = std::signbit(v);
+    v = std::fabs(v);
+    if (v == 0)
+        return d;
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    d.point = exponent + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return d;
+}
+
+bool ShortReadsBack(const ShortDigits& d, double value, bool isSingle)
+{
+    char buf[48];
+    char* p = buf;
+    if (d.count == 0)
+        *p++ = '0';
+    for (int i = 0; i < d.count; ++i)
+        *p++ = d.digits[i];
+    *p++ = 'e';
+    p = std::to_chars(p, buf + sizeof buf, d.point - d.count).ptr;
+    double back = 0;
+    std::from_chars(buf, p, back);
+    if (d.negative)
+        back = -back;
+    if (!isSingle)
+        return back == value;
+    return std::fabs(back) <= FLT_MAX && float(back) == float(value);
+}
+
+// "G" with `precision` digits (already rounded to at most that many): fixed notation for
+// exponents from -5 up to the precision, else d.dddE+XX. Writes at most 40 characters.
+char* ShortGeneralTo(const ShortDigits& d, int precision, char* out)
+{
+    char* p = out;
+    if (d.count == 0)
+    {
+        *p++ = '0';
+        return p;
+    }
+    if (d.negative)
+        *p++ = '-';
+    const int exponent = d.point - 1;
+    if (exponent > -5 && exponent < precision)
+    {
+        if (d.point <= 0)
+        {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = 0; i < -d.point; ++i)
+                *p++ = '0';
+            for (int i = 0; i < d.count; ++i)
+                *p++ = d.digits[i];
+        }
+        else
+        {
+            for (int i = 0; i < d.point; ++i)
+                *p++ = i < d.count ? d.digits[i] : '0';
+            if (d.count > d.point)
+            {
+                *p++ = '.';
+                for (int i = d.point; i < d.count; ++i)
+                    *p++ = d.digits[i];
+            }
+        }
+    }
+    else
+    {
+        *p++ = d.digits[0];
+        if (d.count > 1)
+        {
+            *p++ = '.';
+            for (int i = 1; i < d.count; ++i)
+                *p++ = d.digits[i];
+        }
+        *p++ = 'E';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        if (e < 10)
+            *p++ = '0';
+        p = std::to_chars(p, p + 8, e).ptr;
+    }
+    return p;
+}
+
+std::string ShortGeneral(const ShortDigits& d, int precision)
+{
+    char out[48];
+    return std::string(out, ShortGeneralTo(d, precision, out));
+}
+
+// The "R" and plain "G" forms, which need no heap: false for every other format.
+bool ShortFormat(double value, std::u16string_view format, bool isSingle, char* out, char*& end)
+{
+    if (!std::isfinite(value))
+        return false;
+    Standard s;
+    if (!ParseStandard(format, s) || (s.letter != 'R' && s.letter != 'r' && !(s.letter == 'G' && s.precision <= 0)))
+        return false;
     const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    const ShortDigits d = ShortFromDouble(value, normal);
+    if (s.letter == 'G' || ShortReadsBack(d, value, isSingle))
+        end = ShortGeneralTo(d, normal, out);
+    else
+        end = ShortGeneralTo(ShortFromDouble(value, full), full, out);
+    return true;
+}
+
+// The class library's digit counts: 15 (7 for Single), 17 (9) for "G" and "E" beyond those, and
+// for "R" the fewest of 15/17 (7/9) that read back to the same value.
+std::string FormatDoubleText(double value, std::u16string_view format, bool isSingle)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    Standard s;
+    if (!ParseStandard(format, s))
+        return Custom(FromDouble(value, normal), format);
     const char upper = char(s.letter & ~0x20);
     if (upper == 'R')
     {
-        const Decimal d = FromDouble(value, normal);
-        std::string text = (d.negative ? "-0." : "0.") + (d.digits.empty() ? std::string("0") : d.digits) + "e" +
-                           std::to_string(d.point);
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        const bool same = isSingle ? float(back) == float(value) : back == value;
-        return same ? normal : full;
+        const ShortDigits d = ShortFromDouble(value, normal);
+        if (ShortReadsBack(d, value, isSingle))
+            return ShortGeneral(d, normal);
+        return ShortGeneral(ShortFromDouble(value, full), full);
     }
-    if (upper == 'G' && s.precision > normal)
-        return full;
-    if (upper == 'E' && s.precision > normal - 1)
-        return full;
-    return normal;
+    if (upper == 'G' && s.letter == 'G' && s.precision <= 0)
+        return ShortGeneral(ShortFromDouble(value, normal), normal);
+    int digits = normal;
+    if ((upper == 'G' && s.precision > normal) || (upper == 'E' && s.precision > normal - 1))
+        digits = full;
+    return FormatDecimal(FromDouble(value, digits), format, normal, false, 0, 8);
 }
+
 } // namespace
 
 std::u16string FormatNumberText(double value, std::u16string_view format, bool isSingle)
 {
-    if (std::isnan(value))
-        return u"NaN";
-    if (std::isinf(value))
-        return value > 0 ? u"Infinity" : u"-Infinity";
-    Standard s;
-    if (!ParseStandard(format, s))
-        return Utf8ToUtf16(Custom(FromDouble(value, isSingle ? 7 : 15), format));
-    const int digits = DigitsFor(value, s, isSingle);
-    if (char(s.letter & ~0x20) == 'R')
-        s = Standard{'G', digits};
-    const Decimal d = FromDouble(value, digits);
-    std::u16string f;
-    f += char16_t(s.letter);
-    if (s.precision >= 0)
-        for (char c : std::to_string(s.precision))
-            f += char16_t(c);
-    return Utf8ToUtf16(FormatDecimal(d, f, isSingle ? 7 : 15, false, 0, 8));
+    return Utf8ToUtf16(FormatDoubleText(value, format, isSingle));
 }
 
 Ref<String> FormatDouble(double value, std::u16string_view format, bool isSingle)
 {
-    return String::FromUTF16(FormatNumberText(value, format, isSingle));
+    char text[48];
+    char* end = text;
+    if (ShortFormat(value, format, isSingle, text, end))
+    {
+        Ref<String> s = String::Allocate(int32_t(end - text));
+        if (s.object())
+            for (char* p = text; p < end; ++p)
+                s.get()->MutableChars()[p - text] = char16_t(*p);
+        return s;
+    }
+    return String::FromUTF8(FormatDoubleText(value, format, isSingle));
 }
 
 } // namespace scriptrt

@@ -214,6 +214,39 @@ int HexValue(char c)
 
 } // namespace
 
+namespace
+{
+
+// The common case without the digit buffer: white space, a leading sign, up to 18 digits. False
+// when the text needs the full grammar.
+bool ScanPlainInteger(std::u16string_view s, int32_t styles, uint64_t& magnitude, bool& negative)
+{
+    if (styles & kHex)
+        return false;
+    size_t i = 0, n = s.size();
+    if (styles & kLeadingWhite)
+        while (i < n && IsWhite(s[i]))
+            ++i;
+    negative = false;
+    if (i < n && (styles & kLeadingSign) && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    const size_t first = i;
+    uint64_t v = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9' && i - first < 18)
+        v = v * 10 + uint64_t(s[i++] - '0');
+    if (i == first)
+        return false;
+    if (styles & kTrailingWhite)
+        while (i < n && IsWhite(s[i]))
+            ++i;
+    if (i != n)
+        return false;
+    magnitude = v;
+    return true;
+}
+
+} // namespace
+
 ParseResult ParseInteger(std::u16string_view text, NumberStyles styles, bool isSigned, int bytes, int64_t* signedOut,
                          uint64_t* unsignedOut)
 {
@@ -221,8 +254,18 @@ ParseResult ParseInteger(std::u16string_view text, NumberStyles styles, bool isS
     if (!ValidStyles(st, true))
         return ParseResult::BadStyle;
     NumberBuffer n;
-    if (!ScanNumber(text, st, n))
+    uint64_t plain = 0;
+    bool plainNegative = false;
+    const bool isPlain = ScanPlainInteger(text, st, plain, plainNegative);
+    if (isPlain)
+    {
+        // Zero has no sign.
+        n.negative = plainNegative && plain != 0;
+    }
+    else if (!ScanNumber(text, st, n))
+    {
         return ParseResult::Format;
+    }
     const int bits = bytes * 8;
     const uint64_t mask = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
     uint64_t magnitude = 0;
@@ -241,15 +284,22 @@ ParseResult ParseInteger(std::u16string_view text, NumberStyles styles, bool isS
             *unsignedOut = magnitude;
         return ParseResult::Ok;
     }
-    // A fraction must be all zeros; the digits left of the point must fit.
-    if (n.scale < int64_t(n.digits.size()) || n.droppedNonZero || n.scale > 20)
-        return ParseResult::Overflow;
-    for (int64_t i = 0; i < n.scale; ++i)
+    if (isPlain)
     {
-        const uint64_t digit = i < int64_t(n.digits.size()) ? uint64_t(n.digits[size_t(i)] - '0') : 0;
-        if (magnitude > (~uint64_t(0) - digit) / 10)
+        magnitude = plain;
+    }
+    else
+    {
+        // A fraction must be all zeros; the digits left of the point must fit.
+        if (n.scale < int64_t(n.digits.size()) || n.droppedNonZero || n.scale > 20)
             return ParseResult::Overflow;
-        magnitude = magnitude * 10 + digit;
+        for (int64_t i = 0; i < n.scale; ++i)
+        {
+            const uint64_t digit = i < int64_t(n.digits.size()) ? uint64_t(n.digits[size_t(i)] - '0') : 0;
+            if (magnitude > (~uint64_t(0) - digit) / 10)
+                return ParseResult::Overflow;
+            magnitude = magnitude * 10 + digit;
+        }
     }
     if (isSigned)
     {

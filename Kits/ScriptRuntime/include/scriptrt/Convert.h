@@ -31,18 +31,19 @@ enum class Base64FormattingOptions : int32_t
 SCRIPT_ENUM(Base64FormattingOptions, "System", None, InsertLineBreaks);
 #pragma pop_macro("SCRIPTRT_IMAGE")
 
-// The sources every To* conversion takes.
-#define SCRIPTRT_CONVERT_SOURCES(X, R, N)                                                                  \
-    X(R, N, bool)                                                                                          \
-    X(R, N, char16_t) X(R, N, int8_t) X(R, N, uint8_t) X(R, N, int16_t) X(R, N, uint16_t) X(R, N, int32_t) \
-        X(R, N, uint32_t) X(R, N, int64_t) X(R, N, uint64_t) X(R, N, float) X(R, N, double)                \
-            X(R, N, scriptrt::Ref<::System::String>) X(R, N, scriptrt::Ref<::System::Object>)
-// The targets: result type and method name.
-#define SCRIPTRT_CONVERT_TARGETS(X)                                                                            \
-    X(bool, ToBoolean)                                                                                         \
-    X(char16_t, ToChar) X(int8_t, ToSByte) X(uint8_t, ToByte) X(int16_t, ToInt16) X(uint16_t, ToUInt16)        \
-        X(int32_t, ToInt32) X(uint32_t, ToUInt32) X(int64_t, ToInt64) X(uint64_t, ToUInt64) X(float, ToSingle) \
-            X(double, ToDouble) X(scriptrt::Ref<::System::String>, ToString)
+// The sources every To* conversion takes, and the targets (result type and method name).
+// clang-format off
+#define SCRIPTRT_CONVERT_SOURCES(X, R, N)                                                         \
+    X(R, N, bool) X(R, N, char16_t) X(R, N, int8_t) X(R, N, uint8_t) X(R, N, int16_t)             \
+    X(R, N, uint16_t) X(R, N, int32_t) X(R, N, uint32_t) X(R, N, int64_t) X(R, N, uint64_t)       \
+    X(R, N, float) X(R, N, double) X(R, N, scriptrt::Ref<::System::String>)                       \
+    X(R, N, scriptrt::Ref<::System::Object>)
+#define SCRIPTRT_CONVERT_TARGETS(X)                                                               \
+    X(bool, ToBoolean) X(char16_t, ToChar) X(int8_t, ToSByte) X(uint8_t, ToByte)                  \
+    X(int16_t, ToInt16) X(uint16_t, ToUInt16) X(int32_t, ToInt32) X(uint32_t, ToUInt32)           \
+    X(int64_t, ToInt64) X(uint64_t, ToUInt64) X(float, ToSingle) X(double, ToDouble)              \
+    X(scriptrt::Ref<::System::String>, ToString)
+// clang-format on
 
 class Convert : public Object
 { // "System.Convert"
