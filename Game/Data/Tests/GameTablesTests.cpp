@@ -130,8 +130,11 @@ TEST_F(GameTables, ShipsRunByTypeIdAndNameOnlyExistingWeaponsAndAircraft)
         for (int32_t i = 0; i < Count(ship->Weapons); ++i)
         {
             const int32_t kind = ship->Weapons->get_Item(i);
-            if (kind != 0)
-                EXPECT_TRUE(WeaponTable::get_Instance()->GetTypedRow(PrefixKey(kind)) != nullptr) << kind;
+            if (kind == 0)
+                continue;
+            Ref<WeaponRow> weapon = WeaponTable::get_Instance()->GetTypedRow(PrefixKey(kind));
+            ASSERT_TRUE(weapon != nullptr) << kind;
+            EXPECT_EQ(weapon->SizeClass, ship->MountClasses->get_Item(i)) << "mount " << i << " holds weapon " << kind;
         }
         for (int32_t i = 0; i < Count(ship->Aircraft); ++i)
             EXPECT_TRUE(AircraftTable::get_Instance()->GetTypedRow(PrefixKey(ship->Aircraft->get_Item(i))) != nullptr);
