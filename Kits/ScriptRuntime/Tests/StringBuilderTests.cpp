@@ -70,7 +70,8 @@ TEST(StringBuilder, InsertRemoveReplace)
 
 TEST(StringReader, ReadLineSplitsAtCrLfAndCrLf)
 {
-    Ref<StringReader> r = StringReader::New(u"a\rb\nc\r\n\r\nd\n"_s);
+    // Read through the reader base class, as code taking any text reader does.
+    Ref<System::IO::TextReader> r = StringReader::New(u"a\rb\nc\r\n\r\nd\n"_s);
     std::string lines;
     for (Ref<String> line; (line = r->ReadLine()).object();)
         lines += "[" + line->ToUTF8() + "]";

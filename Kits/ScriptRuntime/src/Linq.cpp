@@ -2,12 +2,9 @@
 // count), the sequence errors and the culture order of string keys (ICU's root collator).
 #include "scriptrt/Linq.h"
 
-#include <unicode/ucol.h>
-
-#include <mutex>
-
 #include "CorlibReflect.h"
 #include "scriptrt/Log.h"
+#include "scriptrt/String.h"
 
 SCRIPTRT_REFLECT_CORLIB(
     System::Linq::Enumerable, "System.Linq", SCRIPT_GENERIC_DEFINITION(Where, 2), SCRIPT_GENERIC_DEFINITION(Select, 2),
@@ -35,52 +32,11 @@ SCRIPTRT_REFLECT_CORLIB(
 namespace scriptrt
 {
 
-namespace
-{
-
-// One root collator, shared under a lock (ucol_strcoll is not safe on one collator from two
-// threads at once).
-struct RootCollator
-{
-    std::mutex mutex;
-    UCollator* collator = nullptr;
-    RootCollator()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        collator = ucol_open("", &status);
-        if (U_FAILURE(status))
-        {
-            Log(LogLevel::Error, "The root collation could not be opened (%s); strings order ordinally",
-                u_errorName(status));
-            collator = nullptr;
-        }
-    }
-};
-
-RootCollator& Collator()
-{
-    static RootCollator* c = new RootCollator();
-    return *c;
-}
-
-} // namespace
-
 int32_t CompareStringsForOrdering(const System::String* a, const System::String* b)
 {
-    if (a == b)
-        return 0;
-    if (!a)
-        return -1;
-    if (!b)
-        return 1;
-    RootCollator& c = Collator();
-    if (!c.collator)
-        return System::String::CompareOrdinal(Ref<System::String>(const_cast<System::String*>(a)),
-                                              Ref<System::String>(const_cast<System::String*>(b)));
-    std::lock_guard lock(c.mutex);
-    const UCollationResult r = ucol_strcoll(c.collator, reinterpret_cast<const UChar*>(a->Chars()), a->get_Length(),
-                                            reinterpret_cast<const UChar*>(b->Chars()), b->get_Length());
-    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    // The culture order of String.Compare (null first), as the default comparer orders keys.
+    return System::String::Compare(Ref<System::String>(const_cast<System::String*>(a)),
+                                   Ref<System::String>(const_cast<System::String*>(b)));
 }
 
 void RaiseNoElements()

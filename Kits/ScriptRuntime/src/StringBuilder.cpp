@@ -568,5 +568,4 @@ SCRIPT_REFLECT(System::Text::StringBuilder, "System.Text", SCRIPT_PRIVATE_FIELD(
 SCRIPT_REFLECT(System::IO::StringReader, "System.IO", SCRIPT_PRIVATE_FIELD(s_), SCRIPT_PRIVATE_FIELD(pos_),
                SCRIPT_PRIVATE_FIELD(length_), SCRIPT_METHOD_SIG(ctor, void(StrRef)), SCRIPT_METHOD(Peek),
                SCRIPT_METHOD_SIG(Read, int32_t()), SCRIPT_METHOD_SIG(Read, int32_t(CharArray, int32_t, int32_t)),
-               SCRIPT_METHOD(ReadLine), SCRIPT_METHOD(ReadToEnd), SCRIPT_METHOD(Close), SCRIPT_METHOD(Dispose),
-               SCRIPT_IMPLEMENTS(System::IDisposable));
+               SCRIPT_METHOD(ReadLine), SCRIPT_METHOD(ReadToEnd), SCRIPT_METHOD(Close), SCRIPT_METHOD(Dispose));

@@ -16,6 +16,7 @@
 
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
+#include "scriptrt/Streams.h"
 #include "scriptrt/String.h"
 
 namespace System
@@ -145,9 +146,9 @@ private:
 namespace System::IO
 {
 
-class StringReader final : public Object, public IDisposable
+class StringReader final : public TextReader
 { // "System.IO.StringReader"
-    SCRIPT_CLASS(StringReader, Object);
+    SCRIPT_CLASS(StringReader, TextReader);
 
 public:
     template<class T>
@@ -155,13 +156,13 @@ public:
 
     void ctor(Ref<String> s);
     // -1 at the end.
-    int32_t Peek();
-    int32_t Read();
+    int32_t Peek() override;
+    int32_t Read() override;
     int32_t Read(Ref<scriptrt::Array<char16_t>> buffer, int32_t index, int32_t count);
     // Null at the end; lines end at "\r", "\n" or "\r\n".
-    Ref<String> ReadLine();
-    Ref<String> ReadToEnd();
-    void Close() { Dispose(); }
+    Ref<String> ReadLine() override;
+    Ref<String> ReadToEnd() override;
+    void Close() override { Dispose(); }
     void Dispose() override;
 
 private:
