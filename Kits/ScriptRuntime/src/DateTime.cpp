@@ -489,6 +489,24 @@ struct Reader
         }
         return false;
     }
+    // One of `count` English names, whole or (abbreviated) its first three letters; its index, or
+    // -1 with nothing read.
+    int Name(const char* const* names, int count, bool abbreviated)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            std::string name = names[k];
+            if (abbreviated)
+                name = name.substr(0, 3);
+            std::u16string wide(name.begin(), name.end());
+            if (s.substr(i, wide.size()) == wide)
+            {
+                i += wide.size();
+                return k;
+            }
+        }
+        return -1;
+    }
     // Up to maxDigits digits; false when none. Values past 10^18 stick there (callers reject them).
     bool Number(int64_t& v, int maxDigits, int* count = nullptr)
     {
@@ -689,22 +707,10 @@ bool ParseExactText(std::u16string_view text, std::u16string_view f, DateTime& o
                 }
                 else
                 {
-                    bool found = false;
-                    for (int k = 0; k < 12 && !found; ++k)
-                    {
-                        std::string name = kMonthNames[k];
-                        if (n == 3)
-                            name = name.substr(0, 3);
-                        std::u16string wide(name.begin(), name.end());
-                        if (r.s.substr(r.i, wide.size()) == wide)
-                        {
-                            month = k + 1;
-                            r.i += wide.size();
-                            found = true;
-                        }
-                    }
-                    if (!found)
+                    const int k = r.Name(kMonthNames, 12, n == 3);
+                    if (k < 0)
                         return false;
+                    month = k + 1;
                 }
                 i += size_t(n);
                 break;
@@ -714,23 +720,9 @@ bool ParseExactText(std::u16string_view text, std::u16string_view f, DateTime& o
                     if (!r.Number(day, 2, &got) || (n == 2 && got != 2))
                         return false;
                 }
-                else
+                else if (r.Name(kDayNames, 7, n == 3) < 0)
                 {
-                    bool found = false;
-                    for (int k = 0; k < 7 && !found; ++k)
-                    {
-                        std::string name = kDayNames[k];
-                        if (n == 3)
-                            name = name.substr(0, 3);
-                        std::u16string wide(name.begin(), name.end());
-                        if (r.s.substr(r.i, wide.size()) == wide)
-                        {
-                            r.i += wide.size();
-                            found = true;
-                        }
-                    }
-                    if (!found)
-                        return false;
+                    return false;
                 }
                 i += size_t(n);
                 break;

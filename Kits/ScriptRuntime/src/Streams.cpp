@@ -352,11 +352,21 @@ void BinaryReader::Take(void* bytes, int32_t count)
     memcpy(bytes, b->data(), size_t(count));
 }
 
+namespace
+{
+// A value of T read from the reader's next sizeof(T) bytes, in the machine's (little-endian) order.
+template<class T>
+T TakeValue(BinaryReader& reader, void (BinaryReader::*take)(void*, int32_t))
+{
+    T v;
+    (reader.*take)(&v, int32_t(sizeof(T)));
+    return v;
+}
+} // namespace
+
 uint8_t BinaryReader::ReadByte()
 {
-    uint8_t v;
-    Take(&v, 1);
-    return v;
+    return TakeValue<uint8_t>(*this, &BinaryReader::Take);
 }
 bool BinaryReader::ReadBoolean()
 {
@@ -364,39 +374,27 @@ bool BinaryReader::ReadBoolean()
 }
 int16_t BinaryReader::ReadInt16()
 {
-    int16_t v;
-    Take(&v, 2);
-    return v;
+    return TakeValue<int16_t>(*this, &BinaryReader::Take);
 }
 int32_t BinaryReader::ReadInt32()
 {
-    int32_t v;
-    Take(&v, 4);
-    return v;
+    return TakeValue<int32_t>(*this, &BinaryReader::Take);
 }
 int64_t BinaryReader::ReadInt64()
 {
-    int64_t v;
-    Take(&v, 8);
-    return v;
+    return TakeValue<int64_t>(*this, &BinaryReader::Take);
 }
 uint32_t BinaryReader::ReadUInt32()
 {
-    uint32_t v;
-    Take(&v, 4);
-    return v;
+    return TakeValue<uint32_t>(*this, &BinaryReader::Take);
 }
 float BinaryReader::ReadSingle()
 {
-    float v;
-    Take(&v, 4);
-    return v;
+    return TakeValue<float>(*this, &BinaryReader::Take);
 }
 double BinaryReader::ReadDouble()
 {
-    double v;
-    Take(&v, 8);
-    return v;
+    return TakeValue<double>(*this, &BinaryReader::Take);
 }
 ByteArray BinaryReader::ReadBytes(int32_t count)
 {
