@@ -46,7 +46,7 @@ using MatchRef = Ref<System::Text::RegularExpressions::Match>;
 SCRIPTRT_REFLECT_CORLIB(
     System::Text::RegularExpressions::Regex, "System.Text.RegularExpressions", SCRIPT_PRIVATE_FIELD(pattern),
     SCRIPT_PRIVATE_FIELD(options), SCRIPT_PRIVATE_FIELD(code), SCRIPT_PRIVATE_FIELD(groupCount),
-    SCRIPTRT_CTOR_SIG(void(Ref<String>)), SCRIPTRT_CTOR_SIG(void(Ref<String>, RegexOptions)), SCRIPT_FINALIZER(),
+    SCRIPTRT_CTOR_SIG(void(Ref<String>)), SCRIPTRT_CTOR_SIG(void(Ref<String>, RegexOptions)),
     SCRIPT_METHOD_SIG(IsMatch, bool(Ref<String>)), SCRIPT_METHOD_SIG(IsMatch, bool(Ref<String>, int32_t)),
     SCRIPT_METHOD_SIG(IsMatch, bool(Ref<String>, Ref<String>)),
     SCRIPT_METHOD_SIG(IsMatch, bool(Ref<String>, Ref<String>, RegexOptions)),
@@ -67,6 +67,37 @@ SCRIPTRT_REFLECT_CORLIB(
 
 namespace System::Text::RegularExpressions
 {
+
+namespace
+{
+// Compiled patterns live in the collector's heap, pointer-free, held by the Regex that compiled
+// them: they go with the last Regex that uses them, with no finaliser and nothing the process
+// still owns at exit. The compiler's temporary blocks are left to the collector too.
+void* CollectedAlloc(PCRE2_SIZE size, void*)
+{
+    return scriptrt::AllocAtomic(size);
+}
+void CollectedFree(void*, void*)
+{
+}
+
+const pcre2_compile_context* CompileContext()
+{
+    static pcre2_compile_context* context = [] {
+        pcre2_general_context* memory = pcre2_general_context_create(&CollectedAlloc, &CollectedFree, nullptr);
+        return memory != nullptr ? pcre2_compile_context_create(memory) : nullptr;
+    }();
+    return context;
+}
+
+// Match data (and the matcher's frames, which come from it) stay in the C heap: they are freed
+// after each match.
+pcre2_general_context* MatchMemory()
+{
+    static pcre2_general_context* memory = pcre2_general_context_create(nullptr, nullptr, nullptr);
+    return memory;
+}
+} // namespace
 
 struct RegexAccess
 {
@@ -103,8 +134,8 @@ struct RegexAccess
             flags |= PCRE2_NO_AUTO_CAPTURE;
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code* code =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), flags, &error, &offset, nullptr);
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), flags, &error, &offset,
+                                         const_cast<pcre2_compile_context*>(CompileContext()));
         if (!code)
         {
             PCRE2_UCHAR buffer[256];
@@ -129,7 +160,7 @@ struct RegexAccess
     static MatchRef Run(Regex* r, const Ref<String>& input, int32_t start)
     {
         pcre2_code* code = Code(r);
-        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, MatchMemory());
         pcre2_match_context* context = pcre2_match_context_create(nullptr);
         if (!data || !context)
         {
@@ -409,12 +440,6 @@ void Regex::ctor(Ref<String> p)
 void Regex::ctor(Ref<String> p, RegexOptions o)
 {
     RegexAccess::Compile(this, p, o);
-}
-
-void Regex::Finalize()
-{
-    pcre2_code_free(static_cast<pcre2_code*>(code));
-    code = nullptr;
 }
 
 bool Regex::IsMatch(Ref<String> input)

@@ -154,7 +154,6 @@ class Regex : public Object
 public:
     void ctor(scriptrt::Ref<String> pattern);
     void ctor(scriptrt::Ref<String> pattern, RegexOptions options);
-    void Finalize() override;
 
     bool IsMatch(scriptrt::Ref<String> input);
     bool IsMatch(scriptrt::Ref<String> input, int32_t startat);
@@ -196,7 +195,7 @@ private:
     friend class GroupCollection;
     scriptrt::Ref<String> pattern;
     RegexOptions options;
-    void* code; // pcre2_code_16, freed by the finaliser
+    void* code; // pcre2_code_16, in the collector's heap
     int32_t groupCount;
 };
 

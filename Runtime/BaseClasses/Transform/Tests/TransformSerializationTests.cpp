@@ -278,6 +278,8 @@ TEST_F(TransformSerializationTest, StoredParentLoopsAreCutWhereTheWalkEntersThem
             if (ts[i] != root)
                 EXPECT_EQ(ts[i]->GetParent(), ts[static_cast<size_t>(c.fathers[i])]) << i;
         }
+        // The fixture unlinks loose transforms by hand, which an attached tree does not survive.
+        TransformHierarchy::Dissolve(root->GetHierarchy());
         for (Transform* t : ts)
             t->SetIsPersistent(false);
     }
