@@ -9,6 +9,9 @@
 #include <cstring>
 #include <random>
 
+#include "scriptrt/Box.h"
+#include "scriptrt/Convert.h"
+#include "scriptrt/Decimal.h"
 #include "scriptrt/Numbers.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Utf.h"
@@ -303,4 +306,54 @@ TEST(CompositeFormatting, AlignmentEscapesAndErrors)
         EXPECT_THAT(ThrownText([&] { String::Format(format, 1); }), testing::StartsWith("System.FormatException: "))
             << bad;
     }
+}
+
+// Decimal: the number grammar of NumberStyles.Number, the scale kept as written, rounding past 28
+// places or 96 bits, and the double it converts to.
+TEST(Decimal, ParsesKeepingTheWrittenScaleAndConvertsToDouble)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char* stored; // ToString, which shows the stored scale; or the exception class
+        double value;
+    };
+    const Case cases[] = {
+        {u" 1,299.950 ", "1299.950", 1299.95},
+        {u"-0.5", "-0.5", -0.5},
+        {u"5-", "-5", -5},
+        {u"0", "0", 0},
+        {u"-0.00", "0.00", 0}, // no negative zero
+        {u"79228162514264337593543950335", "79228162514264337593543950335", 7.922816251426434e28},
+        {u"0.1234567890123456789012345678", "0.1234567890123456789012345678", 0.12345678901234568},
+        {u"0.12345678901234567890123456789", "0.1234567890123456789012345679", 0.12345678901234568}, // rounded
+        {u"0.00000000000000000000000000005", "0.0000000000000000000000000001", 1e-28},
+        {u"0.000000000000000000000000000001", "0.0000000000000000000000000000", 0},
+        {u"79228162514264337593543950336", "System.OverflowException", 0},
+        {u"1e3", "System.FormatException", 0}, // no exponent under Number
+        {u"(3)", "System.FormatException", 0},
+        {u"", "System.FormatException", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Utf16ToUtf8(c.text));
+        const std::string expected = c.stored;
+        if (expected.rfind("System.", 0) == 0)
+        {
+            EXPECT_EQ(0u, ThrownText([&] {
+                              System::Decimal::Parse(String::FromUTF16(std::u16string_view(c.text)));
+                          }).rfind(expected, 0));
+            continue;
+        }
+        const System::Decimal d = System::Decimal::Parse(String::FromUTF16(std::u16string_view(c.text)), nullptr);
+        EXPECT_EQ(expected, d.ToString()->ToUTF8());
+        EXPECT_EQ(c.value, System::Convert::ToDouble(d));
+    }
+    EXPECT_EQ(0u, ThrownText([] { System::Decimal::Parse(nullptr); }).rfind("System.ArgumentNullException", 0));
+
+    // 1.0 and 1.00 are one value: equal, with one hash.
+    const System::Decimal one = System::Decimal::Parse("1.0"_s), same = System::Decimal::Parse("1.00"_s);
+    EXPECT_TRUE(one.Equals(Box(same)));
+    EXPECT_EQ(one.GetHashCode(), same.GetHashCode());
+    EXPECT_FALSE(one.Equals(Box(System::Decimal::Parse("-1"_s))));
 }

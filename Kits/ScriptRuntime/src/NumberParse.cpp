@@ -473,6 +473,101 @@ double ParseFloating(Ref<String> text, NumberStyles styles, bool single)
     return v;
 }
 
+bool ParseDecimalDigits(std::u16string_view text, NumberStyles styles, unsigned __int128& mantissa, int32_t& scale,
+                        bool& negative, bool& overflow)
+{
+    overflow = false;
+    NumberBuffer n;
+    if (!ScanNumber(text, int32_t(styles), n))
+        return false;
+    negative = n.negative;
+    mantissa = 0;
+    scale = 0;
+    // The grammar drops trailing zeros, but a Decimal keeps the places as written ("1.50").
+    int32_t written = 0;
+    if ((int32_t(styles) & kDecimalPoint) != 0)
+        if (const size_t point = text.find(u'.'); point != std::u16string_view::npos)
+            for (size_t i = point + 1; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && written < 28; ++i)
+                ++written;
+    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 96) - 1;
+    auto keepWrittenPlaces = [&] {
+        while (scale < written && mantissa * 10 <= limit)
+        {
+            mantissa *= 10;
+            ++scale;
+        }
+    };
+    if (n.digits.empty())
+    {
+        scale = written;
+        return true;
+    }
+    // value = 0.digits x 10^n.scale: n.scale digits before the point, or -n.scale zeros after it.
+    if (n.scale > 29)
+    {
+        overflow = true;
+        return true;
+    }
+    int64_t position = n.scale; // digits still before the point
+    if (position < 0)
+    {
+        if (-position > 28)
+        {
+            scale = 28; // past the last decimal place: zero
+            return true;
+        }
+        scale = int32_t(-position);
+        position = 0;
+    }
+    size_t used = 0;
+    while (used < n.digits.size() && (position > 0 || scale < 28))
+    {
+        const unsigned __int128 next = mantissa * 10 + unsigned(n.digits[used] - '0');
+        if (next > limit)
+            break;
+        mantissa = next;
+        ++used;
+        if (position > 0)
+            --position;
+        else
+            ++scale;
+    }
+    for (; position > 0; --position)
+    {
+        // Integer digits left: trailing zeros that were not written, or digits that did not fit.
+        if (used < n.digits.size())
+        {
+            overflow = true;
+            return true;
+        }
+        mantissa *= 10;
+        if (mantissa > limit)
+        {
+            overflow = true;
+            return true;
+        }
+    }
+    // The first digit not kept rounds half away from zero.
+    if (used < n.digits.size() && n.digits[used] >= '5')
+    {
+        if (mantissa + 1 <= limit)
+        {
+            ++mantissa;
+        }
+        else if (scale > 0)
+        {
+            mantissa = (mantissa + 1) / 10;
+            --scale;
+        }
+        else
+        {
+            overflow = true;
+        }
+    }
+    keepWrittenPlaces();
+    return true;
+}
+
 bool ParseBoolean(Ref<String> text)
 {
     if (!text.object())

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "scriptrt/Array.h"
+#include "scriptrt/Decimal.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/String.h"
 
@@ -65,6 +66,10 @@ public:
 #undef SCRIPTRT_CONVERT_DECLARE_ONE
 
     // Digits in base 2, 8, 10 or 16 ("0x" allowed for 16); other bases are the two's-complement bits.
+    static double ToDouble(Decimal value)
+    {
+        return value.ToDouble();
+    }
     static uint8_t ToByte(Ref<String> value, int32_t fromBase);
     static int8_t ToSByte(Ref<String> value, int32_t fromBase);
     static int16_t ToInt16(Ref<String> value, int32_t fromBase);

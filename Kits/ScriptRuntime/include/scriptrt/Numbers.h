@@ -76,6 +76,10 @@ ParseResult ParseInteger(std::u16string_view text, NumberStyles styles, bool isS
 // "-Infinity" are accepted after trimming. Values beyond the range are an overflow; values below
 // the smallest subnormal are 0.
 ParseResult ParseFloating(std::u16string_view text, NumberStyles styles, bool single, double& out);
+// A Decimal's parts: the integer (below 2^96) and its power-of-ten scale (0 to 28). False for
+// what is not a number under the styles; `overflow` for a number beyond the Decimal's range.
+bool ParseDecimalDigits(std::u16string_view text, NumberStyles styles, unsigned __int128& mantissa, int32_t& scale,
+                        bool& negative, bool& overflow);
 // "True"/"False" in any case, with white space (and trailing NULs) around.
 bool ParseBoolean(std::u16string_view text, bool& out);
 
