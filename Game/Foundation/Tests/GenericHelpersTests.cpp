@@ -7,6 +7,7 @@
 
 #include "Game/Foundation/GenericHelpers.h"
 #include "Game/Foundation/ReflectionUtility.h"
+#include "Game/Foundation/ShortGuid.h"
 #include "Game/Foundation/SmallUtilities.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 #include "ScriptAPI/CodeBehaviour.h"
@@ -303,6 +304,38 @@ TEST(SmallUtilities, ParseVector3)
     EXPECT_EQ(RaisedClass([] { VectorUtility::ParseVector3(nullptr); }), "System.NullReferenceException");
     const Vector3 ground = VectorUtility::ToXZ({4.0f, 5.0f});
     EXPECT_TRUE(ground.x == 4.0f && ground.y == 0.0f && ground.z == 5.0f);
+}
+
+TEST(SmallUtilities, ShortGuidsAreUrlSafeBase64OfTheGuidBytes)
+{
+    EXPECT_EQ(ShortGuid::S().Empty.get_Value()->ToUTF8(), std::string(22, 'A'));
+    EXPECT_TRUE(ShortGuid::Decode(ShortGuid::S().Empty.get_Value()) == System::Guid{});
+
+    // The GUID's bytes in the class library's order: the first three groups little-endian.
+    const System::Guid known = System::Guid::Parse("3f2504e0-4f89-11d3-9a0c-0305e82c3301"_s);
+    const ShortGuid id = ShortGuid::FromGuid(known);
+    EXPECT_EQ(id.get_Value()->ToUTF8(), "4AQlP4lP0xGaDAMF6CwzAQ");
+    EXPECT_TRUE(ShortGuid::FromText("4AQlP4lP0xGaDAMF6CwzAQ"_s).get_Guid() == known);
+    // Both substitutions of the URL-safe alphabet.
+    EXPECT_EQ(ShortGuid::Encode("ffffffff-fbff-ffff-ffff-ffffffffffff"_s)->ToUTF8(), "_______7_____________w");
+
+    ShortGuid changing = ShortGuid::FromGuid(known);
+    changing.set_Value(ShortGuid::S().Empty.get_Value());
+    EXPECT_TRUE(changing.get_Guid() == System::Guid{});
+    changing.set_Guid(known);
+    EXPECT_EQ(changing.get_Value()->ToUTF8(), "4AQlP4lP0xGaDAMF6CwzAQ");
+
+    // Equality against a ShortGuid, a GUID and a text; anything else is unequal.
+    EXPECT_TRUE(id.Equals(scriptrt::Box(ShortGuid::FromGuid(known))));
+    EXPECT_TRUE(id.Equals(scriptrt::Box(known)));
+    EXPECT_TRUE(id.Equals("4AQlP4lP0xGaDAMF6CwzAQ"_s));
+    EXPECT_FALSE(id.Equals(scriptrt::Box(int32_t(1))));
+    EXPECT_FALSE(id.Equals(nullptr));
+    EXPECT_EQ(id.GetHashCode(), known.GetHashCode());
+    EXPECT_FALSE(ShortGuid::op_Equality(id, ShortGuid::NewGuid()));
+
+    EXPECT_EQ(RaisedClass([] { ShortGuid::FromText("not base64!"_s); }), "System.FormatException");
+    EXPECT_EQ(RaisedClass([] { ShortGuid::FromText("AAAA"_s); }), "System.FormatException");
 }
 
 TEST(SmallUtilities, TextBytesAreLittleEndianCodeUnits)
