@@ -14,6 +14,7 @@
 #include "scriptrt/Embedding.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
+#include "CorlibReflect.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -24,18 +25,29 @@ using scriptrt::Ref;
     static ::scriptrt::Registrar scriptrt_exception_##T(&System::T::s_scriptClass, \
                                                         &::scriptrt::Reflect<System::T>::Build, "mscorlib.dll")
 
-SCRIPTRT_REGISTER_EXCEPTION(Exception, SCRIPT_FIELD(_message), SCRIPT_FIELD(_innerException),
-                            SCRIPT_FIELD(_stackTraceString), SCRIPT_FIELD(_HResult), SCRIPT_FIELD(_traceFrames),
-                            SCRIPT_PROPERTY(Message), SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace),
-                            SCRIPT_PROPERTY(HResult), SCRIPT_METHOD(ToString));
-SCRIPTRT_REGISTER_EXCEPTION(SystemException);
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName));
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException);
-SCRIPTRT_REGISTER_EXCEPTION(ArgumentOutOfRangeException);
-SCRIPTRT_REGISTER_EXCEPTION(IndexOutOfRangeException);
-SCRIPTRT_REGISTER_EXCEPTION(NullReferenceException);
-SCRIPTRT_REGISTER_EXCEPTION(InvalidCastException);
-SCRIPTRT_REGISTER_EXCEPTION(InvalidOperationException);
+SCRIPTRT_REGISTER_EXCEPTION(Exception, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)),
+                            SCRIPT_FIELD(_message), SCRIPT_FIELD(_innerException), SCRIPT_FIELD(_stackTraceString),
+                            SCRIPT_FIELD(_HResult), SCRIPT_FIELD(_traceFrames), SCRIPT_PROPERTY(Message),
+                            SCRIPT_PROPERTY(InnerException), SCRIPT_PROPERTY(StackTrace), SCRIPT_PROPERTY(HResult),
+                            SCRIPT_METHOD(ToString));
+SCRIPTRT_REGISTER_EXCEPTION(SystemException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::String>)),
+                            SCRIPT_FIELD(m_paramName), SCRIPT_PROPERTY(ParamName));
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentNullException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::String>)));
+SCRIPTRT_REGISTER_EXCEPTION(ArgumentOutOfRangeException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::String>)));
+SCRIPTRT_REGISTER_EXCEPTION(IndexOutOfRangeException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
+SCRIPTRT_REGISTER_EXCEPTION(NullReferenceException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
+SCRIPTRT_REGISTER_EXCEPTION(InvalidCastException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
+SCRIPTRT_REGISTER_EXCEPTION(InvalidOperationException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
 SCRIPTRT_REGISTER_EXCEPTION(ObjectDisposedException);
 SCRIPTRT_REGISTER_EXCEPTION(NotSupportedException);
 SCRIPTRT_REGISTER_EXCEPTION(NotImplementedException);
@@ -49,7 +61,8 @@ SCRIPTRT_REGISTER_EXCEPTION(RankException);
 SCRIPTRT_REGISTER_EXCEPTION(TypeLoadException);
 SCRIPTRT_REGISTER_EXCEPTION(MemberAccessException);
 SCRIPTRT_REGISTER_EXCEPTION(MissingMemberException);
-SCRIPTRT_REGISTER_EXCEPTION(MissingMethodException);
+SCRIPTRT_REGISTER_EXCEPTION(MissingMethodException, SCRIPT_CTOR(), SCRIPTRT_CTOR_SIG(void(Ref<System::String>)),
+                            SCRIPTRT_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>)));
 SCRIPTRT_REGISTER_EXCEPTION(MissingFieldException);
 
 // ============================================================================================
