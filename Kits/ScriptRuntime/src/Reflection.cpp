@@ -1102,6 +1102,38 @@ Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Object> target, Ref<R
     return Ref<Delegate>(static_cast<Delegate*>(k->delegateFromMethod(target.object(), m)));
 }
 
+} // namespace System
+
+namespace scriptrt
+{
+System::Delegate* BindDelegateHandle(const ClassInfo* delegateClass, System::Object* target, const void* method)
+{
+    if (!method)
+        RaiseArgumentNull("method");
+    // Only a record of this runtime is followed: any other pointer is refused, not read.
+    const MethodInfo* found = nullptr;
+    for (const ClassInfo* k : AllClasses())
+    {
+        if (!k)
+            continue;
+        for (const MethodInfo& m : k->methods)
+            if (&m == method)
+                found = &m;
+        if (found)
+            break;
+    }
+    if (!found)
+        Throw(System::ArgumentException::New(
+            System::String::FromUTF8("Cannot bind to the target method: not a method of this runtime.")));
+    return System::Delegate::CreateDelegate(Ref<System::Type>(ClassGetTypeObject(delegateClass)),
+                                            Ref<System::Object>(target), MethodObject(found))
+        .get();
+}
+} // namespace scriptrt
+
+namespace System
+{
+
 Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Reflection::MethodInfo> method)
 {
     return CreateDelegate(type, nullptr, method);
