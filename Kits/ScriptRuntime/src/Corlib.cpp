@@ -2,10 +2,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemBasics.h"
 
 template<>
 void scriptrt::Reflect<System::String>::Build(ClassBuilder&);
@@ -14,7 +16,9 @@ void scriptrt::Reflect<System::Array>::Build(ClassBuilder&);
 
 SCRIPTRT_REFLECT_CORE(System::Object, "System", SCRIPT_METHOD(ToString),
                       SCRIPT_METHOD_SIG(Equals, bool(scriptrt::Ref<System::Object>)), SCRIPT_METHOD(GetHashCode),
-                      SCRIPT_METHOD(Finalize), SCRIPT_METHOD(GetType));
+                      SCRIPT_METHOD(Finalize), SCRIPT_METHOD(GetType),
+                      SCRIPTRT_STATIC_AS("Equals", &scriptrt::ObjectEqualsStatic),
+                      SCRIPTRT_STATIC_AS("ReferenceEquals", &scriptrt::ObjectReferenceEquals));
 
 SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIPT_PROPERTY(Name),
                       SCRIPT_PROPERTY(Namespace), SCRIPT_PROPERTY(FullName), SCRIPT_PROPERTY(IsValueType),
@@ -158,6 +162,8 @@ void BuildPrimitive(ClassBuilder& b)
     if (g_primitive->size)
         b.AddField("m_value", kFieldPrivate, 16, g_primitive->size, nullptr, nullptr, nullptr, 0);
     b.SetValueOps({&PrimitiveToString, &PrimitiveEquals, &PrimitiveHash});
+    if (g_primitive->storage == &g_intPtr)
+        AddIntPtrMembers(b);
 }
 
 } // namespace
