@@ -6,8 +6,19 @@
 #include "Internal.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
 #include "scriptrt/SystemBasics.h"
+
+namespace
+{
+namespace R = System::Reflection;
+template<class T>
+using Ref = scriptrt::Ref<T>;
+template<class T>
+using RefArray = scriptrt::Ref<scriptrt::Array<scriptrt::Ref<T>>>;
+using TypeArray = RefArray<System::Type>;
+} // namespace
 
 template<>
 void scriptrt::Reflect<System::String>::Build(ClassBuilder&);
@@ -23,7 +34,24 @@ SCRIPTRT_REFLECT_CORE(System::Object, "System", SCRIPT_METHOD(ToString),
 SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIPT_PROPERTY(Name),
                       SCRIPT_PROPERTY(Namespace), SCRIPT_PROPERTY(FullName), SCRIPT_PROPERTY(IsValueType),
                       SCRIPT_PROPERTY(IsEnum), SCRIPT_PROPERTY(IsInterface), SCRIPT_PROPERTY(IsAbstract),
-                      SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom));
+                      SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom),
+                      SCRIPT_PROPERTY(IsArray), SCRIPT_PROPERTY(IsPrimitive), SCRIPT_PROPERTY(IsClass),
+                      SCRIPT_PROPERTY(IsSealed), SCRIPT_PROPERTY(AssemblyQualifiedName), SCRIPT_METHOD(GetElementType),
+                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, TypeArray)),
+                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>()),
+                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>()),
+                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>()),
+                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)));
 
 SCRIPTRT_REFLECT_CORE(System::Attribute, "System", SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 

@@ -19,19 +19,25 @@
 #include "scriptrt/Embedding.h"
 #include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
 
 using scriptrt::Ref;
 namespace R = System::Reflection;
 
 SCRIPT_REFLECT(System::Reflection::MemberInfo, "System.Reflection", SCRIPT_PROPERTY(Name),
-               SCRIPT_PROPERTY(DeclaringType), SCRIPT_METHOD(IsDefined));
+               SCRIPT_PROPERTY(DeclaringType), SCRIPT_METHOD(IsDefined), SCRIPT_PROPERTY(MemberType),
+               SCRIPT_METHOD_SIG(GetCustomAttributes, Ref<scriptrt::Array<Ref<System::Object>>>(bool)),
+               SCRIPT_METHOD_SIG(GetCustomAttributes,
+                                 Ref<scriptrt::Array<Ref<System::Object>>>(Ref<System::Type>, bool)));
 SCRIPT_REFLECT(System::Reflection::MethodInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(ReturnType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(Invoke));
 SCRIPT_REFLECT(System::Reflection::FieldInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(FieldType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue));
 SCRIPT_REFLECT(System::Reflection::PropertyInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
-               SCRIPT_PROPERTY(PropertyType), SCRIPT_PROPERTY(CanRead), SCRIPT_PROPERTY(CanWrite));
+               SCRIPT_PROPERTY(PropertyType), SCRIPT_PROPERTY(CanRead), SCRIPT_PROPERTY(CanWrite),
+               SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue), SCRIPT_METHOD(GetGetMethod),
+               SCRIPT_METHOD(GetSetMethod));
 SCRIPT_REFLECT(System::Reflection::AmbiguousMatchException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetParameterCountException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetException, "System.Reflection");
@@ -534,6 +540,22 @@ bool MemberInfo::IsDefined(Ref<Type> attributeType, bool inherit)
     }
     return false;
 }
+MemberTypes MemberInfo::get_MemberType()
+{
+    const scriptrt::ClassInfo* k = GetClassInfo();
+    if (scriptrt::IsSubclassOf(k, FieldInfo::Class()))
+        return MemberTypes::Field;
+    if (scriptrt::IsSubclassOf(k, PropertyInfo::Class()))
+        return MemberTypes::Property;
+    if (scriptrt::IsSubclassOf(k, MethodInfo::Class()))
+    {
+        const char* name = static_cast<MethodInfo*>(this)->Record()->name;
+        return std::strcmp(name, ".ctor") == 0 || std::strcmp(name, "ctor") == 0 ? MemberTypes::Constructor
+                                                                                 : MemberTypes::Method;
+    }
+    return MemberTypes::Custom;
+}
+
 Ref<String> MemberInfo::ToString()
 {
     return get_Name();

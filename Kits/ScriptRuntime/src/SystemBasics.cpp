@@ -12,6 +12,7 @@
 #include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Collections.h"
+#include "scriptrt/Coroutine.h"
 #include "scriptrt/Failures.h"
 
 using scriptrt::Ref;
@@ -62,6 +63,49 @@ bool ObjectEqualsStatic(Ref<System::Object> a, Ref<System::Object> b)
 bool ObjectReferenceEquals(Ref<System::Object> a, Ref<System::Object> b)
 {
     return a.object() == b.object();
+}
+
+Ref<System::Array> ArrayCreateInstanceRanks(Ref<System::Type> elementType, Ref<Array<int32_t>> lengths)
+{
+    if (!elementType)
+        RaiseArgumentNull("elementType");
+    if (!lengths)
+        RaiseArgumentNull("lengths");
+    const int32_t rank = lengths->get_Length();
+    if (rank == 0)
+        RaiseArgument("Must provide at least one rank.");
+    if (rank > 3)
+        RaiseNotSupported("Arrays of more than three dimensions are not supported.");
+    const ClassInfo* element = elementType->Info();
+    if (element == Core().voidClass || element->genericDefinition)
+        RaiseNotSupported("Arrays of System.Void or of an open generic type cannot be created.");
+    int64_t wide[3] = {0, 0, 0};
+    for (int32_t i = 0; i < rank; ++i)
+    {
+        if (lengths->data()[i] < 0)
+            RaiseArgumentOutOfRange("lengths", "Non-negative number required.");
+        wide[i] = lengths->data()[i];
+    }
+    System::Object* made = NewArrayOfClass(ArrayClassGet(element, rank), wide);
+    if (!made)
+        RaiseOutOfMemory();
+    return Ref<System::Array>(static_cast<System::Array*>(made));
+}
+
+Ref<System::Array> ArrayCreateInstance(Ref<System::Type> elementType, int32_t length)
+{
+    if (!elementType)
+        RaiseArgumentNull("elementType");
+    if (length < 0)
+        RaiseArgumentOutOfRange("length", "Non-negative number required.");
+    auto lengths = Array<int32_t>::New(1);
+    lengths->data()[0] = length;
+    return ArrayCreateInstanceRanks(elementType, lengths);
+}
+
+void ArrayCopyFromStart(Ref<System::Array> source, Ref<System::Array> destination, int32_t length)
+{
+    System::Array::Copy(source, 0, destination, 0, length);
 }
 
 namespace

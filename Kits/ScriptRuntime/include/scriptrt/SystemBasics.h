@@ -26,6 +26,12 @@ void SuppressFinalizer(System::Object* object);
 // Object.Equals(a, b) (same object, or both set and a.Equals(b)) and Object.ReferenceEquals.
 bool ObjectEqualsStatic(Ref<System::Object> a, Ref<System::Object> b);
 bool ObjectReferenceEquals(Ref<System::Object> a, Ref<System::Object> b);
+// Array.CreateInstance of rank 1 and of rank lengths->Length (1 to 3 here), and Array.Copy from
+// index 0 of both arrays.
+Ref<System::Array> ArrayCreateInstance(Ref<System::Type> elementType, int32_t length);
+Ref<System::Array> ArrayCreateInstanceRanks(Ref<System::Type> elementType, Ref<Array<int32_t>> lengths);
+void ArrayCopyFromStart(Ref<System::Array> source, Ref<System::Array> destination, int32_t length);
+
 // IntPtr's Zero and its equality operators, on the primitive's record.
 class ClassBuilder;
 void AddIntPtrMembers(ClassBuilder& b);
