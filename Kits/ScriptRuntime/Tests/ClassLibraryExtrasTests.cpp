@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Hashtable.h"
 #include "scriptrt/ReflectionEnums.h"
@@ -163,6 +164,63 @@ TEST(ReflectionExtras, MemberTypeOfEachKindOfMember)
     auto ctor = t->GetMethod("ctor"_s, BindingFlags::Public | BindingFlags::Instance, nullptr, intOnly, nullptr);
     ASSERT_TRUE(ctor);
     EXPECT_EQ(ctor->get_MemberType(), MemberTypes::Constructor);
+}
+
+TEST(ReflectionExtras, GenericCollectionMembersInvokeByValue)
+{
+    using namespace System::Collections::Generic;
+    using Args = Array<Ref<System::Object>>;
+    auto list = List<Ref<System::String>>::New();
+    auto t = typeof<List<Ref<System::String>>>();
+    auto one = Args::New(1);
+    one->data()[0] = "kestrel"_s;
+    t->GetMethod("Add"_s)->Invoke(list, one);
+    t->GetMethod("Add"_s)->Invoke(list, one);
+    EXPECT_EQ(list->get_Count(), 2);
+    EXPECT_TRUE(Unbox<bool>(t->GetMethod("Contains"_s)->Invoke(list, one)));
+    EXPECT_EQ(Unbox<int32_t>(t->GetMethod("IndexOf"_s)->Invoke(list, one)), 0);
+    auto copy = List<Ref<System::String>>::New(Ref<IEnumerable<Ref<System::String>>>(list));
+    copy->AddEnumerable(copy); // itself: its items once more
+    EXPECT_EQ(copy->get_Count(), 4);
+    EXPECT_THROW(copy->AddEnumerable(nullptr), Thrown<System::ArgumentNullException>);
+
+    auto dict = Dictionary<Ref<System::String>, int32_t>::New();
+    dict->Add("a"_s, 1);
+    auto d = typeof<Dictionary<Ref<System::String>, int32_t>>();
+    auto key = Args::New(1);
+    key->data()[0] = "a"_s;
+    EXPECT_EQ(Unbox<int32_t>(d->GetMethod("get_Item"_s)->Invoke(dict, key)), 1);
+    key->data()[0] = "b"_s;
+    EXPECT_THROW(d->GetMethod("get_Item"_s)->Invoke(dict, key), Thrown<KeyNotFoundException>);
+}
+
+TEST(ReflectionExtras, TypeQueries)
+{
+    using namespace System::Collections::Generic;
+    auto listType = typeof<List<Ref<System::String>>>();
+    auto stringType = typeof<System::String>();
+    auto objectType = typeof<System::Object>();
+    EXPECT_TRUE(listType->get_IsGenericType());
+    EXPECT_FALSE(stringType->get_IsGenericType());
+    auto args = listType->GetGenericArguments();
+    ASSERT_EQ(args->get_Length(), 1);
+    EXPECT_TRUE(System::Type::op_Equality(args->data()[0], stringType));
+    EXPECT_TRUE(System::Type::op_Inequality(stringType, objectType));
+    EXPECT_EQ(stringType->GetGenericArguments()->get_Length(), 0);
+
+    struct Case
+    {
+        Ref<System::Type> type;
+        Ref<System::Object> value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {stringType, "x"_s, true},    {objectType, "x"_s, true},
+        {stringType, nullptr, false}, {stringType, Box(1), false},
+        {objectType, Box(1), true},   {Ref<System::Type>(ClassGetTypeObject(Core().int32)), Box(1), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.type->IsInstanceOfType(c.value), c.expected) << c.type->get_FullName()->ToUTF8();
 }
 
 } // namespace

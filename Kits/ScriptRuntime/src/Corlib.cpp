@@ -51,7 +51,9 @@ SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIP
                       SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>)),
                       SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>, R::BindingFlags)),
                       SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>()),
-                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)));
+                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD(IsInstanceOfType), SCRIPT_PROPERTY(IsGenericType),
+                      SCRIPT_METHOD(GetGenericArguments), SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality));
 
 SCRIPTRT_REFLECT_CORE(System::Attribute, "System", SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 

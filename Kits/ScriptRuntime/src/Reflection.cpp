@@ -865,6 +865,27 @@ bool Type::get_IsSealed()
 {
     return Info()->flags & scriptrt::kTypeSealed;
 }
+bool Type::IsInstanceOfType(Ref<Object> o)
+{
+    return o && IsAssignableFrom(Ref<Type>(scriptrt::ClassGetTypeObject(o->GetClassInfo())));
+}
+
+bool Type::get_IsGenericType()
+{
+    const scriptrt::ClassInfo* k = Info();
+    return k->inflated || k->genericDefinition;
+}
+
+Type::RefArray<Type> Type::GetGenericArguments()
+{
+    const scriptrt::ClassInfo* k = Info();
+    const int32_t n = k->inflated ? int32_t(k->genericArguments.count) : 0;
+    auto out = scriptrt::Array<Ref<Type>>::New(n);
+    for (int32_t i = 0; i < n; ++i)
+        out->data()[i] = Ref<Type>(scriptrt::ClassGetTypeObject(k->genericArguments[uint32_t(i)]));
+    return out;
+}
+
 Ref<Type> Type::GetElementType()
 {
     return scriptrt::TypeObject(Info()->elementClass);
