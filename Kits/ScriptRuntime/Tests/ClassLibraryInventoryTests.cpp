@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "scriptrt/AppDomain.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Hashtable.h"
@@ -21,6 +22,8 @@
 #include "scriptrt/Nullable.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemDelegates.h"
+#include "scriptrt/Threading.h"
 
 using namespace scriptrt;
 
@@ -68,6 +71,17 @@ void TouchClosedCollections()
     (void)Queue<Ref<System::Object>>::Class();
     (void)Stack<Ref<System::Object>>::Class();
     (void)System::Nullable<int32_t>::Class();
+    // The delegate types, generic ones closed over Object.
+    using O = Ref<System::Object>;
+    (void)System::Action::Class();
+    (void)System::Action1<O>::Class();
+    (void)System::Action2<O, O>::Class();
+    (void)System::Action3<O, O, O>::Class();
+    (void)System::Func2<O, O>::Class();
+    (void)System::Predicate<O>::Class();
+    (void)System::Comparison<O>::Class();
+    (void)System::Threading::ThreadStart::Class();
+    (void)System::UnhandledExceptionEventHandler::Class();
 }
 
 struct LookupCase

@@ -1,14 +1,19 @@
 // Arrays of rank 1 to 3: allocation, copying and clearing.
 #include <cstring>
 
+#include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/SystemBasics.h"
 
 SCRIPTRT_REFLECT_CORE(System::Array, "System", SCRIPT_PRIVATE_FIELD(bounds_), SCRIPT_PRIVATE_FIELD(length_),
                       SCRIPT_PROPERTY(Length), SCRIPT_PROPERTY(LongLength), SCRIPT_PROPERTY(Rank),
-                      SCRIPT_METHOD(GetLength), SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear));
+                      SCRIPT_METHOD(GetLength), SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear),
+                      SCRIPTRT_STATIC_AS("Copy", &scriptrt::ArrayCopyFromStart),
+                      SCRIPTRT_STATIC_AS("CreateInstance", &scriptrt::ArrayCreateInstance),
+                      SCRIPTRT_STATIC_AS("CreateInstance", &scriptrt::ArrayCreateInstanceRanks));
 
 namespace scriptrt
 {

@@ -2,10 +2,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemBasics.h"
+
+namespace
+{
+namespace R = System::Reflection;
+template<class T>
+using Ref = scriptrt::Ref<T>;
+template<class T>
+using RefArray = scriptrt::Ref<scriptrt::Array<scriptrt::Ref<T>>>;
+using TypeArray = RefArray<System::Type>;
+} // namespace
 
 template<>
 void scriptrt::Reflect<System::String>::Build(ClassBuilder&);
@@ -14,12 +27,33 @@ void scriptrt::Reflect<System::Array>::Build(ClassBuilder&);
 
 SCRIPTRT_REFLECT_CORE(System::Object, "System", SCRIPT_METHOD(ToString),
                       SCRIPT_METHOD_SIG(Equals, bool(scriptrt::Ref<System::Object>)), SCRIPT_METHOD(GetHashCode),
-                      SCRIPT_METHOD(Finalize), SCRIPT_METHOD(GetType));
+                      SCRIPT_METHOD(Finalize), SCRIPT_METHOD(GetType),
+                      SCRIPTRT_STATIC_AS("Equals", &scriptrt::ObjectEqualsStatic),
+                      SCRIPTRT_STATIC_AS("ReferenceEquals", &scriptrt::ObjectReferenceEquals));
 
 SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIPT_PROPERTY(Name),
                       SCRIPT_PROPERTY(Namespace), SCRIPT_PROPERTY(FullName), SCRIPT_PROPERTY(IsValueType),
                       SCRIPT_PROPERTY(IsEnum), SCRIPT_PROPERTY(IsInterface), SCRIPT_PROPERTY(IsAbstract),
-                      SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom));
+                      SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom),
+                      SCRIPT_PROPERTY(IsArray), SCRIPT_PROPERTY(IsPrimitive), SCRIPT_PROPERTY(IsClass),
+                      SCRIPT_PROPERTY(IsSealed), SCRIPT_PROPERTY(AssemblyQualifiedName), SCRIPT_METHOD(GetElementType),
+                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, TypeArray)),
+                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>()),
+                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>()),
+                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>)),
+                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>, R::BindingFlags)),
+                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>()),
+                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)),
+                      SCRIPT_METHOD(IsInstanceOfType), SCRIPT_PROPERTY(IsGenericType),
+                      SCRIPT_METHOD(GetGenericArguments), SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality));
 
 SCRIPTRT_REFLECT_CORE(System::Attribute, "System", SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 
@@ -153,6 +187,8 @@ void BuildPrimitive(ClassBuilder& b)
         b.AddField("m_value", kFieldPrivate, 16, g_primitive->size, nullptr, nullptr, nullptr, 0);
     b.SetValueOps({&PrimitiveToString, &PrimitiveEquals, &PrimitiveHash});
     internal::AddPrimitiveMembers(b, g_primitive->code);
+    if (g_primitive->storage == &g_intPtr)
+        AddIntPtrMembers(b);
 }
 
 } // namespace

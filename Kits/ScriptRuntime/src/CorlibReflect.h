@@ -19,3 +19,7 @@
     SCRIPTRT_REFLECT_CORE(T, NS __VA_OPT__(, ) __VA_ARGS__);                  \
     static ::scriptrt::Registrar SCRIPTRT_CAT(scriptrt_corlib_, __COUNTER__)( \
         &T::s_scriptClass, &::scriptrt::Reflect<T>::Build, "mscorlib.dll")
+
+// A free function registered as a static method `Name` of the class being described.
+#define SCRIPTRT_STATIC_AS(Name, fn) \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(Name, [](auto*) { return fn; })

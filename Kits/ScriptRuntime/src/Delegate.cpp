@@ -6,12 +6,39 @@
 #include <mutex>
 #include <vector>
 
+#include "CorlibReflect.h"
 #include "Internal.h"
+#include "scriptrt/Reflection.h"
+
+using scriptrt::Ref;
+
+namespace scriptrt
+{
+// The class library's == and != on delegates: both null, or equal by Equals.
+bool DelegateEquality(Ref<System::Delegate> a, Ref<System::Delegate> b)
+{
+    if (a.object() == b.object())
+        return true;
+    return a && b && a->Equals(Ref<System::Object>(b));
+}
+bool DelegateInequality(Ref<System::Delegate> a, Ref<System::Delegate> b)
+{
+    return !DelegateEquality(a, b);
+}
+} // namespace scriptrt
 
 SCRIPT_REFLECT(System::Delegate, "System", SCRIPT_PROTECTED_FIELD(target_), SCRIPT_PROTECTED_FIELD(closure_),
                SCRIPT_PROTECTED_FIELD(thunk_), SCRIPT_PROTECTED_FIELD(identity_),
                SCRIPT_PROTECTED_FIELD(invocationList_), SCRIPT_PROTECTED_FIELD(method_), SCRIPT_PROPERTY(Target),
-               SCRIPT_METHOD(GetInvocationList));
+               SCRIPT_METHOD(GetInvocationList),
+               SCRIPT_METHOD_SIG(Combine, Ref<System::Delegate>(Ref<System::Delegate>, Ref<System::Delegate>)),
+               SCRIPT_METHOD_SIG(Remove, Ref<System::Delegate>(Ref<System::Delegate>, Ref<System::Delegate>)),
+               SCRIPT_METHOD_SIG(CreateDelegate, Ref<System::Delegate>(Ref<System::Type>, Ref<System::Object>,
+                                                                       Ref<System::Reflection::MethodInfo>)),
+               SCRIPT_METHOD_SIG(CreateDelegate,
+                                 Ref<System::Delegate>(Ref<System::Type>, Ref<System::Reflection::MethodInfo>)),
+               SCRIPT_PROPERTY(Method), SCRIPTRT_STATIC_AS("op_Equality", &scriptrt::DelegateEquality),
+               SCRIPTRT_STATIC_AS("op_Inequality", &scriptrt::DelegateInequality));
 SCRIPT_REFLECT(System::MulticastDelegate, "System");
 
 namespace scriptrt

@@ -14,6 +14,7 @@
 #include "scriptrt/Embedding.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Log.h"
+#include "CorlibReflect.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 

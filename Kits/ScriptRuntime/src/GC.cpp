@@ -11,6 +11,7 @@
 #include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemBasics.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/Threads.h"
 
@@ -152,6 +153,13 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
     if (klass->hasFinalizer) [[unlikely]]
         GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
     return memory;
+}
+
+void SuppressFinalizer(System::Object* object)
+{
+    // A null procedure takes the object off the collector's finaliser list.
+    if (object && object->GetClassInfo()->hasFinalizer)
+        GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
 }
 
 void* AllocScanned(size_t bytes)

@@ -4,19 +4,54 @@
 #define SCRIPTRT_IMAGE "mscorlib.dll"
 #include "scriptrt/Hashtable.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "scriptrt/Box.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Reflect.h"
 
 SCRIPT_REFLECT(System::Collections::ArrayList, "System.Collections", SCRIPT_PRIVATE_FIELD(_items),
                SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
                SCRIPT_PROPERTY(Item), SCRIPT_METHOD(Add), SCRIPT_METHOD(Clear));
+namespace
+{
+// IDictionary.GetEnumerator and IEnumerable.GetEnumerator: C++ names apart, one managed name.
+#define SCRIPTRT_GET_ENUMERATOR_AS(m)                        \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
+        "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; })
+} // namespace
+
+SCRIPT_REFLECT(System::Collections::DictionaryEntry, "System.Collections", SCRIPT_FIELD(Key), SCRIPT_FIELD(Value),
+               SCRIPT_PROPERTY(Key), SCRIPT_PROPERTY(Value));
+SCRIPT_REFLECT(System::Collections::ICollection, "System.Collections", SCRIPT_PROPERTY(Count),
+               SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
+SCRIPT_REFLECT(System::Collections::IList, "System.Collections", SCRIPT_PROPERTY(Item), SCRIPT_METHOD(Add),
+               SCRIPT_METHOD(Contains), SCRIPT_METHOD(IndexOf), SCRIPT_METHOD(Insert), SCRIPT_METHOD(Remove),
+               SCRIPT_METHOD(RemoveAt), SCRIPT_METHOD(Clear), SCRIPT_IMPLEMENTS(System::Collections::ICollection));
+SCRIPT_REFLECT(System::Collections::IDictionaryEnumerator, "System.Collections", SCRIPT_PROPERTY(Key),
+               SCRIPT_PROPERTY(Value), SCRIPT_PROPERTY(Entry), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator));
+SCRIPT_REFLECT(System::Collections::IDictionary, "System.Collections", SCRIPT_PROPERTY(Item), SCRIPT_PROPERTY(Keys),
+               SCRIPT_PROPERTY(Values), SCRIPT_METHOD(Add), SCRIPT_METHOD(Contains), SCRIPT_METHOD(Remove),
+               SCRIPT_METHOD(Clear), SCRIPTRT_GET_ENUMERATOR_AS(GetDictionaryEnumerator),
+               SCRIPT_IMPLEMENTS(System::Collections::ICollection));
 SCRIPT_REFLECT(System::Collections::Hashtable, "System.Collections", SCRIPT_PRIVATE_FIELD(keys),
                SCRIPT_PRIVATE_FIELD(values), SCRIPT_PRIVATE_FIELD(hashColl), SCRIPT_PRIVATE_FIELD(count),
                SCRIPT_PRIVATE_FIELD(occupancy), SCRIPT_PRIVATE_FIELD(loadsize), SCRIPT_PRIVATE_FIELD(version),
-               SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Item), SCRIPT_METHOD(ContainsKey), SCRIPT_METHOD(Remove),
-               SCRIPT_METHOD(Clear));
+               SCRIPT_CTOR(), SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Item),
+               SCRIPT_METHOD(ContainsKey), SCRIPT_METHOD(Contains), SCRIPT_METHOD(Add), SCRIPT_METHOD(Remove),
+               SCRIPT_METHOD(Clear), SCRIPT_METHOD(Clone), SCRIPT_PROPERTY(Keys), SCRIPT_PROPERTY(Values),
+               SCRIPTRT_GET_ENUMERATOR_AS(GetDictionaryEnumerator),
+               SCRIPT_IMPLEMENTS(System::Collections::IDictionary));
+SCRIPT_REFLECT(System::Collections::Hashtable::HashtableEnumerator, "System.Collections", SCRIPT_PRIVATE_FIELD(table_),
+               SCRIPT_PRIVATE_FIELD(currentKey_), SCRIPT_PRIVATE_FIELD(currentValue_), SCRIPT_PRIVATE_FIELD(bucket_),
+               SCRIPT_PRIVATE_FIELD(version_), SCRIPT_PRIVATE_FIELD(walk_), SCRIPT_PRIVATE_FIELD(current_),
+               SCRIPT_NESTED_IN(System::Collections::Hashtable), SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current),
+               SCRIPT_METHOD(Reset), SCRIPT_PROPERTY(Key), SCRIPT_PROPERTY(Value), SCRIPT_PROPERTY(Entry),
+               SCRIPT_IMPLEMENTS(System::Collections::IDictionaryEnumerator));
+SCRIPT_REFLECT(System::Collections::Hashtable::View, "System.Collections", SCRIPT_PRIVATE_FIELD(table_),
+               SCRIPT_PRIVATE_FIELD(walk_), SCRIPT_NESTED_IN(System::Collections::Hashtable), SCRIPT_PROPERTY(Count),
+               SCRIPTRT_GET_ENUMERATOR_AS(GetBoxedEnumerator), SCRIPT_IMPLEMENTS(System::Collections::ICollection));
 
 namespace System::Collections
 {
@@ -117,6 +152,141 @@ bool ArrayList::iterator::operator!=(const iterator&) const
 }
 
 // ---- Hashtable ----------------------------------------------------------------------------
+
+void Hashtable::ctor(int32_t capacity)
+{
+    if (capacity < 0)
+        scriptrt::RaiseArgumentOutOfRange("capacity", "Non-negative number required.");
+    const double raw = double(capacity) / kLoadFactor;
+    if (raw > double(INT32_MAX))
+        scriptrt::RaiseArgument("Hashtable's capacity overflowed and went negative. Check load factor, capacity and "
+                                "the current size of the table.");
+    const int32_t size = raw > 3 ? scriptrt::detail::HashPrime(int32_t(raw)) : 3;
+    keys = scriptrt::Array<Ref<Object>>::New(size);
+    values = scriptrt::Array<Ref<Object>>::New(size);
+    hashColl = scriptrt::Array<int32_t>::New(size);
+    loadsize = int32_t(kLoadFactor * float(size));
+}
+
+Ref<Object> Hashtable::Clone()
+{
+    Ref<Hashtable> copy = Hashtable::New(count);
+    for (int32_t bucket = keys ? keys->get_Length() : 0; bucket-- > 0;)
+        if (!IsFree(bucket))
+            copy->set_Item(keys->data()[bucket], values->data()[bucket]);
+    copy->version = version;
+    return copy;
+}
+
+Ref<Hashtable::HashtableEnumerator> Hashtable::NewEnumerator(Walk walk)
+{
+    Ref<HashtableEnumerator> e = HashtableEnumerator::New();
+    if (!e)
+        scriptrt::RaiseOutOfMemory();
+    e->table_ = Ref<Hashtable>(this);
+    e->bucket_ = keys ? keys->get_Length() : 0;
+    e->version_ = version;
+    e->walk_ = int32_t(walk);
+    return e;
+}
+
+Ref<IDictionaryEnumerator> Hashtable::GetDictionaryEnumerator()
+{
+    return Ref<IDictionaryEnumerator>(NewEnumerator(Walk::Entries));
+}
+
+Ref<IEnumerator> Hashtable::GetBoxedEnumerator()
+{
+    return Ref<IEnumerator>(NewEnumerator(Walk::Entries));
+}
+
+Ref<ICollection> Hashtable::get_Keys()
+{
+    Ref<View> v = View::New();
+    if (!v)
+        scriptrt::RaiseOutOfMemory();
+    v->table_ = Ref<Hashtable>(this);
+    v->walk_ = int32_t(Walk::Keys);
+    return Ref<ICollection>(v);
+}
+
+Ref<ICollection> Hashtable::get_Values()
+{
+    Ref<View> v = View::New();
+    if (!v)
+        scriptrt::RaiseOutOfMemory();
+    v->table_ = Ref<Hashtable>(this);
+    v->walk_ = int32_t(Walk::Values);
+    return Ref<ICollection>(v);
+}
+
+Ref<IEnumerator> Hashtable::View::GetBoxedEnumerator()
+{
+    return Ref<IEnumerator>(table_->NewEnumerator(Walk(walk_)));
+}
+
+bool Hashtable::HashtableEnumerator::MoveNext()
+{
+    if (version_ != table_->version)
+        scriptrt::detail::RaiseCollectionModified();
+    while (bucket_ > 0)
+    {
+        --bucket_;
+        if (!table_->IsFree(bucket_))
+        {
+            currentKey_ = table_->keys->data()[bucket_];
+            currentValue_ = table_->values->data()[bucket_];
+            current_ = true;
+            return true;
+        }
+    }
+    current_ = false;
+    return false;
+}
+
+void Hashtable::HashtableEnumerator::CheckCurrent()
+{
+    if (!current_)
+        scriptrt::RaiseInvalidOperation("Enumeration has either not started or has already finished.");
+}
+
+Ref<Object> Hashtable::HashtableEnumerator::get_Current()
+{
+    CheckCurrent();
+    if (walk_ == int32_t(Walk::Keys))
+        return currentKey_;
+    if (walk_ == int32_t(Walk::Values))
+        return currentValue_;
+    return scriptrt::Box(DictionaryEntry{currentKey_, currentValue_});
+}
+
+Ref<Object> Hashtable::HashtableEnumerator::get_Key()
+{
+    CheckCurrent();
+    return currentKey_;
+}
+
+Ref<Object> Hashtable::HashtableEnumerator::get_Value()
+{
+    CheckCurrent();
+    return currentValue_;
+}
+
+DictionaryEntry Hashtable::HashtableEnumerator::get_Entry()
+{
+    CheckCurrent();
+    return DictionaryEntry{currentKey_, currentValue_};
+}
+
+void Hashtable::HashtableEnumerator::Reset()
+{
+    if (version_ != table_->version)
+        scriptrt::detail::RaiseCollectionModified();
+    current_ = false;
+    bucket_ = table_->keys ? table_->keys->get_Length() : 0;
+    currentKey_ = nullptr;
+    currentValue_ = nullptr;
+}
 
 void Hashtable::Initialize()
 {

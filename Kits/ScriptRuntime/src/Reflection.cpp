@@ -19,19 +19,25 @@
 #include "scriptrt/Embedding.h"
 #include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
 
 using scriptrt::Ref;
 namespace R = System::Reflection;
 
 SCRIPT_REFLECT(System::Reflection::MemberInfo, "System.Reflection", SCRIPT_PROPERTY(Name),
-               SCRIPT_PROPERTY(DeclaringType), SCRIPT_METHOD(IsDefined));
+               SCRIPT_PROPERTY(DeclaringType), SCRIPT_METHOD(IsDefined), SCRIPT_PROPERTY(MemberType),
+               SCRIPT_METHOD_SIG(GetCustomAttributes, Ref<scriptrt::Array<Ref<System::Object>>>(bool)),
+               SCRIPT_METHOD_SIG(GetCustomAttributes,
+                                 Ref<scriptrt::Array<Ref<System::Object>>>(Ref<System::Type>, bool)));
 SCRIPT_REFLECT(System::Reflection::MethodInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(ReturnType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(Invoke));
 SCRIPT_REFLECT(System::Reflection::FieldInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(FieldType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue));
 SCRIPT_REFLECT(System::Reflection::PropertyInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
-               SCRIPT_PROPERTY(PropertyType), SCRIPT_PROPERTY(CanRead), SCRIPT_PROPERTY(CanWrite));
+               SCRIPT_PROPERTY(PropertyType), SCRIPT_PROPERTY(CanRead), SCRIPT_PROPERTY(CanWrite),
+               SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue), SCRIPT_METHOD(GetGetMethod),
+               SCRIPT_METHOD(GetSetMethod));
 SCRIPT_REFLECT(System::Reflection::AmbiguousMatchException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetParameterCountException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetException, "System.Reflection");
@@ -534,6 +540,22 @@ bool MemberInfo::IsDefined(Ref<Type> attributeType, bool inherit)
     }
     return false;
 }
+MemberTypes MemberInfo::get_MemberType()
+{
+    const scriptrt::ClassInfo* k = GetClassInfo();
+    if (scriptrt::IsSubclassOf(k, FieldInfo::Class()))
+        return MemberTypes::Field;
+    if (scriptrt::IsSubclassOf(k, PropertyInfo::Class()))
+        return MemberTypes::Property;
+    if (scriptrt::IsSubclassOf(k, MethodInfo::Class()))
+    {
+        const char* name = static_cast<MethodInfo*>(this)->Record()->name;
+        return std::strcmp(name, ".ctor") == 0 || std::strcmp(name, "ctor") == 0 ? MemberTypes::Constructor
+                                                                                 : MemberTypes::Method;
+    }
+    return MemberTypes::Custom;
+}
+
 Ref<String> MemberInfo::ToString()
 {
     return get_Name();
@@ -843,6 +865,27 @@ bool Type::get_IsSealed()
 {
     return Info()->flags & scriptrt::kTypeSealed;
 }
+bool Type::IsInstanceOfType(Ref<Object> o)
+{
+    return o && IsAssignableFrom(Ref<Type>(scriptrt::ClassGetTypeObject(o->GetClassInfo())));
+}
+
+bool Type::get_IsGenericType()
+{
+    const scriptrt::ClassInfo* k = Info();
+    return k->inflated || k->genericDefinition;
+}
+
+Type::RefArray<Type> Type::GetGenericArguments()
+{
+    const scriptrt::ClassInfo* k = Info();
+    const int32_t n = k->inflated ? int32_t(k->genericArguments.count) : 0;
+    auto out = scriptrt::Array<Ref<Type>>::New(n);
+    for (int32_t i = 0; i < n; ++i)
+        out->data()[i] = Ref<Type>(scriptrt::ClassGetTypeObject(k->genericArguments[uint32_t(i)]));
+    return out;
+}
+
 Ref<Type> Type::GetElementType()
 {
     return scriptrt::TypeObject(Info()->elementClass);
@@ -1101,6 +1144,38 @@ Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Object> target, Ref<R
         RaiseBinding("Error binding to target method: the signature does not match the delegate type.");
     return Ref<Delegate>(static_cast<Delegate*>(k->delegateFromMethod(target.object(), m)));
 }
+
+} // namespace System
+
+namespace scriptrt
+{
+System::Delegate* BindDelegateHandle(const ClassInfo* delegateClass, System::Object* target, const void* method)
+{
+    if (!method)
+        RaiseArgumentNull("method");
+    // Only a record of this runtime is followed: any other pointer is refused, not read.
+    const MethodInfo* found = nullptr;
+    for (const ClassInfo* k : AllClasses())
+    {
+        if (!k)
+            continue;
+        for (const MethodInfo& m : k->methods)
+            if (&m == method)
+                found = &m;
+        if (found)
+            break;
+    }
+    if (!found)
+        Throw(System::ArgumentException::New(
+            System::String::FromUTF8("Cannot bind to the target method: not a method of this runtime.")));
+    return System::Delegate::CreateDelegate(Ref<System::Type>(ClassGetTypeObject(delegateClass)),
+                                            Ref<System::Object>(target), MethodObject(found))
+        .get();
+}
+} // namespace scriptrt
+
+namespace System
+{
 
 Ref<Delegate> Delegate::CreateDelegate(Ref<Type> type, Ref<Reflection::MethodInfo> method)
 {

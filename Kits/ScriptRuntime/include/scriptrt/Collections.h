@@ -253,6 +253,12 @@ private:                                                                        
     ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
         "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; })
 
+// A member registered under the managed name `Name`: the by-value entry points below stand for
+// the C++ members that take `const T&`, which reflection would see as by-reference parameters.
+#define SCRIPTRT_MANAGED_AS(Name, m)                         \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
+        Name, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; })
+
 // Class() of a closed generic interface of the core library (same arguments).
 #define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)  \
     SCRIPTRT_INFLATED_CLASS(                                         \
@@ -308,7 +314,8 @@ struct KeyValuePair
     K get_Key() const { return Key; }
     V get_Value() const { return Value; }
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "KeyValuePair`2", &::scriptrt::KeyValuePairDefinitionClass,
-                            (K, V), SCRIPT_FIELD(Key), SCRIPT_FIELD(Value));
+                            (K, V), SCRIPT_FIELD(Key), SCRIPT_FIELD(Value), SCRIPT_METHOD(get_Key),
+                            SCRIPT_METHOD(get_Value));
 };
 
 // The generic enumeration interfaces. C++ cannot give one class two accessors that differ only in
@@ -428,13 +435,19 @@ template<class T>
 class List : public detail::ListFields<T>, public IEnumerable<T>
 {
     SCRIPT_CLASS_TEMPLATE(List, System::Object);
-    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "List`1", &::scriptrt::ListDefinitionClass, (T),
-                            SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity,
-                                                        ::scriptrt::Extra{::scriptrt::Extra::kFlags,
-                                                                          ::scriptrt::kFieldLiteral, nullptr, nullptr}),
-                            SCRIPTRT_BASE_FIELD(_items), SCRIPTRT_BASE_FIELD(_size), SCRIPTRT_BASE_FIELD(_version),
-                            SCRIPT_PROPERTY(Count), SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear),
-                            SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>));
+    SCRIPT_REFLECT_TEMPLATE(
+        "System.Collections.Generic", "List`1", &::scriptrt::ListDefinitionClass, (T),
+        SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity, ::scriptrt::Extra{::scriptrt::Extra::kFlags,
+                                                                        ::scriptrt::kFieldLiteral, nullptr, nullptr}),
+        SCRIPTRT_BASE_FIELD(_items), SCRIPTRT_BASE_FIELD(_size), SCRIPTRT_BASE_FIELD(_version), SCRIPT_PROPERTY(Count),
+        SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(),
+        SCRIPT_IMPLEMENTS(IEnumerable<T>), SCRIPT_CTOR(), SCRIPT_METHOD_SIG(ctor, void(int32_t)),
+        SCRIPT_METHOD_SIG(ctor, void(Ref<IEnumerable<T>>)), SCRIPTRT_MANAGED_AS("AddRange", AddEnumerable),
+        SCRIPT_METHOD(get_Item), SCRIPTRT_MANAGED_AS("set_Item", ByValueSetItem),
+        SCRIPTRT_MANAGED_AS("Add", ByValueAdd), SCRIPTRT_MANAGED_AS("Contains", ByValueContains),
+        SCRIPTRT_MANAGED_AS("IndexOf", ByValueIndexOf), SCRIPTRT_MANAGED_AS("Insert", ByValueInsert),
+        SCRIPTRT_MANAGED_AS("Remove", ByValueRemove), SCRIPT_METHOD(RemoveAt), SCRIPT_METHOD(RemoveRange),
+        SCRIPT_METHOD(Reverse), SCRIPT_METHOD(ToArray));
     using detail::ListFields<T>::_items;
     using detail::ListFields<T>::_size;
     using detail::ListFields<T>::_version;
@@ -459,6 +472,37 @@ public:
         if (capacity > 0)
             _items = NewItems(capacity);
     }
+    void ctor(Ref<IEnumerable<T>> collection)
+    {
+        if (!collection.object())
+            scriptrt::RaiseArgumentNull("collection");
+        AddEnumerable(collection);
+    }
+    // The managed AddRange: null raises ArgumentNullException; the list itself adds a copy of its
+    // items.
+    void AddEnumerable(Ref<IEnumerable<T>> collection)
+    {
+        if (!collection.object())
+            scriptrt::RaiseArgumentNull("collection");
+        if (collection->q_object() == static_cast<System::Object*>(this))
+        {
+            Ref<scriptrt::Array<T>> copy = ToArray();
+            for (int32_t i = 0; i < copy->get_Length(); ++i)
+                Add(copy->data()[i]);
+            return;
+        }
+        Ref<IEnumerator<T>> e = collection->GetTypedEnumerator();
+        while (e->MoveNext())
+            Add(e->get_TypedCurrent());
+    }
+
+    // The managed entry points of the members below that take `const T&`.
+    void ByValueSetItem(int32_t index, T value) { set_Item(index, value); }
+    void ByValueAdd(T item) { Add(item); }
+    bool ByValueContains(T item) { return Contains(item); }
+    int32_t ByValueIndexOf(T item) { return IndexOf(item); }
+    void ByValueInsert(int32_t index, T item) { Insert(index, item); }
+    bool ByValueRemove(T item) { return Remove(item); }
 
     int32_t get_Count() const { return _size; }
     int32_t get_Capacity() const { return _items.object() ? _items.get()->get_Length() : 0; }
@@ -712,7 +756,13 @@ class Dictionary : public System::Object, public IEnumerable<KeyValuePair<K, V>>
                             SCRIPT_PRIVATE_FIELD(version), SCRIPT_PRIVATE_FIELD(freeList),
                             SCRIPT_PRIVATE_FIELD(freeCount), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear),
                             SCRIPT_TYPED_GET_ENUMERATOR(),
-                            ::scriptrt::detail::ImplementsDecl<IEnumerable<KeyValuePair<K, V>>>{});
+                            ::scriptrt::detail::ImplementsDecl<IEnumerable<KeyValuePair<K, V>>>{}, SCRIPT_CTOR(),
+                            SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPTRT_MANAGED_AS("get_Item", ByValueGetItem),
+                            SCRIPTRT_MANAGED_AS("set_Item", ByValueSetItem), SCRIPTRT_MANAGED_AS("Add", ByValueAdd),
+                            SCRIPTRT_MANAGED_AS("ContainsKey", ByValueContainsKey),
+                            SCRIPTRT_MANAGED_AS("ContainsValue", ByValueContainsValue),
+                            SCRIPTRT_MANAGED_AS("TryGetValue", ByValueTryGetValue),
+                            SCRIPTRT_MANAGED_AS("Remove", ByValueRemove));
     using Pair = KeyValuePair<K, V>;
     friend class CollectionEnumerator<Dictionary, Pair>;
 
@@ -727,6 +777,15 @@ public:
     }
 
     int32_t get_Count() const { return count - freeCount; }
+
+    // The managed entry points of the members below that take `const K&` or `const V&`.
+    V ByValueGetItem(K key) { return get_Item(key); }
+    void ByValueSetItem(K key, V value) { set_Item(key, value); }
+    void ByValueAdd(K key, V value) { Add(key, value); }
+    bool ByValueContainsKey(K key) { return ContainsKey(key); }
+    bool ByValueContainsValue(V value) { return ContainsValue(value); }
+    bool ByValueTryGetValue(K key, V& value) { return TryGetValue(key, value); }
+    bool ByValueRemove(K key) { return Remove(key); }
 
     V get_Item(const K& key)
     {
@@ -1184,11 +1243,16 @@ class Queue : public System::Object, public IEnumerable<T>
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Queue`1", &::scriptrt::QueueDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_head), SCRIPT_PRIVATE_FIELD(_tail),
                             SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version), SCRIPT_PROPERTY(Count),
-                            SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>));
+                            SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IEnumerable<T>),
+                            SCRIPTRT_MANAGED_AS("Enqueue", ByValueEnqueue), SCRIPT_METHOD(Dequeue), SCRIPT_METHOD(Peek),
+                            SCRIPTRT_MANAGED_AS("Contains", ByValueContains));
 
 public:
     // Through the interfaces: an enumerator object.
     SCRIPT_COLLECTION_ENUMERATORS(Queue, T)
+    // The managed entry points of the members that take `const T&`.
+    void ByValueEnqueue(T item) { Enqueue(item); }
+    bool ByValueContains(T item) { return Contains(item); }
 
 private:
     friend class CollectionEnumerator<Queue, T>;
@@ -1302,11 +1366,15 @@ class Stack : public System::Object, public IEnumerable<T>
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Stack`1", &::scriptrt::StackDefinitionClass, (T),
                             SCRIPT_PRIVATE_FIELD(_array), SCRIPT_PRIVATE_FIELD(_size), SCRIPT_PRIVATE_FIELD(_version),
                             SCRIPT_PROPERTY(Count), SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(),
-                            SCRIPT_IMPLEMENTS(IEnumerable<T>));
+                            SCRIPT_IMPLEMENTS(IEnumerable<T>), SCRIPTRT_MANAGED_AS("Push", ByValuePush),
+                            SCRIPT_METHOD(Pop), SCRIPT_METHOD(Peek), SCRIPTRT_MANAGED_AS("Contains", ByValueContains));
 
 public:
     // Through the interfaces: an enumerator object.
     SCRIPT_COLLECTION_ENUMERATORS(Stack, T)
+    // The managed entry points of the members that take `const T&`.
+    void ByValuePush(T item) { Push(item); }
+    bool ByValueContains(T item) { return Contains(item); }
 
 private:
     friend class CollectionEnumerator<Stack, T>;

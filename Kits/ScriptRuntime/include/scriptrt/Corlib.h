@@ -55,6 +55,15 @@ public:
     bool get_IsClass();
     bool get_IsSealed();
     Ref<Type> GetElementType();
+    // Whether `o` is an instance of this type (its class, a subclass or an implementer); null is not.
+    bool IsInstanceOfType(Ref<Object> o);
+    // A closed generic type or a generic definition.
+    bool get_IsGenericType();
+    // A closed type's arguments; a definition's parameters have no records here, so it gives none.
+    RefArray<Type> GetGenericArguments();
+    // Type objects are one per class, so equality is identity.
+    static bool op_Equality(Ref<Type> a, Ref<Type> b) { return a.object() == b.object(); }
+    static bool op_Inequality(Ref<Type> a, Ref<Type> b) { return a.object() != b.object(); }
 
     Ref<Reflection::MethodInfo> GetMethod(Ref<String> name); // public; AmbiguousMatchException on overloads
     Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags);

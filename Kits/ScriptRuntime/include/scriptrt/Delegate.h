@@ -84,6 +84,10 @@ namespace scriptrt
 
 const ClassInfo* BuildLazyClass(ClassInfo* storage, const char* image, ClassKind kind, void (*build)(ClassBuilder&));
 
+// A new delegate of `delegateClass` over the method record `method` (validated: an unknown
+// pointer or a binding CreateDelegate refuses raises ArgumentException, null ArgumentNullException).
+System::Delegate* BindDelegateHandle(const ClassInfo* delegateClass, System::Object* target, const void* method);
+
 template<class D, class Sig>
 class DelegateOf;
 template<class D, class R, class... A>
@@ -142,6 +146,19 @@ public:
             return (*static_cast<F*>(static_cast<DelegateOf*>(self)->closure_))(a...);
         });
         return d;
+    }
+
+    // The managed constructor (target, method), declared by each delegate class over this:
+    // `method` is the runtime's method record, the handle a method pointer stands for here; the
+    // binding is checked as CreateDelegate checks it.
+    void BindHandle(Ref<System::Object> target, void* method)
+    {
+        System::Delegate* bound = BindDelegateHandle(D::Class(), target.object(), method);
+        auto* from = static_cast<DelegateOf*>(bound);
+        target_ = from->target_;
+        identity_ = from->identity_;
+        method_ = from->method_;
+        thunk_ = from->thunk_;
     }
 
     // Calls the method's raw invoker; checked by Delegate::CreateDelegate beforehand.
@@ -268,6 +285,13 @@ void EventRemove(Ref<D>& field, const Ref<D>& handler)
 
 } // namespace scriptrt
 
+// The managed constructor .ctor(Object, IntPtr) of a delegate class.
+#define SCRIPTRT_DELEGATE_CTOR()                                                             \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(".ctor", [](auto* p) {           \
+        return ::scriptrt::detail::Pick<void(::scriptrt::Ref<::System::Object>, void*)>::Of( \
+            &std::remove_pointer_t<decltype(p)>::ctor);                                      \
+    })
+
 // Declares delegate type Name with signature R(A...), in namespace NS of the including image.
 #define SCRIPT_DELEGATE(Name, NS, ...)                                                                            \
     class Name final : public ::scriptrt::DelegateOf<Name, __VA_ARGS__>                                           \
@@ -275,13 +299,15 @@ void EventRemove(Ref<D>& field, const Ref<D>& handler)
         SCRIPT_CLASS_TEMPLATE(Name, ::System::MulticastDelegate);                                                 \
                                                                                                                   \
     public:                                                                                                       \
+        void ctor(::scriptrt::Ref<::System::Object> target, void* method) { this->BindHandle(target, method); }   \
         static const ::scriptrt::ClassInfo* Class()                                                               \
         {                                                                                                         \
             static constinit ::scriptrt::ClassInfo storage{};                                                     \
             if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                                               \
                 ::scriptrt::BuildLazyClass(                                                                       \
                     &storage, SCRIPTRT_IMAGE, ::scriptrt::ClassKind::Delegate, +[](::scriptrt::ClassBuilder& b) { \
-                        ::scriptrt::detail::BuildClass<Name>(b, NS, #Name, SCRIPTRT_IMAGE, 0);                    \
+                        ::scriptrt::detail::BuildClass<Name>(b, NS, #Name, SCRIPTRT_IMAGE, 0,                     \
+                                                             SCRIPTRT_DELEGATE_CTOR());                           \
                         ::scriptrt::detail::AddInvoke<Name>(b);                                                   \
                         storage.delegateFromMethod = &Name::FromMethod;                                           \
                     });                                                                                           \

@@ -40,6 +40,7 @@ enum class BindingFlags : int32_t
     GetProperty = 4096,
     SetProperty = 8192,
 };
+enum class MemberTypes : int32_t; // ReflectionEnums.h
 inline BindingFlags operator|(BindingFlags a, BindingFlags b)
 {
     return BindingFlags(int32_t(a) | int32_t(b));
@@ -58,6 +59,8 @@ public:
     scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> GetCustomAttributes(scriptrt::Ref<Type> attributeType,
                                                                               bool inherit);
     bool IsDefined(scriptrt::Ref<Type> attributeType, bool inherit);
+    // Method (Constructor for a constructor), Field or Property.
+    MemberTypes get_MemberType();
     scriptrt::Ref<String> ToString() override;
 
 protected:
