@@ -17,28 +17,27 @@ constinit ClassInfo g_func[4]{};
 constinit ClassInfo g_predicate{};
 constinit ClassInfo g_comparison{};
 
-template<ClassInfo* K>
-void Define(ClassBuilder& b, const char* name)
+void Define(ClassBuilder& b, ClassInfo* klass, const char* name)
 {
-    BuildGenericDefinition(b, K, "System", name, "mscorlib.dll", &System::MulticastDelegate::Class);
+    BuildGenericDefinition(b, klass, "System", name, "mscorlib.dll", &System::MulticastDelegate::Class);
 }
 
 Registrar g_action1(
-    &g_action[1], +[](ClassBuilder& b) { Define<&g_action[1]>(b, "Action`1"); }, "mscorlib.dll");
+    &g_action[1], +[](ClassBuilder& b) { Define(b, &g_action[1], "Action`1"); }, "mscorlib.dll");
 Registrar g_action2(
-    &g_action[2], +[](ClassBuilder& b) { Define<&g_action[2]>(b, "Action`2"); }, "mscorlib.dll");
+    &g_action[2], +[](ClassBuilder& b) { Define(b, &g_action[2], "Action`2"); }, "mscorlib.dll");
 Registrar g_action3(
-    &g_action[3], +[](ClassBuilder& b) { Define<&g_action[3]>(b, "Action`3"); }, "mscorlib.dll");
+    &g_action[3], +[](ClassBuilder& b) { Define(b, &g_action[3], "Action`3"); }, "mscorlib.dll");
 Registrar g_func1(
-    &g_func[1], +[](ClassBuilder& b) { Define<&g_func[1]>(b, "Func`1"); }, "mscorlib.dll");
+    &g_func[1], +[](ClassBuilder& b) { Define(b, &g_func[1], "Func`1"); }, "mscorlib.dll");
 Registrar g_func2(
-    &g_func[2], +[](ClassBuilder& b) { Define<&g_func[2]>(b, "Func`2"); }, "mscorlib.dll");
+    &g_func[2], +[](ClassBuilder& b) { Define(b, &g_func[2], "Func`2"); }, "mscorlib.dll");
 Registrar g_func3(
-    &g_func[3], +[](ClassBuilder& b) { Define<&g_func[3]>(b, "Func`3"); }, "mscorlib.dll");
+    &g_func[3], +[](ClassBuilder& b) { Define(b, &g_func[3], "Func`3"); }, "mscorlib.dll");
 Registrar g_predicateRegistrar(
-    &g_predicate, +[](ClassBuilder& b) { Define<&g_predicate>(b, "Predicate`1"); }, "mscorlib.dll");
+    &g_predicate, +[](ClassBuilder& b) { Define(b, &g_predicate, "Predicate`1"); }, "mscorlib.dll");
 Registrar g_comparisonRegistrar(
-    &g_comparison, +[](ClassBuilder& b) { Define<&g_comparison>(b, "Comparison`1"); }, "mscorlib.dll");
+    &g_comparison, +[](ClassBuilder& b) { Define(b, &g_comparison, "Comparison`1"); }, "mscorlib.dll");
 
 } // namespace
 
