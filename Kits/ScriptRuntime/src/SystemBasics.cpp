@@ -147,6 +147,12 @@ void GC::SuppressFinalize(Ref<Object> obj)
 namespace
 {
 constexpr int32_t kMBig = std::numeric_limits<int32_t>::max();
+// The generator's arithmetic wraps, as the class library's unchecked integers do: a negative seed
+// state can take a difference past the int range.
+int32_t WrappingSub(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
 constexpr int32_t kMSeed = 161803398;
 } // namespace
 
@@ -172,7 +178,7 @@ void Random::ctor(int32_t seed)
     {
         const int32_t ii = (21 * i) % 55;
         a[ii] = mk;
-        mk = mj - mk;
+        mk = WrappingSub(mj, mk);
         if (mk < 0)
             mk += kMBig;
         mj = a[ii];
@@ -181,7 +187,7 @@ void Random::ctor(int32_t seed)
     {
         for (int32_t i = 1; i < 56; ++i)
         {
-            a[i] -= a[1 + (i + 30) % 55];
+            a[i] = WrappingSub(a[i], a[1 + (i + 30) % 55]);
             if (a[i] < 0)
                 a[i] += kMBig;
         }
@@ -197,7 +203,7 @@ int32_t Random::InternalSample()
     int32_t* a = SeedArray->data();
     int32_t next = inext + 1 >= 56 ? 1 : inext + 1;
     int32_t nextp = inextp + 1 >= 56 ? 1 : inextp + 1;
-    int32_t value = a[next] - a[nextp];
+    int32_t value = WrappingSub(a[next], a[nextp]);
     if (value == kMBig)
         --value;
     if (value < 0)
