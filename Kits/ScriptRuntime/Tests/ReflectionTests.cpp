@@ -593,3 +593,66 @@ TEST(ReflectionTest, StackTraceOfAnExceptionStartsAtItsThrowSite)
 }
 
 } // namespace
+
+TEST(ReflectionTest, AssembliesOfTypesTheirNamesAndTypesByName)
+{
+    const ClassInfo* derived = RtRefl::Derived::Class();
+    const ClassInfo* squadron = RtTest::Fleet::Squadron::Class();
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+    };
+    for (const Case& c : {Case{derived, "RuntimeTests"}, Case{squadron, "RuntimeTests"}, Case{Core().int32, "mscorlib"},
+                          Case{Core().string, "mscorlib"}})
+    {
+        SCOPED_TRACE(c.name);
+        Ref<System::Reflection::Assembly> a = TypeOfClass(c.klass)->get_Assembly();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->Record(), c.klass->image);
+        EXPECT_EQ(a->GetName()->get_Name()->ToUTF8(), c.name);
+        EXPECT_EQ(a->get_FullName()->ToUTF8(),
+                  std::string(c.name) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+        EXPECT_EQ(a->GetName()->get_FullName()->ToUTF8(), a->get_FullName()->ToUTF8());
+        EXPECT_EQ(a->GetType(String::FromUTF8(ClassGetFullName(c.klass)))->Info(), c.klass); // '/' as the records
+    }
+    // One assembly object per image; a new name object per call.
+    Ref<System::Reflection::Assembly> tests = TypeOfClass(derived)->get_Assembly();
+    Ref<System::Reflection::Assembly> core = TypeOfClass(Core().int32)->get_Assembly();
+    EXPECT_EQ(tests.object(), TypeOfClass(squadron)->get_Assembly().object());
+    EXPECT_EQ(core.object(), TypeOfClass(Core().string)->get_Assembly().object());
+    EXPECT_NE(tests.object(), core.object());
+    EXPECT_NE(tests->GetName().object(), tests->GetName().object());
+
+    struct Lookup
+    {
+        Ref<System::Reflection::Assembly> assembly;
+        const char* name;
+        const ClassInfo* expected;
+    };
+    for (const Lookup& l : {Lookup{tests, "RtRefl.Derived", derived}, Lookup{tests, "RtTest.Fleet+Squadron", squadron},
+                            Lookup{core, "System.Int32", Core().int32}, Lookup{tests, "System.Int32", nullptr},
+                            Lookup{core, "RtRefl.Derived", nullptr}, Lookup{tests, "RtRefl.NoSuchType", nullptr}})
+    {
+        SCOPED_TRACE(l.name);
+        Ref<Type> t = l.assembly->GetType(String::FromUTF8(l.name));
+        EXPECT_EQ(t ? t->Info() : nullptr, l.expected);
+    }
+
+    struct Bad
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* exception;
+    };
+    for (const Bad& b :
+         {Bad{"null", [&] { tests->GetType(nullptr); }, "System.ArgumentNullException"},
+          Bad{"empty", [&] { tests->GetType(""_s); }, "System.ArgumentException"},
+          Bad{"qualified", [&] { tests->GetType("RtRefl.Derived, RuntimeTests"_s); }, "System.ArgumentException"},
+          Bad{"missing, thrown", [&] { tests->GetType("RtRefl.NoSuchType"_s, true); }, "System.TypeLoadException"}})
+    {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(ThrownClass(b.call), b.exception);
+    }
+    EXPECT_FALSE(tests->GetType("RtRefl.NoSuchType"_s, false));
+}

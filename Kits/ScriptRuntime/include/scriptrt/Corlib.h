@@ -12,6 +12,7 @@ namespace System::Reflection
 class MethodInfo;
 class FieldInfo;
 class PropertyInfo;
+class Assembly;
 enum class BindingFlags : int32_t;
 } // namespace System::Reflection
 
@@ -49,6 +50,8 @@ public:
     static Ref<Type> GetType(Ref<String> typeName, bool throwOnError);
     // "Ns.Name, Assembly, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
     Ref<String> get_AssemblyQualifiedName();
+    // The assembly (image) that defines the type.
+    Ref<Reflection::Assembly> get_Assembly();
     // The class library's fourteen primitives: Boolean, Char, the integers, IntPtr, UIntPtr, Single, Double.
     bool get_IsPrimitive();
     bool get_IsArray();
