@@ -656,3 +656,44 @@ TEST(ReflectionTest, AssembliesOfTypesTheirNamesAndTypesByName)
     }
     EXPECT_FALSE(tests->GetType("RtRefl.NoSuchType"_s, false));
 }
+
+TEST(ReflectionTest, GetMemberGathersMethodsPropertiesAndFieldsByNameOrPrefix)
+{
+    using RtRefl::Derived;
+    using RtRefl::Root;
+    const BindingFlags publicInstance = BindingFlags::Public | BindingFlags::Instance;
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+        BindingFlags flags;
+        std::vector<std::string> expected; // "Kind name", in the order returned
+    };
+    const Case cases[] = {
+        {Derived::Class(), "Hit", publicInstance, {"MethodInfo Hit", "MethodInfo Hit"}}, // the override hides Root's
+        {Derived::Class(), "Set", publicInstance, {"MethodInfo Set", "MethodInfo Set", "MethodInfo Set"}},
+        {Derived::Class(), "Level", publicInstance, {"PropertyInfo Level"}},
+        {Derived::Class(), "level", publicInstance | BindingFlags::IgnoreCase, {"PropertyInfo Level"}},
+        {Derived::Class(), "level", publicInstance, {}},
+        {Derived::Class(), "baseValue", publicInstance, {"FieldInfo baseValue"}},
+        {Derived::Class(), "hidden", BindingFlags::NonPublic | BindingFlags::Instance, {}}, // private to Root
+        {Root::Class(), "hidden", BindingFlags::NonPublic | BindingFlags::Instance, {"FieldInfo hidden"}},
+        {Root::Class(), "Twice", publicInstance, {}},
+        {Root::Class(), "Twice", BindingFlags::Public | BindingFlags::Static, {"MethodInfo Twice"}},
+        {Derived::Class(), "Se*", publicInstance, {"MethodInfo Set", "MethodInfo Set", "MethodInfo Set"}},
+        {Derived::Class(), "e*", publicInstance | BindingFlags::IgnoreCase, {"MethodInfo Equals", "FieldInfo extra"}},
+        {Derived::Class(), "NoSuchMember", publicInstance, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto members = TypeOfClass(c.klass)->GetMember(String::FromUTF8(c.name), c.flags);
+        ASSERT_TRUE(members);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < members->get_Length(); ++i)
+            got.push_back(std::string((*members)[i]->GetClassInfo()->name) + " " + (*members)[i]->get_Name()->ToUTF8());
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_EQ(ThrownClass([] { TypeOfClass(Derived::Class())->GetMember(nullptr, BindingFlags::Public); }),
+              "System.ArgumentNullException");
+}

@@ -6,6 +6,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -979,6 +981,7 @@ Ref<Type> Type::GetElementType()
 namespace
 {
 constexpr int32_t kDefaultLookup = 4 | 8 | 16; // Instance | Static | Public
+constexpr int32_t kIgnoreCaseFlag = 1;
 
 const char* NameText(const Ref<String>& name, std::string& storage)
 {
@@ -1052,6 +1055,49 @@ Type::RefArray<Reflection::FieldInfo> Type::GetFields(Flags flags)
 Ref<Reflection::PropertyInfo> Type::GetProperty(Ref<String> name)
 {
     return GetProperty(name, Flags(kDefaultLookup));
+}
+Type::RefArray<Reflection::MemberInfo> Type::GetMember(Ref<String> name, Flags flags)
+{
+    std::string text;
+    std::string_view pattern = NameText(name, text);
+    const bool prefix = !pattern.empty() && pattern.back() == '*';
+    if (prefix)
+        pattern.remove_suffix(1);
+    const bool ignoreCase = (int32_t(flags) & kIgnoreCaseFlag) != 0;
+    auto matches = [&](const char* memberName) {
+        std::string_view n(memberName ? memberName : "");
+        if (prefix ? n.size() < pattern.size() : n.size() != pattern.size())
+            return false;
+        for (size_t i = 0; i < pattern.size(); ++i)
+        {
+            const unsigned char a = n[i], b = pattern[i];
+            if (a != b && (!ignoreCase || std::tolower(a) != std::tolower(b)))
+                return false;
+        }
+        return true;
+    };
+    // The collections see every name (null); the pattern filters them here, so a prefix works.
+    // The records are kept (not their objects) until the managed array holds them.
+    auto methods = scriptrt::CollectMethods(Info(), nullptr, int32_t(flags));
+    auto properties = scriptrt::CollectProperties(Info(), nullptr, int32_t(flags));
+    auto fields = scriptrt::CollectFields(Info(), nullptr, int32_t(flags));
+    auto keep = [&](auto& records) {
+        records.erase(std::remove_if(records.begin(), records.end(), [&](auto* r) { return !matches(r->name); }),
+                      records.end());
+    };
+    keep(methods);
+    keep(properties);
+    keep(fields);
+    auto out =
+        scriptrt::Array<Ref<Reflection::MemberInfo>>::New(int64_t(methods.size() + properties.size() + fields.size()));
+    int64_t next = 0;
+    for (const scriptrt::MethodInfo* m : methods)
+        (*out)[next++] = scriptrt::MethodObject(m);
+    for (const scriptrt::PropertyInfo* p : properties)
+        (*out)[next++] = scriptrt::PropertyObject(p);
+    for (const scriptrt::FieldInfo* f : fields)
+        (*out)[next++] = scriptrt::FieldObject(f);
+    return out;
 }
 Ref<Reflection::PropertyInfo> Type::GetProperty(Ref<String> name, Flags flags)
 {

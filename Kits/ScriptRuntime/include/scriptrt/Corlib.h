@@ -9,6 +9,7 @@
 
 namespace System::Reflection
 {
+class MemberInfo;
 class MethodInfo;
 class FieldInfo;
 class PropertyInfo;
@@ -83,6 +84,9 @@ public:
     Ref<Reflection::PropertyInfo> GetProperty(Ref<String> name, Flags flags);
     RefArray<Reflection::PropertyInfo> GetProperties();
     RefArray<Reflection::PropertyInfo> GetProperties(Flags flags);
+    // The methods, then properties, then fields named `name` (a trailing '*' matches a prefix),
+    // as the single lookups above see them.
+    RefArray<Reflection::MemberInfo> GetMember(Ref<String> name, Flags flags);
     RefArray<Object> GetCustomAttributes(bool inherit);
     RefArray<Object> GetCustomAttributes(Ref<Type> attributeType, bool inherit);
     bool IsDefined(Ref<Type> attributeType, bool inherit);
