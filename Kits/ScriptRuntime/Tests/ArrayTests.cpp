@@ -1,9 +1,13 @@
 // Arrays, boxes and the embedding's object, string and array operations.
+#include <cstring>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ExpectThrown.h"
 #include "TestClasses.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Embedding.h"
 
 using namespace scriptrt;
@@ -188,4 +192,95 @@ TEST(Ref, EngineObjectsCountAsNullOnceDestroyed)
     EXPECT_TRUE(a == b);                                            // two destroyed objects compare equal, as two nulls
     EXPECT_FALSE(Ref<System::Object>(a) == Ref<System::Object>(b)); // typed as Object: identity
     EXPECT_FALSE(ReferenceEquals(Ref<EngineLike>(a), b));
+}
+
+TEST(Array, CloneIsShallowWithTheSameClassAndLengths)
+{
+    Ref<Array<int32_t>> ints = Array<int32_t>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        ints[i] = i * 10;
+    Ref<Array<Ref<Unit>>> units = Array<Ref<Unit>>::New(2);
+    units[0] = scriptrt::New<Unit>();
+    Ref<Array2<int32_t>> grid = Array2<int32_t>::New(2, 3);
+    grid->at(1, 2) = 7;
+    struct Case
+    {
+        const char* name;
+        Ref<System::Array> source;
+    };
+    const Case cases[] = {{"Int32[]", ints}, {"Unit[]", units}, {"Int32[,]", grid}, {"empty", Array<float>::New(0)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<System::Object> o = c.source->Clone();
+        ASSERT_TRUE(o);
+        auto* copy = static_cast<System::Array*>(o.object());
+        EXPECT_NE(copy, c.source.get());
+        EXPECT_EQ(copy->GetClassInfo(), c.source->GetClassInfo());
+        ASSERT_EQ(copy->get_Rank(), c.source->get_Rank());
+        for (int32_t d = 0; d < copy->get_Rank(); ++d)
+            EXPECT_EQ(copy->GetLength(d), c.source->GetLength(d));
+        if (c.source->get_Length())
+            EXPECT_EQ(std::memcmp(copy->ElementAddress(0), c.source->ElementAddress(0),
+                                  size_t(copy->get_Length()) * copy->ElementSize()),
+                      0);
+    }
+    // The copy is independent of the source, but references inside are shared.
+    auto copy = Ref<Array<int32_t>>(static_cast<Array<int32_t>*>(ints->Clone().object()));
+    copy[1] = 99;
+    EXPECT_EQ(ints[1], 10);
+    auto unitsCopy = Ref<Array<Ref<Unit>>>(static_cast<Array<Ref<Unit>>*>(units->Clone().object()));
+    EXPECT_EQ(unitsCopy[0].get(), units[0].get());
+}
+
+TEST(Array, SetValueUnboxesWidensAndChecksClasses)
+{
+    Ref<Array<int64_t>> longs = Array<int64_t>::New(3);
+    longs->SetValue(Box<int32_t>(-5), 0); // Int32 widens to Int64
+    longs->SetValue(Box<int64_t>(int64_t(1) << 40), 1);
+    EXPECT_EQ(longs[0], -5);
+    EXPECT_EQ(longs[1], int64_t(1) << 40);
+    longs->SetValue(nullptr, 1); // null clears a value element
+    EXPECT_EQ(longs[1], 0);
+
+    Ref<Array<Point>> points = Array<Point>::New(1);
+    points->SetValue(Box(Point{1.5f, -2.0f}), 0);
+    EXPECT_EQ(points[0].x, 1.5f);
+    EXPECT_EQ(points[0].y, -2.0f);
+
+    Ref<Array<Ref<Ship>>> ships = Array<Ref<Ship>>::New(2);
+    Ref<Cruiser> cruiser = scriptrt::New<Cruiser>();
+    ships->SetValue(cruiser, 0); // a derived class fits
+    EXPECT_EQ(ships[0].object(), cruiser.object());
+    ships->SetValue(nullptr, 0);
+    EXPECT_FALSE(ships[0]);
+
+    Ref<Array<Ref<IDamageable>>> damageables = Array<Ref<IDamageable>>::New(1);
+    damageables->SetValue(cruiser, 0); // so does a class implementing the interface
+    EXPECT_EQ(damageables[0].object(), cruiser.object());
+
+    longs[2] = 42;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* exception;
+    };
+    const Case cases[] = {
+        {"index past the end", [&] { longs->SetValue(Box<int64_t>(1), 3); }, "System.IndexOutOfRangeException"},
+        {"negative index", [&] { longs->SetValue(Box<int64_t>(1), -1); }, "System.IndexOutOfRangeException"},
+        {"narrowing primitive", [&] { Array<int32_t>::New(1)->SetValue(Box<int64_t>(1), 0); },
+         "System.ArgumentException"},
+        {"string into Int64[]", [&] { longs->SetValue("x"_s, 2); }, "System.InvalidCastException"},
+        {"struct of another class", [&] { points->SetValue(Box<int32_t>(1), 0); }, "System.InvalidCastException"},
+        {"base class into derived", [&] { ships->SetValue(scriptrt::New<Unit>(), 1); }, "System.InvalidCastException"},
+        {"rank two", [&] { Array2<int32_t>::New(2, 2)->SetValue(Box<int32_t>(1), 0); }, "System.ArgumentException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(ThrownText(c.call), ::testing::StartsWith(c.exception));
+    }
+    EXPECT_EQ(longs[2], 42); // a failed store leaves the element as it was
+    EXPECT_FALSE(ships[1]);
 }

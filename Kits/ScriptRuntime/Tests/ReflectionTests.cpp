@@ -593,3 +593,107 @@ TEST(ReflectionTest, StackTraceOfAnExceptionStartsAtItsThrowSite)
 }
 
 } // namespace
+
+TEST(ReflectionTest, AssembliesOfTypesTheirNamesAndTypesByName)
+{
+    const ClassInfo* derived = RtRefl::Derived::Class();
+    const ClassInfo* squadron = RtTest::Fleet::Squadron::Class();
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+    };
+    for (const Case& c : {Case{derived, "RuntimeTests"}, Case{squadron, "RuntimeTests"}, Case{Core().int32, "mscorlib"},
+                          Case{Core().string, "mscorlib"}})
+    {
+        SCOPED_TRACE(c.name);
+        Ref<System::Reflection::Assembly> a = TypeOfClass(c.klass)->get_Assembly();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->Record(), c.klass->image);
+        EXPECT_EQ(a->GetName()->get_Name()->ToUTF8(), c.name);
+        EXPECT_EQ(a->get_FullName()->ToUTF8(),
+                  std::string(c.name) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+        EXPECT_EQ(a->GetName()->get_FullName()->ToUTF8(), a->get_FullName()->ToUTF8());
+        EXPECT_EQ(a->GetType(String::FromUTF8(ClassGetFullName(c.klass)))->Info(), c.klass); // '/' as the records
+    }
+    // One assembly object per image; a new name object per call.
+    Ref<System::Reflection::Assembly> tests = TypeOfClass(derived)->get_Assembly();
+    Ref<System::Reflection::Assembly> core = TypeOfClass(Core().int32)->get_Assembly();
+    EXPECT_EQ(tests.object(), TypeOfClass(squadron)->get_Assembly().object());
+    EXPECT_EQ(core.object(), TypeOfClass(Core().string)->get_Assembly().object());
+    EXPECT_NE(tests.object(), core.object());
+    EXPECT_NE(tests->GetName().object(), tests->GetName().object());
+
+    struct Lookup
+    {
+        Ref<System::Reflection::Assembly> assembly;
+        const char* name;
+        const ClassInfo* expected;
+    };
+    for (const Lookup& l : {Lookup{tests, "RtRefl.Derived", derived}, Lookup{tests, "RtTest.Fleet+Squadron", squadron},
+                            Lookup{core, "System.Int32", Core().int32}, Lookup{tests, "System.Int32", nullptr},
+                            Lookup{core, "RtRefl.Derived", nullptr}, Lookup{tests, "RtRefl.NoSuchType", nullptr}})
+    {
+        SCOPED_TRACE(l.name);
+        Ref<Type> t = l.assembly->GetType(String::FromUTF8(l.name));
+        EXPECT_EQ(t ? t->Info() : nullptr, l.expected);
+    }
+
+    struct Bad
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* exception;
+    };
+    for (const Bad& b :
+         {Bad{"null", [&] { tests->GetType(nullptr); }, "System.ArgumentNullException"},
+          Bad{"empty", [&] { tests->GetType(""_s); }, "System.ArgumentException"},
+          Bad{"qualified", [&] { tests->GetType("RtRefl.Derived, RuntimeTests"_s); }, "System.ArgumentException"},
+          Bad{"missing, thrown", [&] { tests->GetType("RtRefl.NoSuchType"_s, true); }, "System.TypeLoadException"}})
+    {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(ThrownClass(b.call), b.exception);
+    }
+    EXPECT_FALSE(tests->GetType("RtRefl.NoSuchType"_s, false));
+}
+
+TEST(ReflectionTest, GetMemberGathersMethodsPropertiesAndFieldsByNameOrPrefix)
+{
+    using RtRefl::Derived;
+    using RtRefl::Root;
+    const BindingFlags publicInstance = BindingFlags::Public | BindingFlags::Instance;
+    struct Case
+    {
+        const ClassInfo* klass;
+        const char* name;
+        BindingFlags flags;
+        std::vector<std::string> expected; // "Kind name", in the order returned
+    };
+    const Case cases[] = {
+        {Derived::Class(), "Hit", publicInstance, {"MethodInfo Hit", "MethodInfo Hit"}}, // the override hides Root's
+        {Derived::Class(), "Set", publicInstance, {"MethodInfo Set", "MethodInfo Set", "MethodInfo Set"}},
+        {Derived::Class(), "Level", publicInstance, {"PropertyInfo Level"}},
+        {Derived::Class(), "level", publicInstance | BindingFlags::IgnoreCase, {"PropertyInfo Level"}},
+        {Derived::Class(), "level", publicInstance, {}},
+        {Derived::Class(), "baseValue", publicInstance, {"FieldInfo baseValue"}},
+        {Derived::Class(), "hidden", BindingFlags::NonPublic | BindingFlags::Instance, {}}, // private to Root
+        {Root::Class(), "hidden", BindingFlags::NonPublic | BindingFlags::Instance, {"FieldInfo hidden"}},
+        {Root::Class(), "Twice", publicInstance, {}},
+        {Root::Class(), "Twice", BindingFlags::Public | BindingFlags::Static, {"MethodInfo Twice"}},
+        {Derived::Class(), "Se*", publicInstance, {"MethodInfo Set", "MethodInfo Set", "MethodInfo Set"}},
+        {Derived::Class(), "e*", publicInstance | BindingFlags::IgnoreCase, {"MethodInfo Equals", "FieldInfo extra"}},
+        {Derived::Class(), "NoSuchMember", publicInstance, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto members = TypeOfClass(c.klass)->GetMember(String::FromUTF8(c.name), c.flags);
+        ASSERT_TRUE(members);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < members->get_Length(); ++i)
+            got.push_back(std::string((*members)[i]->GetClassInfo()->name) + " " + (*members)[i]->get_Name()->ToUTF8());
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_EQ(ThrownClass([] { TypeOfClass(Derived::Class())->GetMember(nullptr, BindingFlags::Public); }),
+              "System.ArgumentNullException");
+}

@@ -1,17 +1,19 @@
 // Arrays of rank 1 to 3: allocation, copying and clearing.
 #include <cstring>
+#include <memory>
 
 #include "CorlibReflect.h"
 #include "Internal.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/SystemBasics.h"
 
 SCRIPTRT_REFLECT_CORE(System::Array, "System", SCRIPT_PRIVATE_FIELD(bounds_), SCRIPT_PRIVATE_FIELD(length_),
                       SCRIPT_PROPERTY(Length), SCRIPT_PROPERTY(LongLength), SCRIPT_PROPERTY(Rank),
-                      SCRIPT_METHOD(GetLength), SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear),
-                      SCRIPTRT_STATIC_AS("Copy", &scriptrt::ArrayCopyFromStart),
+                      SCRIPT_METHOD(GetLength), SCRIPT_METHOD(Copy), SCRIPT_METHOD(Clear), SCRIPT_METHOD(Clone),
+                      SCRIPT_METHOD(SetValue), SCRIPTRT_STATIC_AS("Copy", &scriptrt::ArrayCopyFromStart),
                       SCRIPTRT_STATIC_AS("CreateInstance", &scriptrt::ArrayCreateInstance),
                       SCRIPTRT_STATIC_AS("CreateInstance", &scriptrt::ArrayCreateInstanceRanks));
 
@@ -150,6 +152,59 @@ void Array::Clear(Ref<Array> array, int64_t index, int64_t length)
     if (index < 0 || length < 0 || index > array->length_ - length)
         scriptrt::RaiseIndexOutOfRange();
     memset(array->ElementAddress(index), 0, size_t(length) * array->ElementSize());
+}
+
+Ref<Object> Array::Clone()
+{
+    const int rank = get_Rank();
+    int64_t lengths[3] = {length_, 0, 0};
+    for (int i = 0; i < rank && bounds_; ++i)
+        lengths[i] = Bounds()[i].length;
+    Ref<Array> copy(static_cast<Array*>(scriptrt::NewArrayOfClass(GetClassInfo(), lengths)));
+    if (copy.object() && length_)
+        memcpy(copy->ElementAddress(0), ElementAddress(0), size_t(length_) * ElementSize());
+    return Ref<Object>(copy.object());
+}
+
+void Array::SetValue(Ref<Object> value, int32_t index)
+{
+    if (get_Rank() != 1)
+        scriptrt::RaiseArgument("Only single dimension arrays are supported here.");
+    if (index < 0 || index >= length_)
+        scriptrt::RaiseIndexOutOfRange();
+    const scriptrt::ClassInfo* element = ElementClass();
+    void* slot = ElementAddress(index);
+    Object* o = value.object();
+    if (!o)
+    {
+        memset(slot, 0, ElementSize());
+        return;
+    }
+    if (!element->IsValueType())
+    {
+        if (!scriptrt::IsInstanceOf(o, element))
+            scriptrt::RaiseInvalidCast(o, element);
+        *static_cast<Object**>(slot) = o;
+        return;
+    }
+    // Unboxed into a temporary first, so a failed conversion leaves the element as it was.
+    alignas(16) unsigned char buffer[256];
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* out = buffer;
+    if (element->valueSize > sizeof(buffer))
+    {
+        large.reset(new unsigned char[element->valueSize]);
+        out = large.get();
+    }
+    if (!scriptrt::UnboxWidening(o, element, out))
+    {
+        if (o->GetClassInfo()->kind == scriptrt::ClassKind::Primitive &&
+            element->kind == scriptrt::ClassKind::Primitive)
+            scriptrt::RaiseArgument("Cannot widen from source type to target type either because the source type is "
+                                    "a not a primitive type or the conversion cannot be accomplished.");
+        scriptrt::RaiseInvalidCast(o, element);
+    }
+    memcpy(slot, out, ElementSize());
 }
 
 } // namespace System

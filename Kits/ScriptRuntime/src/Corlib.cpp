@@ -6,6 +6,7 @@
 #include "Internal.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
 #include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
 #include "scriptrt/SystemBasics.h"
@@ -37,6 +38,7 @@ SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIP
                       SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom),
                       SCRIPT_PROPERTY(IsArray), SCRIPT_PROPERTY(IsPrimitive), SCRIPT_PROPERTY(IsClass),
                       SCRIPT_PROPERTY(IsSealed), SCRIPT_PROPERTY(AssemblyQualifiedName), SCRIPT_METHOD(GetElementType),
+                      SCRIPT_PROPERTY(Assembly), SCRIPT_METHOD(GetMember),
                       SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
                       SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)),
                       SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>)),

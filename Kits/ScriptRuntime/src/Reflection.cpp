@@ -6,6 +6,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,6 +40,12 @@ SCRIPT_REFLECT(System::Reflection::PropertyInfo, "System.Reflection", SCRIPT_PRI
                SCRIPT_PROPERTY(PropertyType), SCRIPT_PROPERTY(CanRead), SCRIPT_PROPERTY(CanWrite),
                SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue), SCRIPT_METHOD(GetGetMethod),
                SCRIPT_METHOD(GetSetMethod));
+SCRIPT_REFLECT(System::Reflection::AssemblyName, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
+               SCRIPT_PROPERTY(Name), SCRIPT_PROPERTY(FullName), SCRIPT_METHOD(ToString));
+SCRIPT_REFLECT(System::Reflection::Assembly, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
+               SCRIPT_PROPERTY(FullName), SCRIPT_METHOD(GetName), SCRIPT_METHOD(ToString),
+               SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
+               SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)));
 SCRIPT_REFLECT(System::Reflection::AmbiguousMatchException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetParameterCountException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetException, "System.Reflection");
@@ -82,6 +90,11 @@ struct ReflectionAccess
         }
         return static_cast<W*>(slot);
     }
+    template<class W>
+    static void SetRecord(W* w, const void* record)
+    {
+        w->record_ = record;
+    }
 };
 
 Ref<R::MethodInfo> MethodObject(const MethodInfo* method)
@@ -96,6 +109,20 @@ Ref<R::PropertyInfo> PropertyObject(const PropertyInfo* property)
 {
     return Ref<R::PropertyInfo>(property ? ReflectionAccess::Make<R::PropertyInfo>(property) : nullptr);
 }
+Ref<R::Assembly> AssemblyObject(const Image* image)
+{
+    return Ref<R::Assembly>(image ? ReflectionAccess::Make<R::Assembly>(image) : nullptr);
+}
+namespace
+{
+// Names are plain objects: the class library makes a new one per GetName call.
+Ref<R::AssemblyName> NewAssemblyName(const Image* image)
+{
+    Ref<R::AssemblyName> name = scriptrt::New<R::AssemblyName>();
+    ReflectionAccess::SetRecord(name.get(), image);
+    return name;
+}
+} // namespace
 
 namespace
 {
@@ -814,6 +841,62 @@ void PropertyInfo::SetValue(Ref<Object> target, Ref<Object> value, Ref<Array<Ref
     setter->Invoke(target, args);
 }
 
+namespace
+{
+std::string AssemblyFullName(const scriptrt::Image* image)
+{
+    std::string text = image && image->assemblyName ? image->assemblyName : "";
+    return text + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+}
+} // namespace
+
+Ref<String> AssemblyName::get_Name()
+{
+    auto* image = static_cast<const scriptrt::Image*>(record_);
+    return image && image->assemblyName ? String::FromUTF8(image->assemblyName) : nullptr;
+}
+Ref<String> AssemblyName::get_FullName()
+{
+    return String::FromUTF8(AssemblyFullName(static_cast<const scriptrt::Image*>(record_)));
+}
+Ref<String> AssemblyName::ToString()
+{
+    return get_FullName();
+}
+
+Ref<String> Assembly::get_FullName()
+{
+    return String::FromUTF8(AssemblyFullName(Record()));
+}
+Ref<AssemblyName> Assembly::GetName()
+{
+    return scriptrt::NewAssemblyName(Record());
+}
+Ref<Type> Assembly::GetType(Ref<String> name)
+{
+    return GetType(name, false);
+}
+Ref<Type> Assembly::GetType(Ref<String> name, bool throwOnError)
+{
+    if (!name)
+        scriptrt::RaiseNullArgument("name");
+    if (name->get_Length() == 0)
+        scriptrt::RaiseArgument("String cannot have zero length.", "name");
+    std::string text = name->ToUTF8();
+    // An assembly-qualified name would name some other assembly: the class library refuses it here.
+    if (text.find(',') != std::string::npos)
+        scriptrt::RaiseArgument("Type names passed to Assembly.GetType() must not specify an assembly.");
+    Ref<Type> t = scriptrt::TypeObject(scriptrt::FindByFullName(Record(), text));
+    if (!t && throwOnError)
+        scriptrt::Throw(TypeLoadException::New(String::FromUTF8("Could not load type '" + text + "' from assembly '" +
+                                                                AssemblyFullName(Record()) + "'.")));
+    return t;
+}
+Ref<String> Assembly::ToString()
+{
+    return get_FullName();
+}
+
 } // namespace System::Reflection
 
 // ---- Type ----
@@ -835,6 +918,10 @@ Ref<Type> Type::GetType(Ref<String> typeName, bool throwOnError)
         scriptrt::Throw(TypeLoadException::New(
             String::Concat(String::FromUTF8("Could not load type '"), typeName, String::FromUTF8("'."))));
     return t;
+}
+Ref<Reflection::Assembly> Type::get_Assembly()
+{
+    return scriptrt::AssemblyObject(Info()->image);
 }
 Ref<String> Type::get_AssemblyQualifiedName()
 {
@@ -894,6 +981,7 @@ Ref<Type> Type::GetElementType()
 namespace
 {
 constexpr int32_t kDefaultLookup = 4 | 8 | 16; // Instance | Static | Public
+constexpr int32_t kIgnoreCaseFlag = 1;
 
 const char* NameText(const Ref<String>& name, std::string& storage)
 {
@@ -967,6 +1055,49 @@ Type::RefArray<Reflection::FieldInfo> Type::GetFields(Flags flags)
 Ref<Reflection::PropertyInfo> Type::GetProperty(Ref<String> name)
 {
     return GetProperty(name, Flags(kDefaultLookup));
+}
+Type::RefArray<Reflection::MemberInfo> Type::GetMember(Ref<String> name, Flags flags)
+{
+    std::string text;
+    std::string_view pattern = NameText(name, text);
+    const bool prefix = !pattern.empty() && pattern.back() == '*';
+    if (prefix)
+        pattern.remove_suffix(1);
+    const bool ignoreCase = (int32_t(flags) & kIgnoreCaseFlag) != 0;
+    auto matches = [&](const char* memberName) {
+        std::string_view n(memberName ? memberName : "");
+        if (prefix ? n.size() < pattern.size() : n.size() != pattern.size())
+            return false;
+        for (size_t i = 0; i < pattern.size(); ++i)
+        {
+            const unsigned char a = n[i], b = pattern[i];
+            if (a != b && (!ignoreCase || std::tolower(a) != std::tolower(b)))
+                return false;
+        }
+        return true;
+    };
+    // The collections see every name (null); the pattern filters them here, so a prefix works.
+    // The records are kept (not their objects) until the managed array holds them.
+    auto methods = scriptrt::CollectMethods(Info(), nullptr, int32_t(flags));
+    auto properties = scriptrt::CollectProperties(Info(), nullptr, int32_t(flags));
+    auto fields = scriptrt::CollectFields(Info(), nullptr, int32_t(flags));
+    auto keep = [&](auto& records) {
+        records.erase(std::remove_if(records.begin(), records.end(), [&](auto* r) { return !matches(r->name); }),
+                      records.end());
+    };
+    keep(methods);
+    keep(properties);
+    keep(fields);
+    auto out =
+        scriptrt::Array<Ref<Reflection::MemberInfo>>::New(int64_t(methods.size() + properties.size() + fields.size()));
+    int64_t next = 0;
+    for (const scriptrt::MethodInfo* m : methods)
+        (*out)[next++] = scriptrt::MethodObject(m);
+    for (const scriptrt::PropertyInfo* p : properties)
+        (*out)[next++] = scriptrt::PropertyObject(p);
+    for (const scriptrt::FieldInfo* f : fields)
+        (*out)[next++] = scriptrt::FieldObject(f);
+    return out;
 }
 Ref<Reflection::PropertyInfo> Type::GetProperty(Ref<String> name, Flags flags)
 {

@@ -48,6 +48,12 @@ public:
     static void Copy(scriptrt::Ref<Array> source, int64_t sourceIndex, scriptrt::Ref<Array> destination,
                      int64_t destinationIndex, int64_t length);
     static void Clear(scriptrt::Ref<Array> array, int64_t index, int64_t length);
+    // A shallow copy: same class and lengths, the elements copied as they stand (references are
+    // shared, not cloned).
+    scriptrt::Ref<Object> Clone();
+    // Stores `value` at `index` of a one-dimensional array: null clears the element; a value type
+    // unboxes, widening between primitives; a reference must be of the element class.
+    void SetValue(scriptrt::Ref<Object> value, int32_t index);
 
 protected:
     friend System::Object* scriptrt::NewArrayOfClass(const scriptrt::ClassInfo*, const int64_t*);

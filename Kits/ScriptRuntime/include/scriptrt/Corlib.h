@@ -9,9 +9,11 @@
 
 namespace System::Reflection
 {
+class MemberInfo;
 class MethodInfo;
 class FieldInfo;
 class PropertyInfo;
+class Assembly;
 enum class BindingFlags : int32_t;
 } // namespace System::Reflection
 
@@ -49,6 +51,8 @@ public:
     static Ref<Type> GetType(Ref<String> typeName, bool throwOnError);
     // "Ns.Name, Assembly, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
     Ref<String> get_AssemblyQualifiedName();
+    // The assembly (image) that defines the type.
+    Ref<Reflection::Assembly> get_Assembly();
     // The class library's fourteen primitives: Boolean, Char, the integers, IntPtr, UIntPtr, Single, Double.
     bool get_IsPrimitive();
     bool get_IsArray();
@@ -80,6 +84,9 @@ public:
     Ref<Reflection::PropertyInfo> GetProperty(Ref<String> name, Flags flags);
     RefArray<Reflection::PropertyInfo> GetProperties();
     RefArray<Reflection::PropertyInfo> GetProperties(Flags flags);
+    // The methods, then properties, then fields named `name` (a trailing '*' matches a prefix),
+    // as the single lookups above see them.
+    RefArray<Reflection::MemberInfo> GetMember(Ref<String> name, Flags flags);
     RefArray<Object> GetCustomAttributes(bool inherit);
     RefArray<Object> GetCustomAttributes(Ref<Type> attributeType, bool inherit);
     bool IsDefined(Ref<Type> attributeType, bool inherit);

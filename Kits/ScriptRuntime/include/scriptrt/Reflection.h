@@ -147,6 +147,44 @@ private:
     const void* record_;
 };
 
+class AssemblyName : public Object
+{ // "System.Reflection.AssemblyName"
+    SCRIPT_CLASS(AssemblyName, Object);
+
+public:
+    // The simple name ("mscorlib", "Assembly-CSharp").
+    scriptrt::Ref<String> get_Name();
+    // "Name, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
+    scriptrt::Ref<String> get_FullName();
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* record_; // the image
+};
+
+// One object per image, never collected, so assemblies compare by identity.
+class Assembly : public Object
+{ // "System.Reflection.Assembly"
+    SCRIPT_CLASS(Assembly, Object);
+
+public:
+    const scriptrt::Image* Record() const { return static_cast<const scriptrt::Image*>(record_); }
+    scriptrt::Ref<String> get_FullName();
+    // A new name object each call, as the class library hands out.
+    scriptrt::Ref<AssemblyName> GetName();
+    using Object::GetType;
+    // A type of this assembly by full name ("Ns.Outer+Inner"); null when there is none.
+    scriptrt::Ref<Type> GetType(scriptrt::Ref<String> name);
+    // As above; with `throwOnError` a missing type raises TypeLoadException.
+    scriptrt::Ref<Type> GetType(scriptrt::Ref<String> name, bool throwOnError);
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* record_; // the image
+};
+
 SCRIPTRT_SYSTEM_EXCEPTION(AmbiguousMatchException, SystemException);
 SCRIPTRT_SYSTEM_EXCEPTION(TargetParameterCountException, SystemException);
 SCRIPTRT_SYSTEM_EXCEPTION(TargetException, SystemException);
@@ -249,6 +287,7 @@ namespace scriptrt
 Ref<System::Reflection::MethodInfo> MethodObject(const MethodInfo* method);
 Ref<System::Reflection::FieldInfo> FieldObject(const FieldInfo* field);
 Ref<System::Reflection::PropertyInfo> PropertyObject(const PropertyInfo* property);
+Ref<System::Reflection::Assembly> AssemblyObject(const Image* image);
 
 // A class by type name: "Ns.Name" (nested classes with '+' or '/'), optionally followed by
 // ", Assembly" and any of ", Version=...", ", Culture=...", ", PublicKeyToken=...". Without an
