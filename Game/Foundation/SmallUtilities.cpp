@@ -3,9 +3,8 @@
 #include "Game/Foundation/GameTexts.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
-#include "scriptrt/Exception.h"
-#include "scriptrt/Failures.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/SystemBasics.h"
 
 namespace Game
 {
@@ -35,29 +34,18 @@ Vector3 VectorUtility::ParseVector3(Ref<System::String> text)
 
 Ref<scriptrt::Array<uint8_t>> TextBytesUtility::TextToCharBytes(Ref<System::String> text)
 {
-    const int32_t length = text->get_Length();
-    auto bytes = scriptrt::Array<uint8_t>::New(int64_t(length) * 2);
-    for (int32_t i = 0; i < length; ++i)
-    {
-        const char16_t unit = text->Chars()[i];
-        (*bytes)[2 * i] = uint8_t(unit & 0xff);
-        (*bytes)[2 * i + 1] = uint8_t(unit >> 8);
-    }
+    auto chars = text->ToCharArray();
+    auto bytes = scriptrt::Array<uint8_t>::New(int64_t(chars->get_Length()) * 2);
+    System::Buffer::BlockCopy(chars, 0, bytes, 0, int32_t(bytes->get_Length()));
     return bytes;
 }
 
 Ref<System::String> TextBytesUtility::CharBytesToText(Ref<scriptrt::Array<uint8_t>> bytes)
 {
-    const int64_t count = bytes->get_LongLength();
-    // The character array holds count / 2 units: copying all the bytes of an odd count overruns it.
-    if (count % 2 != 0)
-        scriptrt::Throw(System::ArgumentException::New(
-            "Offset and length were out of bounds for the array or count is greater than the number of elements from index to the end of the source collection."_s));
-    const int32_t length = int32_t(count / 2);
-    Ref<System::String> text = System::String::Allocate(length);
-    for (int32_t i = 0; i < length; ++i)
-        text->MutableChars()[i] = char16_t((*bytes)[2 * i] | ((*bytes)[2 * i + 1] << 8));
-    return text;
+    // The character array holds count / 2 units: an odd count does not fit, and the copy refuses it.
+    auto chars = scriptrt::Array<char16_t>::New(bytes->get_LongLength() / 2);
+    System::Buffer::BlockCopy(bytes, 0, chars, 0, int32_t(bytes->get_LongLength()));
+    return System::String::New(chars);
 }
 
 Ref<System::String> PlayerIdentity::GeneratePlayerId()
