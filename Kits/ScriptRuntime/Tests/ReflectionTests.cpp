@@ -1,5 +1,5 @@
 // The managed reflection API: member lookup by name and binding flags, member access, type names,
-// InvokeMember's overload choice, attributes and Activator.
+// InvokeMember's overload choice, attributes and Activator; MethodBase, its parameters and type handles.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,10 +9,12 @@
 #include "TestClasses.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/Guid.h"
 #include "scriptrt/Nullable.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Reflection.h"
 #include "scriptrt/String.h"
+#include "scriptrt/StringLibrary.h"
 
 using namespace scriptrt;
 using System::Type;
@@ -111,6 +113,51 @@ enum class Mixed : int32_t
 };
 SCRIPT_ENUM(Mixed, "RtRefl", High, Low, Mid);
 
+// Constructors with arguments, and two methods whose names differ only in case.
+class Counter : public System::Object
+{
+    SCRIPT_CLASS(Counter, System::Object);
+
+public:
+    int32_t start;
+    Ref<String> tag;
+    void ctor(int32_t s) { start = s; }
+    void ctor(Ref<String> t, int32_t s)
+    {
+        tag = t;
+        start = s;
+    }
+    int32_t Mix(int32_t n) { return start + n; }
+    int32_t mix(int32_t n) { return start - n; }
+};
+
+// A value type whose method changes it.
+struct Tally
+{
+    SCRIPT_STRUCT(Tally);
+    int32_t count;
+    void Bump(int32_t by) { count += by; }
+};
+
+// Picks the last method it is offered and remembers what it saw.
+class LastBinder : public System::Reflection::Binder
+{
+    SCRIPT_CLASS(LastBinder, System::Reflection::Binder);
+
+public:
+    int32_t offered;
+    int32_t calls;
+    Ref<System::Reflection::MethodBase> SelectMethod(BindingFlags,
+                                                     Ref<Array<Ref<System::Reflection::MethodBase>>> match,
+                                                     Ref<Array<Ref<Type>>>,
+                                                     Ref<Array<System::Reflection::ParameterModifier>>) override
+    {
+        ++calls;
+        offered = match->get_Length();
+        return (*match)[match->get_Length() - 1];
+    }
+};
+
 SCRIPT_DELEGATE(HitFn, "RtRefl", int32_t(int32_t));
 SCRIPT_DELEGATE(PingFn, "RtRefl", void());
 
@@ -130,6 +177,11 @@ SCRIPT_REFLECT(RtRefl::Derived, "RtRefl", SCRIPT_FIELD(extra), SCRIPT_METHOD_SIG
                SCRIPT_METHOD_SIG(Set, int32_t(Ref<System::String>)), SCRIPT_ATTR(RtRefl::OtherAttribute));
 SCRIPT_REFLECT(RtRefl::Shape, "RtRefl");
 SCRIPT_REFLECT(RtRefl::Optional, "RtRefl", SCRIPT_FIELD(count), SCRIPT_METHOD(Scale));
+SCRIPT_REFLECT(RtRefl::Counter, "RtRefl", SCRIPT_FIELD(start), SCRIPT_FIELD(tag),
+               SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, int32_t)),
+               SCRIPT_METHOD(Mix), SCRIPT_METHOD(mix));
+SCRIPT_REFLECT(RtRefl::Tally, "RtRefl", SCRIPT_FIELD(count), SCRIPT_METHOD(Bump));
+SCRIPT_REFLECT(RtRefl::LastBinder, "RtRefl", SCRIPT_FIELD(offered), SCRIPT_FIELD(calls));
 
 namespace
 {
@@ -697,3 +749,245 @@ TEST(ReflectionTest, GetMemberGathersMethodsPropertiesAndFieldsByNameOrPrefix)
     EXPECT_EQ(ThrownClass([] { TypeOfClass(Derived::Class())->GetMember(nullptr, BindingFlags::Public); }),
               "System.ArgumentNullException");
 }
+
+namespace
+{
+
+using System::Reflection::MethodBase;
+using System::Reflection::ParameterModifier;
+
+Ref<MethodBase> ConstructorOf(const ClassInfo* k, std::initializer_list<const ClassInfo*> types)
+{
+    return TypeOfClass(k)->GetMethod("ctor"_s, kInstanceAny, nullptr, Types(types), nullptr);
+}
+
+TEST(MethodBaseTest, ParametersGiveTypeAndPositionButNoName)
+{
+    Ref<MethodBase> widen = TypeOfClass(RtRefl::Root::Class())->GetMethod("Widen"_s);
+    auto parameters = widen->GetParameters();
+    ASSERT_EQ(parameters->get_Length(), 2);
+    const ClassInfo* expected[] = {Core().int64, Core().single};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto p = (*parameters)[i];
+        EXPECT_EQ(p->get_ParameterType()->Info(), expected[i]);
+        EXPECT_EQ(p->get_Position(), i);
+        EXPECT_FALSE(p->get_Name());
+        EXPECT_EQ(p->get_Member().object(), widen.object());
+    }
+    // The same parameter objects in a new array each call.
+    auto again = widen->GetParameters();
+    EXPECT_NE(again.object(), parameters.object());
+    EXPECT_EQ((*again)[1].object(), (*parameters)[1].object());
+    EXPECT_EQ(TypeOfClass(RtRefl::Root::Class())->GetMethod("Ping"_s)->GetParameters()->get_Length(), 0);
+
+    // A by-reference parameter gives the type it refers to; its text keeps the '&'.
+    auto tryParse = typeof<System::Guid>()->GetMethod("TryParse"_s);
+    ASSERT_TRUE(tryParse);
+    auto out = (*tryParse->GetParameters())[1];
+    EXPECT_EQ(out->get_ParameterType()->Info(), System::Guid::Class());
+    EXPECT_EQ(out->ToString()->ToUTF8(), "System.Guid&");
+
+    // Constructors are MethodBase objects too.
+    Ref<MethodBase> ctor = ConstructorOf(RtRefl::Counter::Class(), {Core().string, Core().int32});
+    ASSERT_TRUE(ctor);
+    EXPECT_TRUE(ctor->get_IsConstructor());
+    EXPECT_FALSE(widen->get_IsConstructor());
+    EXPECT_EQ((*ctor->GetParameters())[0]->get_ParameterType()->Info(), Core().string);
+}
+
+TEST(MethodBaseTest, InvokeMethodsStaticsAndConstructors)
+{
+    auto d = RtRefl::Derived::New();
+    auto counter = RtRefl::Counter::New(0);
+    Ref<MethodBase> widen = TypeOfClass(RtRefl::Root::Class())->GetMethod("Widen"_s);
+    Ref<MethodBase> twice = TypeOfClass(RtRefl::Root::Class())->GetMethod("Twice"_s);
+    Ref<MethodBase> boom = TypeOfClass(RtRefl::Root::Class())->GetMethod("Boom"_s);
+    Ref<MethodBase> ctorInt = ConstructorOf(RtRefl::Counter::Class(), {Core().int32});
+    Ref<MethodBase> ctorTagged = ConstructorOf(RtRefl::Counter::Class(), {Core().string, Core().int32});
+    ASSERT_TRUE(ctorInt && ctorTagged);
+
+    struct Case
+    {
+        const char* what;
+        Ref<MethodBase> method;
+        Ref<System::Object> target;
+        Ref<ObjectArray> args;
+        const char* thrown; // "" when the call returns
+    };
+    const Case cases[] = {
+        {"instance, widened", widen, d, Args({Box(int32_t(2)), Box(1.5f)}), ""},
+        {"static, no target", twice, nullptr, Args({Box(int32_t(4))}), ""},
+        {"static, target ignored", twice, counter, Args({Box(int16_t(4))}), ""},
+        {"constructor on an object", ctorInt, counter, Args({Box(int32_t(7))}), ""},
+        {"too few", widen, d, Args({Box(int32_t(1))}), "System.Reflection.TargetParameterCountException"},
+        {"too many", twice, nullptr, Args({Box(1), Box(2)}), "System.Reflection.TargetParameterCountException"},
+        {"null array for one", twice, nullptr, nullptr, "System.Reflection.TargetParameterCountException"},
+        {"wrong type", twice, nullptr, Args({"7"_s}), "System.ArgumentException"},
+        {"narrowing", twice, nullptr, Args({Box(int64_t(7))}), "System.ArgumentException"},
+        {"no target", widen, nullptr, Args({Box(1), Box(2.0f)}), "System.Reflection.TargetException"},
+        {"foreign target", widen, counter, Args({Box(1), Box(2.0f)}), "System.Reflection.TargetException"},
+        {"constructor, no target", ctorInt, nullptr, Args({Box(1)}), "System.Reflection.TargetException"},
+        {"callee's own, unwrapped", boom, d, Args({Box(1)}), "System.InvalidOperationException"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThrownClass([&] { c.method->Invoke(c.target, c.args); }), c.thrown) << c.what;
+
+    EXPECT_EQ(Unbox<double>(widen->Invoke(d, Args({Box(int32_t(2)), Box(1.5f)}))), 3.5);
+    EXPECT_EQ(Unbox<int32_t>(twice->Invoke(nullptr, Args({Box(int32_t(21))}))), 42);
+    // A constructor runs on the object it is given and returns nothing.
+    EXPECT_FALSE(ctorTagged->Invoke(counter, Args({"north"_s, Box(int32_t(3))})));
+    EXPECT_EQ(counter->start, 3);
+    EXPECT_EQ(counter->tag->ToUTF8(), "north");
+
+    // A value type's method changes the boxed value it is called on.
+    auto tally = Box(RtRefl::Tally{5});
+    Ref<MethodBase> bump = TypeOfClass(RtRefl::Tally::Class())->GetMethod("Bump"_s);
+    bump->Invoke(tally, Args({Box(int32_t(2))}));
+    bump->Invoke(tally, Args({Box(int32_t(3))}));
+    EXPECT_EQ(Unbox<RtRefl::Tally>(tally).count, 10);
+    auto guid = System::Guid::Parse("00112233-4455-6677-8899-aabbccddeeff"_s);
+    auto guidText = typeof<System::Guid>()->GetMethod("ToString"_s, Types({}));
+    EXPECT_EQ(Cast<String>(guidText->Invoke(Box(guid), Args({})))->ToUTF8(), "00112233-4455-6677-8899-aabbccddeeff");
+}
+
+TEST(MethodBaseTest, GetMethodWithBinderTypesAndModifiers)
+{
+    const ClassInfo* i32 = Core().int32;
+    auto counterType = TypeOfClass(RtRefl::Counter::Class());
+    auto modifier = ParameterModifier{};
+    modifier.ctor(1);
+    modifier.set_Item(0, true);
+    EXPECT_TRUE(modifier.get_Item(0));
+    auto modifiers = Array<ParameterModifier>::New(1);
+    (*modifiers)[0] = modifier;
+    EXPECT_EQ(ThrownClass([] { ParameterModifier{}.ctor(0); }), "System.ArgumentException");
+    EXPECT_EQ(ThrownClass([] { ParameterModifier{}.get_Item(0); }), "System.IndexOutOfRangeException");
+
+    // Modifiers are passed over; exact types choose; names equal under IgnoreCase are ambiguous.
+    auto mix = counterType->GetMethod("Mix"_s, kInstanceAny, nullptr, Types({i32}), modifiers);
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->get_Name()->ToUTF8(), "Mix");
+    EXPECT_EQ(ThrownClass([&] {
+                  counterType->GetMethod("mix"_s, kInstanceAny | BindingFlags::IgnoreCase, nullptr, Types({i32}),
+                                         nullptr);
+              }),
+              "System.Reflection.AmbiguousMatchException");
+    EXPECT_EQ(ThrownClass([&] { counterType->GetMethod("Mix"_s, kInstanceAny, nullptr, nullptr, nullptr); }),
+              "System.ArgumentNullException");
+
+    // A binder chooses among the methods of the name, flags and parameter count, whatever their types.
+    auto binder = RtRefl::LastBinder::New();
+    auto derived = TypeOfClass(RtRefl::Derived::Class());
+    auto chosen = derived->GetMethod("Set"_s, kInstanceAny, binder, Types({Core().doubleClass}), nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(binder->offered, 2); // Set(float) and Set(String), not Set()
+    EXPECT_EQ(chosen->Record()->parameters[0]->klass, Core().string);
+    auto ignoring =
+        counterType->GetMethod("MIX"_s, kInstanceAny | BindingFlags::IgnoreCase, binder, Types({i32}), modifiers);
+    EXPECT_EQ(binder->offered, 2);
+    EXPECT_EQ(ignoring->get_Name()->ToUTF8(), "mix");
+    // Nothing to offer: the binder is not asked.
+    EXPECT_FALSE(derived->GetMethod("Set"_s, kInstanceAny, binder, Types({i32, i32, i32}), nullptr));
+    EXPECT_EQ(binder->calls, 2);
+}
+
+TEST(MethodBaseTest, TypeHandlesLeadBackToTheirTypes)
+{
+    for (const ClassInfo* k :
+         {RtRefl::Derived::Class(), Core().int32, Core().string, RtRefl::Tally::Class(), ClassOf<Array<Ref<String>>>()})
+    {
+        SCOPED_TRACE(k->name);
+        System::RuntimeTypeHandle handle = TypeOfClass(k)->get_TypeHandle();
+        EXPECT_NE(handle.get_Value(), 0);
+        EXPECT_EQ(Type::GetTypeFromHandle(handle).object(), TypeOfClass(k).object());
+    }
+    EXPECT_FALSE(Type::GetTypeFromHandle(System::RuntimeTypeHandle{}));
+    int32_t notARecord[64] = {};
+    EXPECT_FALSE(Type::GetTypeFromHandle(System::RuntimeTypeHandle{reinterpret_cast<intptr_t>(notARecord)}));
+    // Through reflection, as compiled code reaches it.
+    auto fromHandle = typeof<Type>()->GetMethod("GetTypeFromHandle"_s);
+    ASSERT_TRUE(fromHandle);
+    auto boxed = Box(TypeOfClass(RtRefl::Counter::Class())->get_TypeHandle());
+    EXPECT_EQ(fromHandle->Invoke(nullptr, Args({boxed})).object(), TypeOfClass(RtRefl::Counter::Class()).object());
+}
+
+TEST(MethodBaseTest, InvokeMemberWithModifiersCultureAndNamedParameters)
+{
+    auto d = RtRefl::Derived::New();
+    auto t = TypeOfClass(RtRefl::Derived::Class());
+    auto counterType = TypeOfClass(RtRefl::Counter::Class());
+    auto invariant = System::Globalization::CultureInfo::get_InvariantCulture();
+    auto noNames = Array<Ref<String>>::New(0);
+    auto call = [&](Ref<Type> type, const char* name, int32_t flags, Ref<System::Object> target,
+                    Ref<ObjectArray> args) {
+        return type->InvokeMember(name ? String::FromUTF8(name) : nullptr, BindingFlags(flags), nullptr, target, args,
+                                  nullptr, invariant, noNames);
+    };
+    constexpr int32_t kInvoke = 256 | 52, kGetField = 1024 | 52, kSetField = 2048 | 52, kGetProperty = 4096 | 52,
+                      kSetProperty = 8192 | 52, kCreate = 512 | 52, kStaticInvoke = 256 | 8 | 16;
+
+    EXPECT_EQ(Unbox<int32_t>(call(t, "Set", kInvoke, d, Args({Box(int32_t(5))}))), 2);
+    auto root = TypeOfClass(RtRefl::Root::Class());
+    EXPECT_EQ(Unbox<int32_t>(call(root, "Twice", kStaticInvoke, nullptr, Args({Box(int32_t(8))}))), 16);
+    // A base's static is not reached from a subclass without FlattenHierarchy.
+    EXPECT_EQ(ThrownClass([&] { call(t, "Twice", kStaticInvoke, nullptr, Args({Box(int32_t(8))})); }),
+              "System.MissingMethodException");
+    EXPECT_EQ(Unbox<int32_t>(call(t, "Twice", kStaticInvoke | 64, nullptr, Args({Box(int32_t(8))}))), 16);
+    EXPECT_FALSE(call(t, "baseValue", kSetField, d, Args({Box(int16_t(9))})));
+    EXPECT_EQ(Unbox<int32_t>(call(t, "baseValue", kGetField, d, nullptr)), 9);
+    call(t, "Level", kSetProperty, d, Args({Box(int32_t(11))}));
+    EXPECT_EQ(Unbox<int32_t>(call(t, "Level", kGetProperty, d, Args({}))), 11);
+
+    // CreateInstance: the parameterless chain without arguments, else the constructor that takes them.
+    EXPECT_EQ(Cast<RtRefl::Derived>(call(t, nullptr, kCreate, nullptr, nullptr))->order, 12);
+    auto made = Cast<RtRefl::Counter>(call(counterType, nullptr, kCreate, nullptr, Args({Box(int16_t(4))})));
+    EXPECT_EQ(made->start, 4);
+    made = Cast<RtRefl::Counter>(call(counterType, nullptr, kCreate, nullptr, Args({"east"_s, Box(int32_t(2))})));
+    EXPECT_EQ(made->tag->ToUTF8(), "east");
+    EXPECT_EQ(made->start, 2);
+
+    struct Bad
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* thrown;
+    };
+    auto named = Array<Ref<String>>::New(1);
+    (*named)[0] = "n"_s;
+    const Bad bad[] = {
+        {"no such method", [&] { call(t, "Nothing", kInvoke, d, nullptr); }, "System.MissingMethodException"},
+        {"no such field", [&] { call(t, "nothing", kGetField, d, nullptr); }, "System.MissingFieldException"},
+        {"no constructor takes it", [&] { call(counterType, nullptr, kCreate, nullptr, Args({Box(1.5)})); },
+         "System.MissingMethodException"},
+        {"abstract class", [&] { call(TypeOfClass(RtRefl::Shape::Class()), nullptr, kCreate, nullptr, nullptr); },
+         "System.MissingMethodException"},
+        {"instance method, no target", [&] { call(t, "Ping", kInvoke, nullptr, nullptr); },
+         "System.Reflection.TargetException"},
+        {"no operation", [&] { call(t, "Ping", 52, d, nullptr); }, "System.ArgumentException"},
+        {"get and set field", [&] { call(t, "ratio", kGetField | kSetField, d, nullptr); }, "System.ArgumentException"},
+        {"get and set property", [&] { call(t, "Level", kGetProperty | kSetProperty, d, nullptr); },
+         "System.ArgumentException"},
+        {"create and invoke", [&] { call(t, "Ping", kCreate | kInvoke, d, nullptr); }, "System.ArgumentException"},
+        {"arguments to a field read", [&] { call(t, "ratio", kGetField, d, Args({Box(1)})); },
+         "System.ArgumentException"},
+        {"null name", [&] { call(t, nullptr, kInvoke, d, nullptr); }, "System.ArgumentNullException"},
+        {"named parameters",
+         [&] { t->InvokeMember("Set"_s, BindingFlags(kInvoke), nullptr, d, Args({Box(1)}), nullptr, nullptr, named); },
+         "System.NotSupportedException"},
+        {"more names than arguments",
+         [&] { t->InvokeMember("Ping"_s, BindingFlags(kInvoke), nullptr, d, nullptr, nullptr, nullptr, named); },
+         "System.ArgumentException"},
+        {"a binder",
+         [&] {
+             t->InvokeMember("Ping"_s, BindingFlags(kInvoke), RtRefl::LastBinder::New(), d, nullptr, nullptr, nullptr,
+                             nullptr);
+         },
+         "System.NotSupportedException"},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(ThrownClass(b.call), b.thrown) << b.what;
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
+#include "scriptrt/StringLibrary.h"
 #include "scriptrt/SystemBasics.h"
 
 namespace
@@ -19,6 +20,7 @@ using Ref = scriptrt::Ref<T>;
 template<class T>
 using RefArray = scriptrt::Ref<scriptrt::Array<scriptrt::Ref<T>>>;
 using TypeArray = RefArray<System::Type>;
+using ModifierArray = scriptrt::Ref<scriptrt::Array<R::ParameterModifier>>;
 } // namespace
 
 template<>
@@ -32,30 +34,39 @@ SCRIPTRT_REFLECT_CORE(System::Object, "System", SCRIPT_METHOD(ToString),
                       SCRIPTRT_STATIC_AS("Equals", &scriptrt::ObjectEqualsStatic),
                       SCRIPTRT_STATIC_AS("ReferenceEquals", &scriptrt::ObjectReferenceEquals));
 
-SCRIPTRT_REFLECT_CORE(System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIPT_PROPERTY(Name),
-                      SCRIPT_PROPERTY(Namespace), SCRIPT_PROPERTY(FullName), SCRIPT_PROPERTY(IsValueType),
-                      SCRIPT_PROPERTY(IsEnum), SCRIPT_PROPERTY(IsInterface), SCRIPT_PROPERTY(IsAbstract),
-                      SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf), SCRIPT_METHOD(IsAssignableFrom),
-                      SCRIPT_PROPERTY(IsArray), SCRIPT_PROPERTY(IsPrimitive), SCRIPT_PROPERTY(IsClass),
-                      SCRIPT_PROPERTY(IsSealed), SCRIPT_PROPERTY(AssemblyQualifiedName), SCRIPT_METHOD(GetElementType),
-                      SCRIPT_PROPERTY(Assembly), SCRIPT_METHOD(GetMember),
-                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
-                      SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)),
-                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>)),
-                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, R::BindingFlags)),
-                      SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, TypeArray)),
-                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>()),
-                      SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>(R::BindingFlags)),
-                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>)),
-                      SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>, R::BindingFlags)),
-                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>()),
-                      SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>(R::BindingFlags)),
-                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>)),
-                      SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>, R::BindingFlags)),
-                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>()),
-                      SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)),
-                      SCRIPT_METHOD(IsInstanceOfType), SCRIPT_PROPERTY(IsGenericType),
-                      SCRIPT_METHOD(GetGenericArguments), SCRIPT_METHOD(op_Equality), SCRIPT_METHOD(op_Inequality));
+SCRIPTRT_REFLECT_CORE(
+    System::Type, "System", SCRIPT_PRIVATE_FIELD(impl_), SCRIPT_PROPERTY(Name), SCRIPT_PROPERTY(Namespace),
+    SCRIPT_PROPERTY(FullName), SCRIPT_PROPERTY(IsValueType), SCRIPT_PROPERTY(IsEnum), SCRIPT_PROPERTY(IsInterface),
+    SCRIPT_PROPERTY(IsAbstract), SCRIPT_PROPERTY(BaseType), SCRIPT_METHOD(IsSubclassOf),
+    SCRIPT_METHOD(IsAssignableFrom), SCRIPT_PROPERTY(IsArray), SCRIPT_PROPERTY(IsPrimitive), SCRIPT_PROPERTY(IsClass),
+    SCRIPT_PROPERTY(IsSealed), SCRIPT_PROPERTY(AssemblyQualifiedName), SCRIPT_METHOD(GetElementType),
+    SCRIPT_PROPERTY(Assembly), SCRIPT_METHOD(GetMember),
+    SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
+    SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)),
+    SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>)),
+    SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, R::BindingFlags)),
+    SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, TypeArray)),
+    SCRIPT_METHOD_SIG(GetMethod, Ref<R::MethodInfo>(Ref<System::String>, R::BindingFlags, Ref<R::Binder>, TypeArray,
+                                                    ModifierArray)),
+    SCRIPT_METHOD_SIG(InvokeMember, Ref<System::Object>(Ref<System::String>, R::BindingFlags, Ref<R::Binder>,
+                                                        Ref<System::Object>, RefArray<System::Object>)),
+    SCRIPT_METHOD_SIG(InvokeMember,
+                      Ref<System::Object>(Ref<System::String>, R::BindingFlags, Ref<R::Binder>, Ref<System::Object>,
+                                          RefArray<System::Object>, ModifierArray,
+                                          Ref<System::Globalization::CultureInfo>, RefArray<System::String>)),
+    SCRIPT_METHOD(GetTypeFromHandle), SCRIPT_PROPERTY(TypeHandle),
+    SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>()),
+    SCRIPT_METHOD_SIG(GetMethods, RefArray<R::MethodInfo>(R::BindingFlags)),
+    SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>)),
+    SCRIPT_METHOD_SIG(GetField, Ref<R::FieldInfo>(Ref<System::String>, R::BindingFlags)),
+    SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>()),
+    SCRIPT_METHOD_SIG(GetFields, RefArray<R::FieldInfo>(R::BindingFlags)),
+    SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>)),
+    SCRIPT_METHOD_SIG(GetProperty, Ref<R::PropertyInfo>(Ref<System::String>, R::BindingFlags)),
+    SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>()),
+    SCRIPT_METHOD_SIG(GetProperties, RefArray<R::PropertyInfo>(R::BindingFlags)), SCRIPT_METHOD(IsInstanceOfType),
+    SCRIPT_PROPERTY(IsGenericType), SCRIPT_METHOD(GetGenericArguments), SCRIPT_METHOD(op_Equality),
+    SCRIPT_METHOD(op_Inequality));
 
 SCRIPTRT_REFLECT_CORE(System::Attribute, "System", SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CorlibReflect.h"
@@ -23,6 +24,7 @@
 #include "scriptrt/Reflect.h"
 #include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/String.h"
+#include "scriptrt/StringLibrary.h"
 
 using scriptrt::Ref;
 namespace R = System::Reflection;
@@ -32,8 +34,18 @@ SCRIPT_REFLECT(System::Reflection::MemberInfo, "System.Reflection", SCRIPT_PROPE
                SCRIPT_METHOD_SIG(GetCustomAttributes, Ref<scriptrt::Array<Ref<System::Object>>>(bool)),
                SCRIPT_METHOD_SIG(GetCustomAttributes,
                                  Ref<scriptrt::Array<Ref<System::Object>>>(Ref<System::Type>, bool)));
-SCRIPT_REFLECT(System::Reflection::MethodInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
-               SCRIPT_PROPERTY(ReturnType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(Invoke));
+SCRIPT_REFLECT(System::Reflection::MethodBase, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
+               SCRIPT_PROPERTY(IsStatic), SCRIPT_PROPERTY(IsPublic), SCRIPT_PROPERTY(IsPrivate),
+               SCRIPT_PROPERTY(IsConstructor), SCRIPT_PROPERTY(IsGenericMethodDefinition), SCRIPT_METHOD(GetParameters),
+               SCRIPT_METHOD(Invoke));
+SCRIPT_REFLECT(System::Reflection::MethodInfo, "System.Reflection", SCRIPT_PROPERTY(ReturnType));
+SCRIPT_REFLECT(System::Reflection::ParameterInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(method_),
+               SCRIPT_PRIVATE_FIELD(position_), SCRIPT_PROPERTY(ParameterType), SCRIPT_PROPERTY(Name),
+               SCRIPT_PROPERTY(Position), SCRIPT_PROPERTY(IsOut), SCRIPT_PROPERTY(Member), SCRIPT_METHOD(ToString));
+SCRIPT_REFLECT(System::Reflection::ParameterModifier, "System.Reflection", SCRIPT_FIELD(_byRef),
+               SCRIPTRT_CTOR_SIG(void(int32_t)), SCRIPT_PROPERTY(Item));
+SCRIPT_REFLECT(System::Reflection::Binder, "System.Reflection", SCRIPT_METHOD(SelectMethod));
+SCRIPTRT_REFLECT_CORLIB(System::RuntimeTypeHandle, "System", SCRIPT_FIELD(m_type), SCRIPT_PROPERTY(Value));
 SCRIPT_REFLECT(System::Reflection::FieldInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(FieldType), SCRIPT_PROPERTY(IsStatic), SCRIPT_METHOD(GetValue), SCRIPT_METHOD(SetValue));
 SCRIPT_REFLECT(System::Reflection::PropertyInfo, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
@@ -95,7 +107,39 @@ struct ReflectionAccess
     {
         w->record_ = record;
     }
+    static void SetParameter(R::ParameterInfo* p, const void* method, int32_t position)
+    {
+        p->method_ = method;
+        p->position_ = position;
+    }
+    static const MethodInfo* ParameterMethod(const R::ParameterInfo* p)
+    {
+        return static_cast<const MethodInfo*>(p->method_);
+    }
 };
+
+namespace
+{
+// Parameter objects, one per (method, position), made on first request and never collected.
+R::ParameterInfo* ParameterObject(const MethodInfo* method, uint32_t position)
+{
+    std::lock_guard lock(internal::MetadataMutex());
+    static auto* objects = new std::unordered_map<const MethodInfo*, std::vector<R::ParameterInfo*>>();
+    std::vector<R::ParameterInfo*>& slots = (*objects)[method];
+    if (slots.empty())
+    {
+        slots.resize(method->parameters.count);
+        for (uint32_t i = 0; i < method->parameters.count; ++i)
+        {
+            auto* p = static_cast<R::ParameterInfo*>(internal::NewUncollectable(R::ParameterInfo::Class()));
+            if (p)
+                ReflectionAccess::SetParameter(p, method, int32_t(i));
+            slots[i] = p;
+        }
+    }
+    return position < slots.size() ? slots[position] : nullptr;
+}
+} // namespace
 
 Ref<R::MethodInfo> MethodObject(const MethodInfo* method)
 {
@@ -574,9 +618,9 @@ MemberTypes MemberInfo::get_MemberType()
         return MemberTypes::Field;
     if (scriptrt::IsSubclassOf(k, PropertyInfo::Class()))
         return MemberTypes::Property;
-    if (scriptrt::IsSubclassOf(k, MethodInfo::Class()))
+    if (scriptrt::IsSubclassOf(k, MethodBase::Class()))
     {
-        const char* name = static_cast<MethodInfo*>(this)->Record()->name;
+        const char* name = static_cast<MethodBase*>(this)->Record()->name;
         return std::strcmp(name, ".ctor") == 0 || std::strcmp(name, "ctor") == 0 ? MemberTypes::Constructor
                                                                                  : MemberTypes::Method;
     }
@@ -588,45 +632,46 @@ Ref<String> MemberInfo::ToString()
     return get_Name();
 }
 
-// -- MethodInfo --
+// -- MethodBase, MethodInfo, ParameterInfo --
 
-Ref<String> MethodInfo::get_Name()
+Ref<String> MethodBase::get_Name()
 {
     return String::FromUTF8(Record()->name);
 }
-Ref<Type> MethodInfo::get_DeclaringType()
+Ref<Type> MethodBase::get_DeclaringType()
 {
     return scriptrt::TypeObject(Record()->klass);
 }
-Ref<Type> MethodInfo::get_ReturnType()
-{
-    return scriptrt::TypeObject(Record()->returnType);
-}
-bool MethodInfo::get_IsStatic()
+bool MethodBase::get_IsStatic()
 {
     return Record()->IsStatic();
 }
-bool MethodInfo::get_IsPublic()
+bool MethodBase::get_IsPublic()
 {
     return (Record()->flags & scriptrt::kMethodAccessMask) == scriptrt::kMethodPublic;
 }
-bool MethodInfo::get_IsPrivate()
+bool MethodBase::get_IsPrivate()
 {
     return (Record()->flags & scriptrt::kMethodAccessMask) == scriptrt::kMethodPrivate;
 }
-bool MethodInfo::get_IsGenericMethodDefinition()
+bool MethodBase::get_IsConstructor()
+{
+    const char* name = Record()->name;
+    return !Record()->IsStatic() && (std::strcmp(name, ".ctor") == 0 || std::strcmp(name, "ctor") == 0);
+}
+bool MethodBase::get_IsGenericMethodDefinition()
 {
     return Record()->genericDefinition;
 }
-Ref<Array<Ref<Type>>> MethodInfo::GetParameterTypes()
+Ref<Array<Ref<ParameterInfo>>> MethodBase::GetParameters()
 {
     const scriptrt::MethodInfo* m = Record();
-    auto array = Array<Ref<Type>>::New(m->parameters.count);
+    auto array = Array<Ref<ParameterInfo>>::New(m->parameters.count);
     for (uint32_t i = 0; i < m->parameters.count; ++i)
-        (*array)[i] = scriptrt::TypeObject(m->parameters[i]);
+        (*array)[i] = Ref<ParameterInfo>(scriptrt::ParameterObject(m, i));
     return array;
 }
-Ref<Object> MethodInfo::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> parameters)
+Ref<Object> MethodBase::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> parameters)
 {
     const scriptrt::MethodInfo* m = Record();
     int32_t given = parameters ? parameters->get_Length() : 0;
@@ -639,11 +684,52 @@ Ref<Object> MethodInfo::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> param
         if (target->GetClassInfo() != m->klass && !scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
             scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
     }
+    // A value type's instance method runs on the value inside the box, so it changes the box.
+    System::Object* self = target.object();
+    if (self && !m->IsStatic() && m->klass->IsValueType())
+        self = static_cast<System::Object*>(scriptrt::UnboxAddress(self));
     System::Object* exception = nullptr;
     System::Object* result = scriptrt::RuntimeInvokeBoxed(
-        m, target.object(), given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr, &exception);
+        m, self, given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr, &exception);
     scriptrt::Rethrow(exception);
     return Ref<Object>(result);
+}
+bool MethodBase::Equals(Ref<Object> other)
+{
+    return other.object() == this;
+}
+int32_t MethodBase::GetHashCode()
+{
+    return int32_t(reinterpret_cast<uintptr_t>(record_) >> 4);
+}
+const scriptrt::Span<scriptrt::AttributeEntry>* MethodBase::Attributes(int level)
+{
+    // Level n is the method n overrides up: the same name and parameters on a base class.
+    const scriptrt::MethodInfo* m = Record();
+    int found = 0;
+    for (const scriptrt::ClassInfo* k = m->klass; k; k = k->parent)
+        for (const scriptrt::MethodInfo& other : k->methods)
+            if (strcmp(other.name, m->name) == 0 && !other.IsStatic() == !m->IsStatic() &&
+                scriptrt::SameParameters(&other, m))
+            {
+                if (found++ == level)
+                    return &other.attributes;
+                break;
+            }
+    return nullptr;
+}
+
+Ref<Type> MethodInfo::get_ReturnType()
+{
+    return scriptrt::TypeObject(Record()->returnType);
+}
+Ref<Array<Ref<Type>>> MethodInfo::GetParameterTypes()
+{
+    const scriptrt::MethodInfo* m = Record();
+    auto array = Array<Ref<Type>>::New(m->parameters.count);
+    for (uint32_t i = 0; i < m->parameters.count; ++i)
+        (*array)[i] = scriptrt::TypeObject(m->parameters[i]);
+    return array;
 }
 Ref<String> MethodInfo::ToString()
 {
@@ -664,29 +750,55 @@ Ref<String> MethodInfo::ToString()
     text += ')';
     return String::FromUTF8(text);
 }
-bool MethodInfo::Equals(Ref<Object> other)
+
+Ref<Type> ParameterInfo::get_ParameterType()
 {
-    return other.object() == this;
+    const scriptrt::MethodInfo* m = scriptrt::ReflectionAccess::ParameterMethod(this);
+    return scriptrt::TypeObject(m->parameters[uint32_t(position_)]);
 }
-int32_t MethodInfo::GetHashCode()
+Ref<String> ParameterInfo::get_Name()
 {
-    return int32_t(reinterpret_cast<uintptr_t>(record_) >> 4);
-}
-const scriptrt::Span<scriptrt::AttributeEntry>* MethodInfo::Attributes(int level)
-{
-    // Level n is the method n overrides up: the same name and parameters on a base class.
-    const scriptrt::MethodInfo* m = Record();
-    int found = 0;
-    for (const scriptrt::ClassInfo* k = m->klass; k; k = k->parent)
-        for (const scriptrt::MethodInfo& other : k->methods)
-            if (strcmp(other.name, m->name) == 0 && !other.IsStatic() == !m->IsStatic() &&
-                scriptrt::SameParameters(&other, m))
-            {
-                if (found++ == level)
-                    return &other.attributes;
-                break;
-            }
     return nullptr;
+}
+int32_t ParameterInfo::get_Position()
+{
+    return position_;
+}
+bool ParameterInfo::get_IsOut()
+{
+    // The runtime does not tell `out` from `ref`; both are by-reference parameters.
+    return false;
+}
+Ref<MemberInfo> ParameterInfo::get_Member()
+{
+    return scriptrt::MethodObject(scriptrt::ReflectionAccess::ParameterMethod(this));
+}
+Ref<String> ParameterInfo::ToString()
+{
+    const scriptrt::TypeInfo* t = scriptrt::ReflectionAccess::ParameterMethod(this)->parameters[uint32_t(position_)];
+    std::string text = t && t->klass ? scriptrt::ClassGetFullName(t->klass) : "?";
+    if (t && t->byRef)
+        text += '&';
+    return String::FromUTF8(text);
+}
+
+void ParameterModifier::ctor(int32_t parameterCount)
+{
+    if (parameterCount <= 0)
+        scriptrt::RaiseArgument("Must specify one or more parameters.", "parameterCount");
+    _byRef = Array<bool>::New(parameterCount);
+}
+bool ParameterModifier::get_Item(int32_t index)
+{
+    if (!_byRef)
+        scriptrt::Throw(IndexOutOfRangeException::New());
+    return (*_byRef)[index];
+}
+void ParameterModifier::set_Item(int32_t index, bool value)
+{
+    if (!_byRef)
+        scriptrt::Throw(IndexOutOfRangeException::New());
+    (*_byRef)[index] = value;
 }
 
 // -- FieldInfo --
@@ -1008,23 +1120,50 @@ Ref<Reflection::MethodInfo> Type::GetMethod(Ref<String> name, RefArray<Type> typ
 {
     return GetMethod(name, Flags(kDefaultLookup), nullptr, types, nullptr);
 }
-Ref<Reflection::MethodInfo> Type::GetMethod(Ref<String> name, Flags flags, Ref<Object>, RefArray<Type> types,
-                                            Ref<Object>)
+Ref<Reflection::MethodInfo> Type::GetMethod(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder,
+                                            RefArray<Type> types,
+                                            Ref<scriptrt::Array<Reflection::ParameterModifier>> modifiers)
 {
     std::string text;
     const char* n = NameText(name, text);
     if (!types)
         scriptrt::RaiseNullArgument("types");
+    const int32_t count = types->get_Length();
     std::vector<const scriptrt::ClassInfo*> classes;
-    for (int32_t i = 0; i < types->get_Length(); ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
         Ref<Type> t = (*types)[i];
         if (!t)
             scriptrt::RaiseNullArgument("types");
         classes.push_back(t->Info());
     }
-    return scriptrt::MethodObject(
-        scriptrt::FindMethodByBinding(Info(), n, int32_t(flags), classes.data(), int32_t(classes.size())));
+    std::vector<const scriptrt::MethodInfo*> candidates;
+    for (const scriptrt::MethodInfo* m : scriptrt::CollectMethods(Info(), n, int32_t(flags)))
+        if (int32_t(m->parameters.count) == count)
+            candidates.push_back(m);
+    if (binder)
+    {
+        if (candidates.empty())
+            return nullptr;
+        auto match = scriptrt::Array<Ref<Reflection::MethodBase>>::New(int64_t(candidates.size()));
+        for (size_t i = 0; i < candidates.size(); ++i)
+            (*match)[int64_t(i)] = scriptrt::MethodObject(candidates[i]);
+        Ref<Reflection::MethodBase> chosen = binder->SelectMethod(flags, match, types, modifiers);
+        return scriptrt::As<Reflection::MethodInfo>(chosen);
+    }
+    const scriptrt::MethodInfo* found = nullptr;
+    for (const scriptrt::MethodInfo* m : candidates)
+    {
+        bool same = true;
+        for (int32_t i = 0; i < count && same; ++i)
+            same = m->parameters[uint32_t(i)]->klass == classes[size_t(i)];
+        if (!same)
+            continue;
+        if (found)
+            scriptrt::Throw(Reflection::AmbiguousMatchException::New());
+        found = m;
+    }
+    return scriptrt::MethodObject(found);
 }
 Type::RefArray<Reflection::MethodInfo> Type::GetMethods()
 {
@@ -1149,50 +1288,166 @@ bool Type::IsDefined(Ref<Type> attributeType, bool inherit)
     return false;
 }
 
-Ref<Object> Type::InvokeMember(Ref<String> name, Flags flags, Ref<Object>, Ref<Object> target, RefArray<Object> args)
+namespace
 {
+bool IsConstructorRecord(const scriptrt::MethodInfo& m)
+{
+    return !m.IsStatic() && !m.genericDefinition &&
+           (std::strcmp(m.name, ".ctor") == 0 || std::strcmp(m.name, "ctor") == 0);
+}
+
+[[noreturn]] void RaiseInvokeFlags(const char* why)
+{
+    scriptrt::RaiseArgument(why, "bindingFlags");
+}
+} // namespace
+
+Ref<Object> Type::InvokeMember(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder, Ref<Object> target,
+                               RefArray<Object> args)
+{
+    return InvokeMember(name, flags, binder, target, args, nullptr, nullptr, nullptr);
+}
+
+Ref<Object> Type::InvokeMember(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder, Ref<Object> target,
+                               RefArray<Object> args, Ref<scriptrt::Array<Reflection::ParameterModifier>>,
+                               Ref<Globalization::CultureInfo>, RefArray<String> namedParameters)
+{
+    int32_t f = int32_t(flags);
+    constexpr int32_t kOperations = scriptrt::kInvokeMethod | scriptrt::kCreateInstance | scriptrt::kGetField |
+                                    scriptrt::kSetField | scriptrt::kGetProperty | scriptrt::kSetProperty;
+    if (!(f & kOperations))
+        RaiseInvokeFlags("Must specify binding flags describing the invoke operation required (BindingFlags."
+                         "InvokeMethod CreateInstance GetField SetField GetProperty SetProperty).");
+    if ((f & scriptrt::kCreateInstance) && (f & (kOperations & ~scriptrt::kCreateInstance)))
+        RaiseInvokeFlags("Cannot specify both CreateInstance and another access type.");
+    if ((f & scriptrt::kGetField) && (f & scriptrt::kSetField))
+        RaiseInvokeFlags("Cannot specify both Get and Set on a field.");
+    if ((f & scriptrt::kGetProperty) && (f & scriptrt::kSetProperty))
+        RaiseInvokeFlags("Cannot specify both Get and Set on a property.");
+    const int32_t count = args ? args->get_Length() : 0;
+    if (namedParameters && namedParameters->get_Length() > count)
+        scriptrt::RaiseArgument("Named parameter array cannot be bigger than argument array.", "namedParameters");
+    if (namedParameters && namedParameters->get_Length() > 0)
+        scriptrt::Throw(NotSupportedException::New(
+            String::FromUTF8("Named parameters are not supported: the runtime keeps no parameter names.")));
+    if (binder)
+        scriptrt::Throw(NotSupportedException::New(
+            String::FromUTF8("InvokeMember takes no custom binder; its overload choice is the default one.")));
+    auto** argv = count ? reinterpret_cast<System::Object**>(args->data()) : nullptr;
+    const scriptrt::ClassInfo* k = Info();
+
+    if (f & scriptrt::kCreateInstance)
+    {
+        if (count == 0)
+            return Activator::CreateInstance(Ref<Type>(this));
+        std::vector<const scriptrt::MethodInfo*> constructors;
+        for (const scriptrt::MethodInfo& m : k->methods)
+            if (IsConstructorRecord(m))
+                constructors.push_back(&m);
+        const scriptrt::MethodInfo* chosen = nullptr;
+        if (!k->IsInterface() && !(k->flags & scriptrt::kTypeAbstract) && !k->IsArray())
+            chosen = scriptrt::ChooseOverload(constructors, argv, count);
+        if (!chosen)
+            scriptrt::Throw(MissingMethodException::New(String::FromUTF8(
+                std::string("Constructor on type '") + scriptrt::ClassGetFullName(k) + "' not found.")));
+        if (k->IsValueType())
+        {
+            // The constructor runs on a fresh box, which is then the result.
+            Ref<Object> box(scriptrt::BoxValue(k, nullptr));
+            scriptrt::MethodObject(chosen)->Invoke(box, args);
+            return box;
+        }
+        Ref<Object> o(scriptrt::ObjectNew(k));
+        if (!o)
+            scriptrt::Throw(MissingMethodException::New(
+                String::FromUTF8(std::string("Cannot create an instance of ") + scriptrt::ClassGetFullName(k) + ".")));
+        scriptrt::MethodObject(chosen)->Invoke(o, args);
+        return o;
+    }
+
     std::string text;
     const char* n = NameText(name, text);
-    int32_t f = int32_t(flags);
-    int32_t count = args ? args->get_Length() : 0;
-    auto** argv = count ? reinterpret_cast<System::Object**>(args->data()) : nullptr;
-    if (f & scriptrt::kCreateInstance)
-        return Activator::CreateInstance(Ref<Type>(this));
     if (!(f & (scriptrt::kStatic | scriptrt::kInstance)))
         f |= scriptrt::kStatic | scriptrt::kInstance;
     if (!(f & (scriptrt::kPublic | scriptrt::kNonPublic)))
         f |= scriptrt::kPublic;
     if (f & (scriptrt::kGetField | scriptrt::kSetField))
     {
-        auto fields = scriptrt::CollectFields(Info(), n, f);
+        auto fields = scriptrt::CollectFields(k, n, f);
         if (!fields.empty())
         {
             Ref<Reflection::FieldInfo> field = scriptrt::FieldObject(fields[0]);
             if (f & scriptrt::kGetField)
+            {
+                if (count != 0)
+                    scriptrt::RaiseArgument("No arguments can be provided to Get a field value.", "bindingFlags");
                 return field->GetValue(target);
+            }
             if (count != 1)
-                scriptrt::Throw(ArgumentException::New(
-                    String::FromUTF8("Only the field value can be specified to set a field value.")));
+                scriptrt::RaiseArgument("Only the field value can be specified to set a field value.", "bindingFlags");
             field->SetValue(target, Ref<Object>(argv[0]));
             return nullptr;
         }
         if (!(f & (scriptrt::kInvokeMethod | scriptrt::kGetProperty | scriptrt::kSetProperty)))
-            scriptrt::Throw(MissingFieldException::New(String::FromUTF8(
-                std::string("Field '") + scriptrt::ClassGetFullName(Info()) + "." + n + "' not found.")));
+            scriptrt::Throw(MissingFieldException::New(
+                String::FromUTF8(std::string("Field '") + scriptrt::ClassGetFullName(k) + "." + n + "' not found.")));
     }
     std::vector<const scriptrt::MethodInfo*> candidates;
     if (f & scriptrt::kInvokeMethod)
-        candidates = scriptrt::CollectMethods(Info(), n, f);
+        candidates = scriptrt::CollectMethods(k, n, f);
     if (f & (scriptrt::kGetProperty | scriptrt::kSetProperty))
-        for (const scriptrt::PropertyInfo* p : scriptrt::CollectProperties(Info(), n, f))
+        for (const scriptrt::PropertyInfo* p : scriptrt::CollectProperties(k, n, f))
             if (const scriptrt::MethodInfo* a = (f & scriptrt::kGetProperty) ? p->getter : p->setter)
                 candidates.push_back(a);
     const scriptrt::MethodInfo* chosen = scriptrt::ChooseOverload(candidates, argv, count);
     if (!chosen)
         scriptrt::Throw(MissingMethodException::New(
-            String::FromUTF8(std::string("Method '") + scriptrt::ClassGetFullName(Info()) + "." + n + "' not found.")));
+            String::FromUTF8(std::string("Method '") + scriptrt::ClassGetFullName(k) + "." + n + "' not found.")));
     return scriptrt::MethodObject(chosen)->Invoke(chosen->IsStatic() ? nullptr : target,
                                                   args ? args : scriptrt::Array<Ref<Object>>::New(0));
+}
+
+namespace
+{
+// The class records a handle may name: every registered class, and each record a handle was made
+// for (array classes are made on demand and registered nowhere). A handle is only followed when it
+// is one of them, so a made-up value gives null instead of a read through a stray pointer.
+struct KnownRecords
+{
+    std::unordered_set<const scriptrt::ClassInfo*> records;
+    uint32_t indexed = 0;
+};
+KnownRecords& Known()
+{
+    static auto* known = new KnownRecords(); // lives as long as the records
+    return *known;
+}
+bool IsClassRecord(const scriptrt::ClassInfo* record)
+{
+    std::lock_guard lock(scriptrt::internal::MetadataMutex());
+    KnownRecords& known = Known();
+    scriptrt::Span<const scriptrt::ClassInfo* const> all = scriptrt::AllClasses();
+    for (; known.indexed < all.count; ++known.indexed)
+        known.records.insert(all[known.indexed]);
+    return known.records.count(record) != 0;
+}
+} // namespace
+
+Ref<Type> Type::GetTypeFromHandle(RuntimeTypeHandle handle)
+{
+    const auto* k = reinterpret_cast<const scriptrt::ClassInfo*>(handle.m_type);
+    if (!k || !IsClassRecord(k))
+        return nullptr;
+    return scriptrt::TypeObject(k);
+}
+
+RuntimeTypeHandle Type::get_TypeHandle()
+{
+    {
+        std::lock_guard lock(scriptrt::internal::MetadataMutex());
+        Known().records.insert(Info());
+    }
+    return RuntimeTypeHandle{reinterpret_cast<intptr_t>(Info())};
 }
 
 Ref<Object> Activator::CreateInstance(Ref<Type> type)

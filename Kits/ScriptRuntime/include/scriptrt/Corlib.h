@@ -14,11 +14,28 @@ class MethodInfo;
 class FieldInfo;
 class PropertyInfo;
 class Assembly;
+class Binder;
+struct ParameterModifier;
 enum class BindingFlags : int32_t;
 } // namespace System::Reflection
 
+namespace System::Globalization
+{
+class CultureInfo;
+} // namespace System::Globalization
+
 namespace System
 {
+
+// A type's handle, the form `typeof` takes in compiled code: the class record's address (0 for the
+// default handle).
+struct RuntimeTypeHandle
+{ // "System.RuntimeTypeHandle"
+    SCRIPT_STRUCT(RuntimeTypeHandle);
+    intptr_t m_type;
+
+    intptr_t get_Value() { return m_type; }
+};
 
 class Type : public Object
 { // "System.Type"
@@ -72,8 +89,13 @@ public:
     Ref<Reflection::MethodInfo> GetMethod(Ref<String> name); // public; AmbiguousMatchException on overloads
     Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags);
     Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, RefArray<Type> types);
-    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags, Ref<Object> binder, RefArray<Type> types,
-                                          Ref<Object> modifiers);
+    // Exact parameter types (null ones raise ArgumentNullException); more than one method of those
+    // types (names differing in case under IgnoreCase) raises AmbiguousMatchException. A binder is
+    // given the methods of the name, flags and parameter count and picks one; `modifiers` are
+    // passed on to it and otherwise ignored.
+    Ref<Reflection::MethodInfo> GetMethod(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder,
+                                          RefArray<Type> types,
+                                          Ref<scriptrt::Array<Reflection::ParameterModifier>> modifiers);
     RefArray<Reflection::MethodInfo> GetMethods();
     RefArray<Reflection::MethodInfo> GetMethods(Flags flags);
     Ref<Reflection::FieldInfo> GetField(Ref<String> name);
@@ -93,8 +115,18 @@ public:
     // InvokeMethod picks the overload whose parameters take the arguments with the least widening;
     // GetField/SetField/GetProperty/SetProperty read or write by name; CreateInstance constructs.
     // No match raises MissingMethodException (MissingFieldException for fields).
-    Ref<Object> InvokeMember(Ref<String> name, Flags flags, Ref<Object> binder, Ref<Object> target,
+    // CreateInstance picks a constructor the same way (none: the parameterless chain). A binder raises
+    // NotSupportedException, as do named parameters (the runtime keeps no parameter names); the
+    // culture is not consulted, conversions being the invariant ones. Flags that ask for no operation,
+    // or for both a get and a set, raise ArgumentException.
+    Ref<Object> InvokeMember(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder, Ref<Object> target,
                              RefArray<Object> args);
+    Ref<Object> InvokeMember(Ref<String> name, Flags flags, Ref<Reflection::Binder> binder, Ref<Object> target,
+                             RefArray<Object> args, Ref<scriptrt::Array<Reflection::ParameterModifier>> modifiers,
+                             Ref<Globalization::CultureInfo> culture, RefArray<String> namedParameters);
+    // The type of a handle; null for the default handle or one that names no class of this runtime.
+    static Ref<Type> GetTypeFromHandle(RuntimeTypeHandle handle);
+    RuntimeTypeHandle get_TypeHandle();
 
 private:
     friend Type* scriptrt::ClassGetTypeObject(const scriptrt::ClassInfo*);

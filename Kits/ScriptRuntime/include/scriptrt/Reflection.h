@@ -68,25 +68,35 @@ protected:
     virtual const scriptrt::Span<scriptrt::AttributeEntry>* Attributes(int level);
 };
 
-class MethodInfo : public MemberInfo
-{ // "System.Reflection.MethodInfo"
-    SCRIPT_CLASS(MethodInfo, MemberInfo);
+class ParameterInfo;
+class Binder;
+struct ParameterModifier;
+
+// A method or a constructor. The runtime has no class of its own for constructors: they are
+// methods named "ctor" (".ctor" in the core library), made as MethodInfo objects whose MemberType
+// is Constructor.
+class MethodBase : public MemberInfo
+{ // "System.Reflection.MethodBase"
+    SCRIPT_CLASS(MethodBase, MemberInfo);
 
 public:
     const scriptrt::MethodInfo* Record() const { return static_cast<const scriptrt::MethodInfo*>(record_); }
     scriptrt::Ref<String> get_Name() override;
     scriptrt::Ref<Type> get_DeclaringType() override;
-    scriptrt::Ref<Type> get_ReturnType();
     bool get_IsStatic();
     bool get_IsPublic();
     bool get_IsPrivate();
+    bool get_IsConstructor();
     bool get_IsGenericMethodDefinition();
-    // The parameter types, in order.
-    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Type>>> GetParameterTypes();
-    // Boxed arguments, widened as the class library does; an exception of the method is not wrapped.
+    // One object per parameter, made once; a new array each call. The runtime keeps no parameter
+    // names, so their Name is null.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<ParameterInfo>>> GetParameters();
+    // Boxed arguments, widened as the class library does (null gives a value type's default). Too
+    // few or too many raise TargetParameterCountException, an argument of another type
+    // ArgumentException, a missing or foreign target of an instance method (or of a constructor,
+    // which runs on that object) TargetException. The method's own exception is not wrapped.
     scriptrt::Ref<Object> Invoke(scriptrt::Ref<Object> target,
                                  scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Object>>> parameters);
-    scriptrt::Ref<String> ToString() override;
     bool Equals(scriptrt::Ref<Object> other) override;
     int32_t GetHashCode() override;
 
@@ -96,6 +106,66 @@ protected:
 private:
     friend struct scriptrt::ReflectionAccess;
     const void* record_;
+};
+
+class MethodInfo : public MethodBase
+{ // "System.Reflection.MethodInfo"
+    SCRIPT_CLASS(MethodInfo, MethodBase);
+
+public:
+    scriptrt::Ref<Type> get_ReturnType();
+    // The parameter types, in order.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Type>>> GetParameterTypes();
+    scriptrt::Ref<String> ToString() override;
+};
+
+// A parameter of a method: its type and position. By-reference parameters give the type they
+// refer to (the runtime has no separate by-reference types).
+class ParameterInfo : public Object
+{ // "System.Reflection.ParameterInfo"
+    SCRIPT_CLASS(ParameterInfo, Object);
+
+public:
+    scriptrt::Ref<Type> get_ParameterType();
+    // Always null: the runtime's method records carry parameter types only.
+    scriptrt::Ref<String> get_Name();
+    int32_t get_Position();
+    bool get_IsOut();
+    scriptrt::Ref<MemberInfo> get_Member();
+    // The parameter type's full name ("System.Int32", "System.Int32&").
+    scriptrt::Ref<String> ToString() override;
+
+private:
+    friend struct scriptrt::ReflectionAccess;
+    const void* method_;
+    int32_t position_;
+};
+
+// Which arguments pass by reference, for binders that care; the runtime's own lookups ignore it.
+struct ParameterModifier
+{ // "System.Reflection.ParameterModifier"
+    SCRIPT_STRUCT(ParameterModifier);
+    scriptrt::Ref<scriptrt::Array<bool>> _byRef;
+
+    // ArgumentException for a count of 0 or less.
+    void ctor(int32_t parameterCount);
+    bool get_Item(int32_t index);
+    void set_Item(int32_t index, bool value);
+};
+
+// A choice among overloads, supplied by the caller. Type.GetMethod hands a binder the methods of
+// the name, binding flags and parameter count asked for, and returns what SelectMethod picks.
+// Type.InvokeMember takes no binder (NotSupportedException): its own overload choice is the
+// class library's default one.
+class Binder : public Object
+{ // "System.Reflection.Binder"
+    SCRIPT_CLASS(Binder, Object);
+
+public:
+    virtual scriptrt::Ref<MethodBase> SelectMethod(BindingFlags bindingAttr,
+                                                   scriptrt::Ref<scriptrt::Array<scriptrt::Ref<MethodBase>>> match,
+                                                   scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Type>>> types,
+                                                   scriptrt::Ref<scriptrt::Array<ParameterModifier>> modifiers) = 0;
 };
 
 class FieldInfo : public MemberInfo
