@@ -115,6 +115,7 @@ namespace
 struct Outcome
 {
     int64_t utcTicks;
+    int32_t localHour; // of the stamp as stored: the zone's wall clock
     std::vector<std::string> order;
     std::string id;
 };
@@ -141,6 +142,7 @@ Outcome SaveAndLoad(const char* tz, System::DateTime utc, const std::string& pat
     Ref<Game::SaveSlot> back = Game::SaveSlot::Read(System::IO::File::ReadAllBytes(file));
     Outcome o;
     o.utcTicks = back->savedAt.ToUniversalTime().get_Ticks();
+    o.localHour = back->savedAt.get_Hour();
     o.id = back->id.ToString()->ToUTF8();
     for (int32_t i = 0; i < back->roster->get_Count(); ++i)
         o.order.push_back((*back->roster)[i]->name->ToUTF8());
@@ -170,6 +172,9 @@ TEST(SaveSlotScenario, TwoZonesAgreeOnTheInstantAndTheRoster)
 
     EXPECT_EQ(inUtc.utcTicks, utc.get_Ticks());
     EXPECT_EQ(ahead.utcTicks, utc.get_Ticks());
+    // The stamps themselves are local: each zone wrote its own wall clock.
+    EXPECT_EQ(inUtc.localHour, 19);
+    EXPECT_EQ(ahead.localHour, 21);
     EXPECT_EQ(inUtc.order, ahead.order);
     EXPECT_EQ(inUtc.order, (std::vector<std::string>{"Lin", "omar", "Ada", "Vega", "bo"}));
     EXPECT_EQ(inUtc.id, "6f9619ff-8b86-d011-b42d-00cf4fc964ff");
