@@ -947,6 +947,10 @@ TEST(MethodBaseTest, InvokeMemberWithModifiersCultureAndNamedParameters)
     made = Cast<RtRefl::Counter>(call(counterType, nullptr, kCreate, nullptr, Args({"east"_s, Box(int32_t(2))})));
     EXPECT_EQ(made->tag->ToUTF8(), "east");
     EXPECT_EQ(made->start, 2);
+    // A value type's constructor runs on a fresh box, which is the result.
+    auto guid =
+        call(typeof<System::Guid>(), nullptr, kCreate, nullptr, Args({"00112233-4455-6677-8899-aabbccddeeff"_s}));
+    EXPECT_EQ(Unbox<System::Guid>(guid).ToString()->ToUTF8(), "00112233-4455-6677-8899-aabbccddeeff");
 
     struct Bad
     {
