@@ -27,7 +27,9 @@ sanitize: deps
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the libraries whose threads meet (core memory, threads and jobs; loading,
-# reads, object model); the script runtime's tests stay out: its collector and TSan do not mix.
+# reads, object model). Of the script runtime only the lock-free event adds and the monitor run, with
+# collections held off (GC_DONT_GC): the collector stops threads with signals that TSan's deferred
+# delivery never lets through.
 # Some tests ask for impossible sizes on purpose: the sanitizer's heap must say no, not stop.
 # The job system and its lock-free containers race differently on every run: their tests run
 # TSAN_JOB_RUNS more times, each in a fresh process.
@@ -38,11 +40,14 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
 TSAN_JOB_RUNS ?= 10
+TSAN_SCRIPT_FILTER = ThreadingTest.EventsAddedFromEightThreadsLoseNone:ThreadingTest.MonitorIsReentrantAndExitNeedsOwnership
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS)) quellin_kit_scriptruntime_tests
 	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/$$t || exit 1; done
+	@echo "== script runtime: event adds and monitors"; GC_DONT_GC=1 TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" \
+		build-tsan/Kits/ScriptRuntime/quellin_kit_scriptruntime_tests --gtest_filter='$(TSAN_SCRIPT_FILTER)'
 	@for i in $$(seq $(TSAN_JOB_RUNS)); do echo "== job system, run $$i of $(TSAN_JOB_RUNS)"; \
 		TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/Runtime/Core/quellin_core_tests --gtest_brief=1 \
 		--gtest_filter='$(TSAN_JOB_FILTER)' || exit 1; done

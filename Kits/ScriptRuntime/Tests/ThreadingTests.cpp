@@ -33,7 +33,8 @@ public:
     Ref<Ping> onPing; // an event field, added to as compiled events do
     void AddPing(Ref<Ping> handler)
     {
-        Ref<Ping> seen = onPing;
+        // The first read is atomic too: a plain one races with the other threads' exchanges.
+        Ref<Ping> seen = System::Threading::Thread::VolatileRead(onPing);
         for (;;)
         {
             Ref<Ping> next = System::Delegate::Combine(seen, handler);
@@ -105,6 +106,9 @@ TEST(ThreadingTest, EventsAddedFromEightThreadsLoseNone)
     EXPECT_EQ(Interlocked::Increment(value), 10);
     int32_t top = INT32_MAX;
     EXPECT_EQ(Interlocked::Increment(top), INT32_MIN);
+    Ref<RtThreading::Ping> none;
+    ScriptThread::VolatileWrite(none, hub->onPing);
+    EXPECT_EQ(ScriptThread::VolatileRead(none).object(), hub->onPing.object());
     ScriptThread::VolatileWrite(value, 3);
     EXPECT_EQ(ScriptThread::VolatileRead(value), 3);
     ScriptThread::MemoryBarrier();

@@ -51,7 +51,10 @@ SCRIPTRT_REFLECT_CORLIB(System::Threading::Thread, "System.Threading", SCRIPT_PR
                         SCRIPT_METHOD(Start), SCRIPT_METHOD_SIG(Join, void()), SCRIPT_METHOD_SIG(Join, bool(int32_t)),
                         SCRIPT_METHOD_SIG(Join, bool(System::TimeSpan)), SCRIPT_METHOD_SIG(Sleep, void(int32_t)),
                         SCRIPT_METHOD_SIG(Sleep, void(System::TimeSpan)), SCRIPT_METHOD(Yield),
-                        SCRIPT_METHOD(MemoryBarrier), SCRIPT_METHOD(VolatileRead), SCRIPT_METHOD(VolatileWrite),
+                        SCRIPT_METHOD(MemoryBarrier), SCRIPT_METHOD_SIG(VolatileRead, int32_t(int32_t&)),
+                        SCRIPT_METHOD_SIG(VolatileWrite, void(int32_t&, int32_t)),
+                        SCRIPT_METHOD_SIG(VolatileRead, Ref<System::Object>(Ref<System::Object>&)),
+                        SCRIPT_METHOD_SIG(VolatileWrite, void(Ref<System::Object>&, Ref<System::Object>)),
                         SCRIPT_PROPERTY(CurrentThread), SCRIPT_PROPERTY(IsAlive), SCRIPT_PROPERTY(IsBackground),
                         SCRIPT_PROPERTY(Name), SCRIPT_PROPERTY(ManagedThreadId));
 

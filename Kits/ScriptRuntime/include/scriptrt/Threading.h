@@ -98,6 +98,18 @@ public:
     static void MemoryBarrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
     static int32_t VolatileRead(int32_t& address) { return std::atomic_ref<int32_t>(address).load(); }
     static void VolatileWrite(int32_t& address, int32_t value) { std::atomic_ref<int32_t>(address).store(value); }
+    // A reference field read and written atomically: an event's add reads its field this way before
+    // its CompareExchange loop, so the first read does not race with another thread's exchange.
+    template<class T>
+    static scriptrt::Ref<T> VolatileRead(scriptrt::Ref<T>& address)
+    {
+        return scriptrt::FromObject<T>(std::atomic_ref<Object*>(*reinterpret_cast<Object**>(&address)).load());
+    }
+    template<class T>
+    static void VolatileWrite(scriptrt::Ref<T>& address, scriptrt::Ref<T> value)
+    {
+        std::atomic_ref<Object*>(*reinterpret_cast<Object**>(&address)).store(value.object());
+    }
     static scriptrt::Ref<Thread> get_CurrentThread();
     bool get_IsAlive() { return state == 1; }
     bool get_IsBackground() { return isBackground; }
