@@ -170,6 +170,8 @@ TEST(ThreadingTest, ScriptThreadsRunJoinAndReportTheirExceptions)
     for (const char* sig :
          {"System.Threading.Thread::Sleep(System.Int32)", "System.Threading.Monitor::Exit(System.Object)",
           "System.Threading.Interlocked::Increment(System.Int32&)",
-          "System.Threading.Interlocked::CompareExchange(System.Int32&,System.Int32,System.Int32)"})
+          "System.Threading.Interlocked::CompareExchange(System.Int32&,System.Int32,System.Int32)",
+          "System.Threading.Thread::VolatileRead(System.Object&)",
+          "System.Threading.Thread::VolatileWrite(System.Object&,System.Object)"})
         EXPECT_NE(RtTest::MethodBySignature(sig), nullptr) << sig;
 }
