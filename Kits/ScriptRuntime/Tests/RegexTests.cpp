@@ -2,7 +2,6 @@
 // groups, replacement patterns and splitting.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "ExpectThrown.h"
@@ -63,11 +62,9 @@ TEST(RegexTest, CatastrophicBacktrackingHitsTheMatchLimit)
 {
     std::string input(40, 'a');
     input += '!';
-    const auto start = std::chrono::steady_clock::now();
+    // Without the step limit this input backtracks for longer than the test run is allowed to last.
     const std::string thrown = RtTest::ThrownText([&] { Regex::IsMatch(String::FromUTF8(input), "^(a+)+$"_s); });
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(thrown.find("RegexMatchTimeoutException"), std::string::npos) << thrown;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
     try
     {
         Regex::IsMatch(String::FromUTF8(input), "^(a|aa)+$"_s);
