@@ -15,8 +15,8 @@ using scriptrt::Ref;
 
 Ref<CaptListLoader::Entries> CaptListLoader::Load()
 {
-    Ref<QuellinEngine::TextAsset> asset =
-        QuellinEngine::Resources::Load<QuellinEngine::TextAsset>(System::String::FromUTF16(ListNames::CaptainsResource));
+    Ref<QuellinEngine::TextAsset> asset = QuellinEngine::Resources::Load<QuellinEngine::TextAsset>(
+        System::String::FromUTF16(ListNames::CaptainsResource));
     if (asset == nullptr)
     {
         QuellinEngine::Debug::LogError(System::String::FromUTF16(ListNames::CaptainsError));

@@ -28,9 +28,12 @@ public:
     static scriptrt::Ref<Entries> Parse(scriptrt::Ref<System::String> text);
     // Fills `record` from the row's columns in order (the loader's per-row step; shown for tests
     // that look at a record a failing row left half read).
-    static void FillRecord(scriptrt::Ref<LevelRecord> record, scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::String>>> cells);
+    static void FillRecord(scriptrt::Ref<LevelRecord> record,
+                           scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::String>>> cells);
     // A list of ship types (no column uses it; kept beside the power-up list for lists to come).
-    static scriptrt::Ref<System::Collections::Generic::List<ShipType>> ParseShipTypeList(scriptrt::Ref<System::String> cell);
-    static scriptrt::Ref<System::Collections::Generic::List<PowerUpKind>> ParsePowerUpList(scriptrt::Ref<System::String> cell);
+    static scriptrt::Ref<System::Collections::Generic::List<ShipType>> ParseShipTypeList(
+        scriptrt::Ref<System::String> cell);
+    static scriptrt::Ref<System::Collections::Generic::List<PowerUpKind>> ParsePowerUpList(
+        scriptrt::Ref<System::String> cell);
 };
 } // namespace Game

@@ -88,9 +88,7 @@ TEST(CsvReader, AddCellCleansInOrderAndMovesTheStartPastTheEnd)
         std::string cell;
     };
     const Case cases[] = {
-        {"plain,", "plain"},
-        {"\"quoted\",", "quoted"},
-        {"\"say \"\"hi\"\"\",", "say \"hi\""},
+        {"plain,", "plain"}, {"\"quoted\",", "quoted"}, {"\"say \"\"hi\"\"\",", "say \"hi\""},
         {"\"q\"\r,", "q"},   // the carriage return goes first, then the quotes
         {"\"q\r\",", "q\r"}, // a carriage return inside the quotes stays
         {"\",", "\""},       // one quote is not a quoted cell
@@ -109,8 +107,7 @@ TEST(CsvReader, AddCellCleansInOrderAndMovesTheStartPastTheEnd)
     }
     auto cells = CsvReader::Cells::New();
     int32_t start = 3;
-    EXPECT_EQ(RaisedClass([&] { CsvReader::AddCell(cells, "ab"_s, 5, start); }),
-              "System.ArgumentOutOfRangeException");
+    EXPECT_EQ(RaisedClass([&] { CsvReader::AddCell(cells, "ab"_s, 5, start); }), "System.ArgumentOutOfRangeException");
     EXPECT_EQ(cells->get_Count(), 0);
 }
 
