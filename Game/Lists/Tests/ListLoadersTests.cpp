@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptAPI/GameObject.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Class.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
@@ -376,5 +377,27 @@ TEST_F(ListLoaders, RandomElementPicksACaptainOfTheFaction)
     EXPECT_GT(drawn.size(), 1u);
     scriptrt::GCCollect();
     EXPECT_EQ((*State()->captainPool)[0]->nation, Faction::Aldren);
+}
+} // namespace
+
+namespace
+{
+// The names contract lists the game-value types by their full names; each names a class of the
+// game's image, so the JSON front end can look them up by the contract's text.
+TEST(ListsContract, TheValueTypesTheContractNamesExist)
+{
+    const std::string contract = SourceText("Content/contract/names.json");
+    const scriptrt::Image* image = scriptrt::ImageFromName("Assembly-CSharp");
+    ASSERT_NE(image, nullptr);
+    for (const char* name :
+         {"BoolValue", "DoubleValue", "FloatValue", "IntValue", "TextValue", "Vector2Value", "Vector3Value"})
+    {
+        EXPECT_NE(contract.find(std::string("\"Game.") + name + "\""), std::string::npos) << name;
+        EXPECT_NE(scriptrt::ClassFromName(image, "Game", name), nullptr) << name;
+    }
+    // The lists' texts reach the code unchanged.
+    EXPECT_NE(contract.find("\"resource\": \"" + U8(ListNames::CaptainsResource) + "\""), std::string::npos);
+    EXPECT_NE(contract.find("\"cellQuote\": \"\\\"\\\"\""), std::string::npos);
+    EXPECT_EQ(U8(ListNames::CellQuote), "\"\"");
 }
 } // namespace
