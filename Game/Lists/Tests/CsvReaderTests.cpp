@@ -8,6 +8,7 @@
 
 #include "Game/Lists/CsvReader.h"
 #include "Game/Lists/Tests/ListsTestSupport.h"
+#include "scriptrt/Encoding.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -130,5 +131,44 @@ TEST(CsvReader, ReadFileTurnsCrLfIntoLfEvenInsideQuotes)
     // Parse alone keeps the carriage return inside the quotes.
     EXPECT_EQ(Plain(CsvReader::Parse("a,\"two\r\nlines\"\r\n"_s))[0][1], "two\r\nlines");
     std::filesystem::remove(path);
+}
+// Texts from outside: byte-order marks, invalid UTF-8, very long cells, many rows and quotes that
+// never close all give rows, never a failure.
+TEST(CsvReader, HostileTextsStillGiveRows)
+{
+    auto decode = [](const std::string& bytes) {
+        auto array = scriptrt::Array<uint8_t>::New(int64_t(bytes.size()));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            (*array)[int64_t(i)] = uint8_t(bytes[i]);
+        return System::Text::Encoding::get_UTF8()->GetString(array);
+    };
+    Ref<CsvReader::Rows> bom = CsvReader::Parse(decode("\xEF\xBB\xBF"
+                                                       "Faction,Name\nAldren,Kestrel\n"));
+    ASSERT_EQ(bom->get_Count(), 2);
+    EXPECT_EQ((*bom->get_Item(1))[1]->ToUTF8(), "Kestrel");
+
+    Ref<CsvReader::Rows> invalid = CsvReader::Parse(decode("a,\xC3\x28,\xFF\xFE\n\xE2\x82,b"));
+    ASSERT_EQ(invalid->get_Count(), 2);
+    EXPECT_EQ(invalid->get_Item(0)->get_Length(), 3);
+    EXPECT_EQ((*invalid->get_Item(1))[1]->ToUTF8(), "b");
+
+    const std::string longCell(1 << 20, 'x');
+    Ref<CsvReader::Rows> wide = CsvReader::Parse(S("a," + longCell + "\n"));
+    ASSERT_EQ(wide->get_Count(), 1);
+    EXPECT_EQ((*wide->get_Item(0))[1]->get_Length(), 1 << 20);
+
+    std::string manyRows;
+    for (int i = 0; i < 100000; ++i)
+        manyRows += "Aldren,50,Captain,TRUE\r\n";
+    Ref<CsvReader::Rows> tall = CsvReader::Parse(S(manyRows));
+    ASSERT_EQ(tall->get_Count(), 100000);
+    EXPECT_EQ((*tall->get_Item(99999))[3]->ToUTF8(), "TRUE");
+
+    std::string open = "\"";
+    for (int i = 0; i < 20000; ++i)
+        open += "a,\"\"b\n";
+    Ref<CsvReader::Rows> unbalanced = CsvReader::Parse(S(open));
+    ASSERT_EQ(unbalanced->get_Count(), 1);
+    EXPECT_EQ(unbalanced->get_Item(0)->get_Length(), 1);
 }
 } // namespace
