@@ -26,11 +26,12 @@ public:
 
     static scriptrt::Ref<Entries> Load();
     static scriptrt::Ref<Entries> Parse(scriptrt::Ref<System::String> text);
-    // Fills `record` from the row's columns in order (the loader's per-row step; shown for tests
-    // that look at a record a failing row left half read).
+    // Fills `record` from the row's columns in order: the per-row step of Parse, public so that
+    // other loaders of the list share it. A failing column leaves the earlier ones filled.
     static void FillRecord(scriptrt::Ref<LevelRecord> record,
                            scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::String>>> cells);
-    // A list of ship types (no column uses it; kept beside the power-up list for lists to come).
+    // The enumeration-list parsers of the territory columns: power-up kinds (column 9) and ship
+    // types (no column of the list holds ship types today).
     static scriptrt::Ref<System::Collections::Generic::List<ShipType>> ParseShipTypeList(
         scriptrt::Ref<System::String> cell);
     static scriptrt::Ref<System::Collections::Generic::List<PowerUpKind>> ParsePowerUpList(
