@@ -59,7 +59,9 @@ void BM_CsvReaderParse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(text->get_Length()));
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_CsvReaderParse)->Unit(benchmark::kMillisecond);
+// The warm-up lets the collector's heap reach its working size first, so page faults of its growth
+// are not measured as parsing.
+BENCHMARK(BM_CsvReaderParse)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 void BM_PlainScanCommasAndLineFeeds(benchmark::State& state)
 {

@@ -156,9 +156,15 @@ Ref<CsvReader::Rows> CsvReader::ReadFile(Ref<System::String> path)
 Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
 {
     const int32_t length = text->get_Length(); // a null text raises here
-    Ref<Rows> rows = Rows::New();
     if (length == 0)
-        return rows;
+        return Rows::New();
+    // One row per line feed at most, plus the last: sizing the list once spares the collector a
+    // series of ever larger arrays while a long list grows.
+    const char16_t* chars = text->Chars();
+    int32_t lineFeeds = 0;
+    for (int32_t i = 0; i < length; ++i)
+        lineFeeds += chars[i] == kLineFeed;
+    Ref<Rows> rows = Rows::New(lineFeeds + 1);
     CellStrings shared;
     std::vector<CellSpan> spans;
     int32_t index = 0;
