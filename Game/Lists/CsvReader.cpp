@@ -6,6 +6,7 @@
 
 #include "Generated/ListNames.h"
 #include "scriptrt/Encoding.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/IO.h"
 #include "scriptrt/Reflect.h"
 
@@ -178,8 +179,11 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
 
 Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& index)
 {
+    const int32_t length = text->get_Length();
+    if (index < 0)
+        scriptrt::Throw(System::IndexOutOfRangeException::New()); // as reading text[index] would
     std::vector<CellSpan> spans;
-    ScanRow(text->Chars(), text->get_Length(), index, spans);
+    ScanRow(text->Chars(), length, index, spans);
     return MakeRow(text, spans, nullptr);
 }
 

@@ -79,6 +79,9 @@ TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)
     // At the end a call reads no cell at all.
     EXPECT_EQ(CsvReader::ParseLine(text, index)->get_Length(), 0);
     EXPECT_EQ(index, 10);
+    int32_t before = -1;
+    EXPECT_EQ(RaisedClass([&] { CsvReader::ParseLine(text, before); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(before, -1);
 }
 
 TEST(CsvReader, AddCellCleansInOrderAndMovesTheStartPastTheEnd)
