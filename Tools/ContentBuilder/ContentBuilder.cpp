@@ -1492,16 +1492,35 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     }
 
     // The managers' own asset file and each scene's shared assets start with the preload data the
-    // loaders look for at local identifier 1; the managers' file also holds the scripts.
+    // loaders look for at local identifier 1 (nothing to preload for the scenes yet). The
+    // managers' file also holds the scripts, and its preload data lists them, so that they are
+    // loaded and bound with the managers, before any scene needs them.
     PreloadData* preload =
         static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
     managers.push_back(preload);
     SerializedFileWriter preloadWriter;
     preloadWriter.AddObject(*preload, 1);
     SerializedFileWriter managerAssetsWriter;
-    managerAssetsWriter.AddObject(*preload, 1);
-    for (const auto& [script, localID] : scripts.scripts)
-        managerAssetsWriter.AddObject(*script, localID);
+    if (scripts.scripts.empty())
+        managerAssetsWriter.AddObject(*preload, 1);
+    else
+    {
+        PreloadData* managerPreload =
+            static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+        managers.push_back(managerPreload);
+        dynamic_array<int32_t> listed(kMemTempAlloc);
+        std::map<int32_t, StoredReference> own;
+        for (const auto& [script, localID] : scripts.scripts)
+        {
+            listed.push_back(script->GetInstanceID());
+            own[script->GetInstanceID()] = StoredReference{0, localID};
+            managerAssetsWriter.AddObject(*script, localID);
+        }
+        managerPreload->SetAssets(listed);
+        const std::string failed = AddWithReferences(*managerPreload, 1, own, managerAssetsWriter);
+        if (!failed.empty())
+            return std::string(ScriptAssets::kFile) + ": " + failed;
+    }
     std::vector<std::pair<const SerializedFileWriter*, std::string>> files = {
         {&writer, "globalgamemanagers"}, {&managerAssetsWriter, ScriptAssets::kFile}};
     if (hasResources)

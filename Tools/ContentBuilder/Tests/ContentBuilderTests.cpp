@@ -627,6 +627,10 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     ASSERT_EQ(scriptOf.count("\"ObjectPool\""), 1u);
     ASSERT_EQ(scriptOf.count("\"PoolMarker\""), 1u);
     const auto external = [](int64_t id) { return "{\"m_FileID\": 1, \"m_PathID\": " + std::to_string(id) + "}"; };
+    // Its preload data lists both, in the order the scene first names them.
+    const auto own = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").at(1).fields.at("m_Assets"),
+              "[" + own(scriptOf["\"ObjectPool\""]) + ", " + own(scriptOf["\"PoolMarker\""]) + "]");
 
     // The code manager lists them (its first external is the managers' asset file) with both images.
     const ListedObject& code = listing.at("globalgamemanagers").at(ManagerContext::kCodeManager + 1);
