@@ -32,6 +32,9 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -46,6 +49,8 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
+    // The project's scenes name the game's behaviours, which the builder looks up in the images.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
@@ -73,14 +78,19 @@ protected:
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
     }
     void TearDown() override
     {
+        // The managers a test loaded go; the start-up's scripting manager stays for the next build.
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
-            if (Object* manager = GetGlobalManager(index))
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
         fs::remove_all(folder);
     }
+
+    Object* environmentCode = nullptr;
 
     // Runs the program; returns its exit status and keeps what it printed in `output`.
     int RunBuilder(const fs::path& sources, const fs::path& out)
@@ -228,6 +238,10 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     // The player finds its data files by name in its data folder.
     GetPathNamePersistentManager()->SetPathRemap("level0", level);
     GetPathNamePersistentManager()->SetPathRemap("sharedassets0.assets", shared);
+    GetPathNamePersistentManager()->SetPathRemap("globalgamemanagers.assets",
+                                                 (folder / "Data" / "globalgamemanagers.assets").string());
+    // The second stage's preload: the scripts the scene's behaviours name.
+    ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets", 0), "");
     QuellinScene* scene = LoadFirstScene();
     ASSERT_NE(scene, nullptr);
 
@@ -245,7 +259,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_EQ(&root->GetGameObject(), roots[0]);
     EXPECT_EQ(root->GetParent(), nullptr);
     EXPECT_EQ(child->GetParent(), root);
-    ASSERT_EQ(root->GetChildrenCount(), 1);
+    ASSERT_EQ(root->GetChildrenCount(), 2);
     EXPECT_EQ(&root->GetChild(0), child);
     EXPECT_TRUE(roots[0]->IsActive());
     EXPECT_TRUE(children[0]->IsActive());
@@ -254,8 +268,27 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_EQ(scene->GetRootCount(), 1);
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
+    // The list loaders: behaviours bound to their scripts, from the managers' asset file.
+    const std::vector<GameObject*> lists = GameObjectsNamed("Lists");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(&lists[0]->QueryComponent<Transform>()->GetParent()->GetGameObject(), roots[0]);
+    ASSERT_EQ(lists[0]->GetComponentCount(), 3);
+    const char* const loaders[] = {"CaptListLoader", "ShipNamesListLoader"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(loaders[i]);
+        auto* behaviour = dynamic_cast<CodeBehaviour*>(&lists[0]->GetComponentAtIndex(i + 1));
+        ASSERT_NE(behaviour, nullptr);
+        CodeScript* script = behaviour->GetScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetFullName(), std::string("Game.") + loaders[i]);
+        EXPECT_EQ(script->GetScriptType(), kScriptTypeBehaviour);
+        EXPECT_TRUE(behaviour->HasInstance());
+        EXPECT_TRUE(behaviour->GetEnabled());
+    }
+
     DestroyObjectChecked(roots[0], true);
-    for (const char* name : {"level0", "sharedassets0.assets"})
+    for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
     {
         // The shared file's preload data stays loaded after the scene: it goes with its file.
         dynamic_array<int64_t> localIDs(kMemTempAlloc);
@@ -408,8 +441,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
             bool covered = false;
             for (const auto& leaf : leaves)
                 covered = covered || Covers(leaf.first, path);
-            // The resources index is the builder's own, from the text resources (checked below).
-            if (covered || (index == ManagerContext::kResourceManager && Covers("m_Container", path)))
+            // The resources index and the script list are the builder's own, from the text
+            // resources and the scenes (checked below and in the scripts' test).
+            if (covered || (index == ManagerContext::kResourceManager && Covers("m_Container", path)) ||
+                (index == ManagerContext::kCodeManager && Covers("m_Scripts", path)))
                 continue;
             auto field = listed.fields.find(path);
             ASSERT_NE(field, listed.fields.end()) << path;
@@ -428,7 +463,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         const std::string entry = "m_Container[" + std::to_string(i) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
-        ASSERT_EQ(reference.rfind("{\"m_FileID\": 1, ", 0), 0u) << reference;
+        // The managers' second external (the first is their asset file, with the scripts).
+        ASSERT_EQ(reference.rfind("{\"m_FileID\": 2, ", 0), 0u) << reference;
         const int64_t localID = std::stoll(reference.substr(reference.rfind(' ') + 1));
         ASSERT_EQ(resources.count(localID), 1u);
         EXPECT_EQ(resources.at(localID).className, "TextAsset");
@@ -437,10 +473,12 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     EXPECT_EQ(resources.size(), 3u);
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(0 elements)");
 
+    // Preload data first in both asset files; the managers' file also holds the loaders' scripts.
+    EXPECT_EQ(listing.at("sharedassets0.assets").size(), 1u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 3u);
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
         SCOPED_TRACE(assets);
-        ASSERT_EQ(listing.at(assets).size(), 1u);
         EXPECT_EQ(listing.at(assets).at(1).className, "PreloadData");
     }
 
@@ -450,7 +488,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
-        EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform") << object.className;
+        EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
+                    object.className == "CodeBehaviour")
+            << object.className;
         if (object.className != "GameObject")
             continue;
         const std::string component = object.fields.at("m_Component[0].component");
@@ -461,13 +501,15 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         transformOf[object.fields.at("m_Name")] = transform;
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
-    ASSERT_EQ(level.size(), 4u);
+    // Boot, Main and Lists with their transforms, and the two list loaders.
+    ASSERT_EQ(level.size(), 8u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
+    ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
     const auto reference = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
     EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Father"), reference(0));
     EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Children"),
-              "[" + reference(transformOf["\"Main\""]) + "]");
+              "[" + reference(transformOf["\"Main\""]) + ", " + reference(transformOf["\"Lists\""]) + "]");
     EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Father"), reference(transformOf["\"Boot\""]));
     EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Children"), "[]");
 
