@@ -26,12 +26,19 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -139,6 +146,14 @@ struct Layout
     }
 };
 
+// Where a reference points in the file being written: the file (0: the same file, else the
+// external's index plus one) and the object's local identifier there.
+struct StoredReference
+{
+    int32_t fileID = 0;
+    int64_t localID = 0;
+};
+
 class Overlay
 {
 public:
@@ -146,8 +161,8 @@ public:
 
     std::string error;
     // When set, every reference in the data is an instance identifier (memory form) and is
-    // rewritten as (0, local identifier) through this table; one not in it is an error.
-    const std::map<int32_t, int64_t>* references = nullptr;
+    // rewritten as (file, local identifier) through this table; one not in it is an error.
+    const std::map<int32_t, StoredReference>* references = nullptr;
     // The layout's extents (TypeTree::GetExtents), for stepping over stored data; null: walked.
     const TypeTreeNodeExtent* extents = nullptr;
     const TypeTree* tree = nullptr; // the tree the extents are of
@@ -265,7 +280,8 @@ private:
             auto found = references->find(instanceID);
             if (found == references->end())
                 return Fail(path, "a reference to nothing the file holds");
-            localID = found->second;
+            fileID = found->second.fileID;
+            localID = found->second.localID;
         }
         out.Put(&fileID, 4);
         out.Put(&localID, 8);
@@ -556,12 +572,98 @@ int64_t LocalIdentifierOfPath(const std::string& path)
     return id == 0 ? 1 : id;
 }
 
+// The object's stored bytes (memory form, then every reference rewritten through `references`),
+// added to `writer` at `localID`. Returns the error text, empty on success.
+std::string AddWithReferences(Object& object, int64_t localID, const std::map<int32_t, StoredReference>& references,
+                              SerializedFileWriter& writer)
+{
+    const uint32_t memoryFlags = kSerializedFileReaderOptions;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!WriteObjectToMemory(object, bytes, memoryFlags))
+        return "the object could not be written";
+    TypeTree tree;
+    GenerateTypeTree(object, tree, memoryFlags);
+    Overlay overlay;
+    overlay.references = &references;
+    ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+    ByteWriter out;
+    if (!overlay.Node(tree.Root(), &in, nullptr, out, ""))
+        return overlay.error;
+    writer.AddRawObject(localID, object.GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
+    return std::string();
+}
+
+// The script assets that the scenes' behaviours name: one per class, however many scenes use it,
+// kept in the managers' asset file and listed by the code manager, as the player expects them.
+class ScriptAssets
+{
+public:
+    static constexpr const char* kFile = "globalgamemanagers.assets";
+
+    // `assemblies`: the images the built code manager lists; a class must be in one of them.
+    explicit ScriptAssets(std::vector<std::string> assemblies) : m_Assemblies(std::move(assemblies)) {}
+    ~ScriptAssets()
+    {
+        for (const auto& [script, localID] : scripts)
+            Object::Destroy(script);
+    }
+
+    // The script of the behaviour class "Namespace.Class"; null with the reason in `error`.
+    CodeScript* Get(const std::string& fullName, std::string& error)
+    {
+        auto known = m_ByName.find(fullName);
+        if (known != m_ByName.end())
+            return known->second;
+        const size_t dot = fullName.rfind('.');
+        const std::string nameSpace = dot == std::string::npos ? std::string() : fullName.substr(0, dot);
+        const std::string className = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+        if (className.empty())
+        {
+            error = "expected \"Namespace.Class\"";
+            return nullptr;
+        }
+        const char* assembly = nullptr;
+        for (const std::string& name : m_Assemblies)
+            if (FindScriptingClass(name.c_str(), nameSpace.c_str(), className.c_str()) != nullptr)
+            {
+                assembly = name.c_str();
+                break;
+            }
+        if (assembly == nullptr)
+        {
+            error = "no class \"" + fullName + "\" in the assemblies the code manager lists";
+            return nullptr;
+        }
+        auto* script =
+            static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+        script->Init(EngineString(), className.c_str(), nameSpace.c_str(), assembly, false);
+        script->SetName(className.c_str());
+        script->RebindClass();
+        const int64_t localID = LocalIdentifierOfPath("CodeScript:" + fullName);
+        scripts.push_back({script, localID});
+        if (script->GetScriptType() != kScriptTypeBehaviour)
+        {
+            error = "\"" + fullName + "\" is not a script behaviour class";
+            return nullptr;
+        }
+        m_ByName[fullName] = script;
+        return script;
+    }
+
+    std::vector<std::pair<CodeScript*, int64_t>> scripts; // in order of first use
+
+private:
+    std::vector<std::string> m_Assemblies;
+    std::map<std::string, CodeScript*> m_ByName;
+};
+
 // One scene source: its game objects are made by the engine (inactive, so nothing awakes), each
-// with its transform, children parented through the transform.
+// with its transform, children parented through the transform, and the script behaviours it
+// names by class.
 class SceneBuilder
 {
 public:
-    explicit SceneBuilder(std::string where) : m_Where(std::move(where)) {}
+    SceneBuilder(std::string where, ScriptAssets& scripts) : m_Where(std::move(where)), m_Scripts(scripts) {}
     ~SceneBuilder()
     {
         for (GameObject* root : m_Roots)
@@ -587,8 +689,14 @@ public:
     // Writes every object with its references as local identifiers of this file.
     bool Write()
     {
-        // The write-side identifier map: instance identifier → local identifier in this file.
-        const uint32_t memoryFlags = kSerializedFileReaderOptions;
+        // Scripts live in the managers' asset file: the scene names it as its first external.
+        if (!m_UsedScripts.empty())
+        {
+            writer.AddExternal(ScriptAssets::kFile, GUID(), 0);
+            for (const auto& [script, localID] : m_Scripts.scripts)
+                if (m_UsedScripts.count(script) != 0)
+                    m_LocalIDs[script->GetInstanceID()] = StoredReference{1, localID};
+        }
         // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
         std::sort(m_Objects.begin(), m_Objects.end(),
                   [](const std::pair<Object*, int64_t>& a, const std::pair<Object*, int64_t>& b) {
@@ -596,18 +704,9 @@ public:
                   });
         for (const auto& [object, localID] : m_Objects)
         {
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            if (!WriteObjectToMemory(*object, bytes, memoryFlags))
-                return Fail(object->GetName(), "the object could not be written");
-            TypeTree tree;
-            GenerateTypeTree(*object, tree, memoryFlags);
-            Overlay overlay;
-            overlay.references = &m_LocalIDs;
-            ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
-            ByteWriter out;
-            if (!overlay.Node(tree.Root(), &in, nullptr, out, ""))
-                return Fail(object->GetName(), overlay.error.c_str());
-            writer.AddRawObject(localID, object->GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
+            const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, writer);
+            if (!failed.empty())
+                return Fail(object->GetName(), failed.c_str());
         }
         return true;
     }
@@ -635,7 +734,7 @@ private:
             {
                 const char* name = member->name.GetString();
                 if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
-                    std::strcmp(name, "children") != 0)
+                    std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0)
                     return Fail(entryPath + "." + name, "no field reads this member");
             }
             auto name = entry.FindMember("name");
@@ -667,6 +766,11 @@ private:
                 DestroyObjectChecked(object, true);
                 return Fail(entryPath, "the game object could not be parented");
             }
+            // Components go on while the object is inactive: nothing of theirs runs in the builder.
+            auto components = entry.FindMember("components");
+            // On failure the object is already held (a root, or its parent's child) and goes with the rest.
+            if (components != entry.MemberEnd() && !Components(*object, components->value, entryPath + ".components"))
+                return false;
             // The stored flag; the object stays inactive here, so nothing awakes in the builder.
             JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
                                   size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
@@ -689,20 +793,54 @@ private:
         return true;
     }
 
+    // Each entry names a script behaviour by class: {"script": "Game.Loader"}.
+    bool Components(GameObject& object, const JsonValue& list, const std::string& path)
+    {
+        if (!list.IsArray())
+            return Fail(path, "expected an array");
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        {
+            const JsonValue& entry = list[i];
+            const std::string entryPath = path + "[" + std::to_string(i) + "]";
+            if (!entry.IsObject())
+                return Fail(entryPath, "expected an object");
+            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+                if (std::strcmp(member->name.GetString(), "script") != 0)
+                    return Fail(entryPath + "." + member->name.GetString(), "no field reads this member");
+            auto name = entry.FindMember("script");
+            if (name == entry.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
+                return Fail(entryPath + ".script", "expected a text");
+            std::string reason;
+            CodeScript* script = m_Scripts.Get(name->value.GetString(), reason);
+            if (script == nullptr)
+                return Fail(entryPath + ".script", reason.c_str());
+            auto* behaviour = static_cast<CodeBehaviour*>(AddComponentOfClass(object, kCodeBehaviourClassID));
+            if (behaviour == nullptr)
+                return Fail(entryPath, "the engine could not add the behaviour");
+            behaviour->SetScript(PPtr<CodeScript>(script->GetInstanceID()), nullptr);
+            if (!behaviour->HasInstance())
+                return Fail(entryPath + ".script", "the script's class could not be instantiated");
+            m_UsedScripts.insert(script);
+        }
+        return true;
+    }
+
     bool Add(Object* object, const std::string& idPath, const std::string& entryPath)
     {
         const int64_t localID = LocalIdentifierOfPath(idPath);
         if (!m_Used.insert(localID).second)
             return Fail(entryPath, "two objects' paths give the same local identifier");
         m_Objects.push_back({object, localID});
-        m_LocalIDs[object->GetInstanceID()] = localID;
+        m_LocalIDs[object->GetInstanceID()] = StoredReference{0, localID};
         return true;
     }
 
     std::string m_Where;
+    ScriptAssets& m_Scripts;
+    std::set<CodeScript*> m_UsedScripts;
     std::vector<GameObject*> m_Roots;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
-    std::map<int32_t, int64_t> m_LocalIDs;
+    std::map<int32_t, StoredReference> m_LocalIDs;
     std::set<int64_t> m_Used;
 };
 
@@ -979,6 +1117,173 @@ bool ReadFile(const std::filesystem::path& path, std::string& text)
     text = stream.str();
     return true;
 }
+
+// The file the player's resources are kept in.
+constexpr const char* kResourcesFile = "resources.assets";
+
+// A folder of text sources whose every text file becomes a text asset in the resources, found by
+// the resource path: `prefix`, then the file's path in the folder without its extension, lower
+// case. The names contract's section of the same name says which resource each file must give.
+struct TextResourceFolder
+{
+    const char* source; // below the source folder
+    const char* prefix;
+};
+const TextResourceFolder kTextResourceFolders[] = {
+    {"lists", "lists/"},
+};
+// The kinds of file that are text resources; others (a folder's README.md) are the authors' notes.
+bool IsTextResourceFile(const std::filesystem::path& file)
+{
+    const std::string extension = file.extension().string();
+    for (const char* kind : {".csv", ".txt", ".json", ".xml"})
+        if (extension == kind)
+            return true;
+    return false;
+}
+
+struct TextResource
+{
+    std::string path; // the resource path
+    std::string name; // the asset's name: the file's stem, case kept
+    std::string text;
+    std::string where; // the source file
+};
+
+// The offset of the first byte that does not belong to well-formed UTF-8; npos when all do.
+size_t FirstInvalidUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char lead = bytes[i];
+        size_t length;
+        uint32_t minimum;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2, minimum = 0x80;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3, minimum = 0x800;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            length = 4, minimum = 0x10000;
+        else
+            return i;
+        if (size - i < length)
+            return i;
+        uint32_t code = lead & (0xff >> (length + 1));
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return i;
+            code = (code << 6) | (bytes[i + k] & 0x3f);
+        }
+        // Overlong forms, surrogates and code points past the last plane are not text.
+        if (code < minimum || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return i;
+        i += length;
+    }
+    return std::string::npos;
+}
+
+// Appends every text file below `folder` (none when the folder does not exist), in path order.
+// Hidden files (a leading '.') are an editor's, not the game's, and are passed over.
+std::string CollectTextResources(const std::filesystem::path& folder, const std::string& prefix,
+                                 std::vector<TextResource>& out)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
+        return std::string();
+    if (!fs::is_directory(folder, ec))
+        return folder.string() + ": not a folder";
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] == '.')
+        {
+            if (it->is_directory(ec))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && IsTextResourceFile(it->path()))
+            files.push_back(it->path());
+    }
+    if (ec)
+        return folder.string() + ": cannot be listed (" + ec.message() + ")";
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+    {
+        TextResource resource;
+        resource.where = file.string();
+        resource.name = file.stem().string();
+        if (!ReadFile(file, resource.text))
+            return resource.where + ": cannot be read";
+        const size_t invalid = FirstInvalidUtf8(resource.text);
+        if (invalid != std::string::npos)
+            return resource.where + ": byte " + std::to_string(invalid) + ": not UTF-8 text";
+        const size_t zero = resource.text.find('\0');
+        if (zero != std::string::npos)
+            return resource.where + ": byte " + std::to_string(zero) +
+                   ": a zero byte, where the asset's text would end";
+        std::string path = prefix + fs::relative(file, folder, ec).replace_extension().generic_string();
+        for (char& c : path)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        resource.path = std::move(path);
+        out.push_back(std::move(resource));
+    }
+    return std::string();
+}
+
+// The names contract's entries for a folder of text resources ({"file": ..., "resource": ...}
+// per list) must name files the folder has and the resource paths the builder gives them, or the
+// game would look for resources that are not there. No contract, or no section: nothing to check.
+std::string CheckTextResourceContract(const std::filesystem::path& contract, const TextResourceFolder& folder,
+                                      const std::filesystem::path& sourceFolder, const std::vector<TextResource>& texts)
+{
+    namespace fs = std::filesystem;
+    std::string text;
+    if (!ReadFile(contract, text))
+        return std::string();
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return contract.string() + ": not a JSON object";
+    auto section = document.FindMember(folder.source);
+    if (section == document.MemberEnd() || !section->value.IsObject())
+        return std::string();
+    for (auto entry = section->value.MemberBegin(); entry != section->value.MemberEnd(); ++entry)
+    {
+        if (!entry->value.IsObject())
+            continue;
+        auto file = entry->value.FindMember("file");
+        auto resource = entry->value.FindMember("resource");
+        if (file == entry->value.MemberEnd() || resource == entry->value.MemberEnd())
+            continue;
+        const std::string where = contract.string() + ": " + folder.source + "." + entry->name.GetString() + ".";
+        if (!file->value.IsString() || !resource->value.IsString())
+            return where + "file: expected texts";
+        const fs::path expected = sourceFolder / folder.source / file->value.GetString();
+        const TextResource* found = nullptr;
+        for (const TextResource& candidate : texts)
+            if (fs::path(candidate.where) == expected)
+                found = &candidate;
+        if (found == nullptr)
+            return where + "file: no text resource \"" + file->value.GetString() + "\" in " +
+                   (sourceFolder / folder.source).string();
+        if (found->path != resource->value.GetString())
+            return where + "resource: \"" + resource->value.GetString() + "\", but the file is stored as \"" +
+                   found->path + "\"";
+    }
+    return std::string();
+}
 } // namespace
 
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
@@ -1076,31 +1381,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             return where + ": the player refuses this data (\"Incompatible build settings.\")";
     }
 
-    // A filled manager is stored as its fill left it (the bytes it was read back from); the
-    // others as their binary write gives them.
-    SerializedFileWriter writer;
-    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
-    {
-        if (managers[index] == nullptr)
-            continue;
-        if (filled[index].empty())
-            writer.AddObject(*managers[index], index + 1);
-        else
-            writer.AddRawObject(index + 1, managers[index]->GetType()->persistentTypeID, filled[index].data(),
-                                filled[index].size());
-    }
-
-    // The managers' own asset file and the first scene's shared assets: each starts with the
-    // preload data the loaders look for at local identifier 1 (nothing to preload yet).
-    PreloadData* preload =
-        static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
-    managers.push_back(preload);
-    SerializedFileWriter preloadWriter;
-    preloadWriter.AddObject(*preload, 1);
-    std::vector<std::pair<const SerializedFileWriter*, std::string>> files = {
-        {&writer, "globalgamemanagers"}, {&preloadWriter, "globalgamemanagers.assets"}};
-
     // Each scene of the build: "levelN" from Content/scenes/<name>.json, and "sharedassetsN.assets".
+    // The scenes come first: the code manager lists the scripts their behaviours name.
+    std::vector<std::string> assemblies;
+    if (const auto* code = static_cast<const CodeManager*>(managers[ManagerContext::kCodeManager]))
+        for (const EngineString& name : code->GetAssemblyNames())
+            assemblies.push_back(name.c_str());
+    ScriptAssets scripts(assemblies);
     std::vector<std::unique_ptr<SceneBuilder>> scenes;
     const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
     const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
@@ -1117,11 +1404,130 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (document.GetParseError() != 0)
             return source.string() + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
                    GetJsonParseErrorText(document.GetParseError());
-        scenes.push_back(std::make_unique<SceneBuilder>(source.string()));
+        scenes.push_back(std::make_unique<SceneBuilder>(source.string(), scripts));
         SceneBuilder& scene = *scenes.back();
         if (!scene.Build(document.GetDocument()) || !scene.Write())
             return scene.error;
-        files.push_back({&scene.writer, "level" + std::to_string(i)});
+    }
+
+    // The text resources: each file a text asset in "resources.assets", indexed by the resource
+    // manager under its resource path.
+    std::vector<TextResource> texts;
+    for (const TextResourceFolder& folder : kTextResourceFolders)
+    {
+        std::string error = CollectTextResources(fs::path(sourceFolder) / folder.source, folder.prefix, texts);
+        if (error.empty())
+            error = CheckTextResourceContract(fs::path(sourceFolder) / "contract" / "names.json", folder,
+                                              fs::path(sourceFolder), texts);
+        if (!error.empty())
+            return error;
+    }
+    std::map<std::string, const TextResource*> byPath;
+    for (const TextResource& text : texts)
+    {
+        auto [taken, added] = byPath.emplace(text.path, &text);
+        if (!added)
+            return text.where + ": its resource path \"" + text.path + "\" is taken by " + taken->second->where;
+    }
+
+    // References from the managers' file to the other files, each external named once.
+    std::map<int32_t, StoredReference> managerReferences;
+    SerializedFileWriter writer;
+    int32_t externals = 0;
+    if (!scripts.scripts.empty())
+    {
+        writer.AddExternal(ScriptAssets::kFile, GUID(), 0);
+        ++externals;
+        auto* code = static_cast<CodeManager*>(managers[ManagerContext::kCodeManager]);
+        for (const auto& [script, localID] : scripts.scripts)
+        {
+            if (script->GetScriptType() != kScriptTypeBehaviour)
+                continue;
+            code->AddScript(script->GetInstanceID());
+            managerReferences[script->GetInstanceID()] = StoredReference{externals, localID};
+        }
+    }
+    SerializedFileWriter resourcesWriter;
+    const bool hasResources = !texts.empty() && managers[ManagerContext::kResourceManager] != nullptr;
+    if (hasResources)
+    {
+        writer.AddExternal(kResourcesFile, GUID(), 0);
+        ++externals;
+        auto* index = static_cast<ResourceManager*>(managers[ManagerContext::kResourceManager]);
+        for (const auto& [path, text] : byPath)
+        {
+            auto* asset =
+                static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+            managers.push_back(asset);
+            asset->SetName(text->name.c_str());
+            asset->SetScriptDontDirty(EngineString(text->text.c_str(), text->text.size()));
+            const int64_t localID = LocalIdentifierOfPath("resources/" + path);
+            resourcesWriter.AddObject(*asset, localID);
+            // A text asset needs nothing else loaded with it: no dependency entry.
+            index->AddResource(path.c_str(), asset->GetInstanceID());
+            managerReferences[asset->GetInstanceID()] = StoredReference{externals, localID};
+        }
+    }
+
+    // A filled manager is stored as its fill left it (the bytes it was read back from); the
+    // others as their binary write gives them. The managers that name objects of other files
+    // are stored with those references rewritten.
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        if (managers[index] == nullptr)
+            continue;
+        const bool referencing = (index == ManagerContext::kCodeManager && !scripts.scripts.empty()) ||
+                                 (index == ManagerContext::kResourceManager && hasResources);
+        if (referencing)
+        {
+            const std::string failed = AddWithReferences(*managers[index], index + 1, managerReferences, writer);
+            if (!failed.empty())
+                return std::string(ManagerContext::GetClassName(index)) + ": " + failed;
+        }
+        else if (filled[index].empty())
+            writer.AddObject(*managers[index], index + 1);
+        else
+            writer.AddRawObject(index + 1, managers[index]->GetType()->persistentTypeID, filled[index].data(),
+                                filled[index].size());
+    }
+
+    // The managers' own asset file and each scene's shared assets start with the preload data the
+    // loaders look for at local identifier 1 (nothing to preload for the scenes yet). The
+    // managers' file also holds the scripts, and its preload data lists them, so that they are
+    // loaded and bound with the managers, before any scene needs them.
+    PreloadData* preload =
+        static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    managers.push_back(preload);
+    SerializedFileWriter preloadWriter;
+    preloadWriter.AddObject(*preload, 1);
+    SerializedFileWriter managerAssetsWriter;
+    if (scripts.scripts.empty())
+        managerAssetsWriter.AddObject(*preload, 1);
+    else
+    {
+        PreloadData* managerPreload =
+            static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+        managers.push_back(managerPreload);
+        dynamic_array<int32_t> listed(kMemTempAlloc);
+        std::map<int32_t, StoredReference> own;
+        for (const auto& [script, localID] : scripts.scripts)
+        {
+            listed.push_back(script->GetInstanceID());
+            own[script->GetInstanceID()] = StoredReference{0, localID};
+            managerAssetsWriter.AddObject(*script, localID);
+        }
+        managerPreload->SetAssets(listed);
+        const std::string failed = AddWithReferences(*managerPreload, 1, own, managerAssetsWriter);
+        if (!failed.empty())
+            return std::string(ScriptAssets::kFile) + ": " + failed;
+    }
+    std::vector<std::pair<const SerializedFileWriter*, std::string>> files = {
+        {&writer, "globalgamemanagers"}, {&managerAssetsWriter, ScriptAssets::kFile}};
+    if (hasResources)
+        files.push_back({&resourcesWriter, kResourcesFile});
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        files.push_back({&scenes[i]->writer, "level" + std::to_string(i)});
         files.push_back({&preloadWriter, "sharedassets" + std::to_string(i) + ".assets"});
     }
 
@@ -1219,6 +1625,13 @@ std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector
                ", " + std::to_string(bytes.size()) + " bytes)\n";
     if (!lister.Node(tree.Root(), in, ""))
         return "object " + std::to_string(localID) + ": " + lister.error;
+    // A script behaviour's own fields follow its native ones; their layout is the script class's,
+    // which the stored bytes do not name: they are counted, not listed.
+    if (in.cursor != in.end && RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
+    {
+        lister.text += "    (script fields) = " + std::to_string(in.end - in.cursor) + " bytes\n";
+        in.cursor = in.end;
+    }
     if (in.cursor != in.end)
         return "object " + std::to_string(localID) + ": the class's layout does not cover its " +
                std::to_string(bytes.size()) + " bytes";

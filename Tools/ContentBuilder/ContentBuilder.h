@@ -1,6 +1,6 @@
 #pragma once
-// ContentBuilder: turns the text sources of the data folder (Content/engine/*.json) into the
-// serialized files the player reads. Each global manager is made through the object model with
+// ContentBuilder: turns the text sources of the data folder (Content/engine/*.json, scenes and
+// text resources) into the serialized files the player reads. Each global manager is made through the object model with
 // its reset values, then the members a source names overwrite its fields, found through the
 // class's own type tree and read through the JSON read transfer; no awake runs. Tools only: the
 // player never links this.
@@ -37,11 +37,19 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // registered global manager at its table index + 1), "globalgamemanagers.assets" and
 // "sharedassets0.assets" (preload data at local identifier 1), and for the build's scene N
 // ("Assets/Scenes/Boot.quellin") "levelN" from `sourceFolder`/scenes/Boot.json with
-// "sharedassetsN.assets". A scene source lists game objects by name, each with "active" and
-// "children"; the engine makes them with their transforms, and each object is stored under a
-// local identifier hashed from its path in the source ("Boot/Main", "Boot/Main#Transform#0"), so
-// rebuilds are byte-identical. Needs the engine started (classes numbered, manager table).
-// Returns the error text, empty on success.
+// "sharedassetsN.assets". A scene source lists game objects by name, each with "active",
+// "children" and "components"; the engine makes them with their transforms, and each object is
+// stored under a local identifier hashed from its path in the source ("Boot/Main",
+// "Boot/Main#Transform#0"), so rebuilds are byte-identical. A component names a script behaviour
+// by class ({"script": "Game.Loader"}): the class must be a behaviour in one of the images the
+// code manager's source lists; its script asset goes into "globalgamemanagers.assets" (one per
+// class), the code manager lists it, and the scene refers to it there.
+// Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
+// "resources.assets", named by its file's stem, which the resource manager indexes under
+// "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names
+// contract's "lists" entries must agree. Text must be UTF-8 without zero bytes.
+// Needs the engine started (classes numbered, manager table, the script images for scenes that
+// name scripts). Returns the error text, empty on success.
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);
 
 // One object of a written file as the runtime reader finds it: its local identifier, stored

@@ -3,15 +3,37 @@
 //     quellin-content Content build/Data          # build
 //     quellin-content --dump build/Data           # every file, object and field, read back
 //
-// Starts the engine without graphics, builds, and exits 0; on any error it prints one line that
+// Starts the engine without graphics and with the engine's and the game's script images, builds,
+// and exits 0; on any error it prints one line that
 // names the source and exits 1, leaving the output folder as it was. The listing goes to the
 // standard output; a file that does not read back is an error (exit 1).
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/Logging/LogAssert.h"
+
 #include "Runtime/Player/EngineStartup.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+// The script runtime's start-up reports every engine type the script API lacks: that is the
+// player's concern, not the build's, and is kept off the console.
+bool Silent(LogType, const char*, va_list)
+{
+    return false;
+}
+
+// Engine messages while building go to the standard error, so that the standard output holds
+// only the listing.
+bool ToStandardError(LogType, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,8 +47,16 @@ int main(int argc, char** argv)
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
-    if (!StartEngine(options))
+    // The scenes name the game's behaviour classes: the builder checks them in the images.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    SetPrintfRedirect(&Silent);
+    const bool started = StartEngine(options);
+    SetPrintfRedirect(&ToStandardError);
+    if (!started)
+    {
+        std::fprintf(stderr, "quellin-content: the engine could not start\n");
         return 1;
+    }
     int status = 0;
     {
         // The texts come from the engine's allocator: they are written and freed before it stops.

@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <rapidjson/document.h>
+#include <set>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -30,6 +32,10 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -43,6 +49,8 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
+    // The project's scenes name the game's behaviours, which the builder looks up in the images.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
@@ -70,14 +78,19 @@ protected:
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
     }
     void TearDown() override
     {
+        // The managers a test loaded go; the start-up's scripting manager stays for the next build.
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
-            if (Object* manager = GetGlobalManager(index))
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
         fs::remove_all(folder);
     }
+
+    Object* environmentCode = nullptr;
 
     // Runs the program; returns its exit status and keeps what it printed in `output`.
     int RunBuilder(const fs::path& sources, const fs::path& out)
@@ -117,7 +130,8 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"};
+    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "resources.assets",
+                                 "sharedassets0.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -224,6 +238,10 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     // The player finds its data files by name in its data folder.
     GetPathNamePersistentManager()->SetPathRemap("level0", level);
     GetPathNamePersistentManager()->SetPathRemap("sharedassets0.assets", shared);
+    GetPathNamePersistentManager()->SetPathRemap("globalgamemanagers.assets",
+                                                 (folder / "Data" / "globalgamemanagers.assets").string());
+    // The second stage's preload: the scripts the scene's behaviours name.
+    ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets", 0), "");
     QuellinScene* scene = LoadFirstScene();
     ASSERT_NE(scene, nullptr);
 
@@ -241,7 +259,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_EQ(&root->GetGameObject(), roots[0]);
     EXPECT_EQ(root->GetParent(), nullptr);
     EXPECT_EQ(child->GetParent(), root);
-    ASSERT_EQ(root->GetChildrenCount(), 1);
+    ASSERT_EQ(root->GetChildrenCount(), 2);
     EXPECT_EQ(&root->GetChild(0), child);
     EXPECT_TRUE(roots[0]->IsActive());
     EXPECT_TRUE(children[0]->IsActive());
@@ -250,8 +268,27 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_EQ(scene->GetRootCount(), 1);
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
+    // The list loaders: behaviours bound to their scripts, from the managers' asset file.
+    const std::vector<GameObject*> lists = GameObjectsNamed("Lists");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(&lists[0]->QueryComponent<Transform>()->GetParent()->GetGameObject(), roots[0]);
+    ASSERT_EQ(lists[0]->GetComponentCount(), 3);
+    const char* const loaders[] = {"CaptListLoader", "ShipNamesListLoader"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(loaders[i]);
+        auto* behaviour = dynamic_cast<CodeBehaviour*>(&lists[0]->GetComponentAtIndex(i + 1));
+        ASSERT_NE(behaviour, nullptr);
+        CodeScript* script = behaviour->GetScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetFullName(), std::string("Game.") + loaders[i]);
+        EXPECT_EQ(script->GetScriptType(), kScriptTypeBehaviour);
+        EXPECT_TRUE(behaviour->HasInstance());
+        EXPECT_TRUE(behaviour->GetEnabled());
+    }
+
     DestroyObjectChecked(roots[0], true);
-    for (const char* name : {"level0", "sharedassets0.assets"})
+    for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
     {
         // The shared file's preload data stays loaded after the scene: it goes with its file.
         dynamic_array<int64_t> localIDs(kMemTempAlloc);
@@ -358,7 +395,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 4u) << output;
+    ASSERT_EQ(listing.size(), 5u) << output;
 
     // Every global manager at its index + 1, each source's value in its fields, and every field
     // the source leaves out as a freshly made object of the class has it.
@@ -404,7 +441,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
             bool covered = false;
             for (const auto& leaf : leaves)
                 covered = covered || Covers(leaf.first, path);
-            if (covered)
+            // The resources index and the script list are the builder's own, from the text
+            // resources and the scenes (checked below and in the scripts' test).
+            if (covered || (index == ManagerContext::kResourceManager && Covers("m_Container", path)) ||
+                (index == ManagerContext::kCodeManager && Covers("m_Scripts", path)))
                 continue;
             auto field = listed.fields.find(path);
             ASSERT_NE(field, listed.fields.end()) << path;
@@ -412,10 +452,33 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         }
     }
 
+    // Each list a text asset named by its file, at the resource path the names contract gives.
+    const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
+    const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
+    ASSERT_EQ(index.fields.at("m_Container"), "(3 elements)");
+    const char* const lists[] = {"captains", "shipnames", "territories"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(lists[i]);
+        const std::string entry = "m_Container[" + std::to_string(i) + "]";
+        EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
+        const std::string reference = index.fields.at(entry + ".second");
+        // The managers' second external (the first is their asset file, with the scripts).
+        ASSERT_EQ(reference.rfind("{\"m_FileID\": 2, ", 0), 0u) << reference;
+        const int64_t localID = std::stoll(reference.substr(reference.rfind(' ') + 1));
+        ASSERT_EQ(resources.count(localID), 1u);
+        EXPECT_EQ(resources.at(localID).className, "TextAsset");
+        EXPECT_EQ(resources.at(localID).fields.at("m_Name"), "\"" + std::string(lists[i]) + "\"");
+    }
+    EXPECT_EQ(resources.size(), 3u);
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(0 elements)");
+
+    // Preload data first in both asset files; the managers' file also holds the loaders' scripts.
+    EXPECT_EQ(listing.at("sharedassets0.assets").size(), 1u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 3u);
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
         SCOPED_TRACE(assets);
-        ASSERT_EQ(listing.at(assets).size(), 1u);
         EXPECT_EQ(listing.at(assets).at(1).className, "PreloadData");
     }
 
@@ -425,7 +488,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
-        EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform") << object.className;
+        EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
+                    object.className == "CodeBehaviour")
+            << object.className;
         if (object.className != "GameObject")
             continue;
         const std::string component = object.fields.at("m_Component[0].component");
@@ -436,19 +501,214 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         transformOf[object.fields.at("m_Name")] = transform;
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
-    ASSERT_EQ(level.size(), 4u);
+    // Boot, Main and Lists with their transforms, and the two list loaders.
+    ASSERT_EQ(level.size(), 8u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
+    ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
     const auto reference = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
     EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Father"), reference(0));
     EXPECT_EQ(level.at(transformOf["\"Boot\""]).fields.at("m_Children"),
-              "[" + reference(transformOf["\"Main\""]) + "]");
+              "[" + reference(transformOf["\"Main\""]) + ", " + reference(transformOf["\"Lists\""]) + "]");
     EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Father"), reference(transformOf["\"Boot\""]));
     EXPECT_EQ(level.at(transformOf["\"Main\""]).fields.at("m_Children"), "[]");
 
     // A file the reader refuses fails the dump, naming it.
     WriteText(folder / "Data" / "zz.assets", "not a serialized file");
     EXPECT_EQ(RunDump(folder / "Data"), 1);
+}
+
+// Every object of a data file the persistent manager loaded is destroyed and the file closed.
+void UnloadDataFile(const char* name)
+{
+    PathNamePersistentManager* files = GetPathNamePersistentManager();
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    files->ListObjectsInFile(name, localIDs);
+    for (int64_t localID : localIDs)
+        if (Object* object = Object::IDToPointer(files->InstanceIDForPathAndLocalID(name, localID)))
+            Object::Destroy(object);
+    files->UnloadStream(name, true);
+    files->RemoveFileMappings(name);
+    files->SetPathRemap(name, "");
+}
+
+TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerCasePaths)
+{
+    const fs::path sources = CopySources();
+    // Beside the project's lists: a subfolder, a name with capitals, an empty file, text in
+    // several scripts, and files that are not resources (notes, a hidden editor file).
+    fs::create_directories(sources / "lists" / "Ports");
+    const std::string harbours = "Name,Berths\nKestrel Bay,4\n\"Ashby, Old Quay\",2\n";
+    WriteText(sources / "lists" / "Ports" / "Harbours.csv", harbours);
+    WriteText(sources / "lists" / "empty.txt", "");
+    const std::string greetings = "\xc3\xa9quipage \xe2\x9a\x93 \xf0\x9f\x9a\xa2\n";
+    WriteText(sources / "lists" / "greetings.txt", greetings);
+    WriteText(sources / "lists" / ".draft.csv", "not shipped");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    ASSERT_TRUE(fs::exists(folder / "Data" / "resources.assets"));
+
+    // The resources index comes with the managers of the start-up's second stage.
+    const std::string managers = (folder / "Data" / "globalgamemanagers").string();
+    const std::string assets = (folder / "Data" / "globalgamemanagers.assets").string();
+    ASSERT_EQ(LoadGlobalManagersWithGraphics(managers.c_str(), assets.c_str(), 1u << ManagerContext::kResourceManager),
+              "");
+    // The player finds its data files by name in its data folder.
+    GetPathNamePersistentManager()->SetPathRemap("resources.assets", (folder / "Data" / "resources.assets").string());
+    ResourceManager* resources = GetResourceManager();
+    ASSERT_NE(resources, nullptr);
+
+    struct Lookup
+    {
+        const char* path;
+        const char* name;     // null: nothing is found
+        std::string expected; // the text
+    };
+    const Lookup lookups[] = {
+        {"lists/captains", "captains", ReadAll(sources / "lists" / "captains.csv")},
+        {"Lists/ShipNames", "shipnames", ReadAll(sources / "lists" / "shipnames.csv")},
+        {"lists\\territories", "territories", ReadAll(sources / "lists" / "territories.csv")},
+        {"lists/ports/harbours", "Harbours", harbours},
+        {"lists/empty", "empty", ""},
+        {"lists/greetings", "greetings", greetings},
+        {"lists/captains.csv", nullptr, ""},
+        {"captains", nullptr, ""},
+        {"lists/readme", nullptr, ""},
+        {"lists/.draft", nullptr, ""},
+        {"lists/ports", nullptr, ""},
+    };
+    for (const Lookup& lookup : lookups)
+    {
+        SCOPED_TRACE(lookup.path);
+        Object* found = Resources::FindResource(*resources, lookup.path, TypeOf<TextAsset>());
+        if (lookup.name == nullptr)
+        {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        const auto* text = static_cast<TextAsset*>(found);
+        EXPECT_EQ(std::string(text->GetName()), lookup.name);
+        EXPECT_TRUE(std::string_view(text->GetScript()) == lookup.expected);
+    }
+    // The folder as a whole: the project's three lists and the four added above, in path order.
+    std::vector<Object*> all;
+    Resources::FindAllResources(*resources, "LISTS", TypeOf<TextAsset>(), all);
+    std::vector<std::string> names;
+    for (Object* object : all)
+        names.push_back(object->GetName());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"captains", "empty", "greetings", "Harbours", "shipnames", "territories"}));
+    // Text assets need nothing else loaded with them.
+    EXPECT_TRUE(resources->GetDependentAssets().empty());
+    UnloadDataFile("resources.assets");
+}
+
+TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
+{
+    struct BadFile
+    {
+        const char* file; // below the sources
+        std::string text;
+        const char* message;
+    };
+    const BadFile cases[] = {
+        {"lists/bad.csv", "Name\nR\xe9mi\n", "bad.csv: byte 6: not UTF-8 text"},
+        {"lists/overlong.csv", "a\xc0\xafb", "overlong.csv: byte 1: not UTF-8 text"},
+        {"lists/cut.csv", "ok\xe2\x9a", "cut.csv: byte 2: not UTF-8 text"},
+        {"lists/zero.txt", std::string("a,b\n\0c,d\n", 9), "zero.txt: byte 4: a zero byte"},
+        // Two files, one resource path.
+        {"lists/Captains.txt", "Faction\n", "resource path \"lists/captains\" is taken by"},
+        {"contract/names.json", R"({"lists": {"captains": {"file": "captain.csv", "resource": "lists/captain"}}})",
+         "names.json: lists.captains.file: no text resource \"captain.csv\""},
+        {"contract/names.json", R"({"lists": {"captains": {"file": "captains.csv", "resource": "Lists/Captains"}}})",
+         "names.json: lists.captains.resource: \"Lists/Captains\", but the file is stored as \"lists/captains\""},
+    };
+    for (const BadFile& bad : cases)
+    {
+        SCOPED_TRACE(bad.file);
+        const fs::path sources = CopySources();
+        WriteText(sources / bad.file, bad.text);
+        const fs::path out = folder / "Data";
+        fs::create_directories(out);
+        WriteText(out / "kept", "earlier build");
+
+        EXPECT_EQ(RunBuilder(sources, out), 1);
+        EXPECT_NE(output.find(bad.message), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_EQ(ReadAll(out / "kept"), "earlier build");
+        EXPECT_FALSE(fs::exists(out / "resources.assets"));
+        EXPECT_FALSE(fs::exists(folder / "Data.building"));
+        fs::remove_all(sources);
+        fs::remove_all(out);
+    }
+}
+
+TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeManagerLists)
+{
+    const fs::path sources = CopySources();
+    WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
+        {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
+         "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
+    ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
+    ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
+    const Listing listing = ParseListing(output);
+
+    // The managers' asset file: the preload data and one script asset per class.
+    std::map<std::string, int64_t> scriptOf;
+    for (const auto& [localID, object] : listing.at("globalgamemanagers.assets"))
+    {
+        if (object.className != "CodeScript")
+            continue;
+        EXPECT_EQ(object.fields.at("m_Namespace"), "\"Game\"");
+        EXPECT_EQ(object.fields.at("m_AssemblyName"), "\"Assembly-CSharp.dll\"");
+        EXPECT_EQ(object.fields.at("m_IsEditorScript"), "false");
+        EXPECT_EQ(object.fields.at("m_Name"), object.fields.at("m_ClassName"));
+        scriptOf[object.fields.at("m_ClassName")] = localID;
+    }
+    ASSERT_EQ(scriptOf.size(), 2u);
+    ASSERT_EQ(scriptOf.count("\"ObjectPool\""), 1u);
+    ASSERT_EQ(scriptOf.count("\"PoolMarker\""), 1u);
+    const auto external = [](int64_t id) { return "{\"m_FileID\": 1, \"m_PathID\": " + std::to_string(id) + "}"; };
+    // Its preload data lists both, in the order the scene first names them.
+    const auto own = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").at(1).fields.at("m_Assets"),
+              "[" + own(scriptOf["\"ObjectPool\""]) + ", " + own(scriptOf["\"PoolMarker\""]) + "]");
+
+    // The code manager lists them (its first external is the managers' asset file) with both images.
+    const ListedObject& code = listing.at("globalgamemanagers").at(ManagerContext::kCodeManager + 1);
+    const std::string scripts = code.fields.at("m_Scripts");
+    for (const auto& [name, localID] : scriptOf)
+        EXPECT_NE(scripts.find(external(localID)), std::string::npos) << scripts;
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
+    EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp.dll\"]");
+    EXPECT_NE(output.find("globalgamemanagers: 11 objects, platform 9\n  external globalgamemanagers.assets\n"),
+              std::string::npos);
+
+    // The scene: three behaviours, enabled, each naming its class's script in the other file, on
+    // the game object of its source; the script fields follow the native ones.
+    EXPECT_NE(output.find("level0: 7 objects, platform 9\n  external globalgamemanagers.assets\n"), std::string::npos)
+        << output;
+    std::map<int64_t, std::string> gameObjects;
+    for (const auto& [localID, object] : listing.at("level0"))
+        if (object.className == "GameObject")
+            gameObjects[localID] = object.fields.at("m_Name");
+    std::multiset<std::string> behaviours;
+    for (const auto& [localID, object] : listing.at("level0"))
+    {
+        if (object.className != "CodeBehaviour")
+            continue;
+        const std::string owner = object.fields.at("m_GameObject");
+        const int64_t ownerID = std::stoll(owner.substr(owner.rfind(' ') + 1));
+        ASSERT_EQ(gameObjects.count(ownerID), 1u) << owner;
+        const std::string script = object.fields.at("m_Script");
+        const std::string className = script == external(scriptOf["\"ObjectPool\""])   ? "ObjectPool"
+                                      : script == external(scriptOf["\"PoolMarker\""]) ? "PoolMarker"
+                                                                                       : "?";
+        behaviours.insert(gameObjects[ownerID] + " " + className);
+        EXPECT_EQ(object.fields.at("m_Enabled"), "1");
+    }
+    EXPECT_EQ(behaviours,
+              (std::multiset<std::string>{"\"Pool\" ObjectPool", "\"Pool\" PoolMarker", "\"Spare\" PoolMarker"}));
 }
 
 TEST_F(ContentBuilder, BuildSettingsOfAnotherClassStopTheStartUpLoadWithTheCorruptionText)
@@ -548,6 +808,15 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "Boot.json: objects[1]: two objects' paths give the same local identifier"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"active\": 1}]}",
          "Boot.json: objects[0].active: expected true or false"},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"script\": \"Game.Nowhere\"}]}]}",
+         "Boot.json: objects[0].components[0].script: no class \"Game.Nowhere\" in the assemblies"},
+        {"../scenes/Boot.json",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"script\": \"QuellinEngine.Object\"}]}]}",
+         "Boot.json: objects[0].components[0].script: \"QuellinEngine.Object\" is not a script behaviour class"},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"scirpt\": \"Game.A\"}]}]}",
+         "Boot.json: objects[0].components[0].scirpt: no field reads this member"},
+        {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"components\": {\"script\": \"Game.A\"}}]}",
+         "Boot.json: objects[0].components: expected an array"},
     };
     for (const BrokenSource& broken : cases)
     {
