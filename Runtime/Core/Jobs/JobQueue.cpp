@@ -2,6 +2,7 @@
 // [starting, dependencies and completion] [waiting] [workers]
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include "Runtime/Core/Jobs/JobGroupRing.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicOps.h"
@@ -26,6 +27,8 @@ const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
 // goes to sleep: some tens of microseconds, so that work following closely finds the worker
 // awake, and a queue without work costs no processor time.
 const uint32_t kIdleRounds = 256;
+// Groups in flight before the ring hands over to the (slower) node queue.
+const uint32_t kGroupRingCapacity = 1024;
 const int kIdlePausesPerRound = 16;
 
 // The queue whose worker the calling thread is, and its counters.
@@ -269,6 +272,7 @@ void DestroyJobPools()
 JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t firstProcessor, uint32_t flags,
                    const char* queueName, const char* workerName)
     : m_JobStack(nullptr)
+    , m_GroupRing(nullptr)
     , m_GroupQueue(nullptr)
     , m_MainThreadQueue(nullptr)
     , m_SentinelGroup(nullptr)
@@ -286,6 +290,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
 {
     CreateJobPools();
     m_JobStack = CreatePaddedAtomicStack();
+    m_GroupRing = JobGroupRing::Create(kGroupRingCapacity);
     m_GroupQueue = CreateAtomicQueue();
     m_MainThreadQueue = CreateAtomicQueue();
 
@@ -352,9 +357,11 @@ void JobQueue::Shutdown(int32_t mode)
 
     ReturnGroupNode(m_SentinelGroup->node);
     m_SentinelGroup = nullptr;
+    JobGroupRing::Destroy(m_GroupRing);
     DestroyAtomicQueue(m_GroupQueue);
     DestroyAtomicStack(m_JobStack);
     DestroyAtomicQueue(m_MainThreadQueue);
+    m_GroupRing = nullptr;
     m_GroupQueue = nullptr;
     m_JobStack = nullptr;
     m_MainThreadQueue = nullptr;
@@ -560,7 +567,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
     else
     {
         __atomic_or_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
-        m_GroupQueue->Enqueue(group->node);
+        EnqueueGroup(group);
     }
     WakeWorkers(jobs);
     return fence;
@@ -620,13 +627,25 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
     return 0;
 }
 
+void JobQueue::EnqueueGroup(JobGroup* group)
+{
+    // The ring keeps the group's node out of the hand-over; the node queue takes the groups
+    // the ring has no room for, so order holds only among the groups of each.
+    if (m_GroupRing == nullptr || !m_GroupRing->TryPush(group))
+        m_GroupQueue->Enqueue(group->node);
+}
+
 bool JobQueue::StartGroupFromQueue()
 {
-    AtomicNode* node = m_GroupQueue->Dequeue();
-    if (node == nullptr)
-        return false;
-    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
-    group->node = node; // the queue hands back another node than the one enqueued
+    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop() : nullptr;
+    if (group == nullptr)
+    {
+        AtomicNode* node = m_GroupQueue->Dequeue();
+        if (node == nullptr)
+            return false;
+        group = static_cast<JobGroup*>(node->GetData(0));
+        group->node = node; // the queue hands back another node than the one enqueued
+    }
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
@@ -913,7 +932,7 @@ void* JobQueue::WorkerLoop(void* start)
 
 bool JobQueue::HasQueuedWork() const
 {
-    return !m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty();
+    return !m_JobStack->IsEmpty() || (m_GroupRing != nullptr && !m_GroupRing->IsEmpty()) || !m_GroupQueue->IsEmpty();
 }
 
 void JobQueue::RunWorker(int32_t index)

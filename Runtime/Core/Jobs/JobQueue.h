@@ -28,6 +28,7 @@
 
 class AtomicQueue;
 class AtomicStack;
+class JobGroupRing;
 class Thread;
 
 // One job of ScheduleDifferentJobsConcurrent.
@@ -143,6 +144,7 @@ private:
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
     int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
     bool StartGroupFromQueue();
+    void EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);
     void AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version);
     void WaitForDependency(JobGroup* dependency, uint32_t version);
@@ -152,7 +154,8 @@ private:
     void WakeWorkers(int32_t jobCount);
 
     AtomicStack* m_JobStack;        // jobs ready to run
-    AtomicQueue* m_GroupQueue;      // kind-0 groups for a worker to start
+    JobGroupRing* m_GroupRing;      // kind-0 groups for a worker to start
+    AtomicQueue* m_GroupQueue;      // the same, when the ring is full (and batches of groups)
     AtomicQueue* m_MainThreadQueue; // kind-4 groups
     JobGroup* m_SentinelGroup;      // never scheduled; stands for "no dependency"
     uint32_t m_SentinelVersion;
