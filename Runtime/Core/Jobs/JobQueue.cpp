@@ -27,6 +27,11 @@ const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
 // goes to sleep: some tens of microseconds, so that work following closely finds the worker
 // awake, and a queue without work costs no processor time.
 const uint32_t kIdleRounds = 256;
+// Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
+// before the main thread blocks on it.
+const uint32_t kMainWaitSpinRounds = 128;
+const int kMainWaitPausesPerRound = 4;
+const size_t kNodeBytes = 64;
 // Groups in flight before the ring hands over to the (slower) node queue.
 const uint32_t kGroupRingCapacity = 1024;
 const int kIdlePausesPerRound = 16;
@@ -184,8 +189,8 @@ JobInfo* AllocateJobInfo(JobGroup* group)
 {
     JobInfo* entry = static_cast<JobInfo*>(TakeFromLocalList(t_LocalRecords.entries, EntryPool()));
     if (entry == nullptr)
-        entry =
-            JobInfo::Create(LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+        entry = JobInfo::Create(
+            LabeledMalloc(sizeof(JobInfo), alignof(JobInfo), kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     entry->group = group;
     return entry;
 }
@@ -422,8 +427,9 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     {
         // A consumer that lost a race in a queue may read a fresh node's words at once:
         // Create stores them atomically.
+        // A line of its own: nodes travel between threads apart from their neighbours.
         node = AtomicNode::Create(
-            LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+            LabeledMalloc(kNodeBytes, kNodeBytes, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
         group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
                                    __LINE__)) JobGroup();
     }
@@ -435,9 +441,11 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
 
     group->node = node;
     group->combineFunction = nullptr;
-    group->combineData = nullptr;
     group->dependency = dependency;
-    group->dependencyVersion = dependencyVersion;
+    // The second line of the record is read only for a real dependency or a combine
+    // function (SetJobForEach): a plain group leaves it alone.
+    if (dependency != m_SentinelGroup && dependency != nullptr)
+        group->dependencyVersion = dependencyVersion;
     group->SetKind(kKindWorkers);
     if (jobCount == 0)
     {
@@ -758,7 +766,7 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
     // Read before the count drops: once it does, the other jobs may complete the group and
     // its record may be reused for a new scheduling with a combine function of its own.
     const JobFunc combine = group->combineFunction;
-    void* const combineData = group->combineData;
+    void* const combineData = combine != nullptr ? group->combineData : nullptr;
     uint32_t remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
     if ((remaining & kCountMask) == 1 && combine != nullptr)
     {
@@ -877,6 +885,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
         // before blocking.
         if (ExecuteMainThreadJob())
             continue;
+        // Short jobs finish sooner than a thread blocks and is woken: watch the group a
+        // little first.
+        if (rounds < kMainWaitSpinRounds)
+        {
+            ++rounds;
+            for (int i = 0; i < kMainWaitPausesPerRound; ++i)
+                YieldProcessor();
+            continue;
+        }
+        rounds = 0;
 
         Semaphore* semaphore = GetWaitSemaphore();
         JobInfo* waiter = AllocateJobInfo(group);
