@@ -23,10 +23,14 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
-// Rounds of looking for work (each followed by a few spin-wait hints) before an idle worker
-// goes to sleep: some tens of microseconds, so that work following closely finds the worker
-// awake, and a queue without work costs no processor time.
-const uint32_t kIdleRounds = 256;
+// Rounds of looking for work before an idle worker goes to sleep: the first ones followed by a
+// few spin-wait hints, the later ones by giving the processor up (a worker sharing a core with
+// the thread that schedules must not hold that thread off). Some tens of microseconds in all,
+// so that work following closely finds the worker awake, and a queue without work costs no
+// processor time.
+const uint32_t kIdleRounds = 96;
+const uint32_t kIdleSpinRounds = 32;
+const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
 const uint32_t kMainWaitSpinRounds = 128;
@@ -34,7 +38,6 @@ const int kMainWaitPausesPerRound = 4;
 const size_t kNodeBytes = 64;
 // Groups in flight before the ring hands over to the (slower) node queue.
 const uint32_t kGroupRingCapacity = 1024;
-const int kIdlePausesPerRound = 16;
 
 // The queue whose worker the calling thread is, and its counters.
 __thread const JobQueue* t_WorkerOf;
@@ -982,8 +985,15 @@ void JobQueue::RunWorker(int32_t index)
         {
             // Work often follows within microseconds: look again a little later, without
             // writing anything another thread reads.
-            for (int i = 0; i < kIdlePausesPerRound; ++i)
-                YieldProcessor();
+            if (idleRounds < kIdleSpinRounds)
+            {
+                for (int i = 0; i < kIdlePausesPerRound; ++i)
+                    YieldProcessor();
+            }
+            else
+            {
+                sched_yield();
+            }
             continue;
         }
         idleRounds = 0;
