@@ -155,12 +155,30 @@ AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
 
 void ReturnGroupNode(AtomicNode* node)
 {
+    // While pooled the node's last payload word names the group's spare entry, so the thread
+    // that takes the record before can fetch all three lines ahead (TakeGroupNode).
+    const JobGroup* group = static_cast<const JobGroup*>(node->GetData(0));
+    node->SetData(2, group->spareEntry);
     ReturnToLocalList(t_LocalRecords.groups, node, GroupPool(), &FreeGroupRecord);
 }
 
 AtomicNode* TakeGroupNode()
 {
-    return TakeFromLocalList(t_LocalRecords.groups, GroupPool());
+    AtomicNode* node = TakeFromLocalList(t_LocalRecords.groups, GroupPool());
+    // Records mostly come back from the threads that completed them, their lines in those
+    // threads' caches: ask for the next record's node, group and entry now, one group ahead
+    // of their use. The node was asked for one take earlier; for the others a stale link
+    // only fetches a line for nothing.
+    if (node != nullptr)
+    {
+        if (AtomicNode* next = node->Next())
+        {
+            __builtin_prefetch(next->GetData(0), 1);
+            __builtin_prefetch(next->GetData(2), 1);
+            __builtin_prefetch(next->Next(), 1);
+        }
+    }
+    return node;
 }
 
 void ReturnJobInfo(JobInfo* entry)
