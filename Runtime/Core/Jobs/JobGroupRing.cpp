@@ -96,6 +96,10 @@ JobGroup* JobGroupRing::TryPop()
     }
     JobGroup* group = __atomic_load_n(&slot->group, __ATOMIC_RELAXED);
     __atomic_store_n(&slot->sequence, position + m_Mask + 1, __ATOMIC_RELEASE);
+    // The group after this one is likely the caller's next: ask for its line now, to be
+    // written (a group is started with an exchange). A slot not yet refilled names an old
+    // group, fetched for nothing.
+    __builtin_prefetch(__atomic_load_n(&m_Slots[(position + 1) & m_Mask].group, __ATOMIC_RELAXED), 1);
     return group;
 }
 

@@ -28,7 +28,7 @@ public:
 
     // False when the ring is full.
     bool TryPush(JobGroup* group);
-    // The oldest group, or null when none is ready.
+    // The oldest group, or null when none is ready. Asks for the line of the group after it.
     JobGroup* TryPop();
     // No group ready at the time of the call.
     bool IsEmpty() const;

@@ -678,7 +678,10 @@ bool JobQueue::StartGroupFromQueue()
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
+    {
+        __builtin_prefetch(first); // the job's line arrives while the group is started
         StartGroup(group, first, tag, kDropQueueReference);
+    }
     else
         ReleaseQueueReference(group);
     return true;
