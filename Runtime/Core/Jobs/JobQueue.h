@@ -138,7 +138,7 @@ private:
     // A job of this queue started: counted on the calling worker's line, or for any other
     // thread on the shared pending count.
     void CountStartedJob();
-    // True when the job stack or the group queue holds something.
+    // True when the job stack, the group ring or the group queue holds something.
     bool HasQueuedWork() const;
     // Starts a pending group: 1 when its only job ran here, -1 when the first ran here and
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
