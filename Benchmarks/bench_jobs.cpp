@@ -1,5 +1,5 @@
 // The job system's cost per job: empty single jobs scheduled and waited for one by one in
-// batches, empty for-each jobs in one group, and a parallel loop over 1,000,000 items
+// batches and one at a time, empty for-each jobs in one group, and a parallel loop over 1,000,000 items
 // against the plain loop on one thread. Arguments: the worker count of the engine queue.
 #include <benchmark/benchmark.h>
 
@@ -52,6 +52,22 @@ void BM_EmptySingleJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 BENCHMARK(BM_EmptySingleJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
+// One job at a time: scheduled, then waited for before the next one. The latency of a single
+// hand-over to a worker and back (the waiting thread starts the job itself when no worker took
+// it first).
+void BM_EmptyJobScheduleThenWait(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    JobFence fence;
+    for (auto _ : state)
+    {
+        ScheduleJob(fence, EmptyJob, nullptr);
+        WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyJobScheduleThenWait)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
 // The same jobs pushed straight onto the job stack (kind 1).
 void BM_EmptySingleJobsImmediate(benchmark::State& state)

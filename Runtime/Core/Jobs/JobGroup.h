@@ -10,6 +10,7 @@
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicTaggedPair.h"
 
+#include <cstddef>
 #include <cstdint>
 
 typedef void (*JobFunc)(void* userData);
@@ -24,8 +25,10 @@ enum : uint32_t
 };
 
 // One job. Travels as an AtomicNode through the job stack, the entry pool, a group's job
-// list and waiter lists; the payload words of the node are not used.
-struct JobInfo : AtomicNode
+// list and waiter lists; the payload words of the node are not used. One cache line each:
+// the scheduling thread writes an entry and a worker reads it, and neither should pull in a
+// neighbour's line with it.
+struct alignas(64) JobInfo : AtomicNode
 {
     union
     {
@@ -53,21 +56,27 @@ struct JobInfo : AtomicNode
     }
 };
 
-struct alignas(16) JobGroup
+// The first cache line holds everything scheduling, starting, running and completing a
+// group touch; the second what only for-each groups and dependants need.
+struct alignas(64) JobGroup
 {
     AtomicTaggedPair head;   // {list, tag}: see above
     uint32_t jobCount;       // bits 0-30 unfinished jobs, combine counting one; bit 31 queue reference
+    int32_t kind;            // 0 handed to the workers, 1 pushed straight onto the job stack, 4 main thread
     JobInfo* lastEntry;      // last job of the list, while pending
     JobFunc combineFunction; // optional: runs once after every job
+    AtomicNode* node;        // the pool / queue node that carries this group in payload word 0
+    JobGroup* dependency;    // null or a queue's sentinel: no dependency
+    JobInfo* spareEntry;     // while pooled: an entry kept with the record (saves two pool trips)
+
     void* combineData;
-    AtomicNode* node;           // the pool / queue node that carries this group in payload word 0
-    JobGroup* dependency;       // null or a queue's sentinel: no dependency
     uint32_t dependencyVersion; // the dependency's fence version
-    int32_t kind;               // 0 handed to the workers, 1 pushed straight onto the job stack, 4 main thread
-    JobInfo* spareEntry;        // while pooled: an entry kept with the record (saves two pool trips)
 
     // A thread holding a stale fence may read the kind while the record is reused.
     int32_t GetKind() const { return __atomic_load_n(&kind, __ATOMIC_RELAXED); }
     void SetKind(int32_t value) { __atomic_store_n(&kind, value, __ATOMIC_RELAXED); }
     uint32_t LoadJobCount() const { return __atomic_load_n(&jobCount, __ATOMIC_SEQ_CST); }
 };
+
+static_assert(sizeof(JobInfo) == 64, "a job entry is one cache line");
+static_assert(offsetof(JobGroup, combineData) == 64, "the hot fields of a group fill its first cache line");

@@ -2,6 +2,7 @@
 // [starting, dependencies and completion] [waiting] [workers]
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include "Runtime/Core/Jobs/JobGroupRing.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicOps.h"
@@ -22,7 +23,25 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
-const int32_t kIdleSpins = 2000; // processor spin-wait hints before an idle worker blocks
+// Rounds of looking for work before an idle worker goes to sleep: the first ones followed by a
+// few spin-wait hints, the later ones by giving the processor up (a worker sharing a core with
+// the thread that schedules must not hold that thread off). Some tens of microseconds in all,
+// so that work following closely finds the worker awake, and a queue without work costs no
+// processor time.
+const uint32_t kIdleRounds = 96;
+const uint32_t kIdleSpinRounds = 32;
+const int kIdlePausesPerRound = 16;
+// Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
+// before the main thread blocks on it.
+const uint32_t kMainWaitSpinRounds = 128;
+const int kMainWaitPausesPerRound = 4;
+const size_t kNodeBytes = 64;
+// Groups in flight before the ring hands over to the (slower) node queue.
+const uint32_t kGroupRingCapacity = 1024;
+
+// The queue whose worker the calling thread is, and its counters.
+__thread const JobQueue* t_WorkerOf;
+__thread volatile uint32_t* t_WorkerStarted;
 
 AtomicStack* s_GroupPool = nullptr; // nodes whose payload word 0 is their group
 AtomicStack* s_EntryPool = nullptr; // JobInfo records
@@ -47,27 +66,37 @@ void FreeGroupRecord(AtomicNode* node)
     LabeledFree(node, kMemThread);
 }
 
-// Group records the calling thread has finished with, handed to the shared pool in batches:
-// a worker that completes the groups another thread creates would otherwise pull the pool's
-// line over for every group. Taking still pops the shared pool, whose line then mostly stays
-// with the thread that schedules.
-const int kLocalGroupBatch = 32;
-struct LocalGroups
+void FreeEntryRecord(AtomicNode* entry)
+{
+    LabeledFree(entry, kMemThread);
+}
+
+// Records the calling thread has finished with, handed to the shared pools in batches: a
+// worker that completes the groups and runs the jobs another thread creates would otherwise
+// pull a pool's line over for every record. The thread reuses its own first (still warm in
+// its cache); taking from a pool pops its line, which then mostly stays with the thread that
+// schedules.
+const int kLocalBatch = 32;
+struct LocalList
 {
     AtomicNode* first;
     AtomicNode* last;
     int count;
+};
+struct LocalRecords
+{
+    LocalList groups;
+    LocalList entries;
     bool flushAtExit;
 };
-__thread LocalGroups t_LocalGroups;
+__thread LocalRecords t_LocalRecords;
 
-// Hands the calling thread's records to the pool, or frees them when the pools are gone.
-void FlushLocalGroups()
+// Hands a list to its pool, or frees the records when the pools are gone.
+void FlushLocalList(LocalList& local, AtomicStack* pool, void (*freeRecord)(AtomicNode*))
 {
-    LocalGroups& local = t_LocalGroups;
     if (local.first == nullptr)
         return;
-    if (AtomicStack* pool = GroupPool())
+    if (pool != nullptr)
     {
         pool->PushAll(local.first, local.last);
     }
@@ -76,7 +105,7 @@ void FlushLocalGroups()
         for (AtomicNode* node = local.first; node != nullptr;)
         {
             AtomicNode* next = node->Next();
-            FreeGroupRecord(node);
+            freeRecord(node);
             node = next;
         }
     }
@@ -84,32 +113,35 @@ void FlushLocalGroups()
     local.count = 0;
 }
 
-struct LocalGroupsFlusher
+void FlushLocalRecords()
 {
-    ~LocalGroupsFlusher() { FlushLocalGroups(); }
+    FlushLocalList(t_LocalRecords.groups, GroupPool(), &FreeGroupRecord);
+    FlushLocalList(t_LocalRecords.entries, EntryPool(), &FreeEntryRecord);
+}
+
+struct LocalRecordsFlusher
+{
+    ~LocalRecordsFlusher() { FlushLocalRecords(); }
 };
 
-void ReturnGroupNode(AtomicNode* node)
+void ReturnToLocalList(LocalList& local, AtomicNode* node, AtomicStack* pool, void (*freeRecord)(AtomicNode*))
 {
-    LocalGroups& local = t_LocalGroups;
-    if (__builtin_expect(!local.flushAtExit, 0))
+    if (__builtin_expect(!t_LocalRecords.flushAtExit, 0))
     {
-        static thread_local LocalGroupsFlusher flusher;
+        static thread_local LocalRecordsFlusher flusher;
         (void)flusher;
-        local.flushAtExit = true;
+        t_LocalRecords.flushAtExit = true;
     }
     node->SetNext(local.first);
     if (local.first == nullptr)
         local.last = node;
     local.first = node;
-    if (++local.count >= kLocalGroupBatch)
-        FlushLocalGroups();
+    if (++local.count >= kLocalBatch)
+        FlushLocalList(local, pool, freeRecord);
 }
 
-// The calling thread's last finished record (still warm in its cache), else one from the pool.
-AtomicNode* TakeGroupNode()
+AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
 {
-    LocalGroups& local = t_LocalGroups;
     if (AtomicNode* node = local.first)
     {
         local.first = node->Next();
@@ -118,7 +150,40 @@ AtomicNode* TakeGroupNode()
         --local.count;
         return node;
     }
-    return GroupPool()->Pop();
+    return pool->Pop();
+}
+
+void ReturnGroupNode(AtomicNode* node)
+{
+    // While pooled the node's last payload word names the group's spare entry, so the thread
+    // that takes the record before can fetch all three lines ahead (TakeGroupNode).
+    const JobGroup* group = static_cast<const JobGroup*>(node->GetData(0));
+    node->SetData(2, group->spareEntry);
+    ReturnToLocalList(t_LocalRecords.groups, node, GroupPool(), &FreeGroupRecord);
+}
+
+AtomicNode* TakeGroupNode()
+{
+    AtomicNode* node = TakeFromLocalList(t_LocalRecords.groups, GroupPool());
+    // Records mostly come back from the threads that completed them, their lines in those
+    // threads' caches: ask for the next record's node, group and entry now, one group ahead
+    // of their use. The node was asked for one take earlier; for the others a stale link
+    // only fetches a line for nothing.
+    if (node != nullptr)
+    {
+        if (AtomicNode* next = node->Next())
+        {
+            __builtin_prefetch(next->GetData(0), 1);
+            __builtin_prefetch(next->GetData(2), 1);
+            __builtin_prefetch(next->Next(), 1);
+        }
+    }
+    return node;
+}
+
+void ReturnJobInfo(JobInfo* entry)
+{
+    ReturnToLocalList(t_LocalRecords.entries, entry, EntryPool(), &FreeEntryRecord);
 }
 
 // A stack alone on its cache line: the pools and the job stack are the most contended
@@ -143,10 +208,10 @@ void CreatePool(AtomicStack** pool)
 
 JobInfo* AllocateJobInfo(JobGroup* group)
 {
-    JobInfo* entry = static_cast<JobInfo*>(EntryPool()->Pop());
+    JobInfo* entry = static_cast<JobInfo*>(TakeFromLocalList(t_LocalRecords.entries, EntryPool()));
     if (entry == nullptr)
-        entry =
-            JobInfo::Create(LabeledMalloc(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+        entry = JobInfo::Create(
+            LabeledMalloc(sizeof(JobInfo), alignof(JobInfo), kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     entry->group = group;
     return entry;
 }
@@ -211,7 +276,7 @@ void DestroyJobPools()
 {
     // Threads that have ended handed their records over already; the calling thread does
     // so now. A thread still running keeps its batch and frees it when it ends.
-    FlushLocalGroups();
+    FlushLocalRecords();
     if (AtomicStack* groups = __atomic_exchange_n(&s_GroupPool, nullptr, __ATOMIC_ACQ_REL))
     {
         while (AtomicNode* node = groups->Pop())
@@ -233,14 +298,17 @@ void DestroyJobPools()
 JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t firstProcessor, uint32_t flags,
                    const char* queueName, const char* workerName)
     : m_JobStack(nullptr)
+    , m_GroupRing(nullptr)
     , m_GroupQueue(nullptr)
     , m_MainThreadQueue(nullptr)
     , m_SentinelGroup(nullptr)
     , m_SentinelVersion(0)
     , m_WorkerCount(workerCount > 0 ? workerCount : 0)
     , m_Workers(nullptr)
+    , m_WorkerCounters(nullptr)
     , m_IdleSignal(static_cast<uint64_t>(workerCount > 0 ? workerCount : 0))
     , m_PendingJobs(0)
+    , m_SleepingWorkers(0)
     , m_ActiveWorkers(0)
     , m_ShutdownMode(kShutdownRunning)
     , m_QueueName(queueName)
@@ -248,6 +316,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
 {
     CreateJobPools();
     m_JobStack = CreatePaddedAtomicStack();
+    m_GroupRing = JobGroupRing::Create(kGroupRingCapacity);
     m_GroupQueue = CreateAtomicQueue();
     m_MainThreadQueue = CreateAtomicQueue();
 
@@ -258,15 +327,23 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
         return;
     m_Workers = static_cast<Thread*>(LabeledMalloc(sizeof(Thread) * m_WorkerCount, alignof(Thread), kMemThread,
                                                    kAllocateOptionNone, __FILE__, __LINE__));
+    m_WorkerCounters =
+        static_cast<WorkerCounters*>(LabeledMalloc(sizeof(WorkerCounters) * m_WorkerCount, alignof(WorkerCounters),
+                                                   kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
     for (int32_t i = 0; i < m_WorkerCount; ++i)
+    {
         new (&m_Workers[i]) Thread();
+        m_WorkerCounters[i].started = 0;
+        m_WorkerCounters[i].index = i;
+        m_WorkerCounters[i].queue = this;
+    }
     for (int32_t i = 0; i < m_WorkerCount; ++i)
     {
         Thread& worker = m_Workers[i];
         worker.SetName(workerName);
         worker.SetTemporaryAllocatorSize(temporaryAllocatorSize);
         const int32_t mask = firstProcessor >= 0 ? static_cast<int32_t>(1u << ((firstProcessor + i) % 32)) : -1;
-        worker.Run(&JobQueue::WorkerLoop, this, 0, mask);
+        worker.Run(&JobQueue::WorkerLoop, &m_WorkerCounters[i], 0, mask);
     }
 }
 
@@ -291,6 +368,12 @@ void JobQueue::Shutdown(int32_t mode)
     if (m_Workers != nullptr)
         LabeledFree(m_Workers, kMemThread);
     m_Workers = nullptr;
+    // The workers' starts move to the shared count, which stays exact for the statistics.
+    for (int32_t i = 0; i < m_WorkerCount && m_WorkerCounters != nullptr; ++i)
+        AtomicSub(&m_PendingJobs, static_cast<int32_t>(m_WorkerCounters[i].started));
+    if (m_WorkerCounters != nullptr)
+        LabeledFree(m_WorkerCounters, kMemThread);
+    m_WorkerCounters = nullptr;
 
     // Main-thread groups, and whatever the workers left behind when told to stop at once:
     // run here, so no fence waits forever and every record returns to its pool.
@@ -300,9 +383,11 @@ void JobQueue::Shutdown(int32_t mode)
 
     ReturnGroupNode(m_SentinelGroup->node);
     m_SentinelGroup = nullptr;
+    JobGroupRing::Destroy(m_GroupRing);
     DestroyAtomicQueue(m_GroupQueue);
     DestroyAtomicStack(m_JobStack);
     DestroyAtomicQueue(m_MainThreadQueue);
+    m_GroupRing = nullptr;
     m_GroupQueue = nullptr;
     m_JobStack = nullptr;
     m_MainThreadQueue = nullptr;
@@ -317,6 +402,28 @@ void JobQueue::SetWorkerThreadPriority(int32_t level)
 const Thread& JobQueue::GetWorker(int32_t index) const
 {
     return m_Workers[index];
+}
+
+int32_t JobQueue::GetPendingJobs() const
+{
+    uint32_t pending = static_cast<uint32_t>(__atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST));
+    for (int32_t i = 0; i < m_WorkerCount && m_WorkerCounters != nullptr; ++i)
+        pending -= __atomic_load_n(&m_WorkerCounters[i].started, __ATOMIC_SEQ_CST);
+    return static_cast<int32_t>(pending);
+}
+
+void JobQueue::CountStartedJob()
+{
+    if (t_WorkerOf == this)
+    {
+        // Only this worker writes its counter: no locked instruction needed.
+        volatile uint32_t* started = t_WorkerStarted;
+        __atomic_store_n(started, __atomic_load_n(started, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+    }
+    else
+    {
+        AtomicDecrement(&m_PendingJobs);
+    }
 }
 
 int32_t JobQueue::GetWorkerThreadCount()
@@ -341,8 +448,9 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     {
         // A consumer that lost a race in a queue may read a fresh node's words at once:
         // Create stores them atomically.
+        // A line of its own: nodes travel between threads apart from their neighbours.
         node = AtomicNode::Create(
-            LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+            LabeledMalloc(kNodeBytes, kNodeBytes, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
         group = new (LabeledMalloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
                                    __LINE__)) JobGroup();
     }
@@ -354,9 +462,11 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
 
     group->node = node;
     group->combineFunction = nullptr;
-    group->combineData = nullptr;
     group->dependency = dependency;
-    group->dependencyVersion = dependencyVersion;
+    // The second line of the record is read only for a real dependency or a combine
+    // function (SetJobForEach): a plain group leaves it alone.
+    if (dependency != m_SentinelGroup && dependency != nullptr)
+        group->dependencyVersion = dependencyVersion;
     group->SetKind(kKindWorkers);
     if (jobCount == 0)
     {
@@ -486,7 +596,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
     else
     {
         __atomic_or_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
-        m_GroupQueue->Enqueue(group->node);
+        EnqueueGroup(group);
     }
     WakeWorkers(jobs);
     return fence;
@@ -507,7 +617,13 @@ void JobQueue::WakeWorkers(int32_t jobCount)
 {
     if (jobCount <= 0 || m_WorkerCount == 0)
         return;
-    m_IdleSignal.Signal(jobCount < m_WorkerCount ? jobCount : m_WorkerCount);
+    // The work is published; a worker going to sleep counts itself before it looks for work
+    // one last time. So either it sees this work, or this load sees it asleep.
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_RELAXED);
+    if (sleeping <= 0)
+        return;
+    m_IdleSignal.Signal(jobCount < sleeping ? jobCount : sleeping);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -540,17 +656,32 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
     return 0;
 }
 
+void JobQueue::EnqueueGroup(JobGroup* group)
+{
+    // The ring keeps the group's node out of the hand-over; the node queue takes the groups
+    // the ring has no room for, so order holds only among the groups of each.
+    if (m_GroupRing == nullptr || !m_GroupRing->TryPush(group))
+        m_GroupQueue->Enqueue(group->node);
+}
+
 bool JobQueue::StartGroupFromQueue()
 {
-    AtomicNode* node = m_GroupQueue->Dequeue();
-    if (node == nullptr)
-        return false;
-    JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
-    group->node = node; // the queue hands back another node than the one enqueued
+    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop() : nullptr;
+    if (group == nullptr)
+    {
+        AtomicNode* node = m_GroupQueue->Dequeue();
+        if (node == nullptr)
+            return false;
+        group = static_cast<JobGroup*>(node->GetData(0));
+        group->node = node; // the queue hands back another node than the one enqueued
+    }
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
+    {
+        __builtin_prefetch(first); // the job's line arrives while the group is started
         StartGroup(group, first, tag, kDropQueueReference);
+    }
     else
         ReleaseQueueReference(group);
     return true;
@@ -647,7 +778,7 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
 {
     JobGroup* group = entry->group;
     if (group->GetKind() != kKindMainThread)
-        AtomicDecrement(&m_PendingJobs);
+        CountStartedJob();
     if (IsRealDependency(group->dependency))
         WaitForDependency(group->dependency, group->dependencyVersion);
 
@@ -659,7 +790,7 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
     // Read before the count drops: once it does, the other jobs may complete the group and
     // its record may be reused for a new scheduling with a combine function of its own.
     const JobFunc combine = group->combineFunction;
-    void* const combineData = group->combineData;
+    void* const combineData = combine != nullptr ? group->combineData : nullptr;
     uint32_t remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
     if ((remaining & kCountMask) == 1 && combine != nullptr)
     {
@@ -670,7 +801,7 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
 
     if ((remaining & kCountMask) != 0)
     {
-        EntryPool()->Push(entry);
+        ReturnJobInfo(entry);
         return false;
     }
     CompleteGroup(group);
@@ -680,12 +811,12 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
         if (group->spareEntry == nullptr)
             group->spareEntry = entry;
         else
-            EntryPool()->Push(entry);
+            ReturnJobInfo(entry);
         ReturnGroupNode(group->node);
     }
     else
     {
-        EntryPool()->Push(entry);
+        ReturnJobInfo(entry);
     }
     return true;
 }
@@ -702,21 +833,15 @@ void JobQueue::CompleteGroup(JobGroup* group)
     JobInfo* readyFirst = nullptr;
     JobInfo* readyLast = nullptr;
     int32_t readyCount = 0;
-    JobInfo* waiterFirst = nullptr;
-    JobInfo* waiterLast = nullptr;
     for (JobInfo* entry = static_cast<JobInfo*>(list); entry != nullptr;)
     {
         JobInfo* next = entry->NextInfo();
         entry->SetNext(nullptr);
         if (IsWaiterEntry(entry))
         {
-            void* semaphore = entry->userData;
-            if (waiterLast != nullptr)
-                waiterLast->SetNext(entry);
-            else
-                waiterFirst = entry;
-            waiterLast = entry;
-            SignalWaitingThread(semaphore);
+            // The waiting thread no longer touches its entry: it goes back to the pool here.
+            SignalWaitingThread(entry->userData);
+            ReturnJobInfo(entry);
         }
         else
         {
@@ -734,8 +859,6 @@ void JobQueue::CompleteGroup(JobGroup* group)
         m_JobStack->PushAll(readyFirst, readyLast);
         WakeWorkers(readyCount);
     }
-    if (waiterFirst != nullptr)
-        EntryPool()->PushAll(waiterFirst, waiterLast);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -786,6 +909,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
         // before blocking.
         if (ExecuteMainThreadJob())
             continue;
+        // Short jobs finish sooner than a thread blocks and is woken: watch the group a
+        // little first.
+        if (rounds < kMainWaitSpinRounds)
+        {
+            ++rounds;
+            for (int i = 0; i < kMainWaitPausesPerRound; ++i)
+                YieldProcessor();
+            continue;
+        }
+        rounds = 0;
 
         Semaphore* semaphore = GetWaitSemaphore();
         JobInfo* waiter = AllocateJobInfo(group);
@@ -796,7 +929,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
             group->head.ReplaceIfTag(waiter, reinterpret_cast<void**>(&waiter->_next), tag))
             semaphore->WaitForSignal();
         else
-            EntryPool()->Push(waiter); // completed meanwhile
+            ReturnJobInfo(waiter); // completed meanwhile
     }
 }
 
@@ -832,15 +965,24 @@ bool JobQueue::ExecuteMainThreadJob()
 // [workers]
 // ---------------------------------------------------------------------------------------
 
-void* JobQueue::WorkerLoop(void* queue)
+void* JobQueue::WorkerLoop(void* start)
 {
-    static_cast<JobQueue*>(queue)->RunWorker();
+    WorkerCounters* counters = static_cast<WorkerCounters*>(start);
+    counters->queue->RunWorker(counters->index);
     return nullptr;
 }
 
-void JobQueue::RunWorker()
+bool JobQueue::HasQueuedWork() const
 {
+    return !m_JobStack->IsEmpty() || (m_GroupRing != nullptr && !m_GroupRing->IsEmpty()) || !m_GroupQueue->IsEmpty();
+}
+
+void JobQueue::RunWorker(int32_t index)
+{
+    t_WorkerOf = this;
+    t_WorkerStarted = &m_WorkerCounters[index].started;
     AtomicIncrement(&m_ActiveWorkers);
+    uint32_t idleRounds = 0;
     for (;;)
     {
         const int32_t mode = AtomicLoad(&m_ShutdownMode);
@@ -850,35 +992,46 @@ void JobQueue::RunWorker()
         if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
         {
             ExecuteJob(job, 1);
+            idleRounds = 0;
             continue;
         }
         if (StartGroupFromQueue())
+        {
+            idleRounds = 0;
             continue;
+        }
         if (mode == kShutdownWhenIdle)
             break;
-        if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
+        if (++idleRounds < kIdleRounds)
         {
-            // Work often follows within microseconds: watch the pending count a little
-            // before paying for a sleep and the scheduler's wake-up call. Only a change
-            // counts: pending jobs may be waiting for a dependency, not for a worker.
-            const int32_t seen = __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED);
-            int32_t spins = 0;
-            while (spins < kIdleSpins && __atomic_load_n(&m_PendingJobs, __ATOMIC_RELAXED) == seen &&
-                   __atomic_load_n(&m_ShutdownMode, __ATOMIC_RELAXED) == kShutdownRunning)
+            // Work often follows within microseconds: look again a little later, without
+            // writing anything another thread reads.
+            if (idleRounds < kIdleSpinRounds)
             {
-                YieldProcessor();
-                ++spins;
+                for (int i = 0; i < kIdlePausesPerRound; ++i)
+                    YieldProcessor();
             }
-            if (spins < kIdleSpins)
-                continue;
-            AtomicDecrement(&m_ActiveWorkers);
-            m_IdleSignal.Wait();
-            AtomicIncrement(&m_ActiveWorkers);
+            else
+            {
+                sched_yield();
+            }
+            continue;
         }
-        else
+        idleRounds = 0;
+        // Counted as sleeping first, then one last look: a thread that queues work after
+        // this count sees it and signals; work queued before it is found here.
+        AtomicIncrement(&m_SleepingWorkers);
+        if (HasQueuedWork() || AtomicLoad(&m_ShutdownMode) != kShutdownRunning)
         {
-            Thread::Sleep(0);
+            AtomicDecrement(&m_SleepingWorkers);
+            continue;
         }
+        AtomicDecrement(&m_ActiveWorkers);
+        m_IdleSignal.Wait();
+        AtomicIncrement(&m_ActiveWorkers);
+        AtomicDecrement(&m_SleepingWorkers);
     }
     AtomicDecrement(&m_ActiveWorkers);
+    t_WorkerOf = nullptr;
+    t_WorkerStarted = nullptr;
 }

@@ -14,8 +14,11 @@
 // All queues share the process-wide pools of group and job records (created by the first
 // queue or CreateJobQueue, freed by DestroyJobQueue): shut every queue down before that.
 // Scheduling and completing allocate nothing once the pools are warm. A thread keeps the
-// group records it finishes with in a small batch of its own, reuses them first and hands
-// the batch to the pool when it is full and when the thread ends.
+// group and job records it finishes with in small batches of its own, reuses them first and
+// hands a batch to its pool when it is full and when the thread ends.
+//
+// Idle workers look for work for some tens of microseconds, then sleep on the idle signal;
+// scheduling signals it only while a worker sleeps, so a busy queue makes no system calls.
 
 #include "Runtime/Core/Jobs/BoundedSemaphore.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -25,6 +28,7 @@
 
 class AtomicQueue;
 class AtomicStack;
+class JobGroupRing;
 class Thread;
 
 // One job of ScheduleDifferentJobsConcurrent.
@@ -104,8 +108,13 @@ public:
     const Thread& GetWorker(int32_t index) const;
     const char* GetName() const { return m_QueueName; }
     const char* GetWorkerName() const { return m_WorkerName; }
-    int32_t GetPendingJobs() const { return __atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST); }
+    // Jobs scheduled for the workers and not yet started (main-thread groups are not
+    // counted). Summed from several counters: exact whenever nothing is being scheduled or
+    // started meanwhile.
+    int32_t GetPendingJobs() const;
     int32_t GetActiveWorkers() const { return __atomic_load_n(&m_ActiveWorkers, __ATOMIC_SEQ_CST); }
+    // Workers blocked on the idle signal, or about to block.
+    int32_t GetSleepingWorkers() const { return __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST); }
 
     // The engine queue's worker count; 0 without an engine queue (work then runs on the
     // calling thread).
@@ -114,12 +123,28 @@ public:
 private:
     friend class JobBatchDispatcher;
 
-    static void* WorkerLoop(void* queue);
-    void RunWorker();
+    // One per worker, each on its own cache line: the jobs the worker started, counted
+    // by it alone so that starting a job does not pull a shared counter away from the
+    // scheduling thread.
+    struct alignas(64) WorkerCounters
+    {
+        volatile uint32_t started;
+        int32_t index;
+        JobQueue* queue;
+    };
+
+    static void* WorkerLoop(void* start);
+    void RunWorker(int32_t index);
+    // A job of this queue started: counted on the calling worker's line, or for any other
+    // thread on the shared pending count.
+    void CountStartedJob();
+    // True when the job stack, the group ring or the group queue holds something.
+    bool HasQueuedWork() const;
     // Starts a pending group: 1 when its only job ran here, -1 when the first ran here and
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
     int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
     bool StartGroupFromQueue();
+    void EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);
     void AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version);
     void WaitForDependency(JobGroup* dependency, uint32_t version);
@@ -129,15 +154,20 @@ private:
     void WakeWorkers(int32_t jobCount);
 
     AtomicStack* m_JobStack;        // jobs ready to run
-    AtomicQueue* m_GroupQueue;      // kind-0 groups for a worker to start
+    JobGroupRing* m_GroupRing;      // kind-0 groups for a worker to start
+    AtomicQueue* m_GroupQueue;      // the same, when the ring is full (and batches of groups)
     AtomicQueue* m_MainThreadQueue; // kind-4 groups
     JobGroup* m_SentinelGroup;      // never scheduled; stands for "no dependency"
     uint32_t m_SentinelVersion;
     int32_t m_WorkerCount;
     Thread* m_Workers;
+    WorkerCounters* m_WorkerCounters;
     BoundedSemaphore m_IdleSignal;
-    alignas(64) volatile int32_t m_PendingJobs; // scheduled for the workers, not yet started
-    volatile int32_t m_ActiveWorkers;           // workers not blocked on the idle signal
+    // Written by scheduling threads (and by other threads than the workers starting jobs).
+    alignas(64) volatile int32_t m_PendingJobs; // scheduled, less what non-workers started
+    // Read by every scheduling thread, written only when a worker goes to sleep or wakes.
+    alignas(64) volatile int32_t m_SleepingWorkers;
+    volatile int32_t m_ActiveWorkers; // workers not blocked on the idle signal
     volatile int32_t m_ShutdownMode;
     const char* m_QueueName;
     const char* m_WorkerName;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <pthread.h>
 #include <random>
 #include <string>
@@ -501,6 +502,106 @@ TEST_F(JobQueueTest, TwoSchedulingThreadsWithRandomDependencyChains)
     other.join();
     EXPECT_TRUE(mainOk);
     EXPECT_TRUE(otherOk);
+}
+
+namespace
+{
+// A single job that checks, when it runs, that the job it depends on has finished.
+struct Tracked
+{
+    std::atomic<int> runs{0};
+    std::atomic<bool> done{false};
+    Tracked* dependency = nullptr;
+    std::atomic<int>* violations = nullptr;
+
+    static void Run(void* data)
+    {
+        Tracked* tracked = static_cast<Tracked*>(data);
+        if (tracked->dependency != nullptr && !tracked->dependency->done.load())
+            (*tracked->violations)++;
+        tracked->runs++;
+        tracked->done = true;
+    }
+};
+
+// Single jobs of both kinds, a third of them depending on a recent job of the same thread,
+// waited for at random points; far more in flight at times than the group ring holds.
+int ScheduleAndWaitAtRandom(uint32_t seed, int count, std::atomic<int>* violations)
+{
+    std::mt19937 random(seed);
+    std::unique_ptr<Tracked[]> tracked(new Tracked[count]);
+    std::vector<JobFence> fences(count);
+    for (int i = 0; i < count; ++i)
+    {
+        tracked[i].violations = violations;
+        const int32_t kind = static_cast<int32_t>(random() % 2);
+        if (i > 0 && random() % 3 == 0)
+        {
+            const int j = i - 1 - static_cast<int>(random() % std::min(i, 50));
+            tracked[i].dependency = &tracked[j];
+            ScheduleJobDepends(fences[i], Tracked::Run, &tracked[i], fences[j], kind);
+        }
+        else
+        {
+            ScheduleJob(fences[i], Tracked::Run, &tracked[i], kind);
+        }
+        if (random() % 64 == 0)
+            WaitForJobFence(fences[random() % (i + 1)]);
+        if (random() % 2048 == 0)
+            for (int k = 0; k <= i; ++k)
+                WaitForJobFence(fences[k]);
+    }
+    for (JobFence& fence : fences)
+        WaitForJobFence(fence);
+    int wrongRuns = 0;
+    for (int i = 0; i < count; ++i)
+        wrongRuns += tracked[i].runs.load() != 1;
+    return wrongRuns;
+}
+}
+
+TEST_F(JobQueueTest, MoreQueuedGroupsThanTheRingHoldsAllRunOnce)
+{
+    // No workers: everything stays queued until this thread starts it.
+    JobQueue queue(0, 32768, -1, 0, "Test Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    std::vector<JobFence> fences(3000);
+    for (JobFence& fence : fences)
+        fence = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                        JobQueue::kKindWorkers);
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(queue.GetPendingJobs(), 3000);
+    int started = 0;
+    while (queue.ExecuteOneJob())
+        ++started;
+    EXPECT_EQ(started, 3000);
+    EXPECT_EQ(ran.load(), 3000);
+    EXPECT_EQ(queue.GetPendingJobs(), 0);
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(IsFenceDone(fence));
+}
+
+TEST_F(JobQueueTest, ManySchedulingThreadsWithDependenciesAndRandomWaits)
+{
+    CreateEngineQueue(3);
+    JobQueue* queue = GetJobQueue();
+    const int kThreads = 4, kJobsPerThread = 5000;
+    std::atomic<int> violations{0};
+    std::vector<int> wrongRuns(kThreads, -1);
+    std::vector<std::thread> others;
+    for (int t = 1; t < kThreads; ++t)
+        others.emplace_back([&, t] { wrongRuns[t] = ScheduleAndWaitAtRandom(100 + t, kJobsPerThread, &violations); });
+    wrongRuns[0] = ScheduleAndWaitAtRandom(100, kJobsPerThread, &violations);
+    for (std::thread& thread : others)
+        thread.join();
+
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrongRuns[t], 0) << "jobs of thread " << t << " that did not run exactly once";
+    EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
+    EXPECT_EQ(queue->GetPendingJobs(), 0);
+    // With nothing queued the workers stop looking for work and sleep.
+    EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
+        << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
 }
 
 // --- workers, names, shut-down ------------------------------------------------------------------
