@@ -20,9 +20,15 @@
 namespace
 {
 // The script runtime's start-up reports every engine type the script API lacks: that is the
-// player's concern, not the build's, and is kept off the console.
-bool Silent(LogType, const char*, va_list)
+// player's concern, not the build's, and is kept off the console unless the start-up fails, when
+// the held lines say why.
+std::string g_StartupMessages;
+
+bool HoldStartupMessage(LogType, const char* format, va_list args)
 {
+    char line[1024];
+    std::vsnprintf(line, sizeof(line), format, args);
+    g_StartupMessages += line;
     return false;
 }
 
@@ -49,14 +55,17 @@ int main(int argc, char** argv)
     options.playerPreferences = false;
     // The scenes name the game's behaviour classes: the builder checks them in the images.
     options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
-    SetPrintfRedirect(&Silent);
+    SetPrintfRedirect(&HoldStartupMessage);
     const bool started = StartEngine(options);
     SetPrintfRedirect(&ToStandardError);
     if (!started)
     {
+        std::fputs(g_StartupMessages.c_str(), stderr);
         std::fprintf(stderr, "quellin-content: the engine could not start\n");
         return 1;
     }
+    g_StartupMessages.clear();
+    g_StartupMessages.shrink_to_fit();
     int status = 0;
     {
         // The texts come from the engine's allocator: they are written and freed before it stops.
