@@ -365,3 +365,29 @@ TEST(StackAllocator, FiguresReadFromAnotherThreadAreExact)
     EXPECT_TRUE(f.stack.IsEmpty());
     EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
 }
+
+// Temporary memory as the engine uses it, through the manager: a few blocks, freed newest
+// first, again and again, reuse the same room and never spill.
+TEST(StackAllocator, NestedUseThroughTheManagerReusesTheSameRoom)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    BaseAllocator* temp = manager->GetThreadTempAllocator();
+    void* first[4] = {};
+    for (int round = 0; round < 1000; ++round)
+    {
+        void* p[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            p[b] = manager->Allocate(size_t(16 + (round * 7 + b * 61) % 241), 16, kMemTempAlloc);
+            ASSERT_EQ(manager->GetAllocatorContainingPtr(p[b]), temp);
+        }
+        if (round == 0)
+            std::copy(p, p + 4, first);
+        EXPECT_EQ(p[0], first[0]);
+        EXPECT_EQ(temp->GetNumberOfAllocations(), 0); // the front reports its stacks' bytes only
+        EXPECT_GT(temp->GetAllocatedMemorySize(), 0u);
+        for (int b = 3; b >= 0; --b)
+            manager->Deallocate(p[b], kMemTempAlloc);
+        ASSERT_EQ(temp->GetAllocatedMemorySize(), 0u) << round;
+    }
+}
