@@ -31,9 +31,10 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     m_FreedBelowTop = 0;
     if (buffer && size >= 2 * kHeaderSize)
     {
-        // The link at the top needs 8 bytes: the top never comes closer to the end.
+        // The link at the top needs 8 bytes: the top never comes closer to the end. (A buffer
+        // beyond what a block's size field holds uses only that much.)
         m_Top = buffer;
-        m_Limit = buffer + ((size - 8) & ~size_t(15));
+        m_Limit = buffer + (((size < kBytesMask ? size : kBytesMask) - 8) & ~size_t(15));
         SetLink(m_Top, NoBlock());
         return;
     }
@@ -58,14 +59,17 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     if (block > limit || RoundTo16(size) > limit - block)
         return nullptr;
     char* const p = reinterpret_cast<char*>(block);
-    const uint64_t gap = uint64_t(p - kHeaderSize - top);
+    const uint64_t gapSteps = uint64_t(p - kHeaderSize - top) / 16;
+    if (gapSteps > kMaxGapSteps)
+        return nullptr;
     // The gap lies under the header, so the link to the block beneath is copied next to it.
     SetLink(p - kHeaderSize, Link(top));
-    SetSizeWord(p, gap << 32 | uint64_t(size) << 1);
+    const uint64_t word = kOneBlock | size;
+    SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
     SetLink(newTop, p);
     m_Top = newTop;
-    CountAllocation(kOneBlock | size);
+    CountAllocation(word);
     return p;
 }
 
@@ -87,12 +91,12 @@ bool StackAllocator::FreeOtherBlock(char* block)
     {
         // The top goes, and every freed block right beneath it (their bytes were counted
         // out when they were freed).
-        CountFree(kOneBlock | (uint32_t(SizeWord(block)) >> 1));
+        CountFree(kOneBlock | BlockSize(block));
         char* top = RoomStart(block);
         while (m_FreedBelowTop)
         {
             char* const below = Link(top);
-            if (below == NoBlock() || !(SizeWord(below) & 1))
+            if (below == NoBlock() || !(SizeWord(below) & kFreedMark))
                 break;
             --m_FreedBelowTop;
             top = RoomStart(below);
@@ -104,11 +108,11 @@ bool StackAllocator::FreeOtherBlock(char* block)
     if (newest == NoBlock() || block > newest)
         return true;
     const uint64_t word = SizeWord(block);
-    if (word & 1)
+    if (word & kFreedMark)
         return true;
-    SetSizeWord(block, word | 1);
+    SetSizeWord(block, word | kFreedMark);
     ++m_FreedBelowTop;
-    CountFree(kOneBlock | (uint32_t(word) >> 1));
+    CountFree(kOneBlock | (word & kBytesMask));
     return true;
 }
 
@@ -136,7 +140,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
 
     char* const block = static_cast<char*>(p);
     const uint64_t word = SizeWord(block);
-    const size_t oldSize = uint32_t(word) >> 1;
+    const size_t oldSize = size_t(word & kBytesMask);
     const bool aligned = (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0;
     if (aligned && size <= kMaxBlockSize)
     {
@@ -160,7 +164,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         }
         if (inPlace)
         {
-            SetSizeWord(block, (word & ~uint64_t(0xFFFFFFFE)) | uint64_t(size) << 1);
+            SetSizeWord(block, (word & ~kBytesMask) | size);
             if (size >= oldSize)
                 CountAllocation(size - oldSize);
             else

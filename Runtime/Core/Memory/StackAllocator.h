@@ -5,7 +5,9 @@
 // Used only by its own thread, which takes no lock; its statistics may be read from any thread.
 //
 // Layout of the buffer. Every block has 16 bytes in front of it: the newest block beneath it
-// (or none), then a word of size << 1 | freed and the alignment gap in front of the header.
+// (or none), then a word that holds the block's share of the live figures (one block and its
+// size, so a free subtracts it as it stands), the alignment gap in front of the header and the
+// freed mark.
 // The word at the top (the first free byte) always names the newest block, so a free knows in
 // one compare whether it pops the stack, and a pop only moves the top back: nothing else is
 // written, and the link for the next block is already in place.
@@ -53,7 +55,7 @@ public:
     }
     MemLabelIdentifier GetOverflowLabel() const { return m_OverflowLabel; }
     // Header size of a block inside the buffer (no overflow lookup).
-    static size_t BlockSize(const void* p) { return uint32_t(SizeWord(p)) >> 1; }
+    static size_t BlockSize(const void* p) { return size_t(SizeWord(p) & kBytesMask); }
 
     // The fast paths, inlined by the memory manager. TryAllocateInBuffer serves a request of
     // 16-byte alignment from the buffer and returns null when it does not fit (Allocate then
@@ -63,14 +65,16 @@ public:
     {
         char* const top = m_Top;
         const size_t need = (size + kHeaderSize + 15) & ~size_t(15);
-        if (__builtin_expect(size > kMaxBlockSize || need > size_t(m_Limit - top), 0))
+        const size_t room = size_t(m_Limit - top); // under kBytesMask: a size that fits fits the word
+        if (__builtin_expect(size >= room || need > room, 0))
             return nullptr;
         char* const block = top + kHeaderSize;
-        SetSizeWord(block, uint64_t(size) << 1);
+        const uint64_t word = kOneBlock | size;
+        SetSizeWord(block, word);
         char* const newTop = top + need;
         SetLink(newTop, block);
         m_Top = newTop;
-        CountAllocation(kOneBlock | size);
+        CountAllocation(word);
         return block;
     }
     bool TryFreeInBuffer(void* p)
@@ -81,10 +85,10 @@ public:
             const uint64_t word = SizeWord(block);
             // No gap in front of the header and nothing freed beneath: the top moves back
             // to the header, and the link there still names the block beneath.
-            if (__builtin_expect(((word >> 32) | m_FreedBelowTop) == 0, 1))
+            if (__builtin_expect(((word >> kGapShift) | m_FreedBelowTop) == 0, 1))
             {
                 m_Top = block - kHeaderSize;
-                CountFree(kOneBlock | (uint32_t(word) >> 1));
+                CountFree(word);
                 return true;
             }
         }
@@ -100,10 +104,14 @@ private:
     static constexpr int kCountShift = 40;
     static constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
     static constexpr uint64_t kBytesMask = kOneBlock - 1;
+    // The rest of a block's word: the gap in 16-byte steps, and the freed mark on top.
+    static constexpr int kGapShift = 48;
+    static constexpr uint64_t kMaxGapSteps = 0x7FFF;
+    static constexpr uint64_t kFreedMark = uint64_t(1) << 63;
 
     static char* Link(const char* at) { return *reinterpret_cast<char* const*>(at); }
     static void SetLink(char* at, char* block) { *reinterpret_cast<char**>(at) = block; }
-    // size << 1 | freed in the low half, the gap between the block's room and its header above.
+    // The block's word: kOneBlock | size, the gap (kGapShift) and the freed mark.
     static uint64_t SizeWord(const void* block)
     {
         return *reinterpret_cast<const uint64_t*>(static_cast<const char*>(block) - 8);
@@ -113,7 +121,10 @@ private:
         *reinterpret_cast<uint64_t*>(static_cast<char*>(block) - 8) = word;
     }
     // Where the block's room begins: the top before it was allocated.
-    static char* RoomStart(char* block) { return block - kHeaderSize - (SizeWord(block) >> 32); }
+    static char* RoomStart(char* block)
+    {
+        return block - kHeaderSize - ((SizeWord(block) >> kGapShift) & kMaxGapSteps) * 16;
+    }
     char* Newest() const { return Link(m_Top); }
 
     // Live blocks and bytes share one word that only the owner writes: every change is one
