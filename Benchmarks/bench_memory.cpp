@@ -4,8 +4,10 @@
 // new/delete), blocks of 16-256 bytes, on 1 and 4 threads.
 //
 // What to compare (machine noise moves every line together; read ratios to glibc_malloc_free
-// of the same run, with --benchmark_repetitions=3): kMemTempAlloc is a lock-free bump and should be
-// well under malloc; kMemDefault is malloc plus the allocator's lock and address index, so it
+// of the same run, with --benchmark_repetitions=3): kMemTempAlloc is a pointer bump on the calling
+// thread's stack (a pop moves the top back; live blocks and bytes are one word) and should be well
+// under malloc; the nested pair allocates four blocks and frees them newest first, as temporary
+// memory is used; kMemDefault is malloc plus the allocator's lock and address index, so it
 // costs at least malloc plus two atomic exchanges; kMemTempJobAlloc costs three atomic additions.
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -112,6 +114,36 @@ void Labeled(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Four blocks deep, freed newest first: each item is one allocation and its free.
+template<bool Temporary>
+void Nested(benchmark::State& state)
+{
+    ThreadScope scope;
+    MemoryManager& manager = GetMemoryManager();
+    unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
+    void* p[4];
+    for (auto _ : state)
+    {
+        for (void*& block : p)
+        {
+            const size_t size = s_Sizes.values[i++ % kSizeCount];
+            // A local, not the array element: g++ 12 drops the element's store around the
+            // benchmark's in-out asm operand.
+            void* q = Temporary ? manager.Allocate(size, 16, kMemTempAlloc) : std::malloc(size);
+            benchmark::DoNotOptimize(q);
+            block = q;
+        }
+        for (int b = 3; b >= 0; --b)
+        {
+            if (Temporary)
+                manager.Deallocate(p[b], kMemTempAlloc);
+            else
+                std::free(p[b]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+
 void GlobalNew(benchmark::State& state)
 {
     unsigned i = static_cast<unsigned>(state.thread_index()) * 17;
@@ -129,5 +161,7 @@ BENCHMARK(Glibc)->Name("glibc_malloc_free")->Threads(1)->Threads(4)->UseRealTime
 BENCHMARK(MimallocPair)->Name("mimalloc_malloc_free")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Labeled<kMemDefault>)->Name("label5_default")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Labeled<kMemTempAlloc>)->Name("label1_temp_stack")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Nested<true>)->Name("label1_temp_stack_nested")->Threads(1)->UseRealTime();
+BENCHMARK(Nested<false>)->Name("glibc_malloc_free_nested")->Threads(1)->UseRealTime();
 BENCHMARK(Labeled<kMemTempJobAlloc>)->Name("label2_job_temp")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(GlobalNew)->Name("label8_new_delete")->Threads(1)->Threads(4)->UseRealTime();

@@ -159,8 +159,6 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdent
         // takes the stack's overflow path, and a thread without a stack uses kMemTempOverflow.
         if (StackAllocator* stack = CurrentThreadStack())
         {
-            if (void* p = stack->TryAllocateInBuffer(size, alignment))
-                return p;
             if (void* p = stack->StackAllocator::Allocate(size, alignment))
                 return p;
         }
@@ -176,6 +174,12 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelIdent
     if (__builtin_expect(!p, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryReport(size, alignment, label, line, file);
     return p;
+}
+
+__attribute__((noinline)) void* MemoryManager::AllocateTemporary(size_t size, uint32_t options, const char* file,
+                                                                 int line)
+{
+    return AllocateRouted(size, 16, kMemTempAlloc, options, file, line);
 }
 
 __attribute__((noinline)) void* MemoryManager::AllocationFailed(size_t size, size_t alignment, MemLabelIdentifier label,
@@ -409,7 +413,8 @@ void MemoryManager::InitializeThreadTempAllocator(size_t size)
         m_ThreadTempAllocator = Place<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", *this);
         m_Allocators[kMemTempAlloc] = m_ThreadTempAllocator;
         m_TempSlot = m_ThreadTempAllocator->GetThreadSlot();
-        m_TempGeneration = m_ThreadTempAllocator->GetGeneration();
+        if (m_ThreadTempAllocator->GetGeneration() != 0) // 0: the allocator got no slot
+            m_TempGeneration = m_ThreadTempAllocator->GetGeneration();
         RegisterAllocator(m_ThreadTempAllocator);
         m_Initialized = true;
         m_Ready.store(true, std::memory_order_release);
@@ -436,7 +441,7 @@ void MemoryManager::TearDownAllocators()
 {
     m_ThreadTempAllocator = nullptr;
     m_TempSlot = 0;
-    m_TempGeneration = 0;
+    m_TempGeneration = kNoTempGeneration;
     m_Ready.store(false, std::memory_order_release);
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
         m_Registered[i]->~BaseAllocator();

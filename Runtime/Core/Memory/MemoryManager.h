@@ -61,9 +61,13 @@ public:
                    const char* file = "", int line = 0)
     {
         if (label == kMemTempAlloc && alignment <= 16)
-            if (StackAllocator* stack = CurrentThreadStack())
-                if (void* p = stack->TryAllocateInBuffer(size ? size : 1, 16))
+        {
+            if (StackAllocator* stack = FirstSlotStack())
+                if (void* p = stack->TryAllocateInBuffer(size ? size : 1))
                     return p;
+            // Few arguments, all in registers: the caller's loop keeps its own.
+            return AllocateTemporary(size, options, file, line);
+        }
         // A regular built-in label with a plain request goes straight to its allocator; the
         // routed path takes every other case.
         if (IsRegularLabel(label) && alignment <= 16 && size - 1 < kPlainSizeLimit && IsReady())
@@ -81,7 +85,7 @@ public:
     void Deallocate(void* p, MemLabelIdentifier label)
     {
         if (label == kMemTempAlloc)
-            if (StackAllocator* stack = CurrentThreadStack())
+            if (StackAllocator* stack = FirstSlotStack())
                 if (stack->TryFreeInBuffer(p))
                     return;
         if (IsRegularLabel(label) && p && IsReady())
@@ -138,6 +142,18 @@ private:
     {
         return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
     }
+    // The calling thread's stack when the thread temporary allocator holds slot 0, as the
+    // first one made (in the engine the only one) does: one thread-local read at a fixed
+    // place. Null otherwise; the routed paths then look the stack up in its own slot.
+    StackAllocator* FirstSlotStack() const
+    {
+        const TLSAllocatorThreadSlot& first = g_TLSAllocatorThreadSlots[0];
+        if (first.generation != m_TempGeneration)
+            return nullptr;
+        if (!first.stack)
+            __builtin_unreachable(); // a slot holds its generation only together with a stack
+        return static_cast<StackAllocator*>(first.stack);
+    }
     void FreeByOwner(void* p);
     // Labels 4 to 126, which the inline paths route by their slot alone.
     static bool IsRegularLabel(MemLabelIdentifier label)
@@ -156,6 +172,7 @@ private:
     void* AllocateRouted(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file,
                          int line);
     void DeallocateRouted(void* p, MemLabelIdentifier label);
+    void* AllocateTemporary(size_t size, uint32_t options, const char* file, int line);
 
     BaseAllocator* m_Allocators[kMemLabelCount];
     uintptr_t m_CustomAllocators[kCustomLabelCount];
@@ -166,9 +183,11 @@ private:
     DynamicHeapAllocator<LowLevelAllocator> m_FallbackAllocator;
     TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
     // The thread temporary allocator's slot and generation, kept here so that reaching the
-    // calling thread's stack takes one thread-local read (generation 0: no allocator).
+    // calling thread's stack takes one thread-local read. Without an allocator the generation
+    // is one that no slot ever holds, so a match always comes with a stack.
+    static constexpr unsigned kNoTempGeneration = ~0u;
     int m_TempSlot = 0;
-    unsigned m_TempGeneration = 0;
+    unsigned m_TempGeneration = kNoTempGeneration;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};

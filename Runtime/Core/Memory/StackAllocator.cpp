@@ -6,10 +6,6 @@
 
 namespace
 {
-inline size_t SizeOf(const void* p)
-{
-    return StackAllocator::BlockSize(p);
-}
 inline uintptr_t AlignUp(uintptr_t x, size_t a)
 {
     return (x + a - 1) & ~uintptr_t(a - 1);
@@ -31,8 +27,21 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
 {
     m_Buffer = buffer;
     m_BufferSize = size;
-    m_BufferEnd = buffer + size;
-    m_TotalReservedBytes = size;
+    m_ReservedBytes.store(size, std::memory_order_relaxed);
+    m_FreedBelowTop = 0;
+    if (buffer && size >= 2 * kHeaderSize)
+    {
+        // The link at the top needs 8 bytes: the top never comes closer to the end. (A buffer
+        // beyond what a block's size field holds uses only that much.)
+        m_Top = buffer;
+        m_Limit = buffer + (((size < kBytesMask ? size : kBytesMask) - 8) & ~size_t(15));
+        SetLink(m_Top, NoBlock());
+        return;
+    }
+    // Nothing fits: every request overflows, and every free looks outside the buffer.
+    m_NoBufferLink = NoBlock();
+    m_Top = reinterpret_cast<char*>(&m_NoBufferLink);
+    m_Limit = m_Top;
 }
 
 StackAllocator::~StackAllocator()
@@ -40,12 +49,71 @@ StackAllocator::~StackAllocator()
     m_Manager.Deallocate(m_Buffer, kMemThread);
 }
 
+void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
+{
+    if (size > kMaxBlockSize || alignment > m_BufferSize)
+        return nullptr;
+    char* const top = m_Top;
+    const uintptr_t block = AlignUp(reinterpret_cast<uintptr_t>(top) + kHeaderSize, alignment);
+    const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+    if (block > limit || RoundTo16(size) > limit - block)
+        return nullptr;
+    char* const p = reinterpret_cast<char*>(block);
+    const uint64_t gapSteps = uint64_t(p - kHeaderSize - top) / 16;
+    if (gapSteps > kMaxGapSteps)
+        return nullptr;
+    // The gap lies under the header, so the link to the block beneath is copied next to it.
+    SetLink(p - kHeaderSize, Link(top));
+    const uint64_t word = kOneBlock | size;
+    SetSizeWord(p, gapSteps << kGapShift | word);
+    char* const newTop = p + RoundTo16(size);
+    SetLink(newTop, p);
+    m_Top = newTop;
+    CountAllocation(word);
+    return p;
+}
+
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
-    if (void* block = TryAllocateInBuffer(size, alignment))
+    void* block = alignment <= 16 ? TryAllocateInBuffer(size) : AllocateAligned(size, alignment);
+    if (block)
         return block;
     return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "",
                               __LINE__);
+}
+
+bool StackAllocator::FreeOtherBlock(char* block)
+{
+    if (!InBuffer(block))
+        return false;
+    char* const newest = Newest();
+    if (block == newest)
+    {
+        // The top goes, and every freed block right beneath it (their bytes were counted
+        // out when they were freed).
+        CountFree(kOneBlock | BlockSize(block));
+        char* top = RoomStart(block);
+        while (m_FreedBelowTop)
+        {
+            char* const below = Link(top);
+            if (below == NoBlock() || !(SizeWord(below) & kFreedMark))
+                break;
+            --m_FreedBelowTop;
+            top = RoomStart(below);
+        }
+        m_Top = top;
+        return true;
+    }
+    // Above the newest block: popped with the blocks over it, so freed already.
+    if (newest == NoBlock() || block > newest)
+        return true;
+    const uint64_t word = SizeWord(block);
+    if (word & kFreedMark)
+        return true;
+    SetSizeWord(block, word | kFreedMark);
+    ++m_FreedBelowTop;
+    CountFree(kOneBlock | (word & kBytesMask));
+    return true;
 }
 
 bool StackAllocator::TryDeallocate(void* p)
@@ -70,20 +138,39 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         return m_Manager.Reallocate(p, size, RoundTo16(alignment), m_OverflowLabel,
                                     kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
 
-    const size_t oldSize = SizeOf(p);
-    const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
-    const uintptr_t roundedTop = AlignUp(reinterpret_cast<uintptr_t>(TopEnd()), alignment);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_Buffer + m_BufferSize);
-    const size_t room = roundedTop <= end ? end - roundedTop : 0;
-    if ((oldSize >= size || p == m_Top) && aligned && size <= kMaxBlockSize && oldSize + room > size)
+    char* const block = static_cast<char*>(p);
+    const uint64_t word = SizeWord(block);
+    const size_t oldSize = size_t(word & kBytesMask);
+    const bool aligned = (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0;
+    if (aligned && size <= kMaxBlockSize)
     {
-        Header* header = HeaderOf(p);
-        header->sizeFreed = static_cast<uint32_t>(size << 1) | (header->sizeFreed & 1);
-        m_TotalRequestedBytes += size;
-        m_FreedBytes += oldSize;
-        if (GetAllocatedMemorySize() > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = GetAllocatedMemorySize();
-        return p;
+        bool inPlace = false;
+        if (block == Newest())
+        {
+            // The top block grows or shrinks where it is while the buffer has room.
+            const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+            if (RoundTo16(size) <= limit - reinterpret_cast<uintptr_t>(block))
+            {
+                char* const newTop = block + RoundTo16(size);
+                SetLink(newTop, block);
+                m_Top = newTop;
+                inPlace = true;
+            }
+        }
+        else
+        {
+            // A block beneath keeps its room; it can only shrink inside it.
+            inPlace = oldSize >= size;
+        }
+        if (inPlace)
+        {
+            SetSizeWord(block, (word & ~kBytesMask) | size);
+            if (size >= oldSize)
+                CountAllocation(size - oldSize);
+            else
+                CountFree(oldSize - size);
+            return block;
+        }
     }
     void* fresh = Allocate(size, alignment);
     if (!fresh)
@@ -95,7 +182,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
 
 bool StackAllocator::Contains(const void* p) const
 {
-    if (p && (p == m_Top || (m_Top && InBuffer(p))))
+    if (p && !IsEmpty() && InBuffer(p))
         return true;
     BaseAllocator* overflow = m_Manager.GetAllocator(m_OverflowLabel);
     return overflow && overflow->Contains(p);
@@ -103,12 +190,12 @@ bool StackAllocator::Contains(const void* p) const
 
 size_t StackAllocator::GetPtrSize(const void* p) const
 {
-    return SizeOf(p);
+    return BlockSize(p);
 }
 
 void StackAllocator::FrameMaintenance(bool cleanup)
 {
-    if (m_Top || m_BufferSize == m_ConfiguredSize)
+    if (!IsEmpty() || m_BufferSize == m_ConfiguredSize)
         return;
     char* buffer = static_cast<char*>(
         m_Manager.Reallocate(m_Buffer, m_ConfiguredSize, 16, kMemThread, kAllocateOptionNone, "", __LINE__));

@@ -2,10 +2,26 @@
 // StackAllocator: one thread's temporary memory (kMemTempAlloc), a pointer bump in a fixed buffer.
 // Blocks are freed in roughly reverse order: a block freed out of order keeps its room
 // until every block above it is gone. Requests that do not fit go to the overflow label.
-// Used only by its own thread; takes no lock.
+// Used only by its own thread, which takes no lock; its statistics may be read from any thread.
+//
+// Layout of the buffer. Every block has 16 bytes in front of it: the newest block beneath it
+// (or none), then a word that holds the block's share of the live figures (one block and its
+// size, so a free subtracts it as it stands), the alignment gap in front of the header and the
+// freed mark.
+// The word at the top (the first free byte) always names the newest block, so a free knows in
+// one compare whether it pops the stack, and a pop only moves the top back: nothing else is
+// written, and the link for the next block is already in place.
+//
+//     StackAllocator stack(64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", manager);
+//     void* a = stack.Allocate(100, 16);
+//     void* b = stack.Allocate(200, 16);
+//     stack.Deallocate(b); // the top moves back over b
+//     stack.Deallocate(a);
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+
+#include <atomic>
 
 class MemoryManager;
 
@@ -24,7 +40,14 @@ public:
     size_t GetPtrSize(const void* p) const override;
     void FrameMaintenance(bool cleanup) override;
 
-    bool IsEmpty() const { return m_Top == nullptr; }
+    // Exact from any thread: the owner publishes every change with one store.
+    size_t GetAllocatedMemorySize() const override { return size_t(LiveWord() & kBytesMask); }
+    int GetNumberOfAllocations() const override { return static_cast<int>(LiveWord() >> kCountShift); }
+    size_t GetAllocatorOverhead() const override { return size_t(LiveWord() >> kCountShift) * kHeaderSize; }
+    size_t GetPeakAllocatedMemorySize() const override { return m_PeakBytes.load(std::memory_order_relaxed); }
+    size_t GetReservedMemorySize() const override { return m_ReservedBytes.load(std::memory_order_relaxed); }
+
+    bool IsEmpty() const { return Newest() == NoBlock(); }
     bool InBuffer(const void* p) const
     {
         // One unsigned compare; false for every pointer while there is no buffer.
@@ -32,95 +55,109 @@ public:
     }
     MemLabelIdentifier GetOverflowLabel() const { return m_OverflowLabel; }
     // Header size of a block inside the buffer (no overflow lookup).
-    static size_t BlockSize(const void* p) { return HeaderOf(p)->sizeFreed >> 1; }
+    static size_t BlockSize(const void* p) { return size_t(SizeWord(p) & kBytesMask); }
 
-    // The fast paths, inlined by the memory manager. TryAllocateInBuffer is the bump of
-    // Allocate and returns null when the request does not fit the buffer (Allocate then
-    // overflows). TryFreeInBuffer frees a block inside the buffer, as TryDeallocate does, and
-    // returns false for any other pointer.
-    void* TryAllocateInBuffer(size_t size, size_t alignment)
+    // The fast paths, inlined by the memory manager. TryAllocateInBuffer serves a request of
+    // 16-byte alignment from the buffer and returns null when it does not fit (Allocate then
+    // overflows). TryFreeInBuffer frees a block inside the buffer as TryDeallocate does and
+    // returns false for any pointer outside it.
+    void* TryAllocateInBuffer(size_t size)
     {
-        if (size > kMaxBlockSize)
+        char* const top = m_Top;
+        const size_t need = (size + kHeaderSize + 15) & ~size_t(15);
+        const size_t room = size_t(m_Limit - top); // under kBytesMask: a size that fits fits the word
+        if (__builtin_expect(size >= room || need > room, 0))
             return nullptr;
-        const uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(TopEnd()), alignment);
-        const size_t headerRoom = AlignUp(sizeof(Header), alignment);
-        const size_t need = AlignUp(size + headerRoom, alignment);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(m_BufferEnd);
-        if (top > end || end - top < need)
-            return nullptr; // also when there is no buffer: both ends are 0
-        char* block = reinterpret_cast<char*>(top + headerRoom);
-        Header* header = HeaderOf(block);
-        header->previous = m_Top;
-        header->sizeFreed = static_cast<uint32_t>(size << 1);
-        m_Top = block;
-        // Allocations and frees count into separate totals: an alternating allocate and
-        // free then never wait on each other's store of one counter. The live figures are
-        // the differences; the overhead (16 bytes a block) follows from the count.
-        m_TotalRequestedBytes += size;
-        ++m_Allocations;
-        const uint64_t live = m_TotalRequestedBytes - m_FreedBytes;
-        if (live > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = live;
+        char* const block = top + kHeaderSize;
+        const uint64_t word = kOneBlock | size;
+        SetSizeWord(block, word);
+        char* const newTop = top + need;
+        SetLink(newTop, block);
+        m_Top = newTop;
+        CountAllocation(word);
         return block;
     }
     bool TryFreeInBuffer(void* p)
     {
-        if (!InBuffer(p))
-            return false;
-        char* const top = m_Top;
-        // Above the top: popped with the blocks over it, so freed already.
-        if (!top || p > top)
-            return true;
-        Header* header = HeaderOf(p);
-        const uint32_t sizeFreed = header->sizeFreed;
-        if (sizeFreed & 1)
-            return true;
-        m_FreedBytes += sizeFreed >> 1;
-        ++m_Frees;
-        if (p != top)
+        char* const block = static_cast<char*>(p);
+        if (__builtin_expect(block == Newest(), 1))
         {
-            header->sizeFreed = sizeFreed | 1;
-            return true;
+            const uint64_t word = SizeWord(block);
+            // No gap in front of the header and nothing freed beneath: the top moves back
+            // to the header, and the link there still names the block beneath.
+            if (__builtin_expect(((word >> kGapShift) | m_FreedBelowTop) == 0, 1))
+            {
+                m_Top = block - kHeaderSize;
+                CountFree(word);
+                return true;
+            }
         }
-        // The top goes, and every freed block right beneath it.
-        char* below = header->previous;
-        while (below && (HeaderOf(below)->sizeFreed & 1))
-            below = HeaderOf(below)->previous;
-        m_Top = below;
-        return true;
+        return FreeOtherBlock(block);
     }
-    size_t GetAllocatedMemorySize() const override { return m_TotalRequestedBytes - m_FreedBytes; }
-    int GetNumberOfAllocations() const override { return static_cast<int>(m_Allocations - m_Frees); }
-    size_t GetAllocatorOverhead() const override { return size_t(GetNumberOfAllocations()) * sizeof(Header); }
 
 private:
-    // 16 bytes right before every block.
-    struct Header
-    {
-        char* previous;     // the block below this one, null for the first
-        uint32_t sizeFreed; // size << 1 | freed
-        uint32_t unused;
-    };
+    static constexpr size_t kHeaderSize = 16;
+    // The value of a link that names no block (never a block's address, never null).
+    static char* NoBlock() { return reinterpret_cast<char*>(uintptr_t(8)); }
     static constexpr size_t kMaxBlockSize = 0x7FFFFFFF;
+    // The live word: blocks above bit 40, bytes below.
+    static constexpr int kCountShift = 40;
+    static constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
+    static constexpr uint64_t kBytesMask = kOneBlock - 1;
+    // The rest of a block's word: the gap in 16-byte steps, and the freed mark on top.
+    static constexpr int kGapShift = 48;
+    static constexpr uint64_t kMaxGapSteps = 0x7FFF;
+    static constexpr uint64_t kFreedMark = uint64_t(1) << 63;
 
-    static Header* HeaderOf(const void* p)
+    static char* Link(const char* at) { return *reinterpret_cast<char* const*>(at); }
+    static void SetLink(char* at, char* block) { *reinterpret_cast<char**>(at) = block; }
+    // The block's word: kOneBlock | size, the gap (kGapShift) and the freed mark.
+    static uint64_t SizeWord(const void* block)
     {
-        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(Header));
+        return *reinterpret_cast<const uint64_t*>(static_cast<const char*>(block) - 8);
     }
-    static uintptr_t AlignUp(uintptr_t x, size_t a) { return (x + a - 1) & ~uintptr_t(a - 1); }
-    char* TopEnd() const { return m_Top ? m_Top + BlockSize(m_Top) : m_Buffer; }
+    static void SetSizeWord(void* block, uint64_t word)
+    {
+        *reinterpret_cast<uint64_t*>(static_cast<char*>(block) - 8) = word;
+    }
+    // Where the block's room begins: the top before it was allocated.
+    static char* RoomStart(char* block)
+    {
+        return block - kHeaderSize - ((SizeWord(block) >> kGapShift) & kMaxGapSteps) * 16;
+    }
+    char* Newest() const { return Link(m_Top); }
+
+    // Live blocks and bytes share one word that only the owner writes: every change is one
+    // store, and a reader on another thread sees count and bytes of the same moment.
+    void CountAllocation(uint64_t blockAndBytes)
+    {
+        const uint64_t live = m_Live.load(std::memory_order_relaxed) + blockAndBytes;
+        m_Live.store(live, std::memory_order_relaxed);
+        if (__builtin_expect((live & kBytesMask) > m_PeakBytes.load(std::memory_order_relaxed), 0))
+            m_PeakBytes.store(live & kBytesMask, std::memory_order_relaxed);
+    }
+    void CountFree(uint64_t blockAndBytes)
+    {
+        m_Live.store(m_Live.load(std::memory_order_relaxed) - blockAndBytes, std::memory_order_relaxed);
+    }
+    uint64_t LiveWord() const { return m_Live.load(std::memory_order_relaxed); }
+
+    bool FreeOtherBlock(char* block);
+    void* AllocateAligned(size_t size, size_t alignment);
     void SetBuffer(char* buffer, size_t size);
+
+    // Touched by every request; only the owner thread reads or writes them.
+    char* m_Top;                     // first free byte, 16-aligned; the link there names the newest block
+    char* m_Limit;                   // the highest top that still leaves room for the link
+    uint32_t m_FreedBelowTop = 0;    // blocks freed out of order that still hold their room
+    std::atomic<uint64_t> m_Live{0}; // live blocks << kCountShift | live bytes
+    std::atomic<uint64_t> m_PeakBytes{0};
 
     char* m_Buffer = nullptr;
     size_t m_BufferSize = 0;
-    char* m_BufferEnd = nullptr; // m_Buffer + m_BufferSize
-    // Running totals: m_TotalRequestedBytes holds the bytes ever allocated (in-place
-    // reallocation adds the new size and frees the old).
-    uint64_t m_FreedBytes = 0;
-    uint64_t m_Allocations = 0;
-    uint64_t m_Frees = 0;
+    std::atomic<uint64_t> m_ReservedBytes{0};
     size_t m_ConfiguredSize;
+    char* m_NoBufferLink; // the top of a stack without a buffer: names no block
     MemLabelIdentifier m_OverflowLabel;
-    char* m_Top = nullptr;
     MemoryManager& m_Manager;
 };

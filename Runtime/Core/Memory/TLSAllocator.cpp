@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-__thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8];
+__thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8] __attribute__((tls_model("local-exec")));
 
 namespace
 {

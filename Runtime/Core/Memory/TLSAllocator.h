@@ -21,7 +21,9 @@ struct TLSAllocatorThreadSlot
     void* stack;
     unsigned generation;
 };
-extern __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8];
+// The engine links into executables only, so the slots sit at a fixed offset from the thread
+// pointer: reaching one costs no register.
+extern __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8] __attribute__((tls_model("local-exec")));
 
 template<class T>
 class TLSAllocator : public BaseAllocator

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -152,4 +157,237 @@ TEST(StackAllocator, FreeingAPoppedBlockAgainChangesNothing)
     f.stack.Deallocate(c);
     EXPECT_TRUE(f.stack.IsEmpty());
     EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+}
+
+// Out-of-order frees in every order over blocks of mixed alignment (a block above 16-byte
+// alignment has a gap under its header): the figures follow each free, room comes back only
+// when the top goes, and an emptied stack starts again at the same place.
+TEST(StackAllocator, EveryFreeOrderEmptiesTheStack)
+{
+    struct Block
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Block blocks[] = {{40, 16}, {100, 64}, {1, 16}, {300, 256}};
+    int order[] = {0, 1, 2, 3};
+    StackFixture f;
+    char* const first = static_cast<char*>(f.stack.Allocate(8, 16));
+    f.stack.Deallocate(first);
+    do
+    {
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2] << order[3]);
+        char* p[4];
+        size_t live = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            p[i] = static_cast<char*>(f.stack.Allocate(blocks[i].size, blocks[i].alignment));
+            ASSERT_TRUE(f.stack.InBuffer(p[i]));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p[i]) % blocks[i].alignment, 0u);
+            std::memset(p[i], 0xEE, blocks[i].size);
+            live += blocks[i].size;
+        }
+        for (int step = 0; step < 4; ++step)
+        {
+            const int i = order[step];
+            f.stack.Deallocate(p[i]);
+            f.stack.Deallocate(p[i]); // a second free changes nothing
+            live -= blocks[i].size;
+            EXPECT_EQ(f.stack.GetAllocatedMemorySize(), live);
+            EXPECT_EQ(f.stack.GetNumberOfAllocations(), 3 - step);
+            EXPECT_EQ(f.stack.GetAllocatorOverhead(), size_t(3 - step) * 16);
+            // The next block goes right above the highest block still live.
+            int highest = -1;
+            for (int later = step + 1; later < 4; ++later)
+                highest = std::max(highest, order[later]);
+            char* probe = static_cast<char*>(f.stack.Allocate(16, 16));
+            if (highest < 0)
+                EXPECT_EQ(probe, first);
+            else
+                EXPECT_GE(probe, p[highest] + blocks[highest].size);
+            f.stack.Deallocate(probe);
+        }
+        EXPECT_TRUE(f.stack.IsEmpty());
+    } while (std::next_permutation(order, order + 4));
+    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 456u); // 440 bytes and a probe of 16
+}
+
+// A full stack sends requests to the overflow label's allocator; those blocks count there,
+// not on the stack, and are freed through the stack in any order with the others.
+TEST(StackAllocator, AFullStackOverflowsAndFreesTransparently)
+{
+    StackFixture f;
+    BaseAllocator* overflow = f.manager->GetAllocator(kMemTempOverflow);
+    const int overflowBefore = overflow->GetNumberOfAllocations();
+    std::vector<void*> inside, outside;
+    for (;;)
+    {
+        void* p = f.stack.Allocate(200, 16);
+        if (!f.stack.InBuffer(p))
+        {
+            outside.push_back(p);
+            break;
+        }
+        inside.push_back(p);
+    }
+    ASSERT_GT(inside.size(), 10u);
+    outside.push_back(f.stack.Allocate(200, 64)); // aligned requests overflow too
+    EXPECT_FALSE(f.stack.InBuffer(outside.back()));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(outside.back()) % 64, 0u);
+    EXPECT_EQ(f.stack.GetNumberOfAllocations(), int(inside.size()));
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), inside.size() * 200);
+    EXPECT_EQ(overflow->GetNumberOfAllocations(), overflowBefore + 2);
+    EXPECT_TRUE(f.stack.Contains(outside[0]));
+    EXPECT_EQ(f.manager->GetAllocatorContainingPtr(outside[0]), overflow);
+
+    // Growing an overflow block stays with the overflow allocator.
+    outside[0] = f.stack.Reallocate(outside[0], 5000, 16);
+    EXPECT_EQ(overflow->GetPtrSize(outside[0]), 5000u);
+
+    f.stack.Deallocate(inside.front()); // out of order: keeps its room
+    f.stack.Deallocate(outside[0]);
+    for (size_t i = inside.size() - 1; i > 0; --i)
+        f.stack.Deallocate(inside[i]);
+    f.stack.Deallocate(outside[1]);
+    EXPECT_TRUE(f.stack.IsEmpty());
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(overflow->GetNumberOfAllocations(), overflowBefore);
+}
+
+// Without a buffer (its allocation failed) every request overflows and nothing is claimed.
+TEST(StackAllocator, WithoutABufferEverythingOverflows)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    MemoryTest::FailingAllocator failing;
+    BaseAllocator* threadAllocator = manager->GetAllocator(kMemThread);
+    manager->SetLabelAllocator(kMemThread, &failing);
+    {
+        StackAllocator stack(4096, kMemTempOverflow, "ALLOC_TEMP_THREAD", *manager);
+        manager->SetLabelAllocator(kMemThread, threadAllocator);
+        EXPECT_EQ(stack.GetReservedMemorySize(), 0u);
+        for (size_t alignment : {16, 128})
+        {
+            void* p = stack.Allocate(32, alignment);
+            ASSERT_NE(p, nullptr);
+            EXPECT_FALSE(stack.InBuffer(p));
+            EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+            stack.Deallocate(p);
+        }
+        EXPECT_TRUE(stack.IsEmpty());
+    }
+    manager->SetLabelAllocator(kMemThread, threadAllocator);
+}
+
+// The owner allocates and frees (in and out of order, with in-place growth) while another
+// thread reads the figures: every read is a value the owner passed through, and at each
+// handshake the reader sees the owner's figures exactly.
+TEST(StackAllocator, FiguresReadFromAnotherThreadAreExact)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    struct
+    {
+        StackAllocator stack;
+    } f{{64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", *manager}}; // roomy: nothing overflows
+    constexpr int kRounds = 2000;
+    std::atomic<int> round{0};
+    std::atomic<bool> done{false};
+    struct Expected
+    {
+        size_t bytes;
+        int blocks;
+    };
+    Expected expected[kRounds] = {};
+    std::atomic<int> impossible{0}, mismatched{0};
+    std::thread reader([&] {
+        int seen = 0;
+        while (!done.load(std::memory_order_acquire))
+        {
+            const int blocks = f.stack.GetNumberOfAllocations();
+            const size_t bytes = f.stack.GetAllocatedMemorySize();
+            const size_t overhead = f.stack.GetAllocatorOverhead();
+            if (blocks < 0 || blocks > 8 || bytes > 8 * 400 || overhead % 16 != 0 || overhead > 8 * 16)
+                impossible.fetch_add(1);
+            const int now = round.load(std::memory_order_acquire);
+            if (now > seen)
+            {
+                // The owner waits at each round's end until the reader has checked it.
+                const Expected& e = expected[now - 1];
+                if (f.stack.GetAllocatedMemorySize() != e.bytes || f.stack.GetNumberOfAllocations() != e.blocks ||
+                    f.stack.GetAllocatorOverhead() != size_t(e.blocks) * 16)
+                    mismatched.fetch_add(1);
+                seen = now;
+                round.store(-now, std::memory_order_release);
+            }
+        }
+    });
+    std::mt19937 random(7);
+    std::vector<std::pair<char*, size_t>> live;
+    size_t bytes = 0;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        const int steps = 1 + int(random() % 6);
+        for (int s = 0; s < steps; ++s)
+        {
+            if (live.size() < 8 && (live.empty() || random() % 2))
+            {
+                const size_t size = 1 + random() % 300;
+                live.push_back({static_cast<char*>(f.stack.Allocate(size, random() % 4 ? 16 : 64)), size});
+                bytes += size;
+            }
+            else if (random() % 4 == 0 && live.back().second < 350)
+            {
+                // The top grows in place.
+                auto& top = live.back();
+                const size_t size = top.second + 50;
+                top.first = static_cast<char*>(f.stack.Reallocate(top.first, size, 16));
+                bytes += size - top.second;
+                top.second = size;
+            }
+            else
+            {
+                const size_t index = random() % 3 == 0 ? random() % live.size() : live.size() - 1;
+                f.stack.Deallocate(live[index].first);
+                bytes -= live[index].second;
+                live.erase(live.begin() + long(index));
+            }
+        }
+        expected[r] = {bytes, int(live.size())};
+        round.store(r + 1, std::memory_order_release);
+        while (round.load(std::memory_order_acquire) != -(r + 1))
+            std::this_thread::yield();
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(impossible.load(), 0);
+    EXPECT_EQ(mismatched.load(), 0);
+    for (auto& block : live)
+        f.stack.Deallocate(block.first);
+    EXPECT_TRUE(f.stack.IsEmpty());
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+}
+
+// Temporary memory as the engine uses it, through the manager: a few blocks, freed newest
+// first, again and again, reuse the same room and never spill.
+TEST(StackAllocator, NestedUseThroughTheManagerReusesTheSameRoom)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    BaseAllocator* temp = manager->GetThreadTempAllocator();
+    void* first[4] = {};
+    for (int round = 0; round < 1000; ++round)
+    {
+        void* p[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            p[b] = manager->Allocate(size_t(16 + (round * 7 + b * 61) % 241), 16, kMemTempAlloc);
+            ASSERT_EQ(manager->GetAllocatorContainingPtr(p[b]), temp);
+        }
+        if (round == 0)
+            std::copy(p, p + 4, first);
+        EXPECT_EQ(p[0], first[0]);
+        EXPECT_EQ(temp->GetNumberOfAllocations(), 0); // the front reports its stacks' bytes only
+        EXPECT_GT(temp->GetAllocatedMemorySize(), 0u);
+        for (int b = 3; b >= 0; --b)
+            manager->Deallocate(p[b], kMemTempAlloc);
+        ASSERT_EQ(temp->GetAllocatedMemorySize(), 0u) << round;
+    }
 }
