@@ -9,6 +9,7 @@
 
 #include "ExpectThrown.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Comparers.h"
 #include "scriptrt/StringLibrary.h"
 
@@ -289,6 +290,46 @@ TEST(StringComparerAsComparer, ImplementsTheGenericInterfaces)
                 testing::StartsWith("System.ArgumentNullException: "));
     Ref<IComparer<Ref<String>>> ordinal = System::StringComparer::get_Ordinal();
     EXPECT_GT(ordinal->Compare("a"_s, "B"_s), 0);
+}
+
+TEST(ListSortDefault, OrdersByTheDefaultComparer)
+{
+    auto numbers = List<double>::New();
+    for (double v : {2.0, double(NAN), -1.0, double(INFINITY), double(NAN)})
+        numbers->Add(v);
+    numbers->Sort();
+    EXPECT_TRUE(std::isnan((*numbers)[0]) && std::isnan((*numbers)[1]));
+    EXPECT_EQ((*numbers)[2], -1.0);
+    EXPECT_EQ((*numbers)[4], INFINITY);
+
+    auto ranks = List<Ref<Rank>>::New();
+    for (int32_t level : {3, 1, 2})
+        ranks->Add(Rank::Of(level));
+    ranks->Add(Ref<Rank>());
+    ranks->Sort();
+    EXPECT_EQ(ranks->get_Item(0).object(), nullptr);
+    EXPECT_EQ(ranks->get_Item(1)->level, 1);
+    EXPECT_EQ(ranks->get_Item(3)->level, 3);
+}
+
+TEST(ListSortDefault, ItemsWithoutAnOrderRaiseInvalidOperation)
+{
+    auto plains = List<Ref<Plain>>::New();
+    plains->Add(scriptrt::New<Plain>());
+    plains->Add(scriptrt::New<Plain>());
+    const Ref<Plain> first = plains->get_Item(0);
+    try
+    {
+        plains->Sort();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (scriptrt::Catch<System::InvalidOperationException> e)
+    {
+        EXPECT_EQ(e->get_Message()->ToUTF8(), "Failed to compare two elements in the array.");
+        ASSERT_TRUE(e->get_InnerException().object());
+        EXPECT_EQ(e->get_InnerException()->GetClassInfo(), System::ArgumentException::Class());
+    }
+    EXPECT_EQ(plains->get_Item(0).object(), first.object());
 }
 
 } // namespace

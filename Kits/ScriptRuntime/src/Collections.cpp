@@ -355,6 +355,12 @@ void CheckCopyTo(const System::Array* array, int32_t index, int32_t count)
                       "index and length.");
 }
 
+void RaiseCompareFailed(Ref<System::Exception> inner)
+{
+    Throw(System::InvalidOperationException::New(String::FromUTF8("Failed to compare two elements in the array."),
+                                                 inner));
+}
+
 void RaiseReadOnlyView(bool keys)
 {
     RaiseNotSupported(keys ? "Mutating a key collection derived from a dictionary is not allowed."

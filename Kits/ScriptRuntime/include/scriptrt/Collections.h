@@ -82,6 +82,8 @@ int32_t HashExpandPrime(int32_t oldSize);
 // ArgumentNullException, an index outside the array ArgumentOutOfRangeException, too little room
 // ArgumentException.
 void CheckCopyTo(const System::Array* array, int32_t index, int32_t count);
+// Sort()'s failure: InvalidOperationException with `inner` as its inner exception.
+[[noreturn]] void RaiseCompareFailed(Ref<System::Exception> inner);
 // A dictionary's key or value collection refuses changes (NotSupportedException).
 [[noreturn]] void RaiseReadOnlyView(bool keys);
 // The library's one sort (List.Sort in all its forms): a stable merge sort that fills `order` with
@@ -572,9 +574,18 @@ public:
     // Deterministic on every machine: the library's stable merge sort over the default order or
     // `comparison` (negative, zero or positive, as Comparison<T>). The comparisons see the items as
     // they were when the sort began; an exception from one propagates and leaves the list as it was.
+    // Sort() orders by Comparer<T>.Default; an exception from it (no IComparable, say) comes out
+    // as InvalidOperationException around it, as the class library's Sort() documents.
     void Sort()
     {
-        Sort([](const T& a, const T& b) { return a < b ? -1 : b < a ? 1 : 0; });
+        try
+        {
+            Sort([](const T& a, const T& b) { return scriptrt::DefaultCompare(a, b); });
+        }
+        catch (scriptrt::Catch<System::Exception> e)
+        {
+            scriptrt::detail::RaiseCompareFailed(e.get());
+        }
     }
     template<class Cmp>
     void Sort(Cmp comparison)
