@@ -9,13 +9,19 @@
 //   Ref<Dictionary<Ref<String>, int32_t>> d = Dictionary<Ref<String>, int32_t>::New();
 //   d->Add("Kestrel"_s, 4);
 //   for (auto kv : *d) kv.Key ...             // insertion order; freed slots are reused
+//   auto byName = Dictionary<Ref<String>, int32_t>::New(
+//       Ref<IEqualityComparer<Ref<String>>>(StringComparer::get_OrdinalIgnoreCase()));
+//   for (Ref<String> k : *d->get_Keys()) ...  // a live view of the keys, in the same order
+//   l->RemoveAll(isDead); l->Sort(byRank);    // Predicate`1 and Comparison`1 delegates
 //
-// Generic classes declare themselves with SCRIPT_CLASS_TEMPLATE and SCRIPT_REFLECT_TEMPLATE in the
-// class body: each closed type builds its class record on its first Class() call (image
-// "mscorlib.dll", name "List`1", inflated, generic arguments set).
+// Generic classes declare themselves with SCRIPT_CLASS_TEMPLATE and SCRIPT_REFLECT_TEMPLATE
+// (GenericClass.h) in the class body: each closed type builds its class record on its first
+// Class() call (image "mscorlib.dll", name "List`1", inflated, generic arguments set). Equality,
+// hashing and order come from Comparers.h.
 //
-// Sections: hashing and equality helpers; SCRIPT_CLASS_TEMPLATE / SCRIPT_REFLECT_TEMPLATE;
-// KeyValuePair; List`1; Dictionary`2; HashSet`1; Queue`1 and Stack`1.
+// Sections: enumeration and collection interfaces (IEnumerable`1, IEnumerator`1, ICollection`1,
+// IList`1); KeyValuePair; List`1; Dictionary`2 with its Enumerator, KeyCollection and
+// ValueCollection; HashSet`1; Queue`1 and Stack`1.
 #include <algorithm>
 #include <array>
 #include <cmath>
