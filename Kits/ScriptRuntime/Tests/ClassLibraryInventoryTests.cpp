@@ -71,6 +71,10 @@ void TouchClosedCollections()
     (void)Queue<Ref<System::Object>>::Class();
     (void)Stack<Ref<System::Object>>::Class();
     (void)System::Nullable<int32_t>::Class();
+    (void)Dictionary<Ref<System::Object>, Ref<System::Object>>::Enumerator::Class();
+    (void)EqualityComparer<Ref<System::Object>>::Class();
+    (void)Comparer<Ref<System::Object>>::Class();
+    (void)IList<Ref<System::Object>>::Class();
     // The delegate types, generic ones closed over Object.
     using O = Ref<System::Object>;
     (void)System::Action::Class();

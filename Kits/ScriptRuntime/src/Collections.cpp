@@ -4,8 +4,10 @@
 #define SCRIPTRT_IMAGE "mscorlib.dll"
 #include "scriptrt/Collections.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Internal.h"
 #include "scriptrt/Log.h"
@@ -34,6 +36,11 @@ constinit ClassInfo g_iEnumerableDefinition{};
 constinit ClassInfo g_iEnumeratorDefinition{};
 constinit ClassInfo g_collectionEnumeratorDefinition{};
 constinit ClassInfo g_keyValuePairDefinition{};
+constinit ClassInfo g_iCollectionDefinition{};
+constinit ClassInfo g_iListDefinition{};
+constinit ClassInfo g_dictionaryEnumeratorDefinition{};
+constinit ClassInfo g_keyCollectionDefinition{};
+constinit ClassInfo g_valueCollectionDefinition{};
 
 void BuildDefinition(ClassBuilder& b, ClassInfo* k, const char* name)
 {
@@ -74,6 +81,30 @@ Registrar g_iEnumerableRegistrar(
 Registrar g_iEnumeratorRegistrar(
     &g_iEnumeratorDefinition,
     +[](ClassBuilder& b) { BuildInterfaceDefinition(b, &g_iEnumeratorDefinition, "IEnumerator`1"); }, "mscorlib.dll");
+Registrar g_iCollectionRegistrar(
+    &g_iCollectionDefinition,
+    +[](ClassBuilder& b) { BuildInterfaceDefinition(b, &g_iCollectionDefinition, "ICollection`1"); }, "mscorlib.dll");
+Registrar g_iListRegistrar(
+    &g_iListDefinition, +[](ClassBuilder& b) { BuildInterfaceDefinition(b, &g_iListDefinition, "IList`1"); },
+    "mscorlib.dll");
+// The classes nested in Dictionary`2 ("Dictionary`2/KeyCollection"), generic over its arguments.
+void BuildDictionaryNested(ClassBuilder& b, ClassInfo* k, const char* name)
+{
+    BuildDefinition(b, k, name);
+    const Extra nested{Extra::kNestedIn, 0, &DictionaryDefinitionClass, nullptr};
+    b.AddExtras(&nested, 1);
+}
+Registrar g_dictionaryEnumeratorRegistrar(
+    &g_dictionaryEnumeratorDefinition,
+    +[](ClassBuilder& b) { BuildDictionaryNested(b, &g_dictionaryEnumeratorDefinition, "Enumerator"); },
+    "mscorlib.dll");
+Registrar g_keyCollectionRegistrar(
+    &g_keyCollectionDefinition,
+    +[](ClassBuilder& b) { BuildDictionaryNested(b, &g_keyCollectionDefinition, "KeyCollection"); }, "mscorlib.dll");
+Registrar g_valueCollectionRegistrar(
+    &g_valueCollectionDefinition,
+    +[](ClassBuilder& b) { BuildDictionaryNested(b, &g_valueCollectionDefinition, "ValueCollection"); },
+    "mscorlib.dll");
 Registrar g_nullableRegistrar(
     &g_nullableDefinition,
     +[](ClassBuilder& b) {
@@ -141,6 +172,26 @@ const ClassInfo* KeyValuePairDefinitionClass()
 const ClassInfo* CollectionEnumeratorDefinitionClass()
 {
     return &g_collectionEnumeratorDefinition;
+}
+const ClassInfo* ICollectionDefinitionClass()
+{
+    return &g_iCollectionDefinition;
+}
+const ClassInfo* IListDefinitionClass()
+{
+    return &g_iListDefinition;
+}
+const ClassInfo* DictionaryEnumeratorDefinitionClass()
+{
+    return &g_dictionaryEnumeratorDefinition;
+}
+const ClassInfo* DictionaryKeyCollectionDefinitionClass()
+{
+    return &g_keyCollectionDefinition;
+}
+const ClassInfo* DictionaryValueCollectionDefinitionClass()
+{
+    return &g_valueCollectionDefinition;
 }
 const ClassInfo* HashSetDefinitionClass()
 {
@@ -236,6 +287,84 @@ int32_t HashExpandPrime(int32_t oldSize)
 {
     const int32_t newSize = oldSize > 0x7FEFFFFD / 2 ? 0x7FEFFFFD : 2 * oldSize;
     return oldSize > 0x7FEFFFFD / 2 ? newSize : HashPrime(newSize);
+}
+
+void SortPositions(int32_t* order, int32_t count, int32_t (*compare)(void* context, int32_t a, int32_t b),
+                   void* context)
+{
+    for (int32_t i = 0; i < count; ++i)
+        order[i] = i;
+    if (count < 2)
+        return;
+    // Short runs by insertion, then merges of neighbouring runs; every loop is bounded by the
+    // positions themselves, never by what the comparison answered before.
+    constexpr int64_t kRun = 16;
+    for (int64_t lo = 0; lo < count; lo += kRun)
+    {
+        const int64_t hi = std::min<int64_t>(lo + kRun, count);
+        for (int64_t i = lo + 1; i < hi; ++i)
+        {
+            const int32_t v = order[i];
+            int64_t j = i;
+            while (j > lo && compare(context, v, order[j - 1]) < 0)
+            {
+                order[j] = order[j - 1];
+                --j;
+            }
+            order[j] = v;
+        }
+    }
+    if (count <= kRun)
+        return;
+    std::vector<int32_t> scratch(static_cast<size_t>(count));
+    int32_t* from = order;
+    int32_t* to = scratch.data();
+    for (int64_t width = kRun; width < count; width *= 2)
+    {
+        for (int64_t lo = 0; lo < count; lo += 2 * width)
+        {
+            const int64_t mid = std::min<int64_t>(lo + width, count);
+            const int64_t hi = std::min<int64_t>(lo + 2 * width, count);
+            int64_t i = lo, j = mid, k = lo;
+            // Already in order (or a lone run): a plain copy.
+            if (mid < hi && compare(context, from[mid], from[mid - 1]) < 0)
+            {
+                // Equal items keep their order: the right one goes first only when it is less.
+                while (i < mid && j < hi)
+                    to[k++] = compare(context, from[j], from[i]) < 0 ? from[j++] : from[i++];
+            }
+            while (i < mid)
+                to[k++] = from[i++];
+            while (j < hi)
+                to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != order)
+        memcpy(order, from, sizeof(int32_t) * size_t(count));
+}
+
+void CheckCopyTo(const System::Array* array, int32_t index, int32_t count)
+{
+    if (!array)
+        RaiseArgumentNull("array");
+    if (index < 0 || index > array->get_Length())
+        RaiseArgumentOutOfRange("index", "Non-negative number required.");
+    if (array->get_Length() - index < count)
+        RaiseArgument("Destination array is not long enough to copy all the items in the collection. Check array "
+                      "index and length.");
+}
+
+void RaiseCompareFailed(Ref<System::Exception> inner)
+{
+    Throw(System::InvalidOperationException::New(String::FromUTF8("Failed to compare two elements in the array."),
+                                                 inner));
+}
+
+void RaiseReadOnlyView(bool keys)
+{
+    RaiseNotSupported(keys ? "Mutating a key collection derived from a dictionary is not allowed."
+                           : "Mutating a value collection derived from a dictionary is not allowed.");
 }
 
 void RaiseCollectionModified()

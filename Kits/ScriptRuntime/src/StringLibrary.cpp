@@ -103,7 +103,9 @@ SCRIPT_REFLECT(System::StringComparer, "System", SCRIPT_PRIVATE_FIELD(comparison
                SCRIPT_PROPERTY(OrdinalIgnoreCase), SCRIPT_PROPERTY(CurrentCulture),
                SCRIPT_PROPERTY(CurrentCultureIgnoreCase), SCRIPT_PROPERTY(InvariantCulture),
                SCRIPT_PROPERTY(InvariantCultureIgnoreCase), SCRIPT_METHOD(Compare),
-               SCRIPT_METHOD_SIG(Equals, bool(StrRef, StrRef)), SCRIPT_METHOD_SIG(GetHashCode, int32_t(StrRef)));
+               SCRIPT_METHOD_SIG(Equals, bool(StrRef, StrRef)), SCRIPT_METHOD_SIG(GetHashCode, int32_t(StrRef)),
+               SCRIPT_IMPLEMENTS(System::Collections::Generic::IEqualityComparer<StrRef>),
+               SCRIPT_IMPLEMENTS(System::Collections::Generic::IComparer<StrRef>));
 
 namespace scriptrt
 {

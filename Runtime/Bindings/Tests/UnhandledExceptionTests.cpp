@@ -8,8 +8,10 @@
 #include "Runtime/Scripting/ScriptLogging.h"
 #include "ScriptAPI/UnhandledExceptionHandler.h"
 #include "scriptrt/AppDomain.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/String.h"
 #include "scriptrt/Threads.h"
 
 namespace UnhandledTests

@@ -9,13 +9,19 @@
 //   Ref<Dictionary<Ref<String>, int32_t>> d = Dictionary<Ref<String>, int32_t>::New();
 //   d->Add("Kestrel"_s, 4);
 //   for (auto kv : *d) kv.Key ...             // insertion order; freed slots are reused
+//   auto byName = Dictionary<Ref<String>, int32_t>::New(
+//       Ref<IEqualityComparer<Ref<String>>>(StringComparer::get_OrdinalIgnoreCase()));
+//   for (Ref<String> k : *d->get_Keys()) ...  // a live view of the keys, in the same order
+//   l->RemoveAll(isDead); l->Sort(byRank);    // Predicate`1 and Comparison`1 delegates
 //
-// Generic classes declare themselves with SCRIPT_CLASS_TEMPLATE and SCRIPT_REFLECT_TEMPLATE in the
-// class body: each closed type builds its class record on its first Class() call (image
-// "mscorlib.dll", name "List`1", inflated, generic arguments set).
+// Generic classes declare themselves with SCRIPT_CLASS_TEMPLATE and SCRIPT_REFLECT_TEMPLATE
+// (GenericClass.h) in the class body: each closed type builds its class record on its first
+// Class() call (image "mscorlib.dll", name "List`1", inflated, generic arguments set). Equality,
+// hashing and order come from Comparers.h.
 //
-// Sections: hashing and equality helpers; SCRIPT_CLASS_TEMPLATE / SCRIPT_REFLECT_TEMPLATE;
-// KeyValuePair; List`1; Dictionary`2; HashSet`1; Queue`1 and Stack`1.
+// Sections: enumeration and collection interfaces (IEnumerable`1, IEnumerator`1, ICollection`1,
+// IList`1); KeyValuePair; List`1; Dictionary`2 with its Enumerator, KeyCollection and
+// ValueCollection; HashSet`1; Queue`1 and Stack`1.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,11 +29,14 @@
 #include <type_traits>
 
 #include "scriptrt/Array.h"
+#include "scriptrt/Comparers.h"
 #include "scriptrt/Coroutine.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Failures.h"
+#include "scriptrt/GenericClass.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemDelegates.h"
 
 namespace System::Collections::Generic
 {
@@ -48,20 +57,6 @@ namespace scriptrt
 
 [[noreturn]] void RaiseKeyNotFound();
 
-// Builds the class record of a closed generic type once (thread-safe); returns `storage`.
-const ClassInfo* BuildInflatedClass(ClassInfo* storage, ClassGetter definition, const ClassInfo* const* arguments,
-                                    int argumentCount, void (*build)(ClassBuilder&));
-
-// The same for a generic class of another image (`image` is the image's name, as SCRIPTRT_IMAGE),
-// with the class kind the closed types take (delegates: ClassKind::Delegate).
-const ClassInfo* BuildInflatedClassIn(ClassInfo* storage, const char* image, ClassKind kind, ClassGetter definition,
-                                      const ClassInfo* const* arguments, int argumentCount,
-                                      void (*build)(ClassBuilder&));
-// The open record of a generic class ("Name`N"), for a Registrar's build function: the class
-// getter that SCRIPT_REFLECT_TEMPLATE_IN names as DEF returns `storage`.
-void BuildGenericDefinition(ClassBuilder& b, ClassInfo* storage, const char* nameSpace, const char* name,
-                            const char* image, ClassGetter parent);
-
 // The generic definitions of the core library.
 const ClassInfo* ListDefinitionClass();
 const ClassInfo* DictionaryDefinitionClass();
@@ -72,6 +67,11 @@ const ClassInfo* IEnumerableDefinitionClass();
 const ClassInfo* IEnumeratorDefinitionClass();
 const ClassInfo* CollectionEnumeratorDefinitionClass();
 const ClassInfo* KeyValuePairDefinitionClass();
+const ClassInfo* ICollectionDefinitionClass();
+const ClassInfo* IListDefinitionClass();
+const ClassInfo* DictionaryEnumeratorDefinitionClass();
+const ClassInfo* DictionaryKeyCollectionDefinitionClass();
+const ClassInfo* DictionaryValueCollectionDefinitionClass();
 
 namespace detail
 {
@@ -84,159 +84,24 @@ int32_t HashPrime(int32_t min);
 int32_t HashExpandPrime(int32_t oldSize);
 [[noreturn]] void RaiseCollectionModified();
 [[noreturn]] void RaiseDuplicateKey();
-
-template<class... A>
-std::array<const ClassInfo*, sizeof...(A)> ClassesOf()
-{
-    return {ClassOf<A>()...};
-}
-
-template<class T>
-struct IsRefT : std::false_type
-{
-};
-template<class T>
-struct IsRefT<Ref<T>> : std::true_type
-{
-};
+// ICollection`1.CopyTo's checks of `count` items going to `array` from `index`: null raises
+// ArgumentNullException, an index outside the array ArgumentOutOfRangeException, too little room
+// ArgumentException.
+void CheckCopyTo(const System::Array* array, int32_t index, int32_t count);
+// Sort()'s failure: InvalidOperationException with `inner` as its inner exception.
+[[noreturn]] void RaiseCompareFailed(Ref<System::Exception> inner);
+// A dictionary's key or value collection refuses changes (NotSupportedException).
+[[noreturn]] void RaiseReadOnlyView(bool keys);
+// The library's one sort (List.Sort in all its forms): a stable merge sort that fills `order` with
+// the positions 0..count-1 in the order `compare(context, a, b)` (negative, zero, positive) gives.
+// It stays in bounds whatever the comparison answers; an exception from it leaves `order` unusable.
+void SortPositions(int32_t* order, int32_t count, int32_t (*compare)(void* context, int32_t a, int32_t b),
+                   void* context);
 
 } // namespace detail
 
-// The class library's hash codes (System.Int32.GetHashCode and friends).
-template<class T>
-int32_t HashOf(const T& v)
-{
-    if constexpr (detail::IsRefT<T>::value)
-    {
-        return v.object() ? v.object()->GetHashCode() : 0;
-    }
-    else if constexpr (std::is_enum_v<T>)
-    {
-        return HashOf(static_cast<std::underlying_type_t<T>>(v));
-    }
-    else if constexpr (std::is_same_v<T, bool>)
-    {
-        return v ? 1 : 0;
-    }
-    else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, uint16_t>)
-    {
-        return int32_t(uint32_t(v) | (uint32_t(v) << 16));
-    }
-    else if constexpr (std::is_same_v<T, int16_t>)
-    {
-        return int32_t(uint32_t(uint16_t(v)) | (uint32_t(int32_t(v)) << 16));
-    }
-    else if constexpr (std::is_same_v<T, int8_t>)
-    {
-        return int32_t(v) ^ (int32_t(v) << 8);
-    }
-    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
-    {
-        return int32_t(v);
-    }
-    else if constexpr (std::is_integral_v<T>)
-    {
-        return int32_t(uint64_t(v)) ^ int32_t(uint64_t(v) >> 32);
-    }
-    else if constexpr (std::is_same_v<T, float>)
-    {
-        if (v == 0)
-            return 0;
-        int32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return bits;
-    }
-    else if constexpr (std::is_same_v<T, double>)
-    {
-        if (v == 0)
-            return 0;
-        int64_t bits;
-        std::memcpy(&bits, &v, 8);
-        return int32_t(bits) ^ int32_t(bits >> 32);
-    }
-    else
-    {
-        const ClassInfo* k = ClassOf<T>();
-        if (k->valueOps.hash)
-            return k->valueOps.hash(k, &v);
-        uint32_t h = 2166136261u; // FNV-1a over the bytes of a plain struct
-        const auto* p = reinterpret_cast<const unsigned char*>(&v);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            h = (h ^ p[i]) * 16777619u;
-        return int32_t(h);
-    }
-}
-
-// The class library's default equality (Object.Equals, ordinal strings, NaN equal to NaN).
-template<class T>
-bool EqualsOf(const T& a, const T& b)
-{
-    if constexpr (detail::IsRefT<T>::value)
-    {
-        if (a.object() == b.object())
-            return true;
-        if (!a.object() || !b.object())
-            return false;
-        return a.object()->Equals(Ref<System::Object>(b.object()));
-    }
-    else if constexpr (std::is_floating_point_v<T>)
-    {
-        return a == b || (std::isnan(a) && std::isnan(b));
-    }
-    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
-    {
-        return a == b;
-    }
-    else
-    {
-        const ClassInfo* k = ClassOf<T>();
-        if (k->valueOps.equals)
-            return k->valueOps.equals(k, &a, &b);
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    }
-}
-
 } // namespace scriptrt
 
-// Declares a script class template; the class body also holds its SCRIPT_REFLECT_TEMPLATE.
-#define SCRIPT_CLASS_TEMPLATE(T, B) \
-    SCRIPTRT_CLASS_MEMBERS(T, B)    \
-                                    \
-private:                            \
-    static_assert(true)
-
-// Class() of a closed generic type: NAME is the managed name ("List`1"), DEF the definition's
-// class getter, the parenthesised ARGS its type arguments, then SCRIPT_REFLECT members.
-#define SCRIPT_REFLECT_TEMPLATE(NS, NAME, DEF, ARGS, ...) \
-    SCRIPT_REFLECT_TEMPLATE_IN("mscorlib.dll", NS, NAME, DEF, ARGS __VA_OPT__(, ) __VA_ARGS__)
-
-// The same for a generic class of the including image (SCRIPTRT_IMAGE) or any other.
-#define SCRIPT_REFLECT_TEMPLATE_IN(IMAGE, NS, NAME, DEF, ARGS, ...)         \
-    SCRIPTRT_INFLATED_CLASS(IMAGE, ::scriptrt::ClassKind::Class, DEF, ARGS, \
-                            ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, IMAGE, 0 __VA_OPT__(, ) __VA_ARGS__))
-
-// Class() of a closed generic type: its record is built once, in IMAGE with KIND, from the open
-// record's getter DEF and the parenthesised type arguments ARGS; the rest are the statements that
-// fill the class builder `b` (the record itself is `storage`).
-#define SCRIPTRT_INFLATED_CLASS(IMAGE, KIND, DEF, ARGS, ...)                          \
-public:                                                                               \
-    static const ::scriptrt::ClassInfo* Class()                                       \
-    {                                                                                 \
-        static constinit ::scriptrt::ClassInfo storage{};                             \
-        if (!__atomic_load_n(&storage.built, __ATOMIC_ACQUIRE))                       \
-        {                                                                             \
-            const auto args = ::scriptrt::detail::ClassesOf<SCRIPTRT_UNPAREN ARGS>(); \
-            ::scriptrt::BuildInflatedClassIn(                                         \
-                &storage, IMAGE, KIND, DEF, args.data(), int(args.size()),            \
-                +[](::scriptrt::ClassBuilder& b) { __VA_ARGS__; });                   \
-        }                                                                             \
-        return &storage;                                                              \
-    }                                                                                 \
-                                                                                      \
-private:                                                                              \
-    static_assert(true)
-
-#define SCRIPTRT_UNPAREN(...) __VA_ARGS__
 // A collection's enumerator objects through the typed and the non-generic interface.
 #define SCRIPT_COLLECTION_ENUMERATORS(COLLECTION, ELEMENT)              \
     Ref<IEnumerator<ELEMENT>> GetTypedEnumerator() override             \
@@ -253,18 +118,6 @@ private:                                                                        
     ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
         "GetEnumerator", [](auto* p) { return &std::remove_pointer_t<decltype(p)>::GetTypedEnumerator; })
 
-// A member registered under the managed name `Name`: the by-value entry points below stand for
-// the C++ members that take `const T&`, which reflection would see as by-reference parameters.
-#define SCRIPTRT_MANAGED_AS(Name, m)                         \
-    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
-        Name, [](auto* p) { return &std::remove_pointer_t<decltype(p)>::m; })
-
-// Class() of a closed generic interface of the core library (same arguments).
-#define SCRIPT_REFLECT_INTERFACE_TEMPLATE(NS, NAME, DEF, ARGS, ...)  \
-    SCRIPTRT_INFLATED_CLASS(                                         \
-        "mscorlib.dll", ::scriptrt::ClassKind::Interface, DEF, ARGS, \
-        ::scriptrt::detail::BuildClass<Self>(b, NS, NAME, "mscorlib.dll", 0 __VA_OPT__(, ) __VA_ARGS__))
-
 namespace scriptrt::detail
 {
 // A data member of a base class as a member of `U`, so a class can register fields that live in
@@ -279,6 +132,25 @@ struct RebasedMemberT<U, F C::*>
 template<class U, class Mp>
 using RebasedMember = typename RebasedMemberT<U, Mp>::type;
 } // namespace scriptrt::detail
+
+namespace scriptrt::detail
+{
+template<class C, class Sig>
+struct MemberPointerT;
+template<class C, class R, class... A>
+struct MemberPointerT<C, R(A...)>
+{
+    using type = R (C::*)(A...);
+};
+} // namespace scriptrt::detail
+
+// SCRIPT_METHOD_SIG for a member whose overloads include a template (which the plain form cannot
+// pick from): the overload of signature SIG.
+#define SCRIPTRT_METHOD_OVERLOAD(m, SIG)                                                      \
+    ::scriptrt::detail::Member<::scriptrt::detail::kMethod>(#m, [](auto* p) {                 \
+        using C = std::remove_pointer_t<decltype(p)>;                                         \
+        return static_cast<typename ::scriptrt::detail::MemberPointerT<C, SIG>::type>(&C::m); \
+    })
 
 // SCRIPT_PRIVATE_FIELD for a field that a plain C++ base declares.
 #define SCRIPTRT_BASE_FIELD(x)                                                                               \
@@ -356,11 +228,58 @@ public:
     virtual Ref<IEnumerator<T>> GetTypedEnumerator() = 0;
 };
 
+// The generic collection interfaces. A collection's own members stay non-virtual (and take
+// `const T&`), so the interfaces' C++ members take their own names, registered under the managed
+// ones: CollectionCount is ICollection`1's get_Count, ListGetItem IList`1's get_Item, and so on.
+template<class T>
+class ICollection : public IEnumerable<T>
+{ // "ICollection`1"
+public:
+    using Self = ICollection;
+    SCRIPT_REFLECT_INTERFACE_TEMPLATE(
+        "System.Collections.Generic", "ICollection`1", &::scriptrt::ICollectionDefinitionClass, (T),
+        SCRIPTRT_MANAGED_AS("get_Count", CollectionCount), SCRIPTRT_MANAGED_AS("get_IsReadOnly", CollectionIsReadOnly),
+        SCRIPTRT_MANAGED_AS("Add", CollectionAdd), SCRIPTRT_MANAGED_AS("Clear", CollectionClear),
+        SCRIPTRT_MANAGED_AS("Contains", CollectionContains), SCRIPTRT_MANAGED_AS("CopyTo", CollectionCopyTo),
+        SCRIPTRT_MANAGED_AS("Remove", CollectionRemove), SCRIPT_IMPLEMENTS(IEnumerable<T>));
+    friend struct ::scriptrt::Reflect<ICollection>;
+
+public:
+    virtual int32_t CollectionCount() = 0;
+    virtual bool CollectionIsReadOnly() = 0;
+    virtual void CollectionAdd(T item) = 0;
+    virtual void CollectionClear() = 0;
+    virtual bool CollectionContains(T item) = 0;
+    virtual void CollectionCopyTo(Ref<scriptrt::Array<T>> array, int32_t arrayIndex) = 0;
+    virtual bool CollectionRemove(T item) = 0;
+};
+
+template<class T>
+class IList : public ICollection<T>
+{ // "IList`1"
+public:
+    using Self = IList;
+    SCRIPT_REFLECT_INTERFACE_TEMPLATE("System.Collections.Generic", "IList`1", &::scriptrt::IListDefinitionClass, (T),
+                                      SCRIPTRT_MANAGED_AS("get_Item", ListGetItem),
+                                      SCRIPTRT_MANAGED_AS("set_Item", ListSetItem),
+                                      SCRIPTRT_MANAGED_AS("IndexOf", ListIndexOf),
+                                      SCRIPTRT_MANAGED_AS("Insert", ListInsert),
+                                      SCRIPTRT_MANAGED_AS("RemoveAt", ListRemoveAt), SCRIPT_IMPLEMENTS(ICollection<T>));
+    friend struct ::scriptrt::Reflect<IList>;
+
+public:
+    virtual T ListGetItem(int32_t index) = 0;
+    virtual void ListSetItem(int32_t index, T item) = 0;
+    virtual int32_t ListIndexOf(T item) = 0;
+    virtual void ListInsert(int32_t index, T item) = 0;
+    virtual void ListRemoveAt(int32_t index) = 0;
+};
+
 // The enumerator object a collection hands out through the interfaces: it walks positions with
 // the collection's EnumerateAt and raises invalid-operation once the collection's version moved.
 // Dispose ends nothing (the walk holds no resources); Reset starts over.
 template<class C, class T>
-class CollectionEnumerator final : public System::Object, public IEnumerator<T>
+class CollectionEnumerator : public System::Object, public IEnumerator<T>
 {
     SCRIPT_CLASS_TEMPLATE(CollectionEnumerator, System::Object);
     SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "CollectionEnumerator`2",
@@ -373,13 +292,17 @@ class CollectionEnumerator final : public System::Object, public IEnumerator<T>
                             SCRIPT_METHOD(Reset), SCRIPT_METHOD(Dispose), SCRIPT_IMPLEMENTS(IEnumerator<T>));
 
 public:
-    static Ref<CollectionEnumerator> Over(C* collection)
+    static Ref<CollectionEnumerator> Over(C* collection) { return Open<CollectionEnumerator>(collection); }
+    // The same walk as an enumerator class of the collection's own (E derives from this).
+    template<class E>
+    static Ref<E> Open(C* collection)
     {
-        Ref<CollectionEnumerator> e = scriptrt::New<CollectionEnumerator>();
+        Ref<E> e = scriptrt::New<E>();
         if (!e.object())
             scriptrt::RaiseOutOfMemory();
-        e->collection_ = Ref<C>(collection);
-        e->version_ = collection->EnumerationVersion();
+        CollectionEnumerator* walk = e.get();
+        walk->collection_ = Ref<C>(collection);
+        walk->version_ = collection->EnumerationVersion();
         return e;
     }
     bool MoveNext() override
@@ -432,7 +355,7 @@ protected:
 } // namespace detail
 
 template<class T>
-class List : public detail::ListFields<T>, public IEnumerable<T>
+class List : public detail::ListFields<T>, public IList<T>
 {
     SCRIPT_CLASS_TEMPLATE(List, System::Object);
     SCRIPT_REFLECT_TEMPLATE(
@@ -440,14 +363,15 @@ class List : public detail::ListFields<T>, public IEnumerable<T>
         SCRIPT_PRIVATE_STATIC_FIELD(_defaultCapacity, ::scriptrt::Extra{::scriptrt::Extra::kFlags,
                                                                         ::scriptrt::kFieldLiteral, nullptr, nullptr}),
         SCRIPTRT_BASE_FIELD(_items), SCRIPTRT_BASE_FIELD(_size), SCRIPTRT_BASE_FIELD(_version), SCRIPT_PROPERTY(Count),
-        SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(),
-        SCRIPT_IMPLEMENTS(IEnumerable<T>), SCRIPT_CTOR(), SCRIPT_METHOD_SIG(ctor, void(int32_t)),
-        SCRIPT_METHOD_SIG(ctor, void(Ref<IEnumerable<T>>)), SCRIPTRT_MANAGED_AS("AddRange", AddEnumerable),
-        SCRIPT_METHOD(get_Item), SCRIPTRT_MANAGED_AS("set_Item", ByValueSetItem),
-        SCRIPTRT_MANAGED_AS("Add", ByValueAdd), SCRIPTRT_MANAGED_AS("Contains", ByValueContains),
-        SCRIPTRT_MANAGED_AS("IndexOf", ByValueIndexOf), SCRIPTRT_MANAGED_AS("Insert", ByValueInsert),
-        SCRIPTRT_MANAGED_AS("Remove", ByValueRemove), SCRIPT_METHOD(RemoveAt), SCRIPT_METHOD(RemoveRange),
-        SCRIPT_METHOD(Reverse), SCRIPT_METHOD(ToArray));
+        SCRIPT_PROPERTY(Capacity), SCRIPT_METHOD(Clear), SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(IList<T>),
+        SCRIPT_CTOR(), SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_METHOD_SIG(ctor, void(Ref<IEnumerable<T>>)),
+        SCRIPTRT_MANAGED_AS("AddRange", AddEnumerable), SCRIPT_METHOD(get_Item),
+        SCRIPTRT_MANAGED_AS("set_Item", ByValueSetItem), SCRIPTRT_MANAGED_AS("Add", ByValueAdd),
+        SCRIPTRT_MANAGED_AS("Contains", ByValueContains), SCRIPTRT_MANAGED_AS("IndexOf", ByValueIndexOf),
+        SCRIPTRT_MANAGED_AS("Insert", ByValueInsert), SCRIPTRT_MANAGED_AS("Remove", ByValueRemove),
+        SCRIPT_METHOD(RemoveAt), SCRIPT_METHOD(RemoveRange), SCRIPT_METHOD(Reverse), SCRIPT_METHOD(ToArray),
+        SCRIPTRT_METHOD_OVERLOAD(RemoveAll, int32_t(Ref<System::Predicate<T>>)),
+        SCRIPTRT_METHOD_OVERLOAD(Sort, void(Ref<System::Comparison<T>>)), SCRIPT_METHOD(CopyTo));
     using detail::ListFields<T>::_items;
     using detail::ListFields<T>::_size;
     using detail::ListFields<T>::_version;
@@ -587,6 +511,7 @@ public:
         RemoveAt(i);
         return true;
     }
+    // Removes the items `match` accepts and keeps the order of the rest; returns how many went.
     template<class Pred>
     int32_t RemoveAll(Pred match)
     {
@@ -608,6 +533,13 @@ public:
         _size = free;
         ++_version;
         return removed;
+    }
+    // The managed RemoveAll: a null predicate raises ArgumentNullException.
+    int32_t RemoveAll(Ref<System::Predicate<T>> match)
+    {
+        if (!match.object())
+            scriptrt::RaiseArgumentNull("match");
+        return RemoveAll([&](const T& item) { return match->Invoke(item); });
     }
     void Clear()
     {
@@ -645,17 +577,49 @@ public:
         std::reverse(Data(), Data() + _size);
         ++_version;
     }
-    // Deterministic on every machine: a stable merge sort over the default order or `comparison`
-    // (negative, zero or positive, as Comparison<T>).
+    // Deterministic on every machine: the library's stable merge sort over the default order or
+    // `comparison` (negative, zero or positive, as Comparison<T>). The comparisons see the items as
+    // they were when the sort began; an exception from one propagates and leaves the list as it was.
+    // Sort() orders by Comparer<T>.Default; an exception from it (no IComparable, say) comes out
+    // as InvalidOperationException around it, as the class library's Sort() documents.
     void Sort()
     {
-        Sort([](const T& a, const T& b) { return a < b ? -1 : b < a ? 1 : 0; });
+        try
+        {
+            Sort([](const T& a, const T& b) { return scriptrt::DefaultCompare(a, b); });
+        }
+        catch (scriptrt::Catch<System::Exception> e)
+        {
+            scriptrt::detail::RaiseCompareFailed(e.get());
+        }
     }
     template<class Cmp>
     void Sort(Cmp comparison)
     {
-        std::stable_sort(Data(), Data() + _size, [&](const T& a, const T& b) { return comparison(a, b) < 0; });
+        const int32_t n = _size;
+        if (n > 1)
+        {
+            Ref<scriptrt::Array<T>> items = _items;
+            Ref<scriptrt::Array<T>> before = ToArray();
+            auto order = scriptrt::Array<int32_t>::New(n);
+            const T* from = before->data();
+            auto compare = [&](int32_t a, int32_t b) -> int32_t { return comparison(from[a], from[b]); };
+            scriptrt::detail::SortPositions(
+                order->data(), n,
+                [](void* context, int32_t a, int32_t b) { return (*static_cast<decltype(compare)*>(context))(a, b); },
+                &compare);
+            T* to = items->data();
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = from[order->data()[i]];
+        }
         ++_version;
+    }
+    // The managed Sort(Comparison): a null comparison raises ArgumentNullException.
+    void Sort(Ref<System::Comparison<T>> comparison)
+    {
+        if (!comparison.object())
+            scriptrt::RaiseArgumentNull("comparison");
+        Sort([&](const T& a, const T& b) { return comparison->Invoke(a, b); });
     }
     Ref<scriptrt::Array<T>> ToArray() const
     {
@@ -664,6 +628,27 @@ public:
             std::memcpy(out->data(), Data(), sizeof(T) * size_t(_size));
         return out;
     }
+    // The items into `array` from `arrayIndex` (the checks of ICollection`1.CopyTo).
+    void CopyTo(Ref<scriptrt::Array<T>> array, int32_t arrayIndex)
+    {
+        scriptrt::detail::CheckCopyTo(array.get(), arrayIndex, _size);
+        if (_size)
+            std::memmove(array->data() + arrayIndex, Data(), sizeof(T) * size_t(_size));
+    }
+
+    // IList`1 and ICollection`1.
+    int32_t CollectionCount() override { return _size; }
+    bool CollectionIsReadOnly() override { return false; }
+    void CollectionAdd(T item) override { Add(item); }
+    void CollectionClear() override { Clear(); }
+    bool CollectionContains(T item) override { return Contains(item); }
+    void CollectionCopyTo(Ref<scriptrt::Array<T>> array, int32_t arrayIndex) override { CopyTo(array, arrayIndex); }
+    bool CollectionRemove(T item) override { return Remove(item); }
+    T ListGetItem(int32_t index) override { return get_Item(index); }
+    void ListSetItem(int32_t index, T item) override { set_Item(index, item); }
+    int32_t ListIndexOf(T item) override { return IndexOf(item); }
+    void ListInsert(int32_t index, T item) override { Insert(index, item); }
+    void ListRemoveAt(int32_t index) override { RemoveAt(index); }
 
     // Iteration with the class library's version check (range-for and Enumerator).
     class iterator
@@ -762,11 +747,20 @@ class Dictionary : public System::Object, public IEnumerable<KeyValuePair<K, V>>
                             SCRIPTRT_MANAGED_AS("ContainsKey", ByValueContainsKey),
                             SCRIPTRT_MANAGED_AS("ContainsValue", ByValueContainsValue),
                             SCRIPTRT_MANAGED_AS("TryGetValue", ByValueTryGetValue),
-                            SCRIPTRT_MANAGED_AS("Remove", ByValueRemove));
+                            SCRIPTRT_MANAGED_AS("Remove", ByValueRemove), SCRIPT_PRIVATE_FIELD(comparer),
+                            SCRIPT_PRIVATE_FIELD(keys), SCRIPT_PRIVATE_FIELD(values),
+                            SCRIPT_METHOD_SIG(ctor, void(Ref<IEqualityComparer<K>>)),
+                            SCRIPT_METHOD_SIG(ctor, void(int32_t, Ref<IEqualityComparer<K>>)),
+                            SCRIPT_PROPERTY(Comparer), SCRIPT_PROPERTY(Keys), SCRIPT_PROPERTY(Values));
     using Pair = KeyValuePair<K, V>;
     friend class CollectionEnumerator<Dictionary, Pair>;
 
 public:
+    class Enumerator;
+    class KeyCollection;
+    class ValueCollection;
+    using PairWalk = CollectionEnumerator<Dictionary, Pair>;
+
     void ctor() {}
     void ctor(int32_t capacity)
     {
@@ -775,6 +769,22 @@ public:
         if (capacity > 0)
             Initialize(capacity);
     }
+    // Keys hash and compare through `keyComparer` (null: the default equality).
+    void ctor(Ref<IEqualityComparer<K>> keyComparer) { comparer = keyComparer; }
+    void ctor(int32_t capacity, Ref<IEqualityComparer<K>> keyComparer)
+    {
+        ctor(capacity);
+        comparer = keyComparer;
+    }
+    Ref<IEqualityComparer<K>> get_Comparer()
+    {
+        if (comparer.object())
+            return comparer;
+        return EqualityComparer<K>::get_Default();
+    }
+    // Live views: they follow later changes of the dictionary and enumerate in its order.
+    Ref<KeyCollection> get_Keys();
+    Ref<ValueCollection> get_Values();
 
     int32_t get_Count() const { return count - freeCount; }
 
@@ -820,12 +830,12 @@ public:
         CheckKey(key);
         if (!buckets)
             return false;
-        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        const int32_t hash = KeyHash(key);
         const int32_t bucket = hash % buckets->get_Length();
         int32_t last = -1;
         for (int32_t i = buckets->data()[bucket]; i >= 0; last = i, i = entryNext->data()[i])
         {
-            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+            if (entryHash->data()[i] == hash && KeyEquals(entryKey->data()[i], key))
             {
                 if (last < 0)
                     buckets->data()[bucket] = entryNext->data()[i];
@@ -892,7 +902,11 @@ public:
     iterator end() { return iterator(this); }
 
     // Through the interfaces: an enumerator object over the pairs, in insertion order.
-    SCRIPT_COLLECTION_ENUMERATORS(Dictionary, Pair)
+    Ref<IEnumerator<Pair>> GetTypedEnumerator() override { return PairWalk::template Open<Enumerator>(this); }
+    Ref<System::Collections::IEnumerator> GetBoxedEnumerator() override
+    {
+        return PairWalk::template Open<Enumerator>(this);
+    }
 
 private:
     int32_t EnumerationVersion() const { return version; }
@@ -924,6 +938,14 @@ public:
     }
 
 private:
+    int32_t KeyHash(const K& key)
+    {
+        return (comparer.object() ? comparer->GetHashCode(key) : scriptrt::HashOf(key)) & 0x7FFFFFFF;
+    }
+    bool KeyEquals(const K& a, const K& b)
+    {
+        return comparer.object() ? comparer->Equals(a, b) : scriptrt::EqualsOf(a, b);
+    }
     static void CheckKey(const K& key)
     {
         if constexpr (scriptrt::detail::IsRefT<K>::value)
@@ -946,9 +968,9 @@ private:
         CheckKey(key);
         if (!buckets)
             return -1;
-        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        const int32_t hash = KeyHash(key);
         for (int32_t i = buckets->data()[hash % buckets->get_Length()]; i >= 0; i = entryNext->data()[i])
-            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+            if (entryHash->data()[i] == hash && KeyEquals(entryKey->data()[i], key))
                 return i;
         return -1;
     }
@@ -957,11 +979,11 @@ private:
         CheckKey(key);
         if (!buckets)
             Initialize(0);
-        const int32_t hash = scriptrt::HashOf(key) & 0x7FFFFFFF;
+        const int32_t hash = KeyHash(key);
         int32_t target = hash % buckets->get_Length();
         for (int32_t i = buckets->data()[target]; i >= 0; i = entryNext->data()[i])
         {
-            if (entryHash->data()[i] == hash && scriptrt::EqualsOf(entryKey->data()[i], key))
+            if (entryHash->data()[i] == hash && KeyEquals(entryKey->data()[i], key))
             {
                 if (add)
                     scriptrt::detail::RaiseDuplicateKey();
@@ -1028,7 +1050,186 @@ private:
     int32_t version;
     int32_t freeList;
     int32_t freeCount;
+    Ref<IEqualityComparer<K>> comparer;
+    Ref<KeyCollection> keys;
+    Ref<ValueCollection> values;
 };
+
+namespace detail
+{
+// Range-for over a dictionary view: the view's EnumerateAt, with the dictionary's version check.
+template<class C, class T>
+class ViewIterator
+{
+public:
+    explicit ViewIterator(const C* view) : view_(view), position_(0), version_(view->EnumerationVersion())
+    {
+        more_ = view_->EnumerateAt(position_, current_);
+    }
+    T operator*() const { return current_; }
+    ViewIterator& operator++()
+    {
+        Check();
+        more_ = view_->EnumerateAt(position_, current_);
+        return *this;
+    }
+    bool operator!=(const ViewIterator&) const
+    {
+        Check();
+        return more_;
+    }
+
+private:
+    void Check() const
+    {
+        if (version_ != view_->EnumerationVersion())
+            scriptrt::detail::RaiseCollectionModified();
+    }
+    const C* view_;
+    int32_t position_;
+    int32_t version_;
+    bool more_;
+    T current_{};
+};
+} // namespace detail
+
+// Dictionary`2/Enumerator: the dictionary's enumerator object, over the pairs in its order.
+template<class K, class V>
+class Dictionary<K, V>::Enumerator final : public Dictionary<K, V>::PairWalk
+{
+    using Outer = Dictionary<K, V>;
+    using PairWalk = typename Outer::PairWalk;
+    SCRIPT_CLASS_TEMPLATE(Enumerator, PairWalk);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "Enumerator",
+                            &::scriptrt::DictionaryEnumeratorDefinitionClass, (K, V), SCRIPT_NESTED_IN(Outer),
+                            SCRIPT_METHOD(Dispose));
+
+public:
+    void Dispose() override {}
+};
+
+// Dictionary`2/KeyCollection and ValueCollection: read-only views that read the dictionary's
+// entries when asked, so they see every later change; enumerating one after a change raises
+// InvalidOperationException as the dictionary's own enumerator does.
+template<class K, class V>
+class Dictionary<K, V>::KeyCollection final : public System::Object, public ICollection<K>
+{
+    using Outer = Dictionary<K, V>;
+    SCRIPT_CLASS_TEMPLATE(KeyCollection, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "KeyCollection",
+                            &::scriptrt::DictionaryKeyCollectionDefinitionClass, (K, V), SCRIPT_NESTED_IN(Outer),
+                            SCRIPT_PRIVATE_FIELD(dictionary), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(CopyTo),
+                            SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(ICollection<K>));
+    friend class CollectionEnumerator<KeyCollection, K>;
+    friend class detail::ViewIterator<KeyCollection, K>;
+    friend class Dictionary<K, V>;
+
+public:
+    int32_t get_Count() const { return dictionary->get_Count(); }
+    void CopyTo(Ref<scriptrt::Array<K>> array, int32_t index)
+    {
+        scriptrt::detail::CheckCopyTo(array.get(), index, get_Count());
+        int32_t position = 0;
+        for (K key; EnumerateAt(position, key);)
+            array->data()[index++] = key;
+    }
+    SCRIPT_COLLECTION_ENUMERATORS(KeyCollection, K)
+    detail::ViewIterator<KeyCollection, K> begin() const { return detail::ViewIterator<KeyCollection, K>(this); }
+    detail::ViewIterator<KeyCollection, K> end() const { return begin(); }
+
+    int32_t CollectionCount() override { return get_Count(); }
+    bool CollectionIsReadOnly() override { return true; }
+    void CollectionAdd(K) override { scriptrt::detail::RaiseReadOnlyView(true); }
+    void CollectionClear() override { scriptrt::detail::RaiseReadOnlyView(true); }
+    bool CollectionContains(K item) override { return dictionary->ContainsKey(item); }
+    void CollectionCopyTo(Ref<scriptrt::Array<K>> array, int32_t index) override { CopyTo(array, index); }
+    bool CollectionRemove(K) override { scriptrt::detail::RaiseReadOnlyView(true); }
+
+private:
+    int32_t EnumerationVersion() const { return dictionary->version; }
+    bool EnumerateAt(int32_t& position, K& out) const
+    {
+        Pair pair;
+        if (!dictionary->EnumerateAt(position, pair))
+            return false;
+        out = pair.Key;
+        return true;
+    }
+
+    Ref<Outer> dictionary;
+};
+
+template<class K, class V>
+class Dictionary<K, V>::ValueCollection final : public System::Object, public ICollection<V>
+{
+    using Outer = Dictionary<K, V>;
+    SCRIPT_CLASS_TEMPLATE(ValueCollection, System::Object);
+    SCRIPT_REFLECT_TEMPLATE("System.Collections.Generic", "ValueCollection",
+                            &::scriptrt::DictionaryValueCollectionDefinitionClass, (K, V), SCRIPT_NESTED_IN(Outer),
+                            SCRIPT_PRIVATE_FIELD(dictionary), SCRIPT_PROPERTY(Count), SCRIPT_METHOD(CopyTo),
+                            SCRIPT_TYPED_GET_ENUMERATOR(), SCRIPT_IMPLEMENTS(ICollection<V>));
+    friend class CollectionEnumerator<ValueCollection, V>;
+    friend class detail::ViewIterator<ValueCollection, V>;
+    friend class Dictionary<K, V>;
+
+public:
+    int32_t get_Count() const { return dictionary->get_Count(); }
+    void CopyTo(Ref<scriptrt::Array<V>> array, int32_t index)
+    {
+        scriptrt::detail::CheckCopyTo(array.get(), index, get_Count());
+        int32_t position = 0;
+        for (V value; EnumerateAt(position, value);)
+            array->data()[index++] = value;
+    }
+    SCRIPT_COLLECTION_ENUMERATORS(ValueCollection, V)
+    detail::ViewIterator<ValueCollection, V> begin() const { return detail::ViewIterator<ValueCollection, V>(this); }
+    detail::ViewIterator<ValueCollection, V> end() const { return begin(); }
+
+    int32_t CollectionCount() override { return get_Count(); }
+    bool CollectionIsReadOnly() override { return true; }
+    void CollectionAdd(V) override { scriptrt::detail::RaiseReadOnlyView(false); }
+    void CollectionClear() override { scriptrt::detail::RaiseReadOnlyView(false); }
+    bool CollectionContains(V item) override { return dictionary->ContainsValue(item); }
+    void CollectionCopyTo(Ref<scriptrt::Array<V>> array, int32_t index) override { CopyTo(array, index); }
+    bool CollectionRemove(V) override { scriptrt::detail::RaiseReadOnlyView(false); }
+
+private:
+    int32_t EnumerationVersion() const { return dictionary->version; }
+    bool EnumerateAt(int32_t& position, V& out) const
+    {
+        Pair pair;
+        if (!dictionary->EnumerateAt(position, pair))
+            return false;
+        out = pair.Value;
+        return true;
+    }
+
+    Ref<Outer> dictionary;
+};
+
+template<class K, class V>
+Ref<typename Dictionary<K, V>::KeyCollection> Dictionary<K, V>::get_Keys()
+{
+    if (!keys.object())
+    {
+        Ref<KeyCollection> view = scriptrt::New<KeyCollection>();
+        view->dictionary = Ref<Dictionary>(this);
+        keys = view;
+    }
+    return keys;
+}
+
+template<class K, class V>
+Ref<typename Dictionary<K, V>::ValueCollection> Dictionary<K, V>::get_Values()
+{
+    if (!values.object())
+    {
+        Ref<ValueCollection> view = scriptrt::New<ValueCollection>();
+        view->dictionary = Ref<Dictionary>(this);
+        values = view;
+    }
+    return values;
+}
 
 // ============================================================================================
 // HashSet`1: the class library's slots (1-based buckets, free list, last index).

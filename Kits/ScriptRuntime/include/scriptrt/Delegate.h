@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "scriptrt/Array.h"
-#include "scriptrt/Collections.h"
+#include "scriptrt/GenericClass.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Invoke.h"
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/Exception.h"

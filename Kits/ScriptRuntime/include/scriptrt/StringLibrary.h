@@ -9,6 +9,7 @@
 // accepted and ignored.
 #include <cstdint>
 
+#include "scriptrt/Comparers.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/String.h"
 
@@ -95,9 +96,10 @@ namespace System
 {
 
 // Orderings and equalities of strings as objects (ordinal, or the root collation for the culture
-// forms), for code that passes a comparer around and calls it. The collections here take
-// comparison functions rather than comparer objects.
-class StringComparer final : public Object
+// forms), for code that passes a comparer around: a dictionary's key comparer, a sort's order.
+class StringComparer final : public Object,
+                             public Collections::Generic::IEqualityComparer<scriptrt::Ref<String>>,
+                             public Collections::Generic::IComparer<scriptrt::Ref<String>>
 { // "System.StringComparer"
     SCRIPT_CLASS(StringComparer, Object);
 
@@ -108,10 +110,11 @@ public:
     static scriptrt::Ref<StringComparer> get_CurrentCultureIgnoreCase();
     static scriptrt::Ref<StringComparer> get_InvariantCulture();
     static scriptrt::Ref<StringComparer> get_InvariantCultureIgnoreCase();
-    int32_t Compare(scriptrt::Ref<String> a, scriptrt::Ref<String> b);
-    bool Equals(scriptrt::Ref<String> a, scriptrt::Ref<String> b);
-    // Equal strings hash alike: case-insensitive forms hash the upper-cased text.
-    int32_t GetHashCode(scriptrt::Ref<String> s);
+    int32_t Compare(scriptrt::Ref<String> a, scriptrt::Ref<String> b) override;
+    bool Equals(scriptrt::Ref<String> a, scriptrt::Ref<String> b) override;
+    // Equal strings hash alike: case-insensitive forms hash the upper-cased text. Null raises
+    // ArgumentNullException.
+    int32_t GetHashCode(scriptrt::Ref<String> s) override;
 
 private:
     static scriptrt::Ref<StringComparer> Shared(StringComparison comparison);
