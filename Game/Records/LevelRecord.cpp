@@ -1,0 +1,7 @@
+#include "Game/Records/LevelRecord.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(Game::LevelRecord, "Game", SCRIPT_FIELD(levelIndex), SCRIPT_FIELD(column2), SCRIPT_FIELD(levelKey),
+               SCRIPT_FIELD(column3), SCRIPT_FIELD(column4), SCRIPT_FIELD(sceneName), SCRIPT_FIELD(column5),
+               SCRIPT_FIELD(column7), SCRIPT_FIELD(powerUpKinds), SCRIPT_SERIALIZABLE);
