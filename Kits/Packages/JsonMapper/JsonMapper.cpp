@@ -1,5 +1,6 @@
 #include "Kits/Packages/JsonMapper/JsonMapper.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,12 +92,32 @@ void Collect(const ClassInfo* k, MemberList& list)
     }
 }
 
+// The member lists and converters, read without a lock on every value: readers take the current
+// snapshot; a change copies it, adds to the copy and publishes the copy. Snapshots are never freed
+// (there is one per mapped class and per registration), so a reader's snapshot stays valid.
+struct Snapshot
+{
+    std::unordered_map<const ClassInfo*, const MemberList*> members;
+    std::unordered_map<const ClassInfo*, JsonConverterBase*> converters; // kept alive by Statics
+};
+
 struct Tables
 {
     std::mutex lock;
-    std::unordered_map<const ClassInfo*, std::unique_ptr<MemberList>> members;
-    std::unordered_map<const ClassInfo*, JsonConverterBase*> converters; // kept alive by Statics
-    bool anyConverter = false;
+    std::atomic<const Snapshot*> current{new Snapshot()};
+    std::vector<std::unique_ptr<const Snapshot>> retired;
+    std::vector<std::unique_ptr<MemberList>> lists;
+
+    // Runs `change` on a copy of the current snapshot and publishes the copy (under the lock).
+    template<class F>
+    void Change(F&& change)
+    {
+        const Snapshot* old = current.load(std::memory_order_acquire);
+        auto copy = std::make_unique<Snapshot>(*old);
+        change(*copy);
+        retired.emplace_back(old);
+        current.store(copy.release(), std::memory_order_release);
+    }
 };
 
 Tables& T()
@@ -108,24 +129,30 @@ Tables& T()
 const MemberList& MembersOf(const ClassInfo* k)
 {
     Tables& t = T();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto& slot = t.members[k];
-    if (!slot)
     {
-        slot = std::make_unique<MemberList>();
-        Collect(k, *slot);
+        const Snapshot* s = t.current.load(std::memory_order_acquire);
+        if (auto it = s->members.find(k); it != s->members.end())
+            return *it->second;
     }
-    return *slot;
+    std::lock_guard<std::mutex> guard(t.lock);
+    const Snapshot* s = t.current.load(std::memory_order_acquire);
+    if (auto it = s->members.find(k); it != s->members.end())
+        return *it->second;
+    auto list = std::make_unique<MemberList>();
+    Collect(k, *list);
+    const MemberList* made = list.get();
+    t.lists.push_back(std::move(list));
+    t.Change([&](Snapshot& copy) { copy.members[k] = made; });
+    return *made;
 }
 
 JsonConverterBase* ConverterOf(const ClassInfo* k)
 {
-    Tables& t = T();
-    if (!t.anyConverter)
+    const Snapshot* s = T().current.load(std::memory_order_acquire);
+    if (s->converters.empty())
         return nullptr;
-    std::lock_guard<std::mutex> guard(t.lock);
     for (const ClassInfo* c = k; c; c = c->IsValueType() ? nullptr : c->parent)
-        if (auto it = t.converters.find(c); it != t.converters.end())
+        if (auto it = s->converters.find(c); it != s->converters.end())
             return it->second;
     return nullptr;
 }
@@ -210,7 +237,7 @@ void WriteMembers(Out& out, const ClassInfo* k, System::Object* object, const vo
         {
             const char* base =
                 valueAddress ? static_cast<const char*>(valueAddress) - 16 : reinterpret_cast<const char*>(object);
-            out.writer->WritePropertyName(String::FromUTF16(m.name));
+            out.writer->WritePropertyName(m.name.data(), int32_t(m.name.size()));
             WriteValue(out, m.type, base + m.field->offset);
             continue;
         }
@@ -219,7 +246,7 @@ void WriteMembers(Out& out, const ClassInfo* k, System::Object* object, const vo
         System::Object* exception = nullptr;
         System::Object* result = scriptrt::RuntimeInvoke(m.property->getter, object, nullptr, &exception);
         Rethrow(exception);
-        out.writer->WritePropertyName(String::FromUTF16(m.name));
+        out.writer->WritePropertyName(m.name.data(), int32_t(m.name.size()));
         if (m.type->IsValueType() && result)
             WriteValue(out, m.type, scriptrt::UnboxAddress(result));
         else
@@ -828,11 +855,10 @@ void JsonMapper::Populate(Ref<Object> target, Ref<String> json)
 void JsonMapper::RegisterConverter(Ref<JsonConverterBase> converter)
 {
     const ClassInfo* k = ClassOfType(converter->get_ConvertedType());
-    S().converters->Add(converter);
     Tables& t = T();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.converters[k] = converter.get();
-    t.anyConverter = true;
+    S().converters->Add(converter);
+    t.Change([&](Snapshot& copy) { copy.converters[k] = converter.get(); });
 }
 
 void JsonMapper::UnregisterConverter(Ref<System::Type> type)
@@ -840,8 +866,7 @@ void JsonMapper::UnregisterConverter(Ref<System::Type> type)
     const ClassInfo* k = ClassOfType(type);
     Tables& t = T();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.converters.erase(k);
-    t.anyConverter = !t.converters.empty();
+    t.Change([&](Snapshot& copy) { copy.converters.erase(k); });
 }
 
 Ref<JsonConverterBase> JsonMapper::ConverterFor(Ref<System::Type> type)

@@ -28,9 +28,35 @@ bool IsStart(uint8_t kind)
 
 // Collects the tokens of a text as the parser reports them. The parser is iterative, so a deeply
 // nested text costs heap, not stack; the depth bound stops it at kMaxDepth.
+// Token storage reused by every read on a thread, so a read does not grow fresh buffers.
+struct TokenBuffers
+{
+    std::vector<uint8_t> kinds;
+    std::vector<int64_t> numbers;
+    std::vector<int32_t> positions;
+    std::vector<int32_t> ends;
+    std::vector<int32_t> open;
+    std::u16string chars;
+};
+
 struct Tokeniser : rapidjson::BaseReaderHandler<Utf16, Tokeniser>
 {
-    explicit Tokeniser(const Stream& s) : stream(s) {}
+    Tokeniser(const Stream& s, TokenBuffers& b)
+        : stream(s)
+        , kinds(b.kinds)
+        , numbers(b.numbers)
+        , positions(b.positions)
+        , ends(b.ends)
+        , open(b.open)
+        , chars(b.chars)
+    {
+        kinds.clear();
+        numbers.clear();
+        positions.clear();
+        ends.clear();
+        open.clear();
+        chars.clear();
+    }
 
     bool Add(JsonToken kind, int64_t number)
     {
@@ -92,12 +118,12 @@ struct Tokeniser : rapidjson::BaseReaderHandler<Utf16, Tokeniser>
     bool EndArray(rapidjson::SizeType) { return Close(JsonToken::ArrayEnd); }
 
     const Stream& stream;
-    std::vector<uint8_t> kinds;
-    std::vector<int64_t> numbers;
-    std::vector<int32_t> positions;
-    std::vector<int32_t> ends;
-    std::vector<int32_t> open;
-    std::u16string chars;
+    std::vector<uint8_t>& kinds;
+    std::vector<int64_t>& numbers;
+    std::vector<int32_t>& positions;
+    std::vector<int32_t>& ends;
+    std::vector<int32_t>& open;
+    std::u16string& chars;
     bool tooDeep = false;
 };
 
@@ -135,7 +161,8 @@ void JsonReader::ctor(Ref<String> json)
         scriptrt::RaiseArgumentNull("json");
     current = -1;
     Stream stream(json->Chars());
-    Tokeniser tokens(stream);
+    static thread_local TokenBuffers buffers;
+    Tokeniser tokens(stream, buffers);
     rapidjson::GenericReader<Utf16, Utf16> parser;
     const rapidjson::ParseResult result =
         parser.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(stream, tokens);
@@ -301,13 +328,23 @@ void JsonWriter::AppendQuoted(const char16_t* text, int32_t n)
     for (int32_t i = 0; i < n; ++i)
     {
         const char16_t c = text[i];
-        if (c >= 0x20 && c != u'"' && c != u'\\')
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        {
+            ++i; // a surrogate pair stands as it is
+            continue;
+        }
+        if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF))
             continue;
         Append(text + run, i - run);
         run = i + 1;
         char escape[8];
         switch (c)
         {
+            case 0xD800 ... 0xDFFF:
+                // A lone surrogate is no character: JSON readers refuse it, so it is written as the
+                // replacement character, which reads back.
+                AppendAscii("\\ufffd", 6);
+                break;
             case u'"': AppendAscii("\\\"", 2); break;
             case u'\\': AppendAscii("\\\\", 2); break;
             case u'\n': AppendAscii("\\n", 2); break;
@@ -382,15 +419,20 @@ void JsonWriter::WriteArrayEnd()
 
 void JsonWriter::WritePropertyName(Ref<String> name)
 {
-    if (depth == 0 || !(contexts->data()[depth] & kInObject) || afterName)
-        Fail("A property name outside an object"_s);
     if (name == nullptr)
         scriptrt::RaiseArgumentNull("name");
+    WritePropertyName(name->Chars(), name->get_Length());
+}
+
+void JsonWriter::WritePropertyName(const char16_t* name, int32_t n)
+{
+    if (depth == 0 || !(contexts->data()[depth] & kInObject) || afterName)
+        Fail("A property name outside an object"_s);
     uint8_t& context = contexts->data()[depth];
     if (context & kHasElement)
         AppendAscii(",", 1);
     context |= kHasElement;
-    AppendQuoted(name->Chars(), name->get_Length());
+    AppendQuoted(name, n);
     AppendAscii(":", 1);
     afterName = true;
 }
@@ -491,7 +533,8 @@ SCRIPT_REFLECT(JsonMapping::JsonReader, "JsonMapping", SCRIPT_PRIVATE_FIELD(kind
 SCRIPT_REFLECT(JsonMapping::JsonWriter, "JsonMapping", SCRIPT_PRIVATE_FIELD(buffer), SCRIPT_PRIVATE_FIELD(length),
                SCRIPT_PRIVATE_FIELD(contexts), SCRIPT_PRIVATE_FIELD(depth), SCRIPT_PRIVATE_FIELD(afterName),
                SCRIPT_CTOR(), SCRIPT_METHOD(WriteObjectStart), SCRIPT_METHOD(WriteObjectEnd),
-               SCRIPT_METHOD(WriteArrayStart), SCRIPT_METHOD(WriteArrayEnd), SCRIPT_METHOD(WritePropertyName),
+               SCRIPT_METHOD(WriteArrayStart), SCRIPT_METHOD(WriteArrayEnd),
+               SCRIPT_METHOD_SIG(WritePropertyName, void(scriptrt::Ref<System::String>)),
                SCRIPT_METHOD_SIG(Write, void(bool)), SCRIPT_METHOD_SIG(Write, void(int32_t)),
                SCRIPT_METHOD_SIG(Write, void(int64_t)), SCRIPT_METHOD_SIG(Write, void(double)),
                SCRIPT_METHOD_SIG(Write, void(scriptrt::Ref<System::String>)), SCRIPT_METHOD(WriteNull));

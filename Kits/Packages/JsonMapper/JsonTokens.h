@@ -122,6 +122,7 @@ public:
     void WriteArrayStart();
     void WriteArrayEnd();
     void WritePropertyName(Ref<System::String> name);
+    void WritePropertyName(const char16_t* name, int32_t length);
     void Write(bool value);
     void Write(int32_t value);
     void Write(int64_t value);

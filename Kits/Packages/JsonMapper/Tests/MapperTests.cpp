@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,19 @@ TEST_F(Mapper, TheWriterRefusesTokensOutOfPlace)
     w->WriteObjectEnd();
     w->WriteArrayEnd();
     EXPECT_EQ(w->ToString()->ToUTF8(), "[-3,1e+21,null,{\"k\":false}]");
+}
+
+TEST_F(Mapper, StringsSurviveARoundTripAndLoneSurrogatesBecomeReplacementCharacters)
+{
+    const char16_t units[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0xDE00, 0, u'"', u'\\', 0x1F, 0xDBFF};
+    const char16_t read[] = {u'a', 0xFFFD, u'b', 0xFFFD, 0xD83D, 0xDE00, 0, u'"', u'\\', 0x1F, 0xFFFD};
+    auto writer = JsonWriter::New();
+    writer->Write(String::FromUTF16(units, int32_t(std::size(units))));
+    Ref<String> text = writer->ToString();
+    EXPECT_EQ(text->ToUTF8(), "\"a\\ufffdb\\ufffd\xf0\x9f\x98\x80\\u0000\\\"\\\\\\u001f\\ufffd\"");
+    auto reader = JsonReader::New(text);
+    reader->Read();
+    EXPECT_TRUE(reader->StringValue()->View() == std::u16string_view(read, std::size(read))) << text->ToUTF8();
 }
 
 TEST_F(Mapper, AReferenceCycleFailsInsteadOfOverflowingTheStack)
