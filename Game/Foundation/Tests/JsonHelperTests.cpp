@@ -119,7 +119,7 @@ TEST(GameValueConverters, ReadsTakeMembersByPositionAndCheckTheirKinds)
     {
         const char* json;
         const char* raised; // the exception's class, "" when the read succeeds
-        std::function<bool(Ref<ValueModel>)> check;
+        bool (*check)(Ref<ValueModel>);
     };
     const Case cases[] = {
         {R"({"i":{"value":5}})", "", [](Ref<ValueModel> m) { return m->i == 5; }},
