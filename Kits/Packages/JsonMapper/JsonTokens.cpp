@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,8 +27,6 @@ bool IsStart(uint8_t kind)
     return kind == uint8_t(JsonToken::ObjectStart) || kind == uint8_t(JsonToken::ArrayStart);
 }
 
-// Collects the tokens of a text as the parser reports them. The parser is iterative, so a deeply
-// nested text costs heap, not stack; the depth bound stops it at kMaxDepth.
 // Token storage reused by every read on a thread, so a read does not grow fresh buffers.
 struct TokenBuffers
 {
@@ -39,6 +38,8 @@ struct TokenBuffers
     std::u16string chars;
 };
 
+// Collects the tokens of a text as the parser reports them. The parser is iterative, so a deeply
+// nested text costs heap, not stack; the depth bound stops it at kMaxDepth.
 struct Tokeniser : rapidjson::BaseReaderHandler<Utf16, Tokeniser>
 {
     Tokeniser(const Stream& s, TokenBuffers& b)
@@ -76,13 +77,30 @@ struct Tokeniser : rapidjson::BaseReaderHandler<Utf16, Tokeniser>
         // Beyond the signed range the value is kept as the nearest double.
         if (u <= uint64_t(INT64_MAX))
             return Add(JsonToken::Long, int64_t(u));
-        return Double(double(u));
+        return Add(JsonToken::Double, Bits(double(u)));
     }
+    // The parser's own conversion of a fraction or an exponent can be off in the last place; the
+    // number is converted again from its text, correctly rounded, so a double written in its
+    // shortest form reads back as the same double. The parser reads numbers through a copy of the
+    // stream, so the stream still stands at the number's first character.
     bool Double(double d)
+    {
+        const char16_t* start = stream.head_ + stream.Tell();
+        const char16_t* end = start;
+        while (*end && std::char_traits<char16_t>::find(u"0123456789+-.eE", 15, *end))
+            ++end;
+        digits.assign(start, end);
+        double exact = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), exact);
+        if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
+            d = exact;
+        return Add(JsonToken::Double, Bits(d));
+    }
+    static int64_t Bits(double d)
     {
         int64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        return Add(JsonToken::Double, bits);
+        return bits;
     }
     bool Text(JsonToken kind, const char16_t* str, rapidjson::SizeType length)
     {
@@ -124,6 +142,7 @@ struct Tokeniser : rapidjson::BaseReaderHandler<Utf16, Tokeniser>
     std::vector<int32_t>& ends;
     std::vector<int32_t>& open;
     std::u16string& chars;
+    std::string digits;
     bool tooDeep = false;
 };
 
@@ -164,8 +183,7 @@ void JsonReader::ctor(Ref<String> json)
     static thread_local TokenBuffers buffers;
     Tokeniser tokens(stream, buffers);
     rapidjson::GenericReader<Utf16, Utf16> parser;
-    const rapidjson::ParseResult result =
-        parser.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(stream, tokens);
+    const rapidjson::ParseResult result = parser.Parse<rapidjson::kParseIterativeFlag>(stream, tokens);
     if (result.IsError())
     {
         if (tokens.tooDeep)
@@ -343,8 +361,11 @@ void JsonWriter::AppendQuoted(const char16_t* text, int32_t n)
             case 0xD800 ... 0xDFFF:
                 // A lone surrogate is no character: JSON readers refuse it, so it is written as the
                 // replacement character, which reads back.
-                AppendAscii("\\ufffd", 6);
-                break;
+                {
+                    static const char16_t replacement = 0xFFFD;
+                    Append(&replacement, 1);
+                    break;
+                }
             case u'"': AppendAscii("\\\"", 2); break;
             case u'\\': AppendAscii("\\\\", 2); break;
             case u'\n': AppendAscii("\\n", 2); break;

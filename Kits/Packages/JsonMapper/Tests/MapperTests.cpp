@@ -155,6 +155,10 @@ TEST_F(Mapper, TheReaderTellsIntLongAndDoubleApart)
         {u"-5000000000", JsonToken::Long, "-5000000000"},
         {u"2.0", JsonToken::Double, "2"},
         {u"1e3", JsonToken::Double, "1000"},
+        {u"0e308", JsonToken::Double, "0"},
+        {u"1e-400", JsonToken::Double, "0"},
+        {u"-0", JsonToken::Int, "0"},
+        {u"0.30000000000000004", JsonToken::Double, "0.3"},
         {u"18446744073709551615", JsonToken::Double, "1.84467440737096E+19"},
         {u"true", JsonToken::Boolean, "True"},
         {u"\"a\\u00e9\\n\"", JsonToken::String, "a\xc3\xa9\n"},
@@ -194,7 +198,7 @@ TEST_F(Mapper, BadTextsAndWrongKindsRaiseTheMappersException)
         {"{\"flag\":\"yes\"}", "Cannot read a string as System.Boolean"},
         {"{\"title\":5}", "Cannot read a whole number as System.String"},
         {"{\"scale\":1e300}", "The number does not fit in System.Single"},
-        {"{\"ratio\":1e999}", "JsonMapping.JsonException"},
+        {"{\"ratio\":1e999}", "Number too big"},
         {"{\"rank\":\"Captain\"}", "Captain is not a name of JsonTests.Rank"},
         {"{\"stamp\":\"soon\"}", "Not a date and time in ISO 8601 form"},
         {"{\"letter\":\"ab\"}", "Cannot read a string as System.Char"},
@@ -276,7 +280,8 @@ TEST_F(Mapper, StringsSurviveARoundTripAndLoneSurrogatesBecomeReplacementCharact
     auto writer = JsonWriter::New();
     writer->Write(String::FromUTF16(units, int32_t(std::size(units))));
     Ref<String> text = writer->ToString();
-    EXPECT_EQ(text->ToUTF8(), "\"a\\ufffdb\\ufffd\xf0\x9f\x98\x80\\u0000\\\"\\\\\\u001f\\ufffd\"");
+    EXPECT_EQ(text->ToUTF8(), "\"a\xef\xbf\xbd"
+                              "b\xef\xbf\xbd\xf0\x9f\x98\x80\\u0000\\\"\\\\\\u001f\xef\xbf\xbd\"");
     auto reader = JsonReader::New(text);
     reader->Read();
     EXPECT_TRUE(reader->StringValue()->View() == std::u16string_view(read, std::size(read))) << text->ToUTF8();
