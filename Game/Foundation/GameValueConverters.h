@@ -4,10 +4,10 @@
 // (the keys come from the names contract). JsonHelper registers them with the JSON mapper the
 // first time it is used; Register does it for code that uses the mapper directly.
 //
-//     {"value":5}          IntValue 5        (read: must be a 32-bit integer, else InvalidCastException)
-//     {"value":2.0}        DoubleValue 2.0   (read: must have a fraction or exponent; 2 is refused)
-//     {"value":2}          FloatValue 2      (read: any number; null gives 0; a text is parsed)
-//     {"value":null}       TextValue null
+//     {"v":5}          IntValue 5        (read: must be a 32-bit integer, else InvalidCastException)
+//     {"v":2.0}        DoubleValue 2.0   (read: must have a fraction or exponent; 2 is refused)
+//     {"v":2}          FloatValue 2      (read: any number; null gives 0; a text is parsed)
+//     {"v":null}       TextValue null
 //     {"x":1.0,"y":2.0}    Vector2Value      (members by position; more are skipped)
 //
 // A JSON null read as a bool, double or int game value raises NullReferenceException, any other

@@ -3,7 +3,7 @@
 // slots, view models). The game-value converters are registered with the mapper the first time
 // any operation here runs.
 //
-//     Ref<String> text = JsonHelper::ToJson(captain);                 // {"name":"Ann","cost":{"value":50},...}
+//     Ref<String> text = JsonHelper::ToJson(captain);                 // {"name":"Ann","cost":{"v":50},...}
 //     Ref<ShipExtraData> back = JsonHelper::FromJson<ShipExtraData>(text);
 //     JsonHelper::FromJsonLike(existing, text);                       // fills an existing object
 //     JsonHelper::Populate(model, members);                           // member name -> JSON text

@@ -96,12 +96,12 @@ TEST(GameValueConverters, EachKindIsWrittenAsASmallObject)
         const char* json;
     };
     const Case cases[] = {
-        {scriptrt::Box(Game::IntValue(5)), R"({"value":5})"},
-        {scriptrt::Box(Game::DoubleValue(2.0)), R"({"value":2.0})"},
-        {scriptrt::Box(Game::FloatValue(0.5f)), R"({"value":0.5})"},
-        {scriptrt::Box(Game::BoolValue(true)), R"({"value":true})"},
-        {scriptrt::Box(Game::TextValue("Ann"_s)), R"({"value":"Ann"})"},
-        {scriptrt::Box(Game::TextValue()), R"({"value":null})"},
+        {scriptrt::Box(Game::IntValue(5)), R"({"v":5})"},
+        {scriptrt::Box(Game::DoubleValue(2.0)), R"({"v":2.0})"},
+        {scriptrt::Box(Game::FloatValue(0.5f)), R"({"v":0.5})"},
+        {scriptrt::Box(Game::BoolValue(true)), R"({"v":true})"},
+        {scriptrt::Box(Game::TextValue("Ann"_s)), R"({"v":"Ann"})"},
+        {scriptrt::Box(Game::TextValue()), R"({"v":null})"},
         {scriptrt::Box(Game::Vector2Value(QuellinEngine::Vector2(1, -2))), R"({"x":1.0,"y":-2.0})"},
         {scriptrt::Box(Game::Vector3Value(QuellinEngine::Vector3(1, 2, 3.5f))), R"({"x":1.0,"y":2.0,"z":3.5})"},
     };
@@ -110,7 +110,7 @@ TEST(GameValueConverters, EachKindIsWrittenAsASmallObject)
 
     auto model = ValueModel::New();
     model->i = 7;
-    EXPECT_NE(Json(model).find(R"("i":{"value":7},"t":{"value":null},)"), std::string::npos) << Json(model);
+    EXPECT_NE(Json(model).find(R"("i":{"v":7},"t":{"v":null},)"), std::string::npos) << Json(model);
 }
 
 TEST(GameValueConverters, ReadsTakeMembersByPositionAndCheckTheirKinds)
@@ -122,27 +122,27 @@ TEST(GameValueConverters, ReadsTakeMembersByPositionAndCheckTheirKinds)
         bool (*check)(Ref<ValueModel>);
     };
     const Case cases[] = {
-        {R"({"i":{"value":5}})", "", [](Ref<ValueModel> m) { return m->i == 5; }},
-        {R"({"d":{"value":2.0}})", "", [](Ref<ValueModel> m) { return m->d == 2.0; }},
-        {R"({"d":{"value":2}})", "System.InvalidCastException", nullptr},
-        {R"({"f":{"value":2}})", "", [](Ref<ValueModel> m) { return m->f == 2.0f; }},
-        {R"({"f":{"value":"2.5"}})", "", [](Ref<ValueModel> m) { return m->f == 2.5f; }},
-        {R"({"i":{"value":5000000000}})", "System.InvalidCastException", nullptr},
-        {R"({"i":{"value":"5"}})", "System.InvalidCastException", nullptr},
-        {R"({"b":{"value":1}})", "System.InvalidCastException", nullptr},
-        {R"({"t":{"value":3}})", "System.InvalidCastException", nullptr},
-        {R"({"t":{"value":null}})", "", [](Ref<ValueModel> m) { return m->t.value == nullptr; }},
-        {R"({"b":{"value":null}})", "System.NullReferenceException", nullptr},
-        {R"({"d":{"value":null}})", "System.NullReferenceException", nullptr},
-        {R"({"i":{"value":null}})", "System.NullReferenceException", nullptr},
-        {R"({"f":{"value":null}})", "", [](Ref<ValueModel> m) { return m->f == 0.0f; }},
+        {R"({"i":{"v":5}})", "", [](Ref<ValueModel> m) { return m->i == 5; }},
+        {R"({"d":{"v":2.0}})", "", [](Ref<ValueModel> m) { return m->d == 2.0; }},
+        {R"({"d":{"v":2}})", "System.InvalidCastException", nullptr},
+        {R"({"f":{"v":2}})", "", [](Ref<ValueModel> m) { return m->f == 2.0f; }},
+        {R"({"f":{"v":"2.5"}})", "", [](Ref<ValueModel> m) { return m->f == 2.5f; }},
+        {R"({"i":{"v":5000000000}})", "System.InvalidCastException", nullptr},
+        {R"({"i":{"v":"5"}})", "System.InvalidCastException", nullptr},
+        {R"({"b":{"v":1}})", "System.InvalidCastException", nullptr},
+        {R"({"t":{"v":3}})", "System.InvalidCastException", nullptr},
+        {R"({"t":{"v":null}})", "", [](Ref<ValueModel> m) { return m->t.value == nullptr; }},
+        {R"({"b":{"v":null}})", "System.NullReferenceException", nullptr},
+        {R"({"d":{"v":null}})", "System.NullReferenceException", nullptr},
+        {R"({"i":{"v":null}})", "System.NullReferenceException", nullptr},
+        {R"({"f":{"v":null}})", "", [](Ref<ValueModel> m) { return m->f == 0.0f; }},
         // A third member is skipped and the members after the value are read as usual.
         {R"({"v2":{"x":1,"y":2,"z":3},"plain":4})", "",
          [](Ref<ValueModel> m) { return m->v2.value.x == 1 && m->v2.value.y == 2 && m->plain == 4; }},
         // By position: the names do not matter.
         {R"({"v3":{"z":1,"y":2,"x":3}})", "",
          [](Ref<ValueModel> m) { return m->v3.value.x == 1 && m->v3.value.y == 2 && m->v3.value.z == 3; }},
-        {R"({"i":{"value":5)", "JsonMapping.JsonException", nullptr},
+        {R"({"i":{"v":5)", "JsonMapping.JsonException", nullptr},
         {R"({"i":5})", "JsonMapping.JsonException", nullptr},
     };
     for (const Case& c : cases)
@@ -186,7 +186,7 @@ TEST_F(JsonFrontEnd, FromJsonLikeFillsTheExistingObject)
     auto model = ValueModel::New();
     model->plain = 9;
     model->set_Label("kept"_s);
-    Ref<System::Object> result = JsonHelper::FromJsonLike(model, R"({"i":{"value":4},"Label":"new"})"_s);
+    Ref<System::Object> result = JsonHelper::FromJsonLike(model, R"({"i":{"v":4},"Label":"new"})"_s);
     EXPECT_TRUE(result.object() == model.object());
     EXPECT_EQ(model->i, 4);
     EXPECT_EQ(model->get_Label()->ToUTF8(), "new");
@@ -231,8 +231,8 @@ TEST_F(JsonFrontEnd, ToJsonByMembersWritesValuesByTheirRunTimeTypes)
     model->i = 2;
     model->set_Label("L"_s);
     const std::string text = JsonHelper::ToJsonByMembers(model)->ToUTF8();
-    EXPECT_NE(text.find(R"("loose":{"value":3})"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("i":{"value":2})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("loose":{"v":3})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("i":{"v":2})"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("Label":"L")"), std::string::npos) << text;
     EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
     EXPECT_EQ(text.find("Twice"), std::string::npos) << text;
@@ -296,8 +296,8 @@ TEST_F(JsonFrontEnd, ReadMemberAndTheByteForms)
     EXPECT_EQ(RaisedClass([&] { JsonHelper::ReadMember<String>("plain"_s, model); }), "System.InvalidCastException");
 
     auto bytes = JsonHelper::ToJsonBytes(scriptrt::Box(Game::TextValue("\xc3\xa9"_s)));
-    EXPECT_EQ(bytes->get_Length(), 14); // {"value":"é"} with é in two bytes
-    EXPECT_EQ(JsonHelper::BytesToText(bytes)->ToUTF8(), "{\"value\":\"\xc3\xa9\"}");
+    EXPECT_EQ(bytes->get_Length(), 10); // {"v":"é"} with é in two bytes
+    EXPECT_EQ(JsonHelper::BytesToText(bytes)->ToUTF8(), "{\"v\":\"\xc3\xa9\"}");
     EXPECT_EQ(JsonHelper::BytesToText(JsonHelper::TextToBytes("a\xe2\x82\xac"_s))->ToUTF8(), "a\xe2\x82\xac");
 }
 
@@ -312,7 +312,7 @@ TEST_F(JsonFrontEnd, ACaptainRoundTripsWithItsCostAsAGameValueObject)
     captain->items->Add(3);
     captain->items->Add(1);
     Ref<String> text = JsonHelper::ToJson(captain);
-    EXPECT_NE(text->ToUTF8().find(R"("cost":{"value":70})"), std::string::npos) << text->ToUTF8();
+    EXPECT_NE(text->ToUTF8().find(R"("cost":{"v":70})"), std::string::npos) << text->ToUTF8();
 
     auto back = JsonHelper::FromJson<Game::ShipExtraData>(text);
     EXPECT_EQ(back->name->ToUTF8(), "Hale");

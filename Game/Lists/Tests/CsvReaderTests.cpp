@@ -1,0 +1,177 @@
+// The CSV reader: row and cell boundaries, quotes, escaped quotes and line ends, the index that
+// ParseLine leaves, the cell cleaning of AddCell, and ReadFile's CR LF handling.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Game/Lists/CsvReader.h"
+#include "Game/Lists/Tests/ListsTestSupport.h"
+#include "scriptrt/Encoding.h"
+#include "scriptrt/String.h"
+
+namespace
+{
+using Game::CsvReader;
+using ListsTest::Plain;
+using ListsTest::RaisedClass;
+using ListsTest::Table;
+using scriptrt::Ref;
+
+Ref<System::String> S(const std::string& utf8)
+{
+    return System::String::FromUTF8(utf8);
+}
+
+TEST(CsvReader, ParseCutsRowsAndCellsAsTheEdgeTableSays)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        Table rows;
+    };
+    const Case cases[] = {
+        {"two rows", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+        {"a trailing line feed adds no row", "a,b\n", {{"a", "b"}}},
+        {"a comma before the line feed leaves an empty cell", "a,b,\n", {{"a", "b", ""}}},
+        {"a comma at the very end leaves none", "a,b,", {{"a", "b"}}},
+        {"a quoted comma stays in its cell", "x,\"1,2\",y", {{"x", "1,2", "y"}}},
+        {"a quoted line feed stays in its cell", "\"fore\naft\",z\nq", {{"fore\naft", "z"}, {"q"}}},
+        {"a doubled quote inside quotes is one quote", "\"a\"\"b\",z", {{"a\"b", "z"}}},
+        {"three quotes: an escaped quote, then the closing one", "\"a\"\"\",z", {{"a\"", "z"}}},
+        {"text ending inside quotes ends the row", "a,\"open,b\nc", {{"a", "\"open,b\nc"}}},
+        {"CR LF leaves no carriage return", "a,b\r\nc", {{"a", "b"}, {"c"}}},
+        {"a quoted cell before CR LF loses both", "\"q\"\r\nz", {{"q"}, {"z"}}},
+        {"an empty line is a row of one empty cell", "a\n\nb", {{"a"}, {""}, {"b"}}},
+        {"a second line feed at the end too", "a\n\n", {{"a"}, {""}}},
+        {"a lone line feed", "\n", {{""}}},
+        {"the empty text has no rows", "", {}},
+        {"a blank marker is kept as it is", " , ", {{" ", " "}}},
+        {"a quote mid-cell opens quotes", "mid\"dle,x\"y,z", {{"mid\"dle,x\"y", "z"}}},
+        {"an empty quoted cell: the escaped form is replaced first", "\"\",z", {{"\"", "z"}}},
+        {"only one carriage return is trimmed", "a\r\r\nb", {{"a\r"}, {"b"}}},
+        {"a carriage return alone is an ordinary character", "a\rb,c", {{"a\rb", "c"}}},
+        {"non-ASCII text passes through", "Kjølvik,Mücke", {{"Kjølvik", "Mücke"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Plain(CsvReader::Parse(S(c.text))), c.rows);
+    }
+}
+
+TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)
+{
+    Ref<System::String> text = "a,\"b\nc\"\n\nd"_s;
+    int32_t index = 0;
+    Ref<CsvReader::Row> row = CsvReader::ParseLine(text, index);
+    ASSERT_EQ(row->get_Length(), 2);
+    EXPECT_EQ((*row)[1]->ToUTF8(), "b\nc");
+    EXPECT_EQ(index, 8);
+    row = CsvReader::ParseLine(text, index);
+    ASSERT_EQ(row->get_Length(), 1);
+    EXPECT_EQ((*row)[0]->get_Length(), 0);
+    EXPECT_EQ(index, 9);
+    row = CsvReader::ParseLine(text, index);
+    EXPECT_EQ(index, 10);
+    // At the end a call reads no cell at all.
+    EXPECT_EQ(CsvReader::ParseLine(text, index)->get_Length(), 0);
+    EXPECT_EQ(index, 10);
+    int32_t before = -1;
+    EXPECT_EQ(RaisedClass([&] { CsvReader::ParseLine(text, before); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(before, -1);
+}
+
+TEST(CsvReader, AddCellCleansInOrderAndMovesTheStartPastTheEnd)
+{
+    struct Case
+    {
+        std::string text; // the whole text is the cell, followed by one separator
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"plain,", "plain"}, {"\"quoted\",", "quoted"}, {"\"say \"\"hi\"\"\",", "say \"hi\""},
+        {"\"q\"\r,", "q"},   // the carriage return goes first, then the quotes
+        {"\"q\r\",", "q\r"}, // a carriage return inside the quotes stays
+        {"\",", "\""},       // one quote is not a quoted cell
+        {",", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto cells = CsvReader::Cells::New();
+        int32_t start = 0;
+        const int32_t end = int32_t(S(c.text)->get_Length()) - 1;
+        CsvReader::AddCell(cells, S(c.text), end, start);
+        ASSERT_EQ(cells->get_Count(), 1);
+        EXPECT_EQ(cells->get_Item(0)->ToUTF8(), c.cell);
+        EXPECT_EQ(start, end + 1);
+    }
+    auto cells = CsvReader::Cells::New();
+    int32_t start = 3;
+    EXPECT_EQ(RaisedClass([&] { CsvReader::AddCell(cells, "ab"_s, 5, start); }), "System.ArgumentOutOfRangeException");
+    EXPECT_EQ(cells->get_Count(), 0);
+}
+
+TEST(CsvReader, NullTextAndMissingFilesRaise)
+{
+    EXPECT_EQ(RaisedClass([] { CsvReader::Parse(nullptr); }), "System.NullReferenceException");
+    const std::string missing = (std::filesystem::temp_directory_path() / "quellin_no_such_list.csv").string();
+    EXPECT_EQ(RaisedClass([&] { CsvReader::ReadFile(S(missing)); }), "System.IO.FileNotFoundException");
+}
+
+TEST(CsvReader, ReadFileTurnsCrLfIntoLfEvenInsideQuotes)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "quellin_csvreader_crlf.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Faction,Note\r\nAldren,\"two\r\nlines\"\r\nBrevik,Kjølvik\r\n";
+    }
+    const Table expected = {{"Faction", "Note"}, {"Aldren", "two\nlines"}, {"Brevik", "Kjølvik"}};
+    EXPECT_EQ(Plain(CsvReader::ReadFile(S(path.string()))), expected);
+    // Parse alone keeps the carriage return inside the quotes.
+    EXPECT_EQ(Plain(CsvReader::Parse("a,\"two\r\nlines\"\r\n"_s))[0][1], "two\r\nlines");
+    std::filesystem::remove(path);
+}
+// Texts from outside: byte-order marks, invalid UTF-8, very long cells, many rows and quotes that
+// never close all give rows, never a failure.
+TEST(CsvReader, HostileTextsStillGiveRows)
+{
+    auto decode = [](const std::string& bytes) {
+        auto array = scriptrt::Array<uint8_t>::New(int64_t(bytes.size()));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            (*array)[int64_t(i)] = uint8_t(bytes[i]);
+        return System::Text::Encoding::get_UTF8()->GetString(array);
+    };
+    Ref<CsvReader::Rows> bom = CsvReader::Parse(decode("\xEF\xBB\xBF"
+                                                       "Faction,Name\nAldren,Kestrel\n"));
+    ASSERT_EQ(bom->get_Count(), 2);
+    EXPECT_EQ((*bom->get_Item(1))[1]->ToUTF8(), "Kestrel");
+
+    Ref<CsvReader::Rows> invalid = CsvReader::Parse(decode("a,\xC3\x28,\xFF\xFE\n\xE2\x82,b"));
+    ASSERT_EQ(invalid->get_Count(), 2);
+    EXPECT_EQ(invalid->get_Item(0)->get_Length(), 3);
+    EXPECT_EQ((*invalid->get_Item(1))[1]->ToUTF8(), "b");
+
+    const std::string longCell(1 << 20, 'x');
+    Ref<CsvReader::Rows> wide = CsvReader::Parse(S("a," + longCell + "\n"));
+    ASSERT_EQ(wide->get_Count(), 1);
+    EXPECT_EQ((*wide->get_Item(0))[1]->get_Length(), 1 << 20);
+
+    std::string manyRows;
+    for (int i = 0; i < 100000; ++i)
+        manyRows += "Aldren,50,Captain,TRUE\r\n";
+    Ref<CsvReader::Rows> tall = CsvReader::Parse(S(manyRows));
+    ASSERT_EQ(tall->get_Count(), 100000);
+    EXPECT_EQ((*tall->get_Item(99999))[3]->ToUTF8(), "TRUE");
+
+    std::string open = "\"";
+    for (int i = 0; i < 20000; ++i)
+        open += "a,\"\"b\n";
+    Ref<CsvReader::Rows> unbalanced = CsvReader::Parse(S(open));
+    ASSERT_EQ(unbalanced->get_Count(), 1);
+    EXPECT_EQ(unbalanced->get_Item(0)->get_Length(), 1);
+}
+} // namespace

@@ -1,0 +1,18 @@
+// The lists' tests run inside the engine start-up with the script runtime, the engine's script
+// API and the game's image, so loaders find real text assets and their errors travel the real Debug.LogError path.
+#include <gtest/gtest.h>
+
+#include "Runtime/Player/EngineStartup.h"
+#include "Tests/Support/EngineTestEnvironment.h"
+
+namespace
+{
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    return options;
+}
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
+} // namespace
