@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
@@ -531,6 +533,82 @@ TEST(JsonReadTransfer, DeepNesting_ParsesWithoutRecursion)
         // Unterminated nesting is an error, not a crash.
         std::string open(depth, '[');
         EXPECT_EQ(CreateError(open), "JSON parse error: Invalid value.");
+    }
+}
+
+// Text nested up to the depth the recursive parse takes and beyond it, valid or not, ends as the
+// library's iterative parse of the same text ends: the same error at the same offset, the same
+// values (both constructors; text of a given length may hold a NUL).
+TEST(JsonReadTransfer, ParseResults_EqualTheIterativeParseAtEveryDepth)
+{
+    auto nested = [](int depth, const char* inner) {
+        std::string text = "{\"v\":";
+        for (int i = 1; i < depth; ++i)
+            text += i % 2 ? "[" : "{\"v\":";
+        text += inner;
+        for (int i = depth - 1; i >= 1; --i)
+            text += i % 2 ? "]" : "}";
+        return text + "}";
+    };
+    std::vector<std::string> texts;
+    for (int depth : {1, 2, 63, 64, 65, 66, 200})
+        for (const char* inner : {"7", "\"s\\n\"", "[1,]", "{\"a\" 1}", "\"\\q\"", "1e400", "nul", ""})
+            texts.push_back(nested(depth, inner));
+    texts.push_back(std::string("{\"a\":1}\0x", 9));
+    texts.push_back(std::string("{\"a\":\"b\0c\"}", 11));
+    for (const std::string& text : texts)
+    {
+        rapidjson::Document reference;
+        rapidjson::MemoryStream memory(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<char>, rapidjson::MemoryStream> stream(memory);
+        reference.ParseStream<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream);
+
+        std::string inPlace(text.c_str()); // up to the first NUL, as the terminated text is read
+        rapidjson::Document terminatedReference;
+        terminatedReference.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
+            inPlace.c_str());
+
+        JsonReadTransfer given(text.data(), text.size(), 0, kMemDefault);
+        EXPECT_EQ(given.GetParseError(), static_cast<int>(reference.GetParseError())) << text;
+        EXPECT_EQ(given.GetParseErrorOffset(), reference.GetErrorOffset()) << text;
+        JsonReadTransfer terminated(inPlace.data(), 0, kMemDefault, true);
+        EXPECT_EQ(terminated.GetParseError(), static_cast<int>(terminatedReference.GetParseError())) << text;
+        EXPECT_EQ(terminated.GetParseErrorOffset(), terminatedReference.GetErrorOffset()) << text;
+        if (reference.HasParseError())
+            continue;
+        // The innermost value, reached through every level.
+        const JsonValue* node = given.GetCurrentNode();
+        const rapidjson::Value* expected = &reference;
+        while (node != nullptr && (node->IsObject() || (node->IsArray() && node->Size() == 1)))
+        {
+            ASSERT_EQ(node->IsObject(), expected->IsObject()) << text;
+            if (node->IsObject())
+            {
+                const auto member = node->FindMember("v");
+                if (member == node->MemberEnd())
+                    break;
+                node = &member->value;
+                expected = &(*expected)["v"];
+            }
+            else
+            {
+                node = &(*node)[0];
+                expected = &(*expected)[0];
+            }
+        }
+        ASSERT_NE(node, nullptr) << text;
+        if (node->IsNumber())
+        {
+            // The library hands numbers over as their text here.
+            ASSERT_TRUE(expected->IsString()) << text;
+            EXPECT_EQ(node->GetDouble(), std::stod(expected->GetString())) << text;
+            continue;
+        }
+        EXPECT_EQ(node->GetType(), expected->GetType()) << text;
+        if (node->IsString())
+            EXPECT_EQ(std::string(node->GetString(), node->GetStringLength()),
+                      std::string(expected->GetString(), expected->GetStringLength()))
+                << text;
     }
 }
 
