@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -452,6 +454,58 @@ TEST(JsonReadTransfer, Numbers_KeepTheNarrowestKindAndExactDoubles)
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], -2147483649.0);
     EXPECT_EQ(values[1], 0.1);
+}
+
+// Every decimal reads as the correctly rounded double (the C library's strtod), whether its
+// digits and power of ten allow the short exact conversion or not; negative zero keeps its sign.
+TEST(JsonReadTransfer, Numbers_DecimalsAreCorrectlyRoundedOnEitherSideOfTheShortConversion)
+{
+    const char* numbers[] = {
+        "0.5",
+        "-0.0",
+        "0.0e5",
+        "1.5",
+        "-16.25",
+        "0.1",
+        "0.30000000000000004",
+        "0.36999998986721039",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "1.5e-22",
+        "123.456e-20",
+        "9007199254740992.5",
+        "9007199254740993e0",
+        "900719925474099.3",
+        "90071992547409.93e1",
+        "9007199254740993e-1",
+        "90071992547409931e-2",
+        "4.35e+2",
+        "4.35E2",
+        "1.000000000000000000000000001",
+        "2.2250738585072014e-308",
+        "1e0",
+        "7E-0",
+        "3.4028234663852886e38",
+        "100000000000000000000000e-3",
+    };
+    std::string text = "[";
+    for (const char* number : numbers)
+        text += std::string(number) + ",";
+    text.back() = ']';
+    JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
+    ASSERT_EQ(transfer.GetParseError(), 0);
+    const JsonDocument& d = transfer.GetDocument();
+    ASSERT_EQ(d.Size(), sizeof(numbers) / sizeof(numbers[0]));
+    for (rapidjson::SizeType i = 0; i < d.Size(); ++i)
+    {
+        const double expected = std::strtod(numbers[i], nullptr);
+        ASSERT_TRUE(d[i].IsDouble()) << numbers[i];
+        const double read = d[i].GetDouble();
+        EXPECT_EQ(std::memcmp(&expected, &read, sizeof(double)), 0)
+            << numbers[i] << " " << d[i].GetDouble() << " " << expected;
+    }
 }
 
 TEST(JsonReadTransfer, ParseErrors_TheirExactTexts)
