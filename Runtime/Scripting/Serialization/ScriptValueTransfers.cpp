@@ -582,8 +582,10 @@ void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunStat
             sized = true;
         }
     }
+    // The elements start right after the array header.
     if (sized && count > 0)
-        transfer.ReadDirect(ScriptingArrayElementPtr(array, 0, elementSize), static_cast<size_t>(count) * elementSize);
+        transfer.ReadDirect(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize,
+                            static_cast<size_t>(count) * elementSize);
     if (command.runAligned)
         transfer.Align();
 }
