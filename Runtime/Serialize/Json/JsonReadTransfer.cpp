@@ -47,72 +47,39 @@ constexpr uint32_t kRecursiveParseDepth = 64;
 // give it: integers that fit 32 or 64 bits (signed when negative) keep integer form, everything
 // else is the correctly rounded double, so every double the write transfer wrote reads back to
 // the same double. (The library's own fast conversion can be one unit in the last place off, its
-// exact one is several times slower.) One pass over the text gives integers, and decimals whose
-// digits make at most 2^53 with a power of ten within 10^22 (the product or quotient of two
-// exact doubles is then correctly rounded); other decimals are converted by from_chars.
+// exact one is several times slower.)
 bool NumberFromText(JsonDocument& document, const char* text, size_t length)
 {
     const char* const end = text + length;
     const bool minus = length > 0 && text[0] == '-';
-    const char* p = text + (minus ? 1 : 0);
+    const char* digits = text + (minus ? 1 : 0);
+    // One pass: the integer value while the text is all digits (the grammar was checked).
     uint64_t value = 0;
+    bool integer = true;
     bool overflow = false;
-    for (; p < end; ++p)
+    for (const char* p = digits; p < end; ++p)
     {
         const uint64_t digit = static_cast<uint64_t>(static_cast<unsigned char>(*p) - '0');
         if (digit > 9)
+        {
+            integer = false;
             break;
+        }
         if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
             overflow = true;
         else
             value = value * 10 + digit;
     }
-    if (p == end && !overflow)
+    if (integer)
     {
-        if (!minus)
-            return value <= 0xFFFFFFFFu ? document.Uint(static_cast<unsigned>(value)) : document.Uint64(value);
-        if (value <= 2147483648u)
-            return document.Int(static_cast<int>(-static_cast<int64_t>(value)));
-        if (value <= 9223372036854775808u)
-            return document.Int64(static_cast<int64_t>(0 - value));
-    }
-    constexpr uint64_t kExactDigits = uint64_t(1) << 53;
-    if (p < end && !overflow && value <= kExactDigits)
-    {
-        int64_t exponent = 0;
-        bool exact = true;
-        if (*p == '.')
+        if (!overflow)
         {
-            for (++p; p < end && *p >= '0' && *p <= '9'; ++p)
-            {
-                const uint64_t next = value * 10 + static_cast<uint64_t>(*p - '0');
-                if (value > kExactDigits / 10 || next > kExactDigits)
-                {
-                    exact = false;
-                    break;
-                }
-                value = next;
-                --exponent;
-            }
-        }
-        if (exact && p < end && (*p == 'e' || *p == 'E'))
-        {
-            ++p;
-            const bool negative = p < end && *p == '-';
-            if (p < end && (*p == '-' || *p == '+'))
-                ++p;
-            int64_t written = 0;
-            for (; p < end && *p >= '0' && *p <= '9' && written < 100000; ++p)
-                written = written * 10 + (*p - '0');
-            exponent += negative ? -written : written;
-        }
-        if (exact && p == end && exponent >= -22 && exponent <= 22)
-        {
-            static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            double number = static_cast<double>(value);
-            number = exponent < 0 ? number / kPowers[-exponent] : number * kPowers[exponent];
-            return document.Double(minus ? -number : number);
+            if (!minus)
+                return value <= 0xFFFFFFFFu ? document.Uint(static_cast<unsigned>(value)) : document.Uint64(value);
+            if (value <= 2147483648u)
+                return document.Int(static_cast<int>(-static_cast<int64_t>(value)));
+            if (value <= 9223372036854775808u)
+                return document.Int64(static_cast<int64_t>(0 - value));
         }
     }
     double number = 0.0;
