@@ -2,7 +2,8 @@
 // booleans, a 16-bit value, a double, a 64-bit value, two vectors, a quaternion, a colour, a
 // string, an int array and an enumeration) written and read through their cached command lists,
 // against a native class with the same fields through the binary transfers in the same run.
-// Items per second are objects.
+// Items per second are objects. BM_ScriptStringsOnly is the managed string each object's read
+// makes, alone: the floor below which the script read cannot go.
 
 #include <benchmark/benchmark.h>
 
@@ -249,6 +250,25 @@ void BM_ScriptFieldsRead(benchmark::State& state)
     cache->Release();
 }
 BENCHMARK(BM_ScriptFieldsRead)->Unit(benchmark::kMillisecond);
+
+// The part of a script read no command list can save: one new managed string per object (a read
+// never reuses the old one), made from the same stored bytes and stored into the same field.
+void BM_ScriptStringsOnly(benchmark::State& state)
+{
+    EnsureEnvironment();
+    Ref<Array<Ref<Record>>> records = MakeScriptRecords();
+    for (auto _ : state)
+    {
+        for (int32_t n = 0; n < kObjects; ++n)
+        {
+            const char* text = n % 2 ? "Frigate" : "Destroyer";
+            (*records)[n]->name = Ref<String>(reinterpret_cast<String*>(ScriptingStringNewLength(text, n % 2 ? 7 : 9)));
+        }
+        benchmark::DoNotOptimize(records.object());
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_ScriptStringsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_NativeFieldsRead(benchmark::State& state)
 {

@@ -90,12 +90,26 @@ struct ScriptFieldCommand : ScriptFieldDescriptor
     ScriptingMethodPtr callbackMethod = nullptr; // callback commands
     uint8_t beforeSerialize = 0;
     uint8_t afterDeserialize = 0;
-    // Native-order binary-read lists: the first field of a run of plain fields, stored back to
-    // back as they lie in memory, reads the whole run with one copy: `runByteCount` bytes for
-    // `runCommandCount` commands (itself and the ones after it, which keep their own handlers).
-    // `singleHandler` is its own handler, used when the run would leave the locked block.
+    // Native-order binary-read lists. The first field of a run of plain fields (values stored
+    // exactly as they lie in memory, with the fill bytes after 8- and 16-bit ones at fixed places)
+    // reads the whole run at once: `runByteCount` stream bytes for `runCommandCount` commands
+    // (itself and the ones after it, which keep their own handlers). The run is copied in pieces,
+    // each a stretch that lies back to back both in memory and in the stream: a piece starts at
+    // a command of the run, holds `runPieceBytes` bytes from `runStreamOffset` bytes into the
+    // run, and the next piece starts `runNextPiece` commands further (0: the last piece).
+    // `runAligned`: the run holds fill bytes, whose places assume that it starts on a multiple
+    // of 4. `singleHandler` is the first field's own handler, used when the run leaves the
+    // locked block or starts elsewhere.
+    // A plain array field (not a list) whose elements are stored as they lie in memory reads
+    // straight into the managed array: `plainElementSize` bytes each, the stream aligned after
+    // it when `runAligned` is set; `singleHandler` is the kind's array handler.
+    uint8_t runAligned = 0;
     int32_t runByteCount = 0;
     int32_t runCommandCount = 0;
+    int32_t runStreamOffset = 0;
+    int32_t runPieceBytes = 0;
+    int32_t runNextPiece = 0;
+    int32_t plainElementSize = 0;
     ScriptFieldHandler singleHandler = nullptr;
 };
 

@@ -45,11 +45,14 @@ void DestroyBuilderRegistry(void*)
 
 StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
 
-// Marks each run of two or more plain fields of one value in [first, end) that lie back to back
-// in memory, as they lie in the stream, so that a native-order binary read copies the run at
-// once (one handler call instead of one per field); recurses into nested groups.
+constexpr int32_t kTypeCodeArray = 29; // single-dimension array (lists are generic instances)
+
+// Marks the runs of two or more plain fields of one value in [first, end), so that a
+// native-order binary read copies each run at once (one handler call instead of one per field),
+// and gives plain array fields their one-call read; recurses into nested groups.
 void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
 {
+    const ScriptKindHandlers* kind = GetScriptKindHandlers(kScriptBinaryRead);
     ScriptFieldCommand* command = first;
     while (command < end)
     {
@@ -60,28 +63,69 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
             command = children + command->childCount;
             continue;
         }
-        const uint32_t size = GetScriptPlainReadSize(command->handler);
+        bool aligned = false;
+        if (command->handler == kind->array && command->typeCode == kTypeCodeArray)
+        {
+            if (const uint32_t size = GetScriptPlainArrayReadSize(command->elementHandler, aligned))
+            {
+                command->plainElementSize = static_cast<int32_t>(size);
+                command->runAligned = aligned ? 1 : 0;
+                command->singleHandler = command->handler;
+                command->handler = GetScriptPlainArrayFieldReadHandler();
+            }
+            ++command;
+            continue;
+        }
+        uint32_t size = GetScriptPlainReadSize(command->handler, aligned);
         if (size == 0)
         {
             ++command;
             continue;
         }
+        // Lay the run out as the stream holds it when it starts on a multiple of 4: each value at
+        // the stream offset reached so far, rounded up to 4 after 8- and 16-bit values.
         ScriptFieldCommand* last = command;
-        int64_t bytes = size;
-        while (last + 1 < end && last[1].childCount == 0)
+        ScriptFieldCommand* piece = command;
+        int64_t stream = 0;
+        bool anyAligned = false;
+        piece->runStreamOffset = 0;
+        piece->runPieceBytes = 0;
+        for (;;)
         {
-            const uint32_t nextSize = GetScriptPlainReadSize(last[1].handler);
-            if (nextSize == 0 || last[1].fieldOffset != command->fieldOffset + bytes)
+            if (last != piece && (last->fieldOffset != piece->fieldOffset + piece->runPieceBytes ||
+                                  stream != piece->runStreamOffset + piece->runPieceBytes))
+            {
+                piece->runNextPiece = static_cast<int32_t>(last - piece);
+                piece = last;
+                piece->runStreamOffset = static_cast<int32_t>(stream);
+                piece->runPieceBytes = 0;
+            }
+            piece->runPieceBytes += static_cast<int32_t>(size);
+            stream += size;
+            if (aligned)
+            {
+                stream = (stream + 3) & ~int64_t(3);
+                anyAligned = true;
+            }
+            if (last + 1 >= end || last[1].childCount != 0)
                 break;
-            bytes += nextSize;
+            size = GetScriptPlainReadSize(last[1].handler, aligned);
+            if (size == 0)
+                break;
             ++last;
         }
+        piece->runNextPiece = 0;
         if (last > command)
         {
-            command->runByteCount = static_cast<int32_t>(bytes);
+            command->runAligned = anyAligned ? 1 : 0;
+            command->runByteCount = static_cast<int32_t>(stream);
             command->runCommandCount = static_cast<int32_t>(last - command + 1);
             command->singleHandler = command->handler;
             command->handler = GetScriptPlainRunReadHandler();
+        }
+        else
+        {
+            command->runPieceBytes = 0; // a lone field reads as it is
         }
         command = last + 1;
     }

@@ -480,45 +480,139 @@ constexpr bool kReadAsStored = (std::is_arithmetic_v<T> && !std::is_same_v<T, bo
                                (!SerializeTraits<T>::IsBasicType() && SerializeTraits<T>::AllowTransferOptimization() &&
                                 std::is_trivially_copyable_v<T>);
 
-template<class T, TransferMetaFlags kNodeFlags>
-uint32_t PlainReadSize(ScriptFieldHandler handler)
+template<class T, TransferMetaFlags kNodeFlags, bool kAlign>
+uint32_t PlainReadSize(ScriptFieldHandler handler, bool& alignedAfter)
 {
     if constexpr (kReadAsStored<T>)
-        if (handler == &TransferSingleValue<BinaryReadTransfer<false>, T, kNodeFlags, false>)
+    {
+        if (handler == &TransferSingleValue<BinaryReadTransfer<false>, T, kNodeFlags, kAlign>)
+        {
+            alignedAfter = kAlign;
             return sizeof(T);
+        }
+    }
     return 0;
+}
+
+// Copies one piece of a run; pieces are short, so the common sizes stay inline.
+inline void CopyPiece(char* destination, const uint8_t* source, size_t n)
+{
+    if (n <= 32)
+    {
+        CopyBytesShort(destination, source, n);
+    }
+    else if (n <= 64)
+    {
+        std::memcpy(destination, source, 32);
+        std::memcpy(destination + n - 32, source + n - 32, 32);
+    }
+    else
+    {
+        std::memcpy(destination, source, n);
+    }
 }
 
 void ReadPlainRun(const ScriptFieldCommand& command, ScriptCommandRunState& state)
 {
     BlockCacheReader& reader = state.GetTransfer<BinaryReadTransfer<false>>().GetCachedReader();
-    const size_t bytes = static_cast<size_t>(command.runByteCount);
-    if (reader.GetBytesLeftInBlock() < bytes)
+    // The fill bytes lie where they do only for a run that starts on a multiple of 4.
+    const uint8_t* stored = command.runAligned && (reader.GetPosition() & 3) != 0
+                                ? nullptr
+                                : reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
+    if (stored == nullptr)
     {
         // Field by field, so that a record cut short keeps the fields it does hold and reads
         // zeros for the rest, as each field's own read would.
         command.singleHandler(command, state);
         return;
     }
-    if (void* storage = ScriptFieldStorage(state.location, command.fieldOffset))
-        reader.ReadBytes(storage, bytes);
-    else
-        reader.Skip(bytes);
+    if (state.location.pointer != nullptr)
+    {
+        // Field offsets count from the base of the value's fields.
+        char* base = static_cast<char*>(ScriptFieldStorage(state.location, 0));
+        for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
+        {
+            CopyPiece(base + piece->fieldOffset, stored + piece->runStreamOffset,
+                      static_cast<size_t>(piece->runPieceBytes));
+            if (piece->runNextPiece == 0)
+                break;
+        }
+    }
     state.next += command.runCommandCount - 1;
+}
+
+template<class T, TransferMetaFlags kElementFlags, ArrayAlignment kAlign>
+uint32_t PlainArrayReadSize(ScriptFieldHandler handler, bool& alignedAfter)
+{
+    // The same condition as the whole-array read's direct path.
+    if constexpr (SerializeTraits<T>::AllowTransferOptimization())
+    {
+        if (handler == &TransferValueArray<BinaryReadTransfer<false>, T, kElementFlags, kAlign>)
+        {
+            alignedAfter = kAlign != kNoAlignment;
+            return sizeof(T);
+        }
+    }
+    return 0;
+}
+
+// As the array handler and the whole-array read do it for a plain array field: a refused count
+// reads as 0, a count other than the array's length makes a new array (the old elements are not
+// kept), the elements are copied as stored, and the field holds the array afterwards.
+void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ScriptingObjectPtr* slot =
+        static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+    if (slot == nullptr)
+    {
+        command.singleHandler(command, state);
+        return;
+    }
+    BinaryReadTransfer<false>& transfer = state.GetTransfer<BinaryReadTransfer<false>>();
+    const uint32_t elementSize = static_cast<uint32_t>(command.plainElementSize);
+    ScriptingArrayPtr array = ScriptingSlotLoad(slot);
+    const int32_t count = transfer.ReadArrayCount(elementSize);
+    bool sized = array != nullptr && static_cast<int32_t>(ScriptingArrayLength(array)) == count;
+    if (!sized)
+    {
+        if (ScriptingArrayPtr fresh = ScriptingArrayNew(command.targetClass, elementSize, count))
+        {
+            array = fresh;
+            ScriptingSlotStore(slot, fresh);
+            sized = true;
+        }
+    }
+    // The elements start right after the array header.
+    if (sized && count > 0)
+        transfer.ReadDirect(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize,
+                            static_cast<size_t>(count) * elementSize);
+    if (command.runAligned)
+        transfer.Align();
 }
 } // namespace
 
-uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler)
+uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler, bool& alignedAfter)
 {
+    alignedAfter = false;
     if (handler == nullptr)
         return 0;
     for (uint32_t size :
-         {PlainReadSize<int32_t, 0>(handler), PlainReadSize<uint32_t, 0>(handler), PlainReadSize<int64_t, 0>(handler),
-          PlainReadSize<uint64_t, 0>(handler), PlainReadSize<float, 0>(handler), PlainReadSize<double, 0>(handler),
-          PlainReadSize<Vector2f, kFlowStyleFlag>(handler), PlainReadSize<Vector3f, kFlowStyleFlag>(handler),
-          PlainReadSize<Vector4f, kFlowStyleFlag>(handler), PlainReadSize<Rectf, 0>(handler),
-          PlainReadSize<Quaternionf, kFlowStyleFlag>(handler), PlainReadSize<ScriptColorRGBAf, kFlowStyleFlag>(handler),
-          PlainReadSize<ScriptAABB, 0>(handler), PlainReadSize<ColorRGBA32, 0>(handler)})
+         {PlainReadSize<int32_t, 0, false>(handler, alignedAfter),
+          PlainReadSize<uint32_t, 0, false>(handler, alignedAfter),
+          PlainReadSize<int64_t, 0, false>(handler, alignedAfter),
+          PlainReadSize<uint64_t, 0, false>(handler, alignedAfter),
+          PlainReadSize<float, 0, false>(handler, alignedAfter), PlainReadSize<double, 0, false>(handler, alignedAfter),
+          PlainReadSize<Vector2f, kFlowStyleFlag, false>(handler, alignedAfter),
+          PlainReadSize<Vector3f, kFlowStyleFlag, false>(handler, alignedAfter),
+          PlainReadSize<Vector4f, kFlowStyleFlag, false>(handler, alignedAfter),
+          PlainReadSize<Rectf, 0, false>(handler, alignedAfter),
+          PlainReadSize<Quaternionf, kFlowStyleFlag, false>(handler, alignedAfter),
+          PlainReadSize<ScriptColorRGBAf, kFlowStyleFlag, false>(handler, alignedAfter),
+          PlainReadSize<ScriptAABB, 0, false>(handler, alignedAfter),
+          PlainReadSize<ColorRGBA32, 0, false>(handler, alignedAfter),
+          PlainReadSize<uint8_t, 0, true>(handler, alignedAfter), PlainReadSize<int8_t, 0, true>(handler, alignedAfter),
+          PlainReadSize<uint16_t, 0, true>(handler, alignedAfter),
+          PlainReadSize<int16_t, 0, true>(handler, alignedAfter)})
         if (size != 0)
             return size;
     return 0;
@@ -527,4 +621,41 @@ uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler)
 ScriptFieldHandler GetScriptPlainRunReadHandler()
 {
     return &ReadPlainRun;
+}
+
+uint32_t GetScriptPlainArrayReadSize(ScriptFieldHandler elementHandler, bool& alignedAfter)
+{
+    alignedAfter = false;
+    if (elementHandler == nullptr)
+        return 0;
+    bool& a = alignedAfter;
+    const ScriptFieldHandler h = elementHandler;
+    for (uint32_t size : {PlainArrayReadSize<uint8_t, 0, kAlignArrayAndVector>(h, a),
+                          PlainArrayReadSize<uint16_t, 0, kAlignAfterVector>(h, a),
+                          PlainArrayReadSize<int8_t, 0, kAlignAfterVector>(h, a),
+                          PlainArrayReadSize<int16_t, 0, kAlignAfterVector>(h, a),
+                          PlainArrayReadSize<int32_t, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<uint32_t, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<int64_t, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<uint64_t, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<float, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<double, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Vector2f, kFlowStyleFlag, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Vector3f, kFlowStyleFlag, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Vector4f, kFlowStyleFlag, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Rectf, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Quaternionf, kFlowStyleFlag, kNoAlignment>(h, a),
+                          PlainArrayReadSize<Matrix4x4f, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<ScriptAABB, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<ScriptColorRGBAf, kFlowStyleFlag, kNoAlignment>(h, a),
+                          PlainArrayReadSize<ColorRGBA32, 0, kNoAlignment>(h, a),
+                          PlainArrayReadSize<BitField, 0, kNoAlignment>(h, a)})
+        if (size != 0)
+            return size;
+    return 0;
+}
+
+ScriptFieldHandler GetScriptPlainArrayFieldReadHandler()
+{
+    return &ReadPlainArrayField;
 }

@@ -40,8 +40,15 @@ uint32_t GetScriptValueTypeSize(ScriptValueFieldType type);
 uint32_t GetScriptPrimitiveSize(int32_t typeCode);
 
 // Native-order binary reads: the bytes a single-field handler copies into the field exactly as
-// they are stored (no conversion, no alignment after); 0 for any other handler.
-uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler);
+// they are stored (no conversion); 0 for any other handler. `alignedAfter`: the stream is aligned
+// to 4 after the value (8- and 16-bit values).
+uint32_t GetScriptPlainReadSize(ScriptFieldHandler handler, bool& alignedAfter);
 // The handler that reads a marked run of plain fields (ScriptFieldCommand::runByteCount) with one
-// copy when the run lies in the reader's locked block, and field by field otherwise.
+// pass over its pieces when the run lies in the reader's locked block, and field by field otherwise.
 ScriptFieldHandler GetScriptPlainRunReadHandler();
+// Native-order binary reads of arrays: the element size when the whole-array handler reads the
+// elements exactly as they are stored, straight into the managed array; 0 for any other handler.
+uint32_t GetScriptPlainArrayReadSize(ScriptFieldHandler elementHandler, bool& alignedAfter);
+// The handler of a plain array field (not a list) whose element handler has a plain array read
+// size (ScriptFieldCommand::plainElementSize): the record, the element handler and the store in one.
+ScriptFieldHandler GetScriptPlainArrayFieldReadHandler();

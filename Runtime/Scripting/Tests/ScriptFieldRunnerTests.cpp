@@ -12,6 +12,8 @@
 #include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 #include "Runtime/Scripting/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"
@@ -285,8 +287,8 @@ TEST(ScriptCommandRunner, CorruptedCountsOfClassArraysAreRefused)
     EXPECT_FALSE(log.lines.empty());
 }
 
-// Native-order binary reads copy each run of plain fields that lie back to back as they are
-// stored with one command; the other kinds keep one command per field.
+// Native-order binary reads copy each run of plain fields with one command, fill bytes after
+// 8- and 16-bit values included; the other kinds keep one command per field.
 TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
 {
     struct Case
@@ -295,16 +297,22 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
         const char* name;
         int32_t commands;
         int32_t bytes;
+        bool aligned;     // the run holds fill bytes
         int32_t typeCode; // of the first field, for its own handler
     };
     const Case cases[] = {
-        {Mixed::Class(), "i0", 8, 32, 8},       // four ints, four floats
-        {Mixed::Class(), "d0", 6, 60, 13},      // double, long, two vectors, a quaternion, a colour
-        {Mixed::Class(), "i1", 0, 0, 0},        // inside a run
-        {Mixed::Class(), "b0", 0, 0, 0},        // aligned after
-        {Mixed::Class(), "s0", 0, 0, 0},        // aligned after
-        {Manifest::Class(), "count", 3, 20, 8}, // int, vector, colour; the matrix is stored transposed
-        {Manifest::Class(), "big", 2, 16, 10},  {Manifest::Class(), "pose", 0, 0, 0},
+        // four ints, four floats; two bools and a short (4 bytes each); double, long, two
+        // vectors, a quaternion, a colour
+        {Mixed::Class(), "i0", 17, 104, true, 8},
+        {Mixed::Class(), "i1", 0, 0, false, 0}, // inside a run
+        {Mixed::Class(), "b0", 0, 0, false, 0},
+        {Mixed::Class(), "d0", 0, 0, false, 0},
+        {Mixed::Class(), "count", 2, 16, true, 6},     // the nested struct's short and vector
+        {Manifest::Class(), "count", 3, 20, false, 8}, // int, vector, colour; the matrix is stored transposed
+        {Manifest::Class(), "pose", 0, 0, false, 0},
+        {Manifest::Class(), "ready", 0, 0, false, 0},  // alone between the matrix and a list
+        {Manifest::Class(), "letter", 4, 24, true, 3}, // char, long, double, byte
+        {Manifest::Class(), "big", 0, 0, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -316,6 +324,7 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
         EXPECT_EQ(command->runByteCount, c.bytes) << c.name;
         if (c.commands > 0)
         {
+            EXPECT_EQ(command->runAligned != 0, c.aligned) << c.name;
             EXPECT_EQ(command->handler, GetScriptPlainRunReadHandler()) << c.name;
             EXPECT_EQ(command->singleHandler, GetScriptPrimitiveHandlers(kScriptBinaryRead, c.typeCode).single)
                 << c.name;
@@ -326,7 +335,192 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
         ScriptFieldCommandList list;
         BuildScriptCommandList(Mixed::Class(), {kind, 0}, list);
         for (const ScriptFieldCommand& command : list.commands)
+        {
             EXPECT_EQ(command.runCommandCount, 0) << kind << " " << command.fieldName;
+            EXPECT_EQ(command.plainElementSize, 0) << kind << " " << command.fieldName;
+        }
+    }
+}
+
+// A run is copied in pieces that lie back to back both in memory and in the stream: fill bytes
+// and gaps in memory start a new piece.
+TEST(ScriptCommandRunner, RunPiecesFollowMemoryAndStreamOffsets)
+{
+    ScriptFieldCommandList list;
+    BuildScriptCommandList(Mixed::Class(), {kScriptBinaryRead, 0}, list);
+    const ScriptFieldCommand* head = FindCommand(list, "i0");
+    ASSERT_NE(head, nullptr);
+    struct Piece
+    {
+        std::string first;
+        int32_t streamOffset;
+        int32_t bytes;
+    };
+    std::vector<Piece> pieces;
+    for (const ScriptFieldCommand* piece = head;; piece += piece->runNextPiece)
+    {
+        pieces.push_back({piece->fieldName, piece->runStreamOffset, piece->runPieceBytes});
+        if (piece->runNextPiece == 0 || pieces.size() > 20)
+            break;
+    }
+    // b0 follows f3 in both; b1 follows b0 in memory only.
+    const std::vector<Piece> expected = {{"i0", 0, 33}, {"b1", 36, 1}, {"s0", 40, 2}, {"d0", 44, 60}};
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(pieces[i].first, expected[i].first) << i;
+        EXPECT_EQ(pieces[i].streamOffset, expected[i].streamOffset) << i;
+        EXPECT_EQ(pieces[i].bytes, expected[i].bytes) << i;
+    }
+}
+
+// Plain array fields (not lists, not strings or classes) read straight into the managed array
+// with one command; byte-sized elements align the stream after the array.
+TEST(ScriptCommandRunner, BinaryReadListsMarkPlainArrayFields)
+{
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+        int32_t elementSize; // 0: not marked
+        bool aligned;
+    };
+    const Case cases[] = {
+        {Mixed::Class(), "ids", 4, false},        {Manifest::Class(), "values", 4, false},
+        {Manifest::Class(), "bytes", 1, true},    {Manifest::Class(), "flags", 1, true},
+        {Manifest::Class(), "points", 12, false}, {Manifest::Class(), "numbers", 0, false}, // a list
+        {Manifest::Class(), "names", 0, false},   {Manifest::Class(), "cargoes", 0, false},
+        {Manifest::Class(), "crates", 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptFieldCommandList list;
+        BuildScriptCommandList(c.klass, {kScriptBinaryRead, 0}, list);
+        const ScriptFieldCommand* command = FindCommand(list, c.name);
+        ASSERT_NE(command, nullptr) << c.name;
+        EXPECT_EQ(command->plainElementSize, c.elementSize) << c.name;
+        EXPECT_EQ(command->handler == GetScriptPlainArrayFieldReadHandler(), c.elementSize != 0) << c.name;
+        if (c.elementSize != 0)
+            EXPECT_EQ(command->runAligned != 0, c.aligned) << c.name;
+    }
+}
+
+namespace
+{
+// The list with every run and plain array command turned back into its field-by-field handler.
+ScriptFieldCommandList FieldByFieldList(const ScriptFieldCommandList& marked)
+{
+    ScriptFieldCommandList list;
+    for (ScriptFieldCommand command : marked.commands)
+    {
+        if (command.singleHandler != nullptr)
+            command.handler = command.singleHandler;
+        list.commands.push_back(command);
+    }
+    return list;
+}
+
+// Reads `bytes` with `list` into `instance`, after `lead` bytes that belong to something else.
+// Returns the number of log lines.
+size_t ReadWithList(const ScriptFieldCommandList& list, const std::vector<uint8_t>& bytes, size_t lead,
+                    ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    LogRecorder log;
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    BinaryReadTransfer<false> transfer;
+    transfer.SetupRead(source, 0, bytes.size(), 0, kMemTempAlloc);
+    for (size_t i = 0; i < lead; ++i)
+    {
+        uint8_t skipped = 0;
+        transfer.Transfer(skipped, "lead");
+    }
+    ScriptInstanceLocation location;
+    location.pointer = instance;
+    location.klass = klass;
+    RunScriptCommands(list, &transfer, location);
+    transfer.End();
+    return log.lines.size();
+}
+} // namespace
+
+// The one-command reads give exactly what the field-by-field reads give: for whole records, for
+// records cut at every length, and for records that start off a multiple of 4 (where the fill
+// bytes lie elsewhere, so runs holding them read field by field). Classes: runs broken by strings,
+// references and arrays, nested structs, arrays of structs, byte and bool arrays, lists.
+TEST(ScriptCommandRunner, OneCommandReadsMatchFieldByFieldReads)
+{
+    Ref<Mixed> mixed = Mixed::New();
+    mixed->i0 = 1;
+    mixed->f3 = 2.5f;
+    mixed->b0 = true;
+    mixed->s0 = -3;
+    mixed->d0 = 0.125;
+    mixed->v1 = {7, 8, 9};
+    mixed->c0 = {1, 2, 3, 4};
+    mixed->name = String::FromUTF8("Corvette");
+    mixed->ids = Array<int32_t>::New(3);
+    (*mixed->ids)[1] = 12;
+    mixed->cargo.count = 9;
+    mixed->cargo.offset = {1, 2, 3};
+
+    Ref<Manifest> manifest = Manifest::New();
+    manifest->count = 4;
+    manifest->position = {1, 2, 3};
+    manifest->ready = true;
+    manifest->values = Array<int32_t>::New(2);
+    (*manifest->values)[0] = -5;
+    manifest->cargo.count = 2;
+    manifest->cargoes = Array<Cargo>::New(2);
+    (*manifest->cargoes)[1].count = 7;
+    (*manifest->cargoes)[1].offset = {4, 5, 6};
+    manifest->letter = u'Q';
+    manifest->big = int64_t(1) << 50;
+    manifest->ratio = 0.75;
+    manifest->small = 200;
+    manifest->bytes = Array<uint8_t>::New(3);
+    (*manifest->bytes)[2] = 9;
+    manifest->flags = Array<bool>::New(5);
+    (*manifest->flags)[4] = true;
+    manifest->points = Array<QuellinEngine::Vector3>::New(1);
+    (*manifest->points)[0] = {3, 2, 1};
+
+    struct Case
+    {
+        const char* name;
+        Ref<System::Object> source;
+        ScriptingClassPtr klass;
+        Ref<System::Object> (*make)();
+    };
+    const Case cases[] = {
+        {"Mixed", mixed, Mixed::Class(), [] { return Ref<System::Object>(Mixed::New()); }},
+        {"Manifest", manifest, Manifest::Class(), [] { return Ref<System::Object>(Manifest::New()); }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = WriteFields(Managed(c.source), c.klass);
+        ScriptFieldCommandList marked;
+        BuildScriptCommandList(c.klass, {kScriptBinaryRead, 0}, marked);
+        const ScriptFieldCommandList plain = FieldByFieldList(marked);
+        for (size_t lead : {size_t(0), size_t(1), size_t(2)})
+        {
+            std::vector<uint8_t> stored(lead, uint8_t(0xA5));
+            stored.insert(stored.end(), bytes.begin(), bytes.end());
+            for (size_t length = lead; length <= stored.size(); ++length)
+            {
+                const std::vector<uint8_t> cut(stored.begin(), stored.begin() + length);
+                Ref<System::Object> fast = c.make();
+                Ref<System::Object> slow = c.make();
+                const size_t fastLines = ReadWithList(marked, cut, lead, Managed(fast), c.klass);
+                const size_t slowLines = ReadWithList(plain, cut, lead, Managed(slow), c.klass);
+                ASSERT_EQ(WriteFields(Managed(fast), c.klass), WriteFields(Managed(slow), c.klass))
+                    << c.name << " lead " << lead << " length " << length;
+                ASSERT_EQ(fastLines, slowLines) << c.name << " lead " << lead << " length " << length;
+            }
+        }
+        // And the whole record reads back as written.
+        Ref<System::Object> whole = c.make();
+        ReadWithList(marked, bytes, 0, Managed(whole), c.klass);
+        EXPECT_EQ(WriteFields(Managed(whole), c.klass), bytes) << c.name;
     }
 }
 

@@ -37,6 +37,11 @@ namespace
 // document as their text and are converted by NumberFromText. Any whitespace around the root;
 // anything else after it is an error.
 const unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+// The same grammar parsed recursively (about a third faster than iteratively), in place, for
+// text nested at most kRecursiveParseDepth deep.
+const unsigned kRecursiveParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
+// A few hundred bytes of call stack per level, well within any thread's stack.
+constexpr uint32_t kRecursiveParseDepth = 64;
 
 // A number's text (already checked against the JSON grammar) as the value the library would
 // give it: integers that fit 32 or 64 bits (signed when negative) keep integer form, everything
@@ -92,7 +97,9 @@ bool NumberFromText(JsonDocument& document, const char* text, size_t length)
 class JsonParseHandler
 {
 public:
-    explicit JsonParseHandler(JsonDocument& document) : m_Document(document) {}
+    // depthLimit 0: any depth; otherwise the parse stops (a handler error) at the first object or
+    // array nested deeper.
+    JsonParseHandler(JsonDocument& document, uint32_t depthLimit) : m_Document(document), m_DepthLimit(depthLimit) {}
 
     bool Null() { return m_Document.Null(); }
     bool Bool(bool value) { return m_Document.Bool(value); }
@@ -109,14 +116,26 @@ public:
     {
         return m_Document.String(text, length, copy);
     }
-    bool StartObject() { return m_Document.StartObject(); }
+    bool StartObject() { return Deeper() && m_Document.StartObject(); }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
-    bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
-    bool StartArray() { return m_Document.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) { return m_Document.EndArray(count); }
+    bool EndObject(rapidjson::SizeType count)
+    {
+        --m_Depth;
+        return m_Document.EndObject(count);
+    }
+    bool StartArray() { return Deeper() && m_Document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count)
+    {
+        --m_Depth;
+        return m_Document.EndArray(count);
+    }
 
 private:
+    bool Deeper() { return ++m_Depth <= m_DepthLimit || m_DepthLimit == 0; }
+
     JsonDocument& m_Document;
+    uint32_t m_DepthLimit;
+    uint32_t m_Depth = 0;
 };
 
 // Runs the parser for JsonDocument::Populate, which keeps the root it produces.
@@ -126,12 +145,20 @@ struct JsonParseGenerator
     char* text;
     size_t length;
     bool inPlace;
+    bool recursive; // text is NUL-terminated and is parsed in place
 
     bool operator()(JsonDocument& document)
     {
         typedef rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> Reader;
         Reader reader(&owner.base);
-        JsonParseHandler handler(document);
+        if (recursive)
+        {
+            JsonParseHandler handler(document, kRecursiveParseDepth);
+            rapidjson::GenericInsituStringStream<rapidjson::UTF8<char>> stream(text);
+            owner.result = reader.Parse<kRecursiveParseFlags>(stream, handler);
+            return !owner.result.IsError();
+        }
+        JsonParseHandler handler(document, 0);
         if (inPlace)
         {
             rapidjson::GenericInsituStringStream<rapidjson::UTF8<char>> stream(text);
@@ -292,7 +319,7 @@ JsonReadTransfer::JsonReadTransfer(char* text, uint32_t options, MemLabelIdentif
 {
     m_Flags = options;
     m_MemLabel = arrayLabel;
-    Parse(text, text ? std::strlen(text) : 0, inPlace);
+    Parse(text, text ? std::strlen(text) : 0, inPlace, true);
 }
 
 JsonReadTransfer::JsonReadTransfer(const char* text, size_t length, uint32_t options, MemLabelIdentifier arrayLabel)
@@ -306,27 +333,67 @@ JsonReadTransfer::JsonReadTransfer(const char* text, size_t length, uint32_t opt
 {
     m_Flags = options;
     m_MemLabel = arrayLabel;
-    Parse(const_cast<char*>(text), text ? length : 0, false);
+    Parse(const_cast<char*>(text), text ? length : 0, false, false);
 }
 
-void JsonReadTransfer::Parse(char* text, size_t length, bool inPlace)
+void JsonReadTransfer::Parse(char* text, size_t length, bool inPlace, bool terminated)
 {
+    static char s_Empty[1] = {0};
+    if (text == nullptr)
+    {
+        text = s_Empty;
+        length = 0;
+        inPlace = false;
+        terminated = true;
+    }
     // The stack first, so temporary memory is given back in reverse order.
     m_Positions.reserve(64);
     m_Positions.push_back(Position{-1, kNoTransferFlags, nullptr, nullptr});
-    void* memory = LabeledMalloc(sizeof(JsonReadDocument), alignof(JsonReadDocument), kMemTempAlloc,
-                                 kAllocateOptionNone, __FILE__, __LINE__);
-    m_Document = new (memory) JsonReadDocument();
-    static char s_Empty[1] = {0};
-    JsonParseGenerator generator{*m_Document, text ? text : s_Empty, text ? length : 0, inPlace && text != nullptr};
+    // The recursive parse runs in place over a copy of the text (which the document's strings
+    // then point into), so that the text itself stays as it was for the iterative parse below.
+    m_Copy = static_cast<char*>(LabeledMalloc(length + 1, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    std::memcpy(m_Copy, text, length);
+    m_Copy[length] = 0;
+    // Text of a given length may hold a NUL before its end, where the recursive parse would stop.
+    if (!terminated && std::memchr(text, 0, length) != nullptr)
+        m_Copy[0] = 0;
+    m_Document = NewDocument();
+    JsonParseGenerator recursive{*m_Document, m_Copy, length, true, true};
+    m_Document->document.Populate(recursive);
+    if (!m_Document->result.IsError())
+    {
+        m_Current = &m_Document->document;
+        return;
+    }
+    // Nested deeper than the recursive parse goes, or not valid: the iterative parse decides,
+    // with its own error and offset, from a fresh document (freed in reverse order).
+    DeleteDocument(m_Document);
+    LabeledFree(m_Copy, kMemTempAlloc);
+    m_Copy = nullptr;
+    m_Document = NewDocument();
+    JsonParseGenerator generator{*m_Document, text, length, inPlace, false};
     m_Document->document.Populate(generator);
     m_Current = &m_Document->document;
 }
 
+JsonReadDocument* JsonReadTransfer::NewDocument()
+{
+    void* memory = LabeledMalloc(sizeof(JsonReadDocument), alignof(JsonReadDocument), kMemTempAlloc,
+                                 kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) JsonReadDocument();
+}
+
+void JsonReadTransfer::DeleteDocument(JsonReadDocument* document)
+{
+    document->~JsonReadDocument();
+    LabeledFree(document, kMemTempAlloc);
+}
+
 JsonReadTransfer::~JsonReadTransfer()
 {
-    m_Document->~JsonReadDocument();
-    LabeledFree(m_Document, kMemTempAlloc);
+    DeleteDocument(m_Document);
+    if (m_Copy != nullptr)
+        LabeledFree(m_Copy, kMemTempAlloc);
 }
 
 int JsonReadTransfer::GetParseError() const

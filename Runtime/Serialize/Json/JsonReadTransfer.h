@@ -51,8 +51,11 @@ struct JsonReadDocument;
 class JsonReadTransfer : public TransferBase
 {
 public:
-    // Parses the whole text (NUL-terminated). In place, the parse overwrites the text, which
+    // Parses the whole text (NUL-terminated). In place, the parse may overwrite the text, which
     // must stay alive and unchanged as long as the reader; otherwise the text is only read.
+    // Text nested at most 64 deep is parsed recursively, in place over the reader's own copy;
+    // deeper text, and text that is not valid, is parsed iteratively (so the call stack stays
+    // flat however deep the text nests), and that parse gives the error and its offset.
     // options: bit 0 references as file and path identifiers; bit 1 skips fields carrying
     // kSkipOnOptionFlag. arrayLabel: given to arrays that have no storage yet.
     JsonReadTransfer(char* text, uint32_t options, MemLabelIdentifier arrayLabel, bool inPlace);
@@ -198,7 +201,10 @@ private:
     const JsonValue* FindMemberInOrder(const JsonValue& node, const char* name);
     // The first of the old names registered for (current type name, name) that is a member.
     const JsonValue* FindByOldNames(const JsonValue& node, const char* name) const;
-    void Parse(char* text, size_t length, bool inPlace);
+    // terminated: text[length] is NUL.
+    void Parse(char* text, size_t length, bool inPlace, bool terminated);
+    static JsonReadDocument* NewDocument();
+    static void DeleteDocument(JsonReadDocument* document);
 
     MemLabelIdentifier m_ArrayLabel;
     int32_t m_DeclaredVersion;
@@ -207,6 +213,8 @@ private:
     const JsonValue* m_Current;
     dynamic_array<Position> m_Positions;
     JsonReadDocument* m_Document;
+    // The text the document was parsed from when it is a copy (null: the caller's text).
+    char* m_Copy = nullptr;
 };
 
 // Allocates a reader on the temporary label and parses the text in place. On a parse error sets

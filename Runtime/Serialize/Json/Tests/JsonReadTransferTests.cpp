@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialize/Json/Tests/JsonTestTypes.h"
@@ -452,6 +456,58 @@ TEST(JsonReadTransfer, Numbers_KeepTheNarrowestKindAndExactDoubles)
     EXPECT_EQ(values[1], 0.1);
 }
 
+// Every decimal reads as the correctly rounded double (the C library's strtod), whether its
+// digits and power of ten allow the short exact conversion or not; negative zero keeps its sign.
+TEST(JsonReadTransfer, Numbers_DecimalsAreCorrectlyRoundedOnEitherSideOfTheShortConversion)
+{
+    const char* numbers[] = {
+        "0.5",
+        "-0.0",
+        "0.0e5",
+        "1.5",
+        "-16.25",
+        "0.1",
+        "0.30000000000000004",
+        "0.36999998986721039",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "1.5e-22",
+        "123.456e-20",
+        "9007199254740992.5",
+        "9007199254740993e0",
+        "900719925474099.3",
+        "90071992547409.93e1",
+        "9007199254740993e-1",
+        "90071992547409931e-2",
+        "4.35e+2",
+        "4.35E2",
+        "1.000000000000000000000000001",
+        "2.2250738585072014e-308",
+        "1e0",
+        "7E-0",
+        "3.4028234663852886e38",
+        "100000000000000000000000e-3",
+    };
+    std::string text = "[";
+    for (const char* number : numbers)
+        text += std::string(number) + ",";
+    text.back() = ']';
+    JsonReadTransfer transfer(text.data(), 0, kMemDefault, true);
+    ASSERT_EQ(transfer.GetParseError(), 0);
+    const JsonDocument& d = transfer.GetDocument();
+    ASSERT_EQ(d.Size(), sizeof(numbers) / sizeof(numbers[0]));
+    for (rapidjson::SizeType i = 0; i < d.Size(); ++i)
+    {
+        const double expected = std::strtod(numbers[i], nullptr);
+        ASSERT_TRUE(d[i].IsDouble()) << numbers[i];
+        const double read = d[i].GetDouble();
+        EXPECT_EQ(std::memcmp(&expected, &read, sizeof(double)), 0)
+            << numbers[i] << " " << d[i].GetDouble() << " " << expected;
+    }
+}
+
 TEST(JsonReadTransfer, ParseErrors_TheirExactTexts)
 {
     struct Case
@@ -531,6 +587,82 @@ TEST(JsonReadTransfer, DeepNesting_ParsesWithoutRecursion)
         // Unterminated nesting is an error, not a crash.
         std::string open(depth, '[');
         EXPECT_EQ(CreateError(open), "JSON parse error: Invalid value.");
+    }
+}
+
+// Text nested up to the depth the recursive parse takes and beyond it, valid or not, ends as the
+// library's iterative parse of the same text ends: the same error at the same offset, the same
+// values (both constructors; text of a given length may hold a NUL).
+TEST(JsonReadTransfer, ParseResults_EqualTheIterativeParseAtEveryDepth)
+{
+    auto nested = [](int depth, const char* inner) {
+        std::string text = "{\"v\":";
+        for (int i = 1; i < depth; ++i)
+            text += i % 2 ? "[" : "{\"v\":";
+        text += inner;
+        for (int i = depth - 1; i >= 1; --i)
+            text += i % 2 ? "]" : "}";
+        return text + "}";
+    };
+    std::vector<std::string> texts;
+    for (int depth : {1, 2, 63, 64, 65, 66, 200})
+        for (const char* inner : {"7", "\"s\\n\"", "[1,]", "{\"a\" 1}", "\"\\q\"", "1e400", "nul", ""})
+            texts.push_back(nested(depth, inner));
+    texts.push_back(std::string("{\"a\":1}\0x", 9));
+    texts.push_back(std::string("{\"a\":\"b\0c\"}", 11));
+    for (const std::string& text : texts)
+    {
+        rapidjson::Document reference;
+        rapidjson::MemoryStream memory(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<char>, rapidjson::MemoryStream> stream(memory);
+        reference.ParseStream<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream);
+
+        std::string inPlace(text.c_str()); // up to the first NUL, as the terminated text is read
+        rapidjson::Document terminatedReference;
+        terminatedReference.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
+            inPlace.c_str());
+
+        JsonReadTransfer given(text.data(), text.size(), 0, kMemDefault);
+        EXPECT_EQ(given.GetParseError(), static_cast<int>(reference.GetParseError())) << text;
+        EXPECT_EQ(given.GetParseErrorOffset(), reference.GetErrorOffset()) << text;
+        JsonReadTransfer terminated(inPlace.data(), 0, kMemDefault, true);
+        EXPECT_EQ(terminated.GetParseError(), static_cast<int>(terminatedReference.GetParseError())) << text;
+        EXPECT_EQ(terminated.GetParseErrorOffset(), terminatedReference.GetErrorOffset()) << text;
+        if (reference.HasParseError())
+            continue;
+        // The innermost value, reached through every level.
+        const JsonValue* node = given.GetCurrentNode();
+        const rapidjson::Value* expected = &reference;
+        while (node != nullptr && (node->IsObject() || (node->IsArray() && node->Size() == 1)))
+        {
+            ASSERT_EQ(node->IsObject(), expected->IsObject()) << text;
+            if (node->IsObject())
+            {
+                const auto member = node->FindMember("v");
+                if (member == node->MemberEnd())
+                    break;
+                node = &member->value;
+                expected = &(*expected)["v"];
+            }
+            else
+            {
+                node = &(*node)[0];
+                expected = &(*expected)[0];
+            }
+        }
+        ASSERT_NE(node, nullptr) << text;
+        if (node->IsNumber())
+        {
+            // The library hands numbers over as their text here.
+            ASSERT_TRUE(expected->IsString()) << text;
+            EXPECT_EQ(node->GetDouble(), std::stod(expected->GetString())) << text;
+            continue;
+        }
+        EXPECT_EQ(node->GetType(), expected->GetType()) << text;
+        if (node->IsString())
+            EXPECT_EQ(std::string(node->GetString(), node->GetStringLength()),
+                      std::string(expected->GetString(), expected->GetStringLength()))
+                << text;
     }
 }
 
