@@ -321,11 +321,6 @@ Ref<Array<Ref<W>>> ToArray(Ref<W> (*wrap)(const Rec*), const std::vector<const R
     return array;
 }
 
-std::string ToUTF8OrEmpty(const Ref<System::String>& s)
-{
-    return s ? s->ToUTF8() : std::string();
-}
-
 [[noreturn]] void RaiseNullArgument(const char* name)
 {
     Throw(System::ArgumentNullException::New(System::String::FromUTF8(name)));
