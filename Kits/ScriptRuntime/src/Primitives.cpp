@@ -13,6 +13,7 @@
 #include "Internal.h"
 #include "LibraryReflect.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Comparers.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Failures.h"
 #include "scriptrt/Numbers.h"
@@ -137,21 +138,8 @@ int32_t HashOf(V v)
 template<class V>
 int32_t CompareValues(V a, V b)
 {
-    if constexpr (std::is_floating_point_v<V>)
-    {
-        // NaN sorts first and equals itself.
-        if (a < b)
-            return -1;
-        if (a > b)
-            return 1;
-        if (a == b)
-            return 0;
-        if (std::isnan(a))
-            return std::isnan(b) ? 0 : -1;
-        return 1;
-    }
-    else
-        return a < b ? -1 : a > b ? 1 : 0;
+    // The primitives' CompareTo orders as the default comparer does: NaN first and equal to itself.
+    return DefaultCompare(a, b);
 }
 
 template<class V>
