@@ -601,6 +601,7 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
     // Text assets need nothing else loaded with them.
     EXPECT_TRUE(resources->GetDependentAssets().empty());
     UnloadDataFile("resources.assets");
+    UnloadDataFile(assets.c_str());
 }
 
 TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
