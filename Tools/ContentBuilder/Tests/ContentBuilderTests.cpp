@@ -614,7 +614,7 @@ TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
     };
     const BadFile cases[] = {
         {"lists/bad.csv", "Name\nR\xe9mi\n", "bad.csv: byte 6: not UTF-8 text"},
-        {"lists/overlong.csv", "a\xc0\xaf" "b", "overlong.csv: byte 1: not UTF-8 text"},
+        {"lists/overlong.csv", "a\xc0\xaf\x62", "overlong.csv: byte 1: not UTF-8 text"},
         {"lists/cut.csv", "ok\xe2\x9a", "cut.csv: byte 2: not UTF-8 text"},
         {"lists/zero.txt", std::string("a,b\n\0c,d\n", 9), "zero.txt: byte 4: a zero byte"},
         // Two files, one resource path.
