@@ -351,25 +351,30 @@ void JsonReadTransfer::Parse(char* text, size_t length, bool inPlace, bool termi
     m_Positions.push_back(Position{-1, kNoTransferFlags, nullptr, nullptr});
     // The recursive parse runs in place over a copy of the text (which the document's strings
     // then point into), so that the text itself stays as it was for the iterative parse below.
-    m_Copy = static_cast<char*>(LabeledMalloc(length + 1, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-    std::memcpy(m_Copy, text, length);
-    m_Copy[length] = 0;
-    // Text of a given length may hold a NUL before its end, where the recursive parse would stop.
-    if (!terminated && std::memchr(text, 0, length) != nullptr)
-        m_Copy[0] = 0;
-    m_Document = NewDocument();
-    JsonParseGenerator recursive{*m_Document, m_Copy, length, true, true};
-    m_Document->document.Populate(recursive);
-    if (!m_Document->result.IsError())
+    // Without room for the copy, the iterative parse below reads the text as it is.
+    m_Copy = static_cast<char*>(
+        LabeledMalloc(length + 1, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (m_Copy != nullptr)
     {
-        m_Current = &m_Document->document;
-        return;
+        std::memcpy(m_Copy, text, length);
+        m_Copy[length] = 0;
+        // Text of a given length may hold a NUL before its end, where the recursive parse would stop.
+        if (!terminated && std::memchr(text, 0, length) != nullptr)
+            m_Copy[0] = 0;
+        m_Document = NewDocument();
+        JsonParseGenerator recursive{*m_Document, m_Copy, length, true, true};
+        m_Document->document.Populate(recursive);
+        if (!m_Document->result.IsError())
+        {
+            m_Current = &m_Document->document;
+            return;
+        }
+        // Nested deeper than the recursive parse goes, or not valid: the iterative parse decides,
+        // with its own error and offset, from a fresh document (freed in reverse order).
+        DeleteDocument(m_Document);
+        LabeledFree(m_Copy, kMemTempAlloc);
+        m_Copy = nullptr;
     }
-    // Nested deeper than the recursive parse goes, or not valid: the iterative parse decides,
-    // with its own error and offset, from a fresh document (freed in reverse order).
-    DeleteDocument(m_Document);
-    LabeledFree(m_Copy, kMemTempAlloc);
-    m_Copy = nullptr;
     m_Document = NewDocument();
     JsonParseGenerator generator{*m_Document, text, length, inPlace, false};
     m_Document->document.Populate(generator);
