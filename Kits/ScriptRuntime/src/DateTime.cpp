@@ -602,6 +602,23 @@ int ParseZone(Reader& r, int64_t& offsetTicks)
     return 0;
 }
 
+// The value of parsed text: without a zone mark (`zone` 0) the ticks as written, of unspecified
+// kind; with one, the instant (`ticks` less the mark's `offset`) shown in local time, false when
+// the instant is out of range.
+bool ParsedValue(int64_t ticks, int zone, int64_t offset, DateTime& out)
+{
+    if (zone == 0)
+    {
+        out = Make(ticks, DateTimeKind::Unspecified);
+        return true;
+    }
+    const int64_t utc = ticks - offset;
+    if (utc < 0 || utc > DateTime::MaxTicks)
+        return false;
+    out = Clamped(utc + scriptrt::LocalOffsetTicksAtUtc(utc), DateTimeKind::Local);
+    return true;
+}
+
 bool ParseText(std::u16string_view text, DateTime& out)
 {
     Reader r{text};
@@ -657,18 +674,7 @@ bool ParseText(std::u16string_view text, DateTime& out)
     r.SkipSpace();
     if (!r.AtEnd())
         return false;
-    int64_t ticks = date + time;
-    if (zone == 0)
-    {
-        out = Make(ticks, DateTimeKind::Unspecified);
-        return true;
-    }
-    // A zone mark: the instant, shown in local time.
-    const int64_t utc = ticks - offset;
-    if (utc < 0 || utc > DateTime::MaxTicks)
-        return false;
-    out = Clamped(utc + scriptrt::LocalOffsetTicksAtUtc(utc), DateTimeKind::Local);
-    return true;
+    return ParsedValue(date + time, zone, offset, out);
 }
 
 bool ParseExactText(std::u16string_view text, std::u16string_view f, DateTime& out)
@@ -820,17 +826,7 @@ bool ParseExactText(std::u16string_view text, std::u16string_view f, DateTime& o
     if (!DateToTicks(int32_t(year), int32_t(month), int32_t(day), date) ||
         !TimeToTicks(int32_t(hour), int32_t(minute), int32_t(second), time))
         return false;
-    const int64_t ticks = date + time + frac;
-    if (zone == 0)
-    {
-        out = Make(ticks, DateTimeKind::Unspecified);
-        return true;
-    }
-    const int64_t utc = ticks - offset;
-    if (utc < 0 || utc > DateTime::MaxTicks)
-        return false;
-    out = Clamped(utc + scriptrt::LocalOffsetTicksAtUtc(utc), DateTimeKind::Local);
-    return true;
+    return ParsedValue(date + time + frac, zone, offset, out);
 }
 
 } // namespace
