@@ -35,8 +35,7 @@ int64_t g_Calls = 0;
 
 void EnsureEngine()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     StartBenchEngine(options);
 }
 

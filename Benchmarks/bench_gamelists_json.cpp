@@ -47,9 +47,8 @@ constexpr int32_t kRecords = 1000;
 
 bool EnsureEngine()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.memoryManager = true;
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     StartBenchEngine(options);
     return true;
 }

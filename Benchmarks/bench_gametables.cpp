@@ -31,8 +31,7 @@ using scriptrt::Ref;
 
 void EnsureEngine()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     StartBenchEngine(options);
 }
 

@@ -98,9 +98,8 @@ constexpr int32_t kShips = 1100; // about 1 MB of compact text
 // program's image.
 bool EnsureEngine()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.memoryManager = true;
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     StartBenchEngine(options);
     return true;
 }

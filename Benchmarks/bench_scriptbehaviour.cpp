@@ -67,8 +67,7 @@ constexpr int kItems = 10000;
 
 void EnsureEngine()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.classRegistrations = {&RegisterClass_NativeCounter};
     StartBenchEngine(options);
     if (GetDelayedCallManager() == nullptr)

@@ -46,8 +46,7 @@ struct Ship
 {
     Ship()
     {
-        EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-        options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+        EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
         StartBenchEngine(options);
         gameObject = CreateGameObjectWithTransform("Ship");
         AddComponentFromScript(*gameObject, ScriptingClassGetTypeObject(Bench::Hull::Class()));

@@ -124,8 +124,7 @@ void NativeRecord::Transfer(TransferFunction& transfer)
 // the global managers load (the field rules ask it which assemblies are scripts').
 void EnsureEnvironment()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     StartBenchEngine(options);
 }
 

@@ -443,6 +443,13 @@ EngineStartupOptions EngineStartupOptions::ScriptingWithoutData()
     return options;
 }
 
+EngineStartupOptions EngineStartupOptions::ScriptingWithGameImages()
+{
+    EngineStartupOptions options = ScriptingWithoutData();
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    return options;
+}
+
 bool StartEngineEarly(const EngineStartupOptions& options)
 {
     if (s_Started)

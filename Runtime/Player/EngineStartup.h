@@ -124,6 +124,9 @@ struct EngineStartupOptions
     // The script runtime over the object model with the build's classes, the message handler and
     // the manager table; no allocators, files, persistent manager, read thread or modules.
     static EngineStartupOptions ScriptingWithoutData();
+    // The same with the scripting manager over the engine's script API and the game's image
+    // ("QuellinEngine.dll", "Assembly-CSharp.dll").
+    static EngineStartupOptions ScriptingWithGameImages();
 };
 
 // Runs the start-up steps the options ask for; false when a step failed (see above).

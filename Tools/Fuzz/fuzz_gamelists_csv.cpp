@@ -53,10 +53,9 @@ void Load(F parse)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.argc = *argc;
     options.argv = *argv;
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     if (!StartEngine(options))
         std::abort();
     SetPrintfRedirect(&NoConsole);

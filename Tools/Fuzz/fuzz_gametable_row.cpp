@@ -39,10 +39,9 @@ int32_t Pieces(std::u16string_view cell)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.argc = *argc;
     options.argv = *argv;
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     if (!StartEngine(options))
         std::abort();
     SetPrintfRedirect(&NoConsole); // every bad cell logs a line; the console would only slow the run

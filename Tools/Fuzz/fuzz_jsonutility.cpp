@@ -47,10 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The script runtime over the object model, and a scripting manager that lists the engine's
     // and the test classes' images.
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.argc = *argc;
     options.argv = *argv;
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     if (!StartEngine(options))
         std::abort();
     SetScriptGUIStyleClassQuery(&GUIStyleClass);

@@ -26,8 +26,7 @@ TagManager* s_Tags = nullptr;
 
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     return options;
 }
 

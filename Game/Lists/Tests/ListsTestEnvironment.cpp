@@ -7,12 +7,5 @@
 
 namespace
 {
-EngineStartupOptions Options()
-{
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
-    return options;
-}
-
-const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
 } // namespace

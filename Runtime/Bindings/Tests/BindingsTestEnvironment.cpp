@@ -23,9 +23,8 @@ TagManager* s_Tags = nullptr;
 // the engine's script API and the tests' image; a tag manager in its slot.
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.classRegistrations = {&RegisterBindingsTestClasses};
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     return options;
 }
 

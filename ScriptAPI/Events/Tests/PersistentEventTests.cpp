@@ -37,8 +37,7 @@ using Trace = std::vector<std::string>;
 
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());

@@ -98,8 +98,7 @@ namespace
 {
 EngineStartupOptions Options()
 {
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithoutData();
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
