@@ -146,6 +146,14 @@ private:
     bool StartGroupFromQueue();
     void EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);
+    // Takes a pending group out of its ring slot for the calling thread (see JobGroupRing)
+    // and starts it; false when a pop took the slot first or the group is not in the ring.
+    bool ClaimQueuedGroup(JobGroup* group);
+    // What a pop of the group ring or queue does with the group it found.
+    void StartPoppedGroup(JobGroup* group);
+    // Drops the references of the calling thread's claimed groups whose slots were passed;
+    // with passFront, first passes the claimed slots at the front of this queue's ring.
+    void ReleaseClaims(bool passFront);
     void AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version);
     void WaitForDependency(JobGroup* dependency, uint32_t version);
     void CompleteGroup(JobGroup* group);
