@@ -196,6 +196,15 @@ AtomicNode* TakeGroupNode()
 // recycles the record.
 void DropQueueReference(JobGroup* group)
 {
+    // A completed group (no job left, done tag published) changes only through its
+    // reference: the holder clears it without a locked instruction.
+    if (__atomic_load_n(&group->jobCount, __ATOMIC_ACQUIRE) == kJobGroupQueueReference &&
+        (group->head.LoadTag() & 1) == 0)
+    {
+        __atomic_store_n(&group->jobCount, 0u, __ATOMIC_RELAXED);
+        ReturnGroupNode(group->node);
+        return;
+    }
     const uint32_t remaining = __atomic_add_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
     if (remaining != 0)
         return;
@@ -668,6 +677,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
         static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
     AtomicAdd(&m_PendingJobs, jobs);
 
+    bool publishedLocked = true; // the job stack and the ring publish with a compare-and-swap
     if (kind == kKindImmediate)
     {
         JobInfo* last = group->lastEntry;
@@ -686,9 +696,9 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
         // Nobody else changes the count before the group is queued (the queueing publishes
         // it): no locked instruction needed.
         __atomic_store_n(&group->jobCount, group->LoadJobCount() | kJobGroupQueueReference, __ATOMIC_RELAXED);
-        EnqueueGroup(group);
+        publishedLocked = EnqueueGroup(group);
     }
-    WakeWorkers(jobs);
+    WakeWorkers(jobs, publishedLocked);
     return fence;
 }
 
@@ -703,14 +713,16 @@ JobFence JobQueue::ScheduleSingleJob(JobFunc function, void* userData, JobGroup*
     return ScheduleGroup(group, kind);
 }
 
-void JobQueue::WakeWorkers(int32_t jobCount)
+void JobQueue::WakeWorkers(int32_t jobCount, bool publishedLocked)
 {
     if (jobCount <= 0 || m_WorkerCount == 0)
         return;
-    // The work is published; a worker going to sleep counts itself before it looks for work
-    // one last time. So either it sees this work, or this load sees it asleep.
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_RELAXED);
+    // The work is published; a worker going to sleep counts itself (a locked instruction)
+    // before it looks for work one last time. So either it sees this work, or this load sees
+    // it asleep. Work published by a locked instruction needs no further barrier.
+    if (!publishedLocked)
+        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
     if (sleeping <= 0)
         return;
     m_IdleSignal.Signal(jobCount < sleeping ? jobCount : sleeping);
@@ -746,12 +758,14 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
     return 0;
 }
 
-void JobQueue::EnqueueGroup(JobGroup* group)
+bool JobQueue::EnqueueGroup(JobGroup* group)
 {
     // The ring keeps the group's node out of the hand-over; the node queue takes the groups
     // the ring has no room for, so order holds only among the groups of each.
-    if (m_GroupRing == nullptr || !m_GroupRing->TryPush(group, &group->ringPosition))
-        m_GroupQueue->Enqueue(group->node);
+    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition))
+        return true;
+    m_GroupQueue->Enqueue(group->node);
+    return false;
 }
 
 bool JobQueue::StartGroupFromQueue()
@@ -936,20 +950,15 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
         ReturnJobInfo(entry);
         return false;
     }
+    // The entry travels with the record to its next use, whoever recycles it: that thread
+    // reads the spare only after the completion below is published.
+    if (group->spareEntry == nullptr)
+        group->spareEntry = entry;
+    else
+        ReturnJobInfo(entry);
     CompleteGroup(group);
     if (remaining == 0)
-    {
-        // The record is this thread's to recycle: the entry travels with it.
-        if (group->spareEntry == nullptr)
-            group->spareEntry = entry;
-        else
-            ReturnJobInfo(entry);
-        ReturnGroupNode(group->node);
-    }
-    else
-    {
-        ReturnJobInfo(entry);
-    }
+        ReturnGroupNode(group->node); // the record is this thread's to recycle
     return true;
 }
 
@@ -990,7 +999,7 @@ void JobQueue::CompleteGroup(JobGroup* group)
     if (readyFirst != nullptr)
     {
         m_JobStack->PushAll(readyFirst, readyLast);
-        WakeWorkers(readyCount);
+        WakeWorkers(readyCount, true);
     }
 }
 

@@ -144,7 +144,8 @@ private:
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
     int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
     bool StartGroupFromQueue();
-    void EnqueueGroup(JobGroup* group);
+    // True when the group went into the ring (published by a locked instruction).
+    bool EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);
     // Takes a pending group out of its ring slot for the calling thread (see JobGroupRing)
     // and starts it; false when a pop took the slot first or the group is not in the ring.
@@ -159,7 +160,8 @@ private:
     void CompleteGroup(JobGroup* group);
     void PushReadyJobs(JobInfo* first, JobInfo* last, int32_t count);
     void HelpOrWait(bool isMainThread, uint32_t& idleRounds);
-    void WakeWorkers(int32_t jobCount);
+    // publishedLocked: the work was published by a locked instruction, itself a full barrier.
+    void WakeWorkers(int32_t jobCount, bool publishedLocked = false);
 
     AtomicStack* m_JobStack;        // jobs ready to run
     JobGroupRing* m_GroupRing;      // kind-0 groups for a worker to start
