@@ -137,23 +137,36 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed)
     }
 }
 
-bool JobGroupRing::TryPassClaimed(JobGroup** unclaimed)
+uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount)
 {
-    *unclaimed = nullptr;
+    *unclaimedCount = 0;
     uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
-    AtomicTaggedPair& slot = SlotAt(at);
-    uint64_t sequence;
-    void* pointer = slot.Load(sequence);
-    if (sequence != at + 1 || !IsMarked(pointer))
-        return false;
-    if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-        return false;
-    while (!slot.CompareExchange(pointer, sequence, nullptr, at + m_Mask + 1))
+    uint32_t run = 0;
+    while (run < capacity)
     {
+        uint64_t sequence;
+        const void* pointer = SlotAt(at + run).Load(sequence);
+        if (sequence != at + run + 1 || !IsMarked(pointer))
+            break;
+        ++run;
     }
-    if (!IsMarked(pointer))
-        *unclaimed = static_cast<JobGroup*>(pointer);
-    return true;
+    if (run == 0 ||
+        !__atomic_compare_exchange_n(&m_PopPosition, &at, at + run, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        return 0;
+    // The slots are this pass's now; a claimer may still give its group back until each one
+    // moves on to the next lap.
+    for (uint32_t i = 0; i < run; ++i)
+    {
+        AtomicTaggedPair& slot = SlotAt(at + i);
+        uint64_t sequence;
+        void* pointer = slot.Load(sequence);
+        while (!slot.CompareExchange(pointer, sequence, nullptr, at + i + m_Mask + 1))
+        {
+        }
+        if (!IsMarked(pointer))
+            unclaimed[(*unclaimedCount)++] = static_cast<JobGroup*>(pointer);
+    }
+    return run;
 }
 
 bool JobGroupRing::TryClaim(JobGroup* group, uint64_t position)

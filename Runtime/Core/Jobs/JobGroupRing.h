@@ -46,10 +46,11 @@ public:
     // The oldest group not claimed, or null when none is ready. Claimed slots on the way are
     // passed; *passedClaimed (when given) is set when any was.
     JobGroup* TryPop(bool* passedClaimed = nullptr);
-    // Pops the oldest slot only when it holds a claimed group: true when it passed one. A
-    // claimed group its claimer gave back meanwhile comes out in *unclaimed, to be handled
-    // as TryPop's result is.
-    bool TryPassClaimed(JobGroup** unclaimed);
+    // Pops the run of slots holding claimed groups at the front of the ring, at most
+    // capacity of them, with one change of the pop position; returns how many it passed
+    // (0 when the oldest slot is not claimed). Groups their claimers gave back meanwhile come
+    // out in unclaimed (their number in *unclaimedCount), to be handled as TryPop's results.
+    uint32_t PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount);
     // Takes the group pushed at position before any pop does: true when the slot still held
     // that group, unclaimed.
     bool TryClaim(JobGroup* group, uint64_t position);

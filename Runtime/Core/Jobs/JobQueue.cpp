@@ -220,6 +220,8 @@ void DropQueueReference(JobGroup* group)
 // popping thread never reads it. The entries belong to one ring at a time, on which the
 // list holds a reference while it is not empty.
 const int kClaimCapacity = 64;
+// Claimed slots passed at once: one change of the shared pop position for all of them.
+const uint32_t kPassRun = 16;
 struct ClaimedGroup
 {
     JobGroup* group;
@@ -809,11 +811,13 @@ void JobQueue::ReleaseClaims(bool passFront)
         // When asked, claimed slots at the front of this queue's ring are passed here rather
         // than left for a worker: the records come back at once, and the ring keeps its room
         // when the workers fall behind.
-        JobGroup* unclaimed;
-        if (!passFront || t_Claims.ring != m_GroupRing || !m_GroupRing->TryPassClaimed(&unclaimed))
+        JobGroup* unclaimed[kPassRun];
+        uint32_t unclaimedCount = 0;
+        if (!passFront || t_Claims.ring != m_GroupRing ||
+            m_GroupRing->PassClaimed(unclaimed, kPassRun, &unclaimedCount) == 0)
             break;
-        if (unclaimed != nullptr)
-            StartPoppedGroup(unclaimed);
+        for (uint32_t i = 0; i < unclaimedCount; ++i)
+            StartPoppedGroup(unclaimed[i]);
     }
 }
 

@@ -92,17 +92,20 @@ TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
     EXPECT_FALSE(ring->IsPassed(positions[1]));
     EXPECT_FALSE(ring->TryPush(FakeGroup(9))) << "claimed slots still hold their groups";
 
-    JobGroup* unclaimed = FakeGroup(9);
-    EXPECT_FALSE(ring->TryPassClaimed(&unclaimed)) << "the oldest slot is not claimed";
+    JobGroup* unclaimed[4] = {};
+    uint32_t unclaimedCount = 9;
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 4, &unclaimedCount), 0u) << "the oldest slot is not claimed";
+    EXPECT_EQ(unclaimedCount, 0u);
     bool passed = false;
     EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 0u);
     EXPECT_FALSE(passed);
     EXPECT_FALSE(ring->TryClaim(FakeGroup(0), positions[0])) << "popped";
 
-    // Group 2 goes back to the pops; group 1 is passed by the pass of claimed slots.
+    // Group 2 goes back to the pops; group 1 is passed by the pass of claimed slots, which
+    // stops at group 2.
     EXPECT_TRUE(ring->Unclaim(FakeGroup(2), positions[2]));
-    EXPECT_TRUE(ring->TryPassClaimed(&unclaimed));
-    EXPECT_EQ(unclaimed, nullptr);
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 4, &unclaimedCount), 1u);
+    EXPECT_EQ(unclaimedCount, 0u);
     EXPECT_TRUE(ring->IsPassed(positions[1]));
     EXPECT_FALSE(ring->Unclaim(FakeGroup(1), positions[1])) << "passed";
     EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 2u);
@@ -114,6 +117,21 @@ TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
     EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 4u);
     EXPECT_TRUE(passed);
     EXPECT_TRUE(ring->IsPassed(positions[3]));
+    EXPECT_TRUE(ring->IsEmpty());
+
+    // A pass takes a whole run of claimed slots at once, at most as many as asked for, and
+    // hands out a group given back after the run was seen.
+    uint64_t run[4];
+    for (uintptr_t i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(ring->TryPush(FakeGroup(10 + i), &run[i]));
+        ASSERT_TRUE(ring->TryClaim(FakeGroup(10 + i), run[i]));
+    }
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 3, &unclaimedCount), 3u);
+    EXPECT_EQ(unclaimedCount, 0u);
+    EXPECT_TRUE(ring->IsPassed(run[2]));
+    EXPECT_FALSE(ring->IsPassed(run[3]));
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 3, &unclaimedCount), 1u);
     EXPECT_TRUE(ring->IsEmpty());
 }
 
@@ -152,15 +170,28 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
                 if (count == 0)
                     continue;
                 const uintptr_t i = count - 1 - random() % std::min<uintptr_t>(count, 16);
-                if (ring->TryClaim(FakeGroup(i), positionOf[i].load()))
+                const uint64_t position = positionOf[i].load();
+                if (!ring->TryClaim(FakeGroup(i), position))
+                    continue;
+                // Some claims are given back: the group then comes out of a pop or a pass,
+                // unless one passed the slot first and the claim stands.
+                if (random() % 4 != 0 || !ring->Unclaim(FakeGroup(i), position))
                     taken[i]++;
             }
         });
     for (int c = 0; c < kConsumers; ++c)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, c] {
             for (;;)
             {
-                if (JobGroup* group = ring->TryPop())
+                JobGroup* unclaimed[8];
+                uint32_t unclaimedCount = 0;
+                // One consumer also passes runs of claimed slots.
+                if (c == 0 && ring->PassClaimed(unclaimed, 8, &unclaimedCount) > 0)
+                {
+                    for (uint32_t k = 0; k < unclaimedCount; ++k)
+                        taken[NumberOf(unclaimed[k])]++;
+                }
+                else if (JobGroup* group = ring->TryPop())
                     taken[NumberOf(group)]++;
                 else if (!producing.load() && ring->IsEmpty())
                     break;
