@@ -71,6 +71,7 @@ struct alignas(64) JobGroup
 
     void* combineData;
     uint32_t dependencyVersion; // the dependency's fence version
+    uint64_t ringPosition;      // the slot of the queue's group ring its last push took
 
     // A thread holding a stale fence may read the kind while the record is reused.
     int32_t GetKind() const { return __atomic_load_n(&kind, __ATOMIC_RELAXED); }

@@ -1,8 +1,24 @@
 #include "Runtime/Core/Jobs/JobGroupRing.h"
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/AtomicTaggedPair.h"
 
 #include <new>
+
+namespace
+{
+const uintptr_t kClaimedMark = 1; // groups are aligned: bit 0 of a slot's pointer is free
+
+void* Marked(JobGroup* group)
+{
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(group) | kClaimedMark);
+}
+
+bool IsMarked(const void* pointer)
+{
+    return (reinterpret_cast<uintptr_t>(pointer) & kClaimedMark) != 0;
+}
+}
 
 JobGroupRing* JobGroupRing::Create(uint32_t capacity)
 {
@@ -10,7 +26,8 @@ JobGroupRing* JobGroupRing::Create(uint32_t capacity)
         return nullptr;
     void* memory =
         LabeledMalloc(sizeof(JobGroupRing), alignof(JobGroupRing), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-    void* slots = LabeledMalloc(sizeof(Slot) * capacity, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* slots =
+        LabeledMalloc(sizeof(AtomicTaggedPair) * capacity, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr || slots == nullptr)
     {
         if (memory != nullptr)
@@ -23,37 +40,46 @@ JobGroupRing* JobGroupRing::Create(uint32_t capacity)
     ring->m_PushPosition = 0;
     ring->m_PopPosition = 0;
     ring->m_Mask = capacity - 1;
-    ring->m_Slots = static_cast<Slot*>(slots);
+    ring->m_References = 1;
+    ring->m_Slots = static_cast<AtomicTaggedPair*>(slots);
     for (uint32_t i = 0; i < capacity; ++i)
-    {
-        ring->m_Slots[i].sequence = i;
-        ring->m_Slots[i].group = nullptr;
-    }
+        new (&ring->m_Slots[i]) AtomicTaggedPair();
+    for (uint32_t i = 0; i < capacity; ++i)
+        ring->m_Slots[i].Store(nullptr, i);
     return ring;
 }
 
 void JobGroupRing::Destroy(JobGroupRing* ring)
 {
-    if (ring == nullptr)
+    if (ring == nullptr || __atomic_sub_fetch(&ring->m_References, 1, __ATOMIC_ACQ_REL) != 0)
         return;
+    for (uint32_t i = 0; i <= ring->m_Mask; ++i)
+        ring->m_Slots[i].~AtomicTaggedPair();
     LabeledFree(ring->m_Slots, kMemThread);
     ring->~JobGroupRing();
     LabeledFree(ring, kMemThread);
 }
 
-bool JobGroupRing::TryPush(JobGroup* group)
+void JobGroupRing::AddReference()
 {
-    uint64_t position = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
-    Slot* slot;
+    __atomic_add_fetch(&m_References, 1, __ATOMIC_RELAXED);
+}
+
+AtomicTaggedPair& JobGroupRing::SlotAt(uint64_t position) const
+{
+    return m_Slots[position & m_Mask];
+}
+
+bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
+{
+    uint64_t at = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
     for (;;)
     {
-        slot = &m_Slots[position & m_Mask];
-        const uint64_t sequence = __atomic_load_n(&slot->sequence, __ATOMIC_ACQUIRE);
-        const int64_t lag = static_cast<int64_t>(sequence - position);
+        const uint64_t sequence = SlotAt(at).LoadTag();
+        const int64_t lag = static_cast<int64_t>(sequence - at);
         if (lag == 0)
         {
-            if (__atomic_compare_exchange_n(&m_PushPosition, &position, position + 1, true, __ATOMIC_RELAXED,
-                                            __ATOMIC_RELAXED))
+            if (__atomic_compare_exchange_n(&m_PushPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
                 break;
         }
         else if (lag < 0)
@@ -62,49 +88,108 @@ bool JobGroupRing::TryPush(JobGroup* group)
         }
         else
         {
-            position = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
+            at = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
         }
     }
-    __atomic_store_n(&slot->group, group, __ATOMIC_RELAXED);
-    __atomic_store_n(&slot->sequence, position + 1, __ATOMIC_RELEASE);
+    if (position != nullptr)
+        __atomic_store_n(position, at, __ATOMIC_RELAXED);
+    // A free slot holds {null, at}: one compare-and-swap fills it. A claimer with a stale
+    // position may touch the slot meanwhile without changing it, hence the loop.
+    AtomicTaggedPair& slot = SlotAt(at);
+    void* expected = nullptr;
+    uint64_t expectedTag = at;
+    while (!slot.CompareExchange(expected, expectedTag, group, at + 1))
+    {
+        expected = nullptr;
+        expectedTag = at;
+    }
     return true;
 }
 
-JobGroup* JobGroupRing::TryPop()
+JobGroup* JobGroupRing::TryPop(bool* passedClaimed)
 {
-    uint64_t position = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
-    Slot* slot;
+    uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
     for (;;)
     {
-        slot = &m_Slots[position & m_Mask];
-        const uint64_t sequence = __atomic_load_n(&slot->sequence, __ATOMIC_ACQUIRE);
-        const int64_t lag = static_cast<int64_t>(sequence - (position + 1));
-        if (lag == 0)
-        {
-            if (__atomic_compare_exchange_n(&m_PopPosition, &position, position + 1, true, __ATOMIC_RELAXED,
-                                            __ATOMIC_RELAXED))
-                break;
-        }
-        else if (lag < 0)
-        {
+        AtomicTaggedPair& slot = SlotAt(at);
+        uint64_t sequence;
+        void* pointer = slot.Load(sequence);
+        const int64_t lag = static_cast<int64_t>(sequence - (at + 1));
+        if (lag < 0)
             return nullptr; // empty, or its push has not filled the slot yet
-        }
-        else
+        if (lag > 0)
         {
-            position = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
+            at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
+            continue;
         }
+        if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            continue;
+        // The slot is this pop's; a claimer may still mark (or unmark) the group until the
+        // slot moves on to the next lap.
+        while (!slot.CompareExchange(pointer, sequence, nullptr, at + m_Mask + 1))
+        {
+        }
+        if (!IsMarked(pointer))
+            return static_cast<JobGroup*>(pointer);
+        if (passedClaimed != nullptr)
+            *passedClaimed = true;
+        at = at + 1;
     }
-    JobGroup* group = __atomic_load_n(&slot->group, __ATOMIC_RELAXED);
-    __atomic_store_n(&slot->sequence, position + m_Mask + 1, __ATOMIC_RELEASE);
-    // The group after this one is likely the caller's next: ask for its line now, to be
-    // written (a group is started with an exchange). A slot not yet refilled names an old
-    // group, fetched for nothing.
-    __builtin_prefetch(__atomic_load_n(&m_Slots[(position + 1) & m_Mask].group, __ATOMIC_RELAXED), 1);
-    return group;
+}
+
+uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount)
+{
+    *unclaimedCount = 0;
+    uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
+    uint32_t run = 0;
+    while (run < capacity)
+    {
+        uint64_t sequence;
+        const void* pointer = SlotAt(at + run).Load(sequence);
+        if (sequence != at + run + 1 || !IsMarked(pointer))
+            break;
+        ++run;
+    }
+    if (run == 0 ||
+        !__atomic_compare_exchange_n(&m_PopPosition, &at, at + run, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        return 0;
+    // The slots are this pass's now; a claimer may still give its group back until each one
+    // moves on to the next lap.
+    for (uint32_t i = 0; i < run; ++i)
+    {
+        AtomicTaggedPair& slot = SlotAt(at + i);
+        uint64_t sequence;
+        void* pointer = slot.Load(sequence);
+        while (!slot.CompareExchange(pointer, sequence, nullptr, at + i + m_Mask + 1))
+        {
+        }
+        if (!IsMarked(pointer))
+            unclaimed[(*unclaimedCount)++] = static_cast<JobGroup*>(pointer);
+    }
+    return run;
+}
+
+bool JobGroupRing::TryClaim(JobGroup* group, uint64_t position)
+{
+    void* expected = group;
+    uint64_t expectedTag = position + 1;
+    return SlotAt(position).CompareExchange(expected, expectedTag, Marked(group), position + 1);
+}
+
+bool JobGroupRing::IsPassed(uint64_t position) const
+{
+    return SlotAt(position).LoadTag() != position + 1;
+}
+
+bool JobGroupRing::Unclaim(JobGroup* group, uint64_t position)
+{
+    void* expected = Marked(group);
+    uint64_t expectedTag = position + 1;
+    return SlotAt(position).CompareExchange(expected, expectedTag, group, position + 1);
 }
 
 bool JobGroupRing::IsEmpty() const
 {
     const uint64_t position = __atomic_load_n(&m_PopPosition, __ATOMIC_SEQ_CST);
-    return __atomic_load_n(&m_Slots[position & m_Mask].sequence, __ATOMIC_SEQ_CST) != position + 1;
+    return SlotAt(position).LoadTag() != position + 1;
 }

@@ -119,12 +119,18 @@ void FlushLocalRecords()
     FlushLocalList(t_LocalRecords.entries, EntryPool(), &FreeEntryRecord);
 }
 
+void ReleaseAllClaims();
+
 struct LocalRecordsFlusher
 {
-    ~LocalRecordsFlusher() { FlushLocalRecords(); }
+    ~LocalRecordsFlusher()
+    {
+        ReleaseAllClaims();
+        FlushLocalRecords();
+    }
 };
 
-void ReturnToLocalList(LocalList& local, AtomicNode* node, AtomicStack* pool, void (*freeRecord)(AtomicNode*))
+void FlushLocalRecordsAtExit()
 {
     if (__builtin_expect(!t_LocalRecords.flushAtExit, 0))
     {
@@ -132,6 +138,11 @@ void ReturnToLocalList(LocalList& local, AtomicNode* node, AtomicStack* pool, vo
         (void)flusher;
         t_LocalRecords.flushAtExit = true;
     }
+}
+
+void ReturnToLocalList(LocalList& local, AtomicNode* node, AtomicStack* pool, void (*freeRecord)(AtomicNode*))
+{
+    FlushLocalRecordsAtExit();
     node->SetNext(local.first);
     if (local.first == nullptr)
         local.last = node;
@@ -179,6 +190,91 @@ AtomicNode* TakeGroupNode()
         }
     }
     return node;
+}
+
+// Drops the reference a group's queue slot holds (bit 31 of its count); the last one out
+// recycles the record.
+void DropQueueReference(JobGroup* group)
+{
+    // A completed group (no job left, done tag published) changes only through its
+    // reference: the holder clears it without a locked instruction.
+    if (__atomic_load_n(&group->jobCount, __ATOMIC_ACQUIRE) == kJobGroupQueueReference &&
+        (group->head.LoadTag() & 1) == 0)
+    {
+        __atomic_store_n(&group->jobCount, 0u, __ATOMIC_RELAXED);
+        ReturnGroupNode(group->node);
+        return;
+    }
+    const uint32_t remaining = __atomic_add_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
+    if (remaining != 0)
+        return;
+    // The completing thread publishes the done tag after the count reached zero.
+    while (group->head.LoadTag() & 1)
+        YieldProcessor();
+    ReturnGroupNode(group->node);
+}
+
+// Groups this thread claimed out of their ring slots while waiting for them. Each keeps its
+// slot's reference until a pop passes the slot (the ring names the group until then); the
+// reference is dropped here, so the record is recycled on this thread, still warm, and the
+// popping thread never reads it. The entries belong to one ring at a time, on which the
+// list holds a reference while it is not empty.
+const int kClaimCapacity = 64;
+// Claimed slots passed at once: one change of the shared pop position for all of them.
+const uint32_t kPassRun = 16;
+struct ClaimedGroup
+{
+    JobGroup* group;
+    uint64_t position;
+};
+struct ClaimedGroups
+{
+    JobGroupRing* ring;
+    int first; // the oldest
+    int count;
+    ClaimedGroup entries[kClaimCapacity];
+};
+__thread ClaimedGroups t_Claims;
+
+// Lets go of the oldest claim: its reference is dropped when its slot was passed, else the
+// group goes back to the pops, which drop it as for any group they find started.
+void ReleaseOldestClaim(bool passed)
+{
+    const ClaimedGroup& claim = t_Claims.entries[t_Claims.first];
+    if (passed || !t_Claims.ring->Unclaim(claim.group, claim.position))
+        DropQueueReference(claim.group);
+    t_Claims.first = (t_Claims.first + 1) % kClaimCapacity;
+    if (--t_Claims.count == 0)
+    {
+        t_Claims.first = 0;
+        JobGroupRing::Destroy(t_Claims.ring);
+        t_Claims.ring = nullptr;
+    }
+}
+
+void ReleaseAllClaims()
+{
+    while (t_Claims.count > 0)
+        ReleaseOldestClaim(false);
+}
+
+void RecordClaim(JobGroupRing* ring, JobGroup* group, uint64_t position)
+{
+    if (t_Claims.ring != ring)
+    {
+        ReleaseAllClaims();
+        ring->AddReference();
+        t_Claims.ring = ring;
+        FlushLocalRecordsAtExit();
+    }
+    else if (t_Claims.count == kClaimCapacity)
+    {
+        ReleaseOldestClaim(false); // leaves capacity - 1: the ring stays referenced
+    }
+    ClaimedGroup& claim = t_Claims.entries[(t_Claims.first + t_Claims.count) % kClaimCapacity];
+    claim.group = group;
+    claim.position = position;
+    ++t_Claims.count;
 }
 
 void ReturnJobInfo(JobInfo* entry)
@@ -276,6 +372,7 @@ void DestroyJobPools()
 {
     // Threads that have ended handed their records over already; the calling thread does
     // so now. A thread still running keeps its batch and frees it when it ends.
+    ReleaseAllClaims();
     FlushLocalRecords();
     if (AtomicStack* groups = __atomic_exchange_n(&s_GroupPool, nullptr, __ATOMIC_ACQ_REL))
     {
@@ -438,6 +535,7 @@ int32_t JobQueue::GetWorkerThreadCount()
 
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
 {
+    ReleaseClaims(false);
     AtomicNode* node = TakeGroupNode();
     JobGroup* group;
     if (node != nullptr)
@@ -496,9 +594,10 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     group->lastEntry = last;
     __atomic_store_n(&group->jobCount, jobCount, __ATOMIC_RELAXED);
 
-    // {null, tag} -> {first, tag}, whatever the tag is.
-    void* expected = nullptr;
-    uint64_t tag = 0;
+    // {null, tag} -> {first, tag}, whatever the tag is. The pair is read first: a
+    // compare-and-swap against a guess fails and costs a second one.
+    uint64_t tag;
+    void* expected = group->head.Load(tag);
     while (!group->head.CompareExchange(expected, tag, first, tag))
     {
     }
@@ -580,6 +679,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
         static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
     AtomicAdd(&m_PendingJobs, jobs);
 
+    bool publishedLocked = true; // the job stack and the ring publish with a compare-and-swap
     if (kind == kKindImmediate)
     {
         JobInfo* last = group->lastEntry;
@@ -595,10 +695,12 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
     }
     else
     {
-        __atomic_or_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
-        EnqueueGroup(group);
+        // Nobody else changes the count before the group is queued (the queueing publishes
+        // it): no locked instruction needed.
+        __atomic_store_n(&group->jobCount, group->LoadJobCount() | kJobGroupQueueReference, __ATOMIC_RELAXED);
+        publishedLocked = EnqueueGroup(group);
     }
-    WakeWorkers(jobs);
+    WakeWorkers(jobs, publishedLocked);
     return fence;
 }
 
@@ -613,14 +715,16 @@ JobFence JobQueue::ScheduleSingleJob(JobFunc function, void* userData, JobGroup*
     return ScheduleGroup(group, kind);
 }
 
-void JobQueue::WakeWorkers(int32_t jobCount)
+void JobQueue::WakeWorkers(int32_t jobCount, bool publishedLocked)
 {
     if (jobCount <= 0 || m_WorkerCount == 0)
         return;
-    // The work is published; a worker going to sleep counts itself before it looks for work
-    // one last time. So either it sees this work, or this load sees it asleep.
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_RELAXED);
+    // The work is published; a worker going to sleep counts itself (a locked instruction)
+    // before it looks for work one last time. So either it sees this work, or this load sees
+    // it asleep. Work published by a locked instruction needs no further barrier.
+    if (!publishedLocked)
+        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
     if (sleeping <= 0)
         return;
     m_IdleSignal.Signal(jobCount < sleeping ? jobCount : sleeping);
@@ -656,25 +760,34 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
     return 0;
 }
 
-void JobQueue::EnqueueGroup(JobGroup* group)
+bool JobQueue::EnqueueGroup(JobGroup* group)
 {
     // The ring keeps the group's node out of the hand-over; the node queue takes the groups
     // the ring has no room for, so order holds only among the groups of each.
-    if (m_GroupRing == nullptr || !m_GroupRing->TryPush(group))
-        m_GroupQueue->Enqueue(group->node);
+    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition))
+        return true;
+    m_GroupQueue->Enqueue(group->node);
+    return false;
 }
 
 bool JobQueue::StartGroupFromQueue()
 {
-    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop() : nullptr;
+    bool passedClaimed = false;
+    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop(&passedClaimed) : nullptr;
     if (group == nullptr)
     {
         AtomicNode* node = m_GroupQueue->Dequeue();
         if (node == nullptr)
-            return false;
+            return passedClaimed;
         group = static_cast<JobGroup*>(node->GetData(0));
         group->node = node; // the queue hands back another node than the one enqueued
     }
+    StartPoppedGroup(group);
+    return true;
+}
+
+void JobQueue::StartPoppedGroup(JobGroup* group)
+{
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
@@ -684,19 +797,56 @@ bool JobQueue::StartGroupFromQueue()
     }
     else
         ReleaseQueueReference(group);
-    return true;
+}
+
+void JobQueue::ReleaseClaims(bool passFront)
+{
+    while (t_Claims.count > 0)
+    {
+        if (t_Claims.ring->IsPassed(t_Claims.entries[t_Claims.first].position))
+        {
+            ReleaseOldestClaim(true);
+            continue;
+        }
+        // When asked, claimed slots at the front of this queue's ring are passed here rather
+        // than left for a worker: the records come back at once, and the ring keeps its room
+        // when the workers fall behind.
+        JobGroup* unclaimed[kPassRun];
+        uint32_t unclaimedCount = 0;
+        if (!passFront || t_Claims.ring != m_GroupRing ||
+            m_GroupRing->PassClaimed(unclaimed, kPassRun, &unclaimedCount) == 0)
+            break;
+        for (uint32_t i = 0; i < unclaimedCount; ++i)
+            StartPoppedGroup(unclaimed[i]);
+    }
 }
 
 void JobQueue::ReleaseQueueReference(JobGroup* group)
 {
-    // Bit 31 is set: adding it clears it.
-    const uint32_t remaining = __atomic_add_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
-    if (remaining != 0)
-        return;
-    // The completing thread publishes the done tag after the count reached zero.
-    while (group->head.LoadTag() & 1)
-        YieldProcessor();
-    ReturnGroupNode(group->node);
+    DropQueueReference(group);
+}
+
+bool JobQueue::ClaimQueuedGroup(JobGroup* group)
+{
+    if (m_GroupRing == nullptr)
+        return false;
+    // A position from an earlier use, or from another queue's ring, names a slot that no
+    // longer holds this group: the claim then fails.
+    const uint64_t position = __atomic_load_n(&group->ringPosition, __ATOMIC_RELAXED);
+    if (!m_GroupRing->TryClaim(group, position))
+        return false;
+    // A thread keeps few claims: when its list is full, the front of the ring is passed to
+    // make room (else the oldest claim goes back to the workers).
+    if (t_Claims.count == kClaimCapacity)
+        ReleaseClaims(true);
+    RecordClaim(m_GroupRing, group, position);
+    // Then what a pop does: start the group when nobody has yet (a later use of the record
+    // than the caller's is started all the same: its slot was taken).
+    uint64_t tag;
+    JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
+    if (first != nullptr && (tag & 1) == 0)
+        StartGroup(group, first, tag, 1);
+    return true;
 }
 
 void JobQueue::AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version)
@@ -804,28 +954,24 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
         ReturnJobInfo(entry);
         return false;
     }
+    // The entry travels with the record to its next use, whoever recycles it: that thread
+    // reads the spare only after the completion below is published.
+    if (group->spareEntry == nullptr)
+        group->spareEntry = entry;
+    else
+        ReturnJobInfo(entry);
     CompleteGroup(group);
     if (remaining == 0)
-    {
-        // The record is this thread's to recycle: the entry travels with it.
-        if (group->spareEntry == nullptr)
-            group->spareEntry = entry;
-        else
-            ReturnJobInfo(entry);
-        ReturnGroupNode(group->node);
-    }
-    else
-    {
-        ReturnJobInfo(entry);
-    }
+        ReturnGroupNode(group->node); // the record is this thread's to recycle
     return true;
 }
 
 void JobQueue::CompleteGroup(JobGroup* group)
 {
-    // Running -> done, taking the list of everything that waited for the group.
-    void* list = nullptr;
-    uint64_t tag = 0;
+    // Running -> done, taking the list of everything that waited for the group (read first,
+    // so that one compare-and-swap mostly does).
+    uint64_t tag;
+    void* list = group->head.Load(tag);
     while (!group->head.CompareExchange(list, tag, nullptr, tag + 1))
     {
     }
@@ -857,7 +1003,7 @@ void JobQueue::CompleteGroup(JobGroup* group)
     if (readyFirst != nullptr)
     {
         m_JobStack->PushAll(readyFirst, readyLast);
-        WakeWorkers(readyCount);
+        WakeWorkers(readyCount, true);
     }
 }
 
@@ -880,6 +1026,9 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceVersion)
         {
             if (list != nullptr && group->GetKind() != kKindMainThread)
             {
+                // Still in its ring slot: taken from there, no worker reads the record.
+                if (ClaimQueuedGroup(group))
+                    continue;
                 if (StartGroup(group, static_cast<JobInfo*>(list), tag, 1) == 1)
                     return;
                 continue;

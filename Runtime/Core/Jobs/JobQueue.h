@@ -144,14 +144,24 @@ private:
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
     int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
     bool StartGroupFromQueue();
-    void EnqueueGroup(JobGroup* group);
+    // True when the group went into the ring (published by a locked instruction).
+    bool EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);
+    // Takes a pending group out of its ring slot for the calling thread (see JobGroupRing)
+    // and starts it; false when a pop took the slot first or the group is not in the ring.
+    bool ClaimQueuedGroup(JobGroup* group);
+    // What a pop of the group ring or queue does with the group it found.
+    void StartPoppedGroup(JobGroup* group);
+    // Drops the references of the calling thread's claimed groups whose slots were passed;
+    // with passFront, first passes the claimed slots at the front of this queue's ring.
+    void ReleaseClaims(bool passFront);
     void AttachToDependency(JobInfo* first, JobInfo* last, JobGroup* dependency, uint32_t version);
     void WaitForDependency(JobGroup* dependency, uint32_t version);
     void CompleteGroup(JobGroup* group);
     void PushReadyJobs(JobInfo* first, JobInfo* last, int32_t count);
     void HelpOrWait(bool isMainThread, uint32_t& idleRounds);
-    void WakeWorkers(int32_t jobCount);
+    // publishedLocked: the work was published by a locked instruction, itself a full barrier.
+    void WakeWorkers(int32_t jobCount, bool publishedLocked = false);
 
     AtomicStack* m_JobStack;        // jobs ready to run
     JobGroupRing* m_GroupRing;      // kind-0 groups for a worker to start

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,148 @@ TEST(JobGroupRing, FillsToCapacityAndDrainsInOrderOverManyLaps)
             EXPECT_EQ(popped, pushed);
         }
     }
+}
+
+// Claims: a claimed group never comes out of a pop, its slot stays taken (the ring still
+// names it) until a pop passes it, and a claim needs the group still unpopped in exactly that
+// slot: not popped, not of another position, not claimed twice.
+TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
+{
+    StartLikeThePlayer();
+    RingPointer ring(JobGroupRing::Create(4));
+    ASSERT_NE(ring, nullptr);
+    uint64_t positions[4];
+    for (uintptr_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(ring->TryPush(FakeGroup(i), &positions[i]));
+    EXPECT_EQ(positions[0] + 3, positions[3]);
+    EXPECT_FALSE(ring->TryPush(FakeGroup(9))) << "full";
+
+    EXPECT_FALSE(ring->TryClaim(FakeGroup(1), positions[2])) << "another group's slot";
+    EXPECT_TRUE(ring->TryClaim(FakeGroup(1), positions[1]));
+    EXPECT_FALSE(ring->TryClaim(FakeGroup(1), positions[1])) << "claimed already";
+    EXPECT_TRUE(ring->TryClaim(FakeGroup(2), positions[2]));
+    EXPECT_FALSE(ring->IsPassed(positions[1]));
+    EXPECT_FALSE(ring->TryPush(FakeGroup(9))) << "claimed slots still hold their groups";
+
+    JobGroup* unclaimed[4] = {};
+    uint32_t unclaimedCount = 9;
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 4, &unclaimedCount), 0u) << "the oldest slot is not claimed";
+    EXPECT_EQ(unclaimedCount, 0u);
+    bool passed = false;
+    EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 0u);
+    EXPECT_FALSE(passed);
+    EXPECT_FALSE(ring->TryClaim(FakeGroup(0), positions[0])) << "popped";
+
+    // Group 2 goes back to the pops; group 1 is passed by the pass of claimed slots, which
+    // stops at group 2.
+    EXPECT_TRUE(ring->Unclaim(FakeGroup(2), positions[2]));
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 4, &unclaimedCount), 1u);
+    EXPECT_EQ(unclaimedCount, 0u);
+    EXPECT_TRUE(ring->IsPassed(positions[1]));
+    EXPECT_FALSE(ring->Unclaim(FakeGroup(1), positions[1])) << "passed";
+    EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 2u);
+    EXPECT_FALSE(passed);
+
+    // A pop passes the claimed slots on its way to the next group.
+    EXPECT_TRUE(ring->TryClaim(FakeGroup(3), positions[3]));
+    ASSERT_TRUE(ring->TryPush(FakeGroup(4)));
+    EXPECT_EQ(NumberOf(ring->TryPop(&passed)), 4u);
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(ring->IsPassed(positions[3]));
+    EXPECT_TRUE(ring->IsEmpty());
+
+    // A pass takes a whole run of claimed slots at once, at most as many as asked for, and
+    // hands out a group given back after the run was seen.
+    uint64_t run[4];
+    for (uintptr_t i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(ring->TryPush(FakeGroup(10 + i), &run[i]));
+        ASSERT_TRUE(ring->TryClaim(FakeGroup(10 + i), run[i]));
+    }
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 3, &unclaimedCount), 3u);
+    EXPECT_EQ(unclaimedCount, 0u);
+    EXPECT_TRUE(ring->IsPassed(run[2]));
+    EXPECT_FALSE(ring->IsPassed(run[3]));
+    EXPECT_EQ(ring->PassClaimed(unclaimed, 3, &unclaimedCount), 1u);
+    EXPECT_TRUE(ring->IsEmpty());
+}
+
+// Claimers race the consumers for every slot: each group is either popped or claimed, never
+// both, never neither, and every claimed slot is passed in the end.
+TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
+{
+    StartLikeThePlayer();
+    const int kClaimers = 3, kConsumers = 2;
+    const uintptr_t kGroups = 60000;
+    RingPointer ring(JobGroupRing::Create(64));
+    ASSERT_NE(ring, nullptr);
+    std::vector<std::atomic<int>> taken(kGroups);
+    std::vector<std::atomic<uint64_t>> positionOf(kGroups);
+    std::atomic<uintptr_t> published{0};
+    std::atomic<bool> producing{true};
+
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (uintptr_t i = 0; i < kGroups; ++i)
+        {
+            uint64_t position;
+            while (!ring->TryPush(FakeGroup(i), &position))
+                std::this_thread::yield();
+            positionOf[i] = position;
+            published = i + 1;
+        }
+        producing = false;
+    });
+    for (int c = 0; c < kClaimers; ++c)
+        threads.emplace_back([&, c] {
+            std::mt19937 random(c);
+            while (producing.load())
+            {
+                const uintptr_t count = published.load();
+                if (count == 0)
+                    continue;
+                const uintptr_t i = count - 1 - random() % std::min<uintptr_t>(count, 16);
+                const uint64_t position = positionOf[i].load();
+                if (!ring->TryClaim(FakeGroup(i), position))
+                    continue;
+                // Some claims are given back: the group then comes out of a pop or a pass,
+                // unless one passed the slot first and the claim stands.
+                if (random() % 4 != 0 || !ring->Unclaim(FakeGroup(i), position))
+                    taken[i]++;
+            }
+        });
+    for (int c = 0; c < kConsumers; ++c)
+        threads.emplace_back([&, c] {
+            for (;;)
+            {
+                JobGroup* unclaimed[8];
+                uint32_t unclaimedCount = 0;
+                // One consumer also passes runs of claimed slots.
+                if (c == 0 && ring->PassClaimed(unclaimed, 8, &unclaimedCount) > 0)
+                {
+                    for (uint32_t k = 0; k < unclaimedCount; ++k)
+                        taken[NumberOf(unclaimed[k])]++;
+                }
+                else if (JobGroup* group = ring->TryPop())
+                    taken[NumberOf(group)]++;
+                else if (!producing.load() && ring->IsEmpty())
+                    break;
+                else
+                    std::this_thread::yield();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    int missing = 0, twice = 0;
+    for (std::atomic<int>& count : taken)
+    {
+        missing += count.load() == 0;
+        twice += count.load() > 1;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(twice, 0);
+    EXPECT_TRUE(ring->IsEmpty());
 }
 
 // Producers and consumers at once on a small ring (full and empty often): every group comes

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <random>
 #include <string>
@@ -600,6 +601,115 @@ TEST_F(JobQueueTest, ManySchedulingThreadsWithDependenciesAndRandomWaits)
     EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
     EXPECT_EQ(queue->GetPendingJobs(), 0);
     // With nothing queued the workers stop looking for work and sleep.
+    EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
+        << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
+}
+
+namespace
+{
+// Copies of fences that one thread posts and another waits on too: two waiters then race
+// each other and the workers for the same queued group.
+class FenceBoard
+{
+public:
+    void Post(const JobFence& fence)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Fences.size() < 64)
+            m_Fences.push_back(fence);
+    }
+    bool Take(JobFence& fence)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Fences.empty())
+            return false;
+        fence = m_Fences.back();
+        m_Fences.pop_back();
+        return true;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<JobFence> m_Fences;
+};
+
+// Groups handed to the workers, most waited for at once (so the wait and the workers race
+// for the group's ring slot), some waited for later, from another thread too, and some never
+// (their fences forgotten: their records come back through the workers alone). A quarter
+// depend on one of the last few groups.
+int ScheduleAndRaceTheWorkers(uint32_t seed, int count, FenceBoard* board, std::atomic<int>* violations)
+{
+    std::mt19937 random(seed);
+    std::unique_ptr<Tracked[]> tracked(new Tracked[count]);
+    std::vector<JobFence> fences(count);
+    for (int i = 0; i < count; ++i)
+    {
+        tracked[i].violations = violations;
+        const int j = i > 0 ? i - 1 - static_cast<int>(random() % std::min(i, 8)) : 0;
+        if (i > 0 && random() % 4 == 0 && fences[j].HasGroup())
+        {
+            tracked[i].dependency = &tracked[j];
+            ScheduleJobDepends(fences[i], Tracked::Run, &tracked[i], fences[j], JobQueue::kKindWorkers);
+        }
+        else
+        {
+            ScheduleJob(fences[i], Tracked::Run, &tracked[i], JobQueue::kKindWorkers);
+        }
+        switch (random() % 8)
+        {
+            case 0:
+            case 1:
+            case 2:
+            case 3: WaitForJobFence(fences[i]); break;
+            case 4:
+            {
+                board->Post(fences[i]);
+                JobFence other;
+                if (board->Take(other))
+                    WaitForJobFenceKeep(other);
+                break;
+            }
+            case 5: fences[i].Clear(); break;
+            default: break; // waited for at the end
+        }
+    }
+    for (JobFence& fence : fences)
+        WaitForJobFence(fence);
+    // The forgotten ones finish on the workers (or in the waits of others).
+    EXPECT_TRUE(SpinUntil([&] {
+        for (int i = 0; i < count; ++i)
+            if (!tracked[i].done.load())
+                return false;
+        return true;
+    }));
+    int wrongRuns = 0;
+    for (int i = 0; i < count; ++i)
+        wrongRuns += tracked[i].runs.load() != 1;
+    return wrongRuns;
+}
+}
+
+TEST_F(JobQueueTest, WaitsRacingTheWorkersForQueuedGroupsRunEveryJobOnce)
+{
+    CreateEngineQueue(3);
+    JobQueue* queue = GetJobQueue();
+    const int kThreads = 6, kJobsPerThread = 4000;
+    FenceBoard board;
+    std::atomic<int> violations{0};
+    std::vector<int> wrongRuns(kThreads, -1);
+    std::vector<std::thread> others;
+    for (int t = 1; t < kThreads; ++t)
+        others.emplace_back(
+            [&, t] { wrongRuns[t] = ScheduleAndRaceTheWorkers(200 + t, kJobsPerThread, &board, &violations); });
+    wrongRuns[0] = ScheduleAndRaceTheWorkers(200, kJobsPerThread, &board, &violations);
+    for (std::thread& thread : others)
+        thread.join();
+
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrongRuns[t], 0) << "jobs of thread " << t << " that did not run exactly once";
+    EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
+    EXPECT_EQ(queue->GetPendingJobs(), 0);
+    // Every slot a wait took a group from is passed in the end: nothing is left queued.
     EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
         << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
 }
