@@ -232,10 +232,15 @@ TEST_F(PreloadManagerTest, AnOperationNotAllowedToActivateHoldsBackEverythingBeh
     EXPECT_FALSE(scene->IsDone());
     EXPECT_FALSE(behind->IsDone());
 
+    // A frame's time budget may run out between the two when the machine is busy; what matters is
+    // that the one behind never completes before the scene.
     scene->allowActivation = true;
-    manager.UpdatePreloading();
+    ASSERT_TRUE(StepUntil([&] {
+        manager.UpdatePreloading();
+        EXPECT_TRUE(scene->IsDone() || !behind->IsDone());
+        return behind->IsDone();
+    }));
     EXPECT_TRUE(scene->IsDone());
-    EXPECT_TRUE(behind->IsDone());
 }
 
 TEST_F(PreloadManagerTest, WaitingForAllOperationsWaivesTheActivationCondition)
