@@ -99,17 +99,19 @@ inline __attribute__((always_inline)) void MultiplyParentByTRS(const Matrix4x4f&
     const Float4 minus = products - wTerms;                                                      // xy-wz xz-wy yz-wx -
     const Float4 diagonal = 1.0f - (__builtin_shuffle(squares, (Int4){1, 0, 0, 3}) +
                                     __builtin_shuffle(squares, (Int4){2, 2, 1, 3})); // 1-(yy+zz) 1-(xx+zz) 1-(xx+yy) -
-    // Column c of the rotation, lane k = row k.
-    const Float4 column0 = (Float4){diagonal[0], plus[0], minus[1], 0.0f};
-    const Float4 column1 = (Float4){minus[0], diagonal[1], plus[2], 0.0f};
-    const Float4 column2 = (Float4){plus[1], minus[2], diagonal[2], 0.0f};
-    const Float4 scaled[3] = {column0 * trs.scale.x, column1 * trs.scale.y, column2 * trs.scale.z};
+    // Column c of the rotation, lane k = row k (lane 3 is not used).
+    const Float4 diagonalPlus = __builtin_shuffle(diagonal, plus, (Int4){0, 4, 1, 5});   // d0 p0 d1 p1
+    const Float4 minusDiagonal = __builtin_shuffle(minus, diagonal, (Int4){0, 5, 2, 6}); // m0 d1 m2 d2
+    const Float4 column0 = __builtin_shuffle(diagonalPlus, minus, (Int4){0, 1, 5, 7});   // d0 p0 m1 -
+    const Float4 column1 = __builtin_shuffle(minusDiagonal, plus, (Int4){0, 1, 6, 3});   // m0 d1 p2 -
+    const Float4 column2 = __builtin_shuffle(plus, minusDiagonal, (Int4){1, 6, 7, 3});   // p1 m2 d2 -
+    const Float4 scaled0 = column0 * trs.scale.x, scaled1 = column1 * trs.scale.y, scaled2 = column2 * trs.scale.z;
 
     const Float4 p0 = LoadColumn(parent.m_Data), p1 = LoadColumn(parent.m_Data + 4);
     const Float4 p2 = LoadColumn(parent.m_Data + 8), p3 = LoadColumn(parent.m_Data + 12);
-    for (int c = 0; c < 3; ++c)
-        StoreColumn(out.m_Data + 4 * c,
-                    p0 * Broadcast<0>(scaled[c]) + p1 * Broadcast<1>(scaled[c]) + p2 * Broadcast<2>(scaled[c]));
+    StoreColumn(out.m_Data, p0 * Broadcast<0>(scaled0) + p1 * Broadcast<1>(scaled0) + p2 * Broadcast<2>(scaled0));
+    StoreColumn(out.m_Data + 4, p0 * Broadcast<0>(scaled1) + p1 * Broadcast<1>(scaled1) + p2 * Broadcast<2>(scaled1));
+    StoreColumn(out.m_Data + 8, p0 * Broadcast<0>(scaled2) + p1 * Broadcast<1>(scaled2) + p2 * Broadcast<2>(scaled2));
     const Vector3f& t = trs.position;
     StoreColumn(out.m_Data + 12, p0 * t.x + p1 * t.y + p2 * t.z + p3);
 }
