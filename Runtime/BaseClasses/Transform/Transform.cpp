@@ -486,6 +486,13 @@ bool Transform::GetHasChanged() const
 
 // ---- [Setters] --------------------------------------------------------------------------------------
 
+namespace
+{
+// Slots whose change arrays a local setter asks for while it compares the stored value; marking
+// asks for the rest once the subtree's size is known.
+constexpr uint32_t kPrefetchedSlots = 64;
+}
+
 void Transform::NotifyLocalChange(uint32_t kindMask, uint32_t messageFlags)
 {
     TransformHierarchy& h = *m_Hierarchy;
@@ -500,6 +507,7 @@ void Transform::SetLocalPosition(const Vector3f& position)
 {
     EnsureHierarchy();
     TransformHierarchy& h = *m_Hierarchy;
+    h.PrefetchChangeArrays(static_cast<int32_t>(m_Index), kPrefetchedSlots);
     Vector3f& stored = h.localTransforms[m_Index].position;
     if (stored == position)
         return;
@@ -521,6 +529,7 @@ void Transform::SetLocalRotation(const Quaternionf& rotation)
 {
     EnsureHierarchy();
     TransformHierarchy& h = *m_Hierarchy;
+    h.PrefetchChangeArrays(static_cast<int32_t>(m_Index), kPrefetchedSlots);
     const Quaternionf normalized = NormalizeRotation(rotation);
     Quaternionf& stored = h.localTransforms[m_Index].rotation;
     if (stored == normalized)
@@ -540,6 +549,7 @@ void Transform::SetLocalScale(const Vector3f& scale)
 {
     EnsureHierarchy();
     TransformHierarchy& h = *m_Hierarchy;
+    h.PrefetchChangeArrays(static_cast<int32_t>(m_Index), kPrefetchedSlots);
     Vector3f& stored = h.localTransforms[m_Index].scale;
     if (stored == scale)
         return;

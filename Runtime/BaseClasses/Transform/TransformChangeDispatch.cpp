@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/Transform/TransformChangeDispatch.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +23,21 @@ struct DeliveryPair
     int32_t transformID;
     uint32_t flags;
 };
+
+// The pending bits and links of a hierarchy's first slots (where the used chain lies in a block
+// that was built in one go), when the system has pending bits there.
+void PrefetchPendingArrays(const TransformHierarchy& h, uint32_t bit)
+{
+    if (!(h.pendingAnyMask & bit))
+        return;
+    const uint32_t slots = h.capacity < 256 ? h.capacity : 256;
+    __builtin_prefetch(h.subtreeSize);
+    for (uint32_t offset = 0; offset < slots; offset += 16)
+    {
+        __builtin_prefetch(h.pendingSystems + offset, 1);
+        __builtin_prefetch(h.next + offset);
+    }
+}
 }
 
 TransformChangeDispatch* GetTransformChangeDispatch()
@@ -123,17 +140,32 @@ void TransformChangeDispatch::GetAndClearChangedTransforms(int32_t system, dynam
     for (size_t q = 0; q < m_Queue.size(); ++q)
     {
         TransformHierarchy* h = m_Queue[q];
+        // The next hierarchies' lines are on their way while this one is walked.
+        if (q + 2 < m_Queue.size())
+            __builtin_prefetch(m_Queue[q + 2]);
+        if (q + 1 < m_Queue.size())
+            PrefetchPendingArrays(*m_Queue[q + 1], bit);
         if (h->pendingAnyMask & bit)
         {
-            int32_t slot = 0;
-            for (uint32_t n = h->subtreeSize[0]; n > 0; --n, slot = h->next[slot])
-            {
-                if (h->pendingSystems[slot] & bit)
+            // Room for every used slot first, so that the walk only writes.
+            const uint32_t used = h->subtreeSize[0];
+            const size_t start = outChanged.size();
+            if (outChanged.capacity() < start + used)
+                outChanged.reserve(std::max(outChanged.capacity() * 2, start + used));
+            outChanged.resize_uninitialized(start + used);
+            TransformAccess* out = outChanged.data() + start;
+            uint32_t* const pending = h->pendingSystems;
+            h->ForEachRun(0, used, [&](int32_t first, int32_t end) {
+                for (int32_t slot = first; slot < end; ++slot)
                 {
-                    h->pendingSystems[slot] &= ~bit;
-                    outChanged.push_back(TransformAccess{h, slot});
+                    if (pending[slot] & bit)
+                    {
+                        pending[slot] &= ~bit;
+                        *out++ = TransformAccess{h, slot};
+                    }
                 }
-            }
+            });
+            outChanged.resize_uninitialized(static_cast<size_t>(out - outChanged.data()));
             h->pendingAnyMask &= ~bit;
         }
         if (h->pendingAnyMask & ~m_NoQueueMask)
@@ -152,14 +184,28 @@ void TransformChangeDispatch::GetAndClearChangedTransforms(int32_t system, dynam
 void TransformChangeDispatch::DeliverTransformChanged(TransformHierarchy& h, int32_t slot, uint32_t flags)
 {
     const uint32_t count = h.subtreeSize[slot];
-    h.messageFlags[slot] |= static_cast<uint8_t>(flags & 0x1F);
-    int32_t s = h.next[slot];
-    for (uint32_t n = 1; n < count; ++n, s = h.next[s])
+    uint8_t* const bytes = h.messageFlags;
+    bool anyReceiver = false;
+    h.ForEachRun(slot, count,
+                 [&](int32_t first, int32_t end) { anyReceiver = anyReceiver || h.AnyMessageReceiverIn(first, end); });
+    if (!anyReceiver)
     {
-        const uint32_t own = h.messageFlags[s];
-        const uint32_t parent = h.messageFlags[h.parentIndices[s]];
-        h.messageFlags[s] = static_cast<uint8_t>((own | parent | 0x11) & (own != 0 ? 0xEF : 0xFF));
+        // Nobody in the subtree listens: whatever the flags would become, they end as 0.
+        h.ForEachRun(slot, count,
+                     [&](int32_t first, int32_t end) { std::memset(bytes + first, 0, size_t(end - first)); });
+        return;
     }
+
+    bytes[slot] |= static_cast<uint8_t>(flags & 0x1F);
+    const int32_t* const parents = h.parentIndices;
+    h.ForEachRun(slot, count, [&](int32_t first, int32_t end) {
+        for (int32_t s = first == slot ? first + 1 : first; s < end; ++s)
+        {
+            const uint32_t own = bytes[s];
+            const uint32_t parent = bytes[parents[s]];
+            bytes[s] = static_cast<uint8_t>((own | parent | 0x11) & (own != 0 ? 0xEF : 0xFF));
+        }
+    });
 
     DeliveryPair stackPairs[kStackPairs];
     DeliveryPair* pairs = stackPairs;
@@ -167,13 +213,14 @@ void TransformChangeDispatch::DeliverTransformChanged(TransformHierarchy& h, int
         pairs = static_cast<DeliveryPair*>(
             LabeledMalloc(count * sizeof(DeliveryPair), alignof(DeliveryPair), kMemTempAlloc, 0, __FILE__, __LINE__));
     uint32_t recorded = 0;
-    s = slot;
-    for (uint32_t n = 0; n < count; ++n, s = h.next[s])
-    {
-        if (h.IsMessageReceiver(s))
-            pairs[recorded++] = DeliveryPair{h.transforms[s]->GetInstanceID(), flags | h.messageFlags[s]};
-        h.messageFlags[s] = 0;
-    }
+    h.ForEachRun(slot, count, [&](int32_t first, int32_t end) {
+        for (int32_t s = first; s < end; ++s)
+        {
+            if (h.IsMessageReceiver(s))
+                pairs[recorded++] = DeliveryPair{h.transforms[s]->GetInstanceID(), flags | bytes[s]};
+            bytes[s] = 0;
+        }
+    });
 
     // Receivers may change transforms again: the list and the flags are settled already.
     for (uint32_t i = 0; i < recorded; ++i)

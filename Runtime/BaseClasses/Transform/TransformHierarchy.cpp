@@ -61,6 +61,7 @@ void TRSMatrix(const TransformTRS& trs, Matrix4x4f& out)
 
 // Four float lanes (GCC and Clang vector extension): one matrix column per value.
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
 inline Float4 LoadColumn(const float* column)
 {
@@ -69,31 +70,50 @@ inline Float4 LoadColumn(const float* column)
     return v;
 }
 
-// out = parent × T·R·S of the record, for an affine parent: per column the same products and
-// sums, in the same order, as MultiplyMatrices3x4, four rows at a time.
-void MultiplyParentByTRS(const Matrix4x4f& parent, const TransformTRS& trs, Matrix4x4f& out)
+inline void StoreColumn(float* column, Float4 v)
 {
-    // The rotation matrix as QuaternionToMatrix3x3 forms it, by columns.
-    const Quaternionf& q = trs.rotation;
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    const float r[3][3] = {{1.0f - (yy + zz), xy + wz, xz - wy},
-                           {xy - wz, 1.0f - (xx + zz), yz + wx},
-                           {xz + wy, yz - wx, 1.0f - (xx + yy)}};
+    std::memcpy(column, &v, sizeof(v));
+}
+
+template<int kLane>
+inline Float4 Broadcast(Float4 v)
+{
+    return __builtin_shuffle(v, (Int4){kLane, kLane, kLane, kLane});
+}
+
+// out = parent × T·R·S of the record, for an affine parent: per column the same products and
+// sums, in the same order, as MultiplyMatrices3x4, four rows at a time. The rotation matrix is
+// QuaternionToMatrix3x3's, each entry formed by the same two or three operations, three
+// entries per vector operation (lanes are computed independently, so the rounding is the same).
+inline __attribute__((always_inline)) void MultiplyParentByTRS(const Matrix4x4f& parent, const TransformTRS& trs,
+                                                               Matrix4x4f& out)
+{
+    const Float4 q = LoadColumn(&trs.rotation.x); // x y z w
+    const Float4 twice = q * 2.0f;                // x2 y2 z2 -
+    const Float4 squares = q * twice;             // xx yy zz -
+    const Float4 products =
+        __builtin_shuffle(q, (Int4){0, 0, 1, 3}) * __builtin_shuffle(twice, (Int4){1, 2, 2, 3}); // xy xz yz -
+    const Float4 wTerms =
+        __builtin_shuffle(q, (Int4){3, 3, 3, 3}) * __builtin_shuffle(twice, (Int4){2, 1, 0, 3}); // wz wy wx -
+    const Float4 plus = products + wTerms;                                                       // xy+wz xz+wy yz+wx -
+    const Float4 minus = products - wTerms;                                                      // xy-wz xz-wy yz-wx -
+    const Float4 diagonal = 1.0f - (__builtin_shuffle(squares, (Int4){1, 0, 0, 3}) +
+                                    __builtin_shuffle(squares, (Int4){2, 2, 1, 3})); // 1-(yy+zz) 1-(xx+zz) 1-(xx+yy) -
+    // Column c of the rotation, lane k = row k (lane 3 is not used).
+    const Float4 diagonalPlus = __builtin_shuffle(diagonal, plus, (Int4){0, 4, 1, 5});   // d0 p0 d1 p1
+    const Float4 minusDiagonal = __builtin_shuffle(minus, diagonal, (Int4){0, 5, 2, 6}); // m0 d1 m2 d2
+    const Float4 column0 = __builtin_shuffle(diagonalPlus, minus, (Int4){0, 1, 5, 7});   // d0 p0 m1 -
+    const Float4 column1 = __builtin_shuffle(minusDiagonal, plus, (Int4){0, 1, 6, 3});   // m0 d1 p2 -
+    const Float4 column2 = __builtin_shuffle(plus, minusDiagonal, (Int4){1, 6, 7, 3});   // p1 m2 d2 -
+    const Float4 scaled0 = column0 * trs.scale.x, scaled1 = column1 * trs.scale.y, scaled2 = column2 * trs.scale.z;
 
     const Float4 p0 = LoadColumn(parent.m_Data), p1 = LoadColumn(parent.m_Data + 4);
     const Float4 p2 = LoadColumn(parent.m_Data + 8), p3 = LoadColumn(parent.m_Data + 12);
-    Float4 columns[4];
-    for (int c = 0; c < 3; ++c)
-    {
-        const float s = trs.scale[c];
-        columns[c] = p0 * (r[c][0] * s) + p1 * (r[c][1] * s) + p2 * (r[c][2] * s);
-    }
+    StoreColumn(out.m_Data, p0 * Broadcast<0>(scaled0) + p1 * Broadcast<1>(scaled0) + p2 * Broadcast<2>(scaled0));
+    StoreColumn(out.m_Data + 4, p0 * Broadcast<0>(scaled1) + p1 * Broadcast<1>(scaled1) + p2 * Broadcast<2>(scaled1));
+    StoreColumn(out.m_Data + 8, p0 * Broadcast<0>(scaled2) + p1 * Broadcast<1>(scaled2) + p2 * Broadcast<2>(scaled2));
     const Vector3f& t = trs.position;
-    columns[3] = p0 * t.x + p1 * t.y + p2 * t.z + p3;
-    std::memcpy(out.m_Data, columns, sizeof(columns));
+    StoreColumn(out.m_Data + 12, p0 * t.x + p1 * t.y + p2 * t.z + p3);
 }
 
 // diag(guarded 1/S) · Rᵀ · translation(−P)
@@ -571,13 +591,18 @@ uint32_t TransformHierarchy::GetCombinedTransformType(const TransformHierarchy& 
 void TransformHierarchy::MarkSubtree(TransformHierarchy& h, int32_t slot, uint32_t bits)
 {
     uint32_t collected = 0;
-    int32_t s = slot;
-    for (uint32_t n = h.subtreeSize[slot]; n > 0; --n, s = h.next[s])
-    {
-        const uint32_t marked = bits & h.interestMask[s];
-        h.pendingSystems[s] |= marked;
-        collected |= marked;
-    }
+    uint32_t* const pending = h.pendingSystems;
+    const uint32_t* const interest = h.interestMask;
+    const uint32_t count = h.subtreeSize[slot];
+    h.PrefetchChangeArrays(slot, count);
+    h.ForEachRun(slot, count, [&](int32_t first, int32_t end) {
+        for (int32_t s = first; s < end; ++s)
+        {
+            const uint32_t marked = bits & interest[s];
+            pending[s] |= marked;
+            collected |= marked;
+        }
+    });
     h.pendingAnyMask |= collected;
 }
 
@@ -802,6 +827,7 @@ void CalculateGlobalScaleMatrix(const TransformHierarchy& h, int32_t slot, Matri
 
 void CalculateLocalToWorldMatrices(const TransformAccess* transforms, size_t count, Matrix4x4f* outMatrices)
 {
+    constexpr size_t kLookAhead = 8;
     // Position in the list of each slot of the current hierarchy, −1 when not computed.
     dynamic_array<int32_t> listIndexOfSlot(kMemTempAlloc);
     size_t groupStart = 0;
@@ -813,6 +839,15 @@ void CalculateLocalToWorldMatrices(const TransformAccess* transforms, size_t cou
         size_t i = groupStart;
         for (; i < count && transforms[i].hierarchy == &h; ++i)
         {
+            // The records of the entries a few steps on, and the matrix that will be written
+            // there, are fetched while this one is computed.
+            if (i + kLookAhead < count)
+            {
+                const TransformAccess& ahead = transforms[i + kLookAhead];
+                __builtin_prefetch(ahead.hierarchy->localTransforms + ahead.index);
+                __builtin_prefetch(ahead.hierarchy->parentIndices + ahead.index);
+                __builtin_prefetch(outMatrices + i + kLookAhead, 1);
+            }
             const int32_t slot = transforms[i].index;
             const int32_t parent = h.parentIndices[slot];
             const TransformTRS& trs = h.localTransforms[slot];

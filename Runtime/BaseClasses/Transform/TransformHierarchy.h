@@ -71,6 +71,61 @@ struct TransformHierarchy
         messageReceivers[slot >> 5] = on ? (messageReceivers[slot >> 5] | bit) : (messageReceivers[slot >> 5] & ~bit);
     }
     uint32_t GetUsedCount() const { return subtreeSize[0]; }
+    // True when a slot in first … end − 1 has its receiver bit set.
+    bool AnyMessageReceiverIn(int32_t first, int32_t end) const
+    {
+        int32_t word = first >> 5;
+        const int32_t lastWord = (end - 1) >> 5;
+        uint32_t mask = ~0u << (first & 31);
+        for (; word < lastWord; ++word, mask = ~0u)
+            if (messageReceivers[word] & mask)
+                return true;
+        return (messageReceivers[word] & mask & (~0u >> (31 - ((end - 1) & 31)))) != 0;
+    }
+
+    // Asks for the cache lines that marking the subtree at `slot` and delivering its message read
+    // (up to `count` slots, 256 at most), so that their misses overlap instead of coming one
+    // stream after the other. Setters call it before they know the subtree's size.
+    void PrefetchChangeArrays(int32_t slot, uint32_t count) const
+    {
+        const uint32_t room = capacity - static_cast<uint32_t>(slot);
+        const uint32_t slots = count < room ? (count < 256 ? count : 256) : room;
+        __builtin_prefetch(subtreeSize + slot);
+        __builtin_prefetch(messageReceivers + (slot >> 5));
+        for (uint32_t offset = 0; offset < slots; offset += 16)
+        {
+            __builtin_prefetch(interestMask + slot + offset);
+            __builtin_prefetch(pendingSystems + slot + offset, 1);
+            __builtin_prefetch(next + slot + offset);
+            if ((offset & 63) == 0)
+                __builtin_prefetch(messageFlags + slot + offset, 1);
+        }
+    }
+
+    // Calls visit(first, end) for each run of consecutive slot numbers first … end − 1 that the
+    // used chain passes through, in chain order, covering `count` slots from `slot`. A block
+    // built in one go keeps its chain in slot order, so a subtree is mostly one run: the loops
+    // inside step through the arrays by index, and the links are compared as they are read
+    // instead of each load waiting for the one before it.
+    template<class Visit>
+    void ForEachRun(int32_t slot, uint32_t count, Visit&& visit) const
+    {
+        while (count > 0)
+        {
+            int32_t end = slot + 1;
+            uint32_t taken = 1;
+            while (taken < count && next[end - 1] == end)
+            {
+                ++end;
+                ++taken;
+            }
+            visit(slot, end);
+            count -= taken;
+            if (count == 0)
+                return;
+            slot = next[end - 1];
+        }
+    }
 
     // ---- Blocks
     // A block of `capacity` slots (at least 1), every slot free, allocated with kMemDefault ("Default").

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Transform/TransformChangeDispatch.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,5 +203,117 @@ TEST_F(TransformChangeDispatchTest, ReparentingMarksMovedStorageAndChildrenChang
     ASSERT_EQ(Dispatch().GetQueueSize(), 1u);
     EXPECT_EQ(Dispatch().GetQueuedHierarchy(0), newRoot->GetHierarchy());
     EXPECT_EQ(newRoot->GetHierarchy()->queuePosition, 0);
+}
+
+// Children added after their parent's later siblings, and a reorder, leave the used chain out of
+// slot order: marking, delivery and the changed list still follow the chain.
+TEST_F(TransformChangeDispatchTest, ChainsOutOfSlotOrderAreMarkedDeliveredAndListedInChainOrder)
+{
+    const int32_t moves = Dispatch().RegisterSystem(1u << TransformChangeDispatch::kKindPosition);
+    Transform* root = Make("Root", nullptr, true);
+    Transform* a = Make("A", root, true);
+    Transform* b = Make("B", root);
+    Transform* a1 = Make("A1", a, true);
+    Transform* b1 = Make("B1", b);
+    Transform* a2 = Make("A2", a, true);
+    Make("A1a", a1, true);
+    Make("C", root, true);
+    a2->SetAsFirstSibling();
+    TransformHierarchy& h = *root->GetHierarchy();
+    ASSERT_TRUE(CheckHierarchyInvariants(h));
+    bool outOfOrder = false;
+    for (int32_t s = 0, n = static_cast<int32_t>(h.GetUsedCount()); n > 1; --n, s = h.next[s])
+        outOfOrder = outOfOrder || h.next[s] != s + 1;
+    ASSERT_TRUE(outOfOrder);
+    for (int32_t s = 0, n = static_cast<int32_t>(h.GetUsedCount()); n > 0; --n, s = h.next[s])
+        Dispatch().SetSystemInterested(TransformAccess{&h, s}, moves, true);
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    Dispatch().GetAndClearChangedTransforms(moves, changed);
+    TransformEvents().clear();
+
+    a->SetLocalPosition(Vector3f(0, 2, 0));
+    EXPECT_EQ(Events("changed"), (Lines{"changed A 1", "changed A2 11", "changed A1 11", "changed A1a 11"}));
+    changed.clear();
+    Dispatch().GetAndClearChangedTransforms(moves, changed);
+    std::vector<std::string> listed;
+    for (const TransformAccess& access : changed)
+        listed.push_back(access.hierarchy->transforms[access.index]->GetName());
+    EXPECT_EQ(listed, (Lines{"A", "A2", "A1", "A1a"}));
+
+    // A subtree without receivers sends nothing and keeps no flags behind.
+    TransformEvents().clear();
+    b->SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_TRUE(TransformEvents().empty());
+    EXPECT_EQ(h.messageFlags[b->GetHierarchyIndex()], 0u);
+    EXPECT_EQ(h.messageFlags[b1->GetHierarchyIndex()], 0u);
+    root->QueueChangedSubtree();
+    EXPECT_TRUE(TransformEvents().empty());
+
+    // The whole tree: every receiver once, in chain order.
+    root->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(Events("changed"), (Lines{"changed Root 1", "changed A 11", "changed A2 11", "changed A1 11",
+                                        "changed A1a 11", "changed C 11"}));
+}
+
+// Each world matrix of the batch is its parent's (computed earlier in the list, or walked when the
+// parent is not listed) times the slot's T·R·S, with the products of MultiplyMatrices3x4; and it
+// is the transform's world matrix.
+TEST_F(TransformChangeDispatchTest, BatchWorldMatricesBuildOnTheirParents)
+{
+    const int32_t moves = Dispatch().RegisterSystem(1u << TransformChangeDispatch::kKindPosition);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> coordinate(-2.0f, 2.0f);
+    std::vector<Transform*> made;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name = "T" + std::to_string(i);
+        Transform* parent = made.empty() ? nullptr : made[random() % made.size()];
+        Transform* t = Make(name.c_str(), parent);
+        t->SetLocalPosition(Vector3f(coordinate(random), coordinate(random), coordinate(random)));
+        t->SetLocalRotation(Quaternionf(coordinate(random), coordinate(random), coordinate(random), 1.5f));
+        // Non-uniform, and mirrored now and then.
+        t->SetLocalScale(Vector3f(i % 5 == 0 ? -1.5f : 1.25f, 0.5f + 0.1f * float(i % 7), i % 3 == 0 ? -1.0f : 1.0f));
+        made.push_back(t);
+    }
+    TransformHierarchy& h = *made[0]->GetHierarchy();
+    ASSERT_TRUE(CheckHierarchyInvariants(h));
+    // Every third transform is not listed: its children find their parent by the walk.
+    for (size_t i = 0; i < made.size(); ++i)
+        Dispatch().SetSystemInterested(TransformAccess::Get(*made[i]), moves, i % 3 != 1);
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    Dispatch().GetAndClearChangedTransforms(moves, changed);
+    made[0]->SetLocalPosition(Vector3f(4, 5, 6));
+    changed.clear();
+    Dispatch().GetAndClearChangedTransforms(moves, changed);
+    ASSERT_EQ(changed.size(), made.size() - made.size() / 3);
+
+    std::vector<Matrix4x4f> world(changed.size());
+    CalculateLocalToWorldMatrices(changed.data(), changed.size(), world.data());
+    std::vector<int32_t> listIndexOfSlot(h.capacity, -1);
+    int walked = 0;
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        const int32_t slot = changed[i].index;
+        const Transform& t = *h.transforms[slot];
+        Matrix4x4f local;
+        local.SetTRS(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
+        Matrix4x4f parentWorld;
+        const int32_t parent = h.parentIndices[slot];
+        if (parent >= 0 && listIndexOfSlot[parent] >= 0)
+            parentWorld = world[listIndexOfSlot[parent]];
+        else if (parent >= 0)
+        {
+            CalculateLocalToWorldMatrix(h, parent, parentWorld);
+            ++walked;
+        }
+        Matrix4x4f expected = local;
+        if (parent >= 0)
+            MultiplyMatrices3x4(parentWorld, local, expected);
+        for (int e = 0; e < 16; ++e)
+            EXPECT_EQ(world[i].m_Data[e], expected.m_Data[e]) << t.GetName() << " element " << e;
+        EXPECT_TRUE(world[i].CompareApproximately(t.GetLocalToWorldMatrix(), 1e-4f)) << t.GetName();
+        listIndexOfSlot[slot] = static_cast<int32_t>(i);
+    }
+    EXPECT_GT(walked, 0);
 }
 }
