@@ -418,6 +418,7 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     if (!cursor.ok || !cursor.CountFits(objectCount, MinimumObjectEntrySize(version)))
         return false;
     m_Objects.clear();
+    m_ConsecutiveIDs = false;
     m_Objects.reserve(static_cast<size_t>(objectCount));
     std::vector<bool> seen(m_Types.size(), version >= 17);
     ScriptExtraction scripts;
@@ -509,6 +510,10 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});
     }
+    m_ConsecutiveIDs = !m_Objects.empty();
+    for (size_t i = 1; i < m_Objects.size() && m_ConsecutiveIDs; ++i)
+        m_ConsecutiveIDs =
+            static_cast<uint64_t>(m_Objects[i].pathID) == static_cast<uint64_t>(m_Objects[i - 1].pathID) + 1;
 
     // The engine version must match when the layouts cannot be checked field by field.
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kBuiltinResourceFile) == 0)
@@ -725,6 +730,13 @@ const ObjectEntry* SerializedFile::FindObject(int64_t pathID) const
 {
     const ObjectEntry* begin = m_Objects.data();
     const ObjectEntry* end = begin + m_Objects.size();
+    // Identifiers numbered without gaps from the first: the entry sits at the distance from the
+    // first identifier, found without a search through a large table.
+    if (m_ConsecutiveIDs)
+    {
+        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(begin->pathID);
+        return pathID >= begin->pathID && index < m_Objects.size() ? &begin[index] : nullptr;
+    }
     const ObjectEntry* found =
         std::lower_bound(begin, end, pathID, [](const ObjectEntry& e, int64_t id) { return e.pathID < id; });
     return found != end && found->pathID == pathID ? found : nullptr;

@@ -189,6 +189,7 @@ private:
     // types into an entry per object).
     std::set<std::pair<uint64_t, uint32_t>> m_TypesByKey;
     dynamic_array<ObjectEntry> m_Objects;
+    bool m_ConsecutiveIDs = false; // every entry's identifier is the previous one's plus one
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
     std::vector<std::unique_ptr<ExternalReference[]>> m_ExternalBlocks;
     size_t m_ExternalCount;

@@ -133,6 +133,7 @@ ScalarKind KindOfScalar(const char* type)
 struct Layout
 {
     TypeTree tree;
+    std::vector<ScalarKind> kinds; // by node: what kind of value a leaf holds
     std::unordered_map<uint32_t, std::unordered_map<std::string_view, uint32_t>> children;
 
     // The child of `parent` called `name`; kNone when it has none.
@@ -154,6 +155,56 @@ struct StoredReference
     int64_t localID = 0;
 };
 
+// The members of one JSON object with the fields that read them; most objects set a handful,
+// kept without a heap block.
+// Where a value sits in its source, built up along the walk and spelled out only for an error:
+// "members.name[2].field" (the root: empty).
+struct FieldPath
+{
+    const FieldPath* parent = nullptr;
+    const char* name = nullptr; // a member of the parent; null: an element (index >= 0), or the root
+    int32_t index = -1;
+
+    std::string Text() const
+    {
+        if (parent == nullptr)
+            return std::string();
+        std::string text = parent->Text();
+        if (name != nullptr)
+            return text.empty() ? std::string(name) : text + "." + name;
+        return text + "[" + std::to_string(index) + "]";
+    }
+};
+
+class WantedMembers
+{
+public:
+    using Entry = std::pair<uint32_t, const JsonValue*>;
+
+    void Add(const Entry& entry)
+    {
+        if (m_Count < kLocal)
+            m_Local[m_Count] = entry;
+        else
+        {
+            if (m_Count == kLocal)
+                m_Spilled.assign(m_Local, m_Local + kLocal);
+            m_Spilled.push_back(entry);
+        }
+        ++m_Count;
+    }
+    size_t size() const { return m_Count; }
+    Entry* begin() { return m_Count <= kLocal ? m_Local : m_Spilled.data(); }
+    Entry* end() { return begin() + m_Count; }
+    Entry& operator[](size_t i) { return begin()[i]; }
+
+private:
+    static constexpr size_t kLocal = 16;
+    Entry m_Local[kLocal];
+    std::vector<Entry> m_Spilled;
+    size_t m_Count = 0;
+};
+
 class Overlay
 {
 public:
@@ -171,7 +222,7 @@ public:
     // Writes `node`'s data: from `json` when given, else copied from `in` (null: zero values,
     // for array elements a source adds). Consumes `in` either way.
     bool Node(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
-              const std::string& path)
+              const FieldPath& path)
     {
         const TypeTreeNode& info = node.GetNode();
         // Stored data no source member touches is copied whole, once its extent is known; the
@@ -208,13 +259,14 @@ public:
     }
 
 private:
-    bool Fail(const std::string& path, const char* reason)
+    bool Fail(const FieldPath& path, const char* reason)
     {
+        const std::string text = path.Text();
         if (error.empty())
-            error = (path.empty() ? std::string("(root)") : path) + ": " + reason;
+            error = (text.empty() ? std::string("(root)") : text) + ": " + reason;
         return false;
     }
-    bool Truncated(const std::string& path) { return Fail(path, "the object's own data ends early"); }
+    bool Truncated(const FieldPath& path) { return Fail(path, "the object's own data ends early"); }
 
     TypeTreeIterator NextSibling(const TypeTreeIterator& node) const
     {
@@ -260,14 +312,26 @@ private:
         else
         {
             for (TypeTreeIterator child = first; ok && !child.IsNull(); child = NextSibling(child))
+            {
+                // Siblings that read no count are stepped over together, up to the next that does.
+                if (extents != nullptr && !extents[child.GetIndex()].readsCounts)
+                {
+                    const TypeTreeNodeExtent& extent = extents[child.GetIndex()];
+                    const uint64_t distance = extent.runSpan[(in.cursor - in.begin) & 3];
+                    ok = distance < TypeTreeNodeExtent::kFar && in.Take(nullptr, static_cast<size_t>(distance));
+                    if (!ok || extent.runEnd == TypeTreeNodeExtent::kNone)
+                        break;
+                    child = TypeTreeIterator(tree, extent.runEnd);
+                }
                 ok = Skip(child, in);
+            }
         }
         if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
             in.Align();
         return ok;
     }
 
-    bool Reference(ByteReader* in, ByteWriter& out, const std::string& path)
+    bool Reference(ByteReader* in, ByteWriter& out, const FieldPath& path)
     {
         int32_t instanceID = 0;
         int64_t unused = 0;
@@ -289,7 +353,7 @@ private:
     }
 
     bool Scalar(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
-                const std::string& path)
+                const FieldPath& path)
     {
         const int32_t size = node.GetNode().m_ByteSize;
         if (size <= 0 || size > 8)
@@ -302,7 +366,7 @@ private:
             out.Put(stored, size);
             return true;
         }
-        const ScalarKind kind = KindOfScalar(node.TypeName());
+        const ScalarKind kind = layout != nullptr ? layout->kinds[node.GetIndex()] : KindOfScalar(node.TypeName());
         if (kind == ScalarKind::kNone)
             return Fail(path, "a field the sources cannot set");
         if (kind == ScalarKind::kBool ? !json->IsBool() : !json->IsNumber())
@@ -310,11 +374,13 @@ private:
         if ((kind == ScalarKind::kSigned || kind == ScalarKind::kUnsigned) && !json->IsInt64() && !json->IsUint64())
             return Fail(path, "expected a whole number");
         // The engine's own JSON conversion gives the value its field type; its reader is made
-        // on the first value (an empty document gives it its state, the nodes are the caller's).
-        if (m_Reader == nullptr)
-            m_Reader =
-                std::make_unique<JsonReadTransfer>("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
-        JsonReadTransfer& reader = *m_Reader;
+        // on the first value of the thread (an empty document gives it its state, the nodes are
+        // the caller's) and kept: every value enters and leaves it, so it is as new each time.
+        // It lives to the end of the process, past the engine's allocators, like the layouts.
+        static thread_local JsonReadTransfer* s_Reader = nullptr;
+        if (s_Reader == nullptr)
+            s_Reader = new JsonReadTransfer("{}", size_t(2), uint32_t(0), MemLabelIdentifier(kMemDefault));
+        JsonReadTransfer& reader = *s_Reader;
         reader.EnterNode(*json, node.TypeName());
         uint8_t value[8] = {};
         switch (kind)
@@ -387,7 +453,7 @@ private:
     }
 
     bool String(const TypeTreeIterator& node, ByteReader* in, const JsonValue& json, ByteWriter& out,
-                const std::string& path)
+                const FieldPath& path)
     {
         if (!json.IsString())
             return Fail(path, "expected a text");
@@ -408,7 +474,7 @@ private:
     }
 
     bool Array(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
-               const std::string& path)
+               const FieldPath& path)
     {
         const TypeTreeIterator sizeNode = node.Children();
         const TypeTreeIterator data = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
@@ -433,17 +499,17 @@ private:
         const int32_t written = static_cast<int32_t>(json->Size());
         out.Put(&written, 4);
         for (int32_t i = 0; i < written; ++i)
-            if (!Node(data, nullptr, &(*json)[rapidjson::SizeType(i)], out, path + "[" + std::to_string(i) + "]"))
+            if (!Node(data, nullptr, &(*json)[rapidjson::SizeType(i)], out, FieldPath{&path, nullptr, i}))
                 return false;
         return true;
     }
 
     bool Compound(const TypeTreeIterator& node, ByteReader* in, const JsonValue* json, ByteWriter& out,
-                  const std::string& path)
+                  const FieldPath& path)
     {
         size_t expected = 0; // members some field must read
         // With the layout's table: the members' children, in child order.
-        std::vector<std::pair<uint32_t, const JsonValue*>> wanted;
+        WantedMembers wanted;
         if (json != nullptr)
         {
             if (!json->IsObject())
@@ -463,7 +529,7 @@ private:
                     const uint32_t child = layout->Child(node.GetIndex(), name);
                     if (child == TypeTreeNodeExtent::kNone)
                         return Fail(Join(path, name), "no field reads this member");
-                    wanted.push_back({child, &member->value});
+                    wanted.Add({child, &member->value});
                 }
             }
             std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -526,7 +592,7 @@ private:
             }
             // Paths only name what an error reports: a JSON member, or a reference to map.
             const bool named = member != nullptr || references != nullptr;
-            const std::string childPath = !named || child.GetNode().m_IsArray ? path : Join(path, child.Name());
+            const FieldPath childPath = !named || child.GetNode().m_IsArray ? path : Join(path, child.Name());
             if (!Node(child, in, member, out, childPath))
                 return false;
         }
@@ -548,12 +614,7 @@ private:
         return true;
     }
 
-    static std::string Join(const std::string& path, const char* name)
-    {
-        return path.empty() ? std::string(name) : path + "." + name;
-    }
-
-    std::unique_ptr<JsonReadTransfer> m_Reader;
+    static FieldPath Join(const FieldPath& path, const char* name) { return FieldPath{&path, name}; }
 };
 
 // Stable across runs and machines: the 64-bit FNV-1a hash of the object's path in its source,
@@ -587,7 +648,7 @@ std::string AddWithReferences(Object& object, int64_t localID, const std::map<in
     overlay.references = &references;
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
-    if (!overlay.Node(tree.Root(), &in, nullptr, out, ""))
+    if (!overlay.Node(tree.Root(), &in, nullptr, out, FieldPath()))
         return overlay.error;
     writer.AddRawObject(localID, object.GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
     return std::string();
@@ -1074,6 +1135,9 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
     {
         layout = std::make_unique<Layout>();
         GenerateTypeTree(object, layout->tree, flags);
+        layout->kinds.resize(layout->tree.GetNodeCount(), ScalarKind::kNone);
+        for (uint32_t i = 0; i < layout->tree.GetNodeCount(); ++i)
+            layout->kinds[i] = KindOfScalar(TypeTreeIterator(&layout->tree, i).TypeName());
         const TypeTreeNodeExtent* extents = layout->tree.GetExtents();
         for (uint32_t i = 0; i < layout->tree.GetNodeCount(); ++i)
         {
@@ -1302,7 +1366,7 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
     out.bytes.reserve(bytes.size() + 256);
-    if (!overlay.Node(tree.Root(), &in, &node, out, ""))
+    if (!overlay.Node(tree.Root(), &in, &node, out, FieldPath()))
         return where + ": " + overlay.error;
     if (in.cursor != in.end)
         return where + ": the class's layout does not cover its data";

@@ -101,6 +101,7 @@ void RunLoop::performBlock(std::function<void()> block, std::string_view mode)
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Blocks.push_back(QueuedBlock{std::move(block), std::string(mode), m_Turn.load()});
+        m_BlocksOrPump.store(true);
         m_WakePending = true;
     }
     m_Wake.notify_all();
@@ -159,6 +160,7 @@ void RunLoop::setHostEventPump(std::function<void()> pump)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_HostPump = std::move(pump);
+    m_BlocksOrPump.store(m_HostPump || !m_Blocks.empty());
 }
 
 void RunLoop::wakeUp()
@@ -194,7 +196,13 @@ void RunLoop::runSteps(std::string_view mode)
 {
     const uint64_t turn = m_Turn.fetch_add(1) + 1;
 
-    // One look under the lock for both the pump and the blocks due this turn.
+    // One look under the lock for both the pump and the blocks due this turn. A block queued
+    // while the flag is read was queued during this turn at the earliest: it runs on the next.
+    if (!m_BlocksOrPump.load())
+    {
+        fireTimers(mode);
+        return;
+    }
     std::function<void()> pump;
     std::vector<std::function<void()>> ready;
     {
@@ -211,6 +219,7 @@ void RunLoop::runSteps(std::string_view mode)
             else
                 ++it;
         }
+        m_BlocksOrPump.store(m_HostPump || !m_Blocks.empty());
     }
     if (pump)
         pump();
@@ -232,8 +241,11 @@ void RunLoop::fireTimers(std::string_view mode)
         uint64_t sequence;
         std::shared_ptr<Timer> timer;
     };
-    // Most turns fire no timer or one (the display link): no allocation for those.
-    std::vector<Due> due;
+    // Most turns fire no timer or one (the display link): a few are kept without allocating.
+    constexpr size_t kLocalDue = 4;
+    Due localDue[kLocalDue];
+    std::vector<Due> moreDue;
+    size_t dueCount = 0;
     bool anyInvalid = false;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -244,22 +256,33 @@ void RunLoop::fireTimers(std::string_view mode)
             anyInvalid = anyInvalid || !valid;
             if (fireTicks <= now && valid && modeMatches(entry.mode, mode))
             {
-                if (due.empty())
-                    due.reserve(m_Timers.size());
-                due.push_back(Due{fireTicks, entry.timer->m_Sequence, entry.timer});
+                if (dueCount < kLocalDue)
+                    localDue[dueCount] = Due{fireTicks, entry.timer->m_Sequence, entry.timer};
+                else
+                {
+                    if (dueCount == kLocalDue)
+                    {
+                        moreDue.reserve(m_Timers.size());
+                        for (Due& early : localDue)
+                            moreDue.push_back(std::move(early));
+                    }
+                    moreDue.push_back(Due{fireTicks, entry.timer->m_Sequence, entry.timer});
+                }
+                ++dueCount;
             }
         }
     }
-    if (due.empty())
+    if (dueCount == 0)
     {
         if (anyInvalid)
             dropInvalidTimers();
         return;
     }
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+    Due* const due = dueCount <= kLocalDue ? localDue : moreDue.data();
+    std::sort(due, due + dueCount, [](const Due& a, const Due& b) {
         return a.fireTicks != b.fireTicks ? a.fireTicks < b.fireTicks : a.sequence < b.sequence;
     });
-    for (size_t i = 0; i < due.size(); ++i)
+    for (size_t i = 0; i < dueCount; ++i)
     {
         Timer& timer = *due[i].timer;
         // A timer added in several modes is listed once per mode.

@@ -159,6 +159,10 @@ private:
     bool m_WakePending = false;
     std::atomic<bool> m_StopRequested{false}; // written under m_Lock, read without it by the running loop
     std::deque<QueuedBlock> m_Blocks;
+    // Whether a turn has anything to take under the lock: queued blocks or a host pump. Set
+    // under m_Lock; read without it at the start of a turn, so that turns with neither (most
+    // of them) do not take the lock for nothing.
+    std::atomic<bool> m_BlocksOrPump{false};
     std::vector<TimerEntry> m_Timers;
     uint64_t m_NextTimerSequence = 1;
     std::atomic<uint64_t> m_Turn{0};

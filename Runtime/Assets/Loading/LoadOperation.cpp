@@ -14,6 +14,23 @@ int32_t ElapsedMilliseconds(uint64_t startTicks)
 {
     return static_cast<int32_t>(TicksToNanoseconds(GetMonotonicTicks() - startTicks) / 1000000u);
 }
+
+// Below this many buckets a rehash of the registry costs no more than a few integrations.
+constexpr size_t kLargeRegistryBuckets = 8192;
+
+// True when registering one more object rebuilds the whole instance-identifier registry: it
+// grows once half its buckets are taken (live or deleted), and shrinks on the first insertion
+// after deletions have left it under a fifth full. With 100,000s of objects that rebuild costs
+// as much as thousands of integrations, all inside one registration.
+bool RegistrationRebuildsLargeRegistry()
+{
+    const InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
+    if (map == nullptr || map->bucket_count() < kLargeRegistryBuckets)
+        return false;
+    const size_t live = map->size();
+    const size_t deleted = map->deleted_count();
+    return live + deleted + 1 > map->bucket_count() / 2 || (deleted != 0 && live * 5 < map->bucket_count());
+}
 } // namespace
 
 LoadOperation::LoadOperation()
@@ -91,6 +108,7 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
     if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
     {
         const uint64_t start = GetMonotonicTicks();
+        bool integrated = false;
         while (ElapsedMilliseconds(start) < budgetMs)
         {
             const void* front = m_UploadQueue.Front();
@@ -99,9 +117,12 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
             const UploadEntry& entry = *static_cast<const UploadEntry*>(front);
             const bool passed = s_UploadHooks == nullptr || s_UploadHooks->hasFencePassed == nullptr ||
                                 s_UploadHooks->hasFencePassed(entry.fence);
-            if (!passed || (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID)))
+            if (!passed || (integrated && DeferRegistryRebuild()))
+                return false;
+            if (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID))
                 return false;
             m_UploadQueue.Pop();
+            integrated = true;
         }
         while (ElapsedMilliseconds(start) < budgetMs)
         {
@@ -109,13 +130,31 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
             if (front == nullptr)
                 break;
             const int32_t instanceID = *static_cast<const int32_t*>(front);
+            if (integrated && DeferRegistryRebuild())
+                return false;
             if (manager != nullptr && !manager->TryIntegrateQueuedObject(instanceID))
                 return false;
             m_ObjectQueue.Pop();
+            integrated = true;
         }
         if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
             return false;
     }
+    return true;
+}
+
+// An object whose registration rebuilds a large registry starts the next frame instead of
+// ending this one: a frame then holds the rebuild and what fits after it in the budget, not a
+// budget's worth of objects and the rebuild on top. Once per registry size, so that a registry
+// that does not rebuild when expected costs one short frame, not one object per frame.
+bool LoadOperation::DeferRegistryRebuild()
+{
+    if (!RegistrationRebuildsLargeRegistry())
+        return false;
+    const size_t buckets = Object::GetInstanceIDToObjectMap()->bucket_count();
+    if (buckets == m_DeferredAtBuckets)
+        return false;
+    m_DeferredAtBuckets = buckets;
     return true;
 }
 

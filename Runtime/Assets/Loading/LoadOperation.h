@@ -14,6 +14,7 @@
 //
 // Progress is written on the preload thread and read anywhere.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
@@ -70,6 +71,10 @@ protected:
     float m_ReadProgress = 0.0f;
 
 private:
+    bool DeferRegistryRebuild();
+
+    // The registry's bucket count when a frame last ended before a rebuild of it; 0: never.
+    size_t m_DeferredAtBuckets = 0;
     // Classes whose objects are handed over as soon as they are read (found at Perform).
     const RTTI* m_EarlyTypes[3] = {nullptr, nullptr, nullptr};
 };

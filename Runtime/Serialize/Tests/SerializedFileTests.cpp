@@ -715,6 +715,34 @@ TEST(SerializedFile, BuiltinResourceObjectsGetHideFlags63)
     Object::Destroy(source);
 }
 
+// Tables numbered without gaps are looked up by position, others by search: both give the
+// same answers at the edges (before the first, the first, the last, past the last, negative).
+TEST(SerializedFile, ObjectLookupWithAndWithoutGapsInTheIdentifiers)
+{
+    struct Case
+    {
+        std::vector<int64_t> stored;
+        std::vector<int64_t> absent;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5}, {0, 6, -1, 100}}, {{-3, -2, -1}, {-4, 0}},          {{7}, {6, 8}},
+        {{1, 2, 4, 5}, {0, 3, 6}},          {{10, 20, 21, 22}, {11, 19, 23}},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileWriter writer;
+        const uint8_t data[8] = {};
+        for (int64_t id : c.stored)
+            writer.AddRawObject(id, 1000, data, 8);
+        OpenedFile opened(WriteFile(writer));
+        ASSERT_EQ(opened.result, 0);
+        for (int64_t id : c.stored)
+            EXPECT_TRUE(opened.file->HasObject(id)) << id;
+        for (int64_t id : c.absent)
+            EXPECT_FALSE(opened.file->HasObject(id)) << id;
+    }
+}
+
 TEST(SerializedFile, QueriesAndReferenceCount)
 {
     SerializeTestObject* source = MakeFilled(2);

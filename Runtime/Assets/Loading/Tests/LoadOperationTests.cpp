@@ -155,4 +155,37 @@ TEST_F(LoadOperationTest, AnObjectBehindAPendingUploadFenceWaitsAndSoDoesEveryth
         EXPECT_EQ(AwakeCount(ids[i]), 1) << i;
     operation->IntegrateMainThread();
 }
+// Registering into a half-full registry rebuilds all of it, a cost of thousands of integrations:
+// the object that would do it starts the next frame, unless it is the frame's first.
+TEST_F(LoadOperationTest, AnObjectWhoseRegistrationRebuildsALargeRegistryStartsTheNextFrame)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMaterial, kMaterial, kMaterial, kMaterial});
+    operation->Perform();
+
+    // Run-time objects until two more registrations fit before the registry grows, counted
+    // after a rebuild (no deleted entries left to reuse) and at a size where rebuilds are costly.
+    InstanceIDToObjectMap& map = *Object::GetInstanceIDToObjectMap();
+    std::vector<Object*> fillers;
+    auto fill = [&]() {
+        fillers.push_back(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    while (map.deleted_count() != 0 || map.bucket_count() < 8192)
+        fill();
+    while (map.size() + 2 < map.bucket_count() / 2)
+        fill();
+    const size_t buckets = map.bucket_count();
+    ResetAwakes();
+
+    EXPECT_FALSE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 2);
+    EXPECT_EQ(map.bucket_count(), buckets);
+    EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 5);
+    EXPECT_GT(map.bucket_count(), buckets);
+    // The order of integration is the queue's, across the frames.
+    EXPECT_EQ(AwakeOrder(), ids);
+    operation->IntegrateMainThread();
+    for (Object* filler : fillers)
+        Object::Destroy(filler);
+}
 } // namespace
