@@ -102,6 +102,10 @@ public:
     size_t bucket_count() const { return m_BucketCount; }
     size_t deleted_count() const { return m_NumDeleted; }
 
+    // Whether the next insertion of an absent key rehashes the whole table (to shrink or to grow
+    // it): a cost that callers working to a time budget may want to start a fresh slice with.
+    bool NextInsertionRebuilds() const { return ShrinkDue() || m_NumStored + 1 > m_BucketCount / 2; }
+
     // Null when absent (and for the two reserved keys).
     Value* Find(Key key)
     {
@@ -242,8 +246,9 @@ private:
         const size_t live = size();
         if (m_ConsiderShrink)
         {
+            const bool shrink = ShrinkDue();
             m_ConsiderShrink = false;
-            if (m_BucketCount > kMinBucketCount && live * 5 < m_BucketCount)
+            if (shrink)
             {
                 size_t count = m_BucketCount;
                 while (count > kMinBucketCount && live * 5 < count / 2)
@@ -259,6 +264,8 @@ private:
             Rebuild(count);
         }
     }
+
+    bool ShrinkDue() const { return m_ConsiderShrink && m_BucketCount > kMinBucketCount && size() * 5 < m_BucketCount; }
 
     // Rehashes the live entries into a fresh table; deleted entries are forgotten.
     void Rebuild(size_t count)

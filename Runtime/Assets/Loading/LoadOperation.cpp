@@ -18,18 +18,13 @@ int32_t ElapsedMilliseconds(uint64_t startTicks)
 // Below this many buckets a rehash of the registry costs no more than a few integrations.
 constexpr size_t kLargeRegistryBuckets = 8192;
 
-// True when registering one more object rebuilds the whole instance-identifier registry: it
-// grows once half its buckets are taken (live or deleted), and shrinks on the first insertion
-// after deletions have left it under a fifth full. With 100,000s of objects that rebuild costs
-// as much as thousands of integrations, all inside one registration.
+// True when registering one more object rebuilds the whole instance-identifier registry. With
+// 100,000s of objects that rebuild costs as much as thousands of integrations, all inside one
+// registration.
 bool RegistrationRebuildsLargeRegistry()
 {
     const InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
-    if (map == nullptr || map->bucket_count() < kLargeRegistryBuckets)
-        return false;
-    const size_t live = map->size();
-    const size_t deleted = map->deleted_count();
-    return live + deleted + 1 > map->bucket_count() / 2 || (deleted != 0 && live * 5 < map->bucket_count());
+    return map != nullptr && map->bucket_count() >= kLargeRegistryBuckets && map->NextInsertionRebuilds();
 }
 } // namespace
 

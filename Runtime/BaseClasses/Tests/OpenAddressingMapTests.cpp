@@ -145,3 +145,32 @@ TEST(OpenAddressingMap, StringKeysCompareByContent)
     EXPECT_EQ(map.size(), 99u);
 }
 }
+
+// The forecast agrees with what the insertion then does, for growth and for a shrink, and does
+// not fire for a table marked for shrinking that is not mostly empty.
+TEST(OpenAddressingMap, NextInsertionRebuildsForecastsEveryResize)
+{
+    IntMap map(kMemSTL);
+    int next = 0;
+    auto insertChecked = [&](int key) {
+        const bool forecast = map.NextInsertionRebuilds();
+        const size_t before = map.bucket_count();
+        map.Insert(key, key);
+        // Every resize in this sequence changes the bucket count.
+        const bool rebuilt = map.bucket_count() != before;
+        EXPECT_EQ(forecast, rebuilt) << "key " << key << ", " << before << " buckets";
+    };
+    for (; next < 70; ++next)
+        insertChecked(next);
+    ASSERT_EQ(map.bucket_count(), 256u);
+    for (int i = 0; i < 60; ++i)
+        map.Erase(i);
+    EXPECT_TRUE(map.NextInsertionRebuilds()); // 10 live of 256: under a fifth
+    insertChecked(next++);
+    EXPECT_EQ(map.bucket_count(), 64u);
+    for (; next < 90; ++next)
+        insertChecked(next);
+    map.Erase(60);
+    EXPECT_FALSE(map.NextInsertionRebuilds()); // 29 live of 64 is not under a fifth
+    insertChecked(next++);
+}
