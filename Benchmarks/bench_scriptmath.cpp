@@ -6,6 +6,9 @@
 //   BM_NativeTestPlanesAABB   TestPlanesAABB called directly on the same planes and boxes
 //   BM_ScriptRandomValue      Random.value from script
 //   BM_NativeRandomValue      GetScriptingRand() stepped directly, as the native does
+//   BM_NativeRandomValueFunction  the registered native function of Random.value called through
+//                             its pointer: the generator's state makes the round trip through
+//                             memory on every draw, as it must for any caller outside the loop
 //
 // Items are boxes tested and values drawn. Goals: the script box test within 1.5x of the native
 // one, the script random value within 2x.
@@ -23,6 +26,7 @@
 #include "ScriptAPI/GeometryUtility.h"
 #include "ScriptAPI/Random.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/ICall.h"
 
 namespace
 {
@@ -130,4 +134,18 @@ void BM_NativeRandomValue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NativeRandomValue);
+
+void BM_NativeRandomValueFunction(benchmark::State& state)
+{
+    EnsureEngine();
+    auto* function = scriptrt::ResolveInternalCall<float()>("QuellinEngine.Random::get_value()");
+    benchmark::DoNotOptimize(function);
+    GetScriptingRand().SetSeed(42);
+    float sum = 0.0f;
+    for (auto _ : state)
+        sum += function();
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NativeRandomValueFunction);
 } // namespace

@@ -10,18 +10,9 @@
 
 namespace QuellinEngine
 {
-System::Object* Component::GetComponentFastPath(System::Type* type)
+Component::FastPathFunction* Component::ResolveGetComponentFastPath()
 {
-    // The native side writes into the one-reference slot that ends at the address it is given.
-    struct
-    {
-        Ref<System::Object> result;
-        void* end;
-    } record{};
-    SCRIPT_ICALL("QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
-                 void(Component*, System::Type*, intptr_t))
-    (this, type, reinterpret_cast<intptr_t>(&record.end));
-    return record.result.object();
+    return SCRIPT_ICALL("QuellinEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)", FastPathFunction);
 }
 
 GameObject& Component::GameObjectOrRaise()

@@ -117,7 +117,24 @@ public:
     }
 
 private:
-    System::Object* GetComponentFastPath(System::Type* type);
+    using FastPathFunction = void(Component*, System::Type*, intptr_t);
+    // The native function, resolved on the first query (a miss raises MissingMethodException and
+    // the next query tries again).
+    static FastPathFunction* ResolveGetComponentFastPath();
+    // Inline, so that a query costs one load of the resolved function at its call site rather than
+    // a call into the API library first.
+    System::Object* GetComponentFastPath(System::Type* type)
+    {
+        static FastPathFunction* const function = ResolveGetComponentFastPath();
+        // The native side writes into the one-reference slot that ends at the address it is given.
+        struct
+        {
+            Ref<System::Object> result;
+            void* end;
+        } record{};
+        function(this, type, reinterpret_cast<intptr_t>(&record.end));
+        return record.result.object();
+    }
     // The game object; NullReferenceException when the component has none.
     GameObject& GameObjectOrRaise();
 };

@@ -10,6 +10,11 @@
 
 namespace QuellinEngine
 {
+GameObject::FastPathFunction* GameObject::ResolveGetComponentFastPath()
+{
+    return SCRIPT_ICALL("QuellinEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)", FastPathFunction);
+}
+
 void GameObject::ctor()
 {
     Internal_CreateGameObject(Ref<GameObject>(this), nullptr);
@@ -32,19 +37,6 @@ void GameObject::Internal_CreateGameObject(Ref<GameObject> mono, Ref<System::Str
     SCRIPT_ICALL("QuellinEngine.GameObject::Internal_CreateGameObject(QuellinEngine.GameObject,System.String)",
                  void(GameObject*, System::String*))
     (mono.get(), name.get());
-}
-
-System::Object* GameObject::GetComponentFastPath(System::Type* type)
-{
-    struct
-    {
-        Ref<System::Object> result;
-        void* end;
-    } record{};
-    SCRIPT_ICALL("QuellinEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
-                 void(GameObject*, System::Type*, intptr_t))
-    (this, type, reinterpret_cast<intptr_t>(&record.end));
-    return record.result.object();
 }
 
 Ref<Transform> GameObject::get_transform()

@@ -132,7 +132,24 @@ public:
     }
 
 private:
-    System::Object* GetComponentFastPath(System::Type* type);
+    using FastPathFunction = void(GameObject*, System::Type*, intptr_t);
+    // The native function, resolved on the first query (a miss raises MissingMethodException and
+    // the next query tries again).
+    static FastPathFunction* ResolveGetComponentFastPath();
+    // Inline, so that a query costs one load of the resolved function at its call site rather than
+    // a call into the API library first.
+    System::Object* GetComponentFastPath(System::Type* type)
+    {
+        static FastPathFunction* const function = ResolveGetComponentFastPath();
+        // The native side writes into the one-reference slot that ends at the address it is given.
+        struct
+        {
+            Ref<System::Object> result;
+            void* end;
+        } record{};
+        function(this, type, reinterpret_cast<intptr_t>(&record.end));
+        return record.result.object();
+    }
     // The native side builds arrays of the searched class, so the view as T[] holds.
     template<class T>
     static Ref<scriptrt::Array<Ref<T>>> TypedArray(Ref<System::Array> array)

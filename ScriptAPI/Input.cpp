@@ -5,9 +5,9 @@
 
 namespace QuellinEngine
 {
-bool Input::GetKeyInt(int32_t key)
+Input::GetKeyIntFunction* Input::ResolveGetKeyInt()
 {
-    return SCRIPT_ICALL("QuellinEngine.Input::GetKeyInt(System.Int32)", bool(int32_t))(key);
+    return SCRIPT_ICALL("QuellinEngine.Input::GetKeyInt(System.Int32)", GetKeyIntFunction);
 }
 
 bool Input::GetKeyString(Ref<System::String> name)
@@ -30,9 +30,9 @@ bool Input::GetKeyDownString(Ref<System::String> name)
     return SCRIPT_ICALL("QuellinEngine.Input::GetKeyDownString(System.String)", bool(System::String*))(name.get());
 }
 
-float Input::GetAxis(Ref<System::String> axisName)
+Input::GetAxisFunction* Input::ResolveGetAxis()
 {
-    return SCRIPT_ICALL("QuellinEngine.Input::GetAxis(System.String)", float(System::String*))(axisName.get());
+    return SCRIPT_ICALL("QuellinEngine.Input::GetAxis(System.String)", GetAxisFunction);
 }
 
 float Input::GetAxisRaw(Ref<System::String> axisName)

@@ -38,11 +38,20 @@ class Input : public System::Object
 
 public:
     static bool GetKey(Ref<System::String> name) { return GetKeyString(name); }
-    static bool GetKey(KeyCode key) { return GetKeyInt(int32_t(key)); }
+    // Inline, so that a query costs one load of the resolved native function at its call site.
+    static bool GetKey(KeyCode key)
+    {
+        static GetKeyIntFunction* const function = ResolveGetKeyInt();
+        return function(int32_t(key));
+    }
     static bool GetKeyDown(Ref<System::String> name) { return GetKeyDownString(name); }
     static bool GetKeyDown(KeyCode key) { return GetKeyDownInt(int32_t(key)); }
     static bool GetKeyUp(KeyCode key) { return GetKeyUpInt(int32_t(key)); }
-    static float GetAxis(Ref<System::String> axisName);
+    static float GetAxis(Ref<System::String> axisName)
+    {
+        static GetAxisFunction* const function = ResolveGetAxis();
+        return function(axisName.get());
+    }
     static float GetAxisRaw(Ref<System::String> axisName);
     static bool GetButton(Ref<System::String> buttonName);
     static bool GetButtonDown(Ref<System::String> buttonName);
@@ -68,7 +77,12 @@ public:
     static void set_compositionCursorPos(Vector2 value);
 
 private:
-    static bool GetKeyInt(int32_t key);
+    using GetKeyIntFunction = bool(int32_t);
+    using GetAxisFunction = float(System::String*);
+    // The native functions of the inline queries (a miss raises MissingMethodException; the next
+    // query tries again).
+    static GetKeyIntFunction* ResolveGetKeyInt();
+    static GetAxisFunction* ResolveGetAxis();
     static bool GetKeyString(Ref<System::String> name);
     static bool GetKeyUpInt(int32_t key);
     static bool GetKeyDownInt(int32_t key);

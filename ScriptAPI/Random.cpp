@@ -10,9 +10,9 @@ void Random::set_seed(int32_t seed)
     SCRIPT_ICALL("QuellinEngine.Random::set_seed(System.Int32)", void(int32_t))(seed);
 }
 
-float Random::get_value()
+Random::GetValueFunction* Random::ResolveGetValue()
 {
-    return SCRIPT_ICALL("QuellinEngine.Random::get_value()", float())();
+    return SCRIPT_ICALL("QuellinEngine.Random::get_value()", GetValueFunction);
 }
 
 float Random::Range(float min, float max)

@@ -20,7 +20,12 @@ class Random : public System::Object
 
 public:
     static void set_seed(int32_t seed);
-    static float get_value();
+    // Inline, so that a draw costs one load of the resolved native function at its call site.
+    static float get_value()
+    {
+        static GetValueFunction* const function = ResolveGetValue();
+        return function();
+    }
     // u * min + (1 - u) * max for a draw u: both ends included, min > max allowed.
     static float Range(float min, float max);
     // min … max - 1 (min when they are equal, without a draw; max + 1 … min when min > max).
@@ -31,6 +36,9 @@ public:
     static Vector2 get_insideUnitCircle();
 
 private:
+    using GetValueFunction = float();
+    // The native function of get_value (a miss raises MissingMethodException; the next draw tries again).
+    static GetValueFunction* ResolveGetValue();
     static void INTERNAL_get_insideUnitSphere(Vector3& value);
     static void INTERNAL_get_onUnitSphere(Vector3& value);
     static void GetRandomUnitCircle(Vector2& output);

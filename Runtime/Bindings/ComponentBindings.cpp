@@ -59,7 +59,7 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
     ScriptingStoreFastPathResult(slotEnd, nullptr);
-    Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtr(self));
+    Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtrInline(self));
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
@@ -79,7 +79,7 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
     ScriptingStoreFastPathResult(slotEnd, nullptr);
-    GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(self));
+    GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtrInline(self));
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(*gameObject, type));

@@ -17,14 +17,25 @@ namespace
 const float kUnitScale = std::bit_cast<float>(0x34000001u);
 const float kTwoPi = 6.2831855f;
 
+// The generator, reached once: its accessor is a call with a guarded static behind it, as much
+// again as the draw itself for Random.value. The generator is seeded on that first reach, as before.
+Rand* s_ScriptingRand = nullptr;
+
+Rand& ScriptingRand()
+{
+    if (s_ScriptingRand == nullptr) [[unlikely]]
+        s_ScriptingRand = &GetScriptingRand();
+    return *s_ScriptingRand;
+}
+
 float NextUnit()
 {
-    return static_cast<float>(GetScriptingRand().Get() & 0x7FFFFFu) * kUnitScale;
+    return static_cast<float>(ScriptingRand().Get() & 0x7FFFFFu) * kUnitScale;
 }
 
 void Random_set_seed(int32_t seed)
 {
-    GetScriptingRand().SetSeed(static_cast<uint32_t>(seed));
+    ScriptingRand().SetSeed(static_cast<uint32_t>(seed));
 }
 
 float Random_get_value()
@@ -44,9 +55,9 @@ int32_t Random_RandomRangeInt(int32_t min, int32_t max)
     const uint32_t low = static_cast<uint32_t>(min);
     const uint32_t high = static_cast<uint32_t>(max);
     if (min < max)
-        return static_cast<int32_t>(low + GetScriptingRand().Get() % (high - low));
+        return static_cast<int32_t>(low + ScriptingRand().Get() % (high - low));
     if (max < min)
-        return static_cast<int32_t>(low - GetScriptingRand().Get() % (low - high));
+        return static_cast<int32_t>(low - ScriptingRand().Get() % (low - high));
     return min;
 }
 

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "scriptrt/String.h"
 
 namespace
 {
@@ -69,6 +71,119 @@ private:
     bool m_HasZero = false;
 };
 
+// The manager slot GetInputManager reads, kept by address so that the per-frame queries read it
+// with one load instead of two calls. The table is one static record: the address never changes.
+Object* const* const s_InputManagerSlot = &GetManagerTable().managers[ManagerContext::kInputManager];
+
+const InputManager* CurrentInputManager()
+{
+    return static_cast<const InputManager*>(*s_InputManagerSlot);
+}
+
+// The UTF-8 forms of the names a query was last asked for, a few at a time by the managed string's
+// address. Scripts pass the same string object frame after frame, so its conversion is kept; a hit
+// is decided by the string's length and units, so another string made later at the same address
+// is converted afresh. The kept text also keeps its address, which the input manager's own
+// recent-name lookup then finds at once.
+class NameCache
+{
+public:
+    struct Name
+    {
+        const char* text;
+        bool canMatch; // false: a zero character in it, no axis has that name
+    };
+
+    // False when the name is not kept (null, empty or long names): the caller converts it itself.
+    bool Find(ScriptingStringPtr string, Name* name)
+    {
+        if (string == nullptr)
+            return false;
+        // The string's own length and units, read in place: two calls would cost as much as the
+        // rest of the hit.
+        const System::String& managed = *reinterpret_cast<const System::String*>(string);
+        const int32_t count = managed.get_Length();
+        if (count <= 0 || count > kUnits)
+            return false;
+        const char16_t* units = managed.Chars();
+        Entry& entry = m_Entries[(reinterpret_cast<uintptr_t>(string) >> 4) % kEntries];
+        if (entry.count != count || !SameUnits(entry.units, units, count))
+            Keep(entry, string, units, count);
+        *name = Name{entry.text, entry.canMatch};
+        return true;
+    }
+
+private:
+    static constexpr int32_t kUnits = 32;
+    static constexpr size_t kEntries = 4;
+    struct Entry
+    {
+        int32_t count = 0;
+        bool canMatch = false;
+        char16_t units[kUnits] = {};
+        char text[kUnits * 3 + 1] = {};
+    };
+
+    // Out of line: the conversion's buffers stay off the frame of the per-frame hit.
+    [[gnu::noinline]] static void Keep(Entry& entry, ScriptingStringPtr string, const char16_t* units, int32_t count)
+    {
+        const NameArgument converted(string);
+        entry.canMatch = converted.CanMatch();
+        entry.text[0] = '\0';
+        if (entry.canMatch)
+            std::memcpy(entry.text, converted.Text(), std::strlen(converted.Text()) + 1);
+        std::memcpy(entry.units, units, static_cast<size_t>(count) * sizeof(char16_t));
+        entry.count = count;
+    }
+
+    // Names are a few units long: compared four units at a time, without a library call.
+    static bool SameUnits(const char16_t* kept, const char16_t* units, int32_t count)
+    {
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            uint64_t a, b;
+            std::memcpy(&a, kept + i, sizeof(a));
+            std::memcpy(&b, units + i, sizeof(b));
+            if (a != b)
+                return false;
+        }
+        for (; i < count; ++i)
+            if (kept[i] != units[i])
+                return false;
+        return true;
+    }
+
+    Entry m_Entries[kEntries];
+};
+
+// One cache per query, so that each keeps the names its own callers ask for.
+NameCache s_AxisNames;
+NameCache s_RawAxisNames;
+NameCache s_ButtonNames;
+NameCache s_ButtonDownNames;
+
+// A name the cache does not keep, converted for this one query.
+template<class Result, class Query>
+[[gnu::noinline]] Result QueryByConvertedName(const InputManager& input, ScriptingStringPtr string, Query query)
+{
+    const NameArgument text(string);
+    return text.CanMatch() ? query(input, text.Text()) : Result();
+}
+
+// `query(manager, text)` with the name as UTF-8; 0 (or false) for a name no axis can have.
+template<class Result, class Query>
+Result QueryByName(NameCache& cache, ScriptingStringPtr string, Query query)
+{
+    const InputManager* input = CurrentInputManager();
+    if (input == nullptr)
+        return Result();
+    NameCache::Name name;
+    if (cache.Find(string, &name))
+        return name.canMatch ? query(*input, name.text) : Result();
+    return QueryByConvertedName<Result>(*input, string, query);
+}
+
 void CheckKeyCode(int32_t code)
 {
     if (code < 0 || code > kLastKeyCode)
@@ -93,7 +208,7 @@ void CheckMouseButton(int32_t button)
 bool Input_GetKeyInt(int32_t code)
 {
     CheckKeyCode(code);
-    const InputManager* input = GetInputManager();
+    const InputManager* input = CurrentInputManager();
     return input != nullptr && input->GetKey(code);
 }
 
@@ -127,38 +242,26 @@ bool Input_GetKeyDownString(ScriptingStringPtr name)
 
 float Input_GetAxis(ScriptingStringPtr name)
 {
-    const InputManager* input = GetInputManager();
-    if (input == nullptr)
-        return 0.0f;
-    const NameArgument text(name);
-    return text.CanMatch() ? input->GetAxis(text.Text()) : 0.0f;
+    return QueryByName<float>(s_AxisNames, name,
+                              [](const InputManager& input, const char* text) { return input.GetAxis(text); });
 }
 
 float Input_GetAxisRaw(ScriptingStringPtr name)
 {
-    const InputManager* input = GetInputManager();
-    if (input == nullptr)
-        return 0.0f;
-    const NameArgument text(name);
-    return text.CanMatch() ? input->GetAxisRaw(text.Text()) : 0.0f;
+    return QueryByName<float>(s_RawAxisNames, name,
+                              [](const InputManager& input, const char* text) { return input.GetAxisRaw(text); });
 }
 
 bool Input_GetButton(ScriptingStringPtr name)
 {
-    const InputManager* input = GetInputManager();
-    if (input == nullptr)
-        return false;
-    const NameArgument text(name);
-    return text.CanMatch() && input->GetButton(text.Text());
+    return QueryByName<bool>(s_ButtonNames, name,
+                             [](const InputManager& input, const char* text) { return input.GetButton(text); });
 }
 
 bool Input_GetButtonDown(ScriptingStringPtr name)
 {
-    const InputManager* input = GetInputManager();
-    if (input == nullptr)
-        return false;
-    const NameArgument text(name);
-    return text.CanMatch() && input->GetButtonDown(text.Text());
+    return QueryByName<bool>(s_ButtonDownNames, name,
+                             [](const InputManager& input, const char* text) { return input.GetButtonDown(text); });
 }
 
 bool Input_GetMouseButton(int32_t button)

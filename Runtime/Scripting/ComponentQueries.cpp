@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
@@ -71,23 +72,32 @@ struct MatcherCacheEntry
 };
 MatcherCacheEntry s_MatcherCache[64];
 
-// False when nothing can match (no class for the type, no scripting manager).
-bool MakeMatcher(ScriptingTypeObjectPtr type, Matcher* matcher)
+// The manager slot GetScriptingManager reads, kept by address: the per-frame queries read it with
+// one load instead of two calls. The table is one static record, so the address never changes.
+Object* const* const s_ScriptingManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
+
+const ScriptingManager* CurrentScriptingManager()
+{
+    return static_cast<const ScriptingManager*>(*s_ScriptingManagerSlot);
+}
+
+// The matcher of a type, or null when nothing can match (no class for the type, no scripting
+// manager). The answer is the cache entry itself when the manager's tables exist, else `scratch`
+// filled for this one query.
+const Matcher* FindMatcher(ScriptingTypeObjectPtr type, Matcher* scratch)
 {
     if (type == nullptr)
         RaiseArgumentException("%s", "Type cannot be null.");
-    const ScriptingManager* manager = GetScriptingManager();
+    const ScriptingManager* manager = CurrentScriptingManager();
     if (manager == nullptr)
-        return false;
+        return nullptr;
     MatcherCacheEntry& entry = s_MatcherCache[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
     if (entry.type == type && entry.manager == manager)
-    {
-        *matcher = entry.matcher;
-        return true;
-    }
+        return &entry.matcher;
     ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
     if (klass == nullptr)
-        return false;
+        return nullptr;
+    Matcher* matcher = scratch;
     matcher->klass = klass;
     matcher->codeBehaviourType =
         manager->GetCodeBehaviourType() != nullptr ? manager->GetCodeBehaviourType() : TypeOf<CodeBehaviour>();
@@ -98,8 +108,20 @@ bool MakeMatcher(ScriptingTypeObjectPtr type, Matcher* matcher)
         matcher->kind = kMatchInterface;
     else
         matcher->kind = kMatchScriptClass;
-    if (manager->GetCodeBehaviourType() != nullptr)
-        entry = {manager, type, *matcher};
+    if (manager->GetCodeBehaviourType() == nullptr)
+        return matcher;
+    entry = {manager, type, *matcher};
+    return &entry.matcher;
+}
+
+// False when nothing can match; else `matcher` holds the type's matcher.
+bool MakeMatcher(ScriptingTypeObjectPtr type, Matcher* matcher)
+{
+    Matcher scratch;
+    const Matcher* found = FindMatcher(type, &scratch);
+    if (found == nullptr)
+        return false;
+    *matcher = *found;
     return true;
 }
 
@@ -203,7 +225,13 @@ ScriptingObjectPtr ElementFor(Component* component, ScriptingClassPtr elementCla
 
 ScriptingObjectPtr FirstResult(Component* component)
 {
-    return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
+    if (component == nullptr)
+        return nullptr;
+    // Most components found from script already have their managed object; only the first query
+    // of one makes it.
+    if (ScriptingObjectPtr cached = component->GetCachedScriptObject())
+        return cached;
+    return GetOrCreateScriptingWrapper(component);
 }
 
 void FillList(ScriptingObjectPtr list, const MatchList& found)
@@ -233,6 +261,24 @@ void FillList(ScriptingObjectPtr list, const MatchList& found)
     size[0] = static_cast<int32_t>(count);
     size[1] += 1; // the version, so running enumerators notice
 }
+// The first match on this object alone, whatever its activity: no query record, no list.
+[[gnu::noinline]] ScriptingObjectPtr GetComponentOnObject(GameObject& gameObject, ScriptingTypeObjectPtr type)
+{
+    Matcher scratch;
+    const Matcher* matcher = FindMatcher(type, &scratch);
+    if (matcher == nullptr)
+        return nullptr;
+    if (matcher->kind == kMatchNative)
+        return FirstResult(gameObject.QueryComponentByType(matcher->nativeType));
+    const int32_t count = gameObject.GetComponentCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (matcher->Matches(component, gameObject.GetComponentTypeIndexAtIndex(i)))
+            return FirstResult(&component);
+    }
+    return nullptr;
+}
 } // namespace
 
 ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
@@ -261,20 +307,13 @@ ScriptingObjectPtr QueryComponents(const ComponentQuery& query)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingTypeObjectPtr type)
 {
-    Matcher matcher;
-    if (!MakeMatcher(type, &matcher))
-        return nullptr;
-    if (matcher.kind == kMatchNative)
-        return FirstResult(gameObject.QueryComponentByType(matcher.nativeType));
-    // The first match on this object alone, whatever its activity: no query record, no list.
-    const int32_t count = gameObject.GetComponentCount();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        Component& component = gameObject.GetComponentAtIndex(i);
-        if (matcher.Matches(component, gameObject.GetComponentTypeIndexAtIndex(i)))
-            return FirstResult(&component);
-    }
-    return nullptr;
+    // The per-frame case first, without a call: a type queried before that stands for an engine
+    // class. An entry with a manager always has its type, so a null type never passes.
+    const MatcherCacheEntry& entry = s_MatcherCache[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    const ScriptingManager* manager = CurrentScriptingManager();
+    if (entry.type == type && entry.manager == manager && manager != nullptr && entry.matcher.kind == kMatchNative)
+        return FirstResult(gameObject.QueryComponentByType(entry.matcher.nativeType));
+    return GetComponentOnObject(gameObject, type);
 }
 
 ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* className)

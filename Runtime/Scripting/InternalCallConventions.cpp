@@ -37,12 +37,6 @@ EngineString ScriptingStringArgument(ScriptingStringPtr string)
     return ScriptingStringToEngineStringPtr(&slot);
 }
 
-void ScriptingStoreFastPathResult(intptr_t slotEnd, ScriptingObjectPtr result)
-{
-    std::memcpy(reinterpret_cast<void*>(slotEnd - static_cast<intptr_t>(sizeof(ScriptingObjectPtr))), &result,
-                sizeof(result));
-}
-
 ScriptingArrayPtr ScriptingArrayFromObjects(ScriptingClassPtr elementClass, Object* const* objects, size_t count)
 {
     ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), static_cast<int64_t>(count));

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Core/Strings/EngineString.h"
@@ -72,8 +73,24 @@ EngineString ScriptingStringArgument(ScriptingStringPtr string);
 
 // ---- Component fast paths ----
 // The fast paths receive the address just past a one-reference result slot; the result goes into
-// the 8 bytes before it.
-void ScriptingStoreFastPathResult(intptr_t slotEnd, ScriptingObjectPtr result);
+// the 8 bytes before it. Inline: the per-call queries store twice (null first, so a raise leaves a
+// null result), and each store is one move.
+inline void ScriptingStoreFastPathResult(intptr_t slotEnd, ScriptingObjectPtr result)
+{
+    std::memcpy(reinterpret_cast<void*>(slotEnd - static_cast<intptr_t>(sizeof(ScriptingObjectPtr))), &result,
+                sizeof(result));
+}
+
+// ScriptingObjectGetCachedPtr without the call, for the per-frame queries: the native pointer is
+// the first word past the managed object's header (null for null, null when destroyed).
+inline Object* ScriptingObjectGetCachedPtrInline(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    Object* native;
+    std::memcpy(&native, reinterpret_cast<const char*>(object) + kScriptingObjectHeaderSize, sizeof(native));
+    return native;
+}
 
 // ---- Arrays ----
 // A new array of `elementClass` holding the wrappers of `objects`, in order; an element whose

@@ -228,6 +228,40 @@ TEST_F(ScriptInput, ButtonsFollowTheirAxesKeys)
     EXPECT_FALSE(Input::GetButtonDown(S("Fire1")));
 }
 
+// Names are kept converted per string object; a string whose units change in place, or another
+// string at a reused address, must read by what it holds now.
+TEST_F(ScriptInput, AStringNamesWhatItHoldsAtEachQuery)
+{
+    input->SetKeyState(StringToKey("left ctrl"), true); // "Fire1"
+    input->SetKeyState(StringToKey("right"), true);     // "Horizontal"
+    Ref<System::String> name = S("Fire1");
+    ASSERT_TRUE(Input::GetButton(name));
+    struct Case
+    {
+        std::u16string units;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {u"Fire2", false},      {u"Fire1", true}, {std::u16string(u"Fire\0", 5), false},
+        {u"Fire\u00e9", false}, {u"Fire1", true},
+    };
+    for (const Case& c : cases)
+    {
+        std::copy(c.units.begin(), c.units.end(), name->MutableChars());
+        EXPECT_EQ(c.pressed, Input::GetButton(name)) << std::string(c.units.begin(), c.units.end());
+        EXPECT_EQ(c.pressed, Input::GetButtonDown(name));
+    }
+    // More strings in turn than any few kept names, each read right every time.
+    Frame(1.0 / 30.0);
+    ASSERT_EQ(1.0f, input->GetAxisRaw("Horizontal"));
+    std::vector<Ref<System::String>> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back(S(i % 3 == 0 ? "Horizontal" : i % 3 == 1 ? "Vertical" : "Horizontalx"));
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(i % 3 == 0 ? 1.0f : 0.0f, Input::GetAxisRaw(names[i])) << i;
+}
+
 TEST_F(ScriptInput, TypedTextBelongsToItsFrameAndCompositionRoundTrips)
 {
     input->AppendInputString("h\xC3\xA9");
