@@ -34,34 +34,78 @@ struct CellSpan
     bool hasQuote;
 };
 
-// The first index from `index` on holding a comma, a line feed or (always) a double quote; only
-// quotes when `quotesOnly`. `length` when there is none. Eight units at a time: most cells are
-// runs of plain characters.
-int32_t NextSpecial(const char16_t* chars, int32_t index, int32_t length, bool quotesOnly)
+// Where the text's commas, line feeds and double quotes are, as bit masks of 64 units made at
+// once: finding the next one is then a bit scan, however long the cells.
+class SpecialUnits
 {
+public:
+    SpecialUnits(const char16_t* chars, int32_t length) : m_Chars(chars), m_Length(length) {}
+
+    const char16_t* Chars() const { return m_Chars; }
+    int32_t Length() const { return m_Length; }
+
+    // The first index from `index` on holding a double quote or (unless `quotesOnly`) a comma or
+    // a line feed; the length when there is none.
+    int32_t Next(int32_t index, bool quotesOnly)
+    {
+        while (index < m_Length)
+        {
+            const int32_t block = index & ~63;
+            if (block != m_Block)
+                Load(block);
+            const uint64_t mask = (quotesOnly ? m_Quotes : m_Any) & (~uint64_t(0) << (index & 63));
+            if (mask != 0)
+                return block + __builtin_ctzll(mask);
+            index = block + 64;
+        }
+        return m_Length;
+    }
+
+private:
+    void Load(int32_t block)
+    {
+        m_Block = block;
+        m_Any = m_Quotes = 0;
+        const char16_t* units = m_Chars + block;
+        int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi16(short(kQuote));
-    const __m128i comma = _mm_set1_epi16(short(quotesOnly ? kQuote : kComma));
-    const __m128i lineFeed = _mm_set1_epi16(short(quotesOnly ? kQuote : kLineFeed));
-    for (; index + 8 <= length; index += 8)
-    {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + index));
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi16(units, quote),
-                         _mm_or_si128(_mm_cmpeq_epi16(units, comma), _mm_cmpeq_epi16(units, lineFeed)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return index + (__builtin_ctz(unsigned(mask)) >> 1);
-    }
+        if (m_Length - block >= 64)
+        {
+            const __m128i quote = _mm_set1_epi16(short(kQuote));
+            const __m128i comma = _mm_set1_epi16(short(kComma));
+            const __m128i lineFeed = _mm_set1_epi16(short(kLineFeed));
+            for (; i < 64; i += 16)
+            {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+                const __m128i quotes = _mm_packs_epi16(_mm_cmpeq_epi16(low, quote), _mm_cmpeq_epi16(high, quote));
+                const __m128i ends =
+                    _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(low, comma), _mm_cmpeq_epi16(low, lineFeed)),
+                                    _mm_or_si128(_mm_cmpeq_epi16(high, comma), _mm_cmpeq_epi16(high, lineFeed)));
+                const uint64_t quoteBits = uint32_t(_mm_movemask_epi8(quotes));
+                const uint64_t endBits = uint32_t(_mm_movemask_epi8(ends));
+                m_Quotes |= quoteBits << i;
+                m_Any |= (quoteBits | endBits) << i;
+            }
+            return;
+        }
 #endif
-    for (; index < length; ++index)
-    {
-        const char16_t c = chars[index];
-        if (c == kQuote || (!quotesOnly && (c == kComma || c == kLineFeed)))
-            return index;
+        for (; i < 64 && block + i < m_Length; ++i)
+        {
+            const char16_t c = units[i];
+            if (c == kQuote)
+                m_Quotes |= uint64_t(1) << i;
+            if (c == kQuote || c == kComma || c == kLineFeed)
+                m_Any |= uint64_t(1) << i;
+        }
     }
-    return length;
-}
+
+    const char16_t* m_Chars;
+    int32_t m_Length;
+    int32_t m_Block = -1;
+    uint64_t m_Any = 0;
+    uint64_t m_Quotes = 0;
+};
 
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 {
@@ -90,13 +134,15 @@ int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 }
 
 // Scans one row from `index` as ParseLine does and leaves `index` where ParseLine leaves it.
-void ScanRow(const char16_t* chars, int32_t length, int32_t& index, std::vector<CellSpan>& cells)
+void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
 {
+    const char16_t* chars = units.Chars();
+    const int32_t length = units.Length();
     cells.clear();
     int32_t start = index;
     bool inQuotes = false;
     bool hasQuote = false;
-    while ((index = NextSpecial(chars, index, length, inQuotes)) < length)
+    while ((index = units.Next(index, inQuotes)) < length)
     {
         const char16_t c = chars[index];
         if (inQuotes)
@@ -245,10 +291,11 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     CellStrings shared;
     std::vector<CellSpan> spans;
     std::u16string scratch;
+    SpecialUnits units(text->Chars(), length);
     int32_t index = 0;
     do
     {
-        ScanRow(text->Chars(), length, index, spans);
+        ScanRow(units, index, spans);
         rows->Add(MakeRow(text, spans, &shared, scratch));
     } while (index < length);
     return rows;
@@ -261,7 +308,8 @@ Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& inde
         scriptrt::Throw(System::IndexOutOfRangeException::New()); // as reading text[index] would
     std::vector<CellSpan> spans;
     std::u16string scratch;
-    ScanRow(text->Chars(), length, index, spans);
+    SpecialUnits units(text->Chars(), length);
+    ScanRow(units, index, spans);
     return MakeRow(text, spans, nullptr, scratch);
 }
 
