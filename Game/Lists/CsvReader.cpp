@@ -266,8 +266,11 @@ Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan
     for (size_t i = 0; i < spans.size(); ++i)
     {
         const CellSpan& span = spans[i];
-        const std::u16string_view cell =
-            CleanCell(std::u16string_view(chars + span.start, size_t(span.end - span.start)), span.hasQuote, scratch);
+        std::u16string_view cell(chars + span.start, size_t(span.end - span.start));
+        if (span.hasQuote)
+            cell = CleanCell(cell, true, scratch);
+        else if (!cell.empty() && cell.back() == kCarriageReturn)
+            cell.remove_suffix(1); // the whole cleaning of a cell without quotes
         (*row)[int64_t(i)] = shared ? shared->Get(cell) : System::String::FromUTF16(cell);
     }
     return row;
