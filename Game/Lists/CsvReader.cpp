@@ -1,8 +1,12 @@
 #include "Game/Lists/CsvReader.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Generated/ListNames.h"
 #include "scriptrt/Encoding.h"
@@ -30,33 +34,132 @@ struct CellSpan
     bool hasQuote;
 };
 
-// Scans one row from `index` as ParseLine does and leaves `index` where ParseLine leaves it.
-void ScanRow(const char16_t* chars, int32_t length, int32_t& index, std::vector<CellSpan>& cells)
+// Where the text's commas, line feeds and double quotes are, as bit masks of 64 units made at
+// once: finding the next one is then a bit scan, however long the cells.
+class SpecialUnits
 {
+public:
+    SpecialUnits(const char16_t* chars, int32_t length) : m_Chars(chars), m_Length(length) {}
+
+    const char16_t* Chars() const { return m_Chars; }
+    int32_t Length() const { return m_Length; }
+
+    // The first index from `index` on holding a double quote or (unless `quotesOnly`) a comma or
+    // a line feed; the length when there is none.
+    int32_t Next(int32_t index, bool quotesOnly)
+    {
+        while (index < m_Length)
+        {
+            const int32_t block = index & ~63;
+            if (block != m_Block)
+                Load(block);
+            const uint64_t mask = (quotesOnly ? m_Quotes : m_Any) & (~uint64_t(0) << (index & 63));
+            if (mask != 0)
+                return block + __builtin_ctzll(mask);
+            index = block + 64;
+        }
+        return m_Length;
+    }
+
+private:
+    void Load(int32_t block)
+    {
+        m_Block = block;
+        m_Any = m_Quotes = 0;
+        const char16_t* units = m_Chars + block;
+        int32_t i = 0;
+#if defined(__SSE2__)
+        if (m_Length - block >= 64)
+        {
+            const __m128i quote = _mm_set1_epi16(short(kQuote));
+            const __m128i comma = _mm_set1_epi16(short(kComma));
+            const __m128i lineFeed = _mm_set1_epi16(short(kLineFeed));
+            for (; i < 64; i += 16)
+            {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+                const __m128i quotes = _mm_packs_epi16(_mm_cmpeq_epi16(low, quote), _mm_cmpeq_epi16(high, quote));
+                const __m128i ends =
+                    _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(low, comma), _mm_cmpeq_epi16(low, lineFeed)),
+                                    _mm_or_si128(_mm_cmpeq_epi16(high, comma), _mm_cmpeq_epi16(high, lineFeed)));
+                const uint64_t quoteBits = uint32_t(_mm_movemask_epi8(quotes));
+                const uint64_t endBits = uint32_t(_mm_movemask_epi8(ends));
+                m_Quotes |= quoteBits << i;
+                m_Any |= (quoteBits | endBits) << i;
+            }
+            return;
+        }
+#endif
+        for (; i < 64 && block + i < m_Length; ++i)
+        {
+            const char16_t c = units[i];
+            if (c == kQuote)
+                m_Quotes |= uint64_t(1) << i;
+            if (c == kQuote || c == kComma || c == kLineFeed)
+                m_Any |= uint64_t(1) << i;
+        }
+    }
+
+    const char16_t* m_Chars;
+    int32_t m_Length;
+    int32_t m_Block = -1;
+    uint64_t m_Any = 0;
+    uint64_t m_Quotes = 0;
+};
+
+int32_t CountLineFeeds(const char16_t* chars, int32_t length)
+{
+    int32_t count = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight counters of line feeds (each match subtracts -1), summed before any can pass 16 bits.
+    const __m128i lineFeed = _mm_set1_epi16(short(kLineFeed));
+    while (i + 8 <= length)
+    {
+        __m128i counts = _mm_setzero_si128();
+        for (int32_t block = 0; block < 32767 && i + 8 <= length; ++block, i += 8)
+        {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(units, lineFeed));
+        }
+        alignas(16) uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+        for (uint16_t lane : lanes)
+            count += lane;
+    }
+#endif
+    for (; i < length; ++i)
+        count += chars[i] == kLineFeed;
+    return count;
+}
+
+// Scans one row from `index` as ParseLine does and leaves `index` where ParseLine leaves it.
+void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
+{
+    const char16_t* chars = units.Chars();
+    const int32_t length = units.Length();
     cells.clear();
     int32_t start = index;
     bool inQuotes = false;
     bool hasQuote = false;
-    while (index < length)
+    while ((index = units.Next(index, inQuotes)) < length)
     {
         const char16_t c = chars[index];
         if (inQuotes)
         {
-            if (c == kQuote)
+            // c is a quote.
+            if (index + 1 < length && chars[index + 1] == kQuote)
             {
-                if (index + 1 < length && chars[index + 1] == kQuote)
+                if (index + 2 < length && chars[index + 2] == kQuote)
                 {
-                    if (index + 2 < length && chars[index + 2] == kQuote)
-                    {
-                        inQuotes = false; // an escaped quote, then the closing one
-                        index += 2;
-                    }
-                    else
-                        index += 1; // an escaped quote
+                    inQuotes = false; // an escaped quote, then the closing one
+                    index += 2;
                 }
                 else
-                    inQuotes = false;
+                    index += 1; // an escaped quote
             }
+            else
+                inQuotes = false;
         }
         else if (c == kComma || c == kLineFeed)
         {
@@ -69,7 +172,7 @@ void ScanRow(const char16_t* chars, int32_t length, int32_t& index, std::vector<
                 return;
             }
         }
-        else if (c == kQuote)
+        else
         {
             inQuotes = true;
             hasQuote = true;
@@ -117,31 +220,57 @@ public:
     {
         if (cell.size() > kLongest)
             return System::String::FromUTF16(cell);
-        uint32_t hash = 2166136261u;
-        for (char16_t c : cell)
-            hash = (hash ^ c) * 16777619u;
-        Ref<System::String>& slot = (*m_Slots)[hash & (kSlots - 1)];
-        if (slot == nullptr || slot->View() != cell)
+        // The whole hash kept beside each slot turns most misses away without reading the string.
+        const uint64_t hash = Hash(cell);
+        const size_t at = size_t(hash >> 56); // the top byte: one of the 256 slots
+        Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
+        if (m_Hashes[at] != hash || slot == nullptr || slot->View() != cell)
+        {
             slot = System::String::FromUTF16(cell);
+            m_Hashes[at] = hash;
+        }
         return slot;
     }
 
 private:
-    static constexpr int32_t kSlots = 256;
+    // From the length and the first and last four units (two loads): equal cells always meet in
+    // one slot, and cells told apart in the middle only share a slot less well.
+    static uint64_t Hash(std::u16string_view cell)
+    {
+        uint64_t first = 0, last = 0;
+        if (cell.size() >= 4)
+        {
+            memcpy(&first, cell.data(), 8);
+            memcpy(&last, cell.data() + cell.size() - 4, 8);
+        }
+        else
+        {
+            for (char16_t c : cell)
+                first = (first << 16) | c;
+        }
+        const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ (last + cell.size()) * 0xC2B2AE3D27D4EB4Full;
+        return mixed ^ (mixed >> 29);
+    }
+
+    static constexpr int32_t kSlots = 256; // the top byte of a hash picks the slot
     static constexpr size_t kLongest = 16;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
+    uint64_t m_Hashes[kSlots] = {};
 };
 
-Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared)
+Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
+                            std::u16string& scratch)
 {
     Ref<CsvReader::Row> row = CsvReader::Row::New(int64_t(spans.size()));
-    std::u16string scratch;
     const char16_t* chars = text->Chars();
     for (size_t i = 0; i < spans.size(); ++i)
     {
         const CellSpan& span = spans[i];
-        const std::u16string_view cell =
-            CleanCell(std::u16string_view(chars + span.start, size_t(span.end - span.start)), span.hasQuote, scratch);
+        std::u16string_view cell(chars + span.start, size_t(span.end - span.start));
+        if (span.hasQuote)
+            cell = CleanCell(cell, true, scratch);
+        else if (!cell.empty() && cell.back() == kCarriageReturn)
+            cell.remove_suffix(1); // the whole cleaning of a cell without quotes
         (*row)[int64_t(i)] = shared ? shared->Get(cell) : System::String::FromUTF16(cell);
     }
     return row;
@@ -161,18 +290,16 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
         return Rows::New();
     // One row per line feed at most, plus the last: sizing the list once spares the collector a
     // series of ever larger arrays while a long list grows.
-    const char16_t* chars = text->Chars();
-    int32_t lineFeeds = 0;
-    for (int32_t i = 0; i < length; ++i)
-        lineFeeds += chars[i] == kLineFeed;
-    Ref<Rows> rows = Rows::New(lineFeeds + 1);
+    Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
     CellStrings shared;
     std::vector<CellSpan> spans;
+    std::u16string scratch;
+    SpecialUnits units(text->Chars(), length);
     int32_t index = 0;
     do
     {
-        ScanRow(text->Chars(), length, index, spans);
-        rows->Add(MakeRow(text, spans, &shared));
+        ScanRow(units, index, spans);
+        rows->Add(MakeRow(text, spans, &shared, scratch));
     } while (index < length);
     return rows;
 }
@@ -183,8 +310,10 @@ Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& inde
     if (index < 0)
         scriptrt::Throw(System::IndexOutOfRangeException::New()); // as reading text[index] would
     std::vector<CellSpan> spans;
-    ScanRow(text->Chars(), length, index, spans);
-    return MakeRow(text, spans, nullptr);
+    std::u16string scratch;
+    SpecialUnits units(text->Chars(), length);
+    ScanRow(units, index, spans);
+    return MakeRow(text, spans, nullptr, scratch);
 }
 
 void CsvReader::AddCell(Ref<Cells> cells, Ref<System::String> text, int32_t end, int32_t& start)

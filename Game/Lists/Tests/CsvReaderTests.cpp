@@ -24,15 +24,16 @@ Ref<System::String> S(const std::string& utf8)
     return System::String::FromUTF8(utf8);
 }
 
-TEST(CsvReader, ParseCutsRowsAndCellsAsTheEdgeTableSays)
+struct EdgeCase
 {
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        Table rows;
-    };
-    const Case cases[] = {
+    const char* what;
+    std::string text;
+    Table rows;
+};
+
+const std::vector<EdgeCase>& EdgeCases()
+{
+    static const std::vector<EdgeCase> cases = {
         {"two rows", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
         {"a trailing line feed adds no row", "a,b\n", {{"a", "b"}}},
         {"a comma before the line feed leaves an empty cell", "a,b,\n", {{"a", "b", ""}}},
@@ -54,12 +55,34 @@ TEST(CsvReader, ParseCutsRowsAndCellsAsTheEdgeTableSays)
         {"only one carriage return is trimmed", "a\r\r\nb", {{"a\r"}, {"b"}}},
         {"a carriage return alone is an ordinary character", "a\rb,c", {{"a\rb", "c"}}},
         {"non-ASCII text passes through", "Kjølvik,Mücke", {{"Kjølvik", "Mücke"}}},
+        {"cells longer than eight units, quotes and commas past the first eight",
+         "abcdefghij,\"klmnopq\"\"rs,tuvwxyz\",0123456789abcdefg\r\nlong\"quote, still open\",last",
+         {{"abcdefghij", "klmnopq\"rs,tuvwxyz", "0123456789abcdefg"}, {"long\"quote, still open\"", "last"}}},
     };
-    for (const Case& c : cases)
+    return cases;
+}
+
+TEST(CsvReader, ParseCutsRowsAndCellsAsTheEdgeTableSays)
+{
+    for (const EdgeCase& c : EdgeCases())
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Plain(CsvReader::Parse(S(c.text))), c.rows);
     }
+}
+
+// The reader looks at several units at once: a leading row of any length moves every boundary of
+// the table's texts to every place within such a group, and the rows must not change.
+TEST(CsvReader, BoundariesHoldWhereverTheyFallInTheText)
+{
+    for (const EdgeCase& c : EdgeCases())
+        for (size_t shift = 0; shift <= 17; ++shift)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", after a row of " + std::to_string(shift));
+            Table expected = {{std::string(shift, 'p')}};
+            expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+            EXPECT_EQ(Plain(CsvReader::Parse(S(std::string(shift, 'p') + "\n" + c.text))), expected);
+        }
 }
 
 TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)

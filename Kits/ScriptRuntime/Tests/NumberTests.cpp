@@ -5,9 +5,12 @@
 
 #include "ExpectThrown.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "scriptrt/Box.h"
 #include "scriptrt/Convert.h"
@@ -356,4 +359,132 @@ TEST(Decimal, ParsesKeepingTheWrittenScaleAndConvertsToDouble)
     EXPECT_TRUE(one.Equals(Box(same)));
     EXPECT_EQ(one.GetHashCode(), same.GetHashCode());
     EXPECT_FALSE(one.Equals(Box(System::Decimal::Parse("-1"_s))));
+}
+
+namespace
+{
+// Edge values of both widths: zeros, the ends of the ranges, subnormals, exact ties of the digit
+// counts, powers of ten and two with their neighbours.
+std::vector<double> EdgeValues(bool single)
+{
+    std::vector<double> out = {0.0,     -0.0,       1.0,        -1.0,       0.1,         0.3,       1.0 / 3.0,
+                               2.675,   10000005.0, 16777215.0, 16777216.0, 123456789.0, 999999.95, 9999999.5,
+                               0.00001, 0.0001,     1e15,       1e16,       1e17};
+    if (single)
+    {
+        for (float f : {FLT_MIN, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, FLT_EPSILON, 1e-45f, 1e-38f, 3.4e38f})
+            out.push_back(f);
+        for (int e = -45; e <= 38; ++e)
+        {
+            const float p = std::pow(10.0f, float(e));
+            out.insert(out.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, INFINITY)});
+        }
+        for (int e = -149; e <= 127; ++e)
+        {
+            const float p = std::ldexp(1.0f, e);
+            out.insert(out.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, INFINITY)});
+        }
+    }
+    else
+    {
+        for (double d : {DBL_MIN, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, DBL_EPSILON, 5e-324, 1.7976931348623157e308})
+            out.push_back(d);
+        for (int e = -323; e <= 308; e += 7)
+        {
+            const double p = std::pow(10.0, double(e));
+            out.insert(out.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY)});
+        }
+    }
+    return out;
+}
+
+uint64_t Fnv1a(uint64_t hash, std::u16string_view text)
+{
+    for (char16_t c : text)
+        hash = (hash ^ c) * 1099511628211ull;
+    return (hash ^ 0xffff) * 1099511628211ull;
+}
+} // namespace
+
+// The texts of many values under the usual formats, hashed: any change to what a value prints as,
+// however rare, shows here. The hash was taken from the straightforward digit generation (correctly
+// rounded digits, read back to choose the "R" width) this formatting replaced.
+TEST(NumberFormatting, TextsOfManyValuesStayTheSame)
+{
+    struct Width
+    {
+        bool single;
+        std::vector<const char16_t*> formats;
+        int randomCount;
+        uint64_t expectedHash;
+    };
+    const Width widths[] = {
+        {true, {u"R", u"r", u"G", u"", u"G9", u"E3", u"F2", u"0.###"}, 6000, 434260202193920152ull},
+        {false, {u"R", u"G", u"", u"G17", u"E3", u"F2", u"N1", u"0.###"}, 3000, 3870203132049242010ull},
+    };
+    for (const Width& w : widths)
+    {
+        std::vector<double> values = EdgeValues(w.single);
+        std::mt19937_64 random(w.single ? 11 : 12);
+        for (int i = 0; i < w.randomCount; ++i)
+        {
+            const uint64_t bits = random();
+            double v;
+            if (w.single)
+            {
+                float f;
+                const uint32_t low = uint32_t(bits);
+                memcpy(&f, &low, 4);
+                v = f;
+            }
+            else
+            {
+                memcpy(&v, &bits, 8);
+            }
+            // Random bits and also values of ordinary magnitudes, where games' numbers live.
+            if (i % 2)
+                v = std::ldexp(double(bits >> 11) / double(1ull << 53), int(bits % 40) - 20) * (bits & 1 ? -1 : 1);
+            if (w.single)
+                v = float(v);
+            values.push_back(v);
+        }
+        values.insert(values.end(), {NAN, INFINITY, -INFINITY});
+        uint64_t hash = 14695981039346656037ull;
+        for (double v : values)
+            for (const char16_t* format : w.formats)
+            {
+                hash = Fnv1a(hash, FormatNumberText(v, format, w.single));
+                // The managed string of the same value holds the same text.
+                if (format[0] == u'R')
+                    EXPECT_TRUE(FormatDouble(v, format, w.single)->View() == FormatNumberText(v, format, w.single))
+                        << v;
+            }
+        EXPECT_EQ(hash, w.expectedHash) << (w.single ? "Single" : "Double");
+    }
+    // Singles whose "R" digits sit on a choice: integers past seven digits, powers of two (a closer
+    // lower neighbour), the ends of the range and subnormals.
+    const std::pair<float, const char*> singles[] = {
+        {10000005.0f, "10000005"},
+        {10000015.0f, "10000015"},
+        {16777215.0f, "16777215"},
+        {33554432.0f, "33554432"},
+        {FLT_MAX, "3.40282347E+38"},
+        {-FLT_MAX, "-3.40282347E+38"},
+        {FLT_MIN, "1.17549435E-38"},
+        {FLT_TRUE_MIN, "1.401298E-45"},
+        {-3e-45f, "-2.802597E-45"},
+        {0x1p-126f, "1.17549435E-38"},
+        {0x1p100f, "1.2676506E+30"},
+        {std::nextafter(1.0f, 2.0f), "1.00000012"},
+        {std::nextafter(1.0f, 0.0f), "0.99999994"},
+        {9.999999e-5f, "9.999999E-05"},
+        {1e-5f, "1E-05"},
+        {9999999.0f, "9999999"},
+        {0.3f, "0.3"},
+        {-0.0f, "0"},
+        {1e10f, "1E+10"},
+        {123456.7f, "123456.7"},
+    };
+    for (const auto& [value, expected] : singles)
+        EXPECT_EQ(Utf16ToUtf8(FormatNumberText(value, u"R", true)), expected) << value;
 }

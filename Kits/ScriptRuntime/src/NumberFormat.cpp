@@ -471,6 +471,118 @@ bool ShortReadsBack(const ShortDigits& d, double value, bool isSingle)
     return std::fabs(back) <= FLT_MAX && float(back) == float(value);
 }
 
+// Powers of ten as their nearest doubles, 10^-64 to 10^64 (a Single's digits need -53 to 53).
+constexpr double kPowersOfTen[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50,
+    1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35,
+    1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,
+    1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+    1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,
+    1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,
+    1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55,
+    1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,  1e64};
+
+double PowerOfTen(int exponent)
+{
+    return kPowersOfTen[exponent + 64];
+}
+
+// Digits correctly rounded from a product q = v * 10^s computed in double precision, which lies
+// within 3e-7 of the exact product for q < 10^9: that decides round(q) unless q lies that close to
+// half a unit (about one value in 10^5, and every exact tie). False sends those to the exact
+// digit generation. `low` is the least value of the digit count, 10^(count-1).
+bool RoundedDigits(double q, double low, uint32_t& digits, int& exponent)
+{
+    if (q < low * (1 + 1e-12) || q >= low * (10 - 1e-11))
+        return false;
+    const uint32_t whole = uint32_t(q);
+    const double fraction = q - double(whole);
+    if (std::fabs(fraction - 0.5) < 1e-5)
+        return false;
+    digits = whole + (fraction > 0.5 ? 1 : 0);
+    if (double(digits) == low * 10)
+    {
+        digits = uint32_t(low);
+        ++exponent;
+    }
+    return true;
+}
+
+ShortDigits ToShortDigits(uint32_t digits, int precision, int exponent, bool negative)
+{
+    ShortDigits d;
+    d.negative = negative;
+    while (digits % 10 == 0)
+    {
+        digits /= 10;
+        --precision;
+    }
+    for (int i = precision - 1; i >= 0; --i)
+    {
+        d.digits[i] = char('0' + digits % 10);
+        digits /= 10;
+    }
+    d.count = precision;
+    d.point = exponent + 1;
+    return d;
+}
+
+// "R" (roundTrip) or plain "G" of a Single without the digits made twice and read back: the
+// seven digits are kept when they lie within half a unit in the last place of the value (a
+// quarter below a power of two, where the lower neighbour is closer), which is when reading them
+// back gives the value again. Values near any boundary of that choice, zero and the largest
+// Single (whose digits may read back beyond the range) take the exact path: false.
+bool SingleShortFast(float f, bool roundTrip, ShortDigits& out, int& precision)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    const uint32_t biased = (bits >> 23) & 0xff;
+    const uint32_t magnitude = bits & 0x7fffffff;
+    if (biased == 0xff || magnitude == 0 || magnitude == 0x7f7fffff)
+        return false;
+    const uint32_t significand = biased == 0 ? (bits & 0x7fffff) : ((bits & 0x7fffff) | 0x800000);
+    const int exponent2 = biased == 0 ? -149 : int(biased) - 150;
+    const double v = std::fabs(double(f));
+    // The nine-digit product, its exponent floor(log10(v)) estimated from the binary exponent.
+    int exponent = ((exponent2 + 31 - __builtin_clz(significand)) * 78913) >> 18;
+    double q = v * PowerOfTen(8 - exponent);
+    if (q >= 1e9)
+        q = v * PowerOfTen(8 - ++exponent);
+    else if (q < 1e8)
+        q = v * PowerOfTen(8 - --exponent);
+    const int exponent9 = exponent;
+    uint32_t digits = 0;
+    if (!RoundedDigits(q * 0.01, 1e6, digits, exponent))
+        return false;
+    bool keepSeven = true;
+    if (roundTrip)
+    {
+        const double back = double(digits) * PowerOfTen(exponent - 6);
+        const double error = back - v; // exact: both within a factor of two
+        // Half the gap to the neighbour on the side of the digits: 2^(exponent2 - 1), or half of
+        // that below a power of two (not the least normal, whose lower neighbour is as far).
+        const bool narrow = error < 0 && significand == 0x800000 && biased > 1;
+        const uint64_t halfBits = uint64_t(1023 + exponent2 - 1 - (narrow ? 1 : 0)) << 52;
+        double half;
+        memcpy(&half, &halfBits, 8);
+        const double distance = std::fabs(error);
+        if (std::fabs(distance - half) <= half * 0x1p-20)
+            return false;
+        keepSeven = distance < half;
+    }
+    precision = 7;
+    if (!keepSeven)
+    {
+        precision = 9;
+        exponent = exponent9;
+        if (!RoundedDigits(q, 1e8, digits, exponent))
+            return false;
+    }
+    out = ToShortDigits(digits, precision, exponent, std::signbit(f));
+    return true;
+}
+
 // "G" with `precision` digits (already rounded to at most that many): fixed notation for
 // exponents from -5 up to the precision, else d.dddE+XX. Writes at most 40 characters.
 char* ShortGeneralTo(const ShortDigits& d, int precision, char* out)
@@ -541,6 +653,13 @@ bool ShortFormat(double value, std::u16string_view format, bool isSingle, char* 
     if (!ParseStandard(format, s) || (s.letter != 'R' && s.letter != 'r' && !(s.letter == 'G' && s.precision <= 0)))
         return false;
     const int normal = isSingle ? 7 : 15, full = isSingle ? 9 : 17;
+    ShortDigits fast;
+    int precision = 0;
+    if (isSingle && double(float(value)) == value && SingleShortFast(float(value), s.letter != 'G', fast, precision))
+    {
+        end = ShortGeneralTo(fast, precision, out);
+        return true;
+    }
     const ShortDigits d = ShortFromDouble(value, normal);
     if (s.letter == 'G' || ShortReadsBack(d, value, isSingle))
         end = ShortGeneralTo(d, normal, out);
@@ -562,6 +681,13 @@ std::string FormatDoubleText(double value, std::u16string_view format, bool isSi
     if (!ParseStandard(format, s))
         return Custom(FromDouble(value, normal), format);
     const char upper = char(s.letter & ~0x20);
+    if (upper == 'R' || (s.letter == 'G' && s.precision <= 0))
+    {
+        ShortDigits fast;
+        int precision = 0;
+        if (isSingle && double(float(value)) == value && SingleShortFast(float(value), upper == 'R', fast, precision))
+            return ShortGeneral(fast, precision);
+    }
     if (upper == 'R')
     {
         const ShortDigits d = ShortFromDouble(value, normal);
