@@ -102,15 +102,17 @@ TEST(SmallObjectCache, ObjectsFromSeveralThreadsStayDistinctAndIntactThroughColl
     StressScope stress(97);
     constexpr int kThreads = 4;
     constexpr int kPerThread = 3000;
-    std::vector<scriptrt::vector<Ref<System::Object>>*> kept;
-    for (int t = 0; t <= kThreads; ++t)
-        kept.push_back(new scriptrt::vector<Ref<System::Object>>);
+    // Each list lives in malloc memory: only its scanned storage refers to the objects.
+    using KeptList = scriptrt::vector<Ref<System::Object>>;
+    KeptList* kept[kThreads + 1];
+    for (KeptList*& list : kept)
+        list = new KeptList;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&kept, t] {
+        threads.emplace_back([list = kept[t], t] {
             ThreadAttachment attach;
-            FillKept(kept[size_t(t)], t * 100000, kPerThread);
+            FillKept(list, t * 100000, kPerThread);
             GCCollect();
         });
     }
@@ -123,8 +125,8 @@ TEST(SmallObjectCache, ObjectsFromSeveralThreadsStayDistinctAndIntactThroughColl
     std::set<void*> seen;
     for (int t = 0; t <= kThreads; ++t)
     {
-        ExpectKept(*kept[size_t(t)], t * 100000, kPerThread, &seen);
-        delete kept[size_t(t)];
+        ExpectKept(*kept[t], t * 100000, kPerThread, &seen);
+        delete kept[t];
     }
 }
 
