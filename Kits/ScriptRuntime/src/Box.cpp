@@ -90,7 +90,8 @@ System::Object* BoxValue(const ClassInfo* valueClass, const void* value)
         return nullptr;
     if (!valueClass->IsValueType())
         return value ? *static_cast<System::Object* const*>(value) : nullptr; // references box as themselves
-    if (IsNullableClass(valueClass))
+    // Only a constructed generic can be Nullable: the plain value types skip the test's call.
+    if (valueClass->inflated && IsNullableClass(valueClass))
     {
         // Nothing boxes to null; a value to a box of the underlying type.
         const auto* bytes = static_cast<const unsigned char*>(value);
@@ -104,10 +105,20 @@ System::Object* BoxValue(const ClassInfo* valueClass, const void* value)
         return nullptr;
     auto* box = Access::Construct<BoxObject>(memory);
     Access::SetClass(box, valueClass);
-    if (value)
-        memcpy(box->value(), value, valueClass->valueSize);
-    else
+    if (!value)
+    {
         memset(box->value(), 0, valueClass->valueSize); // a zeroed value
+        return box;
+    }
+    // The primitives' sizes as fixed-size copies (a move, not a library call).
+    switch (valueClass->valueSize)
+    {
+        case 4: memcpy(box->value(), value, 4); break;
+        case 8: memcpy(box->value(), value, 8); break;
+        case 1: memcpy(box->value(), value, 1); break;
+        case 2: memcpy(box->value(), value, 2); break;
+        default: memcpy(box->value(), value, valueClass->valueSize); break;
+    }
     return box;
 }
 

@@ -80,6 +80,126 @@ inline void* CollectorAlloc(size_t size, bool atomic)
     return GC_malloc_kind(size, atomic ? GC_I_PTRFREE : GC_I_NORMAL);
 }
 
+// ---- Small-object cache ----
+// The collector's own per-thread free lists sit behind a call into the shared library, a
+// general-dynamic thread-local lookup and a load of the next link from the fresh object. Small
+// instances (boxes, most script objects) come instead from a per-thread array of ready objects,
+// refilled a block at a time from the collector.
+//
+// The arrays are uncollectable, so the collector scans them: every cached object is reachable
+// through its own slot, also pointer-free ones whose list links the collector would not trace.
+// A slot is cleared when its object is handed out, so the cache never keeps a dropped object.
+constexpr size_t kGranule = GC_GRANULE_BYTES;
+constexpr size_t kCachedGranules = 6; // objects of up to 96 bytes
+constexpr uint32_t kCacheSlots = 512; // room for a refill of several blocks of the smallest size
+size_t g_extraBytes = 1;              // the collector's byte past the end (interior pointers)
+
+struct ObjectCache
+{
+    void** items[2][kCachedGranules + 1]; // [atomic][granules], uncollectable arrays of kCacheSlots
+    uint32_t count[2][kCachedGranules + 1];
+    bool closed; // the thread is ending: its arrays are gone
+};
+constinit thread_local ObjectCache t_cache __attribute__((tls_model("initial-exec"))) = {};
+
+// Frees the thread's arrays when it ends; their objects then become garbage like any other.
+struct ObjectCacheOwner
+{
+    bool armed = false;
+    ~ObjectCacheOwner()
+    {
+        ObjectCache& c = t_cache;
+        c.closed = true;
+        for (auto& kind : c.items)
+        {
+            for (void**& items : kind)
+            {
+                if (items)
+                    GC_FREE(items);
+                items = nullptr;
+            }
+        }
+        std::memset(c.count, 0, sizeof c.count);
+    }
+};
+thread_local ObjectCacheOwner t_cacheOwner;
+
+struct CacheFill
+{
+    void* list;
+    GC_word collectionBefore;
+    void** items;
+    uint32_t count;
+};
+
+// Moves a fresh list into the slots with the collector held off. A collection since the list
+// was taken may already have swept its pointer-free links, so such a list is left alone (its
+// objects are garbage and return at the next sweep). Objects go out from the end of the array.
+void* FillLocked(void* data)
+{
+    auto* fill = static_cast<CacheFill*>(data);
+    if (GC_get_gc_no() != fill->collectionBefore)
+        return nullptr;
+    // One pass: a list longer than the slots (rare) leaves its tail as garbage.
+    uint32_t n = 0;
+    for (void* p = fill->list; p && n < kCacheSlots; p = *static_cast<void**>(p))
+        fill->items[n++] = p;
+    fill->count = n;
+    return fill;
+}
+
+[[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
+{
+    ObjectCache& c = t_cache;
+    if (c.closed) [[unlikely]]
+        return CollectorAlloc(size, atomic);
+    void**& items = c.items[atomic][granules];
+    if (!items)
+    {
+        if (!t_cacheOwner.armed)
+            t_cacheOwner.armed = true; // registers the thread's clean-up
+        items = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(kCacheSlots * sizeof(void*)));
+        if (!items)
+            return CollectorAlloc(size, atomic);
+    }
+    const int kind = atomic ? GC_I_PTRFREE : GC_I_NORMAL;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        CacheFill fill{nullptr, GC_get_gc_no(), items, 0};
+        GC_generic_malloc_many(granules * kGranule, kind, &fill.list);
+        if (!fill.list)
+            break;
+        if (GC_call_with_alloc_lock(&FillLocked, &fill) && fill.count)
+        {
+            uint32_t n = fill.count - 1;
+            void* p = items[n];
+            items[n] = nullptr;
+            c.count[atomic][granules] = n;
+            if (!atomic)
+                *static_cast<void**>(p) = nullptr; // the link; scanned objects come cleared otherwise
+            return p;
+        }
+    }
+    return CollectorAlloc(size, atomic);
+}
+
+inline void* CachedAlloc(size_t size, bool atomic)
+{
+    const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
+    if (granules > kCachedGranules) [[unlikely]]
+        return CollectorAlloc(size, atomic);
+    ObjectCache& c = t_cache;
+    uint32_t& n = c.count[atomic][granules];
+    if (n == 0) [[unlikely]]
+        return CacheRefill(granules, atomic, size);
+    void** items = c.items[atomic][granules];
+    void* p = items[--n];
+    items[n] = nullptr;
+    if (!atomic)
+        *static_cast<void**>(p) = nullptr;
+    return p;
+}
+
 [[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size)
 {
     if (!internal::CurrentThreadAttached())
@@ -111,6 +231,7 @@ void InitializeCollector()
     GC_allow_register_threads();
     GC_set_finalize_on_demand(1);
     GC_set_java_finalization(0);
+    g_extraBytes = GC_get_all_interior_pointers() ? 1 : 0;
     const GCEnvironmentSettings settings = ReadGCEnvironmentSettings();
     const size_t initialBytes = settings.initialHeapMB << 20;
     if (initialBytes && GC_get_heap_size() < initialBytes && !GC_expand_hp(initialBytes - GC_get_heap_size()))
@@ -147,7 +268,7 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
     if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]]
         return RefuseAllocation(klass, size);
     StressTick();
-    void* memory = CollectorAlloc(size, atomic);
+    void* memory = CachedAlloc(size, atomic);
     if (!memory) [[unlikely]]
         return RefuseAllocation(klass, size);
     if (klass->hasFinalizer) [[unlikely]]
