@@ -582,10 +582,18 @@ void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunStat
             sized = true;
         }
     }
-    // The elements start right after the array header.
+    // The elements start right after the array header; short arrays held by the locked block
+    // are copied inline.
     if (sized && count > 0)
-        transfer.ReadDirect(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize,
-                            static_cast<size_t>(count) * elementSize);
+    {
+        char* elements = reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize;
+        const size_t bytes = static_cast<size_t>(count) * elementSize;
+        const uint8_t* stored = bytes <= 64 ? transfer.GetCachedReader().TakeInBlock(bytes) : nullptr;
+        if (stored != nullptr)
+            CopyPiece(elements, stored, bytes);
+        else
+            transfer.ReadDirect(elements, bytes);
+    }
     if (command.runAligned)
         transfer.Align();
 }
