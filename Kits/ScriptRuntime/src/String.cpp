@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Internal.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
@@ -58,12 +62,29 @@ inline bool IsShortAscii(const char* text, size_t count)
     return bits < 0x80;
 }
 
-template<size_t kCount>
-inline void WidenFixed(const char* text, char16_t* out)
+// One unit per byte for 8 (4) ASCII bytes.
+inline void Widen8(const char* text, char16_t* out)
 {
-    // A fixed count becomes a few vector moves.
-    for (size_t i = 0; i < kCount; ++i)
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+    for (size_t i = 0; i < 8; ++i)
         out[i] = char16_t(uint8_t(text[i]));
+#endif
+}
+
+inline void Widen4(const char* text, char16_t* out)
+{
+#if defined(__SSE2__)
+    int32_t word;
+    std::memcpy(&word, text, 4);
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
+#else
+    for (size_t i = 0; i < 4; ++i)
+        out[i] = char16_t(uint8_t(text[i]));
+#endif
 }
 
 // One unit per byte for `count` (<= kShortText) ASCII bytes; overlapping pieces write the same
@@ -72,13 +93,13 @@ inline void WidenShortAscii(const char* text, size_t count, char16_t* out)
 {
     if (count >= 8)
     {
-        WidenFixed<8>(text, out);
-        WidenFixed<8>(text + count - 8, out + count - 8);
+        Widen8(text, out);
+        Widen8(text + count - 8, out + count - 8);
     }
     else if (count >= 4)
     {
-        WidenFixed<4>(text, out);
-        WidenFixed<4>(text + count - 4, out + count - 4);
+        Widen4(text, out);
+        Widen4(text + count - 4, out + count - 4);
     }
     else
     {
