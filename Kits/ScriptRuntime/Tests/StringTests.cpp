@@ -134,6 +134,41 @@ TEST(String, UTF8AfterAsciiRunsOfAnyLength)
     }
 }
 
+// Short text (the usual stored name) is checked and widened in overlapping pieces: every length
+// around the piece sizes, a non-ASCII character at every place, and bytes next to the text that
+// must not count (the text is a view into a longer buffer of non-ASCII bytes).
+TEST(String, ShortTextOfEveryLengthWithAndWithoutNonAscii)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t length = 0; length <= 20; ++length)
+    {
+        std::string buffer(length + 16, '\xff');
+        buffer.replace(8, length, letters.substr(0, length));
+        const std::string_view ascii(buffer.data() + 8, length);
+        Ref<String> s = String::FromUTF8(ascii);
+        ASSERT_TRUE(s.get()) << length;
+        EXPECT_EQ(s->get_Length(), int32_t(length));
+        EXPECT_TRUE(s->View() == Utf8ToUtf16(ascii)) << length;
+        EXPECT_EQ(s->Chars()[length], 0) << length;
+
+        // "\xc3\xbc" (one unit, U+00FC) in place of the letter at each position.
+        for (size_t at = 0; at < length; ++at)
+        {
+            std::string text(ascii);
+            text.replace(at, 1, "\xc3\xbc");
+            std::u16string expected = Utf8ToUtf16(ascii);
+            expected[at] = u'\u00fc';
+            Ref<String> mixed = String::FromUTF8(text);
+            EXPECT_TRUE(mixed->View() == expected) << length << " at " << at;
+            EXPECT_EQ(mixed->Chars()[length], 0) << length << " at " << at;
+        }
+    }
+    // Empty text is a new empty string, not null.
+    Ref<String> empty = String::FromUTF8(std::string_view());
+    ASSERT_TRUE(empty.get());
+    EXPECT_EQ(empty->get_Length(), 0);
+}
+
 TEST(String, LiteralsInternAndEqualityIsOrdinal)
 {
     Ref<String> a = "Fire"_s;

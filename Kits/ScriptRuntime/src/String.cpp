@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Internal.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
@@ -29,6 +33,79 @@ InternTable& Interned()
 {
     static InternTable* t = new InternTable;
     return *t;
+}
+
+// Text up to this many bytes takes the short ASCII path of FromUTF8.
+constexpr size_t kShortText = 16;
+
+// Whether all `count` (<= kShortText) bytes are ASCII: two overlapping loads cover them, and no
+// byte outside the text is read.
+inline bool IsShortAscii(const char* text, size_t count)
+{
+    if (count >= 8)
+    {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + count - 8, 8);
+        return ((head | tail) & 0x8080808080808080ull) == 0;
+    }
+    if (count >= 4)
+    {
+        uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + count - 4, 4);
+        return ((head | tail) & 0x80808080u) == 0;
+    }
+    uint32_t bits = 0;
+    for (size_t i = 0; i < count; ++i)
+        bits |= uint8_t(text[i]);
+    return bits < 0x80;
+}
+
+// One unit per byte for 8 (4) ASCII bytes.
+inline void Widen8(const char* text, char16_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+    for (size_t i = 0; i < 8; ++i)
+        out[i] = char16_t(uint8_t(text[i]));
+#endif
+}
+
+inline void Widen4(const char* text, char16_t* out)
+{
+#if defined(__SSE2__)
+    int32_t word;
+    std::memcpy(&word, text, 4);
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
+#else
+    for (size_t i = 0; i < 4; ++i)
+        out[i] = char16_t(uint8_t(text[i]));
+#endif
+}
+
+// One unit per byte for `count` (<= kShortText) ASCII bytes; overlapping pieces write the same
+// units twice.
+inline void WidenShortAscii(const char* text, size_t count, char16_t* out)
+{
+    if (count >= 8)
+    {
+        Widen8(text, out);
+        Widen8(text + count - 8, out + count - 8);
+    }
+    else if (count >= 4)
+    {
+        Widen4(text, out);
+        Widen4(text + count - 4, out + count - 4);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = char16_t(uint8_t(text[i]));
+    }
 }
 
 } // namespace
@@ -64,6 +141,17 @@ Ref<String> String::FromUTF16(const char16_t* units, int32_t count)
 
 Ref<String> String::FromUTF8(std::string_view utf8)
 {
+    const char* text = utf8.data();
+    const size_t count = utf8.size();
+    if (count <= kShortText && IsShortAscii(text, count))
+    {
+        // The usual stored text (names, identifiers): checked and widened with a few word moves,
+        // straight into the new string.
+        Ref<String> s = Allocate(int32_t(count));
+        if (s.object())
+            WidenShortAscii(text, count, s.get()->MutableChars());
+        return s;
+    }
     if (scriptrt::AsciiPrefixLength(utf8) == utf8.size())
     {
         // ASCII only (the usual text): one unit per byte, no decoding.

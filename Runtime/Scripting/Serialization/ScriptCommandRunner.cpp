@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Serialization/ScriptCommandRunner.h"
 
+#include <atomic>
 #include <type_traits>
 
 #include "Runtime/Scripting/ScriptingCall.h"
@@ -20,7 +21,15 @@ void RunChildCommands(const ScriptFieldCommand* first, const ScriptFieldCommand*
                       const ScriptInstanceLocation& location)
 {
     ScriptCommandRunState state;
-    state.location = location;
+    // Member by member: a block copy of the location reads and writes it in 16-byte pieces that
+    // straddle the members, so the caller's member stores cannot be forwarded to those loads, nor
+    // the pieces to the handlers' loads of `pointer` (a stall of a dozen cycles or more per value
+    // run). The fence (no instruction) keeps the compiler from joining the copies again.
+    state.location.isObject = location.isObject;
+    state.location.pointer = location.pointer;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    state.location.klass = location.klass;
+    state.location.offset = location.offset;
     state.next = first;
     state.end = end;
     state.transfer = transfer;

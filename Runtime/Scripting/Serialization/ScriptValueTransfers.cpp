@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Serialization/ScriptValueTransfers.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -86,6 +87,25 @@ enum ArrayAlignment
 
 // Strings up to this many bytes (or units) pass through a buffer on the stack.
 constexpr int32_t kShortStringBytes = 256;
+
+// Native-order binary reads of a count and the `elementSize`-byte values after it, when the
+// locked block holds both: the values' address (the cursor moves past them), `count` set as the
+// reader's count check sets it. Null when the block does not hold them or the count would be
+// refused (the cursor stays): the caller then reads through the transfer. Spares the count read
+// its call and the values their second bounds check.
+inline const uint8_t* TakeCountedInBlock(BlockCacheReader& reader, size_t elementSize, size_t maxBytes, int32_t& count)
+{
+    const size_t left = reader.GetBytesLeftInBlock();
+    if (left < sizeof(int32_t))
+        return nullptr;
+    std::memcpy(&count, reader.TakeInBlock(0), sizeof(int32_t));
+    if (count < 0)
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(count) * elementSize;
+    if (bytes > maxBytes || bytes > left - sizeof(int32_t))
+        return nullptr;
+    return reader.TakeInBlock(sizeof(int32_t) + bytes) + sizeof(int32_t);
+}
 
 // ---- Single values -------------------------------------------------------------------------
 
@@ -175,6 +195,18 @@ void TransferSingleString(const ScriptFieldCommand& command, ScriptCommandRunSta
         {
             // As the string's own transfer reads it (count, bytes, alignment), through a buffer
             // on the stack when short: character bytes are never swapped.
+            if constexpr (std::is_same_v<Transfer, BinaryReadTransfer<false>>)
+            {
+                // The usual case: count and text in the locked block, taken with one check.
+                int32_t held = 0;
+                if (const uint8_t* text = TakeCountedInBlock(transfer.GetCachedReader(), 1, SIZE_MAX, held))
+                {
+                    transfer.Align();
+                    if (slot != nullptr)
+                        ScriptingSlotStore(slot, ScriptingStringNewLength(reinterpret_cast<const char*>(text), held));
+                    return;
+                }
+            }
             const int32_t count = transfer.ReadArrayCount(1);
             if (const uint8_t* inBlock = count > 0 ? transfer.GetCachedReader().TakeInBlock(count) : nullptr)
             {
@@ -571,7 +603,11 @@ void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunStat
     BinaryReadTransfer<false>& transfer = state.GetTransfer<BinaryReadTransfer<false>>();
     const uint32_t elementSize = static_cast<uint32_t>(command.plainElementSize);
     ScriptingArrayPtr array = ScriptingSlotLoad(slot);
-    const int32_t count = transfer.ReadArrayCount(elementSize);
+    // Short arrays held by the locked block (the usual) are taken with their count at once.
+    int32_t count = 0;
+    const uint8_t* stored = TakeCountedInBlock(transfer.GetCachedReader(), elementSize, 64, count);
+    if (stored == nullptr)
+        count = transfer.ReadArrayCount(elementSize);
     bool sized = array != nullptr && static_cast<int32_t>(ScriptingArrayLength(array)) == count;
     if (!sized)
     {
@@ -584,8 +620,14 @@ void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunStat
     }
     // The elements start right after the array header.
     if (sized && count > 0)
-        transfer.ReadDirect(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize,
-                            static_cast<size_t>(count) * elementSize);
+    {
+        char* elements = reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize;
+        const size_t bytes = static_cast<size_t>(count) * elementSize;
+        if (stored != nullptr)
+            CopyPiece(elements, stored, bytes);
+        else
+            transfer.ReadDirect(elements, bytes);
+    }
     if (command.runAligned)
         transfer.Align();
 }

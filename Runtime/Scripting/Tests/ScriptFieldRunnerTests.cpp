@@ -524,6 +524,50 @@ TEST(ScriptCommandRunner, OneCommandReadsMatchFieldByFieldReads)
     }
 }
 
+// Strings and plain arrays read the same through both lists wherever they lie against the
+// reader's 256-byte blocks: the record is moved across a block end one byte at a time, so the
+// string's count, its bytes and the array's elements each start and end on both sides of it.
+// Records starting on a multiple of 4 (as written) also read back exactly. Texts: ASCII (short
+// and past the short-text path), non-ASCII, and empty.
+TEST(ScriptCommandRunner, StringsAndArraysReadAlikeAcrossBlockEnds)
+{
+    const char* const texts[] = {"Frigate", "", "Zerst\xc3\xb6rer", "\xe2\x82\xac",
+                                 "a name longer than the sixteen bytes of short text"};
+    for (const char* text : texts)
+    {
+        Ref<Mixed> source = Mixed::New();
+        source->i0 = 3;
+        source->name = String::FromUTF8(text);
+        source->ids = Array<int32_t>::New(5);
+        for (int32_t i = 0; i < 5; ++i)
+            (*source->ids)[i] = 100 + i;
+        const std::vector<uint8_t> bytes = WriteFields(Managed(source), Mixed::Class());
+        ScriptFieldCommandList marked;
+        BuildScriptCommandList(Mixed::Class(), {kScriptBinaryRead, 0}, marked);
+        const ScriptFieldCommandList plain = FieldByFieldList(marked);
+        for (size_t lead = 248 - bytes.size(); lead <= 260; ++lead)
+        {
+            std::vector<uint8_t> stored(lead, uint8_t(0x5A));
+            stored.insert(stored.end(), bytes.begin(), bytes.end());
+            Ref<Mixed> fast = Mixed::New();
+            Ref<Mixed> slow = Mixed::New();
+            const size_t fastLines = ReadWithList(marked, stored, lead, Managed(fast), Mixed::Class());
+            const size_t slowLines = ReadWithList(plain, stored, lead, Managed(slow), Mixed::Class());
+            const std::vector<uint8_t> fastBytes = WriteFields(Managed(fast), Mixed::Class());
+            ASSERT_EQ(fastBytes, WriteFields(Managed(slow), Mixed::Class())) << text << " lead " << lead;
+            ASSERT_EQ(fastLines, slowLines) << text << " lead " << lead;
+            if (lead % 4 != 0)
+                continue; // the fill bytes lie elsewhere: compared with the field-by-field read only
+            ASSERT_EQ(fastLines, 0u) << text << " lead " << lead;
+            ASSERT_EQ(fastBytes, bytes) << text << " lead " << lead;
+            ASSERT_TRUE(fast->name);
+            EXPECT_EQ(fast->name->ToUTF8(), text) << lead;
+            EXPECT_NE(fast->name.get(), source->name.get());
+            EXPECT_EQ((*fast->ids)[4], 104) << text << " " << lead;
+        }
+    }
+}
+
 // A run read with one copy gives what field-by-field reads give, also when the record ends
 // inside the run: the fields it holds keep their values, the rest read as zeros, and only the
 // first read past the end reports.

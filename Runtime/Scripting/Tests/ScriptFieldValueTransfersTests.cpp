@@ -399,6 +399,18 @@ TEST_F(ScriptValueTransfers, StringFieldsOfAnyLengthWriteAndReadBack)
     EXPECT_EQ(read->weight, 7);
     ASSERT_TRUE(read->label);
     EXPECT_EQ(Text(read->label), "");
+
+    // So is a negative count, with the text's bytes still there, and the refusal is reported.
+    bytes = WriteFields(Managed(source), Crate::Class());
+    const int32_t negative = -8;
+    std::memcpy(&bytes[4], &negative, 4);
+    read = MakeCrate(0, "old");
+    LogRecorder log;
+    ReadFields(bytes, Managed(read), Crate::Class(), false);
+    EXPECT_EQ(read->weight, 7);
+    ASSERT_TRUE(read->label);
+    EXPECT_EQ(Text(read->label), "");
+    EXPECT_FALSE(log.lines.empty());
 }
 
 TEST_F(ScriptValueTransfers, TypeTreeNodesMatchTheEngineTypes)
