@@ -1,6 +1,9 @@
 // Collector set-up, allocation kinds, the stress mode and the finaliser pump.
 #include "scriptrt/GC.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -227,7 +230,15 @@ namespace internal
 void InitializeCollector()
 {
     if (!GC_is_init_called())
+    {
+        // The collector counts the machine's processors for its marker threads; a process held to
+        // fewer cores (taskset, a container's CPU set) would run more markers than it has cores,
+        // and they then spin against each other. GC_MARKERS in the environment still decides.
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+            GC_set_markers_count(static_cast<unsigned>(std::min(CPU_COUNT(&cpus), 16))); // the collector's most
         GC_INIT();
+    }
     GC_allow_register_threads();
     GC_set_finalize_on_demand(1);
     GC_set_java_finalization(0);
