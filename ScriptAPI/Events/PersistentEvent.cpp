@@ -318,6 +318,11 @@ bool BaseListenerCall::AllowInvoke(Ref<System::Delegate> callback)
     return true;
 }
 
+bool BaseListenerCall::HasEngineTarget(const Ref<System::Delegate>& callback)
+{
+    return callback && scriptrt::Is<QuellinEngine::Object>(callback->get_Target());
+}
+
 void BaseListenerCall::ThrowOnInvalidArgOfClass(Ref<System::Object> arg, const scriptrt::ClassInfo* klass)
 {
     if (!arg)
@@ -414,6 +419,13 @@ void ListenerCallList::ClearPersistent()
 
 void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
 {
+    PrepareWalk();
+    for (int32_t i = 0; i < m_ExecutingCalls->get_Count(); ++i)
+        (*m_ExecutingCalls)[i]->Invoke(args);
+}
+
+void ListenerCallList::PrepareWalk()
+{
     if (m_NeedsUpdate)
     {
         // In place: an invocation from inside a listener that rebuilds the list leaves the outer
@@ -425,8 +437,6 @@ void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
             m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
         m_NeedsUpdate = false;
     }
-    for (int32_t i = 0; i < m_ExecutingCalls->get_Count(); ++i)
-        (*m_ExecutingCalls)[i]->Invoke(args);
 }
 
 // ---- PersistentEventBase ----
