@@ -160,7 +160,9 @@ SCRIPT_REFLECT(QuellinEngine::Events::SerializedListenerGroup, "QuellinEngine.Ev
                                     SCRIPT_ATTR(FormerName, "m_Listeners"_s)),
                SCRIPT_CTOR(), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(QuellinEngine::Events::BaseListenerCall, "QuellinEngine.Events");
-SCRIPT_REFLECT(QuellinEngine::Events::ListenerCall, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(Delegate));
+SCRIPT_REFLECT(QuellinEngine::Events::ListenerCall, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(Delegate),
+               SCRIPT_PRIVATE_FIELD(m_CheckedCallback, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_EngineTarget, SCRIPT_NONSERIALIZED));
 SCRIPT_REFLECT(QuellinEngine::Events::ListenerCallList, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(m_PersistentCalls),
                SCRIPT_PRIVATE_FIELD(m_RuntimeCalls), SCRIPT_PRIVATE_FIELD(m_ExecutingCalls),
                SCRIPT_PRIVATE_FIELD(m_NeedsUpdate), SCRIPT_CTOR());

@@ -283,7 +283,9 @@ private:
     {                                                                                                    \
         SCRIPT_CLASS_TEMPLATE(ListenerCall##N, BaseListenerCall);                                        \
         SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "ListenerCall`" #N,           \
-                                   &ListenerCallDefinition##N, (TYPES), SCRIPT_PRIVATE_FIELD(Delegate)); \
+                                   &ListenerCallDefinition##N, (TYPES), SCRIPT_PRIVATE_FIELD(Delegate),  \
+                                   SCRIPT_PRIVATE_FIELD(m_CheckedCallback, SCRIPT_NONSERIALIZED),        \
+                                   SCRIPT_PRIVATE_FIELD(m_EngineTarget, SCRIPT_NONSERIALIZED));          \
                                                                                                          \
     public:                                                                                              \
         using Callback = EventAction##N<TYPES>;                                                          \
@@ -515,101 +517,123 @@ void BoxInto(scriptrt::Array<Ref<System::Object>>& slots, const std::tuple<T...>
 }
 } // namespace detail
 
-#define QUELLIN_PERSISTENT_EVENT(N, TEMPLATE_PARAMS, TYPES, PARAMS, NAMES, STORE)                                      \
-    template<TEMPLATE_PARAMS>                                                                                          \
-    class PersistentEvent##N : public PersistentEventBase                                                              \
-    {                                                                                                                  \
-        SCRIPT_CLASS_TEMPLATE(PersistentEvent##N, PersistentEventBase);                                                \
-        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "PersistentEvent`" #N,                      \
-                                   &PersistentEventDefinition##N, (TYPES),                                             \
-                                   SCRIPT_PRIVATE_FIELD(m_InvokeArray, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(),           \
-                                   SCRIPT_SERIALIZABLE);                                                               \
-                                                                                                                       \
-    public:                                                                                                            \
-        using Callback = EventAction##N<TYPES>;                                                                        \
-        using Call = ListenerCall##N<TYPES>;                                                                           \
-        void ctor() { m_InvokeArray = scriptrt::Array<Ref<System::Object>>::New(N); }                                  \
-        void AddListener(Ref<Callback> call) { AddCall(GetDelegate(call)); }                                           \
-        void RemoveListener(Ref<Callback> call) { RemoveCallback(call); }                                              \
-        using PersistentEventBase::RemoveListener;                                                                     \
-        /* Value-type arguments are boxed into the event's one argument array. */                                      \
-        void Invoke(PARAMS)                                                                                            \
-        {                                                                                                              \
-            if constexpr (detail::AllValues<TYPES>)                                                                    \
-            {                                                                                                          \
-                m_Current = std::tuple<TYPES>(NAMES);                                                                  \
-                m_CurrentBoxed = false;                                                                                \
-                InvokeCurrent();                                                                                       \
-            }                                                                                                          \
-            else                                                                                                       \
-            {                                                                                                          \
-                auto& slots = *m_InvokeArray;                                                                          \
-                STORE;                                                                                                 \
-                PersistentEventBase::Invoke(m_InvokeArray);                                                            \
-            }                                                                                                          \
-        }                                                                                                              \
-        Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,                                  \
-                                                            Ref<System::Object> target) override                       \
-        {                                                                                                              \
-            return GetValidMethodInfo(target, name, detail::TypesOf<TYPES>());                                         \
-        }                                                                                                              \
-        Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,                                                  \
-                                          Ref<System::Reflection::MethodInfo> method) override                         \
-        {                                                                                                              \
-            return Call::New(target, method);                                                                          \
-        }                                                                                                              \
-        static Ref<BaseListenerCall> GetDelegate(Ref<Callback> action) { return Call::New(action); }                   \
-                                                                                                                       \
-    private:                                                                                                           \
-        template<class>                                                                                                \
-        friend struct scriptrt::Reflect;                                                                               \
-        /* The walk of value-type arguments: the built-in typed calls take the current values as they                  \
-           stand (a nested Invoke replaces them, as it replaces the array's boxes); the array is boxed                 \
-           only for a call of another class, once per Invoke. */                                                       \
-        void InvokeCurrent()                                                                                           \
-        {                                                                                                              \
-            RebuildSerializedListenersIfNeeded();                                                                      \
-            ListenerCallList* calls = get_calls().get();                                                               \
-            calls->PrepareWalk();                                                                                      \
-            const scriptrt::ClassInfo* typed = Call::Class();                                                          \
-            for (int32_t i = 0; i < calls->get_WalkCount(); ++i)                                                       \
-            {                                                                                                          \
-                BaseListenerCall* call = calls->WalkAt(i);                                                             \
-                if (call && call->GetClassInfo() == typed)                                                             \
-                {                                                                                                      \
-                    std::apply([call](const auto&... v) { static_cast<Call*>(call)->InvokeValues(v...); }, m_Current); \
-                    continue;                                                                                          \
-                }                                                                                                      \
-                if (!m_CurrentBoxed)                                                                                   \
-                {                                                                                                      \
-                    detail::BoxInto(*m_InvokeArray, m_Current);                                                        \
-                    m_CurrentBoxed = true;                                                                             \
-                }                                                                                                      \
-                if (!call)                                                                                             \
-                    scriptrt::RaiseNullReference();                                                                    \
-                call->Invoke(m_InvokeArray);                                                                           \
-            }                                                                                                          \
-        }                                                                                                              \
-        Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                                       \
-        std::tuple<TYPES> m_Current;                                                                                   \
-        bool m_CurrentBoxed;                                                                                           \
+#define QUELLIN_PERSISTENT_EVENT(N, TEMPLATE_PARAMS, TYPES, PARAMS, STORE, FIELDS, FIELD_REGS, ASSIGN, TIE)   \
+    template<TEMPLATE_PARAMS>                                                                                 \
+    class PersistentEvent##N : public PersistentEventBase                                                     \
+    {                                                                                                         \
+        SCRIPT_CLASS_TEMPLATE(PersistentEvent##N, PersistentEventBase);                                       \
+        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "PersistentEvent`" #N,             \
+                                   &PersistentEventDefinition##N, (TYPES),                                    \
+                                   SCRIPT_PRIVATE_FIELD(m_InvokeArray, SCRIPT_NONSERIALIZED), FIELD_REGS,     \
+                                   SCRIPT_PRIVATE_FIELD(m_CurrentBoxed, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(), \
+                                   SCRIPT_SERIALIZABLE);                                                      \
+                                                                                                              \
+    public:                                                                                                   \
+        using Callback = EventAction##N<TYPES>;                                                               \
+        using Call = ListenerCall##N<TYPES>;                                                                  \
+        void ctor() { m_InvokeArray = scriptrt::Array<Ref<System::Object>>::New(N); }                         \
+        void AddListener(Ref<Callback> call) { AddCall(GetDelegate(call)); }                                  \
+        void RemoveListener(Ref<Callback> call) { RemoveCallback(call); }                                     \
+        using PersistentEventBase::RemoveListener;                                                            \
+        /* Value-type arguments are boxed into the event's one argument array. */                             \
+        void Invoke(PARAMS)                                                                                   \
+        {                                                                                                     \
+            if constexpr (detail::AllValues<TYPES>)                                                           \
+            {                                                                                                 \
+                ASSIGN;                                                                                       \
+                m_CurrentBoxed = false;                                                                       \
+                InvokeCurrent();                                                                              \
+            }                                                                                                 \
+            else                                                                                              \
+            {                                                                                                 \
+                auto& slots = *m_InvokeArray;                                                                 \
+                STORE;                                                                                        \
+                PersistentEventBase::Invoke(m_InvokeArray);                                                   \
+            }                                                                                                 \
+        }                                                                                                     \
+        Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,                         \
+                                                            Ref<System::Object> target) override              \
+        {                                                                                                     \
+            return GetValidMethodInfo(target, name, detail::TypesOf<TYPES>());                                \
+        }                                                                                                     \
+        Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,                                         \
+                                          Ref<System::Reflection::MethodInfo> method) override                \
+        {                                                                                                     \
+            return Call::New(target, method);                                                                 \
+        }                                                                                                     \
+        static Ref<BaseListenerCall> GetDelegate(Ref<Callback> action) { return Call::New(action); }          \
+                                                                                                              \
+    private:                                                                                                  \
+        template<class>                                                                                       \
+        friend struct scriptrt::Reflect;                                                                      \
+        /* The walk of number and enum arguments: the built-in typed calls take the current values as they    \
+           stand (a nested Invoke replaces them, as it replaces the array's boxes); the array is boxed        \
+           only for a call of another class, once per Invoke. */                                              \
+        void InvokeCurrent()                                                                                  \
+        {                                                                                                     \
+            RebuildSerializedListenersIfNeeded();                                                             \
+            ListenerCallList* calls = get_calls().get();                                                      \
+            calls->PrepareWalk();                                                                             \
+            const scriptrt::ClassInfo* typed = Call::Class();                                                 \
+            for (int32_t i = 0; i < calls->get_WalkCount(); ++i)                                              \
+            {                                                                                                 \
+                BaseListenerCall* call = calls->WalkAt(i);                                                    \
+                if (call && call->GetClassInfo() == typed)                                                    \
+                {                                                                                             \
+                    std::apply([call](const auto&... v) { static_cast<Call*>(call)->InvokeValues(v...); },    \
+                               std::tie(TIE));                                                                \
+                    continue;                                                                                 \
+                }                                                                                             \
+                if (!m_CurrentBoxed)                                                                          \
+                {                                                                                             \
+                    detail::BoxInto(*m_InvokeArray, std::tie(TIE));                                           \
+                    m_CurrentBoxed = true;                                                                    \
+                }                                                                                             \
+                if (!call)                                                                                    \
+                    scriptrt::RaiseNullReference();                                                           \
+                call->Invoke(m_InvokeArray);                                                                  \
+            }                                                                                                 \
+        }                                                                                                     \
+        Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                              \
+        FIELDS                                                                                                \
+        bool m_CurrentBoxed;                                                                                  \
     }
 
-QUELLIN_PERSISTENT_EVENT(1, class T0, T0, T0 arg0, arg0, slots[0] = scriptrt::ToObjectArgument(arg0));
+QUELLIN_PERSISTENT_EVENT(1, class T0, T0, T0 arg0, slots[0] = scriptrt::ToObjectArgument(arg0), T0 m_Arg0;
+                         , SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED), m_Arg0 = arg0, m_Arg0);
 QUELLIN_PERSISTENT_EVENT(2, class T0 QUELLIN_COMMA class T1, T0 QUELLIN_COMMA T1, T0 arg0 QUELLIN_COMMA T1 arg1,
-                         arg0 QUELLIN_COMMA arg1, slots[0] = scriptrt::ToObjectArgument(arg0);
-                         slots[1] = scriptrt::ToObjectArgument(arg1));
+                         slots[0] = scriptrt::ToObjectArgument(arg0);
+                         slots[1] = scriptrt::ToObjectArgument(arg1), T0 m_Arg0; T1 m_Arg1;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1, m_Arg0 QUELLIN_COMMA m_Arg1);
 QUELLIN_PERSISTENT_EVENT(3, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2,
                          T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2, T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2,
-                         arg0 QUELLIN_COMMA arg1 QUELLIN_COMMA arg2, slots[0] = scriptrt::ToObjectArgument(arg0);
-                         slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2));
+                         slots[0] = scriptrt::ToObjectArgument(arg0);
+                         slots[1] = scriptrt::ToObjectArgument(arg1);
+                         slots[2] = scriptrt::ToObjectArgument(arg2), T0 m_Arg0; T1 m_Arg1; T2 m_Arg2;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED)
+                                 QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg2, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1; m_Arg2 = arg2, m_Arg0 QUELLIN_COMMA m_Arg1 QUELLIN_COMMA m_Arg2);
 QUELLIN_PERSISTENT_EVENT(4, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2 QUELLIN_COMMA class T3,
                          T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2 QUELLIN_COMMA T3,
                          T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2 QUELLIN_COMMA T3 arg3,
-                         arg0 QUELLIN_COMMA arg1 QUELLIN_COMMA arg2 QUELLIN_COMMA arg3,
                          slots[0] = scriptrt::ToObjectArgument(arg0);
                          slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2);
-                         slots[3] = scriptrt::ToObjectArgument(arg3));
+                         slots[3] = scriptrt::ToObjectArgument(arg3), T0 m_Arg0; T1 m_Arg1; T2 m_Arg2; T3 m_Arg3;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED)
+                                 QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg2, SCRIPT_NONSERIALIZED)
+                                     QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg3, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1; m_Arg2 = arg2;
+                         m_Arg3 = arg3, m_Arg0 QUELLIN_COMMA m_Arg1 QUELLIN_COMMA m_Arg2 QUELLIN_COMMA m_Arg3);
 
 #undef QUELLIN_LISTENER_CALL
 #undef QUELLIN_PERSISTENT_EVENT

@@ -452,7 +452,7 @@ TEST(Monitor, LockedObjectsStillDieAndTheirRecordsServeNewObjects)
     for (int round = 0; round < 3; ++round)
     {
         Churn(kCount);
-        std::vector<Ref<Unit>> units;
+        scriptrt::vector<Ref<Unit>> units; // scanned: the units stay alive while listed
         for (int i = 0; i < kCount; ++i)
             units.push_back(scriptrt::New<Unit>());
         for (const Ref<Unit>& u : units)
