@@ -73,8 +73,7 @@ void Schedule(Coroutine* coroutine, uint32_t mode, float delay)
     if (calls == nullptr || coroutine->behaviour == nullptr)
         return;
     ++coroutine->refCount;
-    calls->CallDelayed(&Coroutine::Continue, coroutine->behaviour->GetInstanceID(), coroutine, &Coroutine::Release,
-                       mode, delay, 0.0f);
+    calls->CallDelayed(&Coroutine::Continue, coroutine->behaviourID, coroutine, &Coroutine::Release, mode, delay, 0.0f);
 }
 
 // An asynchronous operation's completion continues the coroutine that yielded it.
@@ -134,7 +133,7 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
         return true;
     }
     ++coroutine->refCount;
-    const int32_t instanceID = coroutine->behaviour != nullptr ? coroutine->behaviour->GetInstanceID() : 0;
+    const int32_t instanceID = coroutine->behaviour != nullptr ? coroutine->behaviourID : 0;
     // Every step of every coroutine comes through here: the two calls are made directly, in the
     // raw convention (the enumerator as itself, the result address by the address of its slot),
     // without building a general call record; exceptions are logged as such a call logs them.
@@ -214,7 +213,7 @@ void Coroutine::ProcessYield(Coroutine* coroutine, ScriptingObjectPtr yielded)
     const EnumeratorMethods& enumerator = Enumerator();
     ScriptingClassPtr klass = ScriptingObjectGetClass(yielded);
     CodeBehaviour* behaviour = coroutine->behaviour;
-    const int32_t instanceID = behaviour != nullptr ? behaviour->GetInstanceID() : 0;
+    const int32_t instanceID = behaviour != nullptr ? coroutine->behaviourID : 0;
 
     if (DerivesFrom(klass, common.waitForSeconds))
     {
@@ -394,6 +393,7 @@ bool CreateCoroutine(CodeBehaviour& behaviour, ScriptingObjectPtr enumerator, Sc
     coroutine->moveNext = moveNext;
     coroutine->current = current;
     coroutine->behaviour = &behaviour;
+    coroutine->behaviourID = behaviour.GetInstanceID();
     coroutine->refCount = 1;
     coroutine->heldByHandle = 0;
     coroutine->finished = 0;

@@ -32,6 +32,7 @@ struct Coroutine
     ScriptingMethodPtr moveNext;
     ScriptingMethodPtr current;
     CodeBehaviour* behaviour; // null once stopped
+    int32_t behaviourID;      // the behaviour's instance identifier, kept here so a step need not read the behaviour
     int32_t refCount;
     uint32_t heldByHandle;
     uint8_t finished;

@@ -160,7 +160,9 @@ SCRIPT_REFLECT(QuellinEngine::Events::SerializedListenerGroup, "QuellinEngine.Ev
                                     SCRIPT_ATTR(FormerName, "m_Listeners"_s)),
                SCRIPT_CTOR(), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(QuellinEngine::Events::BaseListenerCall, "QuellinEngine.Events");
-SCRIPT_REFLECT(QuellinEngine::Events::ListenerCall, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(Delegate));
+SCRIPT_REFLECT(QuellinEngine::Events::ListenerCall, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(Delegate),
+               SCRIPT_PRIVATE_FIELD(m_CheckedCallback, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_EngineTarget, SCRIPT_NONSERIALIZED));
 SCRIPT_REFLECT(QuellinEngine::Events::ListenerCallList, "QuellinEngine.Events", SCRIPT_PRIVATE_FIELD(m_PersistentCalls),
                SCRIPT_PRIVATE_FIELD(m_RuntimeCalls), SCRIPT_PRIVATE_FIELD(m_ExecutingCalls),
                SCRIPT_PRIVATE_FIELD(m_NeedsUpdate), SCRIPT_CTOR());
@@ -318,6 +320,11 @@ bool BaseListenerCall::AllowInvoke(Ref<System::Delegate> callback)
     return true;
 }
 
+bool BaseListenerCall::HasEngineTarget(const Ref<System::Delegate>& callback)
+{
+    return callback && scriptrt::Is<QuellinEngine::Object>(callback->get_Target());
+}
+
 void BaseListenerCall::ThrowOnInvalidArgOfClass(Ref<System::Object> arg, const scriptrt::ClassInfo* klass)
 {
     if (!arg)
@@ -414,6 +421,13 @@ void ListenerCallList::ClearPersistent()
 
 void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
 {
+    PrepareWalk();
+    for (int32_t i = 0; i < m_ExecutingCalls->get_Count(); ++i)
+        (*m_ExecutingCalls)[i]->Invoke(args);
+}
+
+void ListenerCallList::PrepareWalk()
+{
     if (m_NeedsUpdate)
     {
         // In place: an invocation from inside a listener that rebuilds the list leaves the outer
@@ -425,8 +439,6 @@ void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
             m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
         m_NeedsUpdate = false;
     }
-    for (int32_t i = 0; i < m_ExecutingCalls->get_Count(); ++i)
-        (*m_ExecutingCalls)[i]->Invoke(args);
 }
 
 // ---- PersistentEventBase ----

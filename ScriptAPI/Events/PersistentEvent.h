@@ -16,6 +16,7 @@
 // name (ListenerCall, ListenerCall1<T0> ...); all are registered under their managed names.
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #include "ScriptAPI/Events/EventAction.h"
@@ -182,6 +183,8 @@ public:
     // A static method or a non-engine target: yes; an engine object: while it is alive. A null
     // callback raises NullReferenceException.
     static bool AllowInvoke(Ref<System::Delegate> callback);
+    // Whether the callback's target is an engine object (whose liveness AllowInvoke tests).
+    static bool HasEngineTarget(const Ref<System::Delegate>& callback);
     // Nothing for null or a T; otherwise ArgumentException naming the argument's type and T.
     template<class T>
     static void ThrowOnInvalidArg(Ref<System::Object> arg)
@@ -245,10 +248,19 @@ public:
     void remove_Delegate(Ref<EventAction> value) { scriptrt::EventRemove(Delegate, value); }
     // The arguments are ignored.
     void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) override;
+    // Whether the callback's target is an engine object is asked once per callback.
     void Invoke()
     {
-        if (AllowInvoke(Delegate))
-            Delegate->Invoke();
+        EventAction* callback = Delegate.get();
+        if (!callback)
+            scriptrt::RaiseNullReference();
+        if (callback != m_CheckedCallback.get())
+        {
+            m_CheckedCallback = Delegate;
+            m_EngineTarget = HasEngineTarget(Delegate);
+        }
+        if (!m_EngineTarget || AllowInvoke(Delegate))
+            callback->Invoke();
     }
     bool Find(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> method) override
     {
@@ -259,6 +271,8 @@ public:
 private:
     friend struct scriptrt::Reflect<ListenerCall>;
     Ref<EventAction> Delegate;
+    Ref<EventAction> m_CheckedCallback; // the callback m_EngineTarget describes
+    bool m_EngineTarget;
 };
 
 // The typed calls: the argument array must hold one element per type argument, each null or of
@@ -269,7 +283,9 @@ private:
     {                                                                                                    \
         SCRIPT_CLASS_TEMPLATE(ListenerCall##N, BaseListenerCall);                                        \
         SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "ListenerCall`" #N,           \
-                                   &ListenerCallDefinition##N, (TYPES), SCRIPT_PRIVATE_FIELD(Delegate)); \
+                                   &ListenerCallDefinition##N, (TYPES), SCRIPT_PRIVATE_FIELD(Delegate),  \
+                                   SCRIPT_PRIVATE_FIELD(m_CheckedCallback, SCRIPT_NONSERIALIZED),        \
+                                   SCRIPT_PRIVATE_FIELD(m_EngineTarget, SCRIPT_NONSERIALIZED));          \
                                                                                                          \
     public:                                                                                              \
         using Callback = EventAction##N<TYPES>;                                                          \
@@ -281,6 +297,22 @@ private:
         }                                                                                                \
         /* A callback built without CreateDelegate's signature check (the caller has checked). */        \
         void SetUncheckedCallback(Ref<Callback> callback) { Delegate = callback; }                       \
+        /* The event's own arguments, unboxed: what Invoke(args) does with a checked array. */           \
+        /* Whether the callback's target is an engine object is asked once per callback. */              \
+        template<class... V>                                                                             \
+        void InvokeValues(const V&... values)                                                            \
+        {                                                                                                \
+            Callback* callback = Delegate.get();                                                         \
+            if (!callback)                                                                               \
+                scriptrt::RaiseNullReference();                                                          \
+            if (callback != m_CheckedCallback.get())                                                     \
+            {                                                                                            \
+                m_CheckedCallback = Delegate;                                                            \
+                m_EngineTarget = HasEngineTarget(Delegate);                                              \
+            }                                                                                            \
+            if (!m_EngineTarget || AllowInvoke(Delegate))                                                \
+                callback->Invoke(values...);                                                             \
+        }                                                                                                \
         void add_Delegate(Ref<Callback> value) { scriptrt::EventAdd(Delegate, value); }                  \
         void remove_Delegate(Ref<Callback> value) { scriptrt::EventRemove(Delegate, value); }            \
         void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args) override                             \
@@ -298,6 +330,10 @@ private:
                                                                                                          \
     protected:                                                                                           \
         Ref<Callback> Delegate;                                                                          \
+                                                                                                         \
+    private:                                                                                             \
+        Ref<Callback> m_CheckedCallback; /* the callback m_EngineTarget describes */                     \
+        bool m_EngineTarget;                                                                             \
     }
 
 #define QUELLIN_COMMA ,
@@ -364,6 +400,11 @@ public:
     // Persistent calls, then runtime calls; the count is read again before each call, and an
     // exception leaves at once.
     void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args);
+    // The walk Invoke makes, for callers that pass arguments their own way: prepare once, then
+    // read the count again before each call.
+    void PrepareWalk();
+    int32_t get_WalkCount() { return m_ExecutingCalls->get_Count(); }
+    BaseListenerCall* WalkAt(int32_t i) { return (*m_ExecutingCalls)[i].get(); }
     int32_t get_Count() { return m_PersistentCalls->get_Count() + m_RuntimeCalls->get_Count(); }
 
 private:
@@ -459,64 +500,140 @@ Ref<scriptrt::Array<Ref<System::Type>>> TypesOf()
         (*types)[int64_t(i)] = Ref<System::Type>(scriptrt::ClassGetTypeObject(classes[i]));
     return types;
 }
+// Whether every argument is a number or an enum: boxed on the way into an argument array, and
+// free of references, so the event may keep a copy outside the array.
+template<class... T>
+inline constexpr bool AllValues = ((std::is_arithmetic_v<T> || std::is_enum_v<T>)&&...);
+
+template<class... T>
+void BoxInto(scriptrt::Array<Ref<System::Object>>& slots, const std::tuple<T...>& values)
+{
+    std::apply(
+        [&slots](const T&... v) {
+            int64_t i = 0;
+            ((slots[i++] = scriptrt::ToObjectArgument(v)), ...);
+        },
+        values);
+}
 } // namespace detail
 
-#define QUELLIN_PERSISTENT_EVENT(N, TEMPLATE_PARAMS, TYPES, PARAMS, STORE)                                   \
-    template<TEMPLATE_PARAMS>                                                                                \
-    class PersistentEvent##N : public PersistentEventBase                                                    \
-    {                                                                                                        \
-        SCRIPT_CLASS_TEMPLATE(PersistentEvent##N, PersistentEventBase);                                      \
-        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "PersistentEvent`" #N,            \
-                                   &PersistentEventDefinition##N, (TYPES),                                   \
-                                   SCRIPT_PRIVATE_FIELD(m_InvokeArray, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(), \
-                                   SCRIPT_SERIALIZABLE);                                                     \
-                                                                                                             \
-    public:                                                                                                  \
-        using Callback = EventAction##N<TYPES>;                                                              \
-        using Call = ListenerCall##N<TYPES>;                                                                 \
-        void ctor() { m_InvokeArray = scriptrt::Array<Ref<System::Object>>::New(N); }                        \
-        void AddListener(Ref<Callback> call) { AddCall(GetDelegate(call)); }                                 \
-        void RemoveListener(Ref<Callback> call) { RemoveCallback(call); }                                    \
-        using PersistentEventBase::RemoveListener;                                                           \
-        /* Value-type arguments are boxed into the event's one argument array. */                            \
-        void Invoke(PARAMS)                                                                                  \
-        {                                                                                                    \
-            auto& slots = *m_InvokeArray;                                                                    \
-            STORE;                                                                                           \
-            PersistentEventBase::Invoke(m_InvokeArray);                                                      \
-        }                                                                                                    \
-        Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,                        \
-                                                            Ref<System::Object> target) override             \
-        {                                                                                                    \
-            return GetValidMethodInfo(target, name, detail::TypesOf<TYPES>());                               \
-        }                                                                                                    \
-        Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,                                        \
-                                          Ref<System::Reflection::MethodInfo> method) override               \
-        {                                                                                                    \
-            return Call::New(target, method);                                                                \
-        }                                                                                                    \
-        static Ref<BaseListenerCall> GetDelegate(Ref<Callback> action) { return Call::New(action); }         \
-                                                                                                             \
-    private:                                                                                                 \
-        template<class>                                                                                      \
-        friend struct scriptrt::Reflect;                                                                     \
-        Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                             \
+#define QUELLIN_PERSISTENT_EVENT(N, TEMPLATE_PARAMS, TYPES, PARAMS, STORE, FIELDS, FIELD_REGS, ASSIGN, TIE)   \
+    template<TEMPLATE_PARAMS>                                                                                 \
+    class PersistentEvent##N : public PersistentEventBase                                                     \
+    {                                                                                                         \
+        SCRIPT_CLASS_TEMPLATE(PersistentEvent##N, PersistentEventBase);                                       \
+        SCRIPT_REFLECT_TEMPLATE_IN(SCRIPTRT_IMAGE, "QuellinEngine.Events", "PersistentEvent`" #N,             \
+                                   &PersistentEventDefinition##N, (TYPES),                                    \
+                                   SCRIPT_PRIVATE_FIELD(m_InvokeArray, SCRIPT_NONSERIALIZED), FIELD_REGS,     \
+                                   SCRIPT_PRIVATE_FIELD(m_CurrentBoxed, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(), \
+                                   SCRIPT_SERIALIZABLE);                                                      \
+                                                                                                              \
+    public:                                                                                                   \
+        using Callback = EventAction##N<TYPES>;                                                               \
+        using Call = ListenerCall##N<TYPES>;                                                                  \
+        void ctor() { m_InvokeArray = scriptrt::Array<Ref<System::Object>>::New(N); }                         \
+        void AddListener(Ref<Callback> call) { AddCall(GetDelegate(call)); }                                  \
+        void RemoveListener(Ref<Callback> call) { RemoveCallback(call); }                                     \
+        using PersistentEventBase::RemoveListener;                                                            \
+        /* Value-type arguments are boxed into the event's one argument array. */                             \
+        void Invoke(PARAMS)                                                                                   \
+        {                                                                                                     \
+            if constexpr (detail::AllValues<TYPES>)                                                           \
+            {                                                                                                 \
+                ASSIGN;                                                                                       \
+                m_CurrentBoxed = false;                                                                       \
+                InvokeCurrent();                                                                              \
+            }                                                                                                 \
+            else                                                                                              \
+            {                                                                                                 \
+                auto& slots = *m_InvokeArray;                                                                 \
+                STORE;                                                                                        \
+                PersistentEventBase::Invoke(m_InvokeArray);                                                   \
+            }                                                                                                 \
+        }                                                                                                     \
+        Ref<System::Reflection::MethodInfo> FindMethod_Impl(Ref<System::String> name,                         \
+                                                            Ref<System::Object> target) override              \
+        {                                                                                                     \
+            return GetValidMethodInfo(target, name, detail::TypesOf<TYPES>());                                \
+        }                                                                                                     \
+        Ref<BaseListenerCall> GetDelegate(Ref<System::Object> target,                                         \
+                                          Ref<System::Reflection::MethodInfo> method) override                \
+        {                                                                                                     \
+            return Call::New(target, method);                                                                 \
+        }                                                                                                     \
+        static Ref<BaseListenerCall> GetDelegate(Ref<Callback> action) { return Call::New(action); }          \
+                                                                                                              \
+    private:                                                                                                  \
+        template<class>                                                                                       \
+        friend struct scriptrt::Reflect;                                                                      \
+        /* The walk of number and enum arguments: the built-in typed calls take the current values as they    \
+           stand (a nested Invoke replaces them, as it replaces the array's boxes); the array is boxed        \
+           only for a call of another class, once per Invoke. */                                              \
+        void InvokeCurrent()                                                                                  \
+        {                                                                                                     \
+            RebuildSerializedListenersIfNeeded();                                                             \
+            ListenerCallList* calls = get_calls().get();                                                      \
+            calls->PrepareWalk();                                                                             \
+            const scriptrt::ClassInfo* typed = Call::Class();                                                 \
+            for (int32_t i = 0; i < calls->get_WalkCount(); ++i)                                              \
+            {                                                                                                 \
+                BaseListenerCall* call = calls->WalkAt(i);                                                    \
+                if (call && call->GetClassInfo() == typed)                                                    \
+                {                                                                                             \
+                    std::apply([call](const auto&... v) { static_cast<Call*>(call)->InvokeValues(v...); },    \
+                               std::tie(TIE));                                                                \
+                    continue;                                                                                 \
+                }                                                                                             \
+                if (!m_CurrentBoxed)                                                                          \
+                {                                                                                             \
+                    detail::BoxInto(*m_InvokeArray, std::tie(TIE));                                           \
+                    m_CurrentBoxed = true;                                                                    \
+                }                                                                                             \
+                if (!call)                                                                                    \
+                    scriptrt::RaiseNullReference();                                                           \
+                call->Invoke(m_InvokeArray);                                                                  \
+            }                                                                                                 \
+        }                                                                                                     \
+        Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                              \
+        FIELDS                                                                                                \
+        bool m_CurrentBoxed;                                                                                  \
     }
 
-QUELLIN_PERSISTENT_EVENT(1, class T0, T0, T0 arg0, slots[0] = scriptrt::ToObjectArgument(arg0));
+QUELLIN_PERSISTENT_EVENT(1, class T0, T0, T0 arg0, slots[0] = scriptrt::ToObjectArgument(arg0), T0 m_Arg0;
+                         , SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED), m_Arg0 = arg0, m_Arg0);
 QUELLIN_PERSISTENT_EVENT(2, class T0 QUELLIN_COMMA class T1, T0 QUELLIN_COMMA T1, T0 arg0 QUELLIN_COMMA T1 arg1,
                          slots[0] = scriptrt::ToObjectArgument(arg0);
-                         slots[1] = scriptrt::ToObjectArgument(arg1));
+                         slots[1] = scriptrt::ToObjectArgument(arg1), T0 m_Arg0; T1 m_Arg1;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1, m_Arg0 QUELLIN_COMMA m_Arg1);
 QUELLIN_PERSISTENT_EVENT(3, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2,
                          T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2, T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2,
                          slots[0] = scriptrt::ToObjectArgument(arg0);
-                         slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2));
+                         slots[1] = scriptrt::ToObjectArgument(arg1);
+                         slots[2] = scriptrt::ToObjectArgument(arg2), T0 m_Arg0; T1 m_Arg1; T2 m_Arg2;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED)
+                                 QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg2, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1; m_Arg2 = arg2, m_Arg0 QUELLIN_COMMA m_Arg1 QUELLIN_COMMA m_Arg2);
 QUELLIN_PERSISTENT_EVENT(4, class T0 QUELLIN_COMMA class T1 QUELLIN_COMMA class T2 QUELLIN_COMMA class T3,
                          T0 QUELLIN_COMMA T1 QUELLIN_COMMA T2 QUELLIN_COMMA T3,
                          T0 arg0 QUELLIN_COMMA T1 arg1 QUELLIN_COMMA T2 arg2 QUELLIN_COMMA T3 arg3,
                          slots[0] = scriptrt::ToObjectArgument(arg0);
                          slots[1] = scriptrt::ToObjectArgument(arg1); slots[2] = scriptrt::ToObjectArgument(arg2);
-                         slots[3] = scriptrt::ToObjectArgument(arg3));
+                         slots[3] = scriptrt::ToObjectArgument(arg3), T0 m_Arg0; T1 m_Arg1; T2 m_Arg2; T3 m_Arg3;
+                         ,
+                         SCRIPT_PRIVATE_FIELD(m_Arg0, SCRIPT_NONSERIALIZED)
+                             QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg1, SCRIPT_NONSERIALIZED)
+                                 QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg2, SCRIPT_NONSERIALIZED)
+                                     QUELLIN_COMMA SCRIPT_PRIVATE_FIELD(m_Arg3, SCRIPT_NONSERIALIZED),
+                         m_Arg0 = arg0;
+                         m_Arg1 = arg1; m_Arg2 = arg2;
+                         m_Arg3 = arg3, m_Arg0 QUELLIN_COMMA m_Arg1 QUELLIN_COMMA m_Arg2 QUELLIN_COMMA m_Arg3);
 
 #undef QUELLIN_LISTENER_CALL
 #undef QUELLIN_PERSISTENT_EVENT

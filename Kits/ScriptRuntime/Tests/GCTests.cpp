@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LogCapture.h"
 #include "TestClasses.h"
@@ -414,6 +416,112 @@ TEST(Threads, SleepSurvivesCollectionSignals)
         GCCollect(); // each stops the sleeper with a signal
     sleeper.join();
     EXPECT_TRUE(done);
+}
+
+// Locks and unlocks `n` new objects, keeping only weak handles to them.
+__attribute__((noinline)) void LockAndDrop(uint32_t* handles, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Ref<Unit> u = scriptrt::New<Unit>();
+        handles[i] = GCHandleNewWeak(u.object());
+        MonitorEnter(u.object());
+        MonitorEnter(u.object());
+        MonitorExit(u.object());
+        MonitorExit(u.object());
+    }
+}
+
+TEST(Monitor, LockedObjectsStillDieAndTheirRecordsServeNewObjects)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    constexpr int kCount = 200;
+    uint32_t handles[kCount];
+    LockAndDrop(handles, kCount);
+    CollectSeveral();
+    int alive = 0;
+    for (uint32_t h : handles)
+    {
+        alive += GCHandleGetTarget(h) != nullptr;
+        GCHandleFree(h);
+    }
+    EXPECT_LE(alive, 2); // a stray conservative root may keep one; the monitors keep none
+
+    // New objects, some at the dead ones' addresses, start unlocked and lock normally, from this
+    // thread (whose cache saw the dead ones) and from another.
+    for (int round = 0; round < 3; ++round)
+    {
+        Churn(kCount);
+        scriptrt::vector<Ref<Unit>> units; // scanned: the units stay alive while listed
+        for (int i = 0; i < kCount; ++i)
+            units.push_back(scriptrt::New<Unit>());
+        for (const Ref<Unit>& u : units)
+        {
+            ASSERT_FALSE(MonitorIsEntered(u.object()));
+            MonitorEnter(u.object());
+        }
+        bool othersLocked = false;
+        std::thread other([&] {
+            ThreadAttachment attach;
+            for (const Ref<Unit>& u : units)
+                othersLocked |= MonitorTryEnter(u.object(), 0);
+        });
+        other.join();
+        EXPECT_FALSE(othersLocked);
+        for (const Ref<Unit>& u : units)
+            MonitorExit(u.object());
+        units.clear();
+        CollectSeveral();
+    }
+}
+
+TEST(Monitor, ContendedOwnershipExitByOtherThreadAndTimedEntry)
+{
+    Ref<Unit> gate = scriptrt::New<Unit>();
+    int64_t counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            ThreadAttachment attach;
+            for (int i = 0; i < 20000; ++i)
+            {
+                Lock outer(gate.object());
+                Lock inner(gate.object()); // recursion under contention
+                ++counter;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 80000);
+
+    MonitorEnter(gate.object());
+    std::string thrown;
+    std::atomic<bool> entered{false};
+    std::thread stranger([&] {
+        ThreadAttachment attach;
+        try
+        {
+            MonitorExit(gate.object()); // not the owner
+        }
+        catch (...)
+        {
+            thrown = "raised";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(MonitorTryEnter(gate.object(), 30));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+        MonitorEnter(gate.object()); // blocks until the owner leaves
+        entered = true;
+        MonitorExit(gate.object());
+    });
+    SleepFor(60000);
+    EXPECT_FALSE(entered);
+    EXPECT_TRUE(MonitorIsEntered(gate.object()));
+    MonitorExit(gate.object());
+    stranger.join();
+    EXPECT_EQ(thrown, "raised");
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(MonitorIsEntered(gate.object()));
 }
 
 TEST(Monitor, RecursiveExclusiveAndWaitPulse)

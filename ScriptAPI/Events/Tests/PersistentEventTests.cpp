@@ -208,6 +208,44 @@ TEST_F(PersistentEvents, ADestroyedTargetIsSkippedSilently)
     EXPECT_EQ(TakeTrace(), (Trace{"Ring"}));
 }
 
+TEST_F(PersistentEvents, TypedEventsSkipDestroyedTargetsAndFeedOtherCallsTheCurrentValue)
+{
+    auto turret = Make<Game::Turret>("Turret");
+    auto listener = Game::Listener::New();
+    auto event = PersistentEvent1<int32_t>::New();
+    AddStored(event, Stored(turret, "Fire", SerializedListenerMode::EventDefined));
+    event->AddListener(scriptrt::Bind<&Game::Turret::Fire>(turret));
+    event->AddListener(scriptrt::Bind<&Game::Listener::Hear>(listener));
+    event->Invoke(3);
+    EXPECT_EQ(TakeTrace(), (Trace{"Fire(3)", "Fire(3)", "Hear(3)"}));
+
+    // The same built calls once the behaviour is gone: both of its calls are skipped each time.
+    DestroyObjectChecked(Object::IDToPointer(gameObjects[0]), true);
+    for (int32_t value : {4, 5})
+    {
+        event->Invoke(value);
+        EXPECT_EQ(TakeTrace(), (Trace{"Hear(" + std::to_string(value) + ")"}));
+    }
+
+    // A call of a class of its own between typed ones gets the value of this invocation, boxed in
+    // the event's argument array.
+    auto mixed = PersistentEvent1<int32_t>::New();
+    auto other = Game::Listener::New();
+    auto stored = Stored(Make<Game::Turret>("Second"), "Fire", SerializedListenerMode::Int);
+    stored->get_arguments()->set_intArgument(8);
+    AddStored(mixed, stored);
+    mixed->AddListener(scriptrt::Bind<&Game::Listener::Hear>(other));
+    auto arrayField = mixed->GetType()->GetField(S("m_InvokeArray"), System::Reflection::BindingFlags(36));
+    ASSERT_TRUE(arrayField);
+    for (int32_t value : {1, 2})
+    {
+        mixed->Invoke(value);
+        EXPECT_EQ(TakeTrace(), (Trace{"Fire(8)", "Hear(" + std::to_string(value) + ")"}));
+        auto array = scriptrt::Cast<scriptrt::Array<Ref<System::Object>>>(arrayField->GetValue(mixed));
+        EXPECT_EQ(scriptrt::Unbox<int32_t>((*array)[0]), value);
+    }
+}
+
 TEST_F(PersistentEvents, RemovingListeners)
 {
     auto listener = Game::Listener::New();
