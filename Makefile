@@ -40,7 +40,7 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
 TSAN_JOB_RUNS ?= 10
-TSAN_SCRIPT_FILTER = ThreadingTest.EventsAddedFromEightThreadsLoseNone:ThreadingTest.MonitorIsReentrantAndExitNeedsOwnership
+TSAN_SCRIPT_FILTER = ThreadingTest.EventsAddedFromEightThreadsLoseNone:ThreadingTest.MonitorIsReentrantAndExitNeedsOwnership:Monitor.*-Monitor.LockedObjectsStillDieAndTheirRecordsServeNewObjects
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
