@@ -496,6 +496,7 @@ TEST(Monitor, ContendedOwnershipExitByOtherThreadAndTimedEntry)
 
     MonitorEnter(gate.object());
     std::string thrown;
+    std::atomic<bool> tried{false};
     std::atomic<bool> entered{false};
     std::thread stranger([&] {
         ThreadAttachment attach;
@@ -510,11 +511,16 @@ TEST(Monitor, ContendedOwnershipExitByOtherThreadAndTimedEntry)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(MonitorTryEnter(gate.object(), 30));
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+        tried = true;
         MonitorEnter(gate.object()); // blocks until the owner leaves
         entered = true;
         MonitorExit(gate.object());
     });
-    SleepFor(60000);
+    // The owner keeps the monitor until the stranger's timed attempt is over, however late a busy
+    // machine starts it, and a while longer for the blocking Enter.
+    while (!tried)
+        SleepFor(1000);
+    SleepFor(20000);
     EXPECT_FALSE(entered);
     EXPECT_TRUE(MonitorIsEntered(gate.object()));
     MonitorExit(gate.object());
@@ -522,6 +528,29 @@ TEST(Monitor, ContendedOwnershipExitByOtherThreadAndTimedEntry)
     EXPECT_EQ(thrown, "raised");
     EXPECT_TRUE(entered);
     EXPECT_FALSE(MonitorIsEntered(gate.object()));
+}
+
+// A monitor left held by a thread that ended stays held: a later thread (which the system may
+// give the same thread handle) does not own it.
+TEST(Monitor, AMonitorLeftHeldByAnEndedThreadIsNotOwnedByTheNextThread)
+{
+    Ref<Unit> gate = scriptrt::New<Unit>();
+    std::thread([&] {
+        ThreadAttachment attach;
+        MonitorEnter(gate.object());
+    }).join();
+    for (int t = 0; t < 3; ++t)
+    {
+        bool owned = true;
+        bool entered = true;
+        std::thread([&] {
+            ThreadAttachment attach;
+            owned = MonitorIsEntered(gate.object());
+            entered = MonitorTryEnter(gate.object(), 0);
+        }).join();
+        EXPECT_FALSE(owned) << t;
+        EXPECT_FALSE(entered) << t;
+    }
 }
 
 TEST(Monitor, RecursiveExclusiveAndWaitPulse)

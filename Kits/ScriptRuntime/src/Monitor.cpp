@@ -56,9 +56,16 @@ void StoreLink(MonitorRecord* r, GC_word value)
     std::atomic_ref<GC_word>(r->link).store(value, std::memory_order_release);
 }
 
+// A token per thread, never given to another: a thread's pthread_self is reused by a thread
+// started after it ends, which would then own whatever monitors the first one left held.
+std::atomic<uintptr_t> g_NextThreadToken{1};
+
 uintptr_t Me()
 {
-    return static_cast<uintptr_t>(pthread_self());
+    constinit thread_local uintptr_t token = 0;
+    if (token == 0) [[unlikely]]
+        token = g_NextThreadToken.fetch_add(1, std::memory_order_relaxed);
+    return token;
 }
 
 struct MonitorTable
