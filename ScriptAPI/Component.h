@@ -126,14 +126,7 @@ private:
     System::Object* GetComponentFastPath(System::Type* type)
     {
         static FastPathFunction* const function = ResolveGetComponentFastPath();
-        // The native side writes into the one-reference slot that ends at the address it is given.
-        struct
-        {
-            Ref<System::Object> result;
-            void* end;
-        } record{};
-        function(this, type, reinterpret_cast<intptr_t>(&record.end));
-        return record.result.object();
+        return CallComponentQuery(function, this, type);
     }
     // The game object; NullReferenceException when the component has none.
     GameObject& GameObjectOrRaise();

@@ -141,14 +141,7 @@ private:
     System::Object* GetComponentFastPath(System::Type* type)
     {
         static FastPathFunction* const function = ResolveGetComponentFastPath();
-        // The native side writes into the one-reference slot that ends at the address it is given.
-        struct
-        {
-            Ref<System::Object> result;
-            void* end;
-        } record{};
-        function(this, type, reinterpret_cast<intptr_t>(&record.end));
-        return record.result.object();
+        return CallComponentQuery(function, this, type);
     }
     // The native side builds arrays of the searched class, so the view as T[] holds.
     template<class T>

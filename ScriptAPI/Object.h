@@ -32,6 +32,20 @@ Ref<System::Type> TypeObjectOf()
     return Ref<System::Type>(type);
 }
 
+// Calls a resolved native component query, which writes the one reference it finds into the
+// slot that ends at the address it is given, and returns that reference.
+template<class Self>
+System::Object* CallComponentQuery(void (*function)(Self*, System::Type*, intptr_t), Self* self, System::Type* type)
+{
+    struct
+    {
+        Ref<System::Object> result;
+        void* end;
+    } record{};
+    function(self, type, reinterpret_cast<intptr_t>(&record.end));
+    return record.result.object();
+}
+
 class Object : public System::Object
 {
     SCRIPT_CLASS(Object, System::Object);
