@@ -61,7 +61,6 @@ void TRSMatrix(const TransformTRS& trs, Matrix4x4f& out)
 
 // Four float lanes (GCC and Clang vector extension): one matrix column per value.
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
 
 inline Float4 LoadColumn(const float* column)
 {
@@ -78,7 +77,7 @@ inline void StoreColumn(float* column, Float4 v)
 template<int kLane>
 inline Float4 Broadcast(Float4 v)
 {
-    return __builtin_shuffle(v, (Int4){kLane, kLane, kLane, kLane});
+    return __builtin_shufflevector(v, v, kLane, kLane, kLane, kLane);
 }
 
 // out = parent × T·R·S of the record, for an affine parent: per column the same products and
@@ -92,19 +91,20 @@ inline __attribute__((always_inline)) void MultiplyParentByTRS(const Matrix4x4f&
     const Float4 twice = q * 2.0f;                // x2 y2 z2 -
     const Float4 squares = q * twice;             // xx yy zz -
     const Float4 products =
-        __builtin_shuffle(q, (Int4){0, 0, 1, 3}) * __builtin_shuffle(twice, (Int4){1, 2, 2, 3}); // xy xz yz -
+        __builtin_shufflevector(q, q, 0, 0, 1, 3) * __builtin_shufflevector(twice, twice, 1, 2, 2, 3); // xy xz yz -
     const Float4 wTerms =
-        __builtin_shuffle(q, (Int4){3, 3, 3, 3}) * __builtin_shuffle(twice, (Int4){2, 1, 0, 3}); // wz wy wx -
-    const Float4 plus = products + wTerms;                                                       // xy+wz xz+wy yz+wx -
-    const Float4 minus = products - wTerms;                                                      // xy-wz xz-wy yz-wx -
-    const Float4 diagonal = 1.0f - (__builtin_shuffle(squares, (Int4){1, 0, 0, 3}) +
-                                    __builtin_shuffle(squares, (Int4){2, 2, 1, 3})); // 1-(yy+zz) 1-(xx+zz) 1-(xx+yy) -
+        __builtin_shufflevector(q, q, 3, 3, 3, 3) * __builtin_shufflevector(twice, twice, 2, 1, 0, 3); // wz wy wx -
+    const Float4 plus = products + wTerms;  // xy+wz xz+wy yz+wx -
+    const Float4 minus = products - wTerms; // xy-wz xz-wy yz-wx -
+    const Float4 diagonal =
+        1.0f - (__builtin_shufflevector(squares, squares, 1, 0, 0, 3) +
+                __builtin_shufflevector(squares, squares, 2, 2, 1, 3)); // 1-(yy+zz) 1-(xx+zz) 1-(xx+yy) -
     // Column c of the rotation, lane k = row k (lane 3 is not used).
-    const Float4 diagonalPlus = __builtin_shuffle(diagonal, plus, (Int4){0, 4, 1, 5});   // d0 p0 d1 p1
-    const Float4 minusDiagonal = __builtin_shuffle(minus, diagonal, (Int4){0, 5, 2, 6}); // m0 d1 m2 d2
-    const Float4 column0 = __builtin_shuffle(diagonalPlus, minus, (Int4){0, 1, 5, 7});   // d0 p0 m1 -
-    const Float4 column1 = __builtin_shuffle(minusDiagonal, plus, (Int4){0, 1, 6, 3});   // m0 d1 p2 -
-    const Float4 column2 = __builtin_shuffle(plus, minusDiagonal, (Int4){1, 6, 7, 3});   // p1 m2 d2 -
+    const Float4 diagonalPlus = __builtin_shufflevector(diagonal, plus, 0, 4, 1, 5);   // d0 p0 d1 p1
+    const Float4 minusDiagonal = __builtin_shufflevector(minus, diagonal, 0, 5, 2, 6); // m0 d1 m2 d2
+    const Float4 column0 = __builtin_shufflevector(diagonalPlus, minus, 0, 1, 5, 7);   // d0 p0 m1 -
+    const Float4 column1 = __builtin_shufflevector(minusDiagonal, plus, 0, 1, 6, 3);   // m0 d1 p2 -
+    const Float4 column2 = __builtin_shufflevector(plus, minusDiagonal, 1, 6, 7, 3);   // p1 m2 d2 -
     const Float4 scaled0 = column0 * trs.scale.x, scaled1 = column1 * trs.scale.y, scaled2 = column2 * trs.scale.z;
 
     const Float4 p0 = LoadColumn(parent.m_Data), p1 = LoadColumn(parent.m_Data + 4);
