@@ -426,19 +426,16 @@ void ListenerCallList::Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args)
         (*m_ExecutingCalls)[i]->Invoke(args);
 }
 
-void ListenerCallList::PrepareWalk()
+void ListenerCallList::RebuildWalk()
 {
-    if (m_NeedsUpdate)
-    {
-        // In place: an invocation from inside a listener that rebuilds the list leaves the outer
-        // walk going on by index over the rebuilt list.
-        m_ExecutingCalls->Clear();
-        for (int32_t i = 0; i < m_PersistentCalls->get_Count(); ++i)
-            m_ExecutingCalls->Add((*m_PersistentCalls)[i]);
-        for (int32_t i = 0; i < m_RuntimeCalls->get_Count(); ++i)
-            m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
-        m_NeedsUpdate = false;
-    }
+    // In place: an invocation from inside a listener that rebuilds the list leaves the outer
+    // walk going on by index over the rebuilt list.
+    m_ExecutingCalls->Clear();
+    for (int32_t i = 0; i < m_PersistentCalls->get_Count(); ++i)
+        m_ExecutingCalls->Add((*m_PersistentCalls)[i]);
+    for (int32_t i = 0; i < m_RuntimeCalls->get_Count(); ++i)
+        m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
+    m_NeedsUpdate = false;
 }
 
 // ---- PersistentEventBase ----
@@ -476,10 +473,8 @@ void PersistentEventBase::DirtySerializedListeners()
     m_CallsDirty = true;
 }
 
-void PersistentEventBase::RebuildSerializedListenersIfNeeded()
+void PersistentEventBase::RebuildSerializedListeners()
 {
-    if (!m_CallsDirty)
-        return;
     if (!m_Calls)
         m_Calls = ListenerCallList::New();
     if (!m_PersistentCalls)

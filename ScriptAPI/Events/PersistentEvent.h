@@ -402,7 +402,11 @@ public:
     void Invoke(Ref<scriptrt::Array<Ref<System::Object>>> args);
     // The walk Invoke makes, for callers that pass arguments their own way: prepare once, then
     // read the count again before each call.
-    void PrepareWalk();
+    void PrepareWalk()
+    {
+        if (m_NeedsUpdate) // inline: the usual walk finds the list built
+            RebuildWalk();
+    }
     int32_t get_WalkCount() { return m_ExecutingCalls->get_Count(); }
     BaseListenerCall* WalkAt(int32_t i) { return (*m_ExecutingCalls)[i].get(); }
     int32_t get_Count() { return m_PersistentCalls->get_Count() + m_RuntimeCalls->get_Count(); }
@@ -410,6 +414,7 @@ public:
 private:
     friend struct scriptrt::Reflect<ListenerCallList>;
     using CallList = System::Collections::Generic::List<Ref<BaseListenerCall>>;
+    void RebuildWalk();
     Ref<CallList> m_PersistentCalls;
     Ref<CallList> m_RuntimeCalls;
     Ref<CallList> m_ExecutingCalls;
@@ -448,7 +453,11 @@ public:
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override;
     void DirtySerializedListeners();
-    void RebuildSerializedListenersIfNeeded();
+    void RebuildSerializedListenersIfNeeded()
+    {
+        if (m_CallsDirty) // inline: the usual Invoke finds the calls built
+            RebuildSerializedListeners();
+    }
 
     Ref<SerializedListenerGroup> get_persistentListeners() { return m_PersistentCalls; }
     Ref<ListenerCallList> get_calls() { return m_Calls; }
@@ -459,6 +468,7 @@ protected:
 
 private:
     friend struct scriptrt::Reflect<PersistentEventBase>;
+    void RebuildSerializedListeners();
     Ref<ListenerCallList> m_Calls;
     Ref<SerializedListenerGroup> m_PersistentCalls;
     Ref<System::String> m_TypeName;
