@@ -1365,17 +1365,28 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
     overlay.layout = &layout;
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
-    out.bytes.reserve(bytes.size() + 256);
-    if (!overlay.Node(tree.Root(), &in, &node, out, FieldPath()))
-        return where + ": " + overlay.error;
-    if (in.cursor != in.end)
-        return where + ": the class's layout does not cover its data";
-
-    if (!ReadObjectFromMemory(object, out.bytes, flags))
-        return where + ": the filled data could not be read back";
+    // The caller's block is written into in place: one who fills record after record into the
+    // same array allocates only when a record outgrows the largest before it.
     if (stored != nullptr)
+    {
+        out.bytes.swap(*stored);
+        out.bytes.clear();
+    }
+    out.bytes.reserve(bytes.size() + 256);
+    std::string error;
+    if (!overlay.Node(tree.Root(), &in, &node, out, FieldPath()))
+        error = where + ": " + overlay.error;
+    else if (in.cursor != in.end)
+        error = where + ": the class's layout does not cover its data";
+    else if (!ReadObjectFromMemory(object, out.bytes, flags))
+        error = where + ": the filled data could not be read back";
+    if (stored != nullptr)
+    {
         stored->swap(out.bytes);
-    return std::string();
+        if (!error.empty())
+            stored->clear();
+    }
+    return error;
 }
 
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder)

@@ -29,7 +29,8 @@ class Object;
 // wrong kind, gives "<where>: <member path>: <reason>" and leaves the object unchanged.
 // `flags`: the transfer options of the fill (kIgnoreHierarchyLinks for game objects and
 // components, whose links belong to the engine). `stored`, when given, receives the filled data
-// the object was read back from: what its binary write with `flags` gives, ready for the writer.
+// the object was read back from: what its binary write with `flags` gives, ready for the writer
+// (its block is reused; on an error it is left empty).
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored = nullptr);
 

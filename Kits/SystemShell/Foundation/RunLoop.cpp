@@ -184,7 +184,6 @@ void RunLoop::stop()
 
 std::string RunLoop::currentMode() const
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
     return m_Modes.empty() ? std::string() : std::string(m_Modes.back());
 }
 
@@ -384,10 +383,7 @@ void RunLoop::runUntil(double date, std::string_view mode)
 
 void RunLoop::runUntilTicks(int64_t ticks, std::string_view mode)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Modes.emplace_back(mode);
-    }
+    m_Modes.emplace_back(mode);
     for (;;)
     {
         runSteps(mode);
@@ -397,7 +393,6 @@ void RunLoop::runUntilTicks(int64_t ticks, std::string_view mode)
             break;
         waitStep(mode, ticks);
     }
-    std::lock_guard<std::mutex> guard(m_Lock);
     m_Modes.pop_back();
 }
 
@@ -409,10 +404,7 @@ void RunLoop::run(std::string_view mode)
 void RunLoop::runMode(std::string_view mode, double beforeDate)
 {
     const int64_t limit = Clock::secondsToTicks(beforeDate);
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Modes.emplace_back(mode);
-    }
+    m_Modes.emplace_back(mode);
     runSteps(mode);
     bool stopped;
     {
@@ -421,8 +413,10 @@ void RunLoop::runMode(std::string_view mode, double beforeDate)
     }
     if (!stopped && m_Clock.nowTicks() < limit)
         waitStep(mode, limit);
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_StopRequested = false;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_StopRequested = false;
+    }
     m_Modes.pop_back();
 }
 

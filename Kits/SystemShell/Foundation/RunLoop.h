@@ -125,7 +125,8 @@ public:
     // Ends a wait early; any thread.
     void wakeUp();
 
-    // The mode of the innermost run, empty when not running.
+    // The mode of the innermost run, empty when not running. The loop's own thread only: the
+    // stack of runs is that thread's, so entering and leaving a run takes no lock.
     std::string currentMode() const;
     // Turns begun so far.
     uint64_t turnCount() const { return m_Turn.load(); }
@@ -166,7 +167,8 @@ private:
     std::vector<TimerEntry> m_Timers;
     uint64_t m_NextTimerSequence = 1;
     std::atomic<uint64_t> m_Turn{0};
-    // Stack of nested runs. Views of the callers' modes: each lives as long as its run call.
+    // Stack of nested runs, touched by the loop's own thread only (no lock). Views of the
+    // callers' modes: each lives as long as its run call.
     std::vector<std::string_view> m_Modes;
     std::function<void()> m_HostPump;
 };

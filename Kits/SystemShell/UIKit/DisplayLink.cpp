@@ -73,8 +73,8 @@ void DisplayLink::tick()
     if (m_Paused)
         return;
     ++m_TickCount;
-    // The target may invalidate the link or change its interval: keep it alive for the call.
-    std::shared_ptr<DisplayLink> keep = shared_from_this();
+    // The target may invalidate the link or drop the last owner of it: the timer's block, the
+    // only caller, holds the link alive for the call.
     if (m_Target)
         m_Target(*this);
 }

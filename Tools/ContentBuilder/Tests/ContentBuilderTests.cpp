@@ -30,12 +30,14 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -836,5 +838,34 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
         fs::remove_all(sources);
         fs::remove_all(out);
     }
+}
+
+// The fill writes into the caller's array, whatever it held: a builder that fills record after
+// record into one array must get each record's own bytes, and nothing of a record that failed.
+TEST_F(ContentBuilder, FillingIntoAUsedArrayGivesTheRecordsOwnBytesAndNothingOnAnError)
+{
+    const uint32_t flags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(time, nullptr);
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.resize_initialized(4096, 0xAB); // a larger record before this one
+
+    const std::string good = "{\"Fixed Timestep\": 0.025, \"m_TimeScale\": 2}";
+    JsonReadTransfer goodDocument(good.data(), good.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+    EXPECT_EQ(FillObjectFromJson(*time, goodDocument.GetDocument(), "time.json", flags, &stored), "");
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.025f);
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 2.0f);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*time, written, flags));
+    EXPECT_TRUE(stored == written);
+
+    const std::string bad = "{\"m_TimeScale\": 3, \"Fixed Timestap\": 0.5}";
+    JsonReadTransfer badDocument(bad.data(), bad.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+    EXPECT_EQ(FillObjectFromJson(*time, badDocument.GetDocument(), "time.json", flags, &stored),
+              "time.json: Fixed Timestap: no field reads this member");
+    EXPECT_TRUE(stored.empty());
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 2.0f);
+    Object::Destroy(time);
 }
 } // namespace
