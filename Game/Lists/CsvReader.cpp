@@ -211,10 +211,20 @@ std::u16string_view CleanCell(std::u16string_view cell, bool hasQuote, std::u16s
 // Short cells repeat in data lists (factions, types, flags, small numbers): within one Parse an
 // equal short cell is the same string object, which spares most of a list's allocations. Strings
 // never change, so sharing one is invisible to readers.
+//
+// Unique short cells (names, ids) take a slot on every row; with too few slots they keep pushing
+// the repeating cells out, and each such miss is a fresh string and a mispredicted branch. The
+// table therefore grows with the text (about one slot per 64 units, up to 4096), so a repeating
+// cell usually survives until it comes again.
 class CellStrings
 {
 public:
-    CellStrings() : m_Slots(scriptrt::Array<Ref<System::String>>::New(kSlots)) {}
+    explicit CellStrings(int32_t textLength)
+        : m_Shift(SlotShift(textLength))
+        , m_Slots(scriptrt::Array<Ref<System::String>>::New(int64_t(1) << (64 - m_Shift)))
+        , m_Hashes(size_t(1) << (64 - m_Shift), 0)
+    {
+    }
 
     Ref<System::String> Get(std::u16string_view cell)
     {
@@ -222,7 +232,7 @@ public:
             return System::String::FromUTF16(cell);
         // The whole hash kept beside each slot turns most misses away without reading the string.
         const uint64_t hash = Hash(cell);
-        const size_t at = size_t(hash >> 56); // the top byte: one of the 256 slots
+        const size_t at = size_t(hash >> m_Shift); // the top bits pick the slot
         Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
         if (m_Hashes[at] != hash || slot == nullptr || slot->View() != cell)
         {
@@ -233,6 +243,15 @@ public:
     }
 
 private:
+    // 64 minus the number of slot bits: 256 slots for short texts, up to 4096 for long ones.
+    static int SlotShift(int32_t textLength)
+    {
+        int bits = 8;
+        while (bits < 12 && (int64_t(1) << (bits + 6)) < int64_t(textLength))
+            ++bits;
+        return 64 - bits;
+    }
+
     // From the length and the first and last four units (two loads): equal cells always meet in
     // one slot, and cells told apart in the middle only share a slot less well.
     static uint64_t Hash(std::u16string_view cell)
@@ -252,10 +271,10 @@ private:
         return mixed ^ (mixed >> 29);
     }
 
-    static constexpr int32_t kSlots = 256; // the top byte of a hash picks the slot
     static constexpr size_t kLongest = 16;
+    int m_Shift;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
-    uint64_t m_Hashes[kSlots] = {};
+    std::vector<uint64_t> m_Hashes;
 };
 
 Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
@@ -291,7 +310,7 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     // One row per line feed at most, plus the last: sizing the list once spares the collector a
     // series of ever larger arrays while a long list grows.
     Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
-    CellStrings shared;
+    CellStrings shared(length);
     std::vector<CellSpan> spans;
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);
