@@ -222,7 +222,7 @@ public:
     explicit CellStrings(int32_t textLength)
         : m_Shift(SlotShift(textLength))
         , m_Slots(scriptrt::Array<Ref<System::String>>::New(int64_t(1) << (64 - m_Shift)))
-        , m_Hashes(size_t(1) << (64 - m_Shift), 0)
+        , m_Keys(size_t(1) << (64 - m_Shift))
     {
     }
 
@@ -230,14 +230,16 @@ public:
     {
         if (cell.size() > kLongest)
             return System::String::FromUTF16(cell);
-        // The whole hash kept beside each slot turns most misses away without reading the string.
-        const uint64_t hash = Hash(cell);
-        const size_t at = size_t(hash >> m_Shift); // the top bits pick the slot
+        const Key key = KeyOf(cell);
+        const size_t at = size_t(Hash(key) >> m_Shift); // the top bits pick the slot
+        Key& kept = m_Keys[at];
         Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
-        if (m_Hashes[at] != hash || slot == nullptr || slot->View() != cell)
+        // Up to eight units the key is the whole cell, so a hit reads neither the string nor its
+        // units (the string is seldom in the cache by then); longer cells compare their text too.
+        if (!(kept == key) || slot == nullptr || (cell.size() > kExactUnits && slot->View() != cell))
         {
             slot = System::String::FromUTF16(cell);
-            m_Hashes[at] = hash;
+            kept = key;
         }
         return slot;
     }
@@ -252,29 +254,44 @@ private:
         return 64 - bits;
     }
 
-    // From the length and the first and last four units (two loads): equal cells always meet in
-    // one slot, and cells told apart in the middle only share a slot less well.
-    static uint64_t Hash(std::u16string_view cell)
+    // The length and the first and last four units (two loads): equal cells always have equal
+    // keys, and up to eight units equal keys are equal cells.
+    struct Key
     {
-        uint64_t first = 0, last = 0;
+        uint64_t first = 0;
+        uint64_t last = 0;
+        uint64_t size = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    static Key KeyOf(std::u16string_view cell)
+    {
+        Key key;
+        key.size = cell.size();
         if (cell.size() >= 4)
         {
-            memcpy(&first, cell.data(), 8);
-            memcpy(&last, cell.data() + cell.size() - 4, 8);
+            memcpy(&key.first, cell.data(), 8);
+            memcpy(&key.last, cell.data() + cell.size() - 4, 8);
         }
         else
         {
             for (char16_t c : cell)
-                first = (first << 16) | c;
+                key.first = (key.first << 16) | c;
         }
-        const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ (last + cell.size()) * 0xC2B2AE3D27D4EB4Full;
+        return key;
+    }
+
+    static uint64_t Hash(const Key& key)
+    {
+        const uint64_t mixed = (key.first * 0x9E3779B97F4A7C15ull) ^ (key.last + key.size) * 0xC2B2AE3D27D4EB4Full;
         return mixed ^ (mixed >> 29);
     }
 
+    static constexpr size_t kExactUnits = 8;
     static constexpr size_t kLongest = 16;
     int m_Shift;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
-    std::vector<uint64_t> m_Hashes;
+    std::vector<Key> m_Keys;
 };
 
 Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,

@@ -96,9 +96,11 @@ TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
         Table expected;
         for (int row = 0; row < rowsWanted; ++row)
         {
-            std::vector<std::string> cells = {row % 2 ? "TRUE" : "FALSE", std::to_string(row % 97),
-                                              "id" + std::to_string(row * 7919 % 100003),
-                                              std::string(size_t(row % 19), char('a' + row % 26))};
+            std::vector<std::string> cells = {
+                row % 2 ? "TRUE" : "FALSE", std::to_string(row % 97), "id" + std::to_string(row * 7919 % 100003),
+                std::string(size_t(row % 19), char('a' + row % 26)),
+                // equal ends, told apart only in the middle
+                "AAA" + std::to_string(row % 10) + "ZZZZ", "AAAA" + std::to_string(row % 10) + "ZZZZ"};
             for (size_t i = 0; i < cells.size(); ++i)
                 text += (i ? "," : "") + cells[i];
             text += "\n";
