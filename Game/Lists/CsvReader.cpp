@@ -211,51 +211,87 @@ std::u16string_view CleanCell(std::u16string_view cell, bool hasQuote, std::u16s
 // Short cells repeat in data lists (factions, types, flags, small numbers): within one Parse an
 // equal short cell is the same string object, which spares most of a list's allocations. Strings
 // never change, so sharing one is invisible to readers.
+//
+// Unique short cells (names, ids) take a slot on every row; with too few slots they keep pushing
+// the repeating cells out, and each such miss is a fresh string and a mispredicted branch. The
+// table therefore grows with the text (about one slot per 64 units, up to 4096), so a repeating
+// cell usually survives until it comes again.
 class CellStrings
 {
 public:
-    CellStrings() : m_Slots(scriptrt::Array<Ref<System::String>>::New(kSlots)) {}
+    explicit CellStrings(int32_t textLength)
+        : m_Shift(SlotShift(textLength))
+        , m_Slots(scriptrt::Array<Ref<System::String>>::New(int64_t(1) << (64 - m_Shift)))
+        , m_Keys(size_t(1) << (64 - m_Shift))
+    {
+    }
 
     Ref<System::String> Get(std::u16string_view cell)
     {
         if (cell.size() > kLongest)
             return System::String::FromUTF16(cell);
-        // The whole hash kept beside each slot turns most misses away without reading the string.
-        const uint64_t hash = Hash(cell);
-        const size_t at = size_t(hash >> 56); // the top byte: one of the 256 slots
+        const Key key = KeyOf(cell);
+        const size_t at = size_t(Hash(key) >> m_Shift); // the top bits pick the slot
+        Key& kept = m_Keys[at];
         Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
-        if (m_Hashes[at] != hash || slot == nullptr || slot->View() != cell)
+        // Up to eight units the key is the whole cell, so a hit reads neither the string nor its
+        // units (the string is seldom in the cache by then); longer cells compare their text too.
+        if (!(kept == key) || slot == nullptr || (cell.size() > kExactUnits && slot->View() != cell))
         {
             slot = System::String::FromUTF16(cell);
-            m_Hashes[at] = hash;
+            kept = key;
         }
         return slot;
     }
 
 private:
-    // From the length and the first and last four units (two loads): equal cells always meet in
-    // one slot, and cells told apart in the middle only share a slot less well.
-    static uint64_t Hash(std::u16string_view cell)
+    // 64 minus the number of slot bits: 256 slots for short texts, up to 4096 for long ones.
+    static int SlotShift(int32_t textLength)
     {
-        uint64_t first = 0, last = 0;
+        int bits = 8;
+        while (bits < 12 && (int64_t(1) << (bits + 6)) < int64_t(textLength))
+            ++bits;
+        return 64 - bits;
+    }
+
+    // The length and the first and last four units (two loads): equal cells always have equal
+    // keys, and up to eight units equal keys are equal cells.
+    struct Key
+    {
+        uint64_t first = 0;
+        uint64_t last = 0;
+        uint64_t size = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    static Key KeyOf(std::u16string_view cell)
+    {
+        Key key;
+        key.size = cell.size();
         if (cell.size() >= 4)
         {
-            memcpy(&first, cell.data(), 8);
-            memcpy(&last, cell.data() + cell.size() - 4, 8);
+            memcpy(&key.first, cell.data(), 8);
+            memcpy(&key.last, cell.data() + cell.size() - 4, 8);
         }
         else
         {
             for (char16_t c : cell)
-                first = (first << 16) | c;
+                key.first = (key.first << 16) | c;
         }
-        const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ (last + cell.size()) * 0xC2B2AE3D27D4EB4Full;
+        return key;
+    }
+
+    static uint64_t Hash(const Key& key)
+    {
+        const uint64_t mixed = (key.first * 0x9E3779B97F4A7C15ull) ^ (key.last + key.size) * 0xC2B2AE3D27D4EB4Full;
         return mixed ^ (mixed >> 29);
     }
 
-    static constexpr int32_t kSlots = 256; // the top byte of a hash picks the slot
+    static constexpr size_t kExactUnits = 8;
     static constexpr size_t kLongest = 16;
+    int m_Shift;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
-    uint64_t m_Hashes[kSlots] = {};
+    std::vector<Key> m_Keys;
 };
 
 Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
@@ -291,7 +327,7 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     // One row per line feed at most, plus the last: sizing the list once spares the collector a
     // series of ever larger arrays while a long list grows.
     Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
-    CellStrings shared;
+    CellStrings shared(length);
     std::vector<CellSpan> spans;
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);

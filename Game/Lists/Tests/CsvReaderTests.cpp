@@ -85,6 +85,31 @@ TEST(CsvReader, BoundariesHoldWhereverTheyFallInTheText)
         }
 }
 
+// Equal short cells share one string within a Parse, through a table whose size follows the text:
+// many unique short cells among repeating ones, at lengths around each size, must all come back as
+// they were written, hash collisions and evictions included.
+TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
+{
+    for (int rowsWanted : {3, 200, 2000, 40000})
+    {
+        std::string text;
+        Table expected;
+        for (int row = 0; row < rowsWanted; ++row)
+        {
+            std::vector<std::string> cells = {
+                row % 2 ? "TRUE" : "FALSE", std::to_string(row % 97), "id" + std::to_string(row * 7919 % 100003),
+                std::string(size_t(row % 19), char('a' + row % 26)),
+                // equal ends, told apart only in the middle
+                "AAA" + std::to_string(row % 10) + "ZZZZ", "AAAA" + std::to_string(row % 10) + "ZZZZ"};
+            for (size_t i = 0; i < cells.size(); ++i)
+                text += (i ? "," : "") + cells[i];
+            text += "\n";
+            expected.push_back(cells);
+        }
+        EXPECT_EQ(Plain(CsvReader::Parse(S(text))), expected) << rowsWanted << " rows";
+    }
+}
+
 TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)
 {
     Ref<System::String> text = "a,\"b\nc\"\n\nd"_s;
