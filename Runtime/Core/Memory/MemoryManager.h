@@ -63,9 +63,10 @@ public:
         if (label == kMemTempAlloc && alignment <= 16)
         {
             if (StackAllocator* stack = FirstSlotStack())
-                if (void* p = stack->TryAllocateInBuffer(size ? size : 1))
+                if (void* p = stack->TryAllocateInBuffer(size))
                     return p;
-            // Few arguments, all in registers: the caller's loop keeps its own.
+            // Size 0 (counted as 1) and every request the buffer cannot serve. Few arguments,
+            // all in registers: the caller's loop keeps its own.
             return AllocateTemporary(size, options, file, line);
         }
         // A regular built-in label with a plain request goes straight to its allocator; the

@@ -75,7 +75,9 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
 
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
-    void* block = alignment <= 16 ? TryAllocateInBuffer(size) : AllocateAligned(size, alignment);
+    void* block = alignment > 16 ? AllocateAligned(size, alignment)
+                  : size         ? TryAllocateInBuffer(size)
+                                 : AllocateAligned(0, 16);
     if (block)
         return block;
     return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "",

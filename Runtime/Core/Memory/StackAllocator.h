@@ -59,14 +59,16 @@ public:
 
     // The fast paths, inlined by the memory manager. TryAllocateInBuffer serves a request of
     // 16-byte alignment from the buffer and returns null when it does not fit (Allocate then
-    // overflows). TryFreeInBuffer frees a block inside the buffer as TryDeallocate does and
-    // returns false for any pointer outside it.
+    // overflows) and for size 0, which callers send down their slower paths. TryFreeInBuffer frees a block inside the
+    // buffer as TryDeallocate does and returns false for any pointer outside it.
     void* TryAllocateInBuffer(size_t size)
     {
         char* const top = m_Top;
         const size_t need = (size + kHeaderSize + 15) & ~size_t(15);
         const size_t room = size_t(m_Limit - top); // under kBytesMask: a size that fits fits the word
-        if (__builtin_expect(size >= room || need > room, 0))
+        // size - 1 wraps for size 0, which therefore never fits; room - 1 wraps only for a
+        // room of 0, where the second test refuses.
+        if (__builtin_expect(size - 1 >= room - 1 || need > room, 0))
             return nullptr;
         char* const block = top + kHeaderSize;
         const uint64_t word = kOneBlock | size;

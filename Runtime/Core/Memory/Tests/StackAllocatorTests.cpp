@@ -391,3 +391,45 @@ TEST(StackAllocator, NestedUseThroughTheManagerReusesTheSameRoom)
         ASSERT_EQ(temp->GetAllocatedMemorySize(), 0u) << round;
     }
 }
+
+TEST(StackAllocator, EmptyAndEdgeSizedRequestsStayExact)
+{
+    // A 4096-byte buffer serves blocks up to 4080 bytes with their header; size 0 is a
+    // block of its own that holds no bytes.
+    struct Case
+    {
+        size_t size;
+        bool inBuffer;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{4064, true}, Case{4065, false}, Case{size_t(-1), false}})
+    {
+        StackFixture f;
+        void* p = f.stack.Allocate(c.size, 16);
+        if (c.size == size_t(-1))
+        {
+            EXPECT_EQ(p, nullptr);
+            EXPECT_TRUE(f.stack.IsEmpty());
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(f.stack.InBuffer(p), c.inBuffer) << c.size;
+        EXPECT_EQ(f.stack.GetNumberOfAllocations(), c.inBuffer ? 1 : 0) << c.size;
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), c.inBuffer ? c.size : 0u) << c.size;
+        void* next = f.stack.Allocate(0, 16);
+        EXPECT_NE(next, p);
+        f.stack.Deallocate(next);
+        f.stack.Deallocate(p);
+        EXPECT_TRUE(f.stack.IsEmpty());
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+    }
+
+    // Through the manager, size 0 counts as one byte on the calling thread's stack.
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    BaseAllocator* temp = manager->GetThreadTempAllocator();
+    const size_t before = temp->GetAllocatedMemorySize();
+    void* p = manager->Allocate(0, 16, kMemTempAlloc);
+    EXPECT_EQ(manager->GetAllocatorContainingPtr(p), temp);
+    EXPECT_EQ(temp->GetAllocatedMemorySize(), before + 1);
+    manager->Deallocate(p, kMemTempAlloc);
+    EXPECT_EQ(temp->GetAllocatedMemorySize(), before);
+}
