@@ -1,7 +1,8 @@
 // Script behaviours in the frame: the behaviour manager's Update pass over 10,000 script
 // behaviours whose Update increments a field, against the same pass over native behaviours in
 // the same run; and one frame's continuation pass of 10,000 coroutines that yield null, against
-// MoveNext on the same enumerators in a plain loop. Results are per behaviour or per coroutine
+// MoveNext on the same enumerators in a plain loop; and stopping the coroutines of every one of
+// 10,000 behaviours, one by one. Results are per behaviour or per coroutine
 // (the "per_item" counter, in seconds).
 
 #include <cstdint>
@@ -165,6 +166,24 @@ void BM_CoroutineContinuationPass(benchmark::State& state)
         StopAllCoroutines(*behaviour);
 }
 BENCHMARK(BM_CoroutineContinuationPass);
+
+// Stopping the coroutines of 10,000 behaviours one behaviour after the other, each with one
+// coroutine waiting in a queue that holds all of them (as when a scene with them is torn down).
+void BM_StopAllCoroutinesOfEveryBehaviour(benchmark::State& state)
+{
+    ScriptWorld world;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (CodeBehaviour* behaviour : world.behaviours)
+            StartCoroutineByName(*behaviour, "Spin", nullptr);
+        state.ResumeTiming();
+        for (CodeBehaviour* behaviour : world.behaviours)
+            StopAllCoroutines(*behaviour);
+    }
+    SetPerItem(state);
+}
+BENCHMARK(BM_StopAllCoroutinesOfEveryBehaviour)->Unit(benchmark::kMillisecond);
 
 void BM_EnumeratorMoveNextLoop(benchmark::State& state)
 {

@@ -33,6 +33,8 @@ namespace
 const size_t kNodeSlot = 128;
 const size_t kNodeAlignment = alignof(std::max_align_t);
 const size_t kNodesPerBlock = 256;
+// Below this many queued calls a cancel walks the queue: cheaper than keeping an index.
+const size_t kIndexedCancelMinimum = 64;
 }
 
 DelayedCallManager::NodePool::~NodePool()
@@ -68,7 +70,13 @@ void DelayedCallManager::NodePool::do_deallocate(void* pointer, size_t bytes, si
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_CallQueue(&m_Pool), m_Sequence(0), m_PassCounter(0), m_Cursors(nullptr)
+    : GlobalGameManager(label, mode)
+    , m_CallQueue(&m_Pool)
+    , m_OwnerIndexKeys(0)
+    , m_OwnerIndexBuilt(false)
+    , m_Sequence(0)
+    , m_PassCounter(0)
+    , m_Cursors(nullptr)
 {
 }
 
@@ -118,7 +126,54 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
                                       PendingCall{key, call});
     }
     else
-        m_CallQueue.emplace(key, call);
+        Insert(m_CallQueue.end(), key, call);
+}
+
+DelayedCallManager::CallQueue::iterator DelayedCallManager::Insert(CallQueue::const_iterator hint, const Key& key,
+                                                                   const Call& call)
+{
+    if (m_OwnerIndexBuilt)
+    {
+        // Mostly keys of calls that have run since: drop it and build it again when needed.
+        if (m_OwnerIndexKeys >= 2 * m_CallQueue.size() + kIndexedCancelMinimum)
+        {
+            m_OwnerIndex.clear();
+            m_OwnerIndexKeys = 0;
+            m_OwnerIndexBuilt = false;
+        }
+        else
+        {
+            m_OwnerIndex[call.instanceID].push_back(key);
+            ++m_OwnerIndexKeys;
+        }
+    }
+    return m_CallQueue.emplace_hint(hint, key, call);
+}
+
+void DelayedCallManager::BuildOwnerIndex()
+{
+    m_OwnerIndex.clear();
+    for (const auto& entry : m_CallQueue)
+        m_OwnerIndex[entry.second.instanceID].push_back(entry.first);
+    m_OwnerIndexKeys = m_CallQueue.size();
+    m_OwnerIndexBuilt = true;
+}
+
+void DelayedCallManager::PruneOwnerIndex(int32_t instanceID)
+{
+    if (!m_OwnerIndexBuilt)
+        return;
+    auto found = m_OwnerIndex.find(instanceID);
+    if (found == m_OwnerIndex.end())
+        return;
+    std::vector<Key>& keys = found->second;
+    const size_t before = keys.size();
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [this](const Key& key) { return m_CallQueue.find(key) == m_CallQueue.end(); }),
+               keys.end());
+    m_OwnerIndexKeys -= before - keys.size();
+    if (keys.empty())
+        m_OwnerIndex.erase(found);
 }
 
 void DelayedCallManager::MergeQueuedDuringPass()
@@ -129,10 +184,7 @@ void DelayedCallManager::MergeQueuedDuringPass()
     // at the end without a search.
     for (const PendingCall& pending : m_QueuedDuringPass)
     {
-        if (m_CallQueue.empty() || m_CallQueue.rbegin()->first < pending.key)
-            m_CallQueue.emplace_hint(m_CallQueue.end(), pending.key, pending.call);
-        else
-            m_CallQueue.emplace(pending.key, pending.call);
+        Insert(m_CallQueue.end(), pending.key, pending.call);
     }
     m_QueuedDuringPass.clear();
     // A walk waiting on one of them now waits on the entry itself.
@@ -153,13 +205,47 @@ DelayedCallManager::CallQueue::iterator DelayedCallManager::Remove(CallQueue::it
 }
 
 template<class Predicate>
-void DelayedCallManager::CancelMatching(Predicate predicate)
+void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
 {
     // Calls waiting aside are cancelled in queue order with the others.
     MergeQueuedDuringPass();
     // Clean-ups may cancel further calls; the cursor keeps this walk valid.
     Cursor cursor = {m_CallQueue.begin(), m_Cursors, false, false, {}};
     m_Cursors = &cursor;
+    if (m_CallQueue.size() >= kIndexedCancelMinimum)
+    {
+        // Only the object's own calls, in queue order. As long as no clean-up queues a call this
+        // visits what the walk below would; once one does, the walk goes on from where it stands.
+        if (!m_OwnerIndexBuilt)
+            BuildOwnerIndex();
+        std::vector<Key> keys;
+        auto found = m_OwnerIndex.find(instanceID);
+        if (found != m_OwnerIndex.end())
+            keys = found->second; // a copy: clean-ups may cancel and queue
+        std::sort(keys.begin(), keys.end());
+        bool queuedMeanwhile = false;
+        for (const Key& key : keys)
+        {
+            CallQueue::iterator entry = m_CallQueue.find(key);
+            if (entry == m_CallQueue.end() || !predicate(entry->second))
+                continue;
+            cursor.next = std::next(entry);
+            CleanupFunction* cleanup = entry->second.cleanup;
+            void* userData = entry->second.userData;
+            const uint64_t sequence = m_Sequence;
+            Remove(entry);
+            if (cleanup != nullptr)
+                cleanup(userData);
+            if (m_Sequence != sequence)
+            {
+                queuedMeanwhile = true;
+                break;
+            }
+        }
+        if (!queuedMeanwhile)
+            cursor.next = m_CallQueue.end();
+        PruneOwnerIndex(instanceID);
+    }
     while (cursor.next != m_CallQueue.end())
     {
         CallQueue::iterator entry = cursor.next;
@@ -178,7 +264,7 @@ void DelayedCallManager::CancelMatching(Predicate predicate)
 void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallFunction* callback, MatchFunction* match,
                                            void* matchData)
 {
-    CancelMatching([&](const Call& call) {
+    CancelMatching(instanceID, [&](const Call& call) {
         return call.instanceID == instanceID && call.callback == callback &&
                (match == nullptr || match(call.userData, matchData));
     });
@@ -187,7 +273,7 @@ void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallFuncti
 void DelayedCallManager::CancelCallDelayedEither(int32_t instanceID, DelayedCallFunction* first,
                                                  DelayedCallFunction* second)
 {
-    CancelMatching([&](const Call& call) {
+    CancelMatching(instanceID, [&](const Call& call) {
         return call.instanceID == instanceID && (call.callback == first || call.callback == second);
     });
 }
@@ -259,7 +345,7 @@ void DelayedCallManager::Update(uint32_t modeMask)
                 next.frame = time.GetFrameCount() + 1;
             const Key nextKey = {entry->first.time + static_cast<double>(next.repeatRate), m_Sequence++};
             // Straight into the queue: this pass may still reach it (it keeps its old stamp).
-            m_CallQueue.emplace(nextKey, next);
+            Insert(m_CallQueue.end(), nextKey, next);
             Remove(entry);
             call.callback(object, call.userData);
         }
@@ -305,6 +391,9 @@ void DelayedCallManager::ClearAll()
     // walks still running end with it.
     CallQueue calls(&m_Pool);
     calls.swap(m_CallQueue);
+    m_OwnerIndex.clear();
+    m_OwnerIndexKeys = 0;
+    m_OwnerIndexBuilt = false;
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
     {
         cursor->next = m_CallQueue.end();

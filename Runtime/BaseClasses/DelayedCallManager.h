@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory_resource>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -107,8 +108,15 @@ private:
     };
 
     CallQueue::iterator Remove(CallQueue::iterator entry);
+    // Inserts into the queue, keeping the owner index, when there is one, up to date.
+    CallQueue::iterator Insert(CallQueue::const_iterator hint, const Key& key, const Call& call);
+    // Removes, in queue order, the calls of `instanceID` the predicate accepts, running their
+    // clean-ups. The predicate must accept no call of another object.
     template<class Predicate>
-    void CancelMatching(Predicate predicate);
+    void CancelMatching(int32_t instanceID, Predicate predicate);
+    void BuildOwnerIndex();
+    // Drops the object's keys whose calls are gone.
+    void PruneOwnerIndex(int32_t instanceID);
     // Moves the calls queued during a pass into the queue, each where it would have gone when
     // it was queued.
     void MergeQueuedDuringPass();
@@ -142,6 +150,13 @@ private:
     // (they carry its stamp), so they wait here instead of lengthening the walk; their keys keep
     // their place.
     std::vector<PendingCall> m_QueuedDuringPass;
+    // The keys of each object's calls, built by the first cancel over a long queue so that
+    // tearing down many objects does not walk the whole queue for each. Keys of calls that have
+    // since run or gone stay until the object's next cancel (a key is never reused); when they
+    // outnumber the queue, the index is dropped and built again on demand.
+    std::unordered_map<int32_t, std::vector<Key>> m_OwnerIndex;
+    size_t m_OwnerIndexKeys;
+    bool m_OwnerIndexBuilt;
     uint64_t m_Sequence;
     int32_t m_PassCounter;
     Cursor* m_Cursors; // innermost running walk, or null

@@ -131,13 +131,20 @@ struct Case
 class Script
 {
 public:
-    explicit Script(const Case& c) : m_Case(c)
+    // `bystanders`: calls of another object queued first, never due and without clean-ups, so
+    // that the queue is long and the object's own calls are a few among many.
+    explicit Script(const Case& c, int bystanders = 0) : m_Case(c)
     {
         s_Current = this;
         manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (TestObject*& object : objects)
             object = static_cast<TestObject*>(
                 Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Bystander =
+            static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (int i = 0; i < bystanders; ++i)
+            manager->CallDelayed(&NeverRuns, m_Bystander->GetInstanceID(), nullptr, nullptr, DCM::kRunDynamicFrameRate,
+                                 1.0e6f, 0.0f);
         for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);
@@ -148,6 +155,7 @@ public:
         Object::Destroy(manager);
         for (TestObject* object : objects)
             Object::Destroy(object);
+        Object::Destroy(m_Bystander);
         s_Current = nullptr;
     }
 
@@ -246,6 +254,12 @@ private:
         s_Current->Perform(call.onCleanup, call.cleanupTarget);
     }
 
+    static int32_t NeverRuns(Object*, void*)
+    {
+        ADD_FAILURE() << "a bystander call ran";
+        return 1;
+    }
+
     static bool MatchName(void* userData, void* matchData)
     {
         return std::strcmp(static_cast<const CallDecl*>(userData)->name, static_cast<const char*>(matchData)) == 0;
@@ -255,6 +269,7 @@ private:
     std::string m_Events;
     bool m_First = true;
     int32_t m_DeadID = 0;
+    TestObject* m_Bystander;
     static inline Script* s_Current = nullptr;
 };
 
@@ -375,6 +390,21 @@ const Case kQueuedDuringPassCases[] = {
      {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "W"}, Later({"W", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f})},
      {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), Pass(1.02, 2, kFrame)},
      "A ~A||W ~W"},
+    // Next-frame calls and plain ones share the queue: equal due times run in the order they
+    // were queued, whichever kind each is and whether a pass queued it.
+    {"next-frame, timed and pass-queued calls interleave by due time, then by order of queueing",
+     {{"N1", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f},
+      {"T1", 0, kFrame, 0.5f, 0.0f},
+      {"T2", 0, kFrame, 0.0f, 0.0f},
+      {"B", 0, kFrame, 0.0f, 0.0f, kQueue, "X"},
+      {"A", 0, kFrame, 0.0f, 0.0f, kQueue, "W"},
+      {"T3", 0, kFrame, 1.0f, 0.0f, kQueue, "Y"},
+      {"N2", 0, kFrame | DCM::kWaitForNextFrame, 1.0f, 0.0f},
+      Later({"X", 0, kFrame, 0.0f, 0.0f}),
+      Later({"W", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f}),
+      Later({"Y", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f})},
+     {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), Pass(1.02, 2, kFrame)},
+     "N1 ~N1 T2 ~T2 B ~B A ~A T1 ~T1 T3 ~T3 N2 ~N2|X ~X|W ~W Y ~Y"},
     {"a call queued during a pass is cleared with the others",
      {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, Later({"X", 0, kFrame | DCM::kCallOnClearAll, 0.0f, 0.0f})},
      {Pass(1.0, 1, kFrame), {Step::kClearAll}},
@@ -399,6 +429,24 @@ TEST(DelayedCallManager, ScriptedQueues)
         EXPECT_EQ(script.Run(), c.expected) << c.title;
         EXPECT_EQ(script.manager->GetQueuedCallCount(), 0u) << c.title;
     }
+}
+
+// Cancels in a long queue look the object's calls up rather than walk the queue: the same
+// scripts, among many calls of another object, give the same events.
+TEST(DelayedCallManager, ScriptedQueuesAmongManyCallsOfAnotherObject)
+{
+    const int kBystanders = 300;
+    const auto runAll = [&](const auto& cases) {
+        for (const Case& c : cases)
+        {
+            Script script(c, kBystanders);
+            EXPECT_EQ(script.Run(), c.expected) << c.title;
+            const size_t left = script.manager->GetQueuedCallCount();
+            EXPECT_TRUE(left == 0u || left == static_cast<size_t>(kBystanders)) << c.title << ": " << left;
+        }
+    };
+    runAll(kCases);
+    runAll(kQueuedDuringPassCases);
 }
 
 // ---- Single behaviours ------------------------------------------------------------------
