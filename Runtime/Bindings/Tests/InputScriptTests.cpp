@@ -308,9 +308,11 @@ TEST_F(ScriptInput, AKeptAxisNameFollowsEveryChangeOfTheAxes)
     for (const Step& step : steps)
     {
         step.change(axes);
+        // Native code asking first brings the manager's lookup up to date before the kept name
+        // is checked: the kept handle must still count as stale.
+        EXPECT_EQ(step.expected, input->GetAxis("Steer")) << step.what;
         EXPECT_EQ(step.expected, Input::GetAxis(name)) << step.what;
         EXPECT_EQ(step.expected, Input::GetAxis(name)) << step.what << ", asked again";
-        EXPECT_EQ(step.expected, input->GetAxis("Steer")) << step.what;
     }
 
     // Another manager in the slot answers for itself, and the first answers again once it is back.
