@@ -3,8 +3,8 @@
 //
 //   BM_ScriptGetKeyCode      Input.GetKey(KeyCode.Space) from script code
 //   BM_NativeGetKey          InputManager::GetKey of the same code on the manager
-//   BM_ScriptGetAxis         Input.GetAxis("Horizontal") from script code (the name converted
-//                            once per call)
+//   BM_ScriptGetAxis         Input.GetAxis("Horizontal") from script code, the same string
+//                            object every call (as a script's constant is)
 //   BM_NativeGetAxis         InputManager::GetAxis("Horizontal")
 //   BM_ScriptDeviceModel     SystemInfo.deviceModel from script code
 //   BM_NativeDeviceModel     the native getter and one managed string made from its answer

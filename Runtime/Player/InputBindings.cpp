@@ -92,6 +92,8 @@ public:
     {
         const char* text;
         bool canMatch; // false: a zero character in it, no axis has that name
+        // The name resolved by the manager, kept with the text (stale until first resolved).
+        InputManager::AxisHandle* handle;
     };
 
     // False when the name is not kept (null, empty or long names): the caller converts it itself.
@@ -109,7 +111,7 @@ public:
         Entry& entry = m_Entries[(reinterpret_cast<uintptr_t>(string) >> 4) % kEntries];
         if (entry.count != count || !SameUnits(entry.units, units, count))
             Keep(entry, string, units, count);
-        *name = Name{entry.text, entry.canMatch};
+        *name = Name{entry.text, entry.canMatch, &entry.handle};
         return true;
     }
 
@@ -122,6 +124,7 @@ private:
         bool canMatch = false;
         char16_t units[kUnits] = {};
         char text[kUnits * 3 + 1] = {};
+        InputManager::AxisHandle handle;
     };
 
     // Out of line: the conversion's buffers stay off the frame of the per-frame hit.
@@ -134,6 +137,7 @@ private:
             std::memcpy(entry.text, converted.Text(), std::strlen(converted.Text()) + 1);
         std::memcpy(entry.units, units, static_cast<size_t>(count) * sizeof(char16_t));
         entry.count = count;
+        entry.handle = InputManager::AxisHandle();
     }
 
     // Names are a few units long: compared four units at a time, without a library call.
@@ -209,7 +213,7 @@ bool Input_GetKeyInt(int32_t code)
 {
     CheckKeyCode(code);
     const InputManager* input = CurrentInputManager();
-    return input != nullptr && input->GetKey(code);
+    return input != nullptr && input->GetKeyInRange(code);
 }
 
 bool Input_GetKeyString(ScriptingStringPtr name)
@@ -242,8 +246,23 @@ bool Input_GetKeyDownString(ScriptingStringPtr name)
 
 float Input_GetAxis(ScriptingStringPtr name)
 {
-    return QueryByName<float>(s_AxisNames, name,
-                              [](const InputManager& input, const char* text) { return input.GetAxis(text); });
+    const InputManager* input = CurrentInputManager();
+    if (input == nullptr)
+        return 0.0f;
+    // A kept name also keeps the manager's handle for it: resolved again only after the axes or
+    // their names changed (or another manager took the slot), so a frame's query reads the values.
+    NameCache::Name kept;
+    if (s_AxisNames.Find(name, &kept))
+    {
+        if (!kept.canMatch)
+            return 0.0f;
+        InputManager::AxisHandle& handle = *kept.handle;
+        if (!input->IsCurrent(handle))
+            handle = input->ResolveAxisName(kept.text);
+        return input->GetAxis(handle);
+    }
+    return QueryByConvertedName<float>(
+        *input, name, [](const InputManager& manager, const char* text) { return manager.GetAxis(text); });
 }
 
 float Input_GetAxisRaw(ScriptingStringPtr name)

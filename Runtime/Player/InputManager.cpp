@@ -177,8 +177,6 @@ InputAxis MakeMotionAxis(const char* name, int32_t kind, int32_t axisIndex, floa
     return axis;
 }
 
-uint32_t s_AxisNameGeneration = 0;
-
 // Equal bytes over [0, n), with word loads that never leave the range (names are short).
 inline bool SameBytes(const char* a, const char* b, size_t n)
 {
@@ -270,12 +268,12 @@ int32_t JoystickButtonToKey(int32_t joystickNumber, int32_t button)
 
 InputAxis::InputAxis() : m_NameHash(FNV1aHashString(""))
 {
-    ++s_AxisNameGeneration;
+    ++s_NameGeneration;
 }
 
 InputAxis::InputAxis(const char* name) : m_Name(name), m_NameHash(FNV1aHashString(name))
 {
-    ++s_AxisNameGeneration;
+    ++s_NameGeneration;
 }
 
 InputAxis::InputAxis(const InputAxis& other)
@@ -298,7 +296,7 @@ InputAxis::InputAxis(const InputAxis& other)
     , m_Name(other.m_Name)
     , m_NameHash(other.m_NameHash)
 {
-    ++s_AxisNameGeneration;
+    ++s_NameGeneration;
 }
 
 InputAxis& InputAxis::operator=(const InputAxis& other)
@@ -324,20 +322,15 @@ InputAxis& InputAxis::operator=(const InputAxis& other)
         m_Name = other.m_Name;
         m_NameHash = other.m_NameHash;
     }
-    ++s_AxisNameGeneration;
+    ++s_NameGeneration;
     return *this;
-}
-
-uint32_t InputAxis::GetNameGeneration()
-{
-    return s_AxisNameGeneration;
 }
 
 void InputAxis::SetName(const char* name)
 {
     m_Name = name;
     m_NameHash = FNV1aHashString(m_Name.c_str());
-    ++s_AxisNameGeneration;
+    ++s_NameGeneration;
 }
 
 void InputAxis::Update(const InputManager& input, float deltaTime)
@@ -451,7 +444,7 @@ void InputAxis::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         m_NameHash = FNV1aHashString(m_Name.c_str());
-        ++s_AxisNameGeneration;
+        ++s_NameGeneration;
     }
     transfer.Transfer(descriptiveName, "descriptiveName");
     transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
@@ -542,7 +535,7 @@ void InputManager::SetKeyState(int32_t code, bool down)
 
 bool InputManager::GetKey(int32_t code) const
 {
-    return IsValidKeyCode(code) && (TestBit(m_KeyHeld, code) || TestBit(m_KeyDown, code));
+    return IsValidKeyCode(code) && GetKeyInRange(code);
 }
 
 bool InputManager::GetKeyDown(int32_t code) const
@@ -646,19 +639,25 @@ void InputManager::RebuildNameLookup() const
     m_LookupData = m_Axes.data();
     m_LookupSize = m_Axes.size();
     m_LookupGeneration = InputAxis::GetNameGeneration();
-    m_LookupBuilt = true;
+    // Handles of the old build never match again (the count wraps only after 2^32 rebuilds).
+    static uint32_t s_LastBuild = 0;
+    if (++s_LastBuild == 0)
+        ++s_LastBuild;
+    m_LookupBuild = s_LastBuild;
     for (RecentQuery& recent : m_RecentQueries)
         recent = RecentQuery();
 }
 
-template<class Function>
-void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
+void InputManager::EnsureNameLookup() const
 {
-    if (name == nullptr)
-        return;
-    if (!m_LookupBuilt || m_LookupData != m_Axes.data() || m_LookupSize != m_Axes.size() ||
+    if (m_LookupBuild == 0 || m_LookupData != m_Axes.data() || m_LookupSize != m_Axes.size() ||
         m_LookupGeneration != InputAxis::GetNameGeneration())
         RebuildNameLookup();
+}
+
+int32_t InputManager::FindNameGroup(const char* name) const
+{
+    EnsureNameLookup();
 
     // Callers ask for the same names from the same texts frame after frame: the group last found
     // for a text's address is tried first, its name compared in full. (A remembered group was found
@@ -687,6 +686,24 @@ void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
         recent.name = name;
         recent.group = found;
     }
+    return found;
+}
+
+InputManager::AxisHandle InputManager::ResolveAxisName(const char* name) const
+{
+    AxisHandle handle;
+    EnsureNameLookup();
+    handle.group = name != nullptr ? FindNameGroup(name) : -1;
+    handle.lookup = m_LookupBuild;
+    return handle;
+}
+
+template<class Function>
+void InputManager::ForEachAxisNamed(const char* name, Function&& function) const
+{
+    if (name == nullptr)
+        return;
+    const int32_t found = FindNameGroup(name);
     if (found < 0)
         return;
     const NameGroup& group = m_LookupGroups[static_cast<size_t>(found)];

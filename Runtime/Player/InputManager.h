@@ -17,6 +17,7 @@
 // codes, joystick rows and axis indices are ignored on write and read as 0; they never index
 // anything. Main thread only.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +66,7 @@ public:
     uint32_t GetNameHash() const { return m_NameHash; }
     // Counts every event that can give an axis a name (construction, copy, rename, read), so that
     // name lookups built over a list of axes know when to rebuild.
-    static uint32_t GetNameGeneration();
+    static uint32_t GetNameGeneration() { return s_NameGeneration; }
 
     EngineString descriptiveName;
     EngineString descriptiveNegativeName;
@@ -86,6 +87,7 @@ public:
     bool invert = false;
 
 private:
+    static inline uint32_t s_NameGeneration = 0;
     EngineString m_Name;
     uint32_t m_NameHash;
 };
@@ -121,6 +123,12 @@ public:
     void SetKeyState(int32_t code, bool down);
     // Held now or went down this frame (false outside 0-569).
     bool GetKey(int32_t code) const;
+    // GetKey for a code the caller has already checked to be in 0-569 (the script binding, which
+    // raises for any other): inline, one load and a bit test at the call site.
+    bool GetKeyInRange(int32_t code) const
+    {
+        return (((m_KeyHeld[code >> 5] | m_KeyDown[code >> 5]) >> (code & 31)) & 1u) != 0;
+    }
     bool GetKeyDown(int32_t code) const;
     bool GetKeyUp(int32_t code) const;
     // Mouse button 0-6 (key 323 + button); false for any other button.
@@ -150,6 +158,40 @@ public:
     float GetAxis(const char* name) const;
     // As GetAxis, with the raw value of key axes.
     float GetAxisRaw(const char* name) const;
+    // A name resolved once to its group of axes, for callers that ask for the same name frame after
+    // frame: valid while the lookup it came from is current (any change of the list or of a name
+    // makes every handle stale), so a query by handle skips hashing and comparing the name.
+    //
+    //     if (!input->IsCurrent(handle))
+    //         handle = input->ResolveAxisName(name);
+    //     float h = input->GetAxis(handle);
+    struct AxisHandle
+    {
+        uint32_t lookup = 0; // the lookup build it belongs to; 0 never is one
+        int32_t group = -1;  // -1: no axis has the name
+    };
+    AxisHandle ResolveAxisName(const char* name) const;
+    bool IsCurrent(const AxisHandle& handle) const
+    {
+        return handle.lookup == m_LookupBuild && handle.lookup != 0 && m_LookupData == m_Axes.data() &&
+               m_LookupSize == m_Axes.size() && m_LookupGeneration == InputAxis::GetNameGeneration();
+    }
+    // GetAxis of the handle's name; the handle must be current.
+    float GetAxis(const AxisHandle& handle) const
+    {
+        float result = 0.0f;
+        if (handle.group < 0)
+            return result;
+        const NameGroup& group = m_LookupGroups[static_cast<size_t>(handle.group)];
+        const uint32_t* axes = m_LookupAxes.data() + group.start;
+        for (uint32_t i = 0; i < group.count; ++i)
+        {
+            const float value = m_Axes[axes[i]].value;
+            if (std::fabs(value) > std::fabs(result))
+                result = value;
+        }
+        return result;
+    }
     // Any key of any axis of that name held or down.
     bool GetButton(const char* name) const;
     // Any key of a key axis of that name down this frame.
@@ -205,6 +247,9 @@ private:
     template<class Function>
     void ForEachAxisNamed(const char* name, Function&& function) const;
     void RebuildNameLookup() const;
+    void EnsureNameLookup() const; // rebuilt when the list or a name changed since
+    // The group of the axes of that name (-1 for none), the lookup rebuilt first when stale.
+    int32_t FindNameGroup(const char* name) const;
 
     // Name lookup: the distinct names in an open-addressing table by hash, each with the list
     // positions of its axes. Rebuilt at the first query after the list or any axis name changed.
@@ -222,7 +267,9 @@ private:
     mutable const InputAxis* m_LookupData = nullptr;
     mutable size_t m_LookupSize = 0;
     mutable uint32_t m_LookupGeneration = 0;
-    mutable bool m_LookupBuilt = false;
+    // Which build of the lookup this is, unique over every manager of the process (0: none yet),
+    // so that a handle never passes as current for another build or another manager.
+    mutable uint32_t m_LookupBuild = 0;
     // The group last found for a query text's address (a few addresses, by address).
     struct RecentQuery
     {

@@ -262,6 +262,76 @@ TEST_F(ScriptInput, AStringNamesWhatItHoldsAtEachQuery)
             EXPECT_EQ(i % 3 == 0 ? 1.0f : 0.0f, Input::GetAxisRaw(names[i])) << i;
 }
 
+// A name asked for once is resolved once and kept with the string; every change of the axes
+// after that (values, renames, more or fewer axes of the name, another manager in the slot) must
+// show in the next answer for that same string object.
+TEST_F(ScriptInput, AKeptAxisNameFollowsEveryChangeOfTheAxes)
+{
+    Ref<System::String> name = S("Steer");
+    std::vector<InputAxis>& axes = input->GetAxes();
+    axes[0].value = 0.5f; // "Horizontal"
+    EXPECT_EQ(0.0f, Input::GetAxis(name));
+    EXPECT_EQ(0.0f, Input::GetAxis(name)); // unknown names stay 0 on every query
+
+    struct Step
+    {
+        const char* what;
+        void (*change)(std::vector<InputAxis>& axes);
+        float expected;
+    };
+    const Step steps[] = {
+        {"rename Horizontal to Steer", [](std::vector<InputAxis>& a) { a[0].SetName("Steer"); }, 0.5f},
+        {"a new value", [](std::vector<InputAxis>& a) { a[0].value = -0.25f; }, -0.25f},
+        {"a second Steer of larger magnitude",
+         [](std::vector<InputAxis>& a) {
+             a.emplace_back("Steer");
+             a.back().value = 0.75f;
+         },
+         0.75f},
+        {"the first Steer removed", [](std::vector<InputAxis>& a) { a.erase(a.begin()); }, 0.75f},
+        {"the list copied in place",
+         [](std::vector<InputAxis>& a) {
+             std::vector<InputAxis> copy = a;
+             copy.back().value = 0.125f;
+             a = copy;
+         },
+         0.125f},
+        {"renamed away", [](std::vector<InputAxis>& a) { a.back().SetName("Steer2"); }, 0.0f},
+        {"an axis before it renamed to Steer",
+         [](std::vector<InputAxis>& a) {
+             a[0].SetName("Steer");
+             a[0].value = -1.0f;
+         },
+         -1.0f},
+        {"every axis gone", [](std::vector<InputAxis>& a) { a.clear(); }, 0.0f},
+    };
+    for (const Step& step : steps)
+    {
+        step.change(axes);
+        // Native code asking first brings the manager's lookup up to date before the kept name
+        // is checked: the kept handle must still count as stale.
+        EXPECT_EQ(step.expected, input->GetAxis("Steer")) << step.what;
+        EXPECT_EQ(step.expected, Input::GetAxis(name)) << step.what;
+        EXPECT_EQ(step.expected, Input::GetAxis(name)) << step.what << ", asked again";
+    }
+
+    // Another manager in the slot answers for itself, and the first answers again once it is back.
+    axes.emplace_back("Steer");
+    axes.back().value = 0.5f;
+    ASSERT_EQ(0.5f, Input::GetAxis(name));
+    auto* other =
+        static_cast<InputManager*>(Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    other->ResetToDefaults();
+    SetManagerPtrInContext(ManagerContext::kInputManager, other);
+    EXPECT_EQ(0.0f, Input::GetAxis(name));
+    other->GetAxes()[3].SetName("Steer");
+    other->GetAxes()[3].value = 0.25f;
+    EXPECT_EQ(0.25f, Input::GetAxis(name));
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    EXPECT_EQ(0.5f, Input::GetAxis(name));
+    Object::Destroy(other);
+}
+
 TEST_F(ScriptInput, TypedTextBelongsToItsFrameAndCompositionRoundTrips)
 {
     input->AppendInputString("h\xC3\xA9");
