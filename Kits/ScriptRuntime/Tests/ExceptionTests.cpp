@@ -28,13 +28,6 @@ struct CollectOnUnwind
     }
 };
 
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    for (size_t i = 0; i < sizeof buffer; ++i)
-        buffer[i] = 0;
-}
-
 // The only reference to the exception is the Thrown root once this frame is gone.
 [[noreturn]] __attribute__((noinline)) void ThrowFresh(const char* text)
 {

@@ -56,23 +56,6 @@ __attribute__((noinline)) void Churn(int count)
     }
 }
 
-// Overwrites the stack below the caller so no stale copies of pointers survive there.
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    for (size_t i = 0; i < sizeof buffer; ++i)
-        buffer[i] = 0;
-}
-
-void CollectSeveral()
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        ScrubStack();
-        GCCollect();
-    }
-}
-
 __attribute__((noinline)) void MakeWeakHandles(uint32_t* handles, int n)
 {
     for (int i = 0; i < n; ++i)

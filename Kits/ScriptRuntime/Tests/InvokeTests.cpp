@@ -72,13 +72,6 @@ SCRIPT_REFLECT(RtTest::LateCaller, "RtTest");
 namespace
 {
 
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    for (size_t i = 0; i < sizeof buffer; ++i)
-        buffer[i] = 0;
-}
-
 struct CollectOnUnwind
 {
     ~CollectOnUnwind()

@@ -27,22 +27,6 @@ struct StressScope
     uint32_t saved;
 };
 
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    for (size_t i = 0; i < sizeof buffer; ++i)
-        buffer[i] = 0;
-}
-
-void CollectSeveral()
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        ScrubStack();
-        GCCollect();
-    }
-}
-
 // Garbage of the boxes' sizes, so freed memory would be handed out again.
 __attribute__((noinline)) void ChurnBoxes(int count)
 {

@@ -1,5 +1,6 @@
 #include "TestClasses.h"
 
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 
 namespace RtTest
@@ -46,3 +47,24 @@ SCRIPT_REFLECT(RtTest::SearchDerived, "RtTest", SCRIPT_METHOD_SIG(Mixed, void())
 
 SCRIPT_REFLECT(RtTest::EngineLike, "RtTest", SCRIPT_FIELD(destroyed));
 SCRIPT_REFLECT(RtTest::EngineChild, "RtTest");
+
+namespace RtTest
+{
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char buffer[16384];
+    for (size_t i = 0; i < sizeof buffer; ++i)
+        buffer[i] = 0;
+}
+
+void CollectSeveral()
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        ScrubStack();
+        scriptrt::GCCollect();
+    }
+}
+
+} // namespace RtTest

@@ -257,4 +257,10 @@ public:
     static int32_t Later(Ref<String>) { return 0; }
 };
 
+// Overwrites the stack below the caller so that no stale copies of pointers survive there.
+void ScrubStack();
+
+// Scrubs the stack and collects, a few times over, so that objects nothing holds are gone.
+void CollectSeveral();
+
 } // namespace RtTest
