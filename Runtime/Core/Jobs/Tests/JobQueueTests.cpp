@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -527,6 +528,28 @@ struct Tracked
 
 // Single jobs of both kinds, a third of them depending on a recent job of the same thread,
 // waited for at random points; far more in flight at times than the group ring holds.
+// Runs `run(t)` for t = 0..threads-1 at once (0 on this thread); each returns how many of its
+// jobs did not run exactly once. Then every job must have run once and after its dependency, and
+// with nothing queued the workers stop looking for work and sleep.
+void RunOnThreadsAndCheck(JobQueue* queue, int threads, const std::function<int(int)>& run,
+                          const std::atomic<int>& violations)
+{
+    std::vector<int> wrongRuns(threads, -1);
+    std::vector<std::thread> others;
+    for (int t = 1; t < threads; ++t)
+        others.emplace_back([&, t] { wrongRuns[t] = run(t); });
+    wrongRuns[0] = run(0);
+    for (std::thread& thread : others)
+        thread.join();
+
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(wrongRuns[t], 0) << "jobs of thread " << t << " that did not run exactly once";
+    EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
+    EXPECT_EQ(queue->GetPendingJobs(), 0);
+    EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
+        << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
+}
+
 int ScheduleAndWaitAtRandom(uint32_t seed, int count, std::atomic<int>* violations)
 {
     std::mt19937 random(seed);
@@ -585,24 +608,11 @@ TEST_F(JobQueueTest, MoreQueuedGroupsThanTheRingHoldsAllRunOnce)
 TEST_F(JobQueueTest, ManySchedulingThreadsWithDependenciesAndRandomWaits)
 {
     CreateEngineQueue(3);
-    JobQueue* queue = GetJobQueue();
-    const int kThreads = 4, kJobsPerThread = 5000;
+    const int kJobsPerThread = 5000;
     std::atomic<int> violations{0};
-    std::vector<int> wrongRuns(kThreads, -1);
-    std::vector<std::thread> others;
-    for (int t = 1; t < kThreads; ++t)
-        others.emplace_back([&, t] { wrongRuns[t] = ScheduleAndWaitAtRandom(100 + t, kJobsPerThread, &violations); });
-    wrongRuns[0] = ScheduleAndWaitAtRandom(100, kJobsPerThread, &violations);
-    for (std::thread& thread : others)
-        thread.join();
-
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(wrongRuns[t], 0) << "jobs of thread " << t << " that did not run exactly once";
-    EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
-    EXPECT_EQ(queue->GetPendingJobs(), 0);
-    // With nothing queued the workers stop looking for work and sleep.
-    EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
-        << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
+    RunOnThreadsAndCheck(
+        GetJobQueue(), 4, [&](int t) { return ScheduleAndWaitAtRandom(100 + t, kJobsPerThread, &violations); },
+        violations);
 }
 
 namespace
@@ -692,26 +702,13 @@ int ScheduleAndRaceTheWorkers(uint32_t seed, int count, FenceBoard* board, std::
 TEST_F(JobQueueTest, WaitsRacingTheWorkersForQueuedGroupsRunEveryJobOnce)
 {
     CreateEngineQueue(3);
-    JobQueue* queue = GetJobQueue();
-    const int kThreads = 6, kJobsPerThread = 4000;
+    const int kJobsPerThread = 4000;
     FenceBoard board;
     std::atomic<int> violations{0};
-    std::vector<int> wrongRuns(kThreads, -1);
-    std::vector<std::thread> others;
-    for (int t = 1; t < kThreads; ++t)
-        others.emplace_back(
-            [&, t] { wrongRuns[t] = ScheduleAndRaceTheWorkers(200 + t, kJobsPerThread, &board, &violations); });
-    wrongRuns[0] = ScheduleAndRaceTheWorkers(200, kJobsPerThread, &board, &violations);
-    for (std::thread& thread : others)
-        thread.join();
-
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(wrongRuns[t], 0) << "jobs of thread " << t << " that did not run exactly once";
-    EXPECT_EQ(violations.load(), 0) << "jobs that ran before the job they depend on had finished";
-    EXPECT_EQ(queue->GetPendingJobs(), 0);
     // Every slot a wait took a group from is passed in the end: nothing is left queued.
-    EXPECT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }))
-        << queue->GetSleepingWorkers() << " of " << queue->GetWorkerCount() << " workers asleep";
+    RunOnThreadsAndCheck(
+        GetJobQueue(), 6,
+        [&](int t) { return ScheduleAndRaceTheWorkers(200 + t, kJobsPerThread, &board, &violations); }, violations);
 }
 
 // --- workers, names, shut-down ------------------------------------------------------------------
