@@ -140,14 +140,8 @@ TEST(GCHandle, WeakHandlesClearOnceUnreachable)
     constexpr int kCount = 16;
     uint32_t handles[kCount];
     MakeWeakHandles(handles, kCount);
-    CollectSeveral();
-    int cleared = 0;
-    for (uint32_t h : handles)
-        cleared += GCHandleGetTarget(h) == nullptr;
     // Stack scanning is conservative: a stray word may keep one alive, never most of them.
-    EXPECT_GE(cleared, kCount * 3 / 4);
-    for (uint32_t h : handles)
-        GCHandleFree(h);
+    EXPECT_GE(ClearedAfterCollecting(handles, kCount), kCount * 3 / 4);
 }
 
 TEST(GCHandle, StrongHandlesKeepObjectsAliveUnderStress)
@@ -421,14 +415,8 @@ TEST(Monitor, LockedObjectsStillDieAndTheirRecordsServeNewObjects)
     constexpr int kCount = 200;
     uint32_t handles[kCount];
     LockAndDrop(handles, kCount);
-    CollectSeveral();
-    int alive = 0;
-    for (uint32_t h : handles)
-    {
-        alive += GCHandleGetTarget(h) != nullptr;
-        GCHandleFree(h);
-    }
-    EXPECT_LE(alive, 2); // a stray conservative root may keep one; the monitors keep none
+    // A stray conservative root may keep one; the monitors keep none.
+    EXPECT_LE(kCount - ClearedAfterCollecting(handles, kCount), 2);
 
     // New objects, some at the dead ones' addresses, start unlocked and lock normally, from this
     // thread (whose cache saw the dead ones) and from another.

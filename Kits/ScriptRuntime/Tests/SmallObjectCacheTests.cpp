@@ -120,12 +120,6 @@ TEST(SmallObjectCache, ADroppedBoxIsCollected)
     constexpr int kCount = 16;
     uint32_t handles[kCount];
     MakeWeakBoxes(handles, kCount);
-    CollectSeveral();
-    int cleared = 0;
-    for (uint32_t h : handles)
-        cleared += GCHandleGetTarget(h) == nullptr;
     // Stack scanning is conservative: a stray word may keep one alive, never most of them.
-    EXPECT_GE(cleared, kCount * 3 / 4);
-    for (uint32_t h : handles)
-        GCHandleFree(h);
+    EXPECT_GE(ClearedAfterCollecting(handles, kCount), kCount * 3 / 4);
 }

@@ -67,4 +67,16 @@ void CollectSeveral()
     }
 }
 
+int ClearedAfterCollecting(const uint32_t* handles, int count)
+{
+    CollectSeveral();
+    int cleared = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        cleared += scriptrt::GCHandleGetTarget(handles[i]) == nullptr;
+        scriptrt::GCHandleFree(handles[i]);
+    }
+    return cleared;
+}
+
 } // namespace RtTest

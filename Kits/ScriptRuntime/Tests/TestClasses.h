@@ -263,4 +263,7 @@ void ScrubStack();
 // Scrubs the stack and collects, a few times over, so that objects nothing holds are gone.
 void CollectSeveral();
 
+// Collects a few times over, then frees the weak handles and answers how many had been cleared.
+int ClearedAfterCollecting(const uint32_t* handles, int count);
+
 } // namespace RtTest
