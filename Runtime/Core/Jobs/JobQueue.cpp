@@ -42,6 +42,14 @@ const uint32_t kGroupRingCapacity = 1024;
 // The queue whose worker the calling thread is, and its counters.
 __thread const JobQueue* t_WorkerOf;
 __thread volatile uint32_t* t_WorkerStarted;
+// Its address tells the threads apart (the scheduling thread that owns a queue's counter).
+__thread char t_ThreadToken;
+
+// Adds to a counter only the calling thread writes: no locked instruction.
+void AddOwnCount(volatile int32_t* counter, int32_t n)
+{
+    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_RELAXED);
+}
 
 AtomicStack* s_GroupPool = nullptr; // nodes whose payload word 0 is their group
 AtomicStack* s_EntryPool = nullptr; // JobInfo records
@@ -403,8 +411,10 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
     , m_WorkerCount(workerCount > 0 ? workerCount : 0)
     , m_Workers(nullptr)
     , m_WorkerCounters(nullptr)
+    , m_PendingCounterOwner(nullptr)
     , m_IdleSignal(static_cast<uint64_t>(workerCount > 0 ? workerCount : 0))
     , m_PendingJobs(0)
+    , m_OwnerPendingJobs(0)
     , m_SleepingWorkers(0)
     , m_ActiveWorkers(0)
     , m_ShutdownMode(kShutdownRunning)
@@ -504,6 +514,7 @@ const Thread& JobQueue::GetWorker(int32_t index) const
 int32_t JobQueue::GetPendingJobs() const
 {
     uint32_t pending = static_cast<uint32_t>(__atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST));
+    pending += static_cast<uint32_t>(__atomic_load_n(&m_OwnerPendingJobs, __ATOMIC_SEQ_CST));
     for (int32_t i = 0; i < m_WorkerCount && m_WorkerCounters != nullptr; ++i)
         pending -= __atomic_load_n(&m_WorkerCounters[i].started, __ATOMIC_SEQ_CST);
     return static_cast<int32_t>(pending);
@@ -517,10 +528,37 @@ void JobQueue::CountStartedJob()
         volatile uint32_t* started = t_WorkerStarted;
         __atomic_store_n(started, __atomic_load_n(started, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
     }
+    else if (OwnsPendingCounter())
+    {
+        AddOwnCount(&m_OwnerPendingJobs, -1);
+    }
     else
     {
         AtomicDecrement(&m_PendingJobs);
     }
+}
+
+void JobQueue::CountScheduledJobs(int32_t jobCount)
+{
+    if (OwnsPendingCounter())
+        AddOwnCount(&m_OwnerPendingJobs, jobCount);
+    else
+        AtomicAdd(&m_PendingJobs, jobCount);
+}
+
+bool JobQueue::OwnsPendingCounter()
+{
+    // The first thread other than a worker to count here takes the line for good: mostly the
+    // one thread that schedules, and then it counts what it schedules and what it runs itself
+    // without a locked instruction.
+    const void* owner = __atomic_load_n(&m_PendingCounterOwner, __ATOMIC_RELAXED);
+    if (owner == &t_ThreadToken)
+        return true;
+    if (owner != nullptr || t_WorkerOf == this)
+        return false;
+    const void* expected = nullptr;
+    return __atomic_compare_exchange_n(&m_PendingCounterOwner, &expected, &t_ThreadToken, false, __ATOMIC_RELAXED,
+                                       __ATOMIC_RELAXED);
 }
 
 int32_t JobQueue::GetWorkerThreadCount()
@@ -677,7 +715,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
 
     const int32_t jobs =
         static_cast<int32_t>(group->LoadJobCount() & kCountMask) - (group->combineFunction != nullptr ? 1 : 0);
-    AtomicAdd(&m_PendingJobs, jobs);
+    CountScheduledJobs(jobs);
 
     bool publishedLocked = true; // the job stack and the ring publish with a compare-and-swap
     if (kind == kKindImmediate)

@@ -138,6 +138,11 @@ private:
     // A job of this queue started: counted on the calling worker's line, or for any other
     // thread on the shared pending count.
     void CountStartedJob();
+    // Jobs scheduled for the workers, counted on the owner's line or the shared one.
+    void CountScheduledJobs(int32_t jobCount);
+    // True when the calling thread (not a worker) owns m_OwnerPendingJobs; the first to ask
+    // becomes the owner.
+    bool OwnsPendingCounter();
     // True when the job stack, the group ring or the group queue holds something.
     bool HasQueuedWork() const;
     // Starts a pending group: 1 when its only job ran here, -1 when the first ran here and
@@ -172,9 +177,13 @@ private:
     int32_t m_WorkerCount;
     Thread* m_Workers;
     WorkerCounters* m_WorkerCounters;
+    // The thread owning m_OwnerPendingJobs (its t_ThreadToken), set once: read on every count.
+    const void* m_PendingCounterOwner;
     BoundedSemaphore m_IdleSignal;
     // Written by scheduling threads (and by other threads than the workers starting jobs).
     alignas(64) volatile int32_t m_PendingJobs; // scheduled, less what non-workers started
+    // The same for one scheduling thread alone, which writes it without locked instructions.
+    alignas(64) volatile int32_t m_OwnerPendingJobs;
     // Read by every scheduling thread, written only when a worker goes to sleep or wakes.
     alignas(64) volatile int32_t m_SleepingWorkers;
     volatile int32_t m_ActiveWorkers; // workers not blocked on the idle signal

@@ -605,6 +605,35 @@ TEST_F(JobQueueTest, MoreQueuedGroupsThanTheRingHoldsAllRunOnce)
         EXPECT_TRUE(IsFenceDone(fence));
 }
 
+TEST_F(JobQueueTest, PendingJobsCountWhateverThreadsScheduleAndStartThem)
+{
+    // One scheduling thread counts on a line of its own, the others on the shared count: jobs
+    // scheduled by one and started by another must still add up, in both directions.
+    JobQueue queue(0, 32768, -1, 0, "Test Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    auto schedule = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                    JobQueue::kKindWorkers);
+    };
+    auto startAll = [&] {
+        while (queue.ExecuteOneJob())
+        {
+        }
+    };
+    schedule(10);
+    std::thread([&] { schedule(20); }).join();
+    EXPECT_EQ(queue.GetPendingJobs(), 30);
+    std::thread(startAll).join();
+    EXPECT_EQ(queue.GetPendingJobs(), 0);
+    std::thread([&] { schedule(5); }).join();
+    schedule(7);
+    EXPECT_EQ(queue.GetPendingJobs(), 12);
+    startAll();
+    EXPECT_EQ(queue.GetPendingJobs(), 0);
+    EXPECT_EQ(ran.load(), 42);
+}
+
 TEST_F(JobQueueTest, ManySchedulingThreadsWithDependenciesAndRandomWaits)
 {
     CreateEngineQueue(3);
