@@ -181,20 +181,44 @@ void ReturnGroupNode(AtomicNode* node)
     ReturnToLocalList(t_LocalRecords.groups, node, GroupPool(), &FreeGroupRecord);
 }
 
+// Asks for a line the caller is about to write: fetched for ownership at once, not first
+// shared and then taken over (processors without the instruction treat it as a no-op).
+inline void PrefetchForWrite(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
+// How many records ahead of its use TakeGroupNode asks for a record's group and entry lines
+// (the nodes on the way were asked for in earlier takes, one step further ahead).
+const int kRecordsAhead = 3;
+
 AtomicNode* TakeGroupNode()
 {
     AtomicNode* node = TakeFromLocalList(t_LocalRecords.groups, GroupPool());
     // Records mostly come back from the threads that completed them, their lines in those
-    // threads' caches: ask for the next record's node, group and entry now, one group ahead
-    // of their use. The node was asked for one take earlier; for the others a stale link
-    // only fetches a line for nothing.
+    // threads' caches, some hundred nanoseconds away: ask for the lines of a record a few
+    // takes ahead of its use, and for the node after it. For a stale link this only fetches
+    // lines for nothing (records are never freed while the pools exist).
     if (node != nullptr)
     {
-        if (AtomicNode* next = node->Next())
+        AtomicNode* ahead = node->Next();
+        for (int i = 1; i < kRecordsAhead && ahead != nullptr; ++i)
+            ahead = ahead->Next();
+        if (ahead != nullptr)
         {
-            __builtin_prefetch(next->GetData(0), 1);
-            __builtin_prefetch(next->GetData(2), 1);
-            __builtin_prefetch(next->Next(), 1);
+            if (const char* group = static_cast<const char*>(ahead->GetData(0)))
+            {
+                PrefetchForWrite(group);
+                PrefetchForWrite(group + 64); // the ring position is written on every push
+            }
+            if (const void* entry = ahead->GetData(2))
+                PrefetchForWrite(entry);
+            if (const AtomicNode* after = ahead->Next())
+                PrefetchForWrite(after);
         }
     }
     return node;
