@@ -224,6 +224,24 @@ AtomicNode* TakeGroupNode()
     return node;
 }
 
+// {null, tag} -> {first, tag} on the head of a record between two uses. Nobody else writes
+// that head then (stale fences and dependencies see the tag of a finished use and leave it
+// alone; a ring slot never names a recycled record), and only the pointer half changes: one
+// plain store of that half (the pair's low word), which readers of the whole pair see before
+// or after, never torn.
+void SetIdleGroupList(AtomicTaggedPair& head, JobInfo* first)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    __atomic_store_n(reinterpret_cast<void**>(&head), static_cast<void*>(first), __ATOMIC_RELEASE);
+#else
+    uint64_t tag;
+    void* expected = head.Load(tag);
+    while (!head.CompareExchange(expected, tag, first, tag))
+    {
+    }
+#endif
+}
+
 // Drops the reference a group's queue slot holds (bit 31 of its count); the last one out
 // recycles the record.
 void DropQueueReference(JobGroup* group)
@@ -267,6 +285,10 @@ struct ClaimedGroups
     ClaimedGroup entries[kClaimCapacity];
 };
 __thread ClaimedGroups t_Claims;
+// Claims this thread gave back to the pops: a job that claims groups of its own while it runs
+// may give back the claim of the group it belongs to, whose reference then is not this
+// thread's any more.
+__thread uint32_t t_ClaimsHandedBack;
 
 // Lets go of the oldest claim: its reference is dropped when its slot was passed, else the
 // group goes back to the pops, which drop it as for any group they find started.
@@ -275,6 +297,8 @@ void ReleaseOldestClaim(bool passed)
     const ClaimedGroup& claim = t_Claims.entries[t_Claims.first];
     if (passed || !t_Claims.ring->Unclaim(claim.group, claim.position))
         DropQueueReference(claim.group);
+    else
+        ++t_ClaimsHandedBack;
     t_Claims.first = (t_Claims.first + 1) % kClaimCapacity;
     if (--t_Claims.count == 0)
     {
@@ -597,6 +621,11 @@ int32_t JobQueue::GetWorkerThreadCount()
 
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
 {
+    return NewGroup(jobCount, dependency, dependencyVersion, nullptr);
+}
+
+JobGroup* JobQueue::NewGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion, uint64_t* outTag)
+{
     ReleaseClaims(false);
     AtomicNode* node = TakeGroupNode();
     JobGroup* group;
@@ -656,13 +685,11 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
     group->lastEntry = last;
     __atomic_store_n(&group->jobCount, jobCount, __ATOMIC_RELAXED);
 
-    // {null, tag} -> {first, tag}, whatever the tag is. The pair is read first: a
-    // compare-and-swap against a guess fails and costs a second one.
-    uint64_t tag;
-    void* expected = group->head.Load(tag);
-    while (!group->head.CompareExchange(expected, tag, first, tag))
-    {
-    }
+    // The tag is read before the store: a read of the whole pair right after a store to half
+    // of it waits for that store to leave the processor.
+    if (outTag != nullptr)
+        *outTag = group->head.LoadTag();
+    SetIdleGroupList(group->head, first);
     return group;
 }
 
@@ -716,7 +743,11 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
         ReturnGroupNode(group->node);
         return JobFence();
     }
+    return ScheduleFilledGroup(group, first, tag, kind);
+}
 
+JobFence JobQueue::ScheduleFilledGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t kind)
+{
     JobFence fence;
     fence.group = group;
     fence.version = static_cast<uint32_t>(tag) + 2;
@@ -769,12 +800,13 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
 JobFence JobQueue::ScheduleSingleJob(JobFunc function, void* userData, JobGroup* dependency, uint32_t dependencyVersion,
                                      int32_t kind)
 {
-    JobGroup* group = CreateJobGroup(1, dependency, dependencyVersion);
+    uint64_t tag;
+    JobGroup* group = NewGroup(1, dependency, dependencyVersion, &tag);
     JobInfo* entry = group->lastEntry; // the only one
     entry->function.single = function;
     entry->userData = userData;
     entry->index = 0;
-    return ScheduleGroup(group, kind);
+    return ScheduleFilledGroup(group, entry, tag, kind);
 }
 
 void JobQueue::WakeWorkers(int32_t jobCount, bool publishedLocked)
@@ -796,7 +828,7 @@ void JobQueue::WakeWorkers(int32_t jobCount, bool publishedLocked)
 // [starting, dependencies and completion]
 // ---------------------------------------------------------------------------------------
 
-int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement)
+int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement, bool holdsReference)
 {
     void* expected = first;
     uint64_t expectedTag = tag;
@@ -813,7 +845,7 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
             JobInfo* rest = first->NextInfo();
             if (rest != nullptr)
                 m_JobStack->PushAll(rest, last);
-            ExecuteJob(first, countDecrement);
+            RunJob(first, countDecrement, holdsReference || (countDecrement & kJobGroupQueueReference) != 0);
             return rest != nullptr ? -1 : 1;
         }
     }
@@ -907,7 +939,7 @@ bool JobQueue::ClaimQueuedGroup(JobGroup* group)
     uint64_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
-        StartGroup(group, first, tag, 1);
+        StartGroup(group, first, tag, 1, true); // the claim holds the queue reference
     return true;
 }
 
@@ -988,12 +1020,18 @@ void JobQueue::WaitForDependency(JobGroup* dependency, uint32_t version)
 
 bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
 {
+    return RunJob(entry, countDecrement, (countDecrement & kJobGroupQueueReference) != 0);
+}
+
+bool JobQueue::RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReference)
+{
     JobGroup* group = entry->group;
     if (group->GetKind() != kKindMainThread)
         CountStartedJob();
     if (IsRealDependency(group->dependency))
         WaitForDependency(group->dependency, group->dependencyVersion);
 
+    const uint32_t claimsHandedBack = t_ClaimsHandedBack;
     if (entry->index & kJobIndexForEach)
         entry->function.forEach(entry->userData, entry->index & ~kJobIndexForEach);
     else
@@ -1003,7 +1041,22 @@ bool JobQueue::ExecuteJob(JobInfo* entry, uint32_t countDecrement)
     // its record may be reused for a new scheduling with a combine function of its own.
     const JobFunc combine = group->combineFunction;
     void* const combineData = combine != nullptr ? group->combineData : nullptr;
-    uint32_t remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
+    // The last job while no other thread holds the queue reference: nobody else changes the
+    // count any more, so it drops without a locked instruction. (The count seen acquires what
+    // the other jobs did; a stale, larger one only takes the locked way.)
+    if (t_ClaimsHandedBack != claimsHandedBack && (countDecrement & kJobGroupQueueReference) == 0)
+        holdsReference = false;
+    uint32_t remaining = __atomic_load_n(&group->jobCount, __ATOMIC_ACQUIRE);
+    if (combine == nullptr && (remaining & kCountMask) == 1 &&
+        (holdsReference || (remaining & kJobGroupQueueReference) == 0))
+    {
+        remaining -= countDecrement;
+        __atomic_store_n(&group->jobCount, remaining, __ATOMIC_RELAXED);
+    }
+    else
+    {
+        remaining = __atomic_sub_fetch(&group->jobCount, countDecrement, __ATOMIC_SEQ_CST);
+    }
     if ((remaining & kCountMask) == 1 && combine != nullptr)
     {
         // Only the combine function is left, and this thread finished the last job.

@@ -133,6 +133,10 @@ private:
         JobQueue* queue;
     };
 
+    // CreateJobGroup; when outTag is given, the head's tag (the group's state) is stored there.
+    JobGroup* NewGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion, uint64_t* outTag);
+    // ScheduleGroup for a group with jobs, given its first entry and its head's tag.
+    JobFence ScheduleFilledGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t kind);
     static void* WorkerLoop(void* start);
     void RunWorker(int32_t index);
     // A job of this queue started: counted on the calling worker's line, or for any other
@@ -147,7 +151,11 @@ private:
     bool HasQueuedWork() const;
     // Starts a pending group: 1 when its only job ran here, -1 when the first ran here and
     // the rest were pushed, 0 otherwise (started elsewhere, or waiting for a dependency).
-    int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement);
+    // holdsReference: the calling thread holds the group's queue reference and keeps it.
+    int StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t countDecrement, bool holdsReference = false);
+    // ExecuteJob; holdsReference: the calling thread holds the group's queue reference (it
+    // drops it with this job when countDecrement says so, else later).
+    bool RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReference);
     bool StartGroupFromQueue();
     // True when the group went into the ring (published by a locked instruction).
     bool EnqueueGroup(JobGroup* group);

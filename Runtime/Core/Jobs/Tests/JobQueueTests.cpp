@@ -294,6 +294,53 @@ TEST_F(JobQueueTest, RecordsAThreadFinishedWithReachThePoolWhenItEnds)
     EXPECT_EQ(ran.load(), 2);
 }
 
+TEST_F(JobQueueTest, AJobWhoseClaimIsGivenBackWhileItRunsRecyclesItsGroupOnce)
+{
+    // The waiting thread claims the group in its ring slot and runs its job; the job waits for
+    // a group of another queue, so the claim goes back to the pops, and a pop on another
+    // thread finds the group started and lets its slot's reference go before the job ends.
+    JobQueue queue(0, 262144, -1, 0, "Test Queue", "Worker Thread");
+    JobQueue other(0, 262144, -1, 0, "Other Queue", "Worker Thread");
+    std::atomic<int> ran{0};
+    struct Nested
+    {
+        JobQueue* queue;
+        JobQueue* other;
+        std::atomic<int>* ran;
+        bool popped = false;
+        static void Run(void* data)
+        {
+            Nested* nested = static_cast<Nested*>(data);
+            JobFence inner =
+                nested->other->ScheduleSingleJob(CountUp, nested->ran, nested->other->GetSentinelGroup(),
+                                                 nested->other->GetSentinelVersion(), JobQueue::kKindWorkers);
+            nested->other->WaitForJobGroup(inner.group, inner.version);
+            std::thread([nested] { nested->popped = nested->queue->ExecuteOneJob(); }).join();
+            nested->ran->fetch_add(1);
+        }
+    } nested{&queue, &other, &ran};
+    JobFence fence = queue.ScheduleSingleJob(Nested::Run, &nested, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                             JobQueue::kKindWorkers);
+    JobGroup* const record = fence.group;
+    queue.WaitForJobGroup(fence.group, fence.version);
+    EXPECT_TRUE(nested.popped) << "the slot was handed back to the pops";
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_FALSE(queue.ExecuteOneJob());
+
+    // Recycled once: it serves one new group, and a second group in flight gets another record.
+    JobFence first = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                             JobQueue::kKindWorkers);
+    JobFence second = queue.ScheduleSingleJob(CountUp, &ran, queue.GetSentinelGroup(), queue.GetSentinelVersion(),
+                                              JobQueue::kKindWorkers);
+    EXPECT_EQ(first.group, record);
+    EXPECT_NE(second.group, record);
+    queue.WaitForJobGroup(first.group, first.version);
+    queue.WaitForJobGroup(second.group, second.version);
+    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(queue.GetPendingJobs(), 0);
+}
+
 // --- who waits how ----------------------------------------------------------------------------
 
 TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)
