@@ -1,13 +1,21 @@
 #include "Runtime/Core/Jobs/JobGroupRing.h"
+#include "Runtime/Core/Jobs/JobPrefetch.h"
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicTaggedPair.h"
 
 #include <new>
 
+struct alignas(64) JobGroupRing::Slot
+{
+    AtomicTaggedPair pair;
+    uint64_t pushTicks;
+};
+
 namespace
 {
 const uintptr_t kClaimedMark = 1; // groups are aligned: bit 0 of a slot's pointer is free
+const uint64_t kSlotsAhead = 4;
 
 void* Marked(JobGroup* group)
 {
@@ -27,7 +35,7 @@ JobGroupRing* JobGroupRing::Create(uint32_t capacity)
     void* memory =
         LabeledMalloc(sizeof(JobGroupRing), alignof(JobGroupRing), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     void* slots =
-        LabeledMalloc(sizeof(AtomicTaggedPair) * capacity, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        LabeledMalloc(sizeof(Slot) * capacity, alignof(Slot), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr || slots == nullptr)
     {
         if (memory != nullptr)
@@ -41,11 +49,14 @@ JobGroupRing* JobGroupRing::Create(uint32_t capacity)
     ring->m_PopPosition = 0;
     ring->m_Mask = capacity - 1;
     ring->m_References = 1;
-    ring->m_Slots = static_cast<AtomicTaggedPair*>(slots);
+    ring->m_Slots = static_cast<Slot*>(slots);
     for (uint32_t i = 0; i < capacity; ++i)
-        new (&ring->m_Slots[i]) AtomicTaggedPair();
+        new (&ring->m_Slots[i]) Slot();
     for (uint32_t i = 0; i < capacity; ++i)
-        ring->m_Slots[i].Store(nullptr, i);
+    {
+        ring->m_Slots[i].pair.Store(nullptr, i);
+        ring->m_Slots[i].pushTicks = 0;
+    }
     return ring;
 }
 
@@ -54,7 +65,7 @@ void JobGroupRing::Destroy(JobGroupRing* ring)
     if (ring == nullptr || __atomic_sub_fetch(&ring->m_References, 1, __ATOMIC_ACQ_REL) != 0)
         return;
     for (uint32_t i = 0; i <= ring->m_Mask; ++i)
-        ring->m_Slots[i].~AtomicTaggedPair();
+        ring->m_Slots[i].~Slot();
     LabeledFree(ring->m_Slots, kMemThread);
     ring->~JobGroupRing();
     LabeledFree(ring, kMemThread);
@@ -67,10 +78,15 @@ void JobGroupRing::AddReference()
 
 AtomicTaggedPair& JobGroupRing::SlotAt(uint64_t position) const
 {
-    return m_Slots[position & m_Mask];
+    return m_Slots[position & m_Mask].pair;
 }
 
-bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
+uint64_t* JobGroupRing::TicksAt(uint64_t position) const
+{
+    return &m_Slots[position & m_Mask].pushTicks;
+}
+
+bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position, uint64_t ticks)
 {
     uint64_t at = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
     for (;;)
@@ -95,6 +111,11 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
         __atomic_store_n(position, at, __ATOMIC_RELAXED);
     // A free slot holds {null, at}: one compare-and-swap fills it. A claimer with a stale
     // position may touch the slot meanwhile without changing it, hence the loop.
+    // The slot a few pushes on was last written by a pop one lap ago, mostly on another core:
+    // asked for now, it is here by the time its push comes.
+    PrefetchForWrite(&m_Slots[(at + kSlotsAhead) & m_Mask]);
+    // The time goes in first: a pop that sees the group sees it too.
+    __atomic_store_n(TicksAt(at), ticks, __ATOMIC_RELAXED);
     AtomicTaggedPair& slot = SlotAt(at);
     void* expected = nullptr;
     uint64_t expectedTag = at;
@@ -106,7 +127,7 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
     return true;
 }
 
-JobGroup* JobGroupRing::TryPop(bool* passedClaimed)
+JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t pushedBefore)
 {
     uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
     for (;;)
@@ -122,6 +143,8 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed)
             at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
             continue;
         }
+        if (!IsMarked(pointer) && __atomic_load_n(TicksAt(at), __ATOMIC_RELAXED) >= pushedBefore)
+            return nullptr;
         if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             continue;
         // The slot is this pop's; a claimer may still mark (or unmark) the group until the

@@ -41,11 +41,13 @@ public:
     void AddReference();
 
     // False when the ring is full. The position of the slot is stored (atomically) into
-    // *position, when given, before the group becomes visible to pops.
-    bool TryPush(JobGroup* group, uint64_t* position = nullptr);
+    // *position, when given, before the group becomes visible to pops; ticks is the time of
+    // the push on the caller's clock (see TryPop).
+    bool TryPush(JobGroup* group, uint64_t* position = nullptr, uint64_t ticks = 0);
     // The oldest group not claimed, or null when none is ready. Claimed slots on the way are
-    // passed; *passedClaimed (when given) is set when any was.
-    JobGroup* TryPop(bool* passedClaimed = nullptr);
+    // passed; *passedClaimed (when given) is set when any was. With pushedBefore, a group
+    // pushed at that time or later is left where it is (null): not ready yet for this pop.
+    JobGroup* TryPop(bool* passedClaimed = nullptr, uint64_t pushedBefore = ~0ull);
     // Pops the run of slots holding claimed groups at the front of the ring, at most
     // capacity of them, with one change of the pop position; returns how many it passed
     // (0 when the oldest slot is not claimed). Groups their claimers gave back meanwhile come
@@ -63,17 +65,21 @@ public:
     uint32_t GetCapacity() const { return m_Mask + 1; }
 
 private:
+    struct Slot;
     JobGroupRing() = default;
     AtomicTaggedPair& SlotAt(uint64_t position) const;
+    uint64_t* TicksAt(uint64_t position) const;
 
     // The push and pop positions on lines of their own: the scheduling thread writes one,
     // the starting threads the other.
     alignas(64) uint64_t m_PushPosition;
     alignas(64) uint64_t m_PopPosition;
     alignas(64) uint32_t m_Mask;
-    // {group (bit 0 set: claimed), sequence}: sequence pos is free for the push at pos, pos + 1
-    // holds that push's group.
-    AtomicTaggedPair* m_Slots;
+    // Each on a line of its own: {group (bit 0 set: claimed), sequence} (sequence pos is free
+    // for the push at pos, pos + 1 holds that push's group) and the time of the push. The
+    // scheduling thread fills one slot while the starting threads take the ones before it,
+    // without pulling each other's lines away.
+    Slot* m_Slots;
     // Claimers take and drop references at times of their own: not on the line every push
     // and pop reads.
     alignas(64) int32_t m_References;

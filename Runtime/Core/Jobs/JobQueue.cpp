@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include "Runtime/Core/Jobs/JobGroupRing.h"
+#include "Runtime/Core/Jobs/JobPrefetch.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicOps.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
 
 #include <new>
 #include <pthread.h>
@@ -179,17 +181,6 @@ void ReturnGroupNode(AtomicNode* node)
     const JobGroup* group = static_cast<const JobGroup*>(node->GetData(0));
     node->SetData(2, group->spareEntry);
     ReturnToLocalList(t_LocalRecords.groups, node, GroupPool(), &FreeGroupRecord);
-}
-
-// Asks for a line the caller is about to write: fetched for ownership at once, not first
-// shared and then taken over (processors without the instruction treat it as a no-op).
-inline void PrefetchForWrite(const void* address)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
 }
 
 // How many records ahead of its use TakeGroupNode asks for a record's group and entry lines
@@ -408,6 +399,46 @@ Semaphore* GetWaitSemaphore()
     return semaphore;
 }
 
+// The clock of the group ring's push times: the processor's time-stamp counter where there is
+// one (a few cycles to read, against a few tens for the system clock).
+uint64_t ReadTicks()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return GetMonotonicTicks();
+#endif
+}
+
+// How long a worker leaves a newly queued group for the thread that queued it: a thread that
+// schedules a job and then waits for it claims the group itself within that time, and its
+// record never travels to another core and back; a group nobody claims is started by a worker
+// once that time is up. Measured once against the system clock.
+const uint64_t kWorkerPatienceNanoseconds = 1000;
+uint64_t s_WorkerPatienceTicks = 0;
+
+void MeasureWorkerPatience()
+{
+    if (__atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED) != 0)
+        return;
+    uint64_t ticks = kWorkerPatienceNanoseconds;
+#if defined(__x86_64__) || defined(__i386__)
+    const uint64_t kWindowNanoseconds = 20000;
+    const uint64_t clockStart = GetMonotonicTicks();
+    const uint64_t start = ReadTicks();
+    uint64_t elapsed;
+    do
+    {
+        elapsed = TicksToNanoseconds(GetMonotonicTicks() - clockStart);
+    } while (elapsed < kWindowNanoseconds);
+    const uint64_t counted = ReadTicks() - start;
+    ticks = counted * kWorkerPatienceNanoseconds / elapsed;
+    if (ticks == 0)
+        ticks = 1;
+#endif
+    __atomic_store_n(&s_WorkerPatienceTicks, ticks, __ATOMIC_RELAXED);
+}
+
 // Busy-waiting that still lets a preempted worker run on a machine with few processors.
 void SpinOnce(uint32_t& rounds)
 {
@@ -470,6 +501,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t temporaryAllocatorSize, int32_t
     , m_WorkerName(workerName)
 {
     CreateJobPools();
+    MeasureWorkerPatience();
     m_JobStack = CreatePaddedAtomicStack();
     m_GroupRing = JobGroupRing::Create(kGroupRingCapacity);
     m_GroupQueue = CreateAtomicQueue();
@@ -858,16 +890,18 @@ bool JobQueue::EnqueueGroup(JobGroup* group)
 {
     // The ring keeps the group's node out of the hand-over; the node queue takes the groups
     // the ring has no room for, so order holds only among the groups of each.
-    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition))
+    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition, ReadTicks()))
         return true;
     m_GroupQueue->Enqueue(group->node);
     return false;
 }
 
-bool JobQueue::StartGroupFromQueue()
+bool JobQueue::StartGroupFromQueue(bool patient)
 {
     bool passedClaimed = false;
-    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop(&passedClaimed) : nullptr;
+    const uint64_t pushedBefore =
+        patient ? ReadTicks() - __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED) : ~0ull;
+    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop(&passedClaimed, pushedBefore) : nullptr;
     if (group == nullptr)
     {
         AtomicNode* node = m_GroupQueue->Dequeue();
@@ -1259,7 +1293,7 @@ void JobQueue::RunWorker(int32_t index)
             idleRounds = 0;
             continue;
         }
-        if (StartGroupFromQueue())
+        if (StartGroupFromQueue(true))
         {
             idleRounds = 0;
             continue;

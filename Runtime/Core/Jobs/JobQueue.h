@@ -156,7 +156,9 @@ private:
     // ExecuteJob; holdsReference: the calling thread holds the group's queue reference (it
     // drops it with this job when countDecrement says so, else later).
     bool RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReference);
-    bool StartGroupFromQueue();
+    // patient (workers): groups of the ring queued less than a moment ago are left to the
+    // threads that queued them (see ReadTicks in JobQueue.cpp).
+    bool StartGroupFromQueue(bool patient = false);
     // True when the group went into the ring (published by a locked instruction).
     bool EnqueueGroup(JobGroup* group);
     void ReleaseQueueReference(JobGroup* group);

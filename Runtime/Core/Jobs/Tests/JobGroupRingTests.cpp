@@ -135,6 +135,39 @@ TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
     EXPECT_TRUE(ring->IsEmpty());
 }
 
+// A pop given a time leaves the front group when it was pushed at that time or later, and
+// with it everything behind; claimed slots in front are passed all the same.
+TEST(JobGroupRing, APopLeavesGroupsPushedAtOrAfterItsTime)
+{
+    StartLikeThePlayer();
+    RingPointer ring(JobGroupRing::Create(8));
+    ASSERT_NE(ring, nullptr);
+    uint64_t position = 0;
+    ASSERT_TRUE(ring->TryPush(FakeGroup(0), &position, 100));
+    ASSERT_TRUE(ring->TryPush(FakeGroup(1), nullptr, 50)); // older, but behind a younger one
+    struct Case
+    {
+        uint64_t pushedBefore;
+        int expected; // number of the group popped, -1 none
+    };
+    const Case cases[] = {{0, -1}, {60, -1}, {100, -1}, {101, 0}, {50, -1}, {51, 1}, {~0ull, -1}};
+    for (const Case& c : cases)
+    {
+        JobGroup* group = ring->TryPop(nullptr, c.pushedBefore);
+        EXPECT_EQ(group == nullptr ? -1 : static_cast<int>(NumberOf(group)), c.expected) << c.pushedBefore;
+    }
+
+    ASSERT_TRUE(ring->TryPush(FakeGroup(2), &position, 200));
+    ASSERT_TRUE(ring->TryPush(FakeGroup(3), nullptr, 300));
+    ASSERT_TRUE(ring->TryClaim(FakeGroup(2), position));
+    bool passedClaimed = false;
+    EXPECT_EQ(ring->TryPop(&passedClaimed, 300), nullptr);
+    EXPECT_TRUE(passedClaimed);
+    EXPECT_TRUE(ring->IsPassed(position));
+    EXPECT_EQ(NumberOf(ring->TryPop(nullptr, 301)), 3u);
+    EXPECT_TRUE(ring->IsEmpty());
+}
+
 // Claimers race the consumers for every slot: each group is either popped or claimed, never
 // both, never neither, and every claimed slot is passed in the end.
 TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
