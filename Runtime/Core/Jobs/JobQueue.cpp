@@ -174,28 +174,38 @@ AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
     return pool->Pop();
 }
 
+// Taking a group record asks ahead for the lines of later records (TakeGroupNode): for their
+// nodes kNodesAhead takes ahead, through a link each pooled node keeps to the node that many
+// places further down its list (following the list one node per take would leave only one
+// take to fetch each node's line); for their groups and entries kRecordsAhead takes ahead,
+// through nodes fetched by then.
+const int kNodesAhead = 5;
+const int kRecordsAhead = 3;
+
 void ReturnGroupNode(AtomicNode* node)
 {
-    // While pooled the node's last payload word names the group's spare entry, so the thread
-    // that takes the record before can fetch all three lines ahead (TakeGroupNode).
+    // While pooled the node's payload words name the group, the node kNodesAhead places
+    // further down (where the list is that long) and the group's spare entry.
     const JobGroup* group = static_cast<const JobGroup*>(node->GetData(0));
+    AtomicNode* further = t_LocalRecords.groups.first; // the list this node heads next
+    for (int i = 1; i < kNodesAhead && further != nullptr; ++i)
+        further = further->Next();
+    node->SetData(1, further);
     node->SetData(2, group->spareEntry);
     ReturnToLocalList(t_LocalRecords.groups, node, GroupPool(), &FreeGroupRecord);
 }
-
-// How many records ahead of its use TakeGroupNode asks for a record's group and entry lines
-// (the nodes on the way were asked for in earlier takes, one step further ahead).
-const int kRecordsAhead = 3;
 
 AtomicNode* TakeGroupNode()
 {
     AtomicNode* node = TakeFromLocalList(t_LocalRecords.groups, GroupPool());
     // Records mostly come back from the threads that completed them, their lines in those
-    // threads' caches, some hundred nanoseconds away: ask for the lines of a record a few
-    // takes ahead of its use, and for the node after it. For a stale link this only fetches
-    // lines for nothing (records are never freed while the pools exist).
+    // threads' caches, some hundred nanoseconds away: ask for them a few takes ahead of their
+    // use. Stale links only fetch lines for nothing (records are never freed while the pools
+    // exist).
     if (node != nullptr)
     {
+        if (const void* further = node->GetData(1))
+            PrefetchForWrite(further);
         AtomicNode* ahead = node->Next();
         for (int i = 1; i < kRecordsAhead && ahead != nullptr; ++i)
             ahead = ahead->Next();
@@ -208,8 +218,6 @@ AtomicNode* TakeGroupNode()
             }
             if (const void* entry = ahead->GetData(2))
                 PrefetchForWrite(entry);
-            if (const AtomicNode* after = ahead->Next())
-                PrefetchForWrite(after);
         }
     }
     return node;
