@@ -147,6 +147,10 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t pushedBefore)
             return nullptr;
         if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             continue;
+        // The group's line (last written on the pushing core) is on its way while the slot
+        // is taken over.
+        if (!IsMarked(pointer))
+            PrefetchForWrite(pointer);
         // The slot is this pop's; a claimer may still mark (or unmark) the group until the
         // slot moves on to the next lap.
         while (!slot.CompareExchange(pointer, sequence, nullptr, at + m_Mask + 1))

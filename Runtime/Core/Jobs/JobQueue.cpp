@@ -182,11 +182,12 @@ AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
 const int kNodesAhead = 5;
 const int kRecordsAhead = 3;
 
-void ReturnGroupNode(AtomicNode* node)
+void ReturnGroupRecord(const JobGroup* group)
 {
     // While pooled the node's payload words name the group, the node kNodesAhead places
-    // further down (where the list is that long) and the group's spare entry.
-    const JobGroup* group = static_cast<const JobGroup*>(node->GetData(0));
+    // further down (where the list is that long) and the group's spare entry. The node is
+    // only written here: a store that misses the cache does not hold this thread up.
+    AtomicNode* node = group->node;
     AtomicNode* further = t_LocalRecords.groups.first; // the list this node heads next
     for (int i = 1; i < kNodesAhead && further != nullptr; ++i)
         further = further->Next();
@@ -251,7 +252,7 @@ void DropQueueReference(JobGroup* group)
         (group->head.LoadTag() & 1) == 0)
     {
         __atomic_store_n(&group->jobCount, 0u, __ATOMIC_RELAXED);
-        ReturnGroupNode(group->node);
+        ReturnGroupRecord(group);
         return;
     }
     const uint32_t remaining = __atomic_add_fetch(&group->jobCount, kJobGroupQueueReference, __ATOMIC_SEQ_CST);
@@ -260,7 +261,7 @@ void DropQueueReference(JobGroup* group)
     // The completing thread publishes the done tag after the count reached zero.
     while (group->head.LoadTag() & 1)
         YieldProcessor();
-    ReturnGroupNode(group->node);
+    ReturnGroupRecord(group);
 }
 
 // Groups this thread claimed out of their ring slots while waiting for them. Each keeps its
@@ -576,7 +577,7 @@ void JobQueue::Shutdown(int32_t mode)
     {
     }
 
-    ReturnGroupNode(m_SentinelGroup->node);
+    ReturnGroupRecord(m_SentinelGroup);
     m_SentinelGroup = nullptr;
     JobGroupRing::Destroy(m_GroupRing);
     DestroyAtomicQueue(m_GroupQueue);
@@ -780,7 +781,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t kind)
     if (first == nullptr)
     {
         // Nothing to run, not even a combine function; nobody knows the record: recycle it.
-        ReturnGroupNode(group->node);
+        ReturnGroupRecord(group);
         return JobFence();
     }
     return ScheduleFilledGroup(group, first, tag, kind);
@@ -928,7 +929,10 @@ void JobQueue::StartPoppedGroup(JobGroup* group)
     JobInfo* first = static_cast<JobInfo*>(group->head.Load(tag));
     if (first != nullptr && (tag & 1) == 0)
     {
-        __builtin_prefetch(first); // the job's line arrives while the group is started
+        // The job's line arrives while the group is started, and the node's (written when
+        // the record is recycled) while the job runs.
+        __builtin_prefetch(first);
+        PrefetchForWrite(group->node);
         StartGroup(group, first, tag, kDropQueueReference);
     }
     else
@@ -1119,7 +1123,7 @@ bool JobQueue::RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReferen
         ReturnJobInfo(entry);
     CompleteGroup(group);
     if (remaining == 0)
-        ReturnGroupNode(group->node); // the record is this thread's to recycle
+        ReturnGroupRecord(group); // the record is this thread's to recycle
     return true;
 }
 
