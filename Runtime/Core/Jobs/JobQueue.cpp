@@ -97,6 +97,9 @@ struct LocalRecords
 {
     LocalList groups;
     LocalList entries;
+    // Group records taken from the pool all at once (one locked instruction for the lot,
+    // not one per record), used after the thread's own.
+    AtomicNode* takenGroups;
     bool flushAtExit;
 };
 __thread LocalRecords t_LocalRecords;
@@ -125,6 +128,14 @@ void FlushLocalList(LocalList& local, AtomicStack* pool, void (*freeRecord)(Atom
 
 void FlushLocalRecords()
 {
+    if (AtomicNode* taken = t_LocalRecords.takenGroups)
+    {
+        LocalList chain = {taken, taken, 1};
+        while (AtomicNode* next = chain.last->Next())
+            chain.last = next;
+        t_LocalRecords.takenGroups = nullptr;
+        FlushLocalList(chain, GroupPool(), &FreeGroupRecord);
+    }
     FlushLocalList(t_LocalRecords.groups, GroupPool(), &FreeGroupRecord);
     FlushLocalList(t_LocalRecords.entries, EntryPool(), &FreeEntryRecord);
 }
@@ -161,16 +172,23 @@ void ReturnToLocalList(LocalList& local, AtomicNode* node, AtomicStack* pool, vo
         FlushLocalList(local, pool, freeRecord);
 }
 
-AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
+AtomicNode* TakeFromLocalList(LocalList& local)
 {
-    if (AtomicNode* node = local.first)
+    AtomicNode* node = local.first;
+    if (node != nullptr)
     {
         local.first = node->Next();
         if (local.first == nullptr)
             local.last = nullptr;
         --local.count;
-        return node;
     }
+    return node;
+}
+
+AtomicNode* TakeFromLocalList(LocalList& local, AtomicStack* pool)
+{
+    if (AtomicNode* node = TakeFromLocalList(local))
+        return node;
     return pool->Pop();
 }
 
@@ -198,7 +216,25 @@ void ReturnGroupRecord(const JobGroup* group)
 
 AtomicNode* TakeGroupNode()
 {
-    AtomicNode* node = TakeFromLocalList(t_LocalRecords.groups, GroupPool());
+    AtomicNode* node;
+    if (t_LocalRecords.groups.first != nullptr)
+    {
+        node = TakeFromLocalList(t_LocalRecords.groups);
+    }
+    else
+    {
+        // The whole pool at once: other threads that find it empty meanwhile create records
+        // of their own, which come back to the pool in their turn.
+        node = t_LocalRecords.takenGroups;
+        if (node == nullptr)
+        {
+            node = GroupPool()->PopAll();
+            if (node != nullptr)
+                FlushLocalRecordsAtExit();
+        }
+        if (node != nullptr)
+            t_LocalRecords.takenGroups = node->Next();
+    }
     // Records mostly come back from the threads that completed them, their lines in those
     // threads' caches, some hundred nanoseconds away: ask for them a few takes ahead of their
     // use. Stale links only fetch lines for nothing (records are never freed while the pools

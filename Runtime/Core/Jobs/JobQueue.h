@@ -15,7 +15,8 @@
 // queue or CreateJobQueue, freed by DestroyJobQueue): shut every queue down before that.
 // Scheduling and completing allocate nothing once the pools are warm. A thread keeps the
 // group and job records it finishes with in small batches of its own, reuses them first and
-// hands a batch to its pool when it is full and when the thread ends.
+// hands a batch to its pool when it is full and when the thread ends; when it has none of its
+// own, it takes every group record the pool holds at once.
 //
 // Idle workers look for work for some tens of microseconds, then sleep on the idle signal;
 // scheduling signals it only while a worker sleeps, so a busy queue makes no system calls.
