@@ -1,5 +1,5 @@
 #include "Runtime/Core/Jobs/JobGroupRing.h"
-#include "Runtime/Core/Jobs/JobPrefetch.h"
+#include "Runtime/Core/Jobs/JobLowLevel.h"
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicTaggedPair.h"
@@ -9,7 +9,6 @@
 struct alignas(64) JobGroupRing::Slot
 {
     AtomicTaggedPair pair;
-    uint64_t pushTicks;
 };
 
 namespace
@@ -53,10 +52,7 @@ JobGroupRing* JobGroupRing::Create(uint32_t capacity)
     for (uint32_t i = 0; i < capacity; ++i)
         new (&ring->m_Slots[i]) Slot();
     for (uint32_t i = 0; i < capacity; ++i)
-    {
         ring->m_Slots[i].pair.Store(nullptr, i);
-        ring->m_Slots[i].pushTicks = 0;
-    }
     return ring;
 }
 
@@ -81,12 +77,7 @@ AtomicTaggedPair& JobGroupRing::SlotAt(uint64_t position) const
     return m_Slots[position & m_Mask].pair;
 }
 
-uint64_t* JobGroupRing::TicksAt(uint64_t position) const
-{
-    return &m_Slots[position & m_Mask].pushTicks;
-}
-
-bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position, uint64_t ticks)
+bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
 {
     uint64_t at = __atomic_load_n(&m_PushPosition, __ATOMIC_RELAXED);
     for (;;)
@@ -114,8 +105,6 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position, uint64_t ticks)
     // The slot a few pushes on was last written by a pop one lap ago, mostly on another core:
     // asked for now, it is here by the time its push comes.
     PrefetchForWrite(&m_Slots[(at + kSlotsAhead) & m_Mask]);
-    // The time goes in first: a pop that sees the group sees it too.
-    __atomic_store_n(TicksAt(at), ticks, __ATOMIC_RELAXED);
     AtomicTaggedPair& slot = SlotAt(at);
     void* expected = nullptr;
     uint64_t expectedTag = at;
@@ -127,7 +116,7 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position, uint64_t ticks)
     return true;
 }
 
-JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t pushedBefore)
+JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t* newestLeft, uint64_t takeNewestAt)
 {
     uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
     for (;;)
@@ -143,8 +132,12 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t pushedBefore)
             at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
             continue;
         }
-        if (!IsMarked(pointer) && __atomic_load_n(TicksAt(at), __ATOMIC_RELAXED) >= pushedBefore)
+        if (newestLeft != nullptr && at != takeNewestAt && !IsMarked(pointer) &&
+            SlotAt(at + kNewestGroups).LoadTag() != at + kNewestGroups + 1)
+        {
+            *newestLeft = at;
             return nullptr;
+        }
         if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             continue;
         // The group's line (last written on the pushing core) is on its way while the slot
@@ -164,7 +157,8 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t pushedBefore)
     }
 }
 
-uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount)
+uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount,
+                                   const uint64_t* ownPositions, uint32_t ownCount)
 {
     *unclaimedCount = 0;
     uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
@@ -181,10 +175,20 @@ uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint
         !__atomic_compare_exchange_n(&m_PopPosition, &at, at + run, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
         return 0;
     // The slots are this pass's now; a claimer may still give its group back until each one
-    // moves on to the next lap.
+    // moves on to the next lap, unless that claimer is the caller.
+    uint32_t own = 0;
     for (uint32_t i = 0; i < run; ++i)
     {
         AtomicTaggedPair& slot = SlotAt(at + i);
+        while (own < ownCount && ownPositions[own] < at + i)
+            ++own;
+        if (own < ownCount && ownPositions[own] == at + i)
+        {
+            // Pointer first: the slot is free for the next lap's push once the sequence says so.
+            StorePairPointer(slot, nullptr);
+            StorePairTag(slot, at + i + m_Mask + 1);
+            continue;
+        }
         uint64_t sequence;
         void* pointer = slot.Load(sequence);
         while (!slot.CompareExchange(pointer, sequence, nullptr, at + i + m_Mask + 1))

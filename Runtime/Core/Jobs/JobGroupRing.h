@@ -41,18 +41,24 @@ public:
     void AddReference();
 
     // False when the ring is full. The position of the slot is stored (atomically) into
-    // *position, when given, before the group becomes visible to pops; ticks is the time of
-    // the push on the caller's clock (see TryPop).
-    bool TryPush(JobGroup* group, uint64_t* position = nullptr, uint64_t ticks = 0);
+    // *position, when given, before the group becomes visible to pops.
+    bool TryPush(JobGroup* group, uint64_t* position = nullptr);
     // The oldest group not claimed, or null when none is ready. Claimed slots on the way are
-    // passed; *passedClaimed (when given) is set when any was. With pushedBefore, a group
-    // pushed at that time or later is left where it is (null): not ready yet for this pop.
-    JobGroup* TryPop(bool* passedClaimed = nullptr, uint64_t pushedBefore = ~0ull);
+    // passed; *passedClaimed (when given) is set when any was. With newestLeft, a group among
+    // the kNewestGroups pushed last (no group pushed kNewestGroups after it yet) is left where
+    // it is, its position stored in *newestLeft, unless that position is takeNewestAt: the
+    // thread that pushed it may be about to claim it.
+    JobGroup* TryPop(bool* passedClaimed = nullptr, uint64_t* newestLeft = nullptr, uint64_t takeNewestAt = ~0ull);
+    static const uint64_t kNewestGroups = 8;
     // Pops the run of slots holding claimed groups at the front of the ring, at most
     // capacity of them, with one change of the pop position; returns how many it passed
     // (0 when the oldest slot is not claimed). Groups their claimers gave back meanwhile come
     // out in unclaimed (their number in *unclaimedCount), to be handled as TryPop's results.
-    uint32_t PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount);
+    // ownPositions (ownCount of them, in rising order) are positions the caller claimed and
+    // still holds: nobody else can give those back, so their slots are passed with plain
+    // stores rather than locked instructions.
+    uint32_t PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount,
+                         const uint64_t* ownPositions = nullptr, uint32_t ownCount = 0);
     // Takes the group pushed at position before any pop does: true when the slot still held
     // that group, unclaimed.
     bool TryClaim(JobGroup* group, uint64_t position);
@@ -68,7 +74,6 @@ private:
     struct Slot;
     JobGroupRing() = default;
     AtomicTaggedPair& SlotAt(uint64_t position) const;
-    uint64_t* TicksAt(uint64_t position) const;
 
     // The push and pop positions on lines of their own: the scheduling thread writes one,
     // the starting threads the other.
@@ -76,9 +81,9 @@ private:
     alignas(64) uint64_t m_PopPosition;
     alignas(64) uint32_t m_Mask;
     // Each on a line of its own: {group (bit 0 set: claimed), sequence} (sequence pos is free
-    // for the push at pos, pos + 1 holds that push's group) and the time of the push. The
-    // scheduling thread fills one slot while the starting threads take the ones before it,
-    // without pulling each other's lines away.
+    // for the push at pos, pos + 1 holds that push's group). The scheduling thread fills one
+    // slot while the starting threads take the ones before it, without pulling each other's
+    // lines away.
     Slot* m_Slots;
     // Claimers take and drop references at times of their own: not on the line every push
     // and pop reads.

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include "Runtime/Core/Jobs/JobGroupRing.h"
-#include "Runtime/Core/Jobs/JobPrefetch.h"
+#include "Runtime/Core/Jobs/JobLowLevel.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicOps.h"
@@ -262,20 +262,10 @@ AtomicNode* TakeGroupNode()
 
 // {null, tag} -> {first, tag} on the head of a record between two uses. Nobody else writes
 // that head then (stale fences and dependencies see the tag of a finished use and leave it
-// alone; a ring slot never names a recycled record), and only the pointer half changes: one
-// plain store of that half (the pair's low word), which readers of the whole pair see before
-// or after, never torn.
+// alone; a ring slot never names a recycled record), and only the pointer half changes.
 void SetIdleGroupList(AtomicTaggedPair& head, JobInfo* first)
 {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    __atomic_store_n(reinterpret_cast<void**>(&head), static_cast<void*>(first), __ATOMIC_RELEASE);
-#else
-    uint64_t tag;
-    void* expected = head.Load(tag);
-    while (!head.CompareExchange(expected, tag, first, tag))
-    {
-    }
-#endif
+    StorePairPointer(head, first);
 }
 
 // Drops the reference a group's queue slot holds (bit 31 of its count); the last one out
@@ -444,8 +434,8 @@ Semaphore* GetWaitSemaphore()
     return semaphore;
 }
 
-// The clock of the group ring's push times: the processor's time-stamp counter where there is
-// one (a few cycles to read, against a few tens for the system clock).
+// The clock of the workers' patience: the processor's time-stamp counter where there is one
+// (cheaper to read than the system clock).
 uint64_t ReadTicks()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -455,10 +445,12 @@ uint64_t ReadTicks()
 #endif
 }
 
-// How long a worker leaves a newly queued group for the thread that queued it: a thread that
-// schedules a job and then waits for it claims the group itself within that time, and its
-// record never travels to another core and back; a group nobody claims is started by a worker
-// once that time is up. Measured once against the system clock.
+// How long a worker leaves one of the newest queued groups (JobGroupRing::TryPop) for the
+// thread that queued it, from the moment the worker first finds it at the front: a thread
+// that schedules a job and then waits for it claims the group itself within that time, and
+// its record never travels to another core and back; a group nobody claims is started by a
+// worker once that time is up, and older groups are taken at once. Measured once against the
+// system clock.
 const uint64_t kWorkerPatienceNanoseconds = 1000;
 uint64_t s_WorkerPatienceTicks = 0;
 
@@ -483,6 +475,15 @@ void MeasureWorkerPatience()
 #endif
     __atomic_store_n(&s_WorkerPatienceTicks, ticks, __ATOMIC_RELAXED);
 }
+
+// The newest group a worker left at the front of its queue's ring, and since when.
+struct WorkerPatience
+{
+    bool waiting;
+    uint64_t position;
+    uint64_t since;
+};
+__thread WorkerPatience t_Patience;
 
 // Busy-waiting that still lets a preempted worker run on a machine with few processors.
 void SpinOnce(uint32_t& rounds)
@@ -935,7 +936,7 @@ bool JobQueue::EnqueueGroup(JobGroup* group)
 {
     // The ring keeps the group's node out of the hand-over; the node queue takes the groups
     // the ring has no room for, so order holds only among the groups of each.
-    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition, ReadTicks()))
+    if (m_GroupRing != nullptr && m_GroupRing->TryPush(group, &group->ringPosition))
         return true;
     m_GroupQueue->Enqueue(group->node);
     return false;
@@ -944,9 +945,31 @@ bool JobQueue::EnqueueGroup(JobGroup* group)
 bool JobQueue::StartGroupFromQueue(bool patient)
 {
     bool passedClaimed = false;
-    const uint64_t pushedBefore =
-        patient ? ReadTicks() - __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED) : ~0ull;
-    JobGroup* group = m_GroupRing != nullptr ? m_GroupRing->TryPop(&passedClaimed, pushedBefore) : nullptr;
+    JobGroup* group = nullptr;
+    if (m_GroupRing != nullptr && patient)
+    {
+        // The group this worker left last time is taken once its patience is up.
+        uint64_t takeNewestAt = ~0ull;
+        if (t_Patience.waiting &&
+            ReadTicks() - t_Patience.since >= __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED))
+            takeNewestAt = t_Patience.position;
+        uint64_t left = ~0ull;
+        group = m_GroupRing->TryPop(&passedClaimed, &left, takeNewestAt);
+        if (left == ~0ull)
+        {
+            t_Patience.waiting = false;
+        }
+        else if (!t_Patience.waiting || t_Patience.position != left)
+        {
+            t_Patience.waiting = true;
+            t_Patience.position = left;
+            t_Patience.since = ReadTicks();
+        }
+    }
+    else if (m_GroupRing != nullptr)
+    {
+        group = m_GroupRing->TryPop(&passedClaimed);
+    }
     if (group == nullptr)
     {
         AtomicNode* node = m_GroupQueue->Dequeue();
@@ -987,10 +1010,22 @@ void JobQueue::ReleaseClaims(bool passFront)
         // When asked, claimed slots at the front of this queue's ring are passed here rather
         // than left for a worker: the records come back at once, and the ring keeps its room
         // when the workers fall behind.
+        if (!passFront || t_Claims.ring != m_GroupRing)
+            break;
+        // This thread's oldest claims, mostly in the order of their slots: those at the front
+        // are passed without locked instructions.
+        uint64_t own[kPassRun];
+        uint32_t ownCount = 0;
+        for (int i = 0; i < t_Claims.count && ownCount < kPassRun; ++i)
+        {
+            const uint64_t position = t_Claims.entries[(t_Claims.first + i) % kClaimCapacity].position;
+            if (ownCount > 0 && position <= own[ownCount - 1])
+                break;
+            own[ownCount++] = position;
+        }
         JobGroup* unclaimed[kPassRun];
         uint32_t unclaimedCount = 0;
-        if (!passFront || t_Claims.ring != m_GroupRing ||
-            m_GroupRing->PassClaimed(unclaimed, kPassRun, &unclaimedCount) == 0)
+        if (m_GroupRing->PassClaimed(unclaimed, kPassRun, &unclaimedCount, own, ownCount) == 0)
             break;
         for (uint32_t i = 0; i < unclaimedCount; ++i)
             StartPoppedGroup(unclaimed[i]);

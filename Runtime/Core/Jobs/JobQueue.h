@@ -157,8 +157,8 @@ private:
     // ExecuteJob; holdsReference: the calling thread holds the group's queue reference (it
     // drops it with this job when countDecrement says so, else later).
     bool RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReference);
-    // patient (workers): groups of the ring queued less than a moment ago are left to the
-    // threads that queued them (see ReadTicks in JobQueue.cpp).
+    // patient (workers): the newest groups of the ring are left a moment to the threads
+    // that queued them (see kWorkerPatienceNanoseconds in JobQueue.cpp).
     bool StartGroupFromQueue(bool patient = false);
     // True when the group went into the ring (published by a locked instruction).
     bool EnqueueGroup(JobGroup* group);

@@ -135,36 +135,67 @@ TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
     EXPECT_TRUE(ring->IsEmpty());
 }
 
-// A pop given a time leaves the front group when it was pushed at that time or later, and
-// with it everything behind; claimed slots in front are passed all the same.
-TEST(JobGroupRing, APopLeavesGroupsPushedAtOrAfterItsTime)
+// A pop asked to leave the newest groups leaves the front group while fewer than
+// kNewestGroups were pushed after it, and says which one it left; named back, that one is
+// taken. Older groups, and pops not asked to, are taken at once; claimed slots in front are
+// passed all the same.
+TEST(JobGroupRing, APopLeavesTheNewestGroupsUntilToldToTakeThem)
 {
     StartLikeThePlayer();
-    RingPointer ring(JobGroupRing::Create(8));
+    const uint64_t newest = JobGroupRing::kNewestGroups;
+    RingPointer ring(JobGroupRing::Create(32));
     ASSERT_NE(ring, nullptr);
-    uint64_t position = 0;
-    ASSERT_TRUE(ring->TryPush(FakeGroup(0), &position, 100));
-    ASSERT_TRUE(ring->TryPush(FakeGroup(1), nullptr, 50)); // older, but behind a younger one
+    uintptr_t pushed = 0;
+    auto pushUpTo = [&](uintptr_t count) {
+        while (pushed < count)
+            ASSERT_TRUE(ring->TryPush(FakeGroup(pushed++)));
+    };
+    // {groups pushed by then, position named to take, group expected (-1 none), position left}
     struct Case
     {
-        uint64_t pushedBefore;
-        int expected; // number of the group popped, -1 none
+        uintptr_t pushedBy;
+        uint64_t take;
+        int expected;
+        uint64_t left;
     };
-    const Case cases[] = {{0, -1}, {60, -1}, {100, -1}, {101, 0}, {50, -1}, {51, 1}, {~0ull, -1}};
+    const uint64_t none = ~0ull;
+    const Case cases[] = {
+        {1, none, -1, 0},          // the only group
+        {1, 5, -1, 0},             // another position named: still left
+        {1, 0, 0, 0},              // named: taken
+        {1 + newest, none, -1, 1}, // newest - 1 behind it
+        {2 + newest, none, 1, 0},  // newest behind it: older, taken at once
+        {2 + newest, none, -1, 2}, // the next is among the newest again
+        {2 + newest, 2, 2, 0},
+    };
     for (const Case& c : cases)
     {
-        JobGroup* group = ring->TryPop(nullptr, c.pushedBefore);
-        EXPECT_EQ(group == nullptr ? -1 : static_cast<int>(NumberOf(group)), c.expected) << c.pushedBefore;
+        pushUpTo(c.pushedBy);
+        uint64_t left = none;
+        JobGroup* group = ring->TryPop(nullptr, &left, c.take);
+        EXPECT_EQ(group == nullptr ? -1 : static_cast<int>(NumberOf(group)), c.expected) << c.pushedBy;
+        if (c.expected < 0)
+        {
+            EXPECT_EQ(left, c.left) << c.pushedBy;
+        }
     }
+    EXPECT_EQ(NumberOf(ring->TryPop()), 3u) << "a pop not asked to leave any takes the newest";
 
-    ASSERT_TRUE(ring->TryPush(FakeGroup(2), &position, 200));
-    ASSERT_TRUE(ring->TryPush(FakeGroup(3), nullptr, 300));
-    ASSERT_TRUE(ring->TryClaim(FakeGroup(2), position));
+    // A claimed slot in front is passed, and the group after it left.
+    uint64_t position = 0;
+    while (ring->TryPop() != nullptr)
+    {
+    }
+    ASSERT_TRUE(ring->TryPush(FakeGroup(100), &position));
+    ASSERT_TRUE(ring->TryPush(FakeGroup(101)));
+    ASSERT_TRUE(ring->TryClaim(FakeGroup(100), position));
     bool passedClaimed = false;
-    EXPECT_EQ(ring->TryPop(&passedClaimed, 300), nullptr);
+    uint64_t left = none;
+    EXPECT_EQ(ring->TryPop(&passedClaimed, &left), nullptr);
     EXPECT_TRUE(passedClaimed);
     EXPECT_TRUE(ring->IsPassed(position));
-    EXPECT_EQ(NumberOf(ring->TryPop(nullptr, 301)), 3u);
+    EXPECT_EQ(left, position + 1);
+    EXPECT_EQ(NumberOf(ring->TryPop(nullptr, &left, left)), 101u);
     EXPECT_TRUE(ring->IsEmpty());
 }
 
