@@ -135,6 +135,41 @@ TEST(JobGroupRing, AClaimedGroupIsSkippedByPopsAndItsSlotPassedInTurn)
     EXPECT_TRUE(ring->IsEmpty());
 }
 
+// Slots of the caller's own claims are passed with plain stores, the others as before; either
+// way they are free for the next lap's pushes.
+TEST(JobGroupRing, PassingOwnClaimsLeavesTheSlotsReadyForTheNextLap)
+{
+    StartLikeThePlayer();
+    const uint32_t capacity = 4;
+    RingPointer ring(JobGroupRing::Create(capacity));
+    ASSERT_NE(ring, nullptr);
+    uintptr_t pushed = 0;
+    for (int lap = 0; lap < 3; ++lap)
+    {
+        uint64_t positions[3];
+        for (uint64_t& position : positions)
+        {
+            ASSERT_TRUE(ring->TryPush(FakeGroup(pushed), &position));
+            ASSERT_TRUE(ring->TryClaim(FakeGroup(pushed++), position));
+        }
+        const uint64_t own[] = {positions[0], positions[2]}; // the middle one is another thread's
+        JobGroup* unclaimed[capacity];
+        uint32_t unclaimedCount = 99;
+        EXPECT_EQ(ring->PassClaimed(unclaimed, capacity, &unclaimedCount, own, 2), 3u);
+        EXPECT_EQ(unclaimedCount, 0u);
+        for (uint64_t position : positions)
+            EXPECT_TRUE(ring->IsPassed(position));
+        EXPECT_TRUE(ring->IsEmpty());
+        // A whole lap through the same slots.
+        const uintptr_t first = pushed;
+        while (ring->TryPush(FakeGroup(pushed)))
+            ++pushed;
+        EXPECT_EQ(pushed - first, capacity);
+        for (uintptr_t i = first; i < pushed; ++i)
+            EXPECT_EQ(NumberOf(ring->TryPop()), i);
+    }
+}
+
 // A pop asked to leave the newest groups leaves the front group while fewer than
 // kNewestGroups were pushed after it, and says which one it left; named back, that one is
 // taken. Older groups, and pops not asked to, are taken at once; claimed slots in front are
