@@ -100,11 +100,11 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
     }
     if (position != nullptr)
         __atomic_store_n(position, at, __ATOMIC_RELAXED);
-    // A free slot holds {null, at}: one compare-and-swap fills it. A claimer with a stale
-    // position may touch the slot meanwhile without changing it, hence the loop.
     // The slot a few pushes on was last written by a pop one lap ago, mostly on another core:
     // asked for now, it is here by the time its push comes.
     PrefetchForWrite(&m_Slots[(at + kSlotsAhead) & m_Mask]);
+    // A free slot holds {null, at}: one compare-and-swap fills it. A claimer with a stale
+    // position may touch the slot meanwhile without changing it, hence the loop.
     AtomicTaggedPair& slot = SlotAt(at);
     void* expected = nullptr;
     uint64_t expectedTag = at;
