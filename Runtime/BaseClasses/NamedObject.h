@@ -23,6 +23,9 @@ public:
     const SharedConstString& GetNameString() const { return m_Name; }
 
 private:
+    template<bool kSwap>
+    void ReadName(BinaryReadTransfer<kSwap>& transfer);
+
     SharedConstString m_Name;
 };
 
