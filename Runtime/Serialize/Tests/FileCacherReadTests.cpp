@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,73 @@ TEST_F(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
         EXPECT_EQ(end, nullptr) << block;
         cache.UnlockCacheBlock(block);
     }
+}
+
+TEST_F(FileCacherRead, InOrderReadsAskForRunsOfBlocksAndAJumpForOneBlock)
+{
+    const size_t blocks = 101;
+    const std::vector<uint8_t> bytes = Pattern((blocks - 1) * 1024 + 100);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+
+    // Every value straddles a block edge, inside a run and between the two slots' runs.
+    BlockCacheReader reader;
+    ASSERT_TRUE(reader.InitRead(cache, 0, bytes.size()));
+    uint8_t first;
+    reader.Read(first);
+    EXPECT_EQ(first, bytes[0]);
+    int32_t longestRun = 0;
+    for (size_t position = 1; position + 4 <= bytes.size(); position += 4)
+    {
+        uint32_t value;
+        reader.Read(value);
+        uint32_t expected;
+        std::memcpy(&expected, bytes.data() + position, 4);
+        ASSERT_EQ(value, expected) << position;
+        longestRun = std::max({longestRun, cache.GetSlotBlockCount(0), cache.GetSlotBlockCount(1)});
+    }
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    reader.End();
+    EXPECT_GT(longestRun, 8);
+    EXPECT_LT(cache.GetBlockReadCount(), blocks / 4) << "reads in order ask for many blocks at once";
+
+    // A jump back reads the block alone (and the next one ahead), as a first read does.
+    const uint32_t before = cache.GetBlockReadCount();
+    const uint8_t* start;
+    const uint8_t* end;
+    cache.LockCacheBlock(10, &start, &end);
+    ASSERT_EQ(end - start, 1024);
+    EXPECT_EQ(0, std::memcmp(start, bytes.data() + 10 * 1024, 1024));
+    cache.UnlockCacheBlock(10);
+    EXPECT_EQ(cache.GetBlockReadCount(), before + 2);
+    EXPECT_EQ(cache.GetSlotBlock(0) + cache.GetSlotBlock(1), 21);
+    EXPECT_EQ(cache.GetSlotBlockCount(0) + cache.GetSlotBlockCount(1), 2);
+}
+
+TEST_F(FileCacherRead, FileCutShortAfterOpeningReportsEveryMissingBlockOnce)
+{
+    const std::vector<uint8_t> bytes = Pattern(60 * 1024);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    std::filesystem::resize_file(file.path, 40 * 1024);
+
+    LogRecorder log;
+    const std::vector<uint8_t> zeros(1024, 0);
+    for (int32_t block = 0; block < 60; ++block)
+    {
+        const uint8_t* start;
+        const uint8_t* end;
+        cache.LockCacheBlock(block, &start, &end);
+        ASSERT_EQ(end - start, 1024) << block;
+        // Runs that reach past the new end fail as a whole; the blocks before it are still had.
+        const uint8_t* expected = block < 40 ? bytes.data() + block * 1024 : zeros.data();
+        EXPECT_EQ(0, std::memcmp(start, expected, 1024)) << block;
+        cache.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(cache.GetFailedReadCount(), 20u);
+    ASSERT_EQ(log.Messages().size(), 20u);
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message, "Failed to read file '" + file.path + "'");
 }
 
 TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
