@@ -21,7 +21,13 @@ void NamedObject::SetName(const char* name)
 {
     if (std::strcmp(m_Name.c_str(), name ? name : "") == 0)
         return;
-    m_Name.Assign(name, GetMemoryLabel());
+    AssignName(name, GetMemoryLabel());
+}
+
+void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
+{
+    m_Name.Assign(name, label);
+    m_NameLength = std::strlen(m_Name.c_str());
 }
 
 namespace
@@ -48,16 +54,16 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
     // Objects are often read again with names of the same length (reloads, many objects of one
     // kind read into one): the characters then go straight into the name this object alone
     // holds, which keeps its allocation, size and label, instead of a copy made and freed twice.
-    if (length > 0 && static_cast<size_t>(length) > LongestCommonName() && m_Name.GetReferenceCount() == 1 &&
-        m_Name.GetMemoryLabel() == kMemString && std::strlen(m_Name.c_str()) == static_cast<size_t>(length))
+    if (static_cast<size_t>(length) == m_NameLength && m_NameLength > LongestCommonName() &&
+        m_Name.GetReferenceCount() == 1 && m_Name.GetMemoryLabel() == kMemString)
     {
         char* text = const_cast<char*>(m_Name.c_str());
         transfer.ReadDirect(text, static_cast<size_t>(length));
         transfer.Align();
         // A zero among the characters (or zeros from a failed read) shortens the name: it is
         // then stored at its own length, as any other name is.
-        if (std::strlen(text) != static_cast<size_t>(length))
-            m_Name.Assign(text, kMemString);
+        if (std::memchr(text, 0, m_NameLength) != nullptr)
+            AssignName(text, kMemString);
         return;
     }
     EngineString name;
@@ -65,7 +71,7 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
     if (length > 0)
         transfer.ReadDirect(&name[0], static_cast<size_t>(length));
     transfer.Align();
-    m_Name.Assign(name.c_str(), kMemString);
+    AssignName(name.c_str(), kMemString);
 }
 
 template<class TransferFunction>
@@ -82,7 +88,7 @@ void NamedObject::Transfer(TransferFunction& transfer)
         EngineString name;
         transfer.Transfer(name, "m_Name", kHideInEditorMask);
         if (transfer.DidReadLastProperty())
-            m_Name.Assign(name.c_str(), kMemString);
+            AssignName(name.c_str(), kMemString);
     }
     else
     {
