@@ -110,10 +110,33 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         *outStart = *outEnd = nullptr;
         return;
     }
-    if (block == m_LastBlock + 1)
+    if (block == m_LastBlock)
+    {
+        // Objects next to each other lock the same block in turn: when its read is done and
+        // looked at and the read-ahead is under way (or cannot start), there is nothing to do but
+        // lock it again.
+        Slot& slot = m_Slots[m_LastSlot];
+        const Slot& other = m_Slots[1 - m_LastSlot];
+        const int32_t next = slot.block + slot.blockCount;
+        if (slot.Holds(block) && !slot.unchecked && !slot.failed &&
+            (other.Holds(next) || other.locked != 0 || static_cast<size_t>(next) * m_CacheSize >= m_FileSize ||
+             InFlight(other)))
+        {
+            ++slot.locked;
+            const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
+            *outStart = slot.buffer + offset;
+            *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
+            return;
+        }
+    }
+    else if (block == m_LastBlock + 1)
+    {
         ++m_SequentialBlocks;
-    else if (block != m_LastBlock)
+    }
+    else
+    {
         m_SequentialBlocks = 0;
+    }
     m_LastBlock = block;
 
     int chosen = -1;
@@ -158,6 +181,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         }
     }
     ++slot.locked;
+    m_LastSlot = chosen;
     const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
     *outStart = slot.buffer + offset;
     *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);

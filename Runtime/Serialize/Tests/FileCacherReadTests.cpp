@@ -212,6 +212,45 @@ TEST_F(FileCacherRead, FileCutShortAfterOpeningReportsEveryMissingBlockOnce)
         EXPECT_EQ(message, "Failed to read file '" + file.path + "'");
 }
 
+TEST_F(FileCacherRead, ABlockLockedAgainIsServedFromItsSlotUnlessItsReadFailed)
+{
+    const std::vector<uint8_t> bytes = Pattern(8 * 1024);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    const uint8_t* start;
+    const uint8_t* end;
+    // Objects side by side lock one block in turn: no further reads.
+    cache.LockCacheBlock(2, &start, &end);
+    cache.UnlockCacheBlock(2);
+    const uint32_t reads = cache.GetBlockReadCount();
+    for (int i = 0; i < 5; ++i)
+    {
+        cache.LockCacheBlock(2, &start, &end);
+        ASSERT_EQ(end - start, 1024);
+        EXPECT_EQ(0, std::memcmp(start, bytes.data() + 2 * 1024, 1024));
+        cache.UnlockCacheBlock(2);
+    }
+    EXPECT_EQ(cache.GetBlockReadCount(), reads);
+
+    // A block that could not be read is asked for again each time it is locked, and is had once
+    // the file holds it again.
+    std::filesystem::resize_file(file.path, 4 * 1024);
+    LogRecorder log;
+    for (int i = 0; i < 2; ++i)
+    {
+        cache.LockCacheBlock(6, &start, &end);
+        ASSERT_EQ(end - start, 1024);
+        EXPECT_EQ(start[0], 0);
+        cache.UnlockCacheBlock(6);
+    }
+    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(cache.GetFailedReadCount(), 2u);
+    TempFile::Write(file.path, bytes);
+    cache.LockCacheBlock(6, &start, &end);
+    EXPECT_EQ(0, std::memcmp(start, bytes.data() + 6 * 1024, 1024));
+    cache.UnlockCacheBlock(6);
+}
+
 TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
 {
     const std::vector<uint8_t> bytes = Pattern(100);
