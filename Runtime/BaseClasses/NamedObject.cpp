@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -44,6 +48,40 @@ size_t LongestCommonName()
     }();
     return longest;
 }
+
+// Copies n characters and tells whether one of them is a zero, in one pass over them.
+bool CopyFindingZero(char* out, const uint8_t* in, size_t n)
+{
+#if defined(__SSE2__)
+    if (n >= 16)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i found = zero;
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, zero));
+        }
+        if (i < n)
+        {
+            // The last sixteen, overlapping what is already copied.
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), chunk);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, zero));
+        }
+        return _mm_movemask_epi8(found) != 0;
+    }
+#endif
+    bool zero = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        out[i] = static_cast<char>(in[i]);
+        zero |= in[i] == 0;
+    }
+    return zero;
+}
 }
 
 template<bool kSwap>
@@ -58,11 +96,20 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
         m_Name.GetReferenceCount() == 1 && m_Name.GetMemoryLabel() == kMemString)
     {
         char* text = const_cast<char*>(m_Name.c_str());
-        transfer.ReadDirect(text, static_cast<size_t>(length));
+        bool zero;
+        if (const uint8_t* stored = transfer.GetCachedReader().TakeInBlock(m_NameLength))
+        {
+            zero = CopyFindingZero(text, stored, m_NameLength);
+        }
+        else
+        {
+            transfer.ReadDirect(text, m_NameLength);
+            zero = std::memchr(text, 0, m_NameLength) != nullptr;
+        }
         transfer.Align();
         // A zero among the characters (or zeros from a failed read) shortens the name: it is
         // then stored at its own length, as any other name is.
-        if (std::memchr(text, 0, m_NameLength) != nullptr)
+        if (zero)
             AssignName(text, kMemString);
         return;
     }

@@ -129,6 +129,8 @@ TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTh
         bool keepsStorage; // the name's characters stay where they were
     };
     const std::string withZero = std::string(10, 'c') + '\0' + std::string(19, 'c');
+    const std::string withLateZero = std::string(27, 'd') + '\0' + "dd";
+    const std::string lateZeroName(27, 'd');
     const Case cases[] = {
         {"same length", false, false, second, second.c_str(), true},
         {"shared", false, true, second, second.c_str(), false},
@@ -136,6 +138,7 @@ TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTh
         {"longer", false, false, second + "b", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", false},
         {"shorter", false, false, "bbb", "bbb", false},
         {"a zero inside", false, false, withZero, "cccccccccc", false},
+        {"a zero near the end", false, false, withLateZero, lateZeroName.c_str(), false},
         {"a common name", false, false, "GameObject", "GameObject", false},
         {"empty", false, false, "", "", false},
     };

@@ -12,10 +12,14 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -249,6 +253,50 @@ TEST_F(FileCacherRead, ABlockLockedAgainIsServedFromItsSlotUnlessItsReadFailed)
     cache.LockCacheBlock(6, &start, &end);
     EXPECT_EQ(0, std::memcmp(start, bytes.data() + 6 * 1024, 1024));
     cache.UnlockCacheBlock(6);
+}
+
+// Many named objects read in order from a file into one object, as a loader going through a file
+// does: names straddle block edges and the ends of runs, most have the length of the one before.
+TEST_F(FileCacherRead, NamedObjectsReadInOrderFromAFileIntoOneObject)
+{
+    const size_t objects = 400;
+    std::vector<std::string> names;
+    SerializedFileWriter writer;
+    SerializeTestNamedObject* source = MakeTestObject<SerializeTestNamedObject>();
+    for (size_t i = 0; i < objects; ++i)
+    {
+        std::string name(i % 100 == 99 ? 45 : 61, static_cast<char>('a' + i % 26));
+        name[i % name.size()] = 'Z';
+        source->SetName(name.c_str());
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToMemory(*source, bytes, kReadWriteFromSerializedFile));
+        if (i % 50 == 7)
+        {
+            bytes[4 + 20] = 0; // a zero among the stored characters ends the name there
+            name.resize(20);
+        }
+        names.push_back(name);
+        writer.AddRawObject(static_cast<int64_t>(i + 1), TypeOf<SerializeTestNamedObject>()->persistentTypeID,
+                            bytes.data(), bytes.size());
+    }
+    Object::Destroy(source);
+    TempFile file({});
+    ASSERT_TRUE(writer.WriteToFile(file.path.c_str()));
+
+    SerializedFile* serialized = SerializedFile::Create();
+    ::ResourceImage* images[3] = {};
+    ASSERT_EQ(serialized->Open(file.path.c_str(), images, 256, 0, 0, -1), 0);
+    SerializeTestNamedObject* target = MakeTestObject<SerializeTestNamedObject>();
+    LogRecorder log;
+    for (size_t i = 0; i < objects; ++i)
+    {
+        ASSERT_TRUE(ReadSerializedObject(*serialized, static_cast<int64_t>(i + 1), 1, true, nullptr, nullptr, *target));
+        ASSERT_EQ(target->GetName(), names[i]) << i;
+        EXPECT_EQ(target->GetNameString().GetMemoryLabel(), kMemString) << i;
+    }
+    EXPECT_TRUE(log.Messages().empty());
+    Object::Destroy(target);
+    serialized->Release();
 }
 
 TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
