@@ -42,7 +42,8 @@ size_t LongestCommonName()
     static const size_t longest = [] {
         size_t result = 0;
         const char* buffer = CommonString::GetBuffer();
-        for (const char* name = buffer; name < buffer + CommonString::kBufferSize; name += std::strlen(name) + 1)
+        const char* end = buffer + static_cast<size_t>(CommonString::kBufferSize);
+        for (const char* name = buffer; name < end; name += std::strlen(name) + 1)
             result = std::max(result, std::strlen(name));
         return result;
     }();
