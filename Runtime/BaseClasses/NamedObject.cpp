@@ -1,7 +1,14 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(NamedObject, 130, "")
@@ -18,7 +25,101 @@ void NamedObject::SetName(const char* name)
 {
     if (std::strcmp(m_Name.c_str(), name ? name : "") == 0)
         return;
-    m_Name.Assign(name, GetMemoryLabel());
+    AssignName(name, GetMemoryLabel());
+}
+
+void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
+{
+    m_Name.Assign(name, label);
+    m_NameLength = std::strlen(m_Name.c_str());
+}
+
+namespace
+{
+// The longest name of the common-string block: a longer text is never shared from it.
+size_t LongestCommonName()
+{
+    static const size_t longest = [] {
+        size_t result = 0;
+        const char* buffer = CommonString::GetBuffer();
+        const char* end = buffer + static_cast<size_t>(CommonString::kBufferSize);
+        for (const char* name = buffer; name < end; name += std::strlen(name) + 1)
+            result = std::max(result, std::strlen(name));
+        return result;
+    }();
+    return longest;
+}
+
+// Copies n characters and tells whether one of them is a zero, in one pass over them.
+bool CopyFindingZero(char* out, const uint8_t* in, size_t n)
+{
+#if defined(__SSE2__)
+    if (n >= 16)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i found = zero;
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, zero));
+        }
+        if (i < n)
+        {
+            // The last sixteen, overlapping what is already copied.
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), chunk);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, zero));
+        }
+        return _mm_movemask_epi8(found) != 0;
+    }
+#endif
+    bool zero = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        out[i] = static_cast<char>(in[i]);
+        zero |= in[i] == 0;
+    }
+    return zero;
+}
+}
+
+template<bool kSwap>
+void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
+{
+    // The stored form of a string: its length, its characters, then padding to 4 bytes.
+    const int32_t length = transfer.ReadArrayCount(1);
+    // Objects are often read again with names of the same length (reloads, many objects of one
+    // kind read into one): the characters then go straight into the name this object alone
+    // holds, which keeps its allocation, size and label, instead of a copy made and freed twice.
+    if (static_cast<size_t>(length) == m_NameLength && m_NameLength > LongestCommonName() &&
+        m_Name.GetReferenceCount() == 1 && m_Name.GetMemoryLabel() == kMemString)
+    {
+        char* text = const_cast<char*>(m_Name.c_str());
+        bool zero;
+        if (const uint8_t* stored = transfer.GetCachedReader().TakeInBlock(m_NameLength))
+        {
+            zero = CopyFindingZero(text, stored, m_NameLength);
+        }
+        else
+        {
+            transfer.ReadDirect(text, m_NameLength);
+            zero = std::memchr(text, 0, m_NameLength) != nullptr;
+        }
+        transfer.Align();
+        // A zero among the characters (or zeros from a failed read) shortens the name: it is
+        // then stored at its own length, as any other name is.
+        if (zero)
+            AssignName(text, kMemString);
+        return;
+    }
+    EngineString name;
+    name.resize(static_cast<size_t>(length));
+    if (length > 0)
+        transfer.ReadDirect(&name[0], static_cast<size_t>(length));
+    transfer.Align();
+    AssignName(name.c_str(), kMemString);
 }
 
 template<class TransferFunction>
@@ -27,12 +128,15 @@ void NamedObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return; // the name holds no references
+    else if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer<false>> ||
+                       std::is_same_v<TransferFunction, BinaryReadTransfer<true>>)
+        ReadName(transfer);
     else if constexpr (TransferFunction::IsReading())
     {
         EngineString name;
         transfer.Transfer(name, "m_Name", kHideInEditorMask);
         if (transfer.DidReadLastProperty())
-            m_Name.Assign(name.c_str(), kMemString);
+            AssignName(name.c_str(), kMemString);
     }
     else
     {

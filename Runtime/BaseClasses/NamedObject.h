@@ -23,7 +23,12 @@ public:
     const SharedConstString& GetNameString() const { return m_Name; }
 
 private:
+    template<bool kSwap>
+    void ReadName(BinaryReadTransfer<kSwap>& transfer);
+    void AssignName(const char* name, MemLabelIdentifier label);
+
     SharedConstString m_Name;
+    size_t m_NameLength = 0; // characters of m_Name, kept so that reads need not count them
 };
 
 void RegisterClass_NamedObject();

@@ -15,6 +15,7 @@ FileCacherRead::FileCacherRead(const char* path, size_t cacheSize)
     for (Slot& slot : m_Slots)
     {
         slot.buffer = static_cast<uint8_t*>(LabeledMalloc(m_CacheSize, 16, kMemFile, 0, __FILE__, __LINE__));
+        slot.capacity = m_CacheSize;
         slot.block = -1;
     }
 }
@@ -32,18 +33,46 @@ FileCacherRead::~FileCacherRead()
         AsyncReadCloseFile(m_Path);
 }
 
-void FileCacherRead::StartRead(Slot& slot, int32_t block)
+int32_t FileCacherRead::RunBlocks() const
+{
+    // A few blocks in order before reading more than one: readers that jump about (objects
+    // loaded on demand) keep reading single blocks, as small files do.
+    constexpr int32_t kBlocksInOrderFirst = 3;
+    const int32_t most = static_cast<int32_t>(m_CacheSize < kMaxRunBytes ? kMaxRunBytes / m_CacheSize : 1);
+    const int32_t run = m_SequentialBlocks - kBlocksInOrderFirst + 2;
+    return run < 1 ? 1 : run > most ? most : run;
+}
+
+void FileCacherRead::StartRead(Slot& slot, int32_t block, int32_t blockCount)
 {
     const size_t offset = static_cast<size_t>(block) * m_CacheSize;
     if (offset >= m_FileSize)
         return;
+    const size_t left = m_FileSize - offset;
+    size_t bytes = static_cast<size_t>(blockCount) * m_CacheSize;
+    if (bytes >= left)
+    {
+        bytes = left;
+        blockCount = static_cast<int32_t>((left + m_CacheSize - 1) / m_CacheSize);
+    }
+    if (bytes > slot.capacity)
+    {
+        // The slot is neither locked nor being read into: its buffer may be replaced. It grows at
+        // once to the largest run the file can need, not a block at a time.
+        const size_t most = m_CacheSize < kMaxRunBytes ? kMaxRunBytes / m_CacheSize * m_CacheSize : m_CacheSize;
+        const size_t capacity = bytes > most ? bytes : (most < m_FileSize ? most : m_FileSize);
+        LabeledFree(slot.buffer, kMemFile);
+        slot.buffer = static_cast<uint8_t*>(LabeledMalloc(capacity, 16, kMemFile, 0, __FILE__, __LINE__));
+        slot.capacity = capacity;
+    }
     slot.command.fileName = m_Path;
     slot.command.buffer = slot.buffer;
-    slot.size = m_FileSize - offset < m_CacheSize ? m_FileSize - offset : m_CacheSize;
-    slot.command.size = slot.size;
+    slot.size = bytes;
+    slot.command.size = bytes;
     slot.command.offset = offset;
     slot.command.kind = kAsyncReadCommandRead;
     slot.block = block;
+    slot.blockCount = blockCount;
     slot.unchecked = true;
     slot.failed = false;
     ++m_BlockReadCount;
@@ -58,9 +87,16 @@ void FileCacherRead::FinishRead(Slot& slot)
     slot.unchecked = false;
     if (slot.command.GetStatus() != kAsyncReadDone)
     {
-        // Reads are all or nothing: the block is zeros rather than what a slot held before.
+        // Reads are all or nothing: the blocks are zeros rather than what a slot held before.
         std::memset(slot.buffer, 0, slot.size);
         slot.failed = true;
+        if (slot.blockCount > 1)
+        {
+            // The block asked for is read again on its own, and only that read reports; reads go
+            // block by block again, as a file that changed under the reader would fail every run.
+            m_SequentialBlocks = 0;
+            return;
+        }
         ++m_FailedReadCount;
         LogErrorMessage("Failed to read file '" + m_Path + "'");
     }
@@ -74,13 +110,42 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         *outStart = *outEnd = nullptr;
         return;
     }
+    if (block == m_LastBlock)
+    {
+        // Objects next to each other lock the same block in turn: when its read is done and
+        // looked at and the read-ahead is under way (or cannot start), there is nothing to do but
+        // lock it again.
+        Slot& slot = m_Slots[m_LastSlot];
+        const Slot& other = m_Slots[1 - m_LastSlot];
+        const int32_t next = slot.block + slot.blockCount;
+        if (slot.Holds(block) && !slot.unchecked && !slot.failed &&
+            (other.Holds(next) || other.locked != 0 || static_cast<size_t>(next) * m_CacheSize >= m_FileSize ||
+             InFlight(other)))
+        {
+            ++slot.locked;
+            const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
+            *outStart = slot.buffer + offset;
+            *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
+            return;
+        }
+    }
+    else if (block == m_LastBlock + 1)
+    {
+        ++m_SequentialBlocks;
+    }
+    else
+    {
+        m_SequentialBlocks = 0;
+    }
+    m_LastBlock = block;
+
     int chosen = -1;
     for (int i = 0; i < 2; ++i)
-        if (m_Slots[i].block == block)
+        if (m_Slots[i].Holds(block))
             chosen = i;
     // A block whose read failed is read again rather than served as zeros that pass for data.
     if (chosen >= 0 && m_Slots[chosen].failed && m_Slots[chosen].locked == 0 && !InFlight(m_Slots[chosen]))
-        StartRead(m_Slots[chosen], block);
+        StartRead(m_Slots[chosen], block, 1);
     if (chosen < 0)
     {
         for (int i = 0; i < 2; ++i)
@@ -91,26 +156,43 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
             FinishRead(m_Slots[0]);
             chosen = 0;
         }
-        StartRead(m_Slots[chosen], block);
+        StartRead(m_Slots[chosen], block, RunBlocks());
     }
-    // Read ahead into the other slot.
-    Slot& other = m_Slots[1 - chosen];
-    if (!InFlight(other) && other.locked == 0 && other.block != block + 1)
-        StartRead(other, block + 1);
-
+    // Read ahead into the other slot, from the block after the chosen slot's last.
     Slot& slot = m_Slots[chosen];
+    Slot& other = m_Slots[1 - chosen];
+    const int32_t next = slot.block + slot.blockCount;
+    if (!InFlight(other) && other.locked == 0 && !other.Holds(next))
+        StartRead(other, next, RunBlocks());
+
     FinishRead(slot);
-    slot.locked = 1;
-    *outStart = slot.buffer;
-    *outEnd = slot.buffer + slot.size;
+    if (slot.failed && slot.blockCount > 1)
+    {
+        if (slot.locked == 0)
+        {
+            StartRead(slot, block, 1);
+            FinishRead(slot);
+        }
+        else
+        {
+            // Another of its blocks is in use: the run stays, and this block is reported as zeros.
+            ++m_FailedReadCount;
+            LogErrorMessage("Failed to read file '" + m_Path + "'");
+        }
+    }
+    ++slot.locked;
+    m_LastSlot = chosen;
+    const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
+    *outStart = slot.buffer + offset;
+    *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
     for (Slot& slot : m_Slots)
-        if (slot.block == block && slot.locked)
+        if (slot.Holds(block) && slot.locked > 0)
         {
-            slot.locked = 0;
+            --slot.locked;
             return;
         }
 }

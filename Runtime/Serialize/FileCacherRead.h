@@ -1,7 +1,10 @@
 #pragma once
 // FileCacherRead: a CacheReaderBase over a file, read in blocks of the cache size (serialized
-// files use 7168) into two slots by the engine's asynchronous reads (AsyncReadManager), one block
+// files use 7168) into two slots by the engine's asynchronous reads (AsyncReadManager), one slot
 // ahead of the reader. The path is resolved through the file system, so mounted handlers serve it.
+// A slot holds one block, or, once the reader has gone through several blocks in order, a run of
+// consecutive blocks read by one request (up to 128 KB): a long sequential read then costs one
+// round trip to the read thread per run instead of one per block.
 //
 //     FileCacherRead file("level0", 7168);
 //     BinaryReadTransfer<false> transfer;
@@ -35,27 +38,42 @@ public:
     size_t GetFileLength() const override { return m_FileSize; }
     uint32_t GetFailedReadCount() const override { return m_FailedReadCount; }
 
-    // The block a slot holds (-1 empty), for diagnostics.
+    // The (first) block a slot holds (-1 empty), for diagnostics.
     int32_t GetSlotBlock(int slot) const { return m_Slots[slot].block; }
-    // Block reads queued so far (read-ahead included), for diagnostics.
+    // Blocks a slot holds (0 empty), for diagnostics.
+    int32_t GetSlotBlockCount(int slot) const { return m_Slots[slot].blockCount; }
+    // Block reads queued so far (read-ahead included; a read of a run of blocks counts once), for
+    // diagnostics.
     uint32_t GetBlockReadCount() const { return m_BlockReadCount; }
+
+    // The largest run of blocks one read asks for.
+    static constexpr size_t kMaxRunBytes = 128 * 1024;
 
 private:
     struct Slot
     {
         uint8_t* buffer = nullptr;
-        int32_t block = -1;
-        int32_t locked = 0;
-        size_t size = 0;        // bytes the block holds once its read is done
+        size_t capacity = 0;    // bytes the buffer can hold
+        int32_t block = -1;     // the first block held
+        int32_t blockCount = 0; // consecutive blocks held from it
+        int32_t locked = 0;     // locks of its blocks not yet undone
+        size_t size = 0;        // bytes the slot holds once its read is done
         bool unchecked = false; // a read was queued and its outcome not yet looked at
-        bool failed = false;    // the last read of the block failed (the buffer holds zeros)
+        bool failed = false;    // the last read failed (the buffer holds zeros)
         AsyncReadCommand command;
+
+        bool Holds(int32_t b) const { return blockCount > 0 && b >= block && b - block < blockCount; }
     };
 
     static bool InFlight(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
-    void StartRead(Slot& slot, int32_t block);
-    // Waits for the slot's read; a failed read leaves zeros.
+    // Queues the read of blockCount blocks from block (fewer at the end of the file) into the slot.
+    void StartRead(Slot& slot, int32_t block, int32_t blockCount);
+    // Waits for the slot's read; a failed read leaves zeros. A failed run of several blocks is
+    // neither counted nor reported here: the block asked for is read again on its own.
     void FinishRead(Slot& slot);
+    // Blocks the next read asks for: one until the reader has gone through a few blocks in order,
+    // then about as many as it has gone through, up to kMaxRunBytes.
+    int32_t RunBlocks() const;
 
     size_t m_CacheSize;
     size_t m_FileSize;
@@ -64,4 +82,7 @@ private:
     Slot m_Slots[2];
     AsyncReadCommand m_DirectCommand;
     uint32_t m_BlockReadCount;
+    int32_t m_LastBlock = -1;       // the block locked last
+    int m_LastSlot = 0;             // the slot it was found in
+    int32_t m_SequentialBlocks = 0; // blocks locked in order (each the one after the last) since a jump
 };

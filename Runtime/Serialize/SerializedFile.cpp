@@ -16,6 +16,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -690,9 +691,13 @@ uint32_t SerializedFile::FindOrAddType(int32_t classID, bool stripped, int16_t s
 
 void SerializedFile::RemapLegacyClassIDs()
 {
-    for (ObjectEntry& object : m_Objects)
+    // The new class depends on the type entry alone: found once per type, and the objects are
+    // gone through only when some type has one.
+    std::vector<int32_t> newClasses(m_Types.size(), -1);
+    bool any = false;
+    for (size_t i = 0; i < m_Types.size(); ++i)
     {
-        const SerializedTypeEntry& type = m_Types[object.typeIndex];
+        const SerializedTypeEntry& type = m_Types[i];
         int32_t newClass = -1;
         switch (type.classID)
         {
@@ -719,8 +724,19 @@ void SerializedFile::RemapLegacyClassIDs()
             }
             default: break;
         }
+        newClasses[i] = newClass;
+        any = any || newClass >= 0;
+    }
+    if (!any)
+        return;
+    for (ObjectEntry& object : m_Objects)
+    {
+        const int32_t newClass = newClasses[object.typeIndex];
         if (newClass >= 0)
-            object.typeIndex = FindOrAddType(newClass, type.stripped, -1, static_cast<int32_t>(object.typeIndex));
+        {
+            const bool stripped = m_Types[object.typeIndex].stripped;
+            object.typeIndex = FindOrAddType(newClass, stripped, -1, static_cast<int32_t>(object.typeIndex));
+        }
     }
 }
 

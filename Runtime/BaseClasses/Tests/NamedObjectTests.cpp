@@ -1,8 +1,13 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Strings/CommonString.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 
 namespace
 {
@@ -79,5 +84,93 @@ TEST(NamedObject, DestroyReleasesTheName)
     Object::Destroy(object);
     EXPECT_EQ(kept.GetReferenceCount(), 1);
     EXPECT_STREQ(kept.c_str(), "Hull plating");
+}
+
+// Reads a stored name (its count, characters and padding to 4 bytes) into the object, in the
+// running byte order or the other one.
+void ReadStoredName(NamedObject& object, const std::string& text, bool swapped)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    const uint32_t count = static_cast<uint32_t>(text.size());
+    bytes.resize_initialized(4 + ((text.size() + 3) & ~size_t(3)), 0);
+    const uint32_t stored = swapped ? __builtin_bswap32(count) : count;
+    std::memcpy(bytes.data(), &stored, 4);
+    std::memcpy(bytes.data() + 4, text.data(), text.size());
+    MemoryCacheReader source(bytes);
+    size_t end;
+    if (swapped)
+    {
+        BinaryReadTransfer<true> transfer;
+        transfer.SetupRead(source, 0, bytes.size(), 0, object.GetMemoryLabel());
+        object.VirtualRedirectTransfer(transfer);
+        end = transfer.End();
+    }
+    else
+    {
+        BinaryReadTransfer<false> transfer;
+        transfer.SetupRead(source, 0, bytes.size(), 0, object.GetMemoryLabel());
+        object.VirtualRedirectTransfer(transfer);
+        end = transfer.End();
+    }
+    EXPECT_EQ(end, bytes.size());
+}
+
+TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTheLength)
+{
+    const std::string first(30, 'a');
+    const std::string second(30, 'b');
+    struct Case
+    {
+        const char* what;
+        bool setByName;    // the first name was given by SetName (the object's label), not read
+        bool shared;       // a copy of the first name is held elsewhere
+        std::string read;  // the stored name read over it
+        const char* name;  // the name afterwards
+        bool keepsStorage; // the name's characters stay where they were
+    };
+    const std::string withZero = std::string(10, 'c') + '\0' + std::string(19, 'c');
+    const std::string withLateZero = std::string(27, 'd') + '\0' + "dd";
+    const std::string lateZeroName(27, 'd');
+    const Case cases[] = {
+        {"same length", false, false, second, second.c_str(), true},
+        {"shared", false, true, second, second.c_str(), false},
+        {"set with the object's label", true, false, second, second.c_str(), false},
+        {"longer", false, false, second + "b", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", false},
+        {"shorter", false, false, "bbb", "bbb", false},
+        {"a zero inside", false, false, withZero, "cccccccccc", false},
+        {"a zero near the end", false, false, withLateZero, lateZeroName.c_str(), false},
+        {"a common name", false, false, "GameObject", "GameObject", false},
+        {"empty", false, false, "", "", false},
+    };
+    for (bool swapped : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (swapped ? ", swapped" : ""));
+            TestNamedObject* object = MakeNamed(kMemTexture);
+            if (c.setByName)
+                object->SetName(first.c_str());
+            else
+                ReadStoredName(*object, first, swapped);
+            SharedConstString copy;
+            if (c.shared)
+                copy = object->GetNameString();
+            const char* before = object->GetName();
+            ReadStoredName(*object, c.read, swapped);
+            EXPECT_STREQ(object->GetName(), c.name);
+            EXPECT_EQ(object->GetName() == before, c.keepsStorage);
+            const bool common = CommonString::Find(c.name) != nullptr;
+            EXPECT_EQ(object->GetNameString().IsCommonString(), common);
+            if (!common)
+            {
+                // Read names carry the string label and the length they hold, however they were stored.
+                EXPECT_EQ(object->GetNameString().GetMemoryLabel(), kMemString);
+                EXPECT_EQ(object->GetNameString().GetReferenceCount(), 1);
+            }
+            if (c.shared)
+                EXPECT_EQ(copy.c_str(), first);
+            Object::Destroy(object);
+        }
+    }
 }
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,14 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/SerializedObjectRead.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -141,6 +147,156 @@ TEST_F(FileCacherRead, LastPartialBlockAndBlocksPastTheEnd)
         EXPECT_EQ(end, nullptr) << block;
         cache.UnlockCacheBlock(block);
     }
+}
+
+TEST_F(FileCacherRead, InOrderReadsAskForRunsOfBlocksAndAJumpForOneBlock)
+{
+    const size_t blocks = 101;
+    const std::vector<uint8_t> bytes = Pattern((blocks - 1) * 1024 + 100);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+
+    // Every value straddles a block edge, inside a run and between the two slots' runs.
+    BlockCacheReader reader;
+    ASSERT_TRUE(reader.InitRead(cache, 0, bytes.size()));
+    uint8_t first;
+    reader.Read(first);
+    EXPECT_EQ(first, bytes[0]);
+    int32_t longestRun = 0;
+    for (size_t position = 1; position + 4 <= bytes.size(); position += 4)
+    {
+        uint32_t value;
+        reader.Read(value);
+        uint32_t expected;
+        std::memcpy(&expected, bytes.data() + position, 4);
+        ASSERT_EQ(value, expected) << position;
+        longestRun = std::max({longestRun, cache.GetSlotBlockCount(0), cache.GetSlotBlockCount(1)});
+    }
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    reader.End();
+    EXPECT_GT(longestRun, 8);
+    EXPECT_LT(cache.GetBlockReadCount(), blocks / 4) << "reads in order ask for many blocks at once";
+
+    // A jump back reads the block alone (and the next one ahead), as a first read does.
+    const uint32_t before = cache.GetBlockReadCount();
+    const uint8_t* start;
+    const uint8_t* end;
+    cache.LockCacheBlock(10, &start, &end);
+    ASSERT_EQ(end - start, 1024);
+    EXPECT_EQ(0, std::memcmp(start, bytes.data() + 10 * 1024, 1024));
+    cache.UnlockCacheBlock(10);
+    EXPECT_EQ(cache.GetBlockReadCount(), before + 2);
+    EXPECT_EQ(cache.GetSlotBlock(0) + cache.GetSlotBlock(1), 21);
+    EXPECT_EQ(cache.GetSlotBlockCount(0) + cache.GetSlotBlockCount(1), 2);
+}
+
+TEST_F(FileCacherRead, FileCutShortAfterOpeningReportsEveryMissingBlockOnce)
+{
+    const std::vector<uint8_t> bytes = Pattern(60 * 1024);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    std::filesystem::resize_file(file.path, 40 * 1024);
+
+    LogRecorder log;
+    const std::vector<uint8_t> zeros(1024, 0);
+    for (int32_t block = 0; block < 60; ++block)
+    {
+        const uint8_t* start;
+        const uint8_t* end;
+        cache.LockCacheBlock(block, &start, &end);
+        ASSERT_EQ(end - start, 1024) << block;
+        // Runs that reach past the new end fail as a whole; the blocks before it are still had.
+        const uint8_t* expected = block < 40 ? bytes.data() + block * 1024 : zeros.data();
+        EXPECT_EQ(0, std::memcmp(start, expected, 1024)) << block;
+        cache.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(cache.GetFailedReadCount(), 20u);
+    ASSERT_EQ(log.Messages().size(), 20u);
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message, "Failed to read file '" + file.path + "'");
+}
+
+TEST_F(FileCacherRead, ABlockLockedAgainIsServedFromItsSlotUnlessItsReadFailed)
+{
+    const std::vector<uint8_t> bytes = Pattern(8 * 1024);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    const uint8_t* start;
+    const uint8_t* end;
+    // Objects side by side lock one block in turn: no further reads.
+    cache.LockCacheBlock(2, &start, &end);
+    cache.UnlockCacheBlock(2);
+    const uint32_t reads = cache.GetBlockReadCount();
+    for (int i = 0; i < 5; ++i)
+    {
+        cache.LockCacheBlock(2, &start, &end);
+        ASSERT_EQ(end - start, 1024);
+        EXPECT_EQ(0, std::memcmp(start, bytes.data() + 2 * 1024, 1024));
+        cache.UnlockCacheBlock(2);
+    }
+    EXPECT_EQ(cache.GetBlockReadCount(), reads);
+
+    // A block that could not be read is asked for again each time it is locked, and is had once
+    // the file holds it again.
+    std::filesystem::resize_file(file.path, 4 * 1024);
+    LogRecorder log;
+    for (int i = 0; i < 2; ++i)
+    {
+        cache.LockCacheBlock(6, &start, &end);
+        ASSERT_EQ(end - start, 1024);
+        EXPECT_EQ(start[0], 0);
+        cache.UnlockCacheBlock(6);
+    }
+    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(cache.GetFailedReadCount(), 2u);
+    TempFile::Write(file.path, bytes);
+    cache.LockCacheBlock(6, &start, &end);
+    EXPECT_EQ(0, std::memcmp(start, bytes.data() + 6 * 1024, 1024));
+    cache.UnlockCacheBlock(6);
+}
+
+// Many named objects read in order from a file into one object, as a loader going through a file
+// does: names straddle block edges and the ends of runs, most have the length of the one before.
+TEST_F(FileCacherRead, NamedObjectsReadInOrderFromAFileIntoOneObject)
+{
+    const size_t objects = 400;
+    std::vector<std::string> names;
+    SerializedFileWriter writer;
+    SerializeTestNamedObject* source = MakeTestObject<SerializeTestNamedObject>();
+    for (size_t i = 0; i < objects; ++i)
+    {
+        std::string name(i % 100 == 99 ? 45 : 61, static_cast<char>('a' + i % 26));
+        name[i % name.size()] = 'Z';
+        source->SetName(name.c_str());
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToMemory(*source, bytes, kReadWriteFromSerializedFile));
+        if (i % 50 == 7)
+        {
+            bytes[4 + 20] = 0; // a zero among the stored characters ends the name there
+            name.resize(20);
+        }
+        names.push_back(name);
+        writer.AddRawObject(static_cast<int64_t>(i + 1), TypeOf<SerializeTestNamedObject>()->persistentTypeID,
+                            bytes.data(), bytes.size());
+    }
+    Object::Destroy(source);
+    TempFile file({});
+    ASSERT_TRUE(writer.WriteToFile(file.path.c_str()));
+
+    SerializedFile* serialized = SerializedFile::Create();
+    ::ResourceImage* images[3] = {};
+    ASSERT_EQ(serialized->Open(file.path.c_str(), images, 256, 0, 0, -1), 0);
+    SerializeTestNamedObject* target = MakeTestObject<SerializeTestNamedObject>();
+    LogRecorder log;
+    for (size_t i = 0; i < objects; ++i)
+    {
+        ASSERT_TRUE(ReadSerializedObject(*serialized, static_cast<int64_t>(i + 1), 1, true, nullptr, nullptr, *target));
+        ASSERT_EQ(target->GetName(), names[i]) << i;
+        EXPECT_EQ(target->GetNameString().GetMemoryLabel(), kMemString) << i;
+    }
+    EXPECT_TRUE(log.Messages().empty());
+    Object::Destroy(target);
+    serialized->Release();
 }
 
 TEST_F(FileCacherRead, DirectReadBeyondTheFileReportsAndZeroFills)
