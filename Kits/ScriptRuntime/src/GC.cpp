@@ -108,9 +108,9 @@ size_t g_extraBytes = 1;              // the collector's byte past the end (inte
 
 struct CacheRun
 {
-    char* next; // the next object to hand out; objects go out downwards
-    char* end;  // one object below the run's lowest
-    void* rest; // the list the run was cut from, beyond the run
+    uintptr_t next; // the next object to hand out; objects go out downwards
+    uintptr_t end;  // one object below the run's lowest
+    void* rest;     // the list the run was cut from, beyond the run
 };
 struct ObjectCache
 {
@@ -133,14 +133,14 @@ inline GC_word CollectionCount()
 // Each load's address comes from arithmetic, not from the previous load, so they overlap.
 void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
 {
-    char* head = static_cast<char*>(list);
-    char* q = head;
+    const uintptr_t head = reinterpret_cast<uintptr_t>(list);
+    uintptr_t q = head;
     for (;;)
     {
         void* link = *reinterpret_cast<void**>(q);
         if (!atomic)
             *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
-        if (link != q - stride)
+        if (reinterpret_cast<uintptr_t>(link) != q - stride)
         {
             run.rest = link;
             break;
@@ -149,7 +149,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
     }
     run.next = head - stride;
     run.end = q - stride;
-    return head;
+    return list;
 }
 
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
@@ -190,13 +190,13 @@ inline void* CachedAlloc(size_t size, bool atomic)
         return CollectorAlloc(size, atomic);
     ObjectCache& c = t_cache;
     CacheRun& run = c.runs[atomic][granules];
-    char* p = run.next;
+    const uintptr_t p = run.next;
     // The count is read after the object is held (see above), never hoisted before it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (p == run.end || c.collection != CollectionCount()) [[unlikely]]
         return CacheRefill(granules, atomic, size);
     run.next = p - granules * kGranule;
-    return p;
+    return reinterpret_cast<void*>(p);
 }
 
 [[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size)
