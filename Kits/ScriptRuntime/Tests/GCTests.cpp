@@ -482,10 +482,12 @@ __attribute__((noinline)) void MakeKeptAndDropped(int thread, int kept, std::vec
 
 } // namespace
 
-// Small objects come from per-thread caches of fresh memory: one handed out twice, or taken back
-// by a collection while still cached, shows as two kept objects at one address or a kept value
-// overwritten. Collections run all along, from the main thread and from the workers.
-TEST(Threads, ObjectsMadeOnSeveralThreadsThroughCollectionsStayIntactAndDistinct)
+// Small objects come from per-thread caches of fresh memory that a collection invalidates. Here
+// the collections come mostly from another thread, landing at any point of a worker's allocation
+// (the stress mode collects on the allocating thread itself), and the objects cover every cached
+// size of both kinds: one handed out twice, or taken back while still cached, shows as two kept
+// objects at one address or a kept value overwritten.
+TEST(Threads, ObjectsMadeWhileAnotherThreadCollectsStayIntactAndDistinct)
 {
     SKIP_WITHOUT_PLAIN_COLLECTOR();
     constexpr int kThreads = 4;
