@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "LogCapture.h"
 #include "TestClasses.h"
 #include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Threads.h"
 
@@ -377,6 +379,153 @@ TEST(Threads, AttachedThreadAllocatesAndUnattachedIsRefused)
     stranger.join();
     EXPECT_TRUE(refused);
     EXPECT_TRUE(log.Contains("not attached to the script runtime"));
+}
+
+namespace
+{
+
+// What one worker keeps: the same number of each shape, each with a value naming its thread and index.
+enum class KeptShape
+{
+    Int32Box,  // pointer-free, the boxed invoke result's size
+    DoubleBox, // pointer-free
+    Text,      // pointer-free, of every small size in turn
+    Unit,      // scanned
+    Ship,      // scanned, larger, holding a Unit only it refers to
+    Count
+};
+
+int32_t KeptTag(int thread, int index)
+{
+    return thread * 100000 + index;
+}
+
+std::string KeptText(int thread, int index)
+{
+    return std::string(size_t(index % 70), char('a' + thread)) + std::to_string(index);
+}
+
+Ref<System::Object> MakeShape(KeptShape shape, int32_t tag, const std::string& text)
+{
+    switch (shape)
+    {
+        case KeptShape::Int32Box: return Box(tag);
+        case KeptShape::DoubleBox: return Box(double(tag) + 0.25);
+        case KeptShape::Text: return Ref<System::Object>(String::FromUTF8(text).object());
+        case KeptShape::Unit:
+        {
+            Ref<Unit> u = scriptrt::New<Unit>();
+            u->hitPoints = tag;
+            return Ref<System::Object>(u.object());
+        }
+        default:
+        {
+            Ref<Ship> s = scriptrt::New<Ship>();
+            s->hitPoints = tag;
+            s->armor = tag * 0.5;
+            s->escort = scriptrt::New<Unit>();
+            s->escort->hitPoints = -tag;
+            return Ref<System::Object>(s.object());
+        }
+    }
+}
+
+// Why `o` is not what thread `thread` kept at `index` (empty when it is).
+std::string KeptFault(System::Object* o, int thread, int index)
+{
+    const int32_t tag = KeptTag(thread, index);
+    const auto shape = KeptShape(index % int(KeptShape::Count));
+    const ClassInfo* k = o->GetClassInfo();
+    bool intact = false;
+    switch (shape)
+    {
+        case KeptShape::Int32Box:
+            intact = k == ClassOf<int32_t>() && Unbox<int32_t>(Ref<System::Object>(o)) == tag;
+            break;
+        case KeptShape::DoubleBox:
+            intact = k == ClassOf<double>() && Unbox<double>(Ref<System::Object>(o)) == double(tag) + 0.25;
+            break;
+        case KeptShape::Text:
+            intact = k == String::Class() && static_cast<String*>(o)->ToUTF8() == KeptText(thread, index);
+            break;
+        case KeptShape::Unit: intact = k == Unit::Class() && static_cast<Unit*>(o)->hitPoints == tag; break;
+        default:
+        {
+            auto* s = static_cast<Ship*>(o);
+            intact = k == Ship::Class() && s->hitPoints == tag && s->armor == tag * 0.5 && s->escort.object() &&
+                     s->escort->GetClassInfo() == Unit::Class() && s->escort->hitPoints == -tag;
+            break;
+        }
+    }
+    return intact ? std::string() : "thread " + std::to_string(thread) + " object " + std::to_string(index);
+}
+
+// Keeps `kept` objects (strong handles) and drops a few of the same shape after each, one of them
+// watched through a weak handle; now and then collects from this thread too.
+__attribute__((noinline)) void MakeKeptAndDropped(int thread, int kept, std::vector<uint32_t>& strong,
+                                                  std::vector<uint32_t>& weak)
+{
+    for (int i = 0; i < kept; ++i)
+    {
+        const auto shape = KeptShape(i % int(KeptShape::Count));
+        strong.push_back(GCHandleNew(MakeShape(shape, KeptTag(thread, i), KeptText(thread, i)).object()));
+        for (int d = 0; d < 6; ++d)
+        {
+            Ref<System::Object> garbage = MakeShape(shape, -1, "x");
+            if (d == 0)
+                weak.push_back(GCHandleNewWeak(garbage.object()));
+        }
+        if (i % 97 == 0)
+            GCCollect();
+    }
+}
+
+} // namespace
+
+// Small objects come from per-thread caches of fresh memory that a collection invalidates. Here
+// the collections come mostly from another thread, landing at any point of a worker's allocation
+// (the stress mode collects on the allocating thread itself), and the objects cover every cached
+// size of both kinds: one handed out twice, or taken back while still cached, shows as two kept
+// objects at one address or a kept value overwritten.
+TEST(Threads, ObjectsMadeWhileAnotherThreadCollectsStayIntactAndDistinct)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    constexpr int kThreads = 4;
+    constexpr int kKept = 400;
+    std::vector<std::vector<uint32_t>> strong(kThreads), weak(kThreads);
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        workers.emplace_back([&, t] {
+            ThreadAttachment attach;
+            MakeKeptAndDropped(t, kKept, strong[size_t(t)], weak[size_t(t)]);
+            --running;
+        });
+    }
+    while (running.load() > 0)
+        GCCollect();
+    for (std::thread& w : workers)
+        w.join();
+    CollectSeveral();
+
+    std::set<System::Object*> seen;
+    std::vector<uint32_t> watched;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(strong[size_t(t)].size(), size_t(kKept));
+        for (int i = 0; i < kKept; ++i)
+        {
+            System::Object* o = GCHandleGetTarget(strong[size_t(t)][size_t(i)]);
+            ASSERT_NE(o, nullptr);
+            EXPECT_TRUE(seen.insert(o).second) << "handed out twice: thread " << t << " object " << i;
+            EXPECT_EQ(KeptFault(o, t, i), "");
+            GCHandleFree(strong[size_t(t)][size_t(i)]);
+        }
+        watched.insert(watched.end(), weak[size_t(t)].begin(), weak[size_t(t)].end());
+    }
+    // Stack scanning is conservative: a stray word may keep one alive, never most of them.
+    EXPECT_GE(ClearedAfterCollecting(watched.data(), int(watched.size())), int(watched.size()) * 3 / 4);
 }
 
 TEST(Threads, SleepSurvivesCollectionSignals)

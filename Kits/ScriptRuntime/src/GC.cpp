@@ -86,102 +86,99 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // ---- Small-object cache ----
 // The collector's own per-thread free lists sit behind a call into the shared library, a
 // general-dynamic thread-local lookup and a load of the next link from the fresh object. Small
-// instances (boxes, most script objects) come instead from a per-thread array of ready objects,
-// refilled a block at a time from the collector.
+// instances (boxes, strings, most script objects) come instead from per-thread runs of fresh
+// objects, one per size and kind, taken a block at a time from the collector.
 //
-// The arrays are uncollectable, so the collector scans them: every cached object is reachable
-// through its own slot, also pointer-free ones whose list links the collector would not trace.
-// A slot is cleared when its object is handed out, so the cache never keeps a dropped object.
+// A fresh block comes back as a list of neighbouring objects in falling address order. The
+// stretch of neighbours at the list's head becomes a run handed out by address arithmetic alone:
+// no dependent load of the next link per object, and the run is found with loads the processor
+// can overlap. The rest of the list (a block with survivors in it) waits for the next run.
+//
+// The runs live in thread-local storage, which the collector does not scan, and the links of
+// pointer-free objects are never traced: a collection would take a cached object back as garbage.
+// So the cache belongs to the collection count it was filled under. An object taken under the
+// same count is safe: a collection stops this thread, and one that stopped it after the object
+// was taken found the object in a register or on the stack; one that stopped it before has
+// moved the count, which is read after the object is taken. A cache of an older count is dropped
+// whole (its objects are garbage like any other); so is the cache of a thread that detached and
+// came back, collections having gone on without stopping it.
 constexpr size_t kGranule = GC_GRANULE_BYTES;
 constexpr size_t kCachedGranules = 6; // objects of up to 96 bytes
-constexpr uint32_t kCacheSlots = 512; // room for a refill of several blocks of the smallest size
 size_t g_extraBytes = 1;              // the collector's byte past the end (interior pointers)
 
+struct CacheRun
+{
+    uintptr_t next; // the next object to hand out; objects go out downwards
+    uintptr_t end;  // one object below the run's lowest
+    void* rest;     // the list the run was cut from, beyond the run
+};
 struct ObjectCache
 {
-    void** items[2][kCachedGranules + 1]; // [atomic][granules], uncollectable arrays of kCacheSlots
-    uint32_t count[2][kCachedGranules + 1];
-    bool closed; // the thread is ending: its arrays are gone
+    CacheRun runs[2][kCachedGranules + 1]; // [atomic][granules]
+    GC_word collection;                    // the collection count the runs were filled under
 };
 constinit thread_local ObjectCache t_cache __attribute__((tls_model("initial-exec"))) = {};
 
-// Frees the thread's arrays when it ends; their objects then become garbage like any other.
-struct ObjectCacheOwner
+// The collector raises its count with every thread stopped, so a plain load sees a count no older
+// than the last collection that stopped this thread.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+inline GC_word CollectionCount()
 {
-    bool armed = false;
-    ~ObjectCacheOwner()
+    return __atomic_load_n(&GC_gc_no, __ATOMIC_RELAXED);
+}
+#pragma GCC diagnostic pop
+
+// Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
+// Each load's address comes from arithmetic, not from the previous load, so they overlap.
+void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
+{
+    const uintptr_t head = reinterpret_cast<uintptr_t>(list);
+    uintptr_t q = head;
+    for (;;)
     {
-        ObjectCache& c = t_cache;
-        c.closed = true;
-        for (auto& kind : c.items)
+        void* link = *reinterpret_cast<void**>(q);
+        if (!atomic)
+            *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
+        if (reinterpret_cast<uintptr_t>(link) != q - stride)
         {
-            for (void**& items : kind)
-            {
-                if (items)
-                    GC_FREE(items);
-                items = nullptr;
-            }
+            run.rest = link;
+            break;
         }
-        std::memset(c.count, 0, sizeof c.count);
+        q -= stride;
     }
-};
-thread_local ObjectCacheOwner t_cacheOwner;
-
-struct CacheFill
-{
-    void* list;
-    GC_word collectionBefore;
-    void** items;
-    uint32_t count;
-};
-
-// Moves a fresh list into the slots with the collector held off. A collection since the list
-// was taken may already have swept its pointer-free links, so such a list is left alone (its
-// objects are garbage and return at the next sweep). Objects go out from the end of the array.
-void* FillLocked(void* data)
-{
-    auto* fill = static_cast<CacheFill*>(data);
-    if (GC_get_gc_no() != fill->collectionBefore)
-        return nullptr;
-    // One pass: a list longer than the slots (rare) leaves its tail as garbage.
-    uint32_t n = 0;
-    for (void* p = fill->list; p && n < kCacheSlots; p = *static_cast<void**>(p))
-        fill->items[n++] = p;
-    fill->count = n;
-    return fill;
+    run.next = head - stride;
+    run.end = q - stride;
+    return list;
 }
 
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
     ObjectCache& c = t_cache;
-    if (c.closed) [[unlikely]]
-        return CollectorAlloc(size, atomic);
-    void**& items = c.items[atomic][granules];
-    if (!items)
-    {
-        if (!t_cacheOwner.armed)
-            t_cacheOwner.armed = true; // registers the thread's clean-up
-        items = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(kCacheSlots * sizeof(void*)));
-        if (!items)
-            return CollectorAlloc(size, atomic);
-    }
     const int kind = atomic ? GC_I_PTRFREE : GC_I_NORMAL;
-    for (int attempt = 0; attempt < 2; ++attempt)
+    const size_t stride = granules * kGranule;
+    CacheRun& run = c.runs[atomic][granules];
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        CacheFill fill{nullptr, GC_get_gc_no(), items, 0};
-        GC_generic_malloc_many(granules * kGranule, kind, &fill.list);
-        if (!fill.list)
-            break;
-        if (GC_call_with_alloc_lock(&FillLocked, &fill) && fill.count)
+        const GC_word collection = CollectionCount();
+        if (c.collection != collection)
         {
-            uint32_t n = fill.count - 1;
-            void* p = items[n];
-            items[n] = nullptr;
-            c.count[atomic][granules] = n;
-            if (!atomic)
-                *static_cast<void**>(p) = nullptr; // the link; scanned objects come cleared otherwise
-            return p;
+            std::memset(c.runs, 0, sizeof c.runs);
+            c.collection = collection;
         }
+        void* list = run.rest;
+        run.rest = nullptr;
+        if (!list)
+        {
+            GC_generic_malloc_many(stride, kind, &list);
+            if (!list)
+                break;
+        }
+        void* p = CutRun(run, list, stride, atomic);
+        // A collection since the list was taken may have swept it: use it only when none came.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (CollectionCount() == collection)
+            return p;
     }
     return CollectorAlloc(size, atomic);
 }
@@ -192,15 +189,14 @@ inline void* CachedAlloc(size_t size, bool atomic)
     if (granules > kCachedGranules) [[unlikely]]
         return CollectorAlloc(size, atomic);
     ObjectCache& c = t_cache;
-    uint32_t& n = c.count[atomic][granules];
-    if (n == 0) [[unlikely]]
+    CacheRun& run = c.runs[atomic][granules];
+    const uintptr_t p = run.next;
+    // The count is read after the object is held (see above), never hoisted before it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (p == run.end || c.collection != CollectionCount()) [[unlikely]]
         return CacheRefill(granules, atomic, size);
-    void** items = c.items[atomic][granules];
-    void* p = items[--n];
-    items[n] = nullptr;
-    if (!atomic)
-        *static_cast<void**>(p) = nullptr;
-    return p;
+    run.next = p - granules * kGranule;
+    return reinterpret_cast<void*>(p);
 }
 
 [[gnu::cold, gnu::noinline]] void* RefuseAllocation(const ClassInfo* klass, size_t size)

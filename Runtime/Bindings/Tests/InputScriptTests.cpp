@@ -19,6 +19,7 @@
 #include "ScriptAPI/KeyCode.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Enum.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -254,7 +255,7 @@ TEST_F(ScriptInput, AStringNamesWhatItHoldsAtEachQuery)
     // More strings in turn than any few kept names, each read right every time.
     Frame(1.0 / 30.0);
     ASSERT_EQ(1.0f, input->GetAxisRaw("Horizontal"));
-    std::vector<Ref<System::String>> names;
+    scriptrt::vector<Ref<System::String>> names;
     for (int i = 0; i < 24; ++i)
         names.push_back(S(i % 3 == 0 ? "Horizontal" : i % 3 == 1 ? "Vertical" : "Horizontalx"));
     for (int round = 0; round < 3; ++round)
