@@ -84,6 +84,8 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
         }
         // Lay the run out as the stream holds it when it starts on a multiple of 4: each value at
         // the stream offset reached so far, rounded up to 4 after 8- and 16-bit values.
+        const uint32_t firstSize = size;
+        const bool firstAligned = aligned;
         ScriptFieldCommand* last = command;
         ScriptFieldCommand* piece = command;
         int64_t stream = 0;
@@ -125,10 +127,82 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
         }
         else
         {
-            command->runPieceBytes = 0; // a lone field reads as it is
+            // A lone field keeps its own handler; its size serves a group of steps.
+            command->runPieceBytes = static_cast<int32_t>(firstSize);
+            command->runAligned = firstAligned ? 1 : 0;
         }
         command = last + 1;
     }
+}
+
+// How a command marked by MarkPlainRuns reads as a step of a group; none for other commands.
+ScriptReadStepKind StepKindOf(const ScriptFieldCommand& command, ScriptFieldHandler stringHandler)
+{
+    if (command.childCount != 0 || command.handler == nullptr)
+        return kScriptStepNone;
+    if (command.handler == GetScriptPlainRunReadHandler())
+        return kScriptStepRun;
+    if (command.handler == GetScriptPlainArrayFieldReadHandler())
+        return kScriptStepArray;
+    if (command.handler == stringHandler)
+        return kScriptStepString;
+    bool aligned = false;
+    if (command.runPieceBytes > 0 && GetScriptPlainReadSize(command.handler, aligned) != 0)
+        return kScriptStepValue;
+    return kScriptStepNone;
+}
+
+// Joins the steps that follow one another in one value of [first, end) into groups of two or
+// more, read with one call of the group's first command; recurses into nested groups.
+void MarkStepGroups(ScriptFieldCommand* first, ScriptFieldCommand* end, ScriptFieldHandler stringHandler)
+{
+    ScriptFieldCommand* head = nullptr;
+    ScriptFieldCommand* last = nullptr;
+    int32_t steps = 0;
+    auto close = [&]() {
+        if (steps >= 2)
+        {
+            head->stepHandler = head->handler;
+            if (head->singleHandler == nullptr)
+                head->singleHandler = head->handler; // the field's own read, as for runs
+            head->handler = GetScriptStepGroupReadHandler();
+        }
+        else if (head != nullptr)
+        {
+            head->stepKind = kScriptStepNone;
+        }
+        head = nullptr;
+        last = nullptr;
+        steps = 0;
+    };
+    ScriptFieldCommand* command = first;
+    while (command < end)
+    {
+        if (command->childCount > 0)
+        {
+            close();
+            ScriptFieldCommand* children = command + 1;
+            MarkStepGroups(children, children + command->childCount, stringHandler);
+            command = children + command->childCount;
+            continue;
+        }
+        const ScriptReadStepKind kind = StepKindOf(*command, stringHandler);
+        if (kind == kScriptStepNone)
+        {
+            close();
+            ++command;
+            continue;
+        }
+        if (head == nullptr)
+            head = command;
+        else
+            last->stepNext = static_cast<int32_t>(command - last);
+        command->stepKind = kind;
+        last = command;
+        ++steps;
+        command += kind == kScriptStepRun ? command->runCommandCount : 1;
+    }
+    close();
 }
 
 constexpr ScriptTransferKey kBuiltInKeys[] = {
@@ -177,7 +251,12 @@ void BuildScriptCommandList(ScriptingClassPtr klass, ScriptTransferKey key, Scri
     context.key = key;
     AppendClassCommands(context, list, true, nullptr);
     if (key.kind == kScriptBinaryRead)
-        MarkPlainRuns(list.commands.data(), list.commands.data() + list.commands.size());
+    {
+        ScriptFieldCommand* first = list.commands.data();
+        ScriptFieldCommand* end = first + list.commands.size();
+        MarkPlainRuns(first, end);
+        MarkStepGroups(first, end, GetScriptPrimitiveHandlers(kScriptBinaryRead, 14).single);
+    }
 }
 
 ScriptCommandListCache* BuildScriptCommandLists(ScriptingClassPtr klass, uint8_t depthWarningReported)
