@@ -209,6 +209,16 @@ constexpr ScriptTransferKey kBuiltInKeys[] = {
     {kScriptBinaryRead, 0},      {kScriptBinaryWrite, 0},  {kScriptTypeTreeBuild, 0},
     {kScriptRemapReferences, 1}, {kScriptTypeTreeRead, 0},
 };
+
+// The slot a cache keeps the built-in list of `key` in (a build adds them first, in the order
+// above); kSlotCount for other keys.
+constexpr uint32_t BuiltInSlotOf(ScriptTransferKind kind, uint8_t referencesOnly)
+{
+    for (uint32_t i = 0; i < sizeof(kBuiltInKeys) / sizeof(kBuiltInKeys[0]); ++i)
+        if (kBuiltInKeys[i].kind == kind && kBuiltInKeys[i].referencesOnly == referencesOnly)
+            return i;
+    return ScriptCommandListCache::kSlotCount;
+}
 } // namespace
 
 bool RegisterScriptCommandListBuilder(ScriptCommandListBuilder builder)
@@ -330,7 +340,18 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
     ScriptInstanceLocation location;
     location.pointer = instance;
     location.klass = klass;
-    RunScriptCommands(list, &transfer, location);
+    const ScriptFieldCommand* first = list.commands.data();
+    RunChildCommands(first, first + list.commands.size(), &transfer, location);
+}
+
+// The list of `key` in a published cache: the built-in lists lie in the slots of their keys'
+// order, so the slot of that order is asked first.
+inline const ScriptFieldCommandList* FindPublishedList(const ScriptCommandListCache& lists, ScriptTransferKey key,
+                                                       uint32_t slotHint)
+{
+    if (slotHint < lists.count && lists.slots[slotHint].key == key)
+        return &lists.slots[slotHint].list;
+    return FindScriptCommandList(&lists, key);
 }
 
 // No class cache, or a kind no cache keeps: a list for this call only. Kept out of line so the
@@ -346,7 +367,7 @@ template<class Transfer>
 
 template<class Transfer>
 void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                      CodeScriptCache* scriptCache, ScriptTransferKey key)
+                      CodeScriptCache* scriptCache, ScriptTransferKey key, uint32_t slotHint)
 {
     if (instance == nullptr || klass == nullptr)
         return;
@@ -355,7 +376,7 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
     {
         // The usual case: the class's lists were published by an earlier transfer.
         const ScriptCommandListCache* lists = scriptCache->GetCommandListCache();
-        list = lists != nullptr ? FindScriptCommandList(lists, key) : GetScriptCommandList(scriptCache, key, 0);
+        list = lists != nullptr ? FindPublishedList(*lists, key, slotHint) : GetScriptCommandList(scriptCache, key, 0);
     }
     if (list == nullptr)
     {
@@ -369,35 +390,41 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
 void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0},
+                     BuiltInSlotOf(kScriptBinaryWrite, 0));
 }
 
 void TransferScriptInstance(BinaryReadTransfer<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0},
+                     BuiltInSlotOf(kScriptBinaryRead, 0));
 }
 
 void TransferScriptInstance(BinaryReadTransfer<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0},
+                     BuiltInSlotOf(kScriptSwappedBinaryRead, 0));
 }
 
 void TransferScriptInstance(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0},
+                     BuiltInSlotOf(kScriptTypeTreeBuild, 0));
 }
 
 void TransferScriptInstance(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0},
+                     BuiltInSlotOf(kScriptTypeTreeRead, 0));
 }
 
 void TransferScriptInstance(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1},
+                     BuiltInSlotOf(kScriptRemapReferences, 1));
 }
