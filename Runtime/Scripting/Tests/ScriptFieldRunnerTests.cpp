@@ -465,7 +465,9 @@ TEST(ScriptCommandRunner, BinaryReadListsJoinNeighbouringStepsIntoGroups)
         {
             steps.emplace_back(step->fieldName, static_cast<ScriptReadStepKind>(step->stepKind));
             if (step != head)
+            {
                 EXPECT_NE(step->handler, GetScriptStepGroupReadHandler()) << step->fieldName;
+            }
             if (step->stepNext == 0 || steps.size() > 20)
                 break;
         }
