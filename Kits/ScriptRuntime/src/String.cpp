@@ -147,10 +147,18 @@ Ref<String> String::FromUTF8(std::string_view utf8)
     {
         // The usual stored text (names, identifiers): checked and widened with a few word moves,
         // straight into the new string.
-        Ref<String> s = Allocate(int32_t(count));
-        if (s.object())
-            WidenShortAscii(text, count, s.get()->MutableChars());
-        return s;
+        // Allocate's work without its call and its check of the length.
+        const size_t bytes = (20 + 2 * (count + 1) + 7) & ~size_t(7);
+        void* memory = scriptrt::internal::AllocChecked(Class(), bytes, true);
+        if (!memory)
+            return nullptr;
+        String* s = scriptrt::Access::Construct<String>(memory);
+        scriptrt::Access::SetClass(s, Class());
+        s->length_ = int32_t(count);
+        char16_t* units = s->MutableChars();
+        WidenShortAscii(text, count, units);
+        units[count] = 0;
+        return Ref<String>(s);
     }
     if (scriptrt::AsciiPrefixLength(utf8) == utf8.size())
     {

@@ -103,14 +103,36 @@ struct ScriptFieldCommand : ScriptFieldDescriptor
     // A plain array field (not a list) whose elements are stored as they lie in memory reads
     // straight into the managed array: `plainElementSize` bytes each, the stream aligned after
     // it when `runAligned` is set; `singleHandler` is the kind's array handler.
+    // A plain field alone between other commands keeps its own handler; `runPieceBytes` is its
+    // size and `runAligned` says the stream is aligned after it.
+    // Steps: the runs, lone plain fields, strings and plain array fields that follow one another
+    // in one value form a group that the group's first command reads with one call, one step
+    // after the other. `stepKind` is how a step reads, `stepNext` how many commands further the
+    // next step lies (0: the last step). The first command of a group keeps in `stepHandler` the
+    // handler that reads its own step, and in `singleHandler` its field's own handler; a step
+    // that does not lie in the locked block is read by its own handler and the rest of the group
+    // by theirs.
     uint8_t runAligned = 0;
+    uint8_t stepKind = 0;
     int32_t runByteCount = 0;
     int32_t runCommandCount = 0;
     int32_t runStreamOffset = 0;
     int32_t runPieceBytes = 0;
     int32_t runNextPiece = 0;
     int32_t plainElementSize = 0;
+    int32_t stepNext = 0;
     ScriptFieldHandler singleHandler = nullptr;
+    ScriptFieldHandler stepHandler = nullptr;
+};
+
+// How one step of a group of a native-order binary-read list reads (ScriptFieldCommand::stepKind).
+enum ScriptReadStepKind : uint8_t
+{
+    kScriptStepNone = 0,
+    kScriptStepRun = 1,    // a run of plain fields (runByteCount stream bytes, copied in pieces)
+    kScriptStepValue = 2,  // one plain field: runPieceBytes bytes, aligned after when runAligned
+    kScriptStepString = 3, // a string field
+    kScriptStepArray = 4,  // a plain array field (plainElementSize)
 };
 
 // Where the fields of one value live.

@@ -84,6 +84,8 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
         }
         // Lay the run out as the stream holds it when it starts on a multiple of 4: each value at
         // the stream offset reached so far, rounded up to 4 after 8- and 16-bit values.
+        const uint32_t firstSize = size;
+        const bool firstAligned = aligned;
         ScriptFieldCommand* last = command;
         ScriptFieldCommand* piece = command;
         int64_t stream = 0;
@@ -125,16 +127,98 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
         }
         else
         {
-            command->runPieceBytes = 0; // a lone field reads as it is
+            // A lone field keeps its own handler; its size serves a group of steps.
+            command->runPieceBytes = static_cast<int32_t>(firstSize);
+            command->runAligned = firstAligned ? 1 : 0;
         }
         command = last + 1;
     }
+}
+
+// How a command marked by MarkPlainRuns reads as a step of a group; none for other commands.
+ScriptReadStepKind StepKindOf(const ScriptFieldCommand& command, ScriptFieldHandler stringHandler)
+{
+    if (command.childCount != 0 || command.handler == nullptr)
+        return kScriptStepNone;
+    if (command.handler == GetScriptPlainRunReadHandler())
+        return kScriptStepRun;
+    if (command.handler == GetScriptPlainArrayFieldReadHandler())
+        return kScriptStepArray;
+    if (command.handler == stringHandler)
+        return kScriptStepString;
+    bool aligned = false;
+    if (command.runPieceBytes > 0 && GetScriptPlainReadSize(command.handler, aligned) != 0)
+        return kScriptStepValue;
+    return kScriptStepNone;
+}
+
+// Joins the steps that follow one another in one value of [first, end) into groups of two or
+// more, read with one call of the group's first command; recurses into nested groups.
+void MarkStepGroups(ScriptFieldCommand* first, ScriptFieldCommand* end, ScriptFieldHandler stringHandler)
+{
+    ScriptFieldCommand* head = nullptr;
+    ScriptFieldCommand* last = nullptr;
+    int32_t steps = 0;
+    auto close = [&]() {
+        if (steps >= 2)
+        {
+            head->stepHandler = head->handler;
+            if (head->singleHandler == nullptr)
+                head->singleHandler = head->handler; // the field's own read, as for runs
+            head->handler = GetScriptStepGroupReadHandler();
+        }
+        else if (head != nullptr)
+        {
+            head->stepKind = kScriptStepNone;
+        }
+        head = nullptr;
+        last = nullptr;
+        steps = 0;
+    };
+    ScriptFieldCommand* command = first;
+    while (command < end)
+    {
+        if (command->childCount > 0)
+        {
+            close();
+            ScriptFieldCommand* children = command + 1;
+            MarkStepGroups(children, children + command->childCount, stringHandler);
+            command = children + command->childCount;
+            continue;
+        }
+        const ScriptReadStepKind kind = StepKindOf(*command, stringHandler);
+        if (kind == kScriptStepNone)
+        {
+            close();
+            ++command;
+            continue;
+        }
+        if (head == nullptr)
+            head = command;
+        else
+            last->stepNext = static_cast<int32_t>(command - last);
+        command->stepKind = kind;
+        last = command;
+        ++steps;
+        command += kind == kScriptStepRun ? command->runCommandCount : 1;
+    }
+    close();
 }
 
 constexpr ScriptTransferKey kBuiltInKeys[] = {
     {kScriptBinaryRead, 0},      {kScriptBinaryWrite, 0},  {kScriptTypeTreeBuild, 0},
     {kScriptRemapReferences, 1}, {kScriptTypeTreeRead, 0},
 };
+
+// The slot a cache keeps the built-in list of `key` in (a build adds them first, in the order
+// above); kSlotCount for other keys.
+constexpr uint32_t BuiltInSlotOf(ScriptTransferKind kind, uint8_t referencesOnly)
+{
+    for (uint32_t i = 0; i < sizeof(kBuiltInKeys) / sizeof(kBuiltInKeys[0]); ++i)
+        if (kBuiltInKeys[i].kind == kind && kBuiltInKeys[i].referencesOnly == referencesOnly)
+            return i;
+    return ScriptCommandListCache::kSlotCount;
+}
 } // namespace
 
 bool RegisterScriptCommandListBuilder(ScriptCommandListBuilder builder)
@@ -177,7 +261,12 @@ void BuildScriptCommandList(ScriptingClassPtr klass, ScriptTransferKey key, Scri
     context.key = key;
     AppendClassCommands(context, list, true, nullptr);
     if (key.kind == kScriptBinaryRead)
-        MarkPlainRuns(list.commands.data(), list.commands.data() + list.commands.size());
+    {
+        ScriptFieldCommand* first = list.commands.data();
+        ScriptFieldCommand* end = first + list.commands.size();
+        MarkPlainRuns(first, end);
+        MarkStepGroups(first, end, GetScriptPrimitiveHandlers(kScriptBinaryRead, 14).single);
+    }
 }
 
 ScriptCommandListCache* BuildScriptCommandLists(ScriptingClassPtr klass, uint8_t depthWarningReported)
@@ -251,7 +340,18 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
     ScriptInstanceLocation location;
     location.pointer = instance;
     location.klass = klass;
-    RunScriptCommands(list, &transfer, location);
+    const ScriptFieldCommand* first = list.commands.data();
+    RunChildCommands(first, first + list.commands.size(), &transfer, location);
+}
+
+// The list of `key` in a published cache: the built-in lists lie in the slots of their keys'
+// order, so the slot of that order is asked first.
+inline const ScriptFieldCommandList* FindPublishedList(const ScriptCommandListCache& lists, ScriptTransferKey key,
+                                                       uint32_t slotHint)
+{
+    if (slotHint < lists.count && lists.slots[slotHint].key == key)
+        return &lists.slots[slotHint].list;
+    return FindScriptCommandList(&lists, key);
 }
 
 // No class cache, or a kind no cache keeps: a list for this call only. Kept out of line so the
@@ -267,7 +367,7 @@ template<class Transfer>
 
 template<class Transfer>
 void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                      CodeScriptCache* scriptCache, ScriptTransferKey key)
+                      CodeScriptCache* scriptCache, ScriptTransferKey key, uint32_t slotHint)
 {
     if (instance == nullptr || klass == nullptr)
         return;
@@ -276,7 +376,7 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
     {
         // The usual case: the class's lists were published by an earlier transfer.
         const ScriptCommandListCache* lists = scriptCache->GetCommandListCache();
-        list = lists != nullptr ? FindScriptCommandList(lists, key) : GetScriptCommandList(scriptCache, key, 0);
+        list = lists != nullptr ? FindPublishedList(*lists, key, slotHint) : GetScriptCommandList(scriptCache, key, 0);
     }
     if (list == nullptr)
     {
@@ -290,35 +390,41 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
 void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0},
+                     BuiltInSlotOf(kScriptBinaryWrite, 0));
 }
 
 void TransferScriptInstance(BinaryReadTransfer<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0},
+                     BuiltInSlotOf(kScriptBinaryRead, 0));
 }
 
 void TransferScriptInstance(BinaryReadTransfer<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0},
+                     BuiltInSlotOf(kScriptSwappedBinaryRead, 0));
 }
 
 void TransferScriptInstance(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0},
+                     BuiltInSlotOf(kScriptTypeTreeBuild, 0));
 }
 
 void TransferScriptInstance(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0},
+                     BuiltInSlotOf(kScriptTypeTreeRead, 0));
 }
 
 void TransferScriptInstance(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1});
+    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1},
+                     BuiltInSlotOf(kScriptRemapReferences, 1));
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "scriptrt/Array.h"
 
 namespace
 {
@@ -544,31 +545,41 @@ inline void CopyPiece(char* destination, const uint8_t* source, size_t n)
     }
 }
 
+// Reads a run from the locked block into the value whose fields start at `base` (field offsets
+// count from there); false, with nothing read, when the block does not hold the run or the run
+// holds fill bytes and does not start on a multiple of 4 (the fill bytes lie where they do only
+// then).
+inline bool TryReadRun(const ScriptFieldCommand& command, BlockCacheReader& reader, char* base)
+{
+    if (command.runAligned && (reader.GetPosition() & 3) != 0)
+        return false;
+    const uint8_t* stored = reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
+    if (stored == nullptr)
+        return false;
+    for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
+    {
+        CopyPiece(base + piece->fieldOffset, stored + piece->runStreamOffset,
+                  static_cast<size_t>(piece->runPieceBytes));
+        if (piece->runNextPiece == 0)
+            return true;
+    }
+}
+
 void ReadPlainRun(const ScriptFieldCommand& command, ScriptCommandRunState& state)
 {
     BlockCacheReader& reader = state.GetTransfer<BinaryReadTransfer<false>>().GetCachedReader();
-    // The fill bytes lie where they do only for a run that starts on a multiple of 4.
-    const uint8_t* stored = command.runAligned && (reader.GetPosition() & 3) != 0
-                                ? nullptr
-                                : reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
-    if (stored == nullptr)
+    if (state.location.pointer == nullptr)
+    {
+        // Nothing to fill: the bytes are passed over as the fields' own reads pass over them.
+        command.singleHandler(command, state);
+        return;
+    }
+    if (!TryReadRun(command, reader, static_cast<char*>(ScriptFieldStorage(state.location, 0))))
     {
         // Field by field, so that a record cut short keeps the fields it does hold and reads
         // zeros for the rest, as each field's own read would.
         command.singleHandler(command, state);
         return;
-    }
-    if (state.location.pointer != nullptr)
-    {
-        // Field offsets count from the base of the value's fields.
-        char* base = static_cast<char*>(ScriptFieldStorage(state.location, 0));
-        for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
-        {
-            CopyPiece(base + piece->fieldOffset, stored + piece->runStreamOffset,
-                      static_cast<size_t>(piece->runPieceBytes));
-            if (piece->runNextPiece == 0)
-                break;
-        }
     }
     state.next += command.runCommandCount - 1;
 }
@@ -588,33 +599,28 @@ uint32_t PlainArrayReadSize(ScriptFieldHandler handler, bool& alignedAfter)
     return 0;
 }
 
-// As the array handler and the whole-array read do it for a plain array field: a refused count
-// reads as 0, a count other than the array's length makes a new array (the old elements are not
-// kept), the elements are copied as stored, and the field holds the array afterwards.
-void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+// The length of a managed array, read from its header (no call).
+inline int32_t HeldArrayLength(ScriptingArrayPtr array)
 {
-    ScriptingObjectPtr* slot =
-        static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
-    if (slot == nullptr)
-    {
-        command.singleHandler(command, state);
-        return;
-    }
-    BinaryReadTransfer<false>& transfer = state.GetTransfer<BinaryReadTransfer<false>>();
+    return reinterpret_cast<const System::Array*>(array)->get_Length();
+}
+
+// Stores `count` elements of a plain array field (taken from the locked block at `stored`, or
+// read through the transfer when `stored` is null) as the array handler and the whole-array read
+// do it: a count other than the array's length makes a new array (the old elements are not kept),
+// the elements are copied as stored, and the field holds the array afterwards.
+inline void StorePlainArray(const ScriptFieldCommand& command, BinaryReadTransfer<false>& transfer,
+                            ScriptingObjectPtr* slot, const uint8_t* stored, int32_t count)
+{
     const uint32_t elementSize = static_cast<uint32_t>(command.plainElementSize);
-    ScriptingArrayPtr array = ScriptingSlotLoad(slot);
-    // Short arrays held by the locked block (the usual) are taken with their count at once.
-    int32_t count = 0;
-    const uint8_t* stored = TakeCountedInBlock(transfer.GetCachedReader(), elementSize, 64, count);
-    if (stored == nullptr)
-        count = transfer.ReadArrayCount(elementSize);
-    bool sized = array != nullptr && static_cast<int32_t>(ScriptingArrayLength(array)) == count;
+    ScriptingArrayPtr array = *slot;
+    bool sized = array != nullptr && HeldArrayLength(array) == count;
     if (!sized)
     {
         if (ScriptingArrayPtr fresh = ScriptingArrayNew(command.targetClass, elementSize, count))
         {
             array = fresh;
-            ScriptingSlotStore(slot, fresh);
+            *slot = fresh;
             sized = true;
         }
     }
@@ -630,6 +636,104 @@ void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunStat
     }
     if (command.runAligned)
         transfer.Align();
+}
+
+// A plain array field read with one command: a refused count reads as 0.
+void ReadPlainArrayField(const ScriptFieldCommand& command, ScriptCommandRunState& state)
+{
+    ScriptingObjectPtr* slot =
+        static_cast<ScriptingObjectPtr*>(ScriptFieldStorage(state.location, command.fieldOffset));
+    if (slot == nullptr)
+    {
+        command.singleHandler(command, state);
+        return;
+    }
+    BinaryReadTransfer<false>& transfer = state.GetTransfer<BinaryReadTransfer<false>>();
+    // Short arrays held by the locked block (the usual) are taken with their count at once.
+    int32_t count = 0;
+    const uint8_t* stored =
+        TakeCountedInBlock(transfer.GetCachedReader(), static_cast<size_t>(command.plainElementSize), 64, count);
+    if (stored == nullptr)
+        count = transfer.ReadArrayCount(static_cast<uint32_t>(command.plainElementSize));
+    StorePlainArray(command, transfer, slot, stored, count);
+}
+
+// ---- Groups of steps ----------------------------------------------------------------------------
+
+// One plain field alone: its bytes, then the alignment its own read makes.
+inline bool TryReadValue(const ScriptFieldCommand& command, BinaryReadTransfer<false>& transfer, char* base)
+{
+    const uint8_t* stored = transfer.GetCachedReader().TakeInBlock(static_cast<size_t>(command.runPieceBytes));
+    if (stored == nullptr)
+        return false;
+    CopyBytesShort(base + command.fieldOffset, stored, static_cast<size_t>(command.runPieceBytes));
+    if (command.runAligned)
+        transfer.Align();
+    return true;
+}
+
+// A string whose count and text lie in the locked block: a new managed string made from the
+// stored bytes, as the string field's own read makes it.
+inline bool TryReadString(const ScriptFieldCommand& command, BinaryReadTransfer<false>& transfer, char* base)
+{
+    int32_t held = 0;
+    const uint8_t* text = TakeCountedInBlock(transfer.GetCachedReader(), 1, SIZE_MAX, held);
+    if (text == nullptr)
+        return false;
+    transfer.Align();
+    *reinterpret_cast<ScriptingStringPtr*>(base + command.fieldOffset) =
+        ScriptingStringNewLength(reinterpret_cast<const char*>(text), static_cast<size_t>(held));
+    return true;
+}
+
+// A short plain array whose count and elements lie in the locked block.
+inline bool TryReadArray(const ScriptFieldCommand& command, BinaryReadTransfer<false>& transfer, char* base)
+{
+    int32_t count = 0;
+    const uint8_t* stored =
+        TakeCountedInBlock(transfer.GetCachedReader(), static_cast<size_t>(command.plainElementSize), 64, count);
+    if (stored == nullptr)
+        return false;
+    StorePlainArray(command, transfer, reinterpret_cast<ScriptingObjectPtr*>(base + command.fieldOffset), stored,
+                    count);
+    return true;
+}
+
+// Reads a group's steps one after the other without a call through the runner per step. A step
+// that does not lie in the locked block is read by its own handler, and the runner goes on with
+// the handlers of the commands after it: what is read is the same either way.
+void ReadStepGroup(const ScriptFieldCommand& head, ScriptCommandRunState& state)
+{
+    if (state.location.pointer == nullptr)
+    {
+        head.stepHandler(head, state);
+        return;
+    }
+    BinaryReadTransfer<false>& transfer = state.GetTransfer<BinaryReadTransfer<false>>();
+    char* base = static_cast<char*>(ScriptFieldStorage(state.location, 0));
+    const ScriptFieldCommand* step = &head;
+    for (;;)
+    {
+        bool read = false;
+        switch (step->stepKind)
+        {
+            case kScriptStepRun: read = TryReadRun(*step, transfer.GetCachedReader(), base); break;
+            case kScriptStepValue: read = TryReadValue(*step, transfer, base); break;
+            case kScriptStepString: read = TryReadString(*step, transfer, base); break;
+            case kScriptStepArray: read = TryReadArray(*step, transfer, base); break;
+            default: break;
+        }
+        if (!read)
+        {
+            state.next = step + 1;
+            (step == &head ? head.stepHandler : step->handler)(*step, state);
+            return;
+        }
+        if (step->stepNext == 0)
+            break;
+        step += step->stepNext;
+    }
+    state.next = step + (step->stepKind == kScriptStepRun ? step->runCommandCount : 1);
 }
 } // namespace
 
@@ -700,4 +804,9 @@ uint32_t GetScriptPlainArrayReadSize(ScriptFieldHandler elementHandler, bool& al
 ScriptFieldHandler GetScriptPlainArrayFieldReadHandler()
 {
     return &ReadPlainArrayField;
+}
+
+ScriptFieldHandler GetScriptStepGroupReadHandler()
+{
+    return &ReadStepGroup;
 }

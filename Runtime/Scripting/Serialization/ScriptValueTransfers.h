@@ -52,3 +52,6 @@ uint32_t GetScriptPlainArrayReadSize(ScriptFieldHandler elementHandler, bool& al
 // The handler of a plain array field (not a list) whose element handler has a plain array read
 // size (ScriptFieldCommand::plainElementSize): the record, the element handler and the store in one.
 ScriptFieldHandler GetScriptPlainArrayFieldReadHandler();
+// The handler of the first command of a group of steps (ScriptFieldCommand::stepKind): reads the
+// whole group with one call when it lies in the reader's locked block.
+ScriptFieldHandler GetScriptStepGroupReadHandler();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
@@ -28,6 +29,12 @@ const ScriptFieldCommand* FindCommand(const ScriptFieldCommandList& list, const 
         if (command.fieldName != nullptr && std::string(command.fieldName) == name)
             return &command;
     return nullptr;
+}
+
+// The handler a command reads with when it is not the first of a group of steps.
+ScriptFieldHandler OwnHandler(const ScriptFieldCommand& command)
+{
+    return command.stepHandler != nullptr ? command.stepHandler : command.handler;
 }
 
 template<class T>
@@ -325,7 +332,7 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
         if (c.commands > 0)
         {
             EXPECT_EQ(command->runAligned != 0, c.aligned) << c.name;
-            EXPECT_EQ(command->handler, GetScriptPlainRunReadHandler()) << c.name;
+            EXPECT_EQ(OwnHandler(*command), GetScriptPlainRunReadHandler()) << c.name;
             EXPECT_EQ(command->singleHandler, GetScriptPrimitiveHandlers(kScriptBinaryRead, c.typeCode).single)
                 << c.name;
         }
@@ -338,6 +345,7 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkRunsOfPlainFields)
         {
             EXPECT_EQ(command.runCommandCount, 0) << kind << " " << command.fieldName;
             EXPECT_EQ(command.plainElementSize, 0) << kind << " " << command.fieldName;
+            EXPECT_EQ(command.stepKind, kScriptStepNone) << kind << " " << command.fieldName;
         }
     }
 }
@@ -399,9 +407,71 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkPlainArrayFields)
         const ScriptFieldCommand* command = FindCommand(list, c.name);
         ASSERT_NE(command, nullptr) << c.name;
         EXPECT_EQ(command->plainElementSize, c.elementSize) << c.name;
-        EXPECT_EQ(command->handler == GetScriptPlainArrayFieldReadHandler(), c.elementSize != 0) << c.name;
+        EXPECT_EQ(OwnHandler(*command) == GetScriptPlainArrayFieldReadHandler(), c.elementSize != 0) << c.name;
         if (c.elementSize != 0)
             EXPECT_EQ(command->runAligned != 0, c.aligned) << c.name;
+    }
+}
+
+// Runs, lone plain fields, strings and plain array fields that follow one another in one value
+// form a group read by its first command; nested values, references, lists and other fields end
+// a group, and a group needs two steps.
+TEST(ScriptCommandRunner, BinaryReadListsJoinNeighbouringStepsIntoGroups)
+{
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* head;
+        std::vector<std::pair<std::string, ScriptReadStepKind>> steps; // empty: no group starts there
+    };
+    const Case cases[] = {
+        {Mixed::Class(), "i0", {{"i0", kScriptStepRun}, {"name", kScriptStepString}, {"ids", kScriptStepArray}}},
+        {Mixed::Class(), "count", {}}, // the nested struct's one run
+        {Tagged::Class(),
+         "tag",
+         {{"tag", kScriptStepString},
+          {"code", kScriptStepValue},
+          {"marks", kScriptStepArray},
+          {"last", kScriptStepValue}}},
+        {Manifest::Class(),
+         "letter",
+         {{"letter", kScriptStepRun},
+          {"bytes", kScriptStepArray},
+          {"flags", kScriptStepArray},
+          {"points", kScriptStepArray},
+          {"v2", kScriptStepRun}}},
+        {Manifest::Class(), "count", {}},  // the matrix after the run is stored transposed
+        {Manifest::Class(), "values", {}}, // alone between a list and a reference
+        {Manifest::Class(), "secret", {}},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptFieldCommandList list;
+        BuildScriptCommandList(c.klass, {kScriptBinaryRead, 0}, list);
+        const ScriptFieldCommand* head = FindCommand(list, c.head);
+        ASSERT_NE(head, nullptr) << c.head;
+        if (c.steps.empty())
+        {
+            EXPECT_NE(head->handler, GetScriptStepGroupReadHandler()) << c.head;
+            EXPECT_EQ(head->stepKind, kScriptStepNone) << c.head;
+            EXPECT_EQ(head->stepHandler, nullptr) << c.head;
+            continue;
+        }
+        EXPECT_EQ(head->handler, GetScriptStepGroupReadHandler()) << c.head;
+        EXPECT_NE(head->stepHandler, nullptr) << c.head;
+        EXPECT_NE(head->singleHandler, nullptr) << c.head;
+        std::vector<std::pair<std::string, ScriptReadStepKind>> steps;
+        for (const ScriptFieldCommand* step = head;; step += step->stepNext)
+        {
+            steps.emplace_back(step->fieldName, static_cast<ScriptReadStepKind>(step->stepKind));
+            if (step != head)
+            {
+                EXPECT_NE(step->handler, GetScriptStepGroupReadHandler()) << step->fieldName;
+            }
+            if (step->stepNext == 0 || steps.size() > 20)
+                break;
+        }
+        EXPECT_EQ(steps, c.steps) << c.head;
     }
 }
 
@@ -491,9 +561,17 @@ TEST(ScriptCommandRunner, OneCommandReadsMatchFieldByFieldReads)
         ScriptingClassPtr klass;
         Ref<System::Object> (*make)();
     };
+    Ref<Tagged> tagged = Tagged::New();
+    tagged->tag = String::FromUTF8("Sloop");
+    tagged->code = -77;
+    tagged->marks = Array<int16_t>::New(3);
+    (*tagged->marks)[2] = 300;
+    tagged->last = true;
+
     const Case cases[] = {
         {"Mixed", mixed, Mixed::Class(), [] { return Ref<System::Object>(Mixed::New()); }},
         {"Manifest", manifest, Manifest::Class(), [] { return Ref<System::Object>(Manifest::New()); }},
+        {"Tagged", tagged, Tagged::Class(), [] { return Ref<System::Object>(Tagged::New()); }},
     };
     for (const Case& c : cases)
     {

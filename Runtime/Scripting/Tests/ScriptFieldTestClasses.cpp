@@ -155,6 +155,8 @@ SCRIPT_REFLECT(FieldTest::Mixed, "FieldTest", SCRIPT_FIELD(i0), SCRIPT_FIELD(i1)
                SCRIPT_FIELD(b1), SCRIPT_FIELD(s0), SCRIPT_FIELD(d0), SCRIPT_FIELD(l0), SCRIPT_FIELD(v0),
                SCRIPT_FIELD(v1), SCRIPT_FIELD(q0), SCRIPT_FIELD(c0), SCRIPT_FIELD(name), SCRIPT_FIELD(ids),
                SCRIPT_FIELD(cargo));
+SCRIPT_REFLECT(FieldTest::Tagged, "FieldTest", SCRIPT_FIELD(tag), SCRIPT_FIELD(code), SCRIPT_FIELD(marks),
+               SCRIPT_FIELD(last));
 
 // ---- ScriptFieldHolder ------------------------------------------------------------------------------
 

@@ -346,6 +346,19 @@ public:
     Cargo cargo;
 };
 
+// A string, a lone int, an array of shorts and a lone bool one after the other: one group of
+// reading steps that starts with a string and holds single plain fields.
+class Tagged : public System::Object
+{
+    SCRIPT_CLASS(Tagged, System::Object);
+
+public:
+    Ref<String> tag;
+    int32_t code;
+    Ref<Array<int16_t>> marks;
+    bool last;
+};
+
 // The fields of `instance` as the binary write stores them (no script cache: lists made per call).
 std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass,
                                  CodeScriptCache* cache = nullptr);
