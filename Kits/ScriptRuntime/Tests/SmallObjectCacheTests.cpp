@@ -1,4 +1,4 @@
-// Small objects come from per-thread arrays of ready memory: every object handed out is new and
+// Small objects come from per-thread runs of fresh memory: every object handed out is new and
 // stays intact while reachable (pointer-free boxes included), a dropped one is collected, and
 // threads that end leave nothing behind that breaks later allocations.
 #include <gtest/gtest.h>
