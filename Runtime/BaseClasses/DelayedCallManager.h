@@ -63,7 +63,7 @@ public:
     // is left empty.
     void ClearAll();
 
-    size_t GetQueuedCallCount() const { return m_CallQueue.size() + m_QueuedDuringPass.size(); }
+    size_t GetQueuedCallCount() const { return m_CallQueue.size() + m_LaneLive + m_QueuedDuringPass.size(); }
 
 private:
     struct Call
@@ -71,6 +71,7 @@ private:
         int32_t frame; // first frame it may run in; -1 any
         float repeatRate;
         bool repeat;
+        bool lane; // one-shot without delay: may go to the lane
         void* userData;
         DelayedCallFunction* callback;
         CleanupFunction* cleanup;
@@ -94,11 +95,29 @@ private:
         Key key;
         Call call;
     };
+    struct LaneEntry
+    {
+        Key key;
+        Call call;
+        bool live; // false once run or cancelled; dropped when it reaches the front
+    };
+
+    // One entry of the queue, in the map or in the lane, or the end of the queue.
+    struct Position
+    {
+        CallQueue::iterator entry; // in the map; the map's end for the end of the queue
+        uint64_t lane;             // the lane's entry, counted from its first ever
+        bool inLane;
+        bool operator==(const Position& other) const
+        {
+            return inLane == other.inLane && (inLane ? lane == other.lane : entry == other.entry);
+        }
+    };
 
     // A walk over the queue whose next position removals move on (passes and cancels may nest).
     struct Cursor
     {
-        CallQueue::iterator next;
+        Position next;
         Cursor* outer;
         bool pass; // an Update pass: the calls it queues wait aside until it ends
         // The next position is a call waiting aside (it would be the next entry, were it in the
@@ -107,9 +126,37 @@ private:
         Key waitingKey;
     };
 
-    CallQueue::iterator Remove(CallQueue::iterator entry);
+    // The queue is the map and the lane merged by key; these walk and search it as one.
+    Position End() { return {m_CallQueue.end(), 0, false}; }
+    bool IsEnd(const Position& position) const { return !position.inLane && position.entry == m_CallQueue.end(); }
+    const Key& KeyAt(const Position& position) const
+    {
+        return position.inLane ? LaneAt(position.lane).key : position.entry->first;
+    }
+    const Call& CallAt(const Position& position) const
+    {
+        return position.inLane ? LaneAt(position.lane).call : position.entry->second;
+    }
+    Position First();
+    // The entry that follows `position`, which must be an entry.
+    Position After(const Position& position);
+    // The first entry whose key is greater than `key`.
+    Position UpperBound(const Key& key);
+    Position Find(const Key& key);
+    // The earlier of a map entry and a lane entry (either may be at its end).
+    Position Earlier(CallQueue::iterator entry, uint64_t lane) const;
+    CallQueue::iterator MapUpperBound(const Key& key);
+
+    LaneEntry& LaneAt(uint64_t index) { return m_Lane[index & (m_Lane.size() - 1)]; }
+    const LaneEntry& LaneAt(uint64_t index) const { return m_Lane[index & (m_Lane.size() - 1)]; }
+    uint64_t LaneFirstLive(uint64_t index) const;
+    uint64_t LaneUpperBound(const Key& key) const;
+    // Appends when the call may go to the lane and sorts after everything in it.
+    bool AppendToLane(const Key& key, const Call& call);
+
+    void Remove(const Position& position);
     // Inserts into the queue, keeping the owner index, when there is one, up to date.
-    CallQueue::iterator Insert(CallQueue::const_iterator hint, const Key& key, const Call& call);
+    void Insert(const Key& key, const Call& call);
     // Removes, in queue order, the calls of `instanceID` the predicate accepts, running their
     // clean-ups. The predicate must accept no call of another object.
     template<class Predicate>
@@ -146,6 +193,15 @@ private:
 
     NodePool m_Pool;
     CallQueue m_CallQueue;
+    // The lane: one-shot calls without delay (next-frame continuations, mostly), first in, first
+    // out, in a ring whose size is a power of two. Queued in key order, as they nearly always
+    // are, they go here instead of the map: a frame's thousands of them then cost no tree
+    // rebalancing. A call that would not sort last goes to the map, so the lane stays in key
+    // order and the queue is the two merged.
+    std::vector<LaneEntry> m_Lane;
+    uint64_t m_LaneHead; // first entry, live unless the lane is empty
+    uint64_t m_LaneTail;
+    size_t m_LaneLive;
     // Calls queued by the callbacks of a running pass, in key order. That pass never runs them
     // (they carry its stamp), so they wait here instead of lengthening the walk; their keys keep
     // their place.
