@@ -35,8 +35,9 @@ const size_t kNodeAlignment = alignof(std::max_align_t);
 const size_t kNodesPerBlock = 256;
 // Below this many queued calls a cancel walks the queue: cheaper than keeping an index.
 const size_t kIndexedCancelMinimum = 64;
-// The lane's first ring; it doubles when full.
-const size_t kLaneFirstCapacity = 64;
+// Run or cancelled entries the lane keeps, at most, before or among its live ones: past this,
+// and once they are half the lane, they are dropped.
+const size_t kLaneDeadMinimum = 1024;
 }
 
 DelayedCallManager::NodePool::~NodePool()
@@ -74,9 +75,10 @@ void DelayedCallManager::NodePool::do_deallocate(void* pointer, size_t bytes, si
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
     , m_CallQueue(&m_Pool)
+    , m_LaneBase(0)
     , m_LaneHead(0)
-    , m_LaneTail(0)
     , m_LaneLive(0)
+    , m_QueuedOffLane(0)
     , m_OwnerIndexKeys(0)
     , m_OwnerIndexBuilt(false)
     , m_Sequence(0)
@@ -125,11 +127,13 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     {
         // Nearly always the latest key (next-frame calls): kept in order at no cost.
         if (m_QueuedDuringPass.empty() || m_QueuedDuringPass.back().key < key)
-            m_QueuedDuringPass.push_back(PendingCall{key, call});
+            m_QueuedDuringPass.push_back(LaneEntry{key, call, true});
         else
             m_QueuedDuringPass.insert(std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), key,
-                                                       [](const Key& k, const PendingCall& p) { return k < p.key; }),
-                                      PendingCall{key, call});
+                                                       [](const Key& k, const LaneEntry& p) { return k < p.key; }),
+                                      LaneEntry{key, call, true});
+        if (!call.lane)
+            ++m_QueuedOffLane;
     }
     else
         Insert(key, call);
@@ -137,20 +141,22 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
 
 uint64_t DelayedCallManager::LaneFirstLive(uint64_t index) const
 {
-    while (index < m_LaneTail && !LaneAt(index).live)
+    const uint64_t tail = LaneTail();
+    while (index < tail && !LaneAt(index).live)
         ++index;
     return index;
 }
 
 uint64_t DelayedCallManager::LaneUpperBound(const Key& key) const
 {
-    if (m_LaneHead == m_LaneTail || key < LaneAt(m_LaneHead).key)
+    const uint64_t tail = LaneTail();
+    if (m_LaneHead == tail || key < LaneAt(m_LaneHead).key)
         return m_LaneHead;
-    if (!(key < LaneAt(m_LaneTail - 1).key))
-        return m_LaneTail;
-    // Removed entries keep their keys, so the whole ring stays sorted.
+    if (!(key < LaneAt(tail - 1).key))
+        return tail;
+    // Removed entries keep their keys, so the whole lane stays sorted.
     uint64_t low = m_LaneHead + 1;
-    uint64_t high = m_LaneTail - 1;
+    uint64_t high = tail - 1;
     while (low < high)
     {
         const uint64_t middle = low + (high - low) / 2;
@@ -164,25 +170,16 @@ uint64_t DelayedCallManager::LaneUpperBound(const Key& key) const
 
 bool DelayedCallManager::AppendToLane(const Key& key, const Call& call)
 {
-    if (!call.lane || (m_LaneTail != m_LaneHead && !(LaneAt(m_LaneTail - 1).key < key)))
+    if (!call.lane || (m_LaneLive != 0 && !(m_Lane.back().key < key)))
         return false;
-    if (m_LaneTail - m_LaneHead == m_Lane.size())
-    {
-        // Entries keep their running numbers (walks hold them); only their slots move.
-        std::vector<LaneEntry> larger(std::max(kLaneFirstCapacity, 2 * m_Lane.size()));
-        for (uint64_t i = m_LaneHead; i < m_LaneTail; ++i)
-            larger[i & (larger.size() - 1)] = LaneAt(i);
-        m_Lane.swap(larger);
-    }
-    LaneAt(m_LaneTail) = LaneEntry{key, call, true};
-    ++m_LaneTail;
+    m_Lane.push_back(LaneEntry{key, call, true});
     ++m_LaneLive;
     return true;
 }
 
 DelayedCallManager::Position DelayedCallManager::Earlier(CallQueue::iterator entry, uint64_t lane) const
 {
-    if (lane == m_LaneTail || (entry != m_CallQueue.end() && entry->first < LaneAt(lane).key))
+    if (lane == LaneTail() || (entry != m_CallQueue.end() && entry->first < LaneAt(lane).key))
         return {entry, 0, false};
     return {entry, lane, true};
 }
@@ -219,7 +216,7 @@ DelayedCallManager::Position DelayedCallManager::Find(const Key& key)
     // The first entry not before the key: the one sought, if it is in the lane.
     const Key before = {key.time, key.sequence - 1};
     const uint64_t lane = key.sequence != 0 ? LaneUpperBound(before) : LaneFirstLive(m_LaneHead);
-    if (lane != m_LaneTail && LaneAt(lane).key.sequence == key.sequence)
+    if (lane != LaneTail() && LaneAt(lane).key.sequence == key.sequence)
         return {m_CallQueue.end(), lane, true};
     return End();
 }
@@ -250,7 +247,7 @@ void DelayedCallManager::BuildOwnerIndex()
     m_OwnerIndex.clear();
     for (const auto& entry : m_CallQueue)
         m_OwnerIndex[entry.second.instanceID].push_back(entry.first);
-    for (uint64_t i = m_LaneHead; i < m_LaneTail; ++i)
+    for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
         if (LaneAt(i).live)
             m_OwnerIndex[LaneAt(i).call.instanceID].push_back(LaneAt(i).key);
     m_OwnerIndexKeys = m_CallQueue.size() + m_LaneLive;
@@ -277,11 +274,21 @@ void DelayedCallManager::MergeQueuedDuringPass()
 {
     if (m_QueuedDuringPass.empty())
         return;
-    // Mostly due after everything already queued (next-frame calls): in key order, those go to
-    // the end of the lane or of the map without a search.
-    for (const PendingCall& pending : m_QueuedDuringPass)
-        Insert(pending.key, pending.call);
+    if (m_LaneLive == 0 && m_QueuedOffLane == 0 && !m_OwnerIndexBuilt)
+    {
+        // In key order and all without delay: as the lane would take them one by one.
+        m_Lane.swap(m_QueuedDuringPass);
+        m_LaneLive = m_Lane.size();
+    }
+    else
+    {
+        // Mostly due after everything already queued (next-frame calls): in key order, those go
+        // to the end of the lane or of the map without a search.
+        for (const LaneEntry& pending : m_QueuedDuringPass)
+            Insert(pending.key, pending.call);
+    }
     m_QueuedDuringPass.clear();
+    m_QueuedOffLane = 0;
     // A walk waiting on one of them now waits on the entry itself.
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
         if (cursor->afterWaitingKey)
@@ -310,8 +317,48 @@ void DelayedCallManager::Remove(const Position& position)
     }
     LaneAt(position.lane).live = false;
     --m_LaneLive;
-    while (m_LaneHead != m_LaneTail && !LaneAt(m_LaneHead).live)
+    const uint64_t tail = LaneTail();
+    while (m_LaneHead != tail && !LaneAt(m_LaneHead).live)
         ++m_LaneHead;
+    if (m_LaneHead == tail)
+    {
+        // Empty: the storage is kept for the next frame's calls.
+        m_Lane.clear();
+        m_LaneBase = tail;
+        m_LaneHead = tail;
+    }
+    else if (m_LaneHead - m_LaneBase >= kLaneDeadMinimum && 2 * (m_LaneHead - m_LaneBase) >= m_Lane.size())
+    {
+        m_Lane.erase(m_Lane.begin(), m_Lane.begin() + static_cast<std::ptrdiff_t>(m_LaneHead - m_LaneBase));
+        m_LaneBase = m_LaneHead;
+    }
+    else
+    {
+        // Cancelled or run behind a call that stays (one no pass has run yet, say): dropped once
+        // they are as many as the live ones, so walks do not step over ever more of them.
+        const size_t deadBehind = static_cast<size_t>(tail - m_LaneHead) - m_LaneLive;
+        if (deadBehind >= kLaneDeadMinimum && deadBehind >= m_LaneLive)
+            CompactLane();
+    }
+}
+
+void DelayedCallManager::CompactLane()
+{
+    // Live entries are numbered again from the first; walks standing on one move with it.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Lane.size(); ++i)
+    {
+        if (!m_Lane[i].live)
+            continue;
+        for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
+            if (cursor->next.inLane && cursor->next.lane == m_LaneBase + i)
+                cursor->next.lane = m_LaneBase + kept;
+        if (kept != i)
+            m_Lane[kept] = m_Lane[i];
+        ++kept;
+    }
+    m_Lane.resize(kept);
+    m_LaneHead = m_LaneBase;
 }
 
 template<class Predicate>
@@ -398,10 +445,10 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallFunction*
     for (const auto& entry : m_CallQueue)
         if (matches(entry.second))
             return true;
-    for (uint64_t i = m_LaneHead; i < m_LaneTail; ++i)
+    for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
         if (LaneAt(i).live && matches(LaneAt(i).call))
             return true;
-    for (const PendingCall& pending : m_QueuedDuringPass)
+    for (const LaneEntry& pending : m_QueuedDuringPass)
         if (matches(pending.call))
             return true;
     return false;
@@ -438,7 +485,7 @@ void DelayedCallManager::Update(uint32_t modeMask)
             auto waiting = entryKey < m_QueuedDuringPass.front().key
                                ? m_QueuedDuringPass.begin()
                                : std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), entryKey,
-                                                  [](const Key& k, const PendingCall& p) { return k < p.key; });
+                                                  [](const Key& k, const LaneEntry& p) { return k < p.key; });
             if (IsEnd(cursor.next) || waiting->key < KeyAt(cursor.next))
             {
                 cursor.afterWaitingKey = true;
@@ -506,9 +553,8 @@ void DelayedCallManager::ClearAll()
     calls.swap(m_CallQueue);
     std::vector<LaneEntry> lane;
     lane.swap(m_Lane);
-    const uint64_t laneTail = m_LaneTail;
-    uint64_t laneIndex = m_LaneHead;
-    m_LaneHead = m_LaneTail = 0;
+    size_t laneIndex = static_cast<size_t>(m_LaneHead - m_LaneBase);
+    m_LaneBase = m_LaneHead = 0;
     m_LaneLive = 0;
     m_OwnerIndex.clear();
     m_OwnerIndexKeys = 0;
@@ -522,11 +568,11 @@ void DelayedCallManager::ClearAll()
     CallQueue::iterator entry = calls.begin();
     for (;;)
     {
-        while (laneIndex != laneTail && !lane[laneIndex & (lane.size() - 1)].live)
+        while (laneIndex != lane.size() && !lane[laneIndex].live)
             ++laneIndex;
         const Call* call;
-        if (laneIndex != laneTail && (entry == calls.end() || lane[laneIndex & (lane.size() - 1)].key < entry->first))
-            call = &lane[laneIndex++ & (lane.size() - 1)].call;
+        if (laneIndex != lane.size() && (entry == calls.end() || lane[laneIndex].key < entry->first))
+            call = &lane[laneIndex++].call;
         else if (entry != calls.end())
             call = &(entry++)->second;
         else

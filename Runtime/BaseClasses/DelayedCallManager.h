@@ -90,11 +90,7 @@ private:
         }
     };
     typedef std::pmr::map<Key, Call> CallQueue;
-    struct PendingCall
-    {
-        Key key;
-        Call call;
-    };
+    // A call of the lane, or one waiting aside during a pass.
     struct LaneEntry
     {
         Key key;
@@ -106,7 +102,7 @@ private:
     struct Position
     {
         CallQueue::iterator entry; // in the map; the map's end for the end of the queue
-        uint64_t lane;             // the lane's entry, counted from its first ever
+        uint64_t lane;             // the lane's entry, counted from the lane's first ever
         bool inLane;
         bool operator==(const Position& other) const
         {
@@ -147,12 +143,15 @@ private:
     Position Earlier(CallQueue::iterator entry, uint64_t lane) const;
     CallQueue::iterator MapUpperBound(const Key& key);
 
-    LaneEntry& LaneAt(uint64_t index) { return m_Lane[index & (m_Lane.size() - 1)]; }
-    const LaneEntry& LaneAt(uint64_t index) const { return m_Lane[index & (m_Lane.size() - 1)]; }
+    LaneEntry& LaneAt(uint64_t index) { return m_Lane[index - m_LaneBase]; }
+    const LaneEntry& LaneAt(uint64_t index) const { return m_Lane[index - m_LaneBase]; }
+    uint64_t LaneTail() const { return m_LaneBase + m_Lane.size(); }
     uint64_t LaneFirstLive(uint64_t index) const;
     uint64_t LaneUpperBound(const Key& key) const;
     // Appends when the call may go to the lane and sorts after everything in it.
     bool AppendToLane(const Key& key, const Call& call);
+    // Drops the lane's run and cancelled entries.
+    void CompactLane();
 
     void Remove(const Position& position);
     // Inserts into the queue, keeping the owner index, when there is one, up to date.
@@ -194,18 +193,20 @@ private:
     NodePool m_Pool;
     CallQueue m_CallQueue;
     // The lane: one-shot calls without delay (next-frame continuations, mostly), first in, first
-    // out, in a ring whose size is a power of two. Queued in key order, as they nearly always
-    // are, they go here instead of the map: a frame's thousands of them then cost no tree
-    // rebalancing. A call that would not sort last goes to the map, so the lane stays in key
-    // order and the queue is the two merged.
+    // out. Queued in key order, as they nearly always are, they go here instead of the map: a
+    // frame's thousands of them then cost no tree rebalancing. A call that would not sort last
+    // goes to the map, so the lane stays in key order and the queue is the two merged. Entries
+    // are numbered from the lane's first ever, so that walks keep their place when the run
+    // entries before the first live one are dropped.
     std::vector<LaneEntry> m_Lane;
-    uint64_t m_LaneHead; // first entry, live unless the lane is empty
-    uint64_t m_LaneTail;
+    uint64_t m_LaneBase; // the number of m_Lane[0]
+    uint64_t m_LaneHead; // the first live entry, or the tail when the lane is empty
     size_t m_LaneLive;
     // Calls queued by the callbacks of a running pass, in key order. That pass never runs them
     // (they carry its stamp), so they wait here instead of lengthening the walk; their keys keep
-    // their place.
-    std::vector<PendingCall> m_QueuedDuringPass;
+    // their place. When they may all go to an empty lane, they become the lane as they stand.
+    std::vector<LaneEntry> m_QueuedDuringPass;
+    size_t m_QueuedOffLane; // how many of them may not go to the lane
     // The keys of each object's calls, built by the first cancel over a long queue so that
     // tearing down many objects does not walk the whole queue for each. Keys of calls that have
     // since run or gone stay until the object's next cancel (a key is never reused); when they

@@ -645,6 +645,54 @@ TEST(DelayedCallManager, ACallQueuedDuringAPassIsSeenAndRunByAnInnerPass)
     EXPECT_EQ(scope.manager->GetQueuedCallCount(), 0u);
 }
 
+// Thousands of calls without delay behind one that no frame pass runs: the pass runs each of
+// them once, in order, while the entries of the run and cancelled ones are dropped around its
+// walk; and the queue serves the next frame the same way.
+std::vector<int> s_RunNumbers;
+int s_Numbers[3000];
+
+bool SameNumber(void* userData, void* matchData)
+{
+    return userData == matchData;
+}
+
+int32_t RunNumbered(Object* object, void* userData)
+{
+    const int number = *static_cast<int*>(userData);
+    s_RunNumbers.push_back(number);
+    if (number % 5 == 0 && number + 2 < 3000)
+        GetDelayedCallManager()->CancelCallDelayed(object->GetInstanceID(), &RunNumbered, &SameNumber,
+                                                   &s_Numbers[number + 2]);
+    return 1;
+}
+
+TEST(DelayedCallManager, ThousandsOfCallsBehindOneThatWaitsRunOnceEachInOrder)
+{
+    QueueScope scope;
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, &RecordCleanup, DCM::kRunFixedFrameRate, 0.0f, 0.0f);
+    std::vector<int> expected;
+    for (int number = 0; number < 3000; ++number)
+        if (number < 2 || (number - 2) % 5 != 0)
+            expected.push_back(number);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        s_RunNumbers.clear();
+        for (int number = 0; number < 3000; ++number)
+        {
+            s_Numbers[number] = number;
+            scope.manager->CallDelayed(&RunNumbered, scope.id, &s_Numbers[number], nullptr, DCM::kRunDynamicFrameRate,
+                                       0.0f, 0.0f);
+        }
+        scope.time.NewFrame(frame);
+        scope.manager->Update(DCM::kRunDynamicFrameRate);
+        EXPECT_EQ(s_RunNumbers, expected) << "frame " << frame;
+        EXPECT_EQ(scope.manager->GetQueuedCallCount(), 1u);
+    }
+    EXPECT_TRUE(s_Events.empty());
+    scope.manager->Update(DCM::kRunFixedFrameRate);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "~A"}));
+}
+
 TEST(DelayedCallManager, DestroyingTheManagerClearsTheQueue)
 {
     s_Events.clear();
