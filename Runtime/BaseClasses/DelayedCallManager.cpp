@@ -115,6 +115,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     call.repeatRate = repeatRateSeconds;
     call.repeat = repeatRateSeconds != 0.0f;
     call.lane = !call.repeat && delaySeconds == 0.0f;
+    call.live = true;
     call.userData = userData;
     call.callback = callback;
     call.cleanup = cleanup;
@@ -127,11 +128,11 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     {
         // Nearly always the latest key (next-frame calls): kept in order at no cost.
         if (m_QueuedDuringPass.empty() || m_QueuedDuringPass.back().key < key)
-            m_QueuedDuringPass.push_back(LaneEntry{key, call, true});
+            m_QueuedDuringPass.push_back(LaneEntry{key, call});
         else
             m_QueuedDuringPass.insert(std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), key,
                                                        [](const Key& k, const LaneEntry& p) { return k < p.key; }),
-                                      LaneEntry{key, call, true});
+                                      LaneEntry{key, call});
         if (!call.lane)
             ++m_QueuedOffLane;
     }
@@ -142,7 +143,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
 uint64_t DelayedCallManager::LaneFirstLive(uint64_t index) const
 {
     const uint64_t tail = LaneTail();
-    while (index < tail && !LaneAt(index).live)
+    while (index < tail && !LaneAt(index).call.live)
         ++index;
     return index;
 }
@@ -172,7 +173,14 @@ bool DelayedCallManager::AppendToLane(const Key& key, const Call& call)
 {
     if (!call.lane || (m_LaneLive != 0 && !(m_Lane.back().key < key)))
         return false;
-    m_Lane.push_back(LaneEntry{key, call, true});
+    // The run entries before the first live one go when they are many, here rather than as
+    // a pass drains the lane: a lane that runs empty drops them all at no cost.
+    if (m_LaneHead - m_LaneBase >= kLaneDeadMinimum && 2 * (m_LaneHead - m_LaneBase) >= m_Lane.size())
+    {
+        m_Lane.erase(m_Lane.begin(), m_Lane.begin() + static_cast<std::ptrdiff_t>(m_LaneHead - m_LaneBase));
+        m_LaneBase = m_LaneHead;
+    }
+    m_Lane.push_back(LaneEntry{key, call});
     ++m_LaneLive;
     return true;
 }
@@ -180,8 +188,8 @@ bool DelayedCallManager::AppendToLane(const Key& key, const Call& call)
 DelayedCallManager::Position DelayedCallManager::Earlier(CallQueue::iterator entry, uint64_t lane) const
 {
     if (lane == LaneTail() || (entry != m_CallQueue.end() && entry->first < LaneAt(lane).key))
-        return {entry, 0, false};
-    return {entry, lane, true};
+        return {entry, Position::kInMap};
+    return {entry, lane};
 }
 
 DelayedCallManager::CallQueue::iterator DelayedCallManager::MapUpperBound(const Key& key)
@@ -198,7 +206,7 @@ DelayedCallManager::Position DelayedCallManager::First()
 
 DelayedCallManager::Position DelayedCallManager::After(const Position& position)
 {
-    if (position.inLane)
+    if (position.InLane())
         return Earlier(MapUpperBound(LaneAt(position.lane).key), LaneFirstLive(position.lane + 1));
     return Earlier(std::next(position.entry), LaneUpperBound(position.entry->first));
 }
@@ -212,12 +220,12 @@ DelayedCallManager::Position DelayedCallManager::Find(const Key& key)
 {
     CallQueue::iterator entry = m_CallQueue.find(key);
     if (entry != m_CallQueue.end())
-        return {entry, 0, false};
+        return {entry, Position::kInMap};
     // The first entry not before the key: the one sought, if it is in the lane.
     const Key before = {key.time, key.sequence - 1};
     const uint64_t lane = key.sequence != 0 ? LaneUpperBound(before) : LaneFirstLive(m_LaneHead);
     if (lane != LaneTail() && LaneAt(lane).key.sequence == key.sequence)
-        return {m_CallQueue.end(), lane, true};
+        return {m_CallQueue.end(), lane};
     return End();
 }
 
@@ -248,7 +256,7 @@ void DelayedCallManager::BuildOwnerIndex()
     for (const auto& entry : m_CallQueue)
         m_OwnerIndex[entry.second.instanceID].push_back(entry.first);
     for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
-        if (LaneAt(i).live)
+        if (LaneAt(i).call.live)
             m_OwnerIndex[LaneAt(i).call.instanceID].push_back(LaneAt(i).key);
     m_OwnerIndexKeys = m_CallQueue.size() + m_LaneLive;
     m_OwnerIndexBuilt = true;
@@ -310,15 +318,15 @@ void DelayedCallManager::Remove(const Position& position)
             moved = true;
             cursor->next = after;
         }
-    if (!position.inLane)
+    if (!position.InLane())
     {
         m_CallQueue.erase(position.entry);
         return;
     }
-    LaneAt(position.lane).live = false;
+    LaneAt(position.lane).call.live = false;
     --m_LaneLive;
     const uint64_t tail = LaneTail();
-    while (m_LaneHead != tail && !LaneAt(m_LaneHead).live)
+    while (m_LaneHead != tail && !LaneAt(m_LaneHead).call.live)
         ++m_LaneHead;
     if (m_LaneHead == tail)
     {
@@ -326,11 +334,6 @@ void DelayedCallManager::Remove(const Position& position)
         m_Lane.clear();
         m_LaneBase = tail;
         m_LaneHead = tail;
-    }
-    else if (m_LaneHead - m_LaneBase >= kLaneDeadMinimum && 2 * (m_LaneHead - m_LaneBase) >= m_Lane.size())
-    {
-        m_Lane.erase(m_Lane.begin(), m_Lane.begin() + static_cast<std::ptrdiff_t>(m_LaneHead - m_LaneBase));
-        m_LaneBase = m_LaneHead;
     }
     else
     {
@@ -348,10 +351,10 @@ void DelayedCallManager::CompactLane()
     size_t kept = 0;
     for (size_t i = 0; i < m_Lane.size(); ++i)
     {
-        if (!m_Lane[i].live)
+        if (!m_Lane[i].call.live)
             continue;
         for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
-            if (cursor->next.inLane && cursor->next.lane == m_LaneBase + i)
+            if (cursor->next.lane == m_LaneBase + i)
                 cursor->next.lane = m_LaneBase + kept;
         if (kept != i)
             m_Lane[kept] = m_Lane[i];
@@ -446,7 +449,7 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallFunction*
         if (matches(entry.second))
             return true;
     for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
-        if (LaneAt(i).live && matches(LaneAt(i).call))
+        if (LaneAt(i).call.live && matches(LaneAt(i).call))
             return true;
     for (const LaneEntry& pending : m_QueuedDuringPass)
         if (matches(pending.call))
@@ -568,7 +571,7 @@ void DelayedCallManager::ClearAll()
     CallQueue::iterator entry = calls.begin();
     for (;;)
     {
-        while (laneIndex != lane.size() && !lane[laneIndex].live)
+        while (laneIndex != lane.size() && !lane[laneIndex].call.live)
             ++laneIndex;
         const Call* call;
         if (laneIndex != lane.size() && (entry == calls.end() || lane[laneIndex].key < entry->first))

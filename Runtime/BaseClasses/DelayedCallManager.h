@@ -70,14 +70,15 @@ private:
     {
         int32_t frame; // first frame it may run in; -1 any
         float repeatRate;
-        bool repeat;
-        bool lane; // one-shot without delay: may go to the lane
         void* userData;
         DelayedCallFunction* callback;
         CleanupFunction* cleanup;
         int32_t instanceID;
         uint32_t mode;
         int32_t passStamp; // pass counter when queued
+        bool repeat;
+        bool lane; // one-shot without delay: may go to the lane
+        bool live; // in the lane: false once run or cancelled, until dropped
     };
     // Due time, then order of queueing: equal times run first in, first out.
     struct Key
@@ -90,23 +91,24 @@ private:
         }
     };
     typedef std::pmr::map<Key, Call> CallQueue;
-    // A call of the lane, or one waiting aside during a pass.
+    // A call of the lane, or one waiting aside during a pass: one cache line.
     struct LaneEntry
     {
         Key key;
         Call call;
-        bool live; // false once run or cancelled; dropped when it reaches the front
     };
 
     // One entry of the queue, in the map or in the lane, or the end of the queue.
+    // Two words, so that it travels in registers.
     struct Position
     {
+        static constexpr uint64_t kInMap = ~uint64_t(0);
         CallQueue::iterator entry; // in the map; the map's end for the end of the queue
-        uint64_t lane;             // the lane's entry, counted from the lane's first ever
-        bool inLane;
+        uint64_t lane;             // the lane's entry, counted from the lane's first ever; kInMap
+        bool InLane() const { return lane != kInMap; }
         bool operator==(const Position& other) const
         {
-            return inLane == other.inLane && (inLane ? lane == other.lane : entry == other.entry);
+            return lane == other.lane && (lane != kInMap || entry == other.entry);
         }
     };
 
@@ -123,15 +125,15 @@ private:
     };
 
     // The queue is the map and the lane merged by key; these walk and search it as one.
-    Position End() { return {m_CallQueue.end(), 0, false}; }
-    bool IsEnd(const Position& position) const { return !position.inLane && position.entry == m_CallQueue.end(); }
+    Position End() { return {m_CallQueue.end(), Position::kInMap}; }
+    bool IsEnd(const Position& position) const { return !position.InLane() && position.entry == m_CallQueue.end(); }
     const Key& KeyAt(const Position& position) const
     {
-        return position.inLane ? LaneAt(position.lane).key : position.entry->first;
+        return position.InLane() ? LaneAt(position.lane).key : position.entry->first;
     }
     const Call& CallAt(const Position& position) const
     {
-        return position.inLane ? LaneAt(position.lane).call : position.entry->second;
+        return position.InLane() ? LaneAt(position.lane).call : position.entry->second;
     }
     Position First();
     // The entry that follows `position`, which must be an entry.
