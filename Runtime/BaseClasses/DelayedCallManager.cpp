@@ -140,7 +140,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
         Insert(key, call);
 }
 
-uint64_t DelayedCallManager::LaneFirstLive(uint64_t index) const
+inline uint64_t DelayedCallManager::LaneFirstLive(uint64_t index) const
 {
     const uint64_t tail = LaneTail();
     while (index < tail && !LaneAt(index).call.live)
@@ -185,14 +185,14 @@ bool DelayedCallManager::AppendToLane(const Key& key, const Call& call)
     return true;
 }
 
-DelayedCallManager::Position DelayedCallManager::Earlier(CallQueue::iterator entry, uint64_t lane) const
+inline DelayedCallManager::Position DelayedCallManager::Earlier(CallQueue::iterator entry, uint64_t lane) const
 {
     if (lane == LaneTail() || (entry != m_CallQueue.end() && entry->first < LaneAt(lane).key))
         return {entry, Position::kInMap};
     return {entry, lane};
 }
 
-DelayedCallManager::CallQueue::iterator DelayedCallManager::MapUpperBound(const Key& key)
+inline DelayedCallManager::CallQueue::iterator DelayedCallManager::MapUpperBound(const Key& key)
 {
     if (m_CallQueue.empty() || !(key < m_CallQueue.rbegin()->first))
         return m_CallQueue.end();
@@ -204,7 +204,7 @@ DelayedCallManager::Position DelayedCallManager::First()
     return Earlier(m_CallQueue.begin(), m_LaneHead);
 }
 
-DelayedCallManager::Position DelayedCallManager::After(const Position& position)
+inline DelayedCallManager::Position DelayedCallManager::After(const Position& position)
 {
     if (position.InLane())
         return Earlier(MapUpperBound(LaneAt(position.lane).key), LaneFirstLive(position.lane + 1));
@@ -481,7 +481,14 @@ void DelayedCallManager::Update(uint32_t modeMask)
             break;
         const Position entry = cursor.next;
         const Key entryKey = KeyAt(entry);
-        cursor.next = After(entry);
+        if (entry.InLane() && m_CallQueue.empty())
+        {
+            // The lane alone (a frame of next-frame calls): its next live entry.
+            const uint64_t lane = LaneFirstLive(entry.lane + 1);
+            cursor.next = lane != LaneTail() ? Position{m_CallQueue.end(), lane} : End();
+        }
+        else
+            cursor.next = After(entry);
         // Had the calls waiting aside been queued, the next position could be one of them.
         if (!m_QueuedDuringPass.empty() && entryKey < m_QueuedDuringPass.back().key)
         {
