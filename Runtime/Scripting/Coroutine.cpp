@@ -28,12 +28,16 @@ void Log(const std::string& text, uint32_t mode, int32_t instanceID)
     LogMessage(text.c_str(), 0, __FILE__, __LINE__, mode, instanceID);
 }
 
-// System.Collections.IEnumerator and its two methods, looked up once in the core library.
+// System.Collections.IEnumerator and its two methods, looked up once in the core library; and
+// the script runtime's iterator class (the enumerator of every method that yields) with its own
+// get_Current.
 struct EnumeratorMethods
 {
     ScriptingClassPtr klass = nullptr;
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr current = nullptr;
+    ScriptingClassPtr iterator = nullptr;
+    ScriptingMethodPtr iteratorCurrent = nullptr;
 };
 
 const EnumeratorMethods& Enumerator()
@@ -47,8 +51,23 @@ const EnumeratorMethods& Enumerator()
             methods.moveNext = ScriptingClassFindMethod(methods.klass, "MoveNext", 0);
             methods.current = ScriptingClassFindMethod(methods.klass, "get_Current", 0);
         }
+        methods.iterator = ScriptingClassFromName(ScriptingGetCorlibImage(), "", "CoroutineEnumerator");
+        if (methods.iterator != nullptr)
+            methods.iteratorCurrent = ScriptingClassFindMethod(methods.iterator, "get_Current", 0);
     }
     return methods;
+}
+
+// The get_Current each step calls. The interface's method finds the enumerator's implementation
+// anew on every call; the iterator class's own method is that implementation, reached directly.
+// Only that class is known to implement the interface's property with its own get_Current (of
+// another class, a method of that name may be a different property).
+ScriptingMethodPtr CurrentMethodFor(ScriptingObjectPtr enumerator, ScriptingMethodPtr interfaceCurrent)
+{
+    const EnumeratorMethods& methods = Enumerator();
+    if (methods.iteratorCurrent != nullptr && ScriptingObjectGetClass(enumerator) == methods.iterator)
+        return methods.iteratorCurrent;
+    return interfaceCurrent;
 }
 
 bool DerivesFrom(ScriptingClassPtr klass, ScriptingClassPtr base)
@@ -150,9 +169,12 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
             LogScriptingException(exception, instanceID, nullptr);
     }
     const int32_t count = coroutine->refCount;
-    Release(coroutine);
     if (count == 1)
+    {
+        Release(coroutine);
         return false; // stopped during the step, and now freed
+    }
+    --coroutine->refCount; // the step's reference; others remain
     *threw = exception != nullptr;
     if (*threw)
         return true;
@@ -391,7 +413,7 @@ bool CreateCoroutine(CodeBehaviour& behaviour, ScriptingObjectPtr enumerator, Sc
     coroutine->startMethod = startMethod;
     coroutine->startMethodFlag = 0;
     coroutine->moveNext = moveNext;
-    coroutine->current = current;
+    coroutine->current = CurrentMethodFor(enumerator, current);
     coroutine->behaviour = &behaviour;
     coroutine->behaviourID = behaviour.GetInstanceID();
     coroutine->refCount = 1;
