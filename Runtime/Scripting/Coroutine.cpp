@@ -29,15 +29,15 @@ void Log(const std::string& text, uint32_t mode, int32_t instanceID)
 }
 
 // System.Collections.IEnumerator and its two methods, looked up once in the core library; and
-// the script runtime's iterator class (the enumerator of every method that yields) with its own
-// get_Current.
+// the script runtime's iterator class (the enumerator of every method that yields) with the
+// field its get_Current returns.
 struct EnumeratorMethods
 {
     ScriptingClassPtr klass = nullptr;
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr current = nullptr;
     ScriptingClassPtr iterator = nullptr;
-    ScriptingMethodPtr iteratorCurrent = nullptr;
+    int32_t iteratorCurrentOffset = -1; // of the field its get_Current returns, from the object's start
 };
 
 const EnumeratorMethods& Enumerator()
@@ -53,21 +53,12 @@ const EnumeratorMethods& Enumerator()
         }
         methods.iterator = ScriptingClassFromName(ScriptingGetCorlibImage(), "", "CoroutineEnumerator");
         if (methods.iterator != nullptr)
-            methods.iteratorCurrent = ScriptingClassFindMethod(methods.iterator, "get_Current", 0);
+        {
+            if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(methods.iterator, "current_"))
+                methods.iteratorCurrentOffset = ScriptingFieldGetOffset(field);
+        }
     }
     return methods;
-}
-
-// The get_Current each step calls. The interface's method finds the enumerator's implementation
-// anew on every call; the iterator class's own method is that implementation, reached directly.
-// Only that class is known to implement the interface's property with its own get_Current (of
-// another class, a method of that name may be a different property).
-ScriptingMethodPtr CurrentMethodFor(ScriptingObjectPtr enumerator, ScriptingMethodPtr interfaceCurrent)
-{
-    const EnumeratorMethods& methods = Enumerator();
-    if (methods.iteratorCurrent != nullptr && ScriptingObjectGetClass(enumerator) == methods.iterator)
-        return methods.iteratorCurrent;
-    return interfaceCurrent;
 }
 
 bool DerivesFrom(ScriptingClassPtr klass, ScriptingClassPtr base)
@@ -198,13 +189,24 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
     }
     if (coroutine->behaviour == nullptr)
         return true;
-    ScriptingExceptionPtr currentException = nullptr;
-    ScriptingObjectPtr yielded =
-        ScriptingInvokeMethod(coroutine->current, coroutine->enumerator, nullptr, 0, &currentException, false);
-    if (currentException != nullptr)
+    ScriptingObjectPtr yielded = nullptr;
+    const EnumeratorMethods& methods = Enumerator();
+    if (methods.iteratorCurrentOffset > 0 && ScriptingObjectGetClass(coroutine->enumerator) == methods.iterator)
     {
-        LogScriptingException(currentException, instanceID, nullptr);
-        return true;
+        // The iterator's get_Current returns this field and nothing else: read in place.
+        std::memcpy(&yielded, reinterpret_cast<const char*>(coroutine->enumerator) + methods.iteratorCurrentOffset,
+                    sizeof(yielded));
+    }
+    else
+    {
+        ScriptingExceptionPtr currentException = nullptr;
+        yielded =
+            ScriptingInvokeMethod(coroutine->current, coroutine->enumerator, nullptr, 0, &currentException, false);
+        if (currentException != nullptr)
+        {
+            LogScriptingException(currentException, instanceID, nullptr);
+            return true;
+        }
     }
     if (yielded == nullptr)
         ScheduleNextFrame(coroutine);
@@ -413,7 +415,7 @@ bool CreateCoroutine(CodeBehaviour& behaviour, ScriptingObjectPtr enumerator, Sc
     coroutine->startMethod = startMethod;
     coroutine->startMethodFlag = 0;
     coroutine->moveNext = moveNext;
-    coroutine->current = CurrentMethodFor(enumerator, current);
+    coroutine->current = current;
     coroutine->behaviour = &behaviour;
     coroutine->behaviourID = behaviour.GetInstanceID();
     coroutine->refCount = 1;
