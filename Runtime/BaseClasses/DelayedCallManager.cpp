@@ -35,6 +35,9 @@ const size_t kNodeAlignment = alignof(std::max_align_t);
 const size_t kNodesPerBlock = 256;
 // Below this many queued calls a cancel walks the queue: cheaper than keeping an index.
 const size_t kIndexedCancelMinimum = 64;
+// Run or cancelled entries the lane keeps, at most, before or among its live ones: past this,
+// and once they are half the lane, they are dropped.
+const size_t kLaneDeadMinimum = 1024;
 }
 
 DelayedCallManager::NodePool::~NodePool()
@@ -72,6 +75,10 @@ void DelayedCallManager::NodePool::do_deallocate(void* pointer, size_t bytes, si
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
     , m_CallQueue(&m_Pool)
+    , m_LaneBase(0)
+    , m_LaneHead(0)
+    , m_LaneLive(0)
+    , m_QueuedOffLane(0)
     , m_OwnerIndexKeys(0)
     , m_OwnerIndexBuilt(false)
     , m_Sequence(0)
@@ -107,6 +114,8 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     call.frame = (mode & kWaitForNextFrame) ? time.GetFrameCount() + 1 : -1;
     call.repeatRate = repeatRateSeconds;
     call.repeat = repeatRateSeconds != 0.0f;
+    call.lane = !call.repeat && delaySeconds == 0.0f;
+    call.live = true;
     call.userData = userData;
     call.callback = callback;
     call.cleanup = cleanup;
@@ -119,23 +128,113 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* callback, int32_t inst
     {
         // Nearly always the latest key (next-frame calls): kept in order at no cost.
         if (m_QueuedDuringPass.empty() || m_QueuedDuringPass.back().key < key)
-            m_QueuedDuringPass.push_back(PendingCall{key, call});
+            m_QueuedDuringPass.push_back(LaneEntry{key, call});
         else
             m_QueuedDuringPass.insert(std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), key,
-                                                       [](const Key& k, const PendingCall& p) { return k < p.key; }),
-                                      PendingCall{key, call});
+                                                       [](const Key& k, const LaneEntry& p) { return k < p.key; }),
+                                      LaneEntry{key, call});
+        if (!call.lane)
+            ++m_QueuedOffLane;
     }
     else
-        Insert(m_CallQueue.end(), key, call);
+        Insert(key, call);
 }
 
-DelayedCallManager::CallQueue::iterator DelayedCallManager::Insert(CallQueue::const_iterator hint, const Key& key,
-                                                                   const Call& call)
+inline uint64_t DelayedCallManager::LaneFirstLive(uint64_t index) const
+{
+    const uint64_t tail = LaneTail();
+    while (index < tail && !LaneAt(index).call.live)
+        ++index;
+    return index;
+}
+
+uint64_t DelayedCallManager::LaneUpperBound(const Key& key) const
+{
+    const uint64_t tail = LaneTail();
+    if (m_LaneHead == tail || key < LaneAt(m_LaneHead).key)
+        return m_LaneHead;
+    if (!(key < LaneAt(tail - 1).key))
+        return tail;
+    // Removed entries keep their keys, so the whole lane stays sorted.
+    uint64_t low = m_LaneHead + 1;
+    uint64_t high = tail - 1;
+    while (low < high)
+    {
+        const uint64_t middle = low + (high - low) / 2;
+        if (key < LaneAt(middle).key)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return LaneFirstLive(low);
+}
+
+bool DelayedCallManager::AppendToLane(const Key& key, const Call& call)
+{
+    if (!call.lane || (m_LaneLive != 0 && !(m_Lane.back().key < key)))
+        return false;
+    // The run entries before the first live one go when they are many, here rather than as
+    // a pass drains the lane: a lane that runs empty drops them all at no cost.
+    if (m_LaneHead - m_LaneBase >= kLaneDeadMinimum && 2 * (m_LaneHead - m_LaneBase) >= m_Lane.size())
+    {
+        m_Lane.erase(m_Lane.begin(), m_Lane.begin() + static_cast<std::ptrdiff_t>(m_LaneHead - m_LaneBase));
+        m_LaneBase = m_LaneHead;
+    }
+    m_Lane.push_back(LaneEntry{key, call});
+    ++m_LaneLive;
+    return true;
+}
+
+inline DelayedCallManager::Position DelayedCallManager::Earlier(CallQueue::iterator entry, uint64_t lane) const
+{
+    if (lane == LaneTail() || (entry != m_CallQueue.end() && entry->first < LaneAt(lane).key))
+        return {entry, Position::kInMap};
+    return {entry, lane};
+}
+
+inline DelayedCallManager::CallQueue::iterator DelayedCallManager::MapUpperBound(const Key& key)
+{
+    if (m_CallQueue.empty() || !(key < m_CallQueue.rbegin()->first))
+        return m_CallQueue.end();
+    return m_CallQueue.upper_bound(key);
+}
+
+DelayedCallManager::Position DelayedCallManager::First()
+{
+    return Earlier(m_CallQueue.begin(), m_LaneHead);
+}
+
+inline DelayedCallManager::Position DelayedCallManager::After(const Position& position)
+{
+    if (position.InLane())
+        return Earlier(MapUpperBound(LaneAt(position.lane).key), LaneFirstLive(position.lane + 1));
+    return Earlier(std::next(position.entry), LaneUpperBound(position.entry->first));
+}
+
+DelayedCallManager::Position DelayedCallManager::UpperBound(const Key& key)
+{
+    return Earlier(MapUpperBound(key), LaneUpperBound(key));
+}
+
+DelayedCallManager::Position DelayedCallManager::Find(const Key& key)
+{
+    CallQueue::iterator entry = m_CallQueue.find(key);
+    if (entry != m_CallQueue.end())
+        return {entry, Position::kInMap};
+    // The first entry not before the key: the one sought, if it is in the lane.
+    const Key before = {key.time, key.sequence - 1};
+    const uint64_t lane = key.sequence != 0 ? LaneUpperBound(before) : LaneFirstLive(m_LaneHead);
+    if (lane != LaneTail() && LaneAt(lane).key.sequence == key.sequence)
+        return {m_CallQueue.end(), lane};
+    return End();
+}
+
+void DelayedCallManager::Insert(const Key& key, const Call& call)
 {
     if (m_OwnerIndexBuilt)
     {
         // Mostly keys of calls that have run since: drop it and build it again when needed.
-        if (m_OwnerIndexKeys >= 2 * m_CallQueue.size() + kIndexedCancelMinimum)
+        if (m_OwnerIndexKeys >= 2 * (m_CallQueue.size() + m_LaneLive) + kIndexedCancelMinimum)
         {
             m_OwnerIndex.clear();
             m_OwnerIndexKeys = 0;
@@ -147,7 +246,8 @@ DelayedCallManager::CallQueue::iterator DelayedCallManager::Insert(CallQueue::co
             ++m_OwnerIndexKeys;
         }
     }
-    return m_CallQueue.emplace_hint(hint, key, call);
+    if (!AppendToLane(key, call))
+        m_CallQueue.emplace_hint(m_CallQueue.end(), key, call);
 }
 
 void DelayedCallManager::BuildOwnerIndex()
@@ -155,7 +255,10 @@ void DelayedCallManager::BuildOwnerIndex()
     m_OwnerIndex.clear();
     for (const auto& entry : m_CallQueue)
         m_OwnerIndex[entry.second.instanceID].push_back(entry.first);
-    m_OwnerIndexKeys = m_CallQueue.size();
+    for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
+        if (LaneAt(i).call.live)
+            m_OwnerIndex[LaneAt(i).call.instanceID].push_back(LaneAt(i).key);
+    m_OwnerIndexKeys = m_CallQueue.size() + m_LaneLive;
     m_OwnerIndexBuilt = true;
 }
 
@@ -168,8 +271,7 @@ void DelayedCallManager::PruneOwnerIndex(int32_t instanceID)
         return;
     std::vector<Key>& keys = found->second;
     const size_t before = keys.size();
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [this](const Key& key) { return m_CallQueue.find(key) == m_CallQueue.end(); }),
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const Key& key) { return IsEnd(Find(key)); }),
                keys.end());
     m_OwnerIndexKeys -= before - keys.size();
     if (keys.empty())
@@ -180,28 +282,86 @@ void DelayedCallManager::MergeQueuedDuringPass()
 {
     if (m_QueuedDuringPass.empty())
         return;
-    // Mostly due after everything already queued (next-frame calls): in key order, those go in
-    // at the end without a search.
-    for (const PendingCall& pending : m_QueuedDuringPass)
+    if (m_LaneLive == 0 && m_QueuedOffLane == 0 && !m_OwnerIndexBuilt)
     {
-        Insert(m_CallQueue.end(), pending.key, pending.call);
+        // In key order and all without delay: as the lane would take them one by one.
+        m_Lane.swap(m_QueuedDuringPass);
+        m_LaneLive = m_Lane.size();
+    }
+    else
+    {
+        // Mostly due after everything already queued (next-frame calls): in key order, those go
+        // to the end of the lane or of the map without a search.
+        for (const LaneEntry& pending : m_QueuedDuringPass)
+            Insert(pending.key, pending.call);
     }
     m_QueuedDuringPass.clear();
+    m_QueuedOffLane = 0;
     // A walk waiting on one of them now waits on the entry itself.
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
         if (cursor->afterWaitingKey)
         {
-            cursor->next = m_CallQueue.find(cursor->waitingKey);
+            cursor->next = Find(cursor->waitingKey);
             cursor->afterWaitingKey = false;
         }
 }
 
-DelayedCallManager::CallQueue::iterator DelayedCallManager::Remove(CallQueue::iterator entry)
+void DelayedCallManager::Remove(const Position& position)
 {
+    bool moved = false;
+    Position after;
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
-        if (cursor->next == entry)
-            ++cursor->next;
-    return m_CallQueue.erase(entry);
+        if (cursor->next == position)
+        {
+            if (!moved)
+                after = After(position);
+            moved = true;
+            cursor->next = after;
+        }
+    if (!position.InLane())
+    {
+        m_CallQueue.erase(position.entry);
+        return;
+    }
+    LaneAt(position.lane).call.live = false;
+    --m_LaneLive;
+    const uint64_t tail = LaneTail();
+    while (m_LaneHead != tail && !LaneAt(m_LaneHead).call.live)
+        ++m_LaneHead;
+    if (m_LaneHead == tail)
+    {
+        // Empty: the storage is kept for the next frame's calls.
+        m_Lane.clear();
+        m_LaneBase = tail;
+        m_LaneHead = tail;
+    }
+    else
+    {
+        // Cancelled or run behind a call that stays (one no pass has run yet, say): dropped once
+        // they are as many as the live ones, so walks do not step over ever more of them.
+        const size_t deadBehind = static_cast<size_t>(tail - m_LaneHead) - m_LaneLive;
+        if (deadBehind >= kLaneDeadMinimum && deadBehind >= m_LaneLive)
+            CompactLane();
+    }
+}
+
+void DelayedCallManager::CompactLane()
+{
+    // Live entries are numbered again from the first; walks standing on one move with it.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Lane.size(); ++i)
+    {
+        if (!m_Lane[i].call.live)
+            continue;
+        for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
+            if (cursor->next.lane == m_LaneBase + i)
+                cursor->next.lane = m_LaneBase + kept;
+        if (kept != i)
+            m_Lane[kept] = m_Lane[i];
+        ++kept;
+    }
+    m_Lane.resize(kept);
+    m_LaneHead = m_LaneBase;
 }
 
 template<class Predicate>
@@ -210,9 +370,9 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
     // Calls waiting aside are cancelled in queue order with the others.
     MergeQueuedDuringPass();
     // Clean-ups may cancel further calls; the cursor keeps this walk valid.
-    Cursor cursor = {m_CallQueue.begin(), m_Cursors, false, false, {}};
+    Cursor cursor = {First(), m_Cursors, false, false, {}};
     m_Cursors = &cursor;
-    if (m_CallQueue.size() >= kIndexedCancelMinimum)
+    if (m_CallQueue.size() + m_LaneLive >= kIndexedCancelMinimum)
     {
         // Only the object's own calls, in queue order. As long as no clean-up queues a call this
         // visits what the walk below would; once one does, the walk goes on from where it stands.
@@ -226,12 +386,12 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
         bool queuedMeanwhile = false;
         for (const Key& key : keys)
         {
-            CallQueue::iterator entry = m_CallQueue.find(key);
-            if (entry == m_CallQueue.end() || !predicate(entry->second))
+            const Position entry = Find(key);
+            if (IsEnd(entry) || !predicate(CallAt(entry)))
                 continue;
-            cursor.next = std::next(entry);
-            CleanupFunction* cleanup = entry->second.cleanup;
-            void* userData = entry->second.userData;
+            cursor.next = After(entry);
+            CleanupFunction* cleanup = CallAt(entry).cleanup;
+            void* userData = CallAt(entry).userData;
             const uint64_t sequence = m_Sequence;
             Remove(entry);
             if (cleanup != nullptr)
@@ -243,17 +403,17 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
             }
         }
         if (!queuedMeanwhile)
-            cursor.next = m_CallQueue.end();
+            cursor.next = End();
         PruneOwnerIndex(instanceID);
     }
-    while (cursor.next != m_CallQueue.end())
+    while (!IsEnd(cursor.next))
     {
-        CallQueue::iterator entry = cursor.next;
-        ++cursor.next;
-        if (!predicate(entry->second))
+        const Position entry = cursor.next;
+        cursor.next = After(entry);
+        if (!predicate(CallAt(entry)))
             continue;
-        CleanupFunction* cleanup = entry->second.cleanup;
-        void* userData = entry->second.userData;
+        CleanupFunction* cleanup = CallAt(entry).cleanup;
+        void* userData = CallAt(entry).userData;
         Remove(entry);
         if (cleanup != nullptr)
             cleanup(userData);
@@ -288,7 +448,10 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallFunction*
     for (const auto& entry : m_CallQueue)
         if (matches(entry.second))
             return true;
-    for (const PendingCall& pending : m_QueuedDuringPass)
+    for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
+        if (LaneAt(i).call.live && matches(LaneAt(i).call))
+            return true;
+    for (const LaneEntry& pending : m_QueuedDuringPass)
         if (matches(pending.call))
             return true;
     return false;
@@ -302,37 +465,44 @@ void DelayedCallManager::Update(uint32_t modeMask)
     // A pass run from inside another one's callback may run what that one queued.
     MergeQueuedDuringPass();
     m_PassCounter = static_cast<int32_t>(static_cast<uint32_t>(m_PassCounter) + 1u);
-    if (m_CallQueue.empty())
+    if (m_CallQueue.empty() && m_LaneLive == 0)
         return;
 
-    Cursor cursor = {m_CallQueue.begin(), m_Cursors, true, false, {}};
+    Cursor cursor = {First(), m_Cursors, true, false, {}};
     m_Cursors = &cursor;
     for (;;)
     {
         if (cursor.afterWaitingKey)
         {
-            cursor.next = m_CallQueue.upper_bound(cursor.waitingKey);
+            cursor.next = UpperBound(cursor.waitingKey);
             cursor.afterWaitingKey = false;
         }
-        if (cursor.next == m_CallQueue.end() || cursor.next->first.time > now)
+        if (IsEnd(cursor.next) || KeyAt(cursor.next).time > now)
             break;
-        CallQueue::iterator entry = cursor.next;
-        ++cursor.next;
-        // Had the calls waiting aside been queued, the next position could be one of them.
-        if (!m_QueuedDuringPass.empty() && entry->first < m_QueuedDuringPass.back().key)
+        const Position entry = cursor.next;
+        const Key entryKey = KeyAt(entry);
+        if (entry.InLane() && m_CallQueue.empty())
         {
-            const Key& after = entry->first;
-            auto waiting = after < m_QueuedDuringPass.front().key
+            // The lane alone (a frame of next-frame calls): its next live entry.
+            const uint64_t lane = LaneFirstLive(entry.lane + 1);
+            cursor.next = lane != LaneTail() ? Position{m_CallQueue.end(), lane} : End();
+        }
+        else
+            cursor.next = After(entry);
+        // Had the calls waiting aside been queued, the next position could be one of them.
+        if (!m_QueuedDuringPass.empty() && entryKey < m_QueuedDuringPass.back().key)
+        {
+            auto waiting = entryKey < m_QueuedDuringPass.front().key
                                ? m_QueuedDuringPass.begin()
-                               : std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), after,
-                                                  [](const Key& k, const PendingCall& p) { return k < p.key; });
-            if (cursor.next == m_CallQueue.end() || waiting->key < cursor.next->first)
+                               : std::upper_bound(m_QueuedDuringPass.begin(), m_QueuedDuringPass.end(), entryKey,
+                                                  [](const Key& k, const LaneEntry& p) { return k < p.key; });
+            if (IsEnd(cursor.next) || waiting->key < KeyAt(cursor.next))
             {
                 cursor.afterWaitingKey = true;
                 cursor.waitingKey = waiting->key;
             }
         }
-        const Call call = entry->second;
+        const Call call = CallAt(entry);
         // Calls queued during this pass wait for the next one.
         if ((call.mode & modeMask) == 0 || call.passStamp == m_PassCounter || frameNow < call.frame)
             continue;
@@ -343,9 +513,9 @@ void DelayedCallManager::Update(uint32_t modeMask)
             Call next = call;
             if (next.mode & kWaitForNextFrame)
                 next.frame = time.GetFrameCount() + 1;
-            const Key nextKey = {entry->first.time + static_cast<double>(next.repeatRate), m_Sequence++};
+            const Key nextKey = {entryKey.time + static_cast<double>(next.repeatRate), m_Sequence++};
             // Straight into the queue: this pass may still reach it (it keeps its old stamp).
-            Insert(m_CallQueue.end(), nextKey, next);
+            Insert(nextKey, next);
             Remove(entry);
             call.callback(object, call.userData);
         }
@@ -372,13 +542,13 @@ void DelayedCallManager::ClearAll()
     MergeQueuedDuringPass();
     {
         // Last calls first; they may cancel or queue calls while the walk runs.
-        Cursor cursor = {m_CallQueue.begin(), m_Cursors, false, false, {}};
+        Cursor cursor = {First(), m_Cursors, false, false, {}};
         m_Cursors = &cursor;
-        while (cursor.next != m_CallQueue.end())
+        while (!IsEnd(cursor.next))
         {
-            CallQueue::iterator entry = cursor.next;
-            ++cursor.next;
-            const Call call = entry->second;
+            const Position entry = cursor.next;
+            cursor.next = After(entry);
+            const Call call = CallAt(entry);
             if ((call.mode & kCallOnClearAll) == 0)
                 continue;
             if (Object* object = Object::IDToPointer(call.instanceID))
@@ -391,17 +561,35 @@ void DelayedCallManager::ClearAll()
     // walks still running end with it.
     CallQueue calls(&m_Pool);
     calls.swap(m_CallQueue);
+    std::vector<LaneEntry> lane;
+    lane.swap(m_Lane);
+    size_t laneIndex = static_cast<size_t>(m_LaneHead - m_LaneBase);
+    m_LaneBase = m_LaneHead = 0;
+    m_LaneLive = 0;
     m_OwnerIndex.clear();
     m_OwnerIndexKeys = 0;
     m_OwnerIndexBuilt = false;
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
     {
-        cursor->next = m_CallQueue.end();
+        cursor->next = End();
         cursor->afterWaitingKey = false;
     }
-    for (auto& entry : calls)
-        if (entry.second.cleanup != nullptr)
-            entry.second.cleanup(entry.second.userData);
+    // The clean-ups in queue order: the map and the lane merged by key.
+    CallQueue::iterator entry = calls.begin();
+    for (;;)
+    {
+        while (laneIndex != lane.size() && !lane[laneIndex].call.live)
+            ++laneIndex;
+        const Call* call;
+        if (laneIndex != lane.size() && (entry == calls.end() || lane[laneIndex].key < entry->first))
+            call = &lane[laneIndex++].call;
+        else if (entry != calls.end())
+            call = &(entry++)->second;
+        else
+            break;
+        if (call->cleanup != nullptr)
+            call->cleanup(call->userData);
+    }
 }
 
 DelayedCallManager* GetDelayedCallManager()

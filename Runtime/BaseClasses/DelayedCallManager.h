@@ -63,20 +63,22 @@ public:
     // is left empty.
     void ClearAll();
 
-    size_t GetQueuedCallCount() const { return m_CallQueue.size() + m_QueuedDuringPass.size(); }
+    size_t GetQueuedCallCount() const { return m_CallQueue.size() + m_LaneLive + m_QueuedDuringPass.size(); }
 
 private:
     struct Call
     {
         int32_t frame; // first frame it may run in; -1 any
         float repeatRate;
-        bool repeat;
         void* userData;
         DelayedCallFunction* callback;
         CleanupFunction* cleanup;
         int32_t instanceID;
         uint32_t mode;
         int32_t passStamp; // pass counter when queued
+        bool repeat;
+        bool lane; // one-shot without delay: may go to the lane
+        bool live; // in the lane: false once run or cancelled, until dropped
     };
     // Due time, then order of queueing: equal times run first in, first out.
     struct Key
@@ -89,16 +91,31 @@ private:
         }
     };
     typedef std::pmr::map<Key, Call> CallQueue;
-    struct PendingCall
+    // A call of the lane, or one waiting aside during a pass: one cache line.
+    struct LaneEntry
     {
         Key key;
         Call call;
     };
 
+    // One entry of the queue, in the map or in the lane, or the end of the queue.
+    // Two words, so that it travels in registers.
+    struct Position
+    {
+        static constexpr uint64_t kInMap = ~uint64_t(0);
+        CallQueue::iterator entry; // in the map; the map's end for the end of the queue
+        uint64_t lane;             // the lane's entry, counted from the lane's first ever; kInMap
+        bool InLane() const { return lane != kInMap; }
+        bool operator==(const Position& other) const
+        {
+            return lane == other.lane && (lane != kInMap || entry == other.entry);
+        }
+    };
+
     // A walk over the queue whose next position removals move on (passes and cancels may nest).
     struct Cursor
     {
-        CallQueue::iterator next;
+        Position next;
         Cursor* outer;
         bool pass; // an Update pass: the calls it queues wait aside until it ends
         // The next position is a call waiting aside (it would be the next entry, were it in the
@@ -107,9 +124,40 @@ private:
         Key waitingKey;
     };
 
-    CallQueue::iterator Remove(CallQueue::iterator entry);
+    // The queue is the map and the lane merged by key; these walk and search it as one.
+    Position End() { return {m_CallQueue.end(), Position::kInMap}; }
+    bool IsEnd(const Position& position) const { return !position.InLane() && position.entry == m_CallQueue.end(); }
+    const Key& KeyAt(const Position& position) const
+    {
+        return position.InLane() ? LaneAt(position.lane).key : position.entry->first;
+    }
+    const Call& CallAt(const Position& position) const
+    {
+        return position.InLane() ? LaneAt(position.lane).call : position.entry->second;
+    }
+    Position First();
+    // The entry that follows `position`, which must be an entry.
+    Position After(const Position& position);
+    // The first entry whose key is greater than `key`.
+    Position UpperBound(const Key& key);
+    Position Find(const Key& key);
+    // The earlier of a map entry and a lane entry (either may be at its end).
+    Position Earlier(CallQueue::iterator entry, uint64_t lane) const;
+    CallQueue::iterator MapUpperBound(const Key& key);
+
+    LaneEntry& LaneAt(uint64_t index) { return m_Lane[index - m_LaneBase]; }
+    const LaneEntry& LaneAt(uint64_t index) const { return m_Lane[index - m_LaneBase]; }
+    uint64_t LaneTail() const { return m_LaneBase + m_Lane.size(); }
+    uint64_t LaneFirstLive(uint64_t index) const;
+    uint64_t LaneUpperBound(const Key& key) const;
+    // Appends when the call may go to the lane and sorts after everything in it.
+    bool AppendToLane(const Key& key, const Call& call);
+    // Drops the lane's run and cancelled entries.
+    void CompactLane();
+
+    void Remove(const Position& position);
     // Inserts into the queue, keeping the owner index, when there is one, up to date.
-    CallQueue::iterator Insert(CallQueue::const_iterator hint, const Key& key, const Call& call);
+    void Insert(const Key& key, const Call& call);
     // Removes, in queue order, the calls of `instanceID` the predicate accepts, running their
     // clean-ups. The predicate must accept no call of another object.
     template<class Predicate>
@@ -146,10 +194,21 @@ private:
 
     NodePool m_Pool;
     CallQueue m_CallQueue;
+    // The lane: one-shot calls without delay (next-frame continuations, mostly), first in, first
+    // out. Queued in key order, as they nearly always are, they go here instead of the map: a
+    // frame's thousands of them then cost no tree rebalancing. A call that would not sort last
+    // goes to the map, so the lane stays in key order and the queue is the two merged. Entries
+    // are numbered from the lane's first ever, so that walks keep their place when the run
+    // entries before the first live one are dropped.
+    std::vector<LaneEntry> m_Lane;
+    uint64_t m_LaneBase; // the number of m_Lane[0]
+    uint64_t m_LaneHead; // the first live entry, or the tail when the lane is empty
+    size_t m_LaneLive;
     // Calls queued by the callbacks of a running pass, in key order. That pass never runs them
     // (they carry its stamp), so they wait here instead of lengthening the walk; their keys keep
-    // their place.
-    std::vector<PendingCall> m_QueuedDuringPass;
+    // their place. When they may all go to an empty lane, they become the lane as they stand.
+    std::vector<LaneEntry> m_QueuedDuringPass;
+    size_t m_QueuedOffLane; // how many of them may not go to the lane
     // The keys of each object's calls, built by the first cancel over a long queue so that
     // tearing down many objects does not walk the whole queue for each. Keys of calls that have
     // since run or gone stay until the object's next cancel (a key is never reused); when they

@@ -28,12 +28,16 @@ void Log(const std::string& text, uint32_t mode, int32_t instanceID)
     LogMessage(text.c_str(), 0, __FILE__, __LINE__, mode, instanceID);
 }
 
-// System.Collections.IEnumerator and its two methods, looked up once in the core library.
+// System.Collections.IEnumerator and its two methods, looked up once in the core library; and
+// the script runtime's iterator class (the enumerator of every method that yields) with the
+// field its get_Current returns.
 struct EnumeratorMethods
 {
     ScriptingClassPtr klass = nullptr;
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr current = nullptr;
+    ScriptingClassPtr iterator = nullptr;
+    int32_t iteratorCurrentOffset = -1; // of the field its get_Current returns, from the object's start
 };
 
 const EnumeratorMethods& Enumerator()
@@ -46,6 +50,12 @@ const EnumeratorMethods& Enumerator()
         {
             methods.moveNext = ScriptingClassFindMethod(methods.klass, "MoveNext", 0);
             methods.current = ScriptingClassFindMethod(methods.klass, "get_Current", 0);
+        }
+        methods.iterator = ScriptingClassFromName(ScriptingGetCorlibImage(), "", "CoroutineEnumerator");
+        if (methods.iterator != nullptr)
+        {
+            if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(methods.iterator, "current_"))
+                methods.iteratorCurrentOffset = ScriptingFieldGetOffset(field);
         }
     }
     return methods;
@@ -150,9 +160,12 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
             LogScriptingException(exception, instanceID, nullptr);
     }
     const int32_t count = coroutine->refCount;
-    Release(coroutine);
     if (count == 1)
+    {
+        Release(coroutine);
         return false; // stopped during the step, and now freed
+    }
+    --coroutine->refCount; // the step's reference; others remain
     *threw = exception != nullptr;
     if (*threw)
         return true;
@@ -176,13 +189,24 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
     }
     if (coroutine->behaviour == nullptr)
         return true;
-    ScriptingExceptionPtr currentException = nullptr;
-    ScriptingObjectPtr yielded =
-        ScriptingInvokeMethod(coroutine->current, coroutine->enumerator, nullptr, 0, &currentException, false);
-    if (currentException != nullptr)
+    ScriptingObjectPtr yielded = nullptr;
+    const EnumeratorMethods& methods = Enumerator();
+    if (methods.iteratorCurrentOffset > 0 && ScriptingObjectGetClass(coroutine->enumerator) == methods.iterator)
     {
-        LogScriptingException(currentException, instanceID, nullptr);
-        return true;
+        // The iterator's get_Current returns this field and nothing else: read in place.
+        std::memcpy(&yielded, reinterpret_cast<const char*>(coroutine->enumerator) + methods.iteratorCurrentOffset,
+                    sizeof(yielded));
+    }
+    else
+    {
+        ScriptingExceptionPtr currentException = nullptr;
+        yielded =
+            ScriptingInvokeMethod(coroutine->current, coroutine->enumerator, nullptr, 0, &currentException, false);
+        if (currentException != nullptr)
+        {
+            LogScriptingException(currentException, instanceID, nullptr);
+            return true;
+        }
     }
     if (yielded == nullptr)
         ScheduleNextFrame(coroutine);

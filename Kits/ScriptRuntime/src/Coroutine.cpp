@@ -20,6 +20,8 @@ SCRIPT_REFLECT(System::Collections::IEnumerable, "System.Collections",
                ::scriptrt::detail::Member<::scriptrt::detail::kMethod>("GetEnumerator", [](auto* p) {
                    return &std::remove_pointer_t<decltype(p)>::GetBoxedEnumerator;
                }));
+// The engine's coroutine steps read the yielded value from current_, found by this name, rather
+// than call get_Current, which returns it and does nothing else.
 SCRIPT_REFLECT(scriptrt::CoroutineEnumerator, "", SCRIPT_PRIVATE_FIELD(current_), SCRIPT_PRIVATE_FIELD(frame_),
                SCRIPT_IMPLEMENTS(System::Collections::IEnumerator), SCRIPT_METHOD(MoveNext), SCRIPT_PROPERTY(Current),
                SCRIPT_METHOD(Reset));

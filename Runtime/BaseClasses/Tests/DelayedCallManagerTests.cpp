@@ -131,9 +131,16 @@ struct Case
 class Script
 {
 public:
-    // `bystanders`: calls of another object queued first, never due and without clean-ups, so
-    // that the queue is long and the object's own calls are a few among many.
-    explicit Script(const Case& c, int bystanders = 0) : m_Case(c)
+    // `bystanders`: calls of another object queued first, never run and without clean-ups, so
+    // that the queue is long and the object's own calls are a few among many. Either never due,
+    // or due at once without delay but in a mode no pass runs: those share the first-in,
+    // first-out part of the queue with the object's calls that have no delay either.
+    enum Bystanders
+    {
+        kNeverDue,
+        kDueInNoPass,
+    };
+    explicit Script(const Case& c, int bystanders = 0, Bystanders kind = kNeverDue) : m_Case(c)
     {
         s_Current = this;
         manager = static_cast<DCM*>(Object::Produce(TypeOf<DCM>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -143,8 +150,9 @@ public:
         m_Bystander =
             static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (int i = 0; i < bystanders; ++i)
-            manager->CallDelayed(&NeverRuns, m_Bystander->GetInstanceID(), nullptr, nullptr, DCM::kRunDynamicFrameRate,
-                                 1.0e6f, 0.0f);
+            manager->CallDelayed(&NeverRuns, m_Bystander->GetInstanceID(), nullptr, nullptr,
+                                 kind == kNeverDue ? DCM::kRunDynamicFrameRate : 0u, kind == kNeverDue ? 1.0e6f : 0.0f,
+                                 0.0f);
         for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);
@@ -316,6 +324,13 @@ const Case kCases[] = {
      {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "B"}, {"B", 0, kFrame, 0.0f, 0.0f}},
      {Pass(0.0, 1, kFrame), Pass(1.0, 2, kFrame)},
      "A ~B ~A|"},
+    {"a callback cancelling a later call without delay: the calls between still run",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kCancel, "C"},
+      {"B", 0, kFrame, 0.0f, 0.0f},
+      {"C", 0, kFrame, 0.0f, 0.0f},
+      {"D", 0, kFrame, 0.0f, 0.0f}},
+     {Pass(0.0, 1, kFrame)},
+     "A ~C ~A B ~B D ~D"},
     {"a call whose object is gone gets only its clean-up",
      {{"A", 1, kFrame, 1.0f, 0.0f}, {"B", 0, kFrame, 1.0f, 0.0f}},
      {{Step::kDestroyObject1}, Pass(1.0, 1, kFrame)},
@@ -405,6 +420,15 @@ const Case kQueuedDuringPassCases[] = {
       Later({"Y", 0, kFrame | DCM::kWaitForNextFrame, 0.0f, 0.0f})},
      {Pass(1.0, 1, kFrame), Pass(1.0, 1, kFrame), Pass(1.02, 2, kFrame)},
      "N1 ~N1 T2 ~T2 B ~B A ~A T1 ~T1 T3 ~T3 N2 ~N2|X ~X|W ~W Y ~Y"},
+    // The fixed-step time trails the frame time: a call without delay counted from it is due
+    // before one counted from the frame time, though queued after it.
+    {"a call without delay from an earlier time base runs before one queued before it",
+     {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"},
+      {"B", 0, kFrame, 0.0f, 0.0f, kQueue, "Y"},
+      Later({"X", 0, kFrame, 0.0f, 0.0f}),
+      Later({"Y", 0, kFrame | DCM::kRunFixedFrameRate, 0.0f, 0.0f})},
+     {Pass(0.03, 1, kFrame), Pass(0.03, 1, kFrame)},
+     "A ~A B ~B|Y ~Y X ~X"},
     {"a call queued during a pass is cleared with the others",
      {{"A", 0, kFrame, 0.0f, 0.0f, kQueue, "X"}, Later({"X", 0, kFrame | DCM::kCallOnClearAll, 0.0f, 0.0f})},
      {Pass(1.0, 1, kFrame), {Step::kClearAll}},
@@ -431,22 +455,26 @@ TEST(DelayedCallManager, ScriptedQueues)
     }
 }
 
-// Cancels in a long queue look the object's calls up rather than walk the queue: the same
-// scripts, among many calls of another object, give the same events.
+// Cancels in a long queue look the object's calls up rather than walk the queue, and passes
+// walk past calls they do not run: the same scripts, among many calls of another object, due
+// later or due at once, give the same events.
 TEST(DelayedCallManager, ScriptedQueuesAmongManyCallsOfAnotherObject)
 {
     const int kBystanders = 300;
-    const auto runAll = [&](const auto& cases) {
-        for (const Case& c : cases)
-        {
-            Script script(c, kBystanders);
-            EXPECT_EQ(script.Run(), c.expected) << c.title;
-            const size_t left = script.manager->GetQueuedCallCount();
-            EXPECT_TRUE(left == 0u || left == static_cast<size_t>(kBystanders)) << c.title << ": " << left;
-        }
-    };
-    runAll(kCases);
-    runAll(kQueuedDuringPassCases);
+    for (Script::Bystanders kind : {Script::kNeverDue, Script::kDueInNoPass})
+    {
+        const auto runAll = [&](const auto& cases) {
+            for (const Case& c : cases)
+            {
+                Script script(c, kBystanders, kind);
+                EXPECT_EQ(script.Run(), c.expected) << c.title << " (bystanders " << kind << ")";
+                const size_t left = script.manager->GetQueuedCallCount();
+                EXPECT_TRUE(left == 0u || left == static_cast<size_t>(kBystanders)) << c.title << ": " << left;
+            }
+        };
+        runAll(kCases);
+        runAll(kQueuedDuringPassCases);
+    }
 }
 
 // ---- Single behaviours ------------------------------------------------------------------
@@ -615,6 +643,54 @@ TEST(DelayedCallManager, ACallQueuedDuringAPassIsSeenAndRunByAnInnerPass)
     scope.manager->Update(DCM::kRunDynamicFrameRate);
     EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "has B", "count 2", "C", "~C", "B", "~B", "A done"}));
     EXPECT_EQ(scope.manager->GetQueuedCallCount(), 0u);
+}
+
+// Thousands of calls without delay behind one that no frame pass runs: the pass runs each of
+// them once, in order, while the entries of the run and cancelled ones are dropped around its
+// walk; and the queue serves the next frame the same way.
+std::vector<int> s_RunNumbers;
+int s_Numbers[3000];
+
+bool SameNumber(void* userData, void* matchData)
+{
+    return userData == matchData;
+}
+
+int32_t RunNumbered(Object* object, void* userData)
+{
+    const int number = *static_cast<int*>(userData);
+    s_RunNumbers.push_back(number);
+    if (number % 5 == 0 && number + 2 < 3000)
+        GetDelayedCallManager()->CancelCallDelayed(object->GetInstanceID(), &RunNumbered, &SameNumber,
+                                                   &s_Numbers[number + 2]);
+    return 1;
+}
+
+TEST(DelayedCallManager, ThousandsOfCallsBehindOneThatWaitsRunOnceEachInOrder)
+{
+    QueueScope scope;
+    scope.manager->CallDelayed(&RecordRun, scope.id, kA, &RecordCleanup, DCM::kRunFixedFrameRate, 0.0f, 0.0f);
+    std::vector<int> expected;
+    for (int number = 0; number < 3000; ++number)
+        if (number < 2 || (number - 2) % 5 != 0)
+            expected.push_back(number);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        s_RunNumbers.clear();
+        for (int number = 0; number < 3000; ++number)
+        {
+            s_Numbers[number] = number;
+            scope.manager->CallDelayed(&RunNumbered, scope.id, &s_Numbers[number], nullptr, DCM::kRunDynamicFrameRate,
+                                       0.0f, 0.0f);
+        }
+        scope.time.NewFrame(frame);
+        scope.manager->Update(DCM::kRunDynamicFrameRate);
+        EXPECT_EQ(s_RunNumbers, expected) << "frame " << frame;
+        EXPECT_EQ(scope.manager->GetQueuedCallCount(), 1u);
+    }
+    EXPECT_TRUE(s_Events.empty());
+    scope.manager->Update(DCM::kRunFixedFrameRate);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"A", "~A"}));
 }
 
 TEST(DelayedCallManager, DestroyingTheManagerClearsTheQueue)
