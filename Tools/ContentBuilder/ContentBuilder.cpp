@@ -146,21 +146,74 @@ struct Layout
     std::vector<ScalarKind> kinds; // by node: what kind of value a leaf holds
     std::vector<NodeRole> roles;   // by node
     std::vector<uint8_t> isString; // by node: a "string", which a JSON text sets whole
-    // Every compound node's children sorted by name (equal names in child order): the children of
-    // node i are names[nameBegin[i], nameBegin[i + 1]).
-    std::vector<std::pair<const char*, uint32_t>> names;
-    std::vector<uint32_t> nameBegin;
+    // By node: for an array of plain leaves (no children, no alignment, a fixed size), or a
+    // container of one, the leaf's size (0 for any other node) and whether its data ends aligned:
+    // stepping over it is then a count and one jump (texts, lists of numbers).
+    std::vector<uint32_t> plainElementSize;
+    std::vector<uint8_t> plainEndsAligned;
 
-    // The child of `parent` called `name`; kNone when it has none. The first in child order wins.
-    uint32_t Child(uint32_t parent, const char* name) const
+    // Every (parent, child name) in one open-addressed table, a power of two in size and at most
+    // half full; of children with equal names the first in child order is kept.
+    struct NamedChild
     {
-        const auto first = names.begin() + nameBegin[parent];
-        const auto last = names.begin() + nameBegin[parent + 1];
-        const auto found =
-            std::lower_bound(first, last, name, [](const std::pair<const char*, uint32_t>& entry, const char* key) {
-                return std::strcmp(entry.first, key) < 0;
-            });
-        return found != last && std::strcmp(found->first, name) == 0 ? found->second : TypeTreeNodeExtent::kNone;
+        uint64_t hash = 0;
+        const char* name = nullptr; // null: an empty entry
+        uint32_t parent = 0;
+        uint32_t child = 0;
+    };
+    std::vector<NamedChild> named;
+
+    // The parent, the length and the first and last eight bytes of the name: member names often
+    // share a prefix, seldom both ends and the length too.
+    static uint64_t HashOf(uint32_t parent, const char* name, size_t length)
+    {
+        uint64_t first = 0;
+        uint64_t last = 0;
+        if (length >= 8)
+        {
+            std::memcpy(&first, name, 8);
+            std::memcpy(&last, name + length - 8, 8);
+        }
+        else
+            std::memcpy(&first, name, length);
+        const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ ((last + length) * 0xC2B2AE3D27D4EB4Full) ^
+                               (uint64_t(parent) * 0x165667B19E3779F9ull);
+        return mixed ^ (mixed >> 29);
+    }
+
+    void AddNamed(uint32_t parent, const char* name, uint32_t child)
+    {
+        const size_t length = std::strlen(name);
+        const uint64_t hash = HashOf(parent, name, length);
+        const size_t mask = named.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+        {
+            NamedChild& entry = named[at];
+            if (entry.name == nullptr)
+            {
+                entry = NamedChild{hash, name, parent, child};
+                return;
+            }
+            if (entry.hash == hash && entry.parent == parent && std::strcmp(entry.name, name) == 0)
+                return;
+        }
+    }
+
+    // The child of `parent` called `name` (`length` units long); kNone when it has none.
+    uint32_t Child(uint32_t parent, const char* name, size_t length) const
+    {
+        if (named.empty())
+            return TypeTreeNodeExtent::kNone;
+        const uint64_t hash = HashOf(parent, name, length);
+        const size_t mask = named.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+        {
+            const NamedChild& entry = named[at];
+            if (entry.name == nullptr)
+                return TypeTreeNodeExtent::kNone;
+            if (entry.hash == hash && entry.parent == parent && std::strcmp(entry.name, name) == 0)
+                return entry.child;
+        }
     }
 };
 
@@ -196,7 +249,12 @@ struct FieldPath
 class WantedMembers
 {
 public:
-    using Entry = std::pair<uint32_t, const JsonValue*>;
+    // Left uninitialised until added: a compound without members pays nothing for the room.
+    struct Entry
+    {
+        uint32_t first;
+        const JsonValue* second;
+    };
 
     void Add(const Entry& entry)
     {
@@ -313,6 +371,19 @@ private:
     // Moves `in` over the node's data, alignment included.
     bool Skip(const TypeTreeIterator& node, ByteReader& in)
     {
+        if (layout != nullptr)
+        {
+            const uint32_t size = layout->plainElementSize[node.GetIndex()];
+            if (size != 0)
+            {
+                int32_t count = 0;
+                if (!in.Take(&count, 4) || count < 0 || !in.Take(nullptr, static_cast<size_t>(count) * size))
+                    return false;
+                if (layout->plainEndsAligned[node.GetIndex()])
+                    in.Align();
+                return true;
+            }
+        }
         if (extents != nullptr)
         {
             // Without arrays inside, the distance depends only on where the node starts.
@@ -590,7 +661,7 @@ private:
                 if (layout != nullptr)
                 {
                     // A member no field reads: a typo would otherwise be dropped quietly.
-                    const uint32_t child = layout->Child(node.GetIndex(), name);
+                    const uint32_t child = layout->Child(node.GetIndex(), name, std::strlen(name));
                     if (child == TypeTreeNodeExtent::kNone)
                         return Fail(Join(path, name), "no field reads this member");
                     // Equal names find the same field, and an earlier one found its field too.
@@ -1228,7 +1299,13 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
         layout->kinds.resize(count, ScalarKind::kNone);
         layout->roles.resize(count, NodeRole::kCompound);
         layout->isString.resize(count, 0);
-        layout->nameBegin.resize(size_t(count) + 1, 0);
+        layout->plainElementSize.resize(count, 0);
+        layout->plainEndsAligned.resize(count, 0);
+        const size_t children = count > 0 ? count - 1 : 0; // every node but the root
+        size_t slots = 16;
+        while (slots < children * 2)
+            slots *= 2;
+        layout->named.resize(slots);
         for (uint32_t i = 0; i < count; ++i)
         {
             const TypeTreeIterator node(&tree, i);
@@ -1241,17 +1318,30 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
                 layout->roles[i] = NodeRole::kScalar;
             else if (first.GetNode().m_IsArray && extents[first.GetIndex()].nextSibling == TypeTreeNodeExtent::kNone)
                 layout->roles[i] = NodeRole::kContainer;
-            layout->nameBegin[i] = static_cast<uint32_t>(layout->names.size());
+            // The array itself: the node, or a container's one child.
+            const TypeTreeIterator array = node.GetNode().m_IsArray                   ? node
+                                           : layout->roles[i] == NodeRole::kContainer ? first
+                                                                                      : TypeTreeIterator();
+            const TypeTreeIterator sizeNode = array.IsNull() ? TypeTreeIterator() : array.Children();
+            const uint32_t elementIndex =
+                sizeNode.IsNull() ? TypeTreeNodeExtent::kNone : extents[sizeNode.GetIndex()].nextSibling;
+            if (elementIndex != TypeTreeNodeExtent::kNone)
+            {
+                const TypeTreeIterator element(&tree, elementIndex);
+                const TypeTreeNode& info = element.GetNode();
+                if (element.Children().IsNull() && (info.m_MetaFlag & kAlignBytesFlag) == 0 && info.m_ByteSize > 0)
+                {
+                    layout->plainElementSize[i] = static_cast<uint32_t>(info.m_ByteSize);
+                    layout->plainEndsAligned[i] =
+                        ((array.GetNode().m_MetaFlag | node.GetNode().m_MetaFlag) & kAlignBytesFlag) != 0;
+                }
+            }
             if (first.IsNull())
                 continue;
-            const size_t begin = layout->names.size();
             for (uint32_t child = first.GetIndex(); child != TypeTreeNodeExtent::kNone;
                  child = extents[child].nextSibling)
-                layout->names.emplace_back(TypeTreeIterator(&tree, child).Name(), child);
-            std::stable_sort(layout->names.begin() + begin, layout->names.end(),
-                             [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+                layout->AddNamed(i, TypeTreeIterator(&tree, child).Name(), child);
         }
-        layout->nameBegin[count] = static_cast<uint32_t>(layout->names.size());
     }
     t_Recent[t_NextRecent] = Recent{type, flags, layout.get()};
     t_NextRecent = (t_NextRecent + 1) % kRecent;
