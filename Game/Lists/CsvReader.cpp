@@ -61,11 +61,16 @@ public:
         return m_Length;
     }
 
+    // What Next found at `index` (in the block it last loaded), told from the masks: the unit
+    // itself need not be read again.
+    bool IsQuote(int32_t index) const { return (m_Quotes >> (index & 63)) & 1; }
+    bool IsLineFeed(int32_t index) const { return (m_LineFeeds >> (index & 63)) & 1; }
+
 private:
     void Load(int32_t block)
     {
         m_Block = block;
-        m_Any = m_Quotes = 0;
+        m_Any = m_Quotes = m_LineFeeds = 0;
         const char16_t* units = m_Chars + block;
         int32_t i = 0;
 #if defined(__SSE2__)
@@ -79,13 +84,15 @@ private:
                 const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
                 const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
                 const __m128i quotes = _mm_packs_epi16(_mm_cmpeq_epi16(low, quote), _mm_cmpeq_epi16(high, quote));
-                const __m128i ends =
-                    _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(low, comma), _mm_cmpeq_epi16(low, lineFeed)),
-                                    _mm_or_si128(_mm_cmpeq_epi16(high, comma), _mm_cmpeq_epi16(high, lineFeed)));
+                const __m128i commas = _mm_packs_epi16(_mm_cmpeq_epi16(low, comma), _mm_cmpeq_epi16(high, comma));
+                const __m128i lineFeeds =
+                    _mm_packs_epi16(_mm_cmpeq_epi16(low, lineFeed), _mm_cmpeq_epi16(high, lineFeed));
                 const uint64_t quoteBits = uint32_t(_mm_movemask_epi8(quotes));
-                const uint64_t endBits = uint32_t(_mm_movemask_epi8(ends));
+                const uint64_t commaBits = uint32_t(_mm_movemask_epi8(commas));
+                const uint64_t lineFeedBits = uint32_t(_mm_movemask_epi8(lineFeeds));
                 m_Quotes |= quoteBits << i;
-                m_Any |= (quoteBits | endBits) << i;
+                m_LineFeeds |= lineFeedBits << i;
+                m_Any |= (quoteBits | commaBits | lineFeedBits) << i;
             }
             return;
         }
@@ -95,6 +102,8 @@ private:
             const char16_t c = units[i];
             if (c == kQuote)
                 m_Quotes |= uint64_t(1) << i;
+            if (c == kLineFeed)
+                m_LineFeeds |= uint64_t(1) << i;
             if (c == kQuote || c == kComma || c == kLineFeed)
                 m_Any |= uint64_t(1) << i;
         }
@@ -105,6 +114,7 @@ private:
     int32_t m_Block = -1;
     uint64_t m_Any = 0;
     uint64_t m_Quotes = 0;
+    uint64_t m_LineFeeds = 0;
 };
 
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
@@ -144,7 +154,6 @@ void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
     bool hasQuote = false;
     while ((index = units.Next(index, inQuotes)) < length)
     {
-        const char16_t c = chars[index];
         if (inQuotes)
         {
             // c is a quote.
@@ -161,12 +170,12 @@ void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
             else
                 inQuotes = false;
         }
-        else if (c == kComma || c == kLineFeed)
+        else if (!units.IsQuote(index))
         {
             cells.push_back({start, index, hasQuote});
             start = index + 1;
             hasQuote = false;
-            if (c == kLineFeed)
+            if (units.IsLineFeed(index))
             {
                 ++index;
                 return;
@@ -212,17 +221,20 @@ std::u16string_view CleanCell(std::u16string_view cell, bool hasQuote, std::u16s
 // equal short cell is the same string object, which spares most of a list's allocations. Strings
 // never change, so sharing one is invisible to readers.
 //
-// Unique short cells (names, ids) take a slot on every row; with too few slots they keep pushing
-// the repeating cells out, and each such miss is a fresh string and a mispredicted branch. The
-// table therefore grows with the text (about one slot per 64 units, up to 4096), so a repeating
-// cell usually survives until it comes again.
+// Unique short cells (ids, small names) take a slot on every row; with too few slots they keep
+// pushing the repeating cells out, and each such miss is a fresh string and a mispredicted branch.
+// The table of cells up to eight units therefore grows with the text (about one slot per 64 units,
+// up to 4096), so a repeating cell usually survives until it comes again. Cells of nine to sixteen
+// units (names, most of them unique) have a small table of their own: they neither push the short
+// cells out nor spread the lookups over the large table, whose slots would then drop out of the
+// cache.
 class CellStrings
 {
 public:
     explicit CellStrings(int32_t textLength)
         : m_Shift(SlotShift(textLength))
-        , m_Slots(scriptrt::Array<Ref<System::String>>::New(int64_t(1) << (64 - m_Shift)))
-        , m_Keys(size_t(1) << (64 - m_Shift))
+        , m_Slots(scriptrt::Array<Ref<System::String>>::New((int64_t(1) << (64 - m_Shift)) + kLongSlots))
+        , m_Keys((size_t(1) << (64 - m_Shift)) + kLongSlots)
     {
     }
 
@@ -231,12 +243,16 @@ public:
         if (cell.size() > kLongest)
             return System::String::FromUTF16(cell);
         const Key key = KeyOf(cell);
-        const size_t at = size_t(Hash(key) >> m_Shift); // the top bits pick the slot
+        const uint64_t hash = Hash(key);
+        // The top bits pick the slot; the long cells' slots follow the short cells'.
+        const bool exact = cell.size() <= kExactUnits;
+        const size_t at =
+            exact ? size_t(hash >> m_Shift) : (size_t(1) << (64 - m_Shift)) + size_t(hash >> (64 - kLongBits));
         Key& kept = m_Keys[at];
         Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
         // Up to eight units the key is the whole cell, so a hit reads neither the string nor its
         // units (the string is seldom in the cache by then); longer cells compare their text too.
-        if (!(kept == key) || slot == nullptr || (cell.size() > kExactUnits && slot->View() != cell))
+        if (!(kept == key) || slot == nullptr || (!exact && slot->View() != cell))
         {
             slot = System::String::FromUTF16(cell);
             kept = key;
@@ -289,15 +305,20 @@ private:
 
     static constexpr size_t kExactUnits = 8;
     static constexpr size_t kLongest = 16;
+    static constexpr int kLongBits = 8;
+    static constexpr size_t kLongSlots = size_t(1) << kLongBits;
     int m_Shift;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
     std::vector<Key> m_Keys;
 };
 
+// `rowClass`: the row array's class (CsvReader::Row::Class()), looked up once per Parse rather
+// than once per row.
 Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
-                            std::u16string& scratch)
+                            std::u16string& scratch, const scriptrt::ClassInfo* rowClass)
 {
-    Ref<CsvReader::Row> row = CsvReader::Row::New(int64_t(spans.size()));
+    const int64_t length = int64_t(spans.size());
+    Ref<CsvReader::Row> row(static_cast<CsvReader::Row*>(scriptrt::NewArrayOfClass(rowClass, &length)));
     const char16_t* chars = text->Chars();
     for (size_t i = 0; i < spans.size(); ++i)
     {
@@ -331,11 +352,12 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     std::vector<CellSpan> spans;
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);
+    const scriptrt::ClassInfo* rowClass = Row::Class();
     int32_t index = 0;
     do
     {
         ScanRow(units, index, spans);
-        rows->Add(MakeRow(text, spans, &shared, scratch));
+        rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
     } while (index < length);
     return rows;
 }
@@ -349,7 +371,7 @@ Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& inde
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);
     ScanRow(units, index, spans);
-    return MakeRow(text, spans, nullptr, scratch);
+    return MakeRow(text, spans, nullptr, scratch, CsvReader::Row::Class());
 }
 
 void CsvReader::AddCell(Ref<Cells> cells, Ref<System::String> text, int32_t end, int32_t& start)

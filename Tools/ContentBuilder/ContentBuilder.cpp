@@ -129,21 +129,91 @@ ScalarKind KindOfScalar(const char* type)
     return ScalarKind::kNone;
 }
 
-// A class's layout with what the fill looks up in it: each compound node's children by name.
+// What the fill does with a node, worked out once per layout (the order of Overlay::Node's tests).
+enum class NodeRole : uint8_t
+{
+    kArray,
+    kScalar,    // no children
+    kContainer, // its one child is an "Array"
+    kCompound,
+};
+
+// A class's layout with what the fill looks up in it: each node's role, and each compound
+// node's children by name.
 struct Layout
 {
     TypeTree tree;
     std::vector<ScalarKind> kinds; // by node: what kind of value a leaf holds
-    std::unordered_map<uint32_t, std::unordered_map<std::string_view, uint32_t>> children;
+    std::vector<NodeRole> roles;   // by node
+    std::vector<uint8_t> isString; // by node: a "string", which a JSON text sets whole
+    // By node: for an array of plain leaves (no children, no alignment, a fixed size), or a
+    // container of one, the leaf's size (0 for any other node) and whether its data ends aligned:
+    // stepping over it is then a count and one jump (texts, lists of numbers).
+    std::vector<uint32_t> plainElementSize;
+    std::vector<uint8_t> plainEndsAligned;
 
-    // The child of `parent` called `name`; kNone when it has none.
-    uint32_t Child(uint32_t parent, const char* name) const
+    // Every (parent, child name) in one open-addressed table, a power of two in size and at most
+    // half full; of children with equal names the first in child order is kept.
+    struct NamedChild
     {
-        auto found = children.find(parent);
-        if (found == children.end())
+        uint64_t hash = 0;
+        const char* name = nullptr; // null: an empty entry
+        uint32_t parent = 0;
+        uint32_t child = 0;
+    };
+    std::vector<NamedChild> named;
+
+    // The parent, the length and the first and last eight bytes of the name: member names often
+    // share a prefix, seldom both ends and the length too.
+    static uint64_t HashOf(uint32_t parent, const char* name, size_t length)
+    {
+        uint64_t first = 0;
+        uint64_t last = 0;
+        if (length >= 8)
+        {
+            std::memcpy(&first, name, 8);
+            std::memcpy(&last, name + length - 8, 8);
+        }
+        else
+            std::memcpy(&first, name, length);
+        const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ ((last + length) * 0xC2B2AE3D27D4EB4Full) ^
+                               (uint64_t(parent) * 0x165667B19E3779F9ull);
+        return mixed ^ (mixed >> 29);
+    }
+
+    void AddNamed(uint32_t parent, const char* name, uint32_t child)
+    {
+        const size_t length = std::strlen(name);
+        const uint64_t hash = HashOf(parent, name, length);
+        const size_t mask = named.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+        {
+            NamedChild& entry = named[at];
+            if (entry.name == nullptr)
+            {
+                entry = NamedChild{hash, name, parent, child};
+                return;
+            }
+            if (entry.hash == hash && entry.parent == parent && std::strcmp(entry.name, name) == 0)
+                return;
+        }
+    }
+
+    // The child of `parent` called `name` (`length` units long); kNone when it has none.
+    uint32_t Child(uint32_t parent, const char* name, size_t length) const
+    {
+        if (named.empty())
             return TypeTreeNodeExtent::kNone;
-        auto child = found->second.find(name);
-        return child == found->second.end() ? TypeTreeNodeExtent::kNone : child->second;
+        const uint64_t hash = HashOf(parent, name, length);
+        const size_t mask = named.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+        {
+            const NamedChild& entry = named[at];
+            if (entry.name == nullptr)
+                return TypeTreeNodeExtent::kNone;
+            if (entry.hash == hash && entry.parent == parent && std::strcmp(entry.name, name) == 0)
+                return entry.child;
+        }
     }
 };
 
@@ -179,7 +249,12 @@ struct FieldPath
 class WantedMembers
 {
 public:
-    using Entry = std::pair<uint32_t, const JsonValue*>;
+    // Left uninitialised until added: a compound without members pays nothing for the room.
+    struct Entry
+    {
+        uint32_t first;
+        const JsonValue* second;
+    };
 
     void Add(const Entry& entry)
     {
@@ -236,8 +311,25 @@ public:
             out.Put(start, static_cast<size_t>(in->cursor - start));
             return true;
         }
-        bool ok;
-        if (references != nullptr && in != nullptr && std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+        bool ok = false;
+        if (layout != nullptr && references == nullptr)
+        {
+            const uint32_t index = node.GetIndex();
+            switch (layout->roles[index])
+            {
+                case NodeRole::kArray: ok = Array(node, in, json, out, path); break;
+                case NodeRole::kScalar: ok = Scalar(node, in, json, out, path); break;
+                case NodeRole::kContainer:
+                    ok = json != nullptr && layout->isString[index] ? String(node, in, *json, out, path)
+                                                                    : Node(node.Children(), in, json, out, path);
+                    break;
+                case NodeRole::kCompound:
+                    ok = json != nullptr && layout->isString[index] ? String(node, in, *json, out, path)
+                                                                    : Compound(node, in, json, out, path);
+                    break;
+            }
+        }
+        else if (references != nullptr && in != nullptr && std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
             ok = Reference(in, out, path);
         else if (info.m_IsArray)
             ok = Array(node, in, json, out, path);
@@ -279,6 +371,19 @@ private:
     // Moves `in` over the node's data, alignment included.
     bool Skip(const TypeTreeIterator& node, ByteReader& in)
     {
+        if (layout != nullptr)
+        {
+            const uint32_t size = layout->plainElementSize[node.GetIndex()];
+            if (size != 0)
+            {
+                int32_t count = 0;
+                if (!in.Take(&count, 4) || count < 0 || !in.Take(nullptr, static_cast<size_t>(count) * size))
+                    return false;
+                if (layout->plainEndsAligned[node.GetIndex()])
+                    in.Align();
+                return true;
+            }
+        }
         if (extents != nullptr)
         {
             // Without arrays inside, the distance depends only on where the node starts.
@@ -294,7 +399,7 @@ private:
         bool ok = true;
         if (info.m_IsArray)
         {
-            const TypeTreeIterator data = first.IsNull() ? TypeTreeIterator() : first.Next();
+            const TypeTreeIterator data = first.IsNull() ? TypeTreeIterator() : NextSibling(first);
             int32_t count = 0;
             if (data.IsNull() || !in.Take(&count, 4) || count < 0)
                 return false;
@@ -459,9 +564,18 @@ private:
             return Fail(path, "expected a text");
         if (in != nullptr)
         {
-            ByteWriter discard;
-            if (!Compound(node, in, nullptr, discard, path))
-                return false;
+            if (extents != nullptr)
+            {
+                // The stored text is replaced: stepped over, never copied.
+                if (!Skip(node, *in))
+                    return Truncated(path);
+            }
+            else
+            {
+                ByteWriter discard;
+                if (!Compound(node, in, nullptr, discard, path))
+                    return false;
+            }
         }
         const int32_t length = static_cast<int32_t>(json.GetStringLength());
         out.Put(&length, 4);
@@ -477,7 +591,7 @@ private:
                const FieldPath& path)
     {
         const TypeTreeIterator sizeNode = node.Children();
-        const TypeTreeIterator data = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
+        const TypeTreeIterator data = sizeNode.IsNull() ? TypeTreeIterator() : NextSibling(sizeNode);
         if (data.IsNull())
             return Fail(path, "an array without element layout");
         if (json != nullptr && !json->IsArray())
@@ -487,15 +601,39 @@ private:
             return Truncated(path);
         if (count < 0 || (in != nullptr && static_cast<size_t>(count) > static_cast<size_t>(in->end - in->cursor)))
             return Truncated(path);
-        ByteWriter discard;
-        ByteWriter& stored = json != nullptr ? discard : out;
         if (json == nullptr)
+        {
             out.Put(&count, 4);
-        for (int32_t i = 0; in != nullptr && i < count; ++i)
-            if (!Node(data, in, nullptr, stored, path))
-                return false;
-        if (json == nullptr)
+            for (int32_t i = 0; in != nullptr && i < count; ++i)
+                if (!Node(data, in, nullptr, out, path))
+                    return false;
             return true;
+        }
+        if (in != nullptr && count > 0)
+        {
+            // The stored elements are replaced: stepped over, never copied.
+            if (extents != nullptr)
+            {
+                const TypeTreeNode& element = data.GetNode();
+                if (!extents[data.GetIndex()].readsCounts && (element.m_MetaFlag & kAlignBytesFlag) == 0 &&
+                    data.Children().IsNull() && element.m_ByteSize > 0)
+                {
+                    if (!in->Take(nullptr, static_cast<size_t>(count) * static_cast<size_t>(element.m_ByteSize)))
+                        return Truncated(path);
+                }
+                else
+                    for (int32_t i = 0; i < count; ++i)
+                        if (!Skip(data, *in))
+                            return Truncated(path);
+            }
+            else
+            {
+                ByteWriter discard;
+                for (int32_t i = 0; i < count; ++i)
+                    if (!Node(data, in, nullptr, discard, path))
+                        return false;
+            }
+        }
         const int32_t written = static_cast<int32_t>(json->Size());
         out.Put(&written, 4);
         for (int32_t i = 0; i < written; ++i)
@@ -517,20 +655,25 @@ private:
             for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
             {
                 const char* name = member->name.GetString();
-                if (std::strcmp(name, "serializedVersion") == 0)
+                if (name[0] == 's' && std::strcmp(name, "serializedVersion") == 0)
                     continue;
                 ++expected;
-                for (auto other = json->MemberBegin(); other != member; ++other)
-                    if (std::strcmp(other->name.GetString(), name) == 0)
-                        return Fail(Join(path, name), "the member is given twice");
                 if (layout != nullptr)
                 {
                     // A member no field reads: a typo would otherwise be dropped quietly.
-                    const uint32_t child = layout->Child(node.GetIndex(), name);
+                    const uint32_t child = layout->Child(node.GetIndex(), name, std::strlen(name));
                     if (child == TypeTreeNodeExtent::kNone)
                         return Fail(Join(path, name), "no field reads this member");
+                    // Equal names find the same field, and an earlier one found its field too.
+                    for (const WantedMembers::Entry& earlier : wanted)
+                        if (earlier.first == child)
+                            return Fail(Join(path, name), "the member is given twice");
                     wanted.Add({child, &member->value});
+                    continue;
                 }
+                for (auto other = json->MemberBegin(); other != member; ++other)
+                    if (std::strcmp(other->name.GetString(), name) == 0)
+                        return Fail(Join(path, name), "the member is given twice");
             }
             std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         }
@@ -1125,31 +1268,83 @@ private:
 // would, are never part of these trees).
 const Layout& LayoutOf(Object& object, uint32_t flags)
 {
+    // A build fills a handful of classes over and over: the layouts a thread used last are found
+    // without the lock and the map (layouts are never changed or dropped once made).
+    struct Recent
+    {
+        const RTTI* type = nullptr;
+        uint32_t flags = 0;
+        const Layout* layout = nullptr;
+    };
+    constexpr size_t kRecent = 8;
+    static thread_local Recent t_Recent[kRecent];
+    static thread_local size_t t_NextRecent = 0;
+    const RTTI* type = object.GetType();
+    for (const Recent& recent : t_Recent)
+        if (recent.type == type && recent.flags == flags && recent.layout != nullptr)
+            return *recent.layout;
     static Mutex s_Lock;
     // Kept to the end of the process: the trees' memory belongs to the engine's allocators,
     // which may be gone by the time static objects are destroyed.
     static auto* s_Layouts = new std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>>();
     MutexLockGuard guard(s_Lock);
-    std::unique_ptr<Layout>& layout = (*s_Layouts)[{object.GetType(), flags}];
+    std::unique_ptr<Layout>& layout = (*s_Layouts)[{type, flags}];
     if (layout == nullptr)
     {
         layout = std::make_unique<Layout>();
         GenerateTypeTree(object, layout->tree, flags);
-        layout->kinds.resize(layout->tree.GetNodeCount(), ScalarKind::kNone);
-        for (uint32_t i = 0; i < layout->tree.GetNodeCount(); ++i)
-            layout->kinds[i] = KindOfScalar(TypeTreeIterator(&layout->tree, i).TypeName());
-        const TypeTreeNodeExtent* extents = layout->tree.GetExtents();
-        for (uint32_t i = 0; i < layout->tree.GetNodeCount(); ++i)
+        const TypeTree& tree = layout->tree;
+        const uint32_t count = static_cast<uint32_t>(tree.GetNodeCount());
+        const TypeTreeNodeExtent* extents = tree.GetExtents();
+        layout->kinds.resize(count, ScalarKind::kNone);
+        layout->roles.resize(count, NodeRole::kCompound);
+        layout->isString.resize(count, 0);
+        layout->plainElementSize.resize(count, 0);
+        layout->plainEndsAligned.resize(count, 0);
+        const size_t children = count > 0 ? count - 1 : 0; // every node but the root
+        size_t slots = 16;
+        while (slots < children * 2)
+            slots *= 2;
+        layout->named.resize(slots);
+        for (uint32_t i = 0; i < count; ++i)
         {
-            const TypeTreeIterator first = TypeTreeIterator(&layout->tree, i).Children();
+            const TypeTreeIterator node(&tree, i);
+            layout->kinds[i] = KindOfScalar(node.TypeName());
+            layout->isString[i] = std::strcmp(node.TypeName(), "string") == 0;
+            const TypeTreeIterator first = node.Children();
+            if (node.GetNode().m_IsArray)
+                layout->roles[i] = NodeRole::kArray;
+            else if (first.IsNull())
+                layout->roles[i] = NodeRole::kScalar;
+            else if (first.GetNode().m_IsArray && extents[first.GetIndex()].nextSibling == TypeTreeNodeExtent::kNone)
+                layout->roles[i] = NodeRole::kContainer;
+            // The array itself: the node, or a container's one child.
+            const TypeTreeIterator array = node.GetNode().m_IsArray                   ? node
+                                           : layout->roles[i] == NodeRole::kContainer ? first
+                                                                                      : TypeTreeIterator();
+            const TypeTreeIterator sizeNode = array.IsNull() ? TypeTreeIterator() : array.Children();
+            const uint32_t elementIndex =
+                sizeNode.IsNull() ? TypeTreeNodeExtent::kNone : extents[sizeNode.GetIndex()].nextSibling;
+            if (elementIndex != TypeTreeNodeExtent::kNone)
+            {
+                const TypeTreeIterator element(&tree, elementIndex);
+                const TypeTreeNode& info = element.GetNode();
+                if (element.Children().IsNull() && (info.m_MetaFlag & kAlignBytesFlag) == 0 && info.m_ByteSize > 0)
+                {
+                    layout->plainElementSize[i] = static_cast<uint32_t>(info.m_ByteSize);
+                    layout->plainEndsAligned[i] =
+                        ((array.GetNode().m_MetaFlag | node.GetNode().m_MetaFlag) & kAlignBytesFlag) != 0;
+                }
+            }
             if (first.IsNull())
                 continue;
-            auto& children = layout->children[i];
             for (uint32_t child = first.GetIndex(); child != TypeTreeNodeExtent::kNone;
                  child = extents[child].nextSibling)
-                children.emplace(TypeTreeIterator(&layout->tree, child).Name(), child);
+                layout->AddNamed(i, TypeTreeIterator(&tree, child).Name(), child);
         }
     }
+    t_Recent[t_NextRecent] = Recent{type, flags, layout.get()};
+    t_NextRecent = (t_NextRecent + 1) % kRecent;
     return *layout;
 }
 

@@ -100,7 +100,8 @@ TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
                 row % 2 ? "TRUE" : "FALSE", std::to_string(row % 97), "id" + std::to_string(row * 7919 % 100003),
                 std::string(size_t(row % 19), char('a' + row % 26)),
                 // equal ends, told apart only in the middle
-                "AAA" + std::to_string(row % 10) + "ZZZZ", "AAAA" + std::to_string(row % 10) + "ZZZZ"};
+                "AAA" + std::to_string(row % 10) + "ZZZZ", "AAAA" + std::to_string(row % 10) + "ZZZZ",
+                "BBBB" + std::to_string(10000000 + row % 13) + "YYYY"};
             for (size_t i = 0; i < cells.size(); ++i)
                 text += (i ? "," : "") + cells[i];
             text += "\n";

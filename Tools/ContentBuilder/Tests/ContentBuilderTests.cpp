@@ -868,4 +868,59 @@ TEST_F(ContentBuilder, FillingIntoAUsedArrayGivesTheRecordsOwnBytesAndNothingOnA
     EXPECT_FLOAT_EQ(time->GetTimeScale(), 2.0f);
     Object::Destroy(time);
 }
+// The fill steps over stored texts and lists it replaces or leaves, whatever their lengths: filled
+// twice in a row (the second time over the first fill's longer or shorter values), each record's
+// stored bytes must be exactly what the object then writes, and the values must have arrived.
+TEST_F(ContentBuilder, FillsOverStoredTextsAndListsGiveTheObjectsOwnBytes)
+{
+    const uint32_t flags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+    struct Case
+    {
+        const RTTI* type;
+        std::vector<std::string> sources; // filled in turn into the same object
+    };
+    const Case cases[] = {
+        {TypeOf<BuildSettings>(),
+         {"{\"scenes\": [\"Assets/Scenes/A.quellin\", \"Assets/Scenes/Battle.quellin\", \"B\"], "
+          "\"m_Version\": \"5.5.0p2-with-a-long-suffix\", \"m_GraphicsAPIs\": [11, 8, 2, 4, 17]}",
+          "{\"m_GraphicsAPIs\": [1], \"scenes\": [\"Assets/Scenes/Boot.quellin\"], \"m_Version\": \"5\"}"}},
+        {TypeOf<PlayerSettings>(),
+         {"{\"companyName\": \"A company with a much longer name than before\", \"runInBackground\": false}",
+          "{\"productName\": \"Q\", \"companyName\": \"Q\", \"defaultScreenHeight\": 600}"}},
+        {TypeOf<QualitySettings>(), {"{\"m_CurrentQuality\": 2}", "{\"m_CurrentQuality\": 4}"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type->className);
+        Object* object = Object::Produce(c.type, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(object, nullptr);
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        dynamic_array<uint8_t> before(kMemTempAlloc);
+        for (const std::string& source : c.sources)
+        {
+            SCOPED_TRACE(source);
+            ASSERT_TRUE(WriteObjectToMemory(*object, before, flags));
+            JsonReadTransfer document(source.data(), source.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            ASSERT_EQ(FillObjectFromJson(*object, document.GetDocument(), "record.json", flags, &stored), "");
+            dynamic_array<uint8_t> written(kMemTempAlloc);
+            ASSERT_TRUE(WriteObjectToMemory(*object, written, flags));
+            EXPECT_TRUE(stored == written);
+            EXPECT_FALSE(stored == before); // every source changes something
+        }
+        if (auto* build = dynamic_cast<BuildSettings*>(object))
+        {
+            ASSERT_EQ(build->GetSceneCount(), 1);
+            EXPECT_STREQ(build->m_Version.c_str(), "5");
+        }
+        if (auto* player = dynamic_cast<PlayerSettings*>(object))
+        {
+            EXPECT_STREQ(player->GetCompanyName().c_str(), "Q");
+        }
+        if (auto* quality = dynamic_cast<QualitySettings*>(object))
+        {
+            EXPECT_EQ(quality->GetCurrentIndex(), 4);
+        }
+        Object::Destroy(object);
+    }
+}
 } // namespace
