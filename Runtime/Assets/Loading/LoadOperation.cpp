@@ -38,11 +38,13 @@ void LoadOperation::PrepareRegistryGrowth(size_t objectCount)
     InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
     if (map == nullptr || objectCount == 0)
         return;
-    size_t counts[8];
+    size_t counts[16];
     LockObjectCreation();
-    const size_t found = map->GrowthCounts(objectCount, kLargeRegistryBuckets, counts, 8);
+    const size_t found = map->GrowthCounts(objectCount, kLargeRegistryBuckets, counts, 16);
     UnlockObjectCreation();
-    for (size_t i = 0; i < found; ++i)
+    // Largest first: should the map have fewer spare places than steps, the costliest steps
+    // keep theirs.
+    for (size_t i = found; i-- > 0;)
     {
         InstanceIDToObjectMap::Bucket* buckets = map->MakeEmptyBuckets(counts[i]);
         LockObjectCreation();
