@@ -5,6 +5,11 @@
 // The table stays at most half full; erasing leaves a deleted marker and lets the next insertion
 // shrink a table that has become mostly empty. Keys and values must be trivially copyable.
 //
+// Rebuilding a large table into fresh memory is mostly the first touch of its pages. A caller
+// that knows how many insertions are coming can have the bucket arrays the table will grow
+// into made ready ahead (GrowthCounts, MakeEmptyBuckets, AddSpareBuckets, possibly on another
+// thread): a rebuild to a prepared size then only rehashes. Sizes and rules do not change.
+//
 //     InstanceIDToObjectMap map(kMemBaseObject, 131072);
 //     map.Insert(-12, object);
 //     Object** found = map.Find(-12);      // null when absent
@@ -91,7 +96,11 @@ public:
         Allocate(count);
     }
 
-    ~OpenAddressingMap() { LabeledFree(m_Buckets, m_Label); }
+    ~OpenAddressingMap()
+    {
+        ReleaseSpareBuckets();
+        LabeledFree(m_Buckets, m_Label);
+    }
 
     OpenAddressingMap(const OpenAddressingMap&) = delete;
     OpenAddressingMap& operator=(const OpenAddressingMap&) = delete;
@@ -128,6 +137,86 @@ public:
     }
 
     const Value* Find(Key key) const { return const_cast<OpenAddressingMap*>(this)->Find(key); }
+
+    // The bucket counts of at least `minCount` the table rebuilds to, in order, while
+    // `insertions` absent keys are added and nothing is erased (at most `capacity` of them): a
+    // shrink that is due, then every growth.
+    size_t GrowthCounts(size_t insertions, size_t minCount, size_t* counts, size_t capacity) const
+    {
+        // A shrink due first rebuilds (deleted entries go, the count may stay).
+        size_t live = size();
+        size_t buckets = ShrinkDue() ? ShrunkCount(live) : m_BucketCount;
+        size_t stored = ShrinkDue() ? live : m_NumStored;
+        size_t found = 0;
+        if (ShrinkDue() && insertions > 0 && buckets >= minCount && capacity > 0)
+            counts[found++] = buckets;
+        while (found < capacity)
+        {
+            const size_t room = buckets / 2 - stored; // insertions before the one that grows
+            if (insertions <= room)
+                break;
+            insertions -= room;
+            live += room;
+            buckets = GrownCount(live);
+            stored = live;
+            if (buckets >= minCount)
+                counts[found++] = buckets;
+        }
+        return found;
+    }
+
+    // A bucket array of `count` buckets, all empty, allocated with the table's label; null on
+    // failure. Touches only the table's label, so any thread may make one.
+    Bucket* MakeEmptyBuckets(size_t count) const
+    {
+        Bucket* buckets = static_cast<Bucket*>(
+            LabeledMalloc(count * sizeof(Bucket), alignof(Bucket), m_Label, 0, __FILE__, __LINE__));
+        if (buckets != nullptr)
+            SetEmpty(buckets, count);
+        return buckets;
+    }
+
+    // Keeps an array from MakeEmptyBuckets for the next rebuild to `count` buckets (a second
+    // array of the same count, or one beyond the spare places, is freed).
+    void AddSpareBuckets(Bucket* buckets, size_t count)
+    {
+        if (buckets == nullptr)
+            return;
+        Spare* place = nullptr;
+        for (Spare& spare : m_Spares)
+        {
+            if (spare.buckets != nullptr && spare.count == count)
+            {
+                place = nullptr;
+                break;
+            }
+            if (spare.buckets == nullptr && place == nullptr)
+                place = &spare;
+        }
+        if (place == nullptr)
+        {
+            LabeledFree(buckets, m_Label);
+            return;
+        }
+        *place = {buckets, count};
+    }
+
+    // Frees the spare arrays no rebuild has taken.
+    void ReleaseSpareBuckets()
+    {
+        for (Spare& spare : m_Spares)
+        {
+            LabeledFree(spare.buckets, m_Label);
+            spare = {nullptr, 0};
+        }
+    }
+    size_t spare_count() const
+    {
+        size_t count = 0;
+        for (const Spare& spare : m_Spares)
+            count += spare.buckets != nullptr ? 1 : 0;
+        return count;
+    }
 
     // Inserts (key, value) unless the key is present; returns the key's bucket and whether
     // it was inserted. The key must not be one of the two reserved keys.
@@ -195,18 +284,54 @@ private:
         return !KeyTraits::Equal(key, KeyTraits::Empty()) && !KeyTraits::Equal(key, KeyTraits::Deleted());
     }
 
-    void Allocate(size_t count)
+    static void SetEmpty(Bucket* buckets, size_t count)
     {
-        m_Buckets = static_cast<Bucket*>(
-            LabeledMalloc(count * sizeof(Bucket), alignof(Bucket), m_Label, 0, __FILE__, __LINE__));
-        m_BucketCount = count;
         for (size_t i = 0; i < count; ++i)
         {
-            m_Buckets[i].key = KeyTraits::Empty();
-            m_Buckets[i].value = Value();
+            buckets[i].key = KeyTraits::Empty();
+            buckets[i].value = Value();
         }
+    }
+
+    void Allocate(size_t count)
+    {
+        m_Buckets = TakeSpare(count);
+        if (m_Buckets == nullptr)
+            m_Buckets = MakeEmptyBuckets(count);
+        m_BucketCount = count;
         m_NumStored = 0;
         m_NumDeleted = 0;
+    }
+
+    // A prepared array of `count` buckets (still all empty), or null.
+    Bucket* TakeSpare(size_t count)
+    {
+        for (Spare& spare : m_Spares)
+            if (spare.buckets != nullptr && spare.count == count)
+            {
+                Bucket* buckets = spare.buckets;
+                spare = {nullptr, 0};
+                return buckets;
+            }
+        return nullptr;
+    }
+
+    // The count a table with `live` entries shrinks to.
+    static size_t ShrunkCount(size_t live, size_t count)
+    {
+        while (count > kMinBucketCount && live * 5 < count / 2)
+            count /= 2;
+        return count;
+    }
+    size_t ShrunkCount(size_t live) const { return ShrunkCount(live, m_BucketCount); }
+
+    // The count a table grows to before one more entry joins `live` entries.
+    static size_t GrownCount(size_t live)
+    {
+        size_t count = kMinBucketCount;
+        while (!(live + 1 < count / 2))
+            count *= 2;
+        return count;
     }
 
     // `key` is live: it never equals the empty or deleted marker.
@@ -249,20 +374,10 @@ private:
             const bool shrink = ShrinkDue();
             m_ConsiderShrink = false;
             if (shrink)
-            {
-                size_t count = m_BucketCount;
-                while (count > kMinBucketCount && live * 5 < count / 2)
-                    count /= 2;
-                Rebuild(count);
-            }
+                Rebuild(ShrunkCount(live));
         }
         if (m_NumStored + 1 > m_BucketCount / 2)
-        {
-            size_t count = kMinBucketCount;
-            while (!(live + 1 < count / 2))
-                count *= 2;
-            Rebuild(count);
-        }
+            Rebuild(GrownCount(live));
     }
 
     bool ShrinkDue() const { return m_ConsiderShrink && m_BucketCount > kMinBucketCount && size() * 5 < m_BucketCount; }
@@ -285,8 +400,16 @@ private:
         LabeledFree(old, m_Label);
     }
 
+    struct Spare
+    {
+        Bucket* buckets;
+        size_t count;
+    };
+    static constexpr int kSparePlaces = 8;
+
     Bucket* m_Buckets = nullptr;
     size_t m_BucketCount = 0;
+    Spare m_Spares[kSparePlaces] = {};
     size_t m_NumStored = 0; // live plus deleted
     size_t m_NumDeleted = 0;
     MemLabelIdentifier m_Label;

@@ -28,6 +28,31 @@ bool RegistrationRebuildsLargeRegistry()
 }
 } // namespace
 
+// Preload thread, before objects are handed over. Registering them grows the registry through
+// the sizes GrowthCounts lists; a rebuild into fresh memory spends most of its time touching
+// new pages (many milliseconds for the largest), far beyond a frame's integration budget. The
+// arrays are made and touched here instead, so a rebuild on the main thread only rehashes.
+// Arrays no rebuild takes are freed when the operation's integration ends.
+void LoadOperation::PrepareRegistryGrowth(size_t objectCount)
+{
+    InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap();
+    if (map == nullptr || objectCount == 0)
+        return;
+    size_t counts[16];
+    LockObjectCreation();
+    const size_t found = map->GrowthCounts(objectCount, kLargeRegistryBuckets, counts, 16);
+    UnlockObjectCreation();
+    // Largest first: should the map have fewer spare places than steps, the costliest steps
+    // keep theirs.
+    for (size_t i = found; i-- > 0;)
+    {
+        InstanceIDToObjectMap::Bucket* buckets = map->MakeEmptyBuckets(counts[i]);
+        LockObjectCreation();
+        map->AddSpareBuckets(buckets, counts[i]);
+        UnlockObjectCreation();
+    }
+}
+
 LoadOperation::LoadOperation()
     : m_InstanceIDs(kMemThread)
     , m_ObjectQueue(sizeof(int32_t), 4096, kMemSerialization)
@@ -90,6 +115,7 @@ void LoadOperation::Perform()
         // order of kinds the integration wants.
         dynamic_array<int32_t> waiting(kMemTempAlloc);
         manager->CollectQueuedIDs(waiting);
+        PrepareRegistryGrowth(waiting.size());
         for (int32_t instanceID : waiting)
             m_ObjectQueue.Push(&instanceID);
     }
@@ -157,4 +183,10 @@ void LoadOperation::IntegrateMainThread()
 {
     m_ObjectQueue.FreeChunks();
     m_UploadQueue.FreeChunks();
+    if (InstanceIDToObjectMap* map = Object::GetInstanceIDToObjectMap())
+    {
+        LockObjectCreation();
+        map->ReleaseSpareBuckets();
+        UnlockObjectCreation();
+    }
 }

@@ -70,6 +70,10 @@ protected:
     // Reading progress written by the persistent manager, then published to the progress field.
     float m_ReadProgress = 0.0f;
 
+    // Preload thread: makes the registry's growth for this many more objects cheap on the main
+    // thread (see the .cpp).
+    static void PrepareRegistryGrowth(size_t objectCount);
+
 private:
     bool DeferRegistryRebuild();
 

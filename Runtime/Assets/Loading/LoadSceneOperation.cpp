@@ -276,6 +276,7 @@ void LoadSceneOperation::Perform()
 
     dynamic_array<int32_t> waiting(kMemTempAlloc);
     manager->CollectQueuedIDs(waiting);
+    PrepareRegistryGrowth(waiting.size());
     for (int32_t instanceID : waiting)
         m_ObjectQueue.Push(&instanceID);
 

@@ -174,3 +174,82 @@ TEST(OpenAddressingMap, NextInsertionRebuildsForecastsEveryResize)
     EXPECT_FALSE(map.NextInsertionRebuilds()); // 29 live of 64 is not under a fifth
     insertChecked(next++);
 }
+
+// The bucket counts GrowthCounts lists are the ones the table then passes through while that
+// many keys are inserted: from a fresh table, from one marked for shrinking (it shrinks first),
+// from one that holds deleted entries, and with a lower bound on the counts listed.
+TEST(OpenAddressingMap, GrowthCountsListsTheRebuildsInsertionsWillMake)
+{
+    struct Case
+    {
+        const char* name;
+        int initial;     // keys inserted first (from 0)
+        int erased;      // then erased (the lowest ones)
+        int insertions;  // forecast and then made
+        size_t minCount; // lowest count listed
+    };
+    const Case cases[] = {
+        {"fresh", 0, 0, 5000, 32},
+        {"fresh, large only", 0, 0, 5000, 1024},
+        {"shrink first", 3000, 2900, 3000, 32},
+        {"deleted entries kept", 200, 100, 700, 32},
+        {"deleted entries, shrink not due", 200, 30, 700, 32},
+        {"no growth", 10, 0, 5, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IntMap map(kMemSTL);
+        int next = 0;
+        for (; next < c.initial; ++next)
+            map.Insert(next, next);
+        for (int i = 0; i < c.erased; ++i)
+            map.Erase(i);
+        size_t forecast[16];
+        const size_t listed = map.GrowthCounts(c.insertions, c.minCount, forecast, 16);
+        std::vector<size_t> seen;
+        for (int i = 0; i < c.insertions; ++i, ++next)
+        {
+            const size_t before = map.bucket_count();
+            const size_t deletedBefore = map.deleted_count();
+            map.Insert(next, next);
+            // A rebuild changes the count or forgets the deleted entries (several at once).
+            const bool rebuilt = map.bucket_count() != before || (deletedBefore > 1 && map.deleted_count() == 0);
+            if (rebuilt && map.bucket_count() >= c.minCount)
+                seen.push_back(map.bucket_count());
+        }
+        EXPECT_EQ(std::vector<size_t>(forecast, forecast + listed), seen);
+    }
+}
+
+// Spare arrays are taken by the rebuilds of their size and change nothing that shows: the same
+// keys land in the same buckets (iteration order) as in a table that allocates every time. A
+// spare of a size no rebuild reaches stays until released; a second one of a size is refused.
+TEST(OpenAddressingMap, SpareBucketArraysServeRebuildsOfTheirSize)
+{
+    IntMap plain(kMemSTL);
+    IntMap prepared(kMemSTL);
+    size_t counts[8];
+    const size_t listed = prepared.GrowthCounts(3000, 256, counts, 8);
+    ASSERT_EQ(listed, 6u); // 256 up to 8192, where 3000 keys fit
+    for (size_t i = 0; i < listed; ++i)
+        prepared.AddSpareBuckets(prepared.MakeEmptyBuckets(counts[i]), counts[i]);
+    prepared.AddSpareBuckets(prepared.MakeEmptyBuckets(counts[0]), counts[0]); // refused: freed
+    prepared.AddSpareBuckets(prepared.MakeEmptyBuckets(1 << 16), 1 << 16);     // never reached
+    EXPECT_EQ(prepared.spare_count(), listed + 1);
+    for (int key = 0; key < 3000; ++key)
+    {
+        plain.Insert(key * 7, key);
+        prepared.Insert(key * 7, key);
+    }
+    EXPECT_EQ(prepared.spare_count(), 1u);
+    ASSERT_EQ(prepared.bucket_count(), plain.bucket_count());
+    std::vector<int32_t> plainOrder, preparedOrder;
+    for (auto& bucket : plain)
+        plainOrder.push_back(bucket.key);
+    for (auto& bucket : prepared)
+        preparedOrder.push_back(bucket.key);
+    EXPECT_EQ(preparedOrder, plainOrder);
+    prepared.ReleaseSpareBuckets();
+    EXPECT_EQ(prepared.spare_count(), 0u);
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -205,14 +206,35 @@ void QuellinDefaultAllocator<LLAlloc>::FreeTree(Node128* root)
 
 namespace
 {
+// Index nodes and thread caches start on a cache line and fill whole lines. Every fast free
+// reads the leaf of its block, and the system heap puts small blocks side by side: a leaf
+// sharing a line with blocks (or a cache) that another thread writes all the time would move
+// that line between cores on every free, at a cost that depends on where the heap put it.
+constexpr size_t kCacheLine = 64;
+
+constexpr size_t LineRounded(size_t size)
+{
+    return (size + kCacheLine - 1) & ~(kCacheLine - 1);
+}
+
+// Zero-filled whole cache lines, or null.
+void* NewLines(size_t size)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, kCacheLine, LineRounded(size)) != 0)
+        return nullptr;
+    std::memset(p, 0, LineRounded(size));
+    return p;
+}
+
 template<class Node>
 Node* TakeNode(Node** spares, int& spareCount, uint64_t& overhead)
 {
     if (spareCount)
         return spares[--spareCount];
-    Node* node = static_cast<Node*>(LowLevelCalloc(1, sizeof(Node)));
+    Node* node = static_cast<Node*>(NewLines(sizeof(Node)));
     if (node)
-        overhead += sizeof(Node);
+        overhead += LineRounded(sizeof(Node));
     return node;
 }
 
@@ -224,7 +246,7 @@ void DropNode(Node* node, Node** spares, int& spareCount, int capacity, uint64_t
         spares[spareCount++] = node;
         return;
     }
-    overhead -= sizeof(Node);
+    overhead -= LineRounded(sizeof(Node));
     LowLevelAllocator::Free(node);
 }
 }
@@ -315,10 +337,10 @@ bool QuellinDefaultAllocator<LLAlloc>::EnsureSpares()
     auto fill = [this](auto** spares, int& count, int needed, size_t size) {
         while (count < needed)
         {
-            void* node = LowLevelCalloc(1, size);
+            void* node = NewLines(size);
             if (!node)
                 return false;
-            m_BookKeepingMemoryUsage += size;
+            m_BookKeepingMemoryUsage += LineRounded(size);
             spares[count++] = static_cast<std::remove_reference_t<decltype(*spares)>>(node);
         }
         return true;
@@ -564,7 +586,7 @@ typename QuellinDefaultAllocator<LLAlloc>::ThreadCache* QuellinDefaultAllocator<
     }
     if (!cache)
     {
-        cache = static_cast<ThreadCache*>(LowLevelAllocator::Malloc(sizeof(ThreadCache)));
+        cache = static_cast<ThreadCache*>(NewLines(sizeof(ThreadCache)));
         if (!cache)
             return nullptr;
         t_Caches[m_CacheSlot] = cache;

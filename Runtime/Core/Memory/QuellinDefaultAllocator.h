@@ -23,7 +23,8 @@
 // (ThreadCleanup or thread exit) or the allocator is destroyed. Each thread counts its own
 // bytes and blocks; reading a statistic adds the threads' counts under the lock, so it is
 // exact. The peak adds each thread's highest count since its last hand-over: exact with one
-// thread, never below the real peak with several.
+// thread, never below the real peak with several. Index nodes and thread caches take whole
+// cache lines of their own, so no thread's fast path reads a line that another thread writes.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/AllocatorLock.h"

@@ -32,9 +32,9 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     if (buffer && size >= 2 * kHeaderSize)
     {
         // The link at the top needs 8 bytes: the top never comes closer to the end. (A buffer
-        // beyond what a block's size field holds uses only that much.)
+        // of 4 GiB or more uses only what keeps live bytes under 4 GiB.)
         m_Top = buffer;
-        m_Limit = buffer + (((size < kBytesMask ? size : kBytesMask) - 8) & ~size_t(15));
+        m_Limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
         SetLink(m_Top, NoBlock());
         return;
     }
@@ -67,7 +67,7 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     const uint64_t word = kOneBlock | size;
     SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
-    SetLink(newTop, p);
+    SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kGapTag) : p);
     m_Top = newTop;
     CountAllocation(word);
     return p;
@@ -97,7 +97,7 @@ bool StackAllocator::FreeOtherBlock(char* block)
         char* top = RoomStart(block);
         while (m_FreedBelowTop)
         {
-            char* const below = Link(top);
+            char* const below = Untagged(Link(top));
             if (below == NoBlock() || !(SizeWord(below) & kFreedMark))
                 break;
             --m_FreedBelowTop;
@@ -154,7 +154,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
             if (RoundTo16(size) <= limit - reinterpret_cast<uintptr_t>(block))
             {
                 char* const newTop = block + RoundTo16(size);
-                SetLink(newTop, block);
+                SetLink(newTop, Link(m_Top)); // the same block, tag and all
                 m_Top = newTop;
                 inPlace = true;
             }

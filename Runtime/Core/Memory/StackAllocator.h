@@ -10,7 +10,10 @@
 // freed mark.
 // The word at the top (the first free byte) always names the newest block, so a free knows in
 // one compare whether it pops the stack, and a pop only moves the top back: nothing else is
-// written, and the link for the next block is already in place.
+// written, and the link for the next block is already in place. A link to a block with a gap
+// in front of its header carries a tag bit, so that compare alone sends such a block down the
+// slower path, which knows where its room begins. Live bytes stay under 4 GiB (a larger buffer
+// uses only that much), so the peak compares the live word's low half.
 //
 //     StackAllocator stack(64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", manager);
 //     void* a = stack.Allocate(100, 16);
@@ -47,7 +50,7 @@ public:
     size_t GetPeakAllocatedMemorySize() const override { return m_PeakBytes.load(std::memory_order_relaxed); }
     size_t GetReservedMemorySize() const override { return m_ReservedBytes.load(std::memory_order_relaxed); }
 
-    bool IsEmpty() const { return Newest() == NoBlock(); }
+    bool IsEmpty() const { return Link(m_Top) == NoBlock(); }
     bool InBuffer(const void* p) const
     {
         // One unsigned compare; false for every pointer while there is no buffer.
@@ -63,17 +66,18 @@ public:
     // buffer as TryDeallocate does and returns false for any pointer outside it.
     void* TryAllocateInBuffer(size_t size)
     {
+        // size - 1 wraps for size 0, which therefore never passes; below the bound the
+        // rounding cannot overflow and the size fits its word.
+        if (__builtin_expect(size - 1 >= kMaxBlockSize, 0))
+            return nullptr;
         char* const top = m_Top;
-        const size_t need = (size + kHeaderSize + 15) & ~size_t(15);
-        const size_t room = size_t(m_Limit - top); // under kBytesMask: a size that fits fits the word
-        // size - 1 wraps for size 0, which therefore never fits; room - 1 wraps only for a
-        // room of 0, where the second test refuses.
-        if (__builtin_expect(size - 1 >= room - 1 || need > room, 0))
+        const uintptr_t end = reinterpret_cast<uintptr_t>(top) + ((size + kHeaderSize + 15) & ~size_t(15));
+        if (__builtin_expect(end > reinterpret_cast<uintptr_t>(m_Limit), 0))
             return nullptr;
         char* const block = top + kHeaderSize;
         const uint64_t word = kOneBlock | size;
         SetSizeWord(block, word);
-        char* const newTop = top + need;
+        char* const newTop = reinterpret_cast<char*>(end);
         SetLink(newTop, block);
         m_Top = newTop;
         CountAllocation(word);
@@ -82,17 +86,15 @@ public:
     bool TryFreeInBuffer(void* p)
     {
         char* const block = static_cast<char*>(p);
-        if (__builtin_expect(block == Newest(), 1))
+        // The newest block, untagged (no gap in front of its header), and nothing freed
+        // beneath: the top moves back to the header, and the link there still names the block
+        // beneath. Such a block's word is its share of the live figures as it stands (the
+        // newest block never carries the freed mark).
+        if (__builtin_expect(block == Link(m_Top) && m_FreedBelowTop == 0, 1))
         {
-            const uint64_t word = SizeWord(block);
-            // No gap in front of the header and nothing freed beneath: the top moves back
-            // to the header, and the link there still names the block beneath.
-            if (__builtin_expect(((word >> kGapShift) | m_FreedBelowTop) == 0, 1))
-            {
-                m_Top = block - kHeaderSize;
-                CountFree(word);
-                return true;
-            }
+            m_Top = block - kHeaderSize;
+            CountFree(SizeWord(block));
+            return true;
         }
         return FreeOtherBlock(block);
     }
@@ -102,6 +104,8 @@ private:
     // The value of a link that names no block (never a block's address, never null).
     static char* NoBlock() { return reinterpret_cast<char*>(uintptr_t(8)); }
     static constexpr size_t kMaxBlockSize = 0x7FFFFFFF;
+    // The most of a buffer in use: live bytes stay below 4 GiB.
+    static constexpr size_t kUsableBytes = 0xFFFFFFFF;
     // The live word: blocks above bit 40, bytes below.
     static constexpr int kCountShift = 40;
     static constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
@@ -111,7 +115,10 @@ private:
     static constexpr uint64_t kMaxGapSteps = 0x7FFF;
     static constexpr uint64_t kFreedMark = uint64_t(1) << 63;
 
+    // A link as stored: the block it names, with kGapTag when that block has a gap.
     static char* Link(const char* at) { return *reinterpret_cast<char* const*>(at); }
+    static constexpr uintptr_t kGapTag = 1;
+    static char* Untagged(char* link) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(link) & ~kGapTag); }
     static void SetLink(char* at, char* block) { *reinterpret_cast<char**>(at) = block; }
     // The block's word: kOneBlock | size, the gap (kGapShift) and the freed mark.
     static uint64_t SizeWord(const void* block)
@@ -127,7 +134,7 @@ private:
     {
         return block - kHeaderSize - ((SizeWord(block) >> kGapShift) & kMaxGapSteps) * 16;
     }
-    char* Newest() const { return Link(m_Top); }
+    char* Newest() const { return Untagged(Link(m_Top)); }
 
     // Live blocks and bytes share one word that only the owner writes: every change is one
     // store, and a reader on another thread sees count and bytes of the same moment.
@@ -135,8 +142,8 @@ private:
     {
         const uint64_t live = m_Live.load(std::memory_order_relaxed) + blockAndBytes;
         m_Live.store(live, std::memory_order_relaxed);
-        if (__builtin_expect((live & kBytesMask) > m_PeakBytes.load(std::memory_order_relaxed), 0))
-            m_PeakBytes.store(live & kBytesMask, std::memory_order_relaxed);
+        if (__builtin_expect(static_cast<uint32_t>(live) > m_PeakBytes.load(std::memory_order_relaxed), 0))
+            m_PeakBytes.store(static_cast<uint32_t>(live), std::memory_order_relaxed);
     }
     void CountFree(uint64_t blockAndBytes)
     {
@@ -149,11 +156,11 @@ private:
     void SetBuffer(char* buffer, size_t size);
 
     // Touched by every request; only the owner thread reads or writes them.
-    char* m_Top;                     // first free byte, 16-aligned; the link there names the newest block
-    char* m_Limit;                   // the highest top that still leaves room for the link
-    uint32_t m_FreedBelowTop = 0;    // blocks freed out of order that still hold their room
-    std::atomic<uint64_t> m_Live{0}; // live blocks << kCountShift | live bytes
-    std::atomic<uint64_t> m_PeakBytes{0};
+    char* m_Top;                          // first free byte, 16-aligned; the link there names the newest block
+    char* m_Limit;                        // the highest top that still leaves room for the link
+    uint32_t m_FreedBelowTop = 0;         // blocks freed out of order that still hold their room
+    std::atomic<uint64_t> m_Live{0};      // live blocks << kCountShift | live bytes
+    std::atomic<uint32_t> m_PeakBytes{0}; // live bytes stay under 4 GiB
 
     char* m_Buffer = nullptr;
     size_t m_BufferSize = 0;

@@ -188,4 +188,40 @@ TEST_F(LoadOperationTest, AnObjectWhoseRegistrationRebuildsALargeRegistryStartsT
     for (Object* filler : fillers)
         Object::Destroy(filler);
 }
+
+// The bucket array a load's registrations will grow a large registry into is made while the
+// load reads (on the preload thread), so the rebuild on the main thread takes it; whatever the
+// load made and did not use goes when its integration ends.
+TEST_F(LoadOperationTest, TheRegistryArrayALoadWillGrowIntoIsMadeWhileItReads)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMaterial, kMaterial, kMaterial, kMaterial});
+    InstanceIDToObjectMap& map = *Object::GetInstanceIDToObjectMap();
+    std::vector<Object*> fillers;
+    auto fill = [&]() {
+        fillers.push_back(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    while (map.deleted_count() != 0 || map.bucket_count() < 8192)
+        fill();
+    while (map.size() + 2 < map.bucket_count() / 2)
+        fill();
+    const size_t buckets = map.bucket_count();
+    EXPECT_EQ(map.spare_count(), 0u);
+
+    operation->Perform();
+    EXPECT_EQ(map.spare_count(), 1u);
+    EXPECT_EQ(map.bucket_count(), buckets);
+    while (!operation->IntegrateTimeSliced(1000))
+    {
+    }
+    EXPECT_EQ(Registered(ids), 5);
+    EXPECT_EQ(map.bucket_count(), buckets * 2);
+    EXPECT_EQ(map.spare_count(), 0u); // the rebuild took it
+
+    // A spare no rebuild reaches is released with the integration's end.
+    map.AddSpareBuckets(map.MakeEmptyBuckets(buckets * 8), buckets * 8);
+    operation->IntegrateMainThread();
+    EXPECT_EQ(map.spare_count(), 0u);
+    for (Object* filler : fillers)
+        Object::Destroy(filler);
+}
 } // namespace

@@ -212,6 +212,41 @@ TEST(StackAllocator, EveryFreeOrderEmptiesTheStack)
     EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 456u); // 440 bytes and a probe of 16
 }
 
+// A block with a gap under its header stays such a block when it grows in place at the top
+// and when plain blocks come and go above it: freeing it gives back the gap with the block,
+// and the figures lose exactly its size.
+TEST(StackAllocator, AnAlignedTopGrownInPlaceGivesBackItsGap)
+{
+    for (size_t alignment : {32, 64, 256})
+    {
+        SCOPED_TRACE(alignment);
+        StackFixture f;
+        char* const base = static_cast<char*>(f.stack.Allocate(24, 16));
+        char* const roomStart = static_cast<char*>(f.stack.Allocate(16, 16));
+        f.stack.Deallocate(roomStart); // where the next block's room begins
+        char* const aligned = static_cast<char*>(f.stack.Allocate(40, alignment));
+        ASSERT_TRUE(f.stack.InBuffer(aligned));
+        ASSERT_EQ(f.stack.Reallocate(aligned, 400, alignment), aligned); // grows where it is
+        for (int round = 0; round < 2; ++round)
+        {
+            char* above = static_cast<char*>(f.stack.Allocate(48, 16));
+            EXPECT_GE(above, aligned + 400);
+            f.stack.Deallocate(above);
+        }
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 424u);
+        EXPECT_EQ(f.stack.GetNumberOfAllocations(), 2);
+        f.stack.Deallocate(aligned);
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 24u);
+        EXPECT_EQ(f.stack.GetNumberOfAllocations(), 1);
+        char* const next = static_cast<char*>(f.stack.Allocate(16, 16));
+        EXPECT_EQ(next, roomStart); // the gap came back with the block
+        f.stack.Deallocate(next);
+        f.stack.Deallocate(base);
+        EXPECT_TRUE(f.stack.IsEmpty());
+        EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 0u);
+    }
+}
+
 // A full stack sends requests to the overflow label's allocator; those blocks count there,
 // not on the stack, and are freed through the stack in any order with the others.
 TEST(StackAllocator, AFullStackOverflowsAndFreesTransparently)
