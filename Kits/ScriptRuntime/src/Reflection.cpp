@@ -684,9 +684,13 @@ Ref<Object> MethodBase::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> param
     if (self && !m->IsStatic() && m->klass->IsValueType())
         self = static_cast<System::Object*>(scriptrt::UnboxAddress(self));
     System::Object* exception = nullptr;
-    System::Object* result = scriptrt::RuntimeInvokeBoxed(
-        m, self, given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr, &exception);
-    scriptrt::Rethrow(exception);
+    System::Object** args = given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr;
+    // The boxed invoker straight from the record; a method without one goes the way that logs it.
+    const auto* entry = static_cast<const scriptrt::BoxedEntry*>(m->invokeBoxed);
+    System::Object* result =
+        entry ? entry->boxed(m, self, args, &exception) : scriptrt::RuntimeInvokeBoxed(m, self, args, &exception);
+    if (__builtin_expect(exception != nullptr, 0))
+        scriptrt::Rethrow(exception);
     return Ref<Object>(result);
 }
 bool MethodBase::Equals(Ref<Object> other)
