@@ -172,11 +172,26 @@ public:
         const auto* entry = static_cast<const BoxedEntry*>(method->invokeBoxed);
         if (entry && entry->directSignature == &detail::SignatureKey<R(A...)>::id)
         {
+            // As the raw invoker calls: inside the method's script frame, an exception converted
+            // to a managed one and thrown on after the frame is popped.
             d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
                 auto* me = static_cast<DelegateOf*>(self);
                 const auto* m = static_cast<const MethodInfo*>(me->method_);
                 const auto* typed = static_cast<const TypedEntry<R(A...)>*>(m->invokeBoxed);
-                return typed->direct(m, me->target_.object(), a...);
+                System::Object* target = me->target_.object();
+                System::Object* failure;
+                {
+                    ShadowFrame frame(m, target);
+                    try
+                    {
+                        return typed->direct(m, target, a...);
+                    }
+                    catch (...)
+                    {
+                        failure = CurrentExceptionObject();
+                    }
+                }
+                detail::RethrowObject(failure);
             });
             return d.object();
         }

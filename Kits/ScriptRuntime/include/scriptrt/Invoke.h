@@ -37,8 +37,8 @@ using BoxedInvoker = System::Object* (*)(const MethodInfo* method, System::Objec
 
 // What a method record's `invokeBoxed` points at: the boxed invoker first, then (in the
 // TypedEntry holding it) a typed entry that a delegate of exactly the method's C++ signature
-// R(A...) calls without packing arguments. Exceptions leave the typed entry as they leave a
-// delegate over the raw invoker: as managed exceptions, after the script frame is popped.
+// R(A...) calls without packing arguments. The typed entry only makes the call (a missing target
+// raises NullReferenceException): its caller pushes the script frame and converts exceptions.
 struct BoxedEntry
 {
     BoxedInvoker boxed;
@@ -356,21 +356,11 @@ template<class T, auto mp, class S, class... A>
 struct DirectCall<T, mp, S, std::tuple<A...>>
 {
     using R = typename S::Ret;
+    // Only the call: the script frame and the conversion of exceptions are the caller's (one
+    // copy per delegate type rather than per method).
     static R Invoke(const MethodInfo* m, System::Object* target, A... a)
     {
-        System::Object* failure;
-        {
-            ShadowFrame frame(m, target);
-            try
-            {
-                return Call<T, mp, S>(target, m, std::forward<A>(a)...);
-            }
-            catch (...)
-            {
-                failure = CurrentExceptionObject();
-            }
-        }
-        RethrowObject(failure);
+        return Call<T, mp, S>(target, m, std::forward<A>(a)...);
     }
     using Entry = TypedEntry<R(A...)>;
     static constexpr const void* key = &SignatureKey<R(A...)>::id;
