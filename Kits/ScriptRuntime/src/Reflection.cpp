@@ -666,18 +666,33 @@ Ref<Array<Ref<ParameterInfo>>> MethodBase::GetParameters()
         (*array)[i] = Ref<ParameterInfo>(scriptrt::ParameterObject(m, i));
     return array;
 }
+namespace
+{
+// The refusals of Invoke, out of line so the checked call stays short.
+[[noreturn]] __attribute__((noinline, cold)) void RaiseParameterCount()
+{
+    scriptrt::Throw(TargetParameterCountException::New());
+}
+[[noreturn]] __attribute__((noinline, cold)) void RaiseTarget(bool given)
+{
+    if (!given)
+        scriptrt::Throw(TargetException::New());
+    scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
+}
+} // namespace
+
 Ref<Object> MethodBase::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> parameters)
 {
     const scriptrt::MethodInfo* m = Record();
     int32_t given = parameters ? parameters->get_Length() : 0;
     if (uint32_t(given) != m->parameters.count)
-        scriptrt::Throw(TargetParameterCountException::New());
+        RaiseParameterCount();
     if (!m->IsStatic())
     {
         if (!target)
-            scriptrt::Throw(TargetException::New());
+            RaiseTarget(false);
         if (target->GetClassInfo() != m->klass && !scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
-            scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
+            RaiseTarget(true);
     }
     // A value type's instance method runs on the value inside the box, so it changes the box.
     System::Object* self = target.object();
