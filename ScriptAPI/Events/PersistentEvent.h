@@ -303,6 +303,8 @@ private:
         void InvokeValues(const V&... values)                                                            \
         {                                                                                                \
             Callback* callback = Delegate.get();                                                         \
+            if (__builtin_expect(callback && callback == m_CheckedCallback.get() && !m_EngineTarget, 1)) \
+                return callback->Invoke(values...);                                                      \
             if (!callback)                                                                               \
                 scriptrt::RaiseNullReference();                                                          \
             if (callback != m_CheckedCallback.get())                                                     \
@@ -409,11 +411,13 @@ public:
     }
     int32_t get_WalkCount() { return m_ExecutingCalls->get_Count(); }
     BaseListenerCall* WalkAt(int32_t i) { return (*m_ExecutingCalls)[i].get(); }
+    using CallList = System::Collections::Generic::List<Ref<BaseListenerCall>>;
+    // The walk list itself (rebuilt in place: the same object for the list's life).
+    CallList* Walk() { return m_ExecutingCalls.get(); }
     int32_t get_Count() { return m_PersistentCalls->get_Count() + m_RuntimeCalls->get_Count(); }
 
 private:
     friend struct scriptrt::Reflect<ListenerCallList>;
-    using CallList = System::Collections::Generic::List<Ref<BaseListenerCall>>;
     void RebuildWalk();
     Ref<CallList> m_PersistentCalls;
     Ref<CallList> m_RuntimeCalls;
@@ -578,31 +582,37 @@ void BoxInto(scriptrt::Array<Ref<System::Object>>& slots, const std::tuple<T...>
         friend struct scriptrt::Reflect;                                                                      \
         /* The walk of number and enum arguments: the built-in typed calls take the current values as they    \
            stand (a nested Invoke replaces them, as it replaces the array's boxes); the array is boxed        \
-           only for a call of another class, once per Invoke. */                                              \
-        void InvokeCurrent()                                                                                  \
+           only for a call of another class, once per Invoke. Inlined into Invoke, with the rare paths        \
+           kept out of line, so a call goes from the walk straight to the callback. */                        \
+        __attribute__((always_inline)) void InvokeCurrent()                                                   \
         {                                                                                                     \
             RebuildSerializedListenersIfNeeded();                                                             \
             ListenerCallList* calls = get_calls().get();                                                      \
             calls->PrepareWalk();                                                                             \
+            /* The walk list is rebuilt in place, so it is one object for the whole walk. */                  \
+            ListenerCallList::CallList* walk = calls->Walk();                                                 \
             const scriptrt::ClassInfo* typed = Call::Class();                                                 \
-            for (int32_t i = 0; i < calls->get_WalkCount(); ++i)                                              \
+            for (int32_t i = 0; i < walk->get_Count(); ++i)                                                   \
             {                                                                                                 \
-                BaseListenerCall* call = calls->WalkAt(i);                                                    \
-                if (call && call->GetClassInfo() == typed)                                                    \
-                {                                                                                             \
+                BaseListenerCall* call = (*walk)[i].get();                                                    \
+                if (__builtin_expect(call && call->GetClassInfo() == typed, 1))                               \
                     std::apply([call](const auto&... v) { static_cast<Call*>(call)->InvokeValues(v...); },    \
                                std::tie(TIE));                                                                \
-                    continue;                                                                                 \
-                }                                                                                             \
-                if (!m_CurrentBoxed)                                                                          \
-                {                                                                                             \
-                    detail::BoxInto(*m_InvokeArray, std::tie(TIE));                                           \
-                    m_CurrentBoxed = true;                                                                    \
-                }                                                                                             \
-                if (!call)                                                                                    \
-                    scriptrt::RaiseNullReference();                                                           \
-                call->Invoke(m_InvokeArray);                                                                  \
+                else                                                                                          \
+                    InvokeWithArray(call);                                                                    \
             }                                                                                                 \
+        }                                                                                                     \
+        /* A call of another class takes the argument array, boxed once per Invoke. */                        \
+        __attribute__((noinline)) void InvokeWithArray(BaseListenerCall* call)                                \
+        {                                                                                                     \
+            if (!m_CurrentBoxed)                                                                              \
+            {                                                                                                 \
+                detail::BoxInto(*m_InvokeArray, std::tie(TIE));                                               \
+                m_CurrentBoxed = true;                                                                        \
+            }                                                                                                 \
+            if (!call)                                                                                        \
+                scriptrt::RaiseNullReference();                                                               \
+            call->Invoke(m_InvokeArray);                                                                      \
         }                                                                                                     \
         Ref<scriptrt::Array<Ref<System::Object>>> m_InvokeArray;                                              \
         FIELDS                                                                                                \

@@ -2,13 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "ExpectThrown.h"
 #include "TestClasses.h"
+#include "scriptrt/Delegate.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
 
 using namespace scriptrt;
 using namespace RtTest;
@@ -51,7 +54,14 @@ public:
     }
     static Ref<System::Object> Echo(Ref<System::Object> o) { return o; }
     void Fail(Ref<String> message);
+    void Crash(Ref<String> message) { throw std::runtime_error(message->ToUTF8()); }
 };
+
+SCRIPT_DELEGATE(AddFn, "RtTest", int32_t(int32_t, float));
+SCRIPT_DELEGATE(SwapFn, "RtTest", void(Ref<String>&, Point*));
+SCRIPT_DELEGATE(EchoTextFn, "RtTest", Ref<System::Object>(Ref<String>));
+SCRIPT_DELEGATE(CountFn, "RtTest", int32_t());
+SCRIPT_DELEGATE(TextFn, "RtTest", void(Ref<String>));
 
 class LateCaller : public Caller
 {
@@ -66,7 +76,7 @@ public:
 SCRIPT_REFLECT(RtTest::ICounter, "RtTest", SCRIPT_METHOD(Count));
 SCRIPT_REFLECT(RtTest::Caller, "RtTest", SCRIPT_FIELD(calls), SCRIPT_METHOD(Kind), SCRIPT_METHOD(Add2),
                SCRIPT_METHOD(Widen), SCRIPT_METHOD(Mixed), SCRIPT_METHOD(Swap), SCRIPT_METHOD(Echo),
-               SCRIPT_METHOD(Fail), SCRIPT_IMPLEMENTS(RtTest::ICounter));
+               SCRIPT_METHOD(Fail), SCRIPT_METHOD(Crash), SCRIPT_IMPLEMENTS(RtTest::ICounter));
 SCRIPT_REFLECT(RtTest::LateCaller, "RtTest");
 
 namespace
@@ -87,6 +97,29 @@ const MethodInfo* Method(const ClassInfo* k, const char* name)
     const MethodInfo* m = FindMethodWithFlags(k, name, -1, 0);
     EXPECT_NE(m, nullptr) << name;
     return m;
+}
+
+// A delegate of D made from the method record, as reflection makes one.
+template<class D>
+Ref<D> Over(System::Object* target, const MethodInfo* m)
+{
+    return Cast<D>(System::Delegate::CreateDelegate(Ref<System::Type>(ClassGetTypeObject(D::Class())),
+                                                    Ref<System::Object>(target), MethodObject(m)));
+}
+
+// The managed exception `f` throws: "Class: message", or "" when none.
+template<class F>
+std::string Raised(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (Catch<System::Exception> e)
+    {
+        return std::string(ClassGetFullName(e->GetClassInfo())) + ": " + e->get_Message()->ToUTF8();
+    }
+    return "";
 }
 
 } // namespace
@@ -229,4 +262,52 @@ TEST(Invoke, VirtualAndInterfaceMethodsDispatchOnTheObject)
     RuntimeInvoke(count, Unit::New().object(), nullptr, &exc);
     ASSERT_NE(exc, nullptr);
     EXPECT_EQ(exc->GetClassInfo(), System::InvalidCastException::Class());
+}
+
+TEST(Invoke, DelegatesOverRecordsCallAsTheRawInvokerDoes)
+{
+    // A delegate whose C++ signature is the method's calls its typed entry; one that only fits
+    // (a parameter of a derived class) goes through the raw invoker. Both call the same way.
+    Ref<Caller> late = LateCaller::New();
+    const MethodInfo* add = Method(Caller::Class(), "Add2");
+    EXPECT_EQ(static_cast<const BoxedEntry*>(add->invokeBoxed)->directSignature,
+              &detail::SignatureKey<int32_t(int32_t, float)>::id);
+    EXPECT_EQ(Over<AddFn>(late.object(), add)->Invoke(2, 3.5f), 5);
+    EXPECT_EQ(late->calls, 1);
+
+    Ref<String> text = "before"_s;
+    Point p{1, 2};
+    Over<SwapFn>(late.object(), Method(Caller::Class(), "Swap"))->Invoke(text, &p);
+    EXPECT_EQ(text->ToUTF8(), "swapped");
+    EXPECT_EQ(p.x, 2.0f);
+
+    Ref<String> echoed = "echo"_s;
+    EXPECT_EQ(Over<EchoTextFn>(nullptr, Method(Caller::Class(), "Echo"))->Invoke(echoed).object(), echoed.object());
+
+    // Interface and virtual methods dispatch on the object.
+    EXPECT_EQ(Over<CountFn>(late.object(), Method(ICounter::Class(), "Count"))->Invoke(), 11);
+    EXPECT_EQ(Over<CountFn>(late.object(), Method(Caller::Class(), "Kind"))->Invoke(), 2);
+
+    // Exceptions: the method's own as it is, with the method's script frame in its trace; a C++
+    // one as a managed exception. The script stack is left as it was found.
+    auto fail = Over<TextFn>(late.object(), Method(Caller::Class(), "Fail"));
+    std::string trace;
+    try
+    {
+        fail->Invoke("x"_s);
+    }
+    catch (Catch<System::InvalidOperationException> e)
+    {
+        trace = e->get_StackTrace()->ToUTF8();
+    }
+    EXPECT_THAT(trace, testing::HasSubstr("RtTest.Caller:Fail(String)"));
+    EXPECT_EQ(ShadowStackDepth(), 0);
+    System::Object* exc = nullptr;
+    void* args[] = {"native"_s.object()};
+    RuntimeInvoke(Method(Caller::Class(), "Crash"), late.object(), args, &exc);
+    ASSERT_NE(exc, nullptr);
+    const std::string expected = std::string(ClassGetFullName(exc->GetClassInfo())) + ": native";
+    EXPECT_EQ(Raised([&] { Over<TextFn>(late.object(), Method(Caller::Class(), "Crash"))->Invoke("native"_s); }),
+              expected);
+    EXPECT_EQ(ShadowStackDepth(), 0);
 }

@@ -172,7 +172,7 @@ System::Object* RuntimeInvokeBoxed(const MethodInfo* method, System::Object* tar
             method && method->name ? method->name : "a null method");
         return nullptr;
     }
-    return reinterpret_cast<BoxedInvoker>(method->invokeBoxed)(method, target, args, exception);
+    return static_cast<const BoxedEntry*>(method->invokeBoxed)->boxed(method, target, args, exception);
 }
 
 const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInfo* method)

@@ -666,27 +666,46 @@ Ref<Array<Ref<ParameterInfo>>> MethodBase::GetParameters()
         (*array)[i] = Ref<ParameterInfo>(scriptrt::ParameterObject(m, i));
     return array;
 }
+namespace
+{
+// The refusals of Invoke, out of line so the checked call stays short.
+[[noreturn]] __attribute__((noinline, cold)) void RaiseParameterCount()
+{
+    scriptrt::Throw(TargetParameterCountException::New());
+}
+[[noreturn]] __attribute__((noinline, cold)) void RaiseTarget(bool given)
+{
+    if (!given)
+        scriptrt::Throw(TargetException::New());
+    scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
+}
+} // namespace
+
 Ref<Object> MethodBase::Invoke(Ref<Object> target, Ref<Array<Ref<Object>>> parameters)
 {
     const scriptrt::MethodInfo* m = Record();
     int32_t given = parameters ? parameters->get_Length() : 0;
     if (uint32_t(given) != m->parameters.count)
-        scriptrt::Throw(TargetParameterCountException::New());
+        RaiseParameterCount();
     if (!m->IsStatic())
     {
         if (!target)
-            scriptrt::Throw(TargetException::New());
+            RaiseTarget(false);
         if (target->GetClassInfo() != m->klass && !scriptrt::IsSubclassOf(target->GetClassInfo(), m->klass))
-            scriptrt::Throw(TargetException::New(String::FromUTF8("Object does not match target type.")));
+            RaiseTarget(true);
     }
     // A value type's instance method runs on the value inside the box, so it changes the box.
     System::Object* self = target.object();
     if (self && !m->IsStatic() && m->klass->IsValueType())
         self = static_cast<System::Object*>(scriptrt::UnboxAddress(self));
     System::Object* exception = nullptr;
-    System::Object* result = scriptrt::RuntimeInvokeBoxed(
-        m, self, given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr, &exception);
-    scriptrt::Rethrow(exception);
+    System::Object** args = given ? reinterpret_cast<System::Object**>(parameters->data()) : nullptr;
+    // The boxed invoker straight from the record; a method without one goes the way that logs it.
+    const auto* entry = static_cast<const scriptrt::BoxedEntry*>(m->invokeBoxed);
+    System::Object* result =
+        entry ? entry->boxed(m, self, args, &exception) : scriptrt::RuntimeInvokeBoxed(m, self, args, &exception);
+    if (__builtin_expect(exception != nullptr, 0))
+        scriptrt::Rethrow(exception);
     return Ref<Object>(result);
 }
 bool MethodBase::Equals(Ref<Object> other)

@@ -177,7 +177,7 @@ struct MethodInfo
     Span<AttributeEntry> attributes;
     // Invocation entry points (filled by the invoker layer).
     void* invokeRaw = nullptr;
-    void* invokeBoxed = nullptr;
+    void* invokeBoxed = nullptr;    // a BoxedEntry (Invoke.h): the boxed invoker and a typed entry
     const void* identity = nullptr; // unique per registered C++ member
     bool IsStatic() const { return flags & kMethodStatic; }
     uint32_t ParamCount() const { return parameters.count; }

@@ -161,13 +161,40 @@ public:
         thunk_ = from->thunk_;
     }
 
-    // Calls the method's raw invoker; checked by Delegate::CreateDelegate beforehand.
+    // Calls the method's typed entry when its C++ signature is the delegate's, else its raw
+    // invoker; checked by Delegate::CreateDelegate beforehand.
     static System::Object* FromMethod(System::Object* target, const MethodInfo* method)
     {
         Ref<D> d = scriptrt::New<D>();
         d->target_ = Ref<System::Object>(target);
         d->identity_ = method->identity;
         d->method_ = method;
+        const auto* entry = static_cast<const BoxedEntry*>(method->invokeBoxed);
+        if (entry && entry->directSignature == &detail::SignatureKey<R(A...)>::id)
+        {
+            // As the raw invoker calls: inside the method's script frame, an exception converted
+            // to a managed one and thrown on after the frame is popped.
+            d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
+                auto* me = static_cast<DelegateOf*>(self);
+                const auto* m = static_cast<const MethodInfo*>(me->method_);
+                const auto* typed = static_cast<const TypedEntry<R(A...)>*>(m->invokeBoxed);
+                System::Object* target = me->target_.object();
+                System::Object* failure;
+                {
+                    ShadowFrame frame(m, target);
+                    try
+                    {
+                        return typed->direct(m, target, a...);
+                    }
+                    catch (...)
+                    {
+                        failure = CurrentExceptionObject();
+                    }
+                }
+                detail::RethrowObject(failure);
+            });
+            return d.object();
+        }
         d->thunk_ = reinterpret_cast<void*>(+[](System::Delegate* self, A... a) -> R {
             auto* me = static_cast<DelegateOf*>(self);
             void* args[sizeof...(A) > 0 ? sizeof...(A) : 1] = {detail::RawArgument(a)...};

@@ -35,6 +35,24 @@ using RawInvoker = System::Object* (*)(const MethodInfo* method, System::Object*
 using BoxedInvoker = System::Object* (*)(const MethodInfo* method, System::Object* target, System::Object** args,
                                          System::Object** exception);
 
+// What a method record's `invokeBoxed` points at: the boxed invoker first, then (in the
+// TypedEntry holding it) a typed entry that a delegate of exactly the method's C++ signature
+// R(A...) calls without packing arguments. The typed entry only makes the call (a missing target
+// raises NullReferenceException): its caller pushes the script frame and converts exceptions.
+struct BoxedEntry
+{
+    BoxedInvoker boxed;
+    const void* directSignature; // detail::SignatureKey<R(A...)>
+};
+template<class F>
+struct TypedEntry;
+template<class R, class... A>
+struct TypedEntry<R(A...)>
+{
+    BoxedEntry common; // first: the record's pointer is one to this
+    R (*direct)(const MethodInfo* method, System::Object* target, A... args);
+};
+
 namespace detail
 {
 System::Object* NoInvoker(const MethodInfo* method, System::Object** exception);
@@ -54,6 +72,12 @@ const MethodInfo* GetVirtualMethod(const System::Object* object, const MethodInf
 
 namespace detail
 {
+// One object per C++ function type R(A...): compares typed entries with delegate signatures.
+template<class F>
+struct SignatureKey
+{
+    static constexpr char id = 0;
+};
 // The raw convention for one argument: a reference as the object, a value by its address.
 template<class T>
 void* RawArgument(T& value)
@@ -217,6 +241,21 @@ System::Object* InvokeRaw(const MethodInfo* m, System::Object* target, void** ar
     }
 }
 
+// ClassOf for the argument checks of boxed calls, looked up once per type: classes are built
+// once and never move (a lookup before the runtime starts is not kept).
+template<class V>
+const ClassInfo* ArgumentClassOf()
+{
+    static const ClassInfo* cached;
+    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
+    if (__builtin_expect(!k, 0))
+    {
+        k = ClassOf<V>();
+        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
+    }
+    return k;
+}
+
 // Boxed arguments are converted into this storage first.
 template<class A>
 struct BoxedArg
@@ -248,7 +287,7 @@ struct BoxedArg
         {
             // A box of exactly the parameter's type, the usual case, is copied without the
             // widening table.
-            const ClassInfo* k = ClassOf<V>();
+            const ClassInfo* k = ArgumentClassOf<V>();
             if (arg && arg->GetClassInfo() == k)
                 std::memcpy(&value, UnboxAddress(arg), sizeof(V));
             else if (arg && !UnboxWidening(arg, k, &value))
@@ -279,8 +318,8 @@ struct BoxedArg
 };
 
 template<class T, auto mp>
-System::Object* InvokeBoxed(const MethodInfo* m, System::Object* target, System::Object** args,
-                            System::Object** exception)
+System::Object* BoxedCall(const MethodInfo* m, System::Object* target, System::Object** args,
+                          System::Object** exception)
 {
     using S = Signature<std::remove_cv_t<decltype(mp)>>;
     constexpr size_t n = std::tuple_size_v<typename S::Args>;
@@ -310,6 +349,27 @@ System::Object* InvokeBoxed(const MethodInfo* m, System::Object* target, System:
         return InvokeFailed(exception);
     }
 }
+
+template<class T, auto mp, class S, class Args>
+struct DirectCall;
+template<class T, auto mp, class S, class... A>
+struct DirectCall<T, mp, S, std::tuple<A...>>
+{
+    using R = typename S::Ret;
+    // Only the call: the script frame and the conversion of exceptions are the caller's (one
+    // copy per delegate type rather than per method).
+    static R Invoke(const MethodInfo* m, System::Object* target, A... a)
+    {
+        return Call<T, mp, S>(target, m, std::forward<A>(a)...);
+    }
+    using Entry = TypedEntry<R(A...)>;
+    static constexpr const void* key = &SignatureKey<R(A...)>::id;
+};
+
+// The boxed invoker and typed entry of a registered method (what `invokeBoxed` records).
+template<class T, auto mp, class S = Signature<std::remove_cv_t<decltype(mp)>>,
+         class D = DirectCall<T, mp, S, typename S::Args>>
+constinit inline typename D::Entry InvokeBoxed{{&BoxedCall<T, mp>, D::key}, &D::Invoke};
 
 } // namespace detail
 } // namespace scriptrt
