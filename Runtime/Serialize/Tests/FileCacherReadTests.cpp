@@ -45,7 +45,9 @@ public:
     static void Write(const std::string& at, const std::vector<uint8_t>& bytes)
     {
         FILE* file = std::fopen(at.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        // An empty vector's data() may be null, which fwrite must not be given.
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     std::string base;
