@@ -155,16 +155,10 @@ TEST_F(LoadOperationTest, AnObjectBehindAPendingUploadFenceWaitsAndSoDoesEveryth
         EXPECT_EQ(AwakeCount(ids[i]), 1) << i;
     operation->IntegrateMainThread();
 }
-// Registering into a half-full registry rebuilds all of it, a cost of thousands of integrations:
-// the object that would do it starts the next frame, unless it is the frame's first.
-TEST_F(LoadOperationTest, AnObjectWhoseRegistrationRebuildsALargeRegistryStartsTheNextFrame)
+// Run-time objects until two more registrations fit before the registry grows, counted after a
+// rebuild (no deleted entries left to reuse) and at a size where rebuilds are costly.
+std::vector<Object*> FillUntilTwoRegistrationsBeforeGrowth(InstanceIDToObjectMap& map)
 {
-    const std::vector<int32_t> ids = Prepare({kMaterial, kMaterial, kMaterial, kMaterial, kMaterial});
-    operation->Perform();
-
-    // Run-time objects until two more registrations fit before the registry grows, counted
-    // after a rebuild (no deleted entries left to reuse) and at a size where rebuilds are costly.
-    InstanceIDToObjectMap& map = *Object::GetInstanceIDToObjectMap();
     std::vector<Object*> fillers;
     auto fill = [&]() {
         fillers.push_back(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -173,6 +167,18 @@ TEST_F(LoadOperationTest, AnObjectWhoseRegistrationRebuildsALargeRegistryStartsT
         fill();
     while (map.size() + 2 < map.bucket_count() / 2)
         fill();
+    return fillers;
+}
+
+// Registering into a half-full registry rebuilds all of it, a cost of thousands of integrations:
+// the object that would do it starts the next frame, unless it is the frame's first.
+TEST_F(LoadOperationTest, AnObjectWhoseRegistrationRebuildsALargeRegistryStartsTheNextFrame)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMaterial, kMaterial, kMaterial, kMaterial});
+    operation->Perform();
+
+    InstanceIDToObjectMap& map = *Object::GetInstanceIDToObjectMap();
+    std::vector<Object*> fillers = FillUntilTwoRegistrationsBeforeGrowth(map);
     const size_t buckets = map.bucket_count();
     ResetAwakes();
 
@@ -196,14 +202,7 @@ TEST_F(LoadOperationTest, TheRegistryArrayALoadWillGrowIntoIsMadeWhileItReads)
 {
     const std::vector<int32_t> ids = Prepare({kMaterial, kMaterial, kMaterial, kMaterial, kMaterial});
     InstanceIDToObjectMap& map = *Object::GetInstanceIDToObjectMap();
-    std::vector<Object*> fillers;
-    auto fill = [&]() {
-        fillers.push_back(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    };
-    while (map.deleted_count() != 0 || map.bucket_count() < 8192)
-        fill();
-    while (map.size() + 2 < map.bucket_count() / 2)
-        fill();
+    std::vector<Object*> fillers = FillUntilTwoRegistrationsBeforeGrowth(map);
     const size_t buckets = map.bucket_count();
     EXPECT_EQ(map.spare_count(), 0u);
 
