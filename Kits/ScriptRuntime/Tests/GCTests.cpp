@@ -40,14 +40,6 @@ namespace
 
 constexpr int32_t kMarker = 0x5EA5;
 
-// Restores the stress interval a test changes.
-struct StressScope
-{
-    explicit StressScope(uint32_t every) : saved(GCStressInterval()) { SetGCStressInterval(every); }
-    ~StressScope() { SetGCStressInterval(saved); }
-    uint32_t saved;
-};
-
 // Allocates garbage of Unit's size so freed Units would be reused and overwritten.
 __attribute__((noinline)) void Churn(int count)
 {

@@ -19,14 +19,6 @@ using namespace RtTest;
 namespace
 {
 
-// Restores the stress interval a test changes.
-struct StressScope
-{
-    explicit StressScope(uint32_t every) : saved(GCStressInterval()) { SetGCStressInterval(every); }
-    ~StressScope() { SetGCStressInterval(saved); }
-    uint32_t saved;
-};
-
 // Garbage of the boxes' sizes, so freed memory would be handed out again.
 __attribute__((noinline)) void ChurnBoxes(int count)
 {

@@ -3,6 +3,7 @@
 // enum, a nested class, attributes, statics and classes for the method-search table.
 #include "scriptrt/Array.h"
 #include "scriptrt/Corlib.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace RtTest
@@ -265,5 +266,13 @@ void CollectSeveral();
 
 // Collects a few times over, then frees the weak handles and answers how many had been cleared.
 int ClearedAfterCollecting(const uint32_t* handles, int count);
+
+// Collects every `every` allocations while in scope, then restores the interval it found.
+struct StressScope
+{
+    explicit StressScope(uint32_t every) : saved(scriptrt::GCStressInterval()) { scriptrt::SetGCStressInterval(every); }
+    ~StressScope() { scriptrt::SetGCStressInterval(saved); }
+    uint32_t saved;
+};
 
 } // namespace RtTest
