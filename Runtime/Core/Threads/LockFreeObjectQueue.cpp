@@ -25,6 +25,7 @@ LockFreeObjectQueue::LockFreeObjectQueue(int32_t entrySize, int32_t initialChunk
     , m_BytesInUse(0)
     , m_Head(nullptr)
     , m_Tail(nullptr)
+    , m_Retired(nullptr)
 {
     Chunk* first = CreateChunk(m_InitialChunkSize);
     m_Head.store(first, std::memory_order_release);
@@ -50,6 +51,7 @@ LockFreeObjectQueue::Chunk* LockFreeObjectQueue::CreateChunk(int32_t requestedBy
     chunk->read.store(0, std::memory_order_relaxed);
     chunk->write.store(0, std::memory_order_relaxed);
     chunk->next.store(nullptr, std::memory_order_relaxed);
+    chunk->retiredNext = nullptr;
     m_Capacity.fetch_add(capacity, std::memory_order_acq_rel);
     return chunk;
 }
@@ -61,8 +63,30 @@ void LockFreeObjectQueue::FreeChunk(Chunk* chunk)
     delete chunk;
 }
 
+void LockFreeObjectQueue::RetireChunk(Chunk* chunk)
+{
+    Chunk* top = m_Retired.load(std::memory_order_relaxed);
+    do
+    {
+        chunk->retiredNext = top;
+    } while (!m_Retired.compare_exchange_weak(top, chunk, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void LockFreeObjectQueue::FreeRetiredChunks()
+{
+    Chunk* chunk = m_Retired.exchange(nullptr, std::memory_order_acquire);
+    while (chunk != nullptr)
+    {
+        Chunk* next = chunk->retiredNext;
+        FreeChunk(chunk);
+        chunk = next;
+    }
+}
+
 bool LockFreeObjectQueue::Push(const void* entry)
 {
+    if (m_Retired.load(std::memory_order_relaxed) != nullptr)
+        FreeRetiredChunks();
     if (m_Tail == nullptr)
     {
         Chunk* first = CreateChunk(m_InitialChunkSize);
@@ -125,7 +149,7 @@ int32_t LockFreeObjectQueue::PrepareRead()
                 continue;
             m_Capacity.fetch_sub(head->capacity, std::memory_order_acq_rel);
             m_Head.store(next, std::memory_order_release);
-            FreeChunk(head);
+            RetireChunk(head);
             continue;
         }
         const int32_t position = static_cast<int32_t>(read & uint32_t(head->capacity - 1));
@@ -162,6 +186,7 @@ void LockFreeObjectQueue::Pop()
 
 void LockFreeObjectQueue::FreeChunks()
 {
+    FreeRetiredChunks();
     Chunk* chunk = m_Head.load(std::memory_order_acquire);
     while (chunk != nullptr)
     {

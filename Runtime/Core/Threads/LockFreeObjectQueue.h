@@ -14,7 +14,10 @@
 //                                               }
 //
 // Entry bytes are written before the write counter moves, so the consumer never sees a partial
-// entry. FreeChunks and the destructor need both sides idle.
+// entry. The consumer never frees memory: a drained chunk goes on a retired list, and the
+// producer frees that list at its next Push (a consumer on the main thread must not spend a
+// frame's time in the allocator or the kernel). FreeChunks and the destructor free what is left
+// and need both sides idle.
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +38,7 @@ public:
     bool Push(const void* entry);
 
     // Consumer side. The next entry, or null when the queue is empty; padding and drained chunks
-    // are passed (and freed) on the way.
+    // are passed (and retired) on the way.
     const void* Front();
     // Drops the entry Front returned.
     void Pop();
@@ -43,11 +46,12 @@ public:
     // Either side: bytes written and not yet consumed, padding included.
     bool IsEmpty() const { return m_BytesInUse.load(std::memory_order_acquire) == 0; }
     int32_t GetBytesInUse() const { return m_BytesInUse.load(std::memory_order_acquire); }
-    // Sum of the capacities of the chunks in the queue.
+    // Sum of the capacities of the chunks in the queue; a retired chunk no longer counts.
     int32_t GetCapacity() const { return m_Capacity.load(std::memory_order_acquire); }
     int32_t GetEntrySize() const { return m_EntrySize; }
 
-    // Frees every chunk (neither side may be running); a later Push starts a new first chunk.
+    // Frees every chunk, retired ones included (neither side may be running); a later Push
+    // starts a new first chunk.
     void FreeChunks();
 
 private:
@@ -61,10 +65,17 @@ private:
         std::atomic<uint32_t> read;
         std::atomic<uint32_t> write;
         std::atomic<Chunk*> next;
+        // Link of the retired list, apart from `next`: the consumer sets it before publishing
+        // the chunk there, the producer reads it after taking the list.
+        Chunk* retiredNext;
     };
 
     Chunk* CreateChunk(int32_t requestedBytes);
     void FreeChunk(Chunk* chunk);
+    // Consumer: hands a drained chunk to the producer for freeing.
+    void RetireChunk(Chunk* chunk);
+    // Producer (or either side when both are idle): frees every retired chunk.
+    void FreeRetiredChunks();
     // Consumer: skips padding and retires drained chunks; the readable bytes of the head chunk.
     int32_t PrepareRead();
 
@@ -74,6 +85,7 @@ private:
     MemLabelIdentifier m_Label;
     std::atomic<int32_t> m_Capacity;
     std::atomic<int32_t> m_BytesInUse;
-    std::atomic<Chunk*> m_Head; // consumer's
-    Chunk* m_Tail;              // producer's
+    std::atomic<Chunk*> m_Head;    // consumer's
+    Chunk* m_Tail;                 // producer's
+    std::atomic<Chunk*> m_Retired; // drained chunks, pushed by the consumer, freed by the producer
 };
