@@ -10,10 +10,34 @@ namespace
 {
 const AsyncUploadHooks* s_UploadHooks = nullptr;
 
-int32_t ElapsedMilliseconds(uint64_t startTicks)
+// A frame's slice of integration time. Another object is started only while the last one,
+// taken again, would still end inside the budget: the frame then ends within the variation of
+// one object's cost around its budget, not up to a whole object past it. The last object, not
+// an average, predicts the next: a registry rebuild at the start of a frame must not make the
+// rest of the frame look expensive.
+class SliceTimer
 {
-    return static_cast<int32_t>(TicksToNanoseconds(GetMonotonicTicks() - startTicks) / 1000000u);
-}
+public:
+    explicit SliceTimer(int32_t budgetMs)
+        : m_Start(GetMonotonicTicks())
+        , m_LastEnd(m_Start)
+        , m_BudgetNs(budgetMs > 0 ? static_cast<uint64_t>(budgetMs) * 1000000u : 0)
+    {
+    }
+    bool HasTimeForAnother() const { return TicksToNanoseconds(m_LastEnd - m_Start) + m_LastCostNs < m_BudgetNs; }
+    void ObjectDone()
+    {
+        const uint64_t now = GetMonotonicTicks();
+        m_LastCostNs = TicksToNanoseconds(now - m_LastEnd);
+        m_LastEnd = now;
+    }
+
+private:
+    uint64_t m_Start;
+    uint64_t m_LastEnd;
+    uint64_t m_LastCostNs = 0;
+    uint64_t m_BudgetNs;
+};
 
 // Below this many buckets a rehash of the registry costs no more than a few integrations.
 constexpr size_t kLargeRegistryBuckets = 8192;
@@ -128,9 +152,9 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
     {
-        const uint64_t start = GetMonotonicTicks();
+        SliceTimer slice(budgetMs);
         bool integrated = false;
-        while (ElapsedMilliseconds(start) < budgetMs)
+        while (slice.HasTimeForAnother())
         {
             const void* front = m_UploadQueue.Front();
             if (front == nullptr)
@@ -144,8 +168,9 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
                 return false;
             m_UploadQueue.Pop();
             integrated = true;
+            slice.ObjectDone();
         }
-        while (ElapsedMilliseconds(start) < budgetMs)
+        while (slice.HasTimeForAnother())
         {
             const void* front = m_ObjectQueue.Front();
             if (front == nullptr)
@@ -157,6 +182,7 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
                 return false;
             m_ObjectQueue.Pop();
             integrated = true;
+            slice.ObjectDone();
         }
         if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
             return false;

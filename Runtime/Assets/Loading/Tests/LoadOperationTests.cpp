@@ -1,6 +1,7 @@
 #include "Runtime/Assets/Loading/LoadOperation.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct UploadPlay
 {
     std::atomic<bool> fencePassed{false};
     bool texturesPending = false;
+    // Milliseconds every fence check takes, part of the cost of integrating that object.
+    int fenceCheckMs = 0;
     std::mutex mutex;
     std::vector<float> progress;
     LoadOperation* operation = nullptr;
@@ -42,6 +45,10 @@ bool QueryPendingUpload(Object* object, void** outRecord, uint64_t* outFence)
 
 bool HasFencePassed(uint64_t fence)
 {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(s_Play->fenceCheckMs))
+    {
+    }
     return fence == 7 && s_Play->fencePassed.load();
 }
 
@@ -155,6 +162,27 @@ TEST_F(LoadOperationTest, AnObjectBehindAPendingUploadFenceWaitsAndSoDoesEveryth
         EXPECT_EQ(AwakeCount(ids[i]), 1) << i;
     operation->IntegrateMainThread();
 }
+// A frame starts no object that, costing what the last one did, would end past the budget: with
+// objects of 3 ms and a budget of 4 ms each frame integrates one, where testing the budget only
+// after each object would let a second one run the frame to 6 ms.
+TEST_F(LoadOperationTest, AFrameStartsNoObjectTheLastOneSaysWouldEndPastTheBudget)
+{
+    play.texturesPending = true;
+    play.fencePassed = true;
+    play.fenceCheckMs = 3;
+    const std::vector<int32_t> ids = Prepare({kTexture2D, kTexture2D, kTexture2D});
+    operation->Perform();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_FALSE(operation->IntegrateTimeSliced(4));
+        EXPECT_EQ(Registered(ids), frame + 1);
+    }
+    // What is left (the textures' second entries) costs nothing and fits one frame.
+    play.fenceCheckMs = 0;
+    EXPECT_TRUE(operation->IntegrateTimeSliced(4));
+    operation->IntegrateMainThread();
+}
+
 // Run-time objects until two more registrations fit before the registry grows, counted after a
 // rebuild (no deleted entries left to reuse) and at a size where rebuilds are costly.
 std::vector<Object*> FillUntilTwoRegistrationsBeforeGrowth(InstanceIDToObjectMap& map)
