@@ -194,12 +194,26 @@ double ThreadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Frames are measured in the main thread's processor time, so that a frame the scheduler
-// interrupted (other programs on the machine) does not count as work over budget; the wall-clock
-// overshoot is reported beside it.
+// The processor time a reading of the thread clock adds to the interval it closes (a system
+// call, a microsecond or more on some machines: more than one integration).
+double ThreadClockReadMs()
+{
+    double least = 1e9;
+    for (int i = 0; i < 32; ++i)
+    {
+        const double first = ThreadCpuMs();
+        least = std::min(least, ThreadCpuMs() - first);
+    }
+    return least;
+}
+
+// Frames are measured in the main thread's processor time, less the clock's own reading, so that
+// a frame the scheduler interrupted (other programs on the machine) does not count as work over
+// budget; the wall-clock overshoot is reported beside it.
 void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
+    const double clockReadMs = ThreadClockReadMs();
     double worstOvershootObjects = 0.0;
     double worstWallOvershootMs = 0.0;
     for (auto _ : state)
@@ -218,7 +232,7 @@ void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
             const double wall = static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - start)) / 1e6;
             if (!load->IsDone())
             {
-                frames.push_back(ThreadCpuMs() - cpuStart);
+                frames.push_back(ThreadCpuMs() - cpuStart - clockReadMs);
                 wallOvershoot = std::max(wallOvershoot, wall - budgetMs);
             }
             if (load->GetStatus() != PreloadManagerOperation::kStatusPerformed)
