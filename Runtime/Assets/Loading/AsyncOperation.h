@@ -121,6 +121,11 @@ public:
         SetStatus(kStatusDone);
     }
 
+    // While the per-frame update runs the operation's time-sliced step: the monotonic ticks at
+    // which the frame's loading budget ends, counted from the start of the update (0: none; the
+    // step's budget counts from its own start). Work before the step then comes out of the budget
+    // instead of being added to the frame.
+    uint64_t m_FrameDeadline = 0;
     // Ticks of the preload manager's clock.
     uint64_t m_PerformStart = 0;
     uint64_t m_IntegrateTimeSlicedTotal = 0;

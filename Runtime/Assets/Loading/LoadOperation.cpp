@@ -1,5 +1,7 @@
 #include "Runtime/Assets/Loading/LoadOperation.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -18,11 +20,15 @@ const AsyncUploadHooks* s_UploadHooks = nullptr;
 class SliceTimer
 {
 public:
-    explicit SliceTimer(int32_t budgetMs)
+    // frameDeadline: monotonic ticks at which the frame's budget ends, or 0.
+    SliceTimer(int32_t budgetMs, uint64_t frameDeadline)
         : m_Start(GetMonotonicTicks())
         , m_LastEnd(m_Start)
         , m_BudgetNs(budgetMs > 0 ? static_cast<uint64_t>(budgetMs) * 1000000u : 0)
     {
+        if (frameDeadline != 0)
+            m_BudgetNs =
+                std::min(m_BudgetNs, frameDeadline > m_Start ? TicksToNanoseconds(frameDeadline - m_Start) : 0);
     }
     bool HasTimeForAnother() const { return TicksToNanoseconds(m_LastEnd - m_Start) + m_LastCostNs < m_BudgetNs; }
     void ObjectDone()
@@ -152,7 +158,7 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
     {
-        SliceTimer slice(budgetMs);
+        SliceTimer slice(budgetMs, m_FrameDeadline);
         bool integrated = false;
         while (slice.HasTimeForAnother())
         {

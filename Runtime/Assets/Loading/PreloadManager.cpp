@@ -211,7 +211,9 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
     }
     const int32_t status = operation->GetStatus();
     const uint64_t sliceStart = Ticks();
+    operation->m_FrameDeadline = m_FrameDeadline;
     const bool sliced = operation->IntegrateTimeSliced(budgetMs);
+    operation->m_FrameDeadline = 0;
     operation->m_IntegrateTimeSlicedTotal += Ticks() - sliceStart;
     if (!sliced)
         return false;
@@ -247,6 +249,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
 
 void PreloadManager::UpdatePreloading()
 {
+    // Before anything else: the budget is the whole update's, not only the operations'.
+    const uint64_t frameStart = GetMonotonicTicks();
     bool mustComplete = false;
     {
         MutexLockGuard guard(m_Mutex);
@@ -263,6 +267,8 @@ void PreloadManager::UpdatePreloading()
 
     const int32_t budget = LoadingTimeBudget(GetThreadPriority());
     const uint64_t start = Ticks();
+    // Only on the real clock: a deadline on the monotonic clock means nothing to a test's clock.
+    m_FrameDeadline = m_Ticks == nullptr ? frameStart + static_cast<uint64_t>(budget) * 1000000u : 0;
     int32_t remaining = budget;
     while (remaining > 0)
     {
@@ -270,6 +276,7 @@ void PreloadManager::UpdatePreloading()
             break;
         remaining = budget - static_cast<int32_t>(ElapsedNanoseconds(start) / 1000000u);
     }
+    m_FrameDeadline = 0;
 }
 
 void PreloadManager::WaitForAllOperations()

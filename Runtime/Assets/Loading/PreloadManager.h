@@ -109,6 +109,9 @@ private:
     uint64_t (*m_TicksToNanoseconds)(uint64_t) = nullptr;
     void (*m_ShortWait)(int32_t) = nullptr;
     void (*m_UploadStep)() = nullptr;
+    // The end of this frame's loading budget in monotonic ticks while UpdatePreloading runs on
+    // the real clock; 0 otherwise.
+    uint64_t m_FrameDeadline = 0;
 };
 
 // The singleton, created on first use.

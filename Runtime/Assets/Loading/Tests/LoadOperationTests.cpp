@@ -10,6 +10,7 @@
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
 #include "Runtime/Assets/Tests/AssetsTestFiles.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
 
 namespace
 {
@@ -180,6 +181,22 @@ TEST_F(LoadOperationTest, AFrameStartsNoObjectTheLastOneSaysWouldEndPastTheBudge
     // What is left (the textures' second entries) costs nothing and fits one frame.
     play.fenceCheckMs = 0;
     EXPECT_TRUE(operation->IntegrateTimeSliced(4));
+    operation->IntegrateMainThread();
+}
+
+// Under the per-frame update the frame's deadline bounds the step as well as its budget: work
+// done earlier in the frame comes out of the time the objects get.
+TEST_F(LoadOperationTest, TheFramesDeadlineBoundsTheStepAsWellAsItsBudget)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMesh, kMaterial});
+    operation->Perform();
+    operation->m_FrameDeadline = GetMonotonicTicks(); // the frame's budget is already spent
+    EXPECT_FALSE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 0);
+    operation->m_FrameDeadline = GetMonotonicTicks() + 1000000000u;
+    EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 3);
+    operation->m_FrameDeadline = 0;
     operation->IntegrateMainThread();
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Utilities/TimeUtilities.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ public:
     bool IntegrateTimeSliced(int32_t budgetMs) override
     {
         budgets.push_back(budgetMs);
+        deadlines.push_back(m_FrameDeadline);
         return slicedDone.load();
     }
     void IntegrateMainThread() override
@@ -77,6 +79,7 @@ public:
     bool allowParallel = true;
     bool mustCompleteNextFrame = false;
     std::vector<int32_t> budgets;
+    std::vector<uint64_t> deadlines; // the frame deadline each time-sliced step saw
     int32_t priorityWhileIntegrating = -1;
     size_t stackSize = 0; // of the thread that performed it
 
@@ -199,6 +202,36 @@ TEST_F(PreloadManagerTest, AnOutOfRangePriorityIntegratesWithTheDefaultBudget)
         ASSERT_FALSE(operation->budgets.empty());
         EXPECT_EQ(operation->budgets.back(), 4) << priority;
     }
+}
+
+// The per-frame update hands its time-sliced steps the end of the frame's budget, counted from
+// the update's own start; a step run on its own, or under a test's clock, gets none.
+TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheEndOfTheFramesBudget)
+{
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* operation = Make("op");
+    operation->slicedDone = false;
+    manager.AddToQueue(operation);
+    manager.UpdatePreloadingSingleStep(0, 10); // starts the thread
+    ASSERT_TRUE(StepUntil([&] { return journal.Has("perform op"); }));
+    manager.UpdatePreloadingSingleStep(0, 10); // a step on its own: no frame deadline
+    ASSERT_FALSE(operation->deadlines.empty());
+    EXPECT_EQ(operation->deadlines.back(), 0u);
+
+    const uint64_t before = GetMonotonicTicks();
+    manager.UpdatePreloading();
+    const uint64_t after = GetMonotonicTicks();
+    ASSERT_FALSE(operation->deadlines.empty());
+    const uint64_t budgetNs = static_cast<uint64_t>(LoadingTimeBudget(manager.GetThreadPriority())) * 1000000u;
+    EXPECT_GE(operation->deadlines.back(), before + budgetNs);
+    EXPECT_LE(operation->deadlines.back(), after + budgetNs);
+    EXPECT_EQ(operation->m_FrameDeadline, 0u);
+
+    manager.SetClock(&FrozenTicks, &SameNanoseconds);
+    manager.UpdatePreloading();
+    EXPECT_EQ(operation->deadlines.back(), 0u);
+    operation->slicedDone = true;
+    ASSERT_TRUE(StepUntil([&] { return operation->IsDone(); }, true));
 }
 
 TEST_F(PreloadManagerTest, AnEmptyIntegrationListGivesFalseButStartsTheThreadForQueuedWork)
