@@ -122,10 +122,11 @@ public:
     }
 
     // While the per-frame update runs the operation's time-sliced step: the monotonic ticks at
-    // which the frame's loading budget ends, counted from the start of the update (0: none; the
-    // step's budget counts from its own start). Work before the step then comes out of the budget
+    // the start of the update and the whole frame's loading budget (start 0: none; the step's
+    // budget counts from its own start). Work before the step then comes out of the budget
     // instead of being added to the frame.
-    uint64_t m_FrameDeadline = 0;
+    uint64_t m_FrameStart = 0;
+    int32_t m_FrameBudgetMs = 0;
     // Ticks of the preload manager's clock.
     uint64_t m_PerformStart = 0;
     uint64_t m_IntegrateTimeSlicedTotal = 0;

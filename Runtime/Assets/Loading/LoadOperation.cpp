@@ -20,15 +20,16 @@ const AsyncUploadHooks* s_UploadHooks = nullptr;
 class SliceTimer
 {
 public:
-    // frameDeadline: monotonic ticks at which the frame's budget ends, or 0.
-    SliceTimer(int32_t budgetMs, uint64_t frameDeadline)
-        : m_Start(GetMonotonicTicks())
-        , m_LastEnd(m_Start)
-        , m_BudgetNs(budgetMs > 0 ? static_cast<uint64_t>(budgetMs) * 1000000u : 0)
+    // frameStart: monotonic ticks at the start of the frame whose budget is frameBudgetMs, or 0.
+    SliceTimer(int32_t budgetMs, uint64_t frameStart, int32_t frameBudgetMs)
+        : m_Start(GetMonotonicTicks()), m_LastEnd(m_Start), m_BudgetNs(ToNanoseconds(budgetMs))
     {
-        if (frameDeadline != 0)
-            m_BudgetNs =
-                std::min(m_BudgetNs, frameDeadline > m_Start ? TicksToNanoseconds(frameDeadline - m_Start) : 0);
+        if (frameStart != 0)
+        {
+            const uint64_t spent = m_Start > frameStart ? TicksToNanoseconds(m_Start - frameStart) : 0;
+            const uint64_t frameNs = ToNanoseconds(frameBudgetMs);
+            m_BudgetNs = std::min(m_BudgetNs, frameNs > spent ? frameNs - spent : 0);
+        }
     }
     bool HasTimeForAnother() const { return TicksToNanoseconds(m_LastEnd - m_Start) + m_LastCostNs < m_BudgetNs; }
     void ObjectDone()
@@ -39,6 +40,11 @@ public:
     }
 
 private:
+    static uint64_t ToNanoseconds(int32_t milliseconds)
+    {
+        return milliseconds > 0 ? static_cast<uint64_t>(milliseconds) * 1000000u : 0;
+    }
+
     uint64_t m_Start;
     uint64_t m_LastEnd;
     uint64_t m_LastCostNs = 0;
@@ -158,7 +164,7 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
     {
-        SliceTimer slice(budgetMs, m_FrameDeadline);
+        SliceTimer slice(budgetMs, m_FrameStart, m_FrameBudgetMs);
         bool integrated = false;
         while (slice.HasTimeForAnother())
         {

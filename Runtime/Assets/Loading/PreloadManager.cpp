@@ -211,9 +211,10 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
     }
     const int32_t status = operation->GetStatus();
     const uint64_t sliceStart = Ticks();
-    operation->m_FrameDeadline = m_FrameDeadline;
+    operation->m_FrameStart = m_FrameStart;
+    operation->m_FrameBudgetMs = m_FrameBudgetMs;
     const bool sliced = operation->IntegrateTimeSliced(budgetMs);
-    operation->m_FrameDeadline = 0;
+    operation->m_FrameStart = 0;
     operation->m_IntegrateTimeSlicedTotal += Ticks() - sliceStart;
     if (!sliced)
         return false;
@@ -267,8 +268,9 @@ void PreloadManager::UpdatePreloading()
 
     const int32_t budget = LoadingTimeBudget(GetThreadPriority());
     const uint64_t start = Ticks();
-    // Only on the real clock: a deadline on the monotonic clock means nothing to a test's clock.
-    m_FrameDeadline = m_Ticks == nullptr ? frameStart + static_cast<uint64_t>(budget) * 1000000u : 0;
+    // Only on the real clock: a start on the monotonic clock means nothing to a test's clock.
+    m_FrameStart = m_Ticks == nullptr ? frameStart : 0;
+    m_FrameBudgetMs = budget;
     int32_t remaining = budget;
     while (remaining > 0)
     {
@@ -276,7 +278,7 @@ void PreloadManager::UpdatePreloading()
             break;
         remaining = budget - static_cast<int32_t>(ElapsedNanoseconds(start) / 1000000u);
     }
-    m_FrameDeadline = 0;
+    m_FrameStart = 0;
 }
 
 void PreloadManager::WaitForAllOperations()

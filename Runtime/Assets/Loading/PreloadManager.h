@@ -109,9 +109,10 @@ private:
     uint64_t (*m_TicksToNanoseconds)(uint64_t) = nullptr;
     void (*m_ShortWait)(int32_t) = nullptr;
     void (*m_UploadStep)() = nullptr;
-    // The end of this frame's loading budget in monotonic ticks while UpdatePreloading runs on
-    // the real clock; 0 otherwise.
-    uint64_t m_FrameDeadline = 0;
+    // While UpdatePreloading runs on the real clock: the monotonic ticks at its start and the
+    // frame's budget (start 0 otherwise).
+    uint64_t m_FrameStart = 0;
+    int32_t m_FrameBudgetMs = 0;
 };
 
 // The singleton, created on first use.

@@ -190,13 +190,19 @@ TEST_F(LoadOperationTest, TheFramesDeadlineBoundsTheStepAsWellAsItsBudget)
 {
     const std::vector<int32_t> ids = Prepare({kMaterial, kMesh, kMaterial});
     operation->Perform();
-    operation->m_FrameDeadline = GetMonotonicTicks(); // the frame's budget is already spent
+    // A frame of 2 ms that started 5 ms ago: its budget is spent.
+    operation->m_FrameStart = GetMonotonicTicks();
+    operation->m_FrameBudgetMs = 2;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5))
+    {
+    }
     EXPECT_FALSE(operation->IntegrateTimeSliced(1000));
     EXPECT_EQ(Registered(ids), 0);
-    operation->m_FrameDeadline = GetMonotonicTicks() + 1000000000u;
+    operation->m_FrameBudgetMs = 1000;
     EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
     EXPECT_EQ(Registered(ids), 3);
-    operation->m_FrameDeadline = 0;
+    operation->m_FrameStart = 0;
     operation->IntegrateMainThread();
 }
 

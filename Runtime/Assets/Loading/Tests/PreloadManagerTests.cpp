@@ -62,7 +62,8 @@ public:
     bool IntegrateTimeSliced(int32_t budgetMs) override
     {
         budgets.push_back(budgetMs);
-        deadlines.push_back(m_FrameDeadline);
+        frameStarts.push_back(m_FrameStart);
+        frameBudgets.push_back(m_FrameBudgetMs);
         return slicedDone.load();
     }
     void IntegrateMainThread() override
@@ -79,7 +80,8 @@ public:
     bool allowParallel = true;
     bool mustCompleteNextFrame = false;
     std::vector<int32_t> budgets;
-    std::vector<uint64_t> deadlines; // the frame deadline each time-sliced step saw
+    std::vector<uint64_t> frameStarts; // the frame each time-sliced step saw
+    std::vector<int32_t> frameBudgets;
     int32_t priorityWhileIntegrating = -1;
     size_t stackSize = 0; // of the thread that performed it
 
@@ -204,9 +206,9 @@ TEST_F(PreloadManagerTest, AnOutOfRangePriorityIntegratesWithTheDefaultBudget)
     }
 }
 
-// The per-frame update hands its time-sliced steps the end of the frame's budget, counted from
-// the update's own start; a step run on its own, or under a test's clock, gets none.
-TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheEndOfTheFramesBudget)
+// The per-frame update hands its time-sliced steps its own start and the whole frame's budget;
+// a step run on its own, or under a test's clock, gets no frame.
+TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheFramesStartAndBudget)
 {
     PreloadManager& manager = GetPreloadManager();
     TestOperation* operation = Make("op");
@@ -214,22 +216,21 @@ TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheEndOfTheFramesBudget)
     manager.AddToQueue(operation);
     manager.UpdatePreloadingSingleStep(0, 10); // starts the thread
     ASSERT_TRUE(StepUntil([&] { return journal.Has("perform op"); }));
-    manager.UpdatePreloadingSingleStep(0, 10); // a step on its own: no frame deadline
-    ASSERT_FALSE(operation->deadlines.empty());
-    EXPECT_EQ(operation->deadlines.back(), 0u);
+    manager.UpdatePreloadingSingleStep(0, 10); // a step on its own
+    ASSERT_FALSE(operation->frameStarts.empty());
+    EXPECT_EQ(operation->frameStarts.back(), 0u);
 
     const uint64_t before = GetMonotonicTicks();
     manager.UpdatePreloading();
     const uint64_t after = GetMonotonicTicks();
-    ASSERT_FALSE(operation->deadlines.empty());
-    const uint64_t budgetNs = static_cast<uint64_t>(LoadingTimeBudget(manager.GetThreadPriority())) * 1000000u;
-    EXPECT_GE(operation->deadlines.back(), before + budgetNs);
-    EXPECT_LE(operation->deadlines.back(), after + budgetNs);
-    EXPECT_EQ(operation->m_FrameDeadline, 0u);
+    EXPECT_GE(operation->frameStarts.back(), before);
+    EXPECT_LE(operation->frameStarts.back(), after);
+    EXPECT_EQ(operation->frameBudgets.back(), LoadingTimeBudget(manager.GetThreadPriority()));
+    EXPECT_EQ(operation->m_FrameStart, 0u);
 
     manager.SetClock(&FrozenTicks, &SameNanoseconds);
     manager.UpdatePreloading();
-    EXPECT_EQ(operation->deadlines.back(), 0u);
+    EXPECT_EQ(operation->frameStarts.back(), 0u);
     operation->slicedDone = true;
     ASSERT_TRUE(StepUntil([&] { return operation->IsDone(); }, true));
 }
