@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+__thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
+    __attribute__((tls_model("local-exec")));
+
 namespace
 {
 inline uintptr_t AlignUp(uintptr_t x, size_t a)
@@ -28,20 +31,34 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     m_Buffer = buffer;
     m_BufferSize = size;
     m_ReservedBytes.store(size, std::memory_order_relaxed);
-    m_FreedBelowTop = 0;
+    State().freedBelowTop = 0;
     if (buffer && size >= 2 * kHeaderSize)
     {
         // The link at the top needs 8 bytes: the top never comes closer to the end. (A buffer
         // of 4 GiB or more uses only what keeps live bytes under 4 GiB.)
-        m_Top = buffer;
-        m_Limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
-        SetLink(m_Top, NoBlock());
+        State().top = buffer;
+        State().limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
+        SetLink(State().top, NoBlock());
         return;
     }
     // Nothing fits: every request overflows, and every free looks outside the buffer.
     m_NoBufferLink = NoBlock();
-    m_Top = reinterpret_cast<char*>(&m_NoBufferLink);
-    m_Limit = m_Top;
+    State().top = reinterpret_cast<char*>(&m_NoBufferLink);
+    State().limit = State().top;
+}
+
+void StackAllocator::MoveState(StackAllocatorState* state)
+{
+    if (!state)
+        state = &m_OwnState;
+    if (state == m_State)
+        return;
+    state->top = m_State->top;
+    state->limit = m_State->limit;
+    state->PublishLive<false>(m_State->live);
+    state->PublishPeak<false>(m_State->peakBytes);
+    state->freedBelowTop = m_State->freedBelowTop;
+    m_State = state;
 }
 
 StackAllocator::~StackAllocator()
@@ -53,9 +70,9 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
 {
     if (size > kMaxBlockSize || alignment > m_BufferSize)
         return nullptr;
-    char* const top = m_Top;
+    char* const top = State().top;
     const uintptr_t block = AlignUp(reinterpret_cast<uintptr_t>(top) + kHeaderSize, alignment);
-    const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+    const uintptr_t limit = reinterpret_cast<uintptr_t>(State().limit);
     if (block > limit || RoundTo16(size) > limit - block)
         return nullptr;
     char* const p = reinterpret_cast<char*>(block);
@@ -68,7 +85,7 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
     SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kGapTag) : p);
-    m_Top = newTop;
+    State().top = newTop;
     CountAllocation(word);
     return p;
 }
@@ -95,15 +112,15 @@ bool StackAllocator::FreeOtherBlock(char* block)
         // out when they were freed).
         CountFree(kOneBlock | BlockSize(block));
         char* top = RoomStart(block);
-        while (m_FreedBelowTop)
+        while (State().freedBelowTop)
         {
             char* const below = Untagged(Link(top));
             if (below == NoBlock() || !(SizeWord(below) & kFreedMark))
                 break;
-            --m_FreedBelowTop;
+            --State().freedBelowTop;
             top = RoomStart(below);
         }
-        m_Top = top;
+        State().top = top;
         return true;
     }
     // Above the newest block: popped with the blocks over it, so freed already.
@@ -113,7 +130,7 @@ bool StackAllocator::FreeOtherBlock(char* block)
     if (word & kFreedMark)
         return true;
     SetSizeWord(block, word | kFreedMark);
-    ++m_FreedBelowTop;
+    ++State().freedBelowTop;
     CountFree(kOneBlock | (word & kBytesMask));
     return true;
 }
@@ -150,12 +167,12 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         if (block == Newest())
         {
             // The top block grows or shrinks where it is while the buffer has room.
-            const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+            const uintptr_t limit = reinterpret_cast<uintptr_t>(State().limit);
             if (RoundTo16(size) <= limit - reinterpret_cast<uintptr_t>(block))
             {
                 char* const newTop = block + RoundTo16(size);
-                SetLink(newTop, Link(m_Top)); // the same block, tag and all
-                m_Top = newTop;
+                SetLink(newTop, Link(State().top)); // the same block, tag and all
+                State().top = newTop;
                 inPlace = true;
             }
         }

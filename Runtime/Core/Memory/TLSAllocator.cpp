@@ -13,6 +13,7 @@ namespace
 constexpr int kSlots = TLSAllocator<StackAllocator>::kMaxInstances;
 static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocatorThreadSlots[0]),
               "one slot per instance");
+static_assert(kSlots == kStackAllocatorThreadStates, "one stack state per slot");
 std::atomic<unsigned> s_SlotsInUse{0};
 std::atomic<unsigned> s_Generation{0};
 }
@@ -136,6 +137,8 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
         m_Manager.Deallocate(stack, kMemManager);
         return;
     }
+    // Not yet in the table, so no other thread reads its figures while the state moves.
+    stack->MoveState(&g_StackAllocatorThreadStates[m_Slot]);
     g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
     MutexLockGuard guard(m_TableMutex);
     for (T*& entry : m_Stacks)
