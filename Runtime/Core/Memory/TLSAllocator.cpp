@@ -4,7 +4,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 
+#include "Runtime/Core/Threads/Thread.h"
+
 #include <atomic>
+#include <mutex>
 
 __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8] __attribute__((tls_model("local-exec")));
 
@@ -16,6 +19,27 @@ static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocato
 static_assert(kSlots == kStackAllocatorThreadStates, "one stack state per slot");
 std::atomic<unsigned> s_SlotsInUse{0};
 std::atomic<unsigned> s_Generation{0};
+
+// The live instances by slot, for threads that end without ThreadCleanup (constant-initialised:
+// usable from the first allocation on).
+std::mutex s_InstancesMutex;
+TLSAllocator<StackAllocator>* s_Instances[kSlots] = {};
+
+// A thread's stacks keep their state in the thread's own storage, which goes away with the
+// thread. A thread that ends without ThreadCleanup hands each stack its state back, so that
+// the figures stay readable from the other threads (the stack itself stays, as before).
+struct ThreadExitGuard
+{
+    bool armed = false;
+    ~ThreadExitGuard()
+    {
+        std::lock_guard<std::mutex> lock(s_InstancesMutex);
+        for (int slot = 0; slot < kSlots; ++slot)
+            if (s_Instances[slot])
+                s_Instances[slot]->ThreadExiting();
+    }
+};
+thread_local ThreadExitGuard t_ExitGuard;
 }
 
 template<class T>
@@ -37,6 +61,8 @@ TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager) : BaseAl
             m_Slot = slot;
             m_Generation = s_Generation.fetch_add(1) + 1;
             m_HasSlot = true;
+            std::lock_guard<std::mutex> lock(s_InstancesMutex);
+            s_Instances[slot] = this;
             return;
         }
     }
@@ -47,6 +73,10 @@ TLSAllocator<T>::~TLSAllocator()
 {
     if (m_HasSlot)
     {
+        {
+            std::lock_guard<std::mutex> lock(s_InstancesMutex);
+            s_Instances[m_Slot] = nullptr;
+        }
         g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
         s_SlotsInUse.fetch_and(~(1u << m_Slot));
     }
@@ -137,9 +167,12 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
         m_Manager.Deallocate(stack, kMemManager);
         return;
     }
-    // Not yet in the table, so no other thread reads its figures while the state moves.
+    // Not yet in the table, so no other thread reads its figures while the state moves. The
+    // main thread's storage lasts as long as the process.
     stack->MoveState(&g_StackAllocatorThreadStates[m_Slot]);
     g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
+    if (!Thread::CurrentThreadIsMainThread())
+        t_ExitGuard.armed = true;
     MutexLockGuard guard(m_TableMutex);
     for (T*& entry : m_Stacks)
         if (!entry)
@@ -167,6 +200,17 @@ void TLSAllocator<T>::ThreadCleanup()
     }
     stack->~T();
     m_Manager.Deallocate(stack, kMemManager);
+}
+
+template<class T>
+void TLSAllocator<T>::ThreadExiting()
+{
+    T* stack = GetCurrentAllocator();
+    if (!stack)
+        return;
+    g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
+    MutexLockGuard guard(m_TableMutex);
+    stack->MoveState(nullptr);
 }
 
 template<class T>
