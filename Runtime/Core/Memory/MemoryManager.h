@@ -62,7 +62,7 @@ public:
     {
         if (label == kMemTempAlloc && alignment <= 16)
         {
-            if (__builtin_expect(FirstSlotHoldsStack(), 1))
+            if (__builtin_expect(m_TempInFirstEntry, 1))
                 if (void* p = StackAllocator::TryAllocateIn<true>(g_StackAllocatorThreadStates[0], size);
                     __builtin_expect(p != nullptr, 1))
                     return p;
@@ -90,7 +90,7 @@ public:
         // label's included, takes the routed path.
         if (label == kMemTempAlloc)
         {
-            if (__builtin_expect(FirstSlotHoldsStack(), 1) &&
+            if (__builtin_expect(m_TempInFirstEntry, 1) &&
                 StackAllocator::TryPopIn<true>(g_StackAllocatorThreadStates[0], p))
                 return;
             return DeallocateRouted(p, label);
@@ -149,11 +149,6 @@ private:
     {
         return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
     }
-    // Whether the calling thread has a stack of the thread temporary allocator in slot 0, as
-    // the first one made (in the engine the only one) has: one thread-local read at a fixed
-    // place. The stack's state then is g_StackAllocatorThreadStates[0]. Otherwise the routed
-    // paths look the stack up in its own slot.
-    bool FirstSlotHoldsStack() const { return g_TLSAllocatorThreadSlots[0].generation == m_TempGeneration; }
     void FreeByOwner(void* p);
     // Labels 4 to 126, which the inline paths route by their slot alone.
     static bool IsRegularLabel(MemLabelIdentifier label)
@@ -188,6 +183,10 @@ private:
     static constexpr unsigned kNoTempGeneration = ~0u;
     int m_TempSlot = 0;
     unsigned m_TempGeneration = kNoTempGeneration;
+    // The thread temporary allocator holds slot 0, as the first one made (in the engine the
+    // only one) does: the calling thread's stack state is then g_StackAllocatorThreadStates[0],
+    // an empty entry on a thread without a stack, which the inline paths use without a test.
+    bool m_TempInFirstEntry = false;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};

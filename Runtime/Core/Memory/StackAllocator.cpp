@@ -4,8 +4,22 @@
 
 #include <cstring>
 
+namespace
+{
+// The top of an empty thread entry: a link that names no block.
+char* s_NoBlockLink = reinterpret_cast<char*>(uintptr_t(8));
+}
+
+#define QUELLIN_EMPTY_STACK_STATE                                 \
+    {                                                             \
+        reinterpret_cast<char*>(&s_NoBlockLink), nullptr, 0, 0, 0 \
+    }
 __thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
-    __attribute__((tls_model("local-exec")));
+    __attribute__((tls_model("local-exec"))) = {
+        QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE,
+        QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE};
+static_assert(kStackAllocatorThreadStates == 8, "one initialiser per entry");
+#undef QUELLIN_EMPTY_STACK_STATE
 
 namespace
 {
@@ -47,18 +61,33 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     State().limit = State().top;
 }
 
-void StackAllocator::MoveState(StackAllocatorState* state)
+void StackAllocator::MoveStateTo(StackAllocatorState& entry)
 {
-    if (!state)
-        state = &m_OwnState;
-    if (state == m_State)
+    entry.top = m_State->top;
+    entry.limit = m_State->limit;
+    entry.PublishLive<false>(m_State->live);
+    entry.PublishPeak<false>(m_State->peakBytes);
+    entry.freedBelowTop = m_State->freedBelowTop;
+    m_State = &entry;
+}
+
+void StackAllocator::LeaveThreadState()
+{
+    if (m_State == &m_OwnState)
         return;
-    state->top = m_State->top;
-    state->limit = m_State->limit;
-    state->PublishLive<false>(m_State->live);
-    state->PublishPeak<false>(m_State->peakBytes);
-    state->freedBelowTop = m_State->freedBelowTop;
-    m_State = state;
+    StackAllocatorState& entry = *m_State;
+    m_OwnState = entry;
+    m_State = &m_OwnState;
+    EmptyThreadState(entry);
+}
+
+void StackAllocator::EmptyThreadState(StackAllocatorState& entry)
+{
+    entry.top = reinterpret_cast<char*>(&s_NoBlockLink);
+    entry.limit = nullptr;
+    entry.PublishLive<false>(0);
+    entry.PublishPeak<false>(0);
+    entry.freedBelowTop = 0;
 }
 
 StackAllocator::~StackAllocator()

@@ -94,7 +94,9 @@ static_assert(offsetof(StackAllocatorState, live) == 16 && offsetof(StackAllocat
 
 // One state record per thread-local slot of the thread temporary allocator (see
 // TLSAllocator.h): the stack installed in slot i on a thread keeps its state in entry i.
-// Executables only, so the entries sit at a fixed offset from the thread pointer.
+// Executables only, so the entries sit at a fixed offset from the thread pointer. An entry
+// that serves no stack is empty: no request fits (its limit is null) and its top names no
+// block, so the inline paths over it fail without another test.
 constexpr int kStackAllocatorThreadStates = 8;
 extern __thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
     __attribute__((tls_model("local-exec")));
@@ -131,10 +133,13 @@ public:
     // Header size of a block inside the buffer (no overflow lookup).
     static size_t BlockSize(const void* p) { return size_t(SizeWord(p) & kBytesMask); }
 
-    // Moves the state into `state` (an entry of g_StackAllocatorThreadStates, when the stack
-    // starts serving the calling thread) or, with null, back inside the stack. Only while no
-    // other thread reads the figures (the thread temporary allocator holds its table lock).
-    void MoveState(StackAllocatorState* state);
+    // Moves the state into `entry`, an empty entry of g_StackAllocatorThreadStates, when the
+    // stack starts serving the calling thread. LeaveThreadState moves it back inside the stack
+    // and empties the entry. Only while no other thread reads the figures (the thread
+    // temporary allocator holds its table lock).
+    void MoveStateTo(StackAllocatorState& entry);
+    void LeaveThreadState();
+    static void EmptyThreadState(StackAllocatorState& entry);
 
     // The fast paths, inlined by the memory manager over a stack's state. TryAllocateIn serves
     // a request of 16-byte alignment from the buffer and returns null when it does not fit

@@ -74,8 +74,15 @@ TLSAllocator<T>::~TLSAllocator()
     if (m_HasSlot)
     {
         {
+            // Every stack still serving a thread leaves that thread's entry, so a later
+            // instance on this slot finds the entries empty. Under the instances lock, which
+            // a thread that ends takes too: its storage is still there while this runs.
             std::lock_guard<std::mutex> lock(s_InstancesMutex);
             s_Instances[m_Slot] = nullptr;
+            MutexLockGuard guard(m_TableMutex);
+            for (T* stack : m_Stacks)
+                if (stack)
+                    stack->LeaveThreadState();
         }
         g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
         s_SlotsInUse.fetch_and(~(1u << m_Slot));
@@ -167,19 +174,23 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
         m_Manager.Deallocate(stack, kMemManager);
         return;
     }
-    // Not yet in the table, so no other thread reads its figures while the state moves. The
-    // main thread's storage lasts as long as the process.
-    stack->MoveState(&g_StackAllocatorThreadStates[m_Slot]);
-    g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
+    // The main thread's storage lasts as long as the process; other threads hand their state
+    // back as they end.
     if (!Thread::CurrentThreadIsMainThread())
         t_ExitGuard.armed = true;
     MutexLockGuard guard(m_TableMutex);
+    if (T* previous = GetCurrentAllocator())
+        previous->LeaveThreadState();
     for (T*& entry : m_Stacks)
         if (!entry)
         {
             entry = stack;
+            // Only a registered stack moves into the thread's entry: it is the table that
+            // lets this allocator empty the entry again when it goes.
+            stack->MoveStateTo(g_StackAllocatorThreadStates[m_Slot]);
             break;
         }
+    g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
 }
 
 template<class T>
@@ -197,6 +208,7 @@ void TLSAllocator<T>::ThreadCleanup()
                 entry = nullptr;
                 break;
             }
+        stack->LeaveThreadState();
     }
     stack->~T();
     m_Manager.Deallocate(stack, kMemManager);
@@ -210,7 +222,7 @@ void TLSAllocator<T>::ThreadExiting()
         return;
     g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
     MutexLockGuard guard(m_TableMutex);
-    stack->MoveState(nullptr);
+    stack->LeaveThreadState();
 }
 
 template<class T>
