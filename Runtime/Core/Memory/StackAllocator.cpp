@@ -92,6 +92,9 @@ void StackAllocator::EmptyThreadState(StackAllocatorState& entry)
 
 StackAllocator::~StackAllocator()
 {
+    // A stack destroyed while it still serves a thread leaves that thread's entry empty
+    // rather than pointing into a released buffer.
+    LeaveThreadState();
     m_Manager.Deallocate(m_Buffer, kMemThread);
 }
 
