@@ -87,11 +87,12 @@ public:
     void Deallocate(void* p, MemLabelIdentifier label)
     {
         // Temporary memory: the newest block pops right here; every other block, the overflow
-        // label's included, takes the routed path.
+        // label's included, takes the routed path. No test of the slot: the first entry is
+        // empty unless it holds the calling thread's stack of the thread temporary allocator
+        // in slot 0, and only that stack's newest block matches its top.
         if (label == kMemTempAlloc)
         {
-            if (__builtin_expect(m_TempInFirstEntry, 1) &&
-                StackAllocator::TryPopIn<true>(g_StackAllocatorThreadStates[0], p))
+            if (StackAllocator::TryPopIn<true>(g_StackAllocatorThreadStates[0], p))
                 return;
             return DeallocateRouted(p, label);
         }
