@@ -414,7 +414,10 @@ void MemoryManager::InitializeThreadTempAllocator(size_t size)
         m_Allocators[kMemTempAlloc] = m_ThreadTempAllocator;
         m_TempSlot = m_ThreadTempAllocator->GetThreadSlot();
         if (m_ThreadTempAllocator->GetGeneration() != 0) // 0: the allocator got no slot
+        {
             m_TempGeneration = m_ThreadTempAllocator->GetGeneration();
+            m_TempInFirstEntry = m_TempSlot == 0;
+        }
         RegisterAllocator(m_ThreadTempAllocator);
         m_Initialized = true;
         m_Ready.store(true, std::memory_order_release);
@@ -442,6 +445,7 @@ void MemoryManager::TearDownAllocators()
     m_ThreadTempAllocator = nullptr;
     m_TempSlot = 0;
     m_TempGeneration = kNoTempGeneration;
+    m_TempInFirstEntry = false;
     m_Ready.store(false, std::memory_order_release);
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
         m_Registered[i]->~BaseAllocator();

@@ -62,8 +62,9 @@ public:
     {
         if (label == kMemTempAlloc && alignment <= 16)
         {
-            if (StackAllocator* stack = FirstSlotStack())
-                if (void* p = stack->TryAllocateInBuffer(size))
+            if (__builtin_expect(m_TempInFirstEntry, 1))
+                if (void* p = StackAllocator::TryAllocateIn<true>(g_StackAllocatorThreadStates[0], size);
+                    __builtin_expect(p != nullptr, 1))
                     return p;
             // Size 0 (counted as 1) and every request the buffer cannot serve. Few arguments,
             // all in registers: the caller's loop keeps its own.
@@ -85,10 +86,16 @@ public:
                      uint32_t options = kAllocateOptionNone, const char* file = "", int line = 0);
     void Deallocate(void* p, MemLabelIdentifier label)
     {
+        // Temporary memory: the newest block pops right here; every other block, the overflow
+        // label's included, takes the routed path. No test of the slot: the first entry is
+        // empty unless it holds the calling thread's stack of the thread temporary allocator
+        // in slot 0, and only that stack's newest block matches its top.
         if (label == kMemTempAlloc)
-            if (StackAllocator* stack = FirstSlotStack())
-                if (stack->TryFreeInBuffer(p))
-                    return;
+        {
+            if (StackAllocator::TryPopIn<true>(g_StackAllocatorThreadStates[0], p))
+                return;
+            return DeallocateRouted(p, label);
+        }
         if (IsRegularLabel(label) && p && IsReady())
         {
             if (!m_Allocators[label]->TryDeallocate(p))
@@ -143,18 +150,6 @@ private:
     {
         return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
     }
-    // The calling thread's stack when the thread temporary allocator holds slot 0, as the
-    // first one made (in the engine the only one) does: one thread-local read at a fixed
-    // place. Null otherwise; the routed paths then look the stack up in its own slot.
-    StackAllocator* FirstSlotStack() const
-    {
-        const TLSAllocatorThreadSlot& first = g_TLSAllocatorThreadSlots[0];
-        if (first.generation != m_TempGeneration)
-            return nullptr;
-        if (!first.stack)
-            __builtin_unreachable(); // a slot holds its generation only together with a stack
-        return static_cast<StackAllocator*>(first.stack);
-    }
     void FreeByOwner(void* p);
     // Labels 4 to 126, which the inline paths route by their slot alone.
     static bool IsRegularLabel(MemLabelIdentifier label)
@@ -189,6 +184,10 @@ private:
     static constexpr unsigned kNoTempGeneration = ~0u;
     int m_TempSlot = 0;
     unsigned m_TempGeneration = kNoTempGeneration;
+    // The thread temporary allocator holds slot 0, as the first one made (in the engine the
+    // only one) does: the calling thread's stack state is then g_StackAllocatorThreadStates[0],
+    // an empty entry on a thread without a stack, which the inline paths use without a test.
+    bool m_TempInFirstEntry = false;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};

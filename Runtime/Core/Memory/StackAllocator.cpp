@@ -6,6 +6,23 @@
 
 namespace
 {
+// The top of an empty thread entry: a link that names no block.
+char* s_NoBlockLink = reinterpret_cast<char*>(uintptr_t(8));
+}
+
+#define QUELLIN_EMPTY_STACK_STATE                                 \
+    {                                                             \
+        reinterpret_cast<char*>(&s_NoBlockLink), nullptr, 0, 0, 0 \
+    }
+__thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
+    __attribute__((tls_model("local-exec"))) = {
+        QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE,
+        QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE, QUELLIN_EMPTY_STACK_STATE};
+static_assert(kStackAllocatorThreadStates == 8, "one initialiser per entry");
+#undef QUELLIN_EMPTY_STACK_STATE
+
+namespace
+{
 inline uintptr_t AlignUp(uintptr_t x, size_t a)
 {
     return (x + a - 1) & ~uintptr_t(a - 1);
@@ -28,24 +45,56 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
     m_Buffer = buffer;
     m_BufferSize = size;
     m_ReservedBytes.store(size, std::memory_order_relaxed);
-    m_FreedBelowTop = 0;
+    State().freedBelowTop = 0;
     if (buffer && size >= 2 * kHeaderSize)
     {
         // The link at the top needs 8 bytes: the top never comes closer to the end. (A buffer
         // of 4 GiB or more uses only what keeps live bytes under 4 GiB.)
-        m_Top = buffer;
-        m_Limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
-        SetLink(m_Top, NoBlock());
+        State().top = buffer;
+        State().limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
+        SetLink(State().top, NoBlock());
         return;
     }
     // Nothing fits: every request overflows, and every free looks outside the buffer.
     m_NoBufferLink = NoBlock();
-    m_Top = reinterpret_cast<char*>(&m_NoBufferLink);
-    m_Limit = m_Top;
+    State().top = reinterpret_cast<char*>(&m_NoBufferLink);
+    State().limit = State().top;
+}
+
+void StackAllocator::MoveStateTo(StackAllocatorState& entry)
+{
+    entry.top = m_State->top;
+    entry.limit = m_State->limit;
+    entry.PublishLive<false>(m_State->live);
+    entry.PublishPeak<false>(m_State->peakBytes);
+    entry.freedBelowTop = m_State->freedBelowTop;
+    m_State = &entry;
+}
+
+void StackAllocator::LeaveThreadState()
+{
+    if (m_State == &m_OwnState)
+        return;
+    StackAllocatorState& entry = *m_State;
+    m_OwnState = entry;
+    m_State = &m_OwnState;
+    EmptyThreadState(entry);
+}
+
+void StackAllocator::EmptyThreadState(StackAllocatorState& entry)
+{
+    entry.top = reinterpret_cast<char*>(&s_NoBlockLink);
+    entry.limit = nullptr;
+    entry.PublishLive<false>(0);
+    entry.PublishPeak<false>(0);
+    entry.freedBelowTop = 0;
 }
 
 StackAllocator::~StackAllocator()
 {
+    // A stack destroyed while it still serves a thread leaves that thread's entry empty
+    // rather than pointing into a released buffer.
+    LeaveThreadState();
     m_Manager.Deallocate(m_Buffer, kMemThread);
 }
 
@@ -53,9 +102,9 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
 {
     if (size > kMaxBlockSize || alignment > m_BufferSize)
         return nullptr;
-    char* const top = m_Top;
+    char* const top = State().top;
     const uintptr_t block = AlignUp(reinterpret_cast<uintptr_t>(top) + kHeaderSize, alignment);
-    const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+    const uintptr_t limit = reinterpret_cast<uintptr_t>(State().limit);
     if (block > limit || RoundTo16(size) > limit - block)
         return nullptr;
     char* const p = reinterpret_cast<char*>(block);
@@ -68,7 +117,7 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
     SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kGapTag) : p);
-    m_Top = newTop;
+    State().top = newTop;
     CountAllocation(word);
     return p;
 }
@@ -95,15 +144,15 @@ bool StackAllocator::FreeOtherBlock(char* block)
         // out when they were freed).
         CountFree(kOneBlock | BlockSize(block));
         char* top = RoomStart(block);
-        while (m_FreedBelowTop)
+        while (State().freedBelowTop)
         {
             char* const below = Untagged(Link(top));
             if (below == NoBlock() || !(SizeWord(below) & kFreedMark))
                 break;
-            --m_FreedBelowTop;
+            --State().freedBelowTop;
             top = RoomStart(below);
         }
-        m_Top = top;
+        State().top = top;
         return true;
     }
     // Above the newest block: popped with the blocks over it, so freed already.
@@ -113,7 +162,7 @@ bool StackAllocator::FreeOtherBlock(char* block)
     if (word & kFreedMark)
         return true;
     SetSizeWord(block, word | kFreedMark);
-    ++m_FreedBelowTop;
+    ++State().freedBelowTop;
     CountFree(kOneBlock | (word & kBytesMask));
     return true;
 }
@@ -150,12 +199,12 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         if (block == Newest())
         {
             // The top block grows or shrinks where it is while the buffer has room.
-            const uintptr_t limit = reinterpret_cast<uintptr_t>(m_Limit);
+            const uintptr_t limit = reinterpret_cast<uintptr_t>(State().limit);
             if (RoundTo16(size) <= limit - reinterpret_cast<uintptr_t>(block))
             {
                 char* const newTop = block + RoundTo16(size);
-                SetLink(newTop, Link(m_Top)); // the same block, tag and all
-                m_Top = newTop;
+                SetLink(newTop, Link(State().top)); // the same block, tag and all
+                State().top = newTop;
                 inPlace = true;
             }
         }

@@ -15,6 +15,13 @@
 // slower path, which knows where its room begins. Live bytes stay under 4 GiB (a larger buffer
 // uses only that much), so the peak compares the live word's low half.
 //
+// What every request touches (top, limit, live figures, peak) sits in a small state record.
+// A stack that serves a thread keeps it in that thread's own thread-local storage, at a fixed
+// offset from the thread pointer: the memory manager's inline paths then reach it without
+// loading the stack's address, and the processor forwards each store of the top or the live
+// word to the next request's load at no cost because both name the same place the same way.
+// A stack used on its own (tests) keeps the record inside itself.
+//
 //     StackAllocator stack(64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", manager);
 //     void* a = stack.Allocate(100, 16);
 //     void* b = stack.Allocate(200, 16);
@@ -25,8 +32,74 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 #include <atomic>
+#include <cstddef>
 
 class MemoryManager;
+
+// The part of a stack that every request touches. Only the owner thread writes it, and reads
+// its own fields plainly; the live word and the peak are also read from other threads
+// (ReadLive, ReadPeak), so the owner stores them atomically (PublishLive, PublishPeak). Plain
+// fields, so that thread-local entries need no constructor.
+struct StackAllocatorState
+{
+    char* top;              // first free byte, 16-aligned; the link there names the newest block
+    char* limit;            // the highest top that still leaves room for the link
+    uint64_t live;          // live blocks << 40 | live bytes
+    uint32_t peakBytes;     // live bytes stay under 4 GiB
+    uint32_t freedBelowTop; // blocks freed out of order that still hold their room
+
+    uint64_t ReadLive() const { return __atomic_load_n(&live, __ATOMIC_RELAXED); }
+    uint32_t ReadPeak() const { return __atomic_load_n(&peakBytes, __ATOMIC_RELAXED); }
+    // kThreadEntry: the state is an entry of g_StackAllocatorThreadStates. A relaxed atomic
+    // store is one mov on x86-64; written out for a thread entry, it names the field as the
+    // plain accesses do (thread pointer plus a register that holds the entry's offset), so
+    // the processor hands the stored value straight to the next request's load of the same
+    // place instead of waiting for the store to drain. The thread sanitizer sees the atomic.
+    template<bool kThreadEntry>
+    void PublishLive(uint64_t value)
+    {
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+        if constexpr (kThreadEntry)
+        {
+            asm("movq %1, %%fs:%c2(%3)" : "=m"(live) : "r"(value), "i"(kLiveOffset), "r"(EntryOffset()));
+            return;
+        }
+#endif
+        __atomic_store_n(&live, value, __ATOMIC_RELAXED);
+    }
+    template<bool kThreadEntry>
+    void PublishPeak(uint32_t value)
+    {
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+        if constexpr (kThreadEntry)
+        {
+            asm("movl %1, %%fs:%c2(%3)" : "=m"(peakBytes) : "r"(value), "i"(kPeakOffset), "r"(EntryOffset()));
+            return;
+        }
+#endif
+        __atomic_store_n(&peakBytes, value, __ATOMIC_RELAXED);
+    }
+
+private:
+    static constexpr size_t kLiveOffset = 16;
+    static constexpr size_t kPeakOffset = 24;
+    // The entry's place relative to the thread pointer (a link-time constant).
+    uintptr_t EntryOffset() const
+    {
+        return reinterpret_cast<uintptr_t>(this) - reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+    }
+};
+static_assert(offsetof(StackAllocatorState, live) == 16 && offsetof(StackAllocatorState, peakBytes) == 24,
+              "the offsets are written into the stores above");
+
+// One state record per thread-local slot of the thread temporary allocator (see
+// TLSAllocator.h): the stack installed in slot i on a thread keeps its state in entry i.
+// Executables only, so the entries sit at a fixed offset from the thread pointer. An entry
+// that serves no stack is empty: no request fits (its limit is null) and its top names no
+// block, so the inline paths over it fail without another test.
+constexpr int kStackAllocatorThreadStates = 8;
+extern __thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
+    __attribute__((tls_model("local-exec")));
 
 class StackAllocator : public BaseAllocator
 {
@@ -47,10 +120,10 @@ public:
     size_t GetAllocatedMemorySize() const override { return size_t(LiveWord() & kBytesMask); }
     int GetNumberOfAllocations() const override { return static_cast<int>(LiveWord() >> kCountShift); }
     size_t GetAllocatorOverhead() const override { return size_t(LiveWord() >> kCountShift) * kHeaderSize; }
-    size_t GetPeakAllocatedMemorySize() const override { return m_PeakBytes.load(std::memory_order_relaxed); }
+    size_t GetPeakAllocatedMemorySize() const override { return State().ReadPeak(); }
     size_t GetReservedMemorySize() const override { return m_ReservedBytes.load(std::memory_order_relaxed); }
 
-    bool IsEmpty() const { return Link(m_Top) == NoBlock(); }
+    bool IsEmpty() const { return Link(State().top) == NoBlock(); }
     bool InBuffer(const void* p) const
     {
         // One unsigned compare; false for every pointer while there is no buffer.
@@ -60,44 +133,58 @@ public:
     // Header size of a block inside the buffer (no overflow lookup).
     static size_t BlockSize(const void* p) { return size_t(SizeWord(p) & kBytesMask); }
 
-    // The fast paths, inlined by the memory manager. TryAllocateInBuffer serves a request of
-    // 16-byte alignment from the buffer and returns null when it does not fit (Allocate then
-    // overflows) and for size 0, which callers send down their slower paths. TryFreeInBuffer frees a block inside the
-    // buffer as TryDeallocate does and returns false for any pointer outside it.
-    void* TryAllocateInBuffer(size_t size)
+    // Moves the state into `entry`, an empty entry of g_StackAllocatorThreadStates, when the
+    // stack starts serving the calling thread. LeaveThreadState moves it back inside the stack
+    // and empties the entry. Only while no other thread reads the figures (the thread
+    // temporary allocator holds its table lock).
+    void MoveStateTo(StackAllocatorState& entry);
+    void LeaveThreadState();
+    static void EmptyThreadState(StackAllocatorState& entry);
+
+    // The fast paths, inlined by the memory manager over a stack's state. TryAllocateIn serves
+    // a request of 16-byte alignment from the buffer and returns null when it does not fit
+    // (Allocate then overflows) and for size 0, which callers send down their slower paths.
+    // TryPopIn frees the newest block when nothing freed lies beneath it and returns false for
+    // every other pointer (TryFreeInBuffer handles those inside the buffer).
+    template<bool kThreadEntry = false>
+    static void* TryAllocateIn(StackAllocatorState& state, size_t size)
     {
         // size - 1 wraps for size 0, which therefore never passes; below the bound the
         // rounding cannot overflow and the size fits its word.
         if (__builtin_expect(size - 1 >= kMaxBlockSize, 0))
             return nullptr;
-        char* const top = m_Top;
+        char* const top = state.top;
         const uintptr_t end = reinterpret_cast<uintptr_t>(top) + ((size + kHeaderSize + 15) & ~size_t(15));
-        if (__builtin_expect(end > reinterpret_cast<uintptr_t>(m_Limit), 0))
+        if (__builtin_expect(end > reinterpret_cast<uintptr_t>(state.limit), 0))
             return nullptr;
         char* const block = top + kHeaderSize;
         const uint64_t word = kOneBlock | size;
         SetSizeWord(block, word);
         char* const newTop = reinterpret_cast<char*>(end);
         SetLink(newTop, block);
-        m_Top = newTop;
-        CountAllocation(word);
+        state.top = newTop;
+        CountAllocation<kThreadEntry>(state, word);
         return block;
     }
-    bool TryFreeInBuffer(void* p)
+    template<bool kThreadEntry = false>
+    static bool TryPopIn(StackAllocatorState& state, void* p)
     {
         char* const block = static_cast<char*>(p);
         // The newest block, untagged (no gap in front of its header), and nothing freed
         // beneath: the top moves back to the header, and the link there still names the block
         // beneath. Such a block's word is its share of the live figures as it stands (the
         // newest block never carries the freed mark).
-        if (__builtin_expect(block == Link(m_Top) && m_FreedBelowTop == 0, 1))
+        if (__builtin_expect(block == Link(state.top) && state.freedBelowTop == 0, 1))
         {
-            m_Top = block - kHeaderSize;
-            CountFree(SizeWord(block));
+            state.top = block - kHeaderSize;
+            CountFree<kThreadEntry>(state, SizeWord(block));
             return true;
         }
-        return FreeOtherBlock(block);
+        return false;
     }
+    void* TryAllocateInBuffer(size_t size) { return TryAllocateIn(State(), size); }
+    // Frees a block inside the buffer as TryDeallocate does; false for any pointer outside it.
+    bool TryFreeInBuffer(void* p) { return TryPopIn(State(), p) || FreeOtherBlock(static_cast<char*>(p)); }
 
 private:
     static constexpr size_t kHeaderSize = 16;
@@ -134,33 +221,35 @@ private:
     {
         return block - kHeaderSize - ((SizeWord(block) >> kGapShift) & kMaxGapSteps) * 16;
     }
-    char* Newest() const { return Untagged(Link(m_Top)); }
+    StackAllocatorState& State() const { return *m_State; }
+    char* Newest() const { return Untagged(Link(State().top)); }
 
     // Live blocks and bytes share one word that only the owner writes: every change is one
     // store, and a reader on another thread sees count and bytes of the same moment.
-    void CountAllocation(uint64_t blockAndBytes)
+    template<bool kThreadEntry = false>
+    static void CountAllocation(StackAllocatorState& state, uint64_t blockAndBytes)
     {
-        const uint64_t live = m_Live.load(std::memory_order_relaxed) + blockAndBytes;
-        m_Live.store(live, std::memory_order_relaxed);
-        if (__builtin_expect(static_cast<uint32_t>(live) > m_PeakBytes.load(std::memory_order_relaxed), 0))
-            m_PeakBytes.store(static_cast<uint32_t>(live), std::memory_order_relaxed);
+        const uint64_t live = state.live + blockAndBytes;
+        state.PublishLive<kThreadEntry>(live);
+        if (__builtin_expect(static_cast<uint32_t>(live) > state.peakBytes, 0))
+            state.PublishPeak<kThreadEntry>(static_cast<uint32_t>(live));
     }
-    void CountFree(uint64_t blockAndBytes)
+    template<bool kThreadEntry = false>
+    static void CountFree(StackAllocatorState& state, uint64_t blockAndBytes)
     {
-        m_Live.store(m_Live.load(std::memory_order_relaxed) - blockAndBytes, std::memory_order_relaxed);
+        state.PublishLive<kThreadEntry>(state.live - blockAndBytes);
     }
-    uint64_t LiveWord() const { return m_Live.load(std::memory_order_relaxed); }
+    void CountAllocation(uint64_t blockAndBytes) { CountAllocation(State(), blockAndBytes); }
+    void CountFree(uint64_t blockAndBytes) { CountFree(State(), blockAndBytes); }
+    uint64_t LiveWord() const { return State().ReadLive(); }
 
     bool FreeOtherBlock(char* block);
     void* AllocateAligned(size_t size, size_t alignment);
     void SetBuffer(char* buffer, size_t size);
 
-    // Touched by every request; only the owner thread reads or writes them.
-    char* m_Top;                          // first free byte, 16-aligned; the link there names the newest block
-    char* m_Limit;                        // the highest top that still leaves room for the link
-    uint32_t m_FreedBelowTop = 0;         // blocks freed out of order that still hold their room
-    std::atomic<uint64_t> m_Live{0};      // live blocks << kCountShift | live bytes
-    std::atomic<uint32_t> m_PeakBytes{0}; // live bytes stay under 4 GiB
+    // Where the state lives: m_OwnState, or the owner thread's entry while it serves a thread.
+    StackAllocatorState* m_State = &m_OwnState;
+    StackAllocatorState m_OwnState{};
 
     char* m_Buffer = nullptr;
     size_t m_BufferSize = 0;

@@ -4,7 +4,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 
+#include "Runtime/Core/Threads/Thread.h"
+
 #include <atomic>
+#include <mutex>
 
 __thread TLSAllocatorThreadSlot g_TLSAllocatorThreadSlots[8] __attribute__((tls_model("local-exec")));
 
@@ -13,8 +16,30 @@ namespace
 constexpr int kSlots = TLSAllocator<StackAllocator>::kMaxInstances;
 static_assert(kSlots == sizeof(g_TLSAllocatorThreadSlots) / sizeof(g_TLSAllocatorThreadSlots[0]),
               "one slot per instance");
+static_assert(kSlots == kStackAllocatorThreadStates, "one stack state per slot");
 std::atomic<unsigned> s_SlotsInUse{0};
 std::atomic<unsigned> s_Generation{0};
+
+// The live instances by slot, for threads that end without ThreadCleanup (constant-initialised:
+// usable from the first allocation on).
+std::mutex s_InstancesMutex;
+TLSAllocator<StackAllocator>* s_Instances[kSlots] = {};
+
+// A thread's stacks keep their state in the thread's own storage, which goes away with the
+// thread. A thread that ends without ThreadCleanup hands each stack its state back, so that
+// the figures stay readable from the other threads (the stack itself stays, as before).
+struct ThreadExitGuard
+{
+    bool armed = false;
+    ~ThreadExitGuard()
+    {
+        std::lock_guard<std::mutex> lock(s_InstancesMutex);
+        for (int slot = 0; slot < kSlots; ++slot)
+            if (s_Instances[slot])
+                s_Instances[slot]->ThreadExiting();
+    }
+};
+thread_local ThreadExitGuard t_ExitGuard;
 }
 
 template<class T>
@@ -36,6 +61,8 @@ TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager) : BaseAl
             m_Slot = slot;
             m_Generation = s_Generation.fetch_add(1) + 1;
             m_HasSlot = true;
+            std::lock_guard<std::mutex> lock(s_InstancesMutex);
+            s_Instances[slot] = this;
             return;
         }
     }
@@ -46,6 +73,17 @@ TLSAllocator<T>::~TLSAllocator()
 {
     if (m_HasSlot)
     {
+        {
+            // Every stack still serving a thread leaves that thread's entry, so a later
+            // instance on this slot finds the entries empty. Under the instances lock, which
+            // a thread that ends takes too: its storage is still there while this runs.
+            std::lock_guard<std::mutex> lock(s_InstancesMutex);
+            s_Instances[m_Slot] = nullptr;
+            MutexLockGuard guard(m_TableMutex);
+            for (T* stack : m_Stacks)
+                if (stack)
+                    stack->LeaveThreadState();
+        }
         g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
         s_SlotsInUse.fetch_and(~(1u << m_Slot));
     }
@@ -136,14 +174,23 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
         m_Manager.Deallocate(stack, kMemManager);
         return;
     }
-    g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
+    // The main thread's storage lasts as long as the process; other threads hand their state
+    // back as they end.
+    if (!Thread::CurrentThreadIsMainThread())
+        t_ExitGuard.armed = true;
     MutexLockGuard guard(m_TableMutex);
+    if (T* previous = GetCurrentAllocator())
+        previous->LeaveThreadState();
     for (T*& entry : m_Stacks)
         if (!entry)
         {
             entry = stack;
+            // Only a registered stack moves into the thread's entry: it is the table that
+            // lets this allocator empty the entry again when it goes.
+            stack->MoveStateTo(g_StackAllocatorThreadStates[m_Slot]);
             break;
         }
+    g_TLSAllocatorThreadSlots[m_Slot] = {stack, m_Generation};
 }
 
 template<class T>
@@ -161,9 +208,21 @@ void TLSAllocator<T>::ThreadCleanup()
                 entry = nullptr;
                 break;
             }
+        stack->LeaveThreadState();
     }
     stack->~T();
     m_Manager.Deallocate(stack, kMemManager);
+}
+
+template<class T>
+void TLSAllocator<T>::ThreadExiting()
+{
+    T* stack = GetCurrentAllocator();
+    if (!stack)
+        return;
+    g_TLSAllocatorThreadSlots[m_Slot] = {nullptr, 0};
+    MutexLockGuard guard(m_TableMutex);
+    stack->LeaveThreadState();
 }
 
 template<class T>

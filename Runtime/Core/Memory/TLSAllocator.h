@@ -53,6 +53,9 @@ public:
     void ThreadInitialize(BaseAllocator* allocator) override;
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
+    // The calling thread ends without ThreadCleanup: its stack takes back the state it kept in
+    // the thread's storage and stays registered (its figures still count). Called at thread exit.
+    void ThreadExiting();
 
     // The calling thread's stack, or null. Inline: every temporary request reads it.
     T* GetCurrentAllocator() const { return StackInSlot(m_Slot, m_Generation); }

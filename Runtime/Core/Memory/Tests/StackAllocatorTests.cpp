@@ -468,3 +468,36 @@ TEST(StackAllocator, EmptyAndEdgeSizedRequestsStayExact)
     manager->Deallocate(p, kMemTempAlloc);
     EXPECT_EQ(temp->GetAllocatedMemorySize(), before);
 }
+
+// A stack's state moves into a thread entry and back: the inline paths serve from the entry
+// meanwhile, blocks and figures carry over both ways, and an empty entry serves nothing.
+TEST(StackAllocator, StateMovedIntoAThreadEntryAndBackKeepsBlocksAndFigures)
+{
+    StackFixture f;
+    StackAllocatorState entry;
+    StackAllocator::EmptyThreadState(entry);
+    alignas(16) char outside[64] = {};
+    EXPECT_EQ(StackAllocator::TryAllocateIn(entry, 16), nullptr);
+    EXPECT_FALSE(StackAllocator::TryPopIn(entry, outside + 32));
+
+    void* a = f.stack.Allocate(100, 16);
+    f.stack.MoveStateTo(entry);
+    void* b = StackAllocator::TryAllocateIn(entry, 40);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(f.stack.InBuffer(b));
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 140u);
+    EXPECT_EQ(f.stack.GetNumberOfAllocations(), 2);
+    EXPECT_TRUE(StackAllocator::TryPopIn(entry, b));
+    b = f.stack.Allocate(60, 16); // the stack's own paths use the entry too
+    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 160u);
+
+    f.stack.LeaveThreadState();
+    EXPECT_EQ(StackAllocator::TryAllocateIn(entry, 16), nullptr);
+    EXPECT_FALSE(StackAllocator::TryPopIn(entry, b));
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 160u);
+    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 160u);
+    f.stack.Deallocate(b);
+    f.stack.Deallocate(a);
+    EXPECT_TRUE(f.stack.IsEmpty());
+    EXPECT_EQ(f.stack.GetNumberOfAllocations(), 0);
+}

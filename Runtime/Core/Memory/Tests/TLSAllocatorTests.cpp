@@ -2,12 +2,17 @@
 
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/Tests/MemoryTestSupport.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <new>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -99,4 +104,98 @@ TEST(TLSAllocator, InstancesKeepSeparateThreadSlots)
     EXPECT_FALSE(seesOldStack);
     delete next;
     EXPECT_EQ(manager->GetFallbackAllocator()->GetNumberOfAllocations(), 0);
+}
+
+// A stack keeps its state in its thread's storage while it serves the thread: blocks and
+// figures from before it was installed carry over, and when the thread ends without cleaning
+// up, the stack takes its state back, so its figures stay readable (and its blocks counted).
+TEST(TLSAllocator, StackFiguresOutliveTheMoveInAndTheThreadsEnd)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager(false);
+    TLSAllocator<StackAllocator> tls("ALLOC_TEMP_THREAD", *manager);
+    StackAllocator* stack = nullptr;
+    std::thread worker([&] {
+        stack = NewStack(*manager, 4096);
+        void* early = stack->Allocate(300, 16);
+        void* kept = stack->Allocate(100, 16);
+        tls.ThreadInitialize(stack);
+        EXPECT_EQ(tls.GetAllocatedMemorySize(), 400u);
+        EXPECT_EQ(stack->GetPeakAllocatedMemorySize(), 400u);
+        void* later = tls.Allocate(50, 16);
+        tls.Deallocate(later);
+        tls.Deallocate(early); // out of order: its room stays until the newer block goes
+        EXPECT_EQ(stack->GetNumberOfAllocations(), 1);
+        EXPECT_TRUE(tls.Contains(kept));
+    });
+    worker.join();
+    EXPECT_EQ(tls.GetAllocatedMemorySize(), 100u);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), 1);
+    EXPECT_EQ(stack->GetPeakAllocatedMemorySize(), 450u);
+    EXPECT_EQ(tls.GetAllocatorOverhead(), 16u);
+}
+
+// Temporary memory through the process-wide manager on a thread of its own (the inline paths
+// over the thread's state) while this thread reads the figures: every read is a value the
+// owner passed through, and at each handshake the reader sees the owner's figures exactly.
+TEST(TLSAllocator, ThreadFiguresReadFromAnotherThreadAreExact)
+{
+    Thread::SetMainThreadID();
+    MemoryManager& manager = GetMemoryManager();
+    manager.InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
+    BaseAllocator* temp = manager.GetThreadTempAllocator();
+    ASSERT_NE(temp, nullptr);
+    const size_t base = temp->GetAllocatedMemorySize(); // this thread allocates nothing meanwhile
+    constexpr int kRounds = 2000;
+    std::atomic<int> round{0};
+    std::vector<size_t> expected(kRounds);
+    std::thread owner([&] {
+        manager.InitializeThreadTempAllocator(64 * 1024);
+        std::mt19937 random(11);
+        std::vector<std::pair<void*, size_t>> live;
+        size_t bytes = 0;
+        for (int r = 0; r < kRounds; ++r)
+        {
+            for (int s = 1 + int(random() % 6); s > 0; --s)
+            {
+                if (live.size() < 6 && (live.empty() || random() % 2))
+                {
+                    const size_t size = 1 + random() % 300;
+                    live.push_back({manager.Allocate(size, 16, kMemTempAlloc), size});
+                    bytes += size;
+                }
+                else
+                {
+                    manager.Deallocate(live.back().first, kMemTempAlloc);
+                    bytes -= live.back().second;
+                    live.pop_back();
+                }
+            }
+            expected[size_t(r)] = bytes;
+            round.store(r + 1, std::memory_order_release);
+            while (round.load(std::memory_order_acquire) != -(r + 1))
+                std::this_thread::yield();
+        }
+        for (; !live.empty(); live.pop_back())
+            manager.Deallocate(live.back().first, kMemTempAlloc);
+        manager.ThreadCleanup();
+    });
+    int impossible = 0, mismatched = 0;
+    for (int seen = 0; seen < kRounds;)
+    {
+        const size_t bytes = temp->GetAllocatedMemorySize() - base;
+        if (bytes > 6 * 300)
+            ++impossible;
+        const int now = round.load(std::memory_order_acquire);
+        if (now > seen)
+        {
+            if (temp->GetAllocatedMemorySize() - base != expected[size_t(now - 1)])
+                ++mismatched;
+            seen = now;
+            round.store(-now, std::memory_order_release);
+        }
+    }
+    owner.join();
+    EXPECT_EQ(impossible, 0);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(temp->GetAllocatedMemorySize(), base);
 }
