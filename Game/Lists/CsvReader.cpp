@@ -217,6 +217,42 @@ std::u16string_view CleanCell(std::u16string_view cell, bool hasQuote, std::u16s
     return cell;
 }
 
+// A new string of the cell's units. Cells are short: up to sixteen units they are copied with a
+// few overlapping word moves straight into the new string rather than through a copy call.
+Ref<System::String> NewCellString(std::u16string_view cell)
+{
+    const size_t count = cell.size();
+    Ref<System::String> s = System::String::Allocate(int32_t(count));
+    if (s == nullptr)
+        return s; // the allocation failed and said so
+    char16_t* out = s->MutableChars();
+    const char16_t* in = cell.data();
+    if (count >= 8 && count <= 16)
+    {
+        char head[16], tail[16];
+        memcpy(head, in, 16);
+        memcpy(tail, in + count - 8, 16);
+        memcpy(out, head, 16);
+        memcpy(out + count - 8, tail, 16);
+    }
+    else if (count >= 4 && count < 8)
+    {
+        uint64_t head, tail;
+        memcpy(&head, in, 8);
+        memcpy(&tail, in + count - 4, 8);
+        memcpy(out, &head, 8);
+        memcpy(out + count - 4, &tail, 8);
+    }
+    else if (count < 4)
+    {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+    }
+    else
+        memcpy(out, in, count * sizeof(char16_t));
+    return s;
+}
+
 // Short cells repeat in data lists (factions, types, flags, small numbers): within one Parse an
 // equal short cell is the same string object, which spares most of a list's allocations. Strings
 // never change, so sharing one is invisible to readers.
@@ -241,11 +277,13 @@ public:
     Ref<System::String> Get(std::u16string_view cell)
     {
         if (cell.size() > kLongest)
-            return System::String::FromUTF16(cell);
+            return NewCellString(cell);
+        const bool exact = cell.size() <= kExactUnits;
+        if (!exact && !LongTableOn())
+            return NewCellString(cell);
         const Key key = KeyOf(cell);
         const uint64_t hash = Hash(key);
         // The top bits pick the slot; the long cells' slots follow the short cells'.
-        const bool exact = cell.size() <= kExactUnits;
         const size_t at =
             exact ? size_t(hash >> m_Shift) : (size_t(1) << (64 - m_Shift)) + size_t(hash >> (64 - kLongBits));
         Key& kept = m_Keys[at];
@@ -254,13 +292,36 @@ public:
         // units (the string is seldom in the cache by then); longer cells compare their text too.
         if (!(kept == key) || slot == nullptr || (!exact && slot->View() != cell))
         {
-            slot = System::String::FromUTF16(cell);
+            slot = NewCellString(cell);
             kept = key;
         }
+        else if (!exact)
+            ++m_LongHits;
         return slot;
     }
 
 private:
+    // Whether this long cell goes through the long table. The table is tried in rounds of
+    // kLongRound cells; a round with fewer than one hit in kLongRoundHitShare leaves it out for
+    // the next kLongPause long cells (a list of names would only pay a hash, a compare and a slot
+    // write per name for nothing), after which it gets another round.
+    bool LongTableOn()
+    {
+        if (m_LongPause > 0)
+        {
+            --m_LongPause;
+            return false;
+        }
+        if (++m_LongTried == kLongRound)
+        {
+            if (m_LongHits < kLongRound / kLongRoundHitShare)
+                m_LongPause = kLongPause;
+            m_LongTried = 0;
+            m_LongHits = 0;
+        }
+        return true;
+    }
+
     // 64 minus the number of slot bits: 256 slots for short texts, up to 4096 for long ones.
     static int SlotShift(int32_t textLength)
     {
@@ -307,7 +368,13 @@ private:
     static constexpr size_t kLongest = 16;
     static constexpr int kLongBits = 8;
     static constexpr size_t kLongSlots = size_t(1) << kLongBits;
+    static constexpr int32_t kLongRound = 256;
+    static constexpr int32_t kLongRoundHitShare = 16;
+    static constexpr int32_t kLongPause = 4096;
     int m_Shift;
+    int32_t m_LongTried = 0;
+    int32_t m_LongHits = 0;
+    int32_t m_LongPause = 0;
     Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
     std::vector<Key> m_Keys;
 };
@@ -328,7 +395,7 @@ Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan
             cell = CleanCell(cell, true, scratch);
         else if (!cell.empty() && cell.back() == kCarriageReturn)
             cell.remove_suffix(1); // the whole cleaning of a cell without quotes
-        (*row)[int64_t(i)] = shared ? shared->Get(cell) : System::String::FromUTF16(cell);
+        (*row)[int64_t(i)] = shared ? shared->Get(cell) : NewCellString(cell);
     }
     return row;
 }

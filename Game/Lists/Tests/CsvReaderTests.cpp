@@ -111,6 +111,34 @@ TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
     }
 }
 
+// Cells of nine to sixteen units are mostly unique names, and the reader may stop looking them up
+// for a while after a stretch of them: long stretches of unique names, then of a few repeating
+// ones, then unique ones again, at every length from nine to sixteen units (non-ASCII units too)
+// must all come back as written.
+TEST(CsvReader, ParseKeepsLongCellsThroughStretchesOfUniqueAndRepeatingNames)
+{
+    std::string text;
+    Table expected;
+    auto name = [](int row, bool unique) {
+        const std::string number = std::to_string(unique ? 100000 + row : row % 5);
+        const size_t units = 9 + size_t(row % 8);   // 9 to 16; the number has at most six
+        std::string cell = row % 3 ? "Cap" : "Kjø"; // three units each
+        cell.append(units - 3 - number.size(), '-');
+        cell += number;
+        return cell;
+    };
+    for (int row = 0; row < 30000; ++row)
+    {
+        const bool unique = (row / 6000) % 2 == 0;
+        std::vector<std::string> cells = {row % 2 ? "Aldren" : "Brevik", name(row, unique), name(row + 50000, unique)};
+        for (size_t i = 0; i < cells.size(); ++i)
+            text += (i ? "," : "") + cells[i];
+        text += row % 4 ? "\n" : "\r\n";
+        expected.push_back(cells);
+    }
+    EXPECT_EQ(Plain(CsvReader::Parse(S(text))), expected);
+}
+
 TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)
 {
     Ref<System::String> text = "a,\"b\nc\"\n\nd"_s;

@@ -35,12 +35,14 @@ void Timer::setFireTicks(int64_t ticks)
 {
     m_FireTicks.store(ticks);
     if (RunLoop* loop = m_Loop.load())
-        loop->wakeUp();
+        loop->timerMoved(ticks);
 }
 
 void Timer::invalidate()
 {
     m_Valid.store(false);
+    if (RunLoop* loop = m_Loop.load())
+        loop->m_TimerInvalidated.store(true);
 }
 
 void Timer::fire()
@@ -134,6 +136,7 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mod
         if (timer->m_Sequence == 0)
             timer->m_Sequence = m_NextTimerSequence++;
         timer->m_Loop.store(this);
+        lowerEarliestFire(timer->m_FireTicks.load());
         m_Timers.push_back(TimerEntry{timer, std::string(mode)});
         m_WakePending = true;
     }
@@ -161,6 +164,24 @@ void RunLoop::setHostEventPump(std::function<void()> pump)
     std::lock_guard<std::mutex> guard(m_Lock);
     m_HostPump = std::move(pump);
     m_BlocksOrPump.store(m_HostPump || !m_Blocks.empty());
+}
+
+void RunLoop::lowerEarliestFire(int64_t ticks)
+{
+    int64_t earliest = m_EarliestFire.load();
+    while (ticks < earliest && !m_EarliestFire.compare_exchange_weak(earliest, ticks))
+    {
+    }
+}
+
+void RunLoop::timerMoved(int64_t ticks)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        lowerEarliestFire(ticks);
+        m_WakePending = true;
+    }
+    m_Wake.notify_all();
 }
 
 void RunLoop::wakeUp()
@@ -234,6 +255,11 @@ void RunLoop::runSteps(std::string_view mode)
 void RunLoop::fireTimers(std::string_view mode)
 {
     const int64_t now = m_Clock.nowTicks();
+    // Before the earliest fire date, with no timer invalidated since the last look, the look
+    // would find nothing to fire and nothing to drop: most turns of a loop that waits for its
+    // next frame skip it, and its lock.
+    if (now < m_EarliestFire.load() && !m_TimerInvalidated.load())
+        return;
     struct Due
     {
         int64_t fireTicks;
@@ -248,12 +274,22 @@ void RunLoop::fireTimers(std::string_view mode)
     bool anyInvalid = false;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
+        // Cleared before validity is read: an invalidation the look misses sets it again. (Read
+        // first: clearing is a locked write, and most looks find it clear.)
+        if (m_TimerInvalidated.load())
+            m_TimerInvalidated.store(false);
+        // The timers left as they are (not due, or of another mode); those about to fire lower it
+        // again as they are rescheduled.
+        int64_t earliestLeft = Clock::kNever;
         for (const TimerEntry& entry : m_Timers)
         {
             const int64_t fireTicks = entry.timer->fireTicks();
             const bool valid = entry.timer->isValid();
             anyInvalid = anyInvalid || !valid;
-            if (fireTicks <= now && valid && modeMatches(entry.mode, mode))
+            const bool due = fireTicks <= now && valid && modeMatches(entry.mode, mode);
+            if (valid && !due)
+                earliestLeft = std::min(earliestLeft, fireTicks);
+            if (due)
             {
                 if (dueCount < kLocalDue)
                     localDue[dueCount] = Due{fireTicks, entry.timer->m_Sequence, entry.timer};
@@ -270,6 +306,8 @@ void RunLoop::fireTimers(std::string_view mode)
                 ++dueCount;
             }
         }
+        // Every other thread lowers it under m_Lock, so a plain store loses none of theirs.
+        m_EarliestFire.store(earliestLeft, std::memory_order_release);
     }
     if (dueCount == 0)
     {
@@ -297,6 +335,7 @@ void RunLoop::fireTimers(std::string_view mode)
             if (next <= now)
                 next = scheduled + ((now - scheduled) / interval + 1) * interval;
             timer.m_FireTicks.store(next);
+            lowerEarliestFire(next);
         }
         if (timer.m_Block)
             timer.m_Block(timer);
@@ -387,7 +426,8 @@ void RunLoop::runUntilTicks(int64_t ticks, std::string_view mode)
     for (;;)
     {
         runSteps(mode);
-        if (m_StopRequested.exchange(false))
+        // Read before it is consumed: most turns find no stop, and the exchange is a locked write.
+        if (m_StopRequested.load(std::memory_order_relaxed) && m_StopRequested.exchange(false))
             break;
         if (m_Clock.nowTicks() >= ticks)
             break;

@@ -151,6 +151,10 @@ private:
     void dropInvalidTimers();
     void waitStep(std::string_view mode, int64_t limitTicks);
     void detachTimer(Timer& timer);
+    // Lowers m_EarliestFire to `ticks` unless it is already as early; any thread.
+    void lowerEarliestFire(int64_t ticks);
+    // A timer of this loop now fires at `ticks`: lowers the earliest fire date and wakes the loop.
+    void timerMoved(int64_t ticks);
 
     friend class Timer;
 
@@ -165,6 +169,11 @@ private:
     // of them) do not take the lock for nothing.
     std::atomic<bool> m_BlocksOrPump{false};
     std::vector<TimerEntry> m_Timers;
+    // No valid timer fires before this tick (kNever: none). Only a bound: whoever adds a timer or
+    // moves one earlier lowers it, and only a look over all the timers under m_Lock raises it.
+    std::atomic<int64_t> m_EarliestFire{Clock::kNever};
+    // A timer was invalidated since the last look, which is then due to drop it.
+    std::atomic<bool> m_TimerInvalidated{false};
     uint64_t m_NextTimerSequence = 1;
     std::atomic<uint64_t> m_Turn{0};
     // Stack of nested runs, touched by the loop's own thread only (no lock). Views of the

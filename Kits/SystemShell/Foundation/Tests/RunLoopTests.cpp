@@ -113,6 +113,46 @@ TEST(RunLoop, TimersFireInDeadlineOrder)
     }
 }
 
+// Turns before the earliest fire date do not look at the timers: a timer moved earlier, added
+// early, or moved by another timer's block, while the loop turns, must still fire at its date.
+TEST(RunLoop, TimersMovedOrAddedWhileTheLoopTurnsFireAtTheirNewDate)
+{
+    Clock clock(Clock::Kind::Virtual);
+    RunLoop loop(clock);
+    std::vector<std::pair<std::string, double>> fired;
+    auto record = [&](const char* name) {
+        return [&fired, &clock, name](Timer&) { fired.push_back({name, clock.now()}); };
+    };
+    auto late = loop.scheduleTimer(1.0, false, record("late"));
+    auto heartbeat = loop.scheduleTimer(0.25, true, record("heartbeat"));
+    loop.runUntil(0.3); // the loop has looked: nothing before 0.5
+    late->setFireDate(0.4);
+    loop.addTimer(Timer::create(0.05, false, record("added")));
+    std::shared_ptr<Timer> moved = Timer::create(5.0, false, record("moved by a block"));
+    loop.addTimer(moved);
+    loop.addTimer(Timer::create(0.3, false, [&](Timer&) {
+        fired.push_back({"mover", clock.now()});
+        moved->setFireDate(clock.now());
+    }));
+    loop.runUntil(0.7);
+    heartbeat->invalidate();
+    // A date the clock passes without the loop turning is found on the loop's next turn.
+    loop.scheduleTimer(0.1, false, record("overtaken"));
+    clock.advanceTo(Clock::secondsToTicks(0.95));
+    loop.runUntil(1.0);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"heartbeat", 0.25}, {"added", 0.35},           {"late", 0.4},       {"heartbeat", 0.5},
+        {"mover", 0.6},      {"moved by a block", 0.6}, {"overtaken", 0.95},
+    };
+    ASSERT_EQ(fired.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(fired[i].first, expected[i].first) << i;
+        EXPECT_NEAR(fired[i].second, expected[i].second, 1e-6) << expected[i].first;
+    }
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
 TEST(RunLoop, VirtualClockRunsSixtyTicksPerSecondExactly)
 {
     Clock clock(Clock::Kind::Virtual);
