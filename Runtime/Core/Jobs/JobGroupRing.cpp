@@ -15,6 +15,7 @@ namespace
 {
 const uintptr_t kClaimedMark = 1; // groups are aligned: bit 0 of a slot's pointer is free
 const uint64_t kSlotsAhead = 4;
+const uint64_t kPopSlotsAhead = 2;
 
 void* Marked(JobGroup* group)
 {
@@ -75,6 +76,19 @@ void JobGroupRing::AddReference()
 AtomicTaggedPair& JobGroupRing::SlotAt(uint64_t position) const
 {
     return m_Slots[position & m_Mask].pair;
+}
+
+void JobGroupRing::LookAhead(uint64_t at) const
+{
+    // The next pops' lines, pulled over from the pushing core while this group runs: the
+    // slot two pops on (for writing, as its pop will), and the group of the next slot, read
+    // from that slot's line fetched by the pop before. A popping thread then meets about one
+    // line from another core per group instead of three in a row.
+    PrefetchForWrite(&m_Slots[(at + kPopSlotsAhead) & m_Mask]);
+    uint64_t sequence;
+    const void* next = SlotAt(at + 1).Load(sequence);
+    if (sequence == at + 2 && next != nullptr && !IsMarked(next))
+        PrefetchForWrite(next);
 }
 
 bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
@@ -144,6 +158,7 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t* newestLeft, uint64
         // is taken over.
         if (!IsMarked(pointer))
             PrefetchForWrite(pointer);
+        LookAhead(at);
         // The slot is this pop's; a claimer may still mark (or unmark) the group until the
         // slot moves on to the next lap.
         while (!slot.CompareExchange(pointer, sequence, nullptr, at + m_Mask + 1))

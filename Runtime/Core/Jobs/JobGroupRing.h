@@ -74,6 +74,8 @@ private:
     struct Slot;
     JobGroupRing() = default;
     AtomicTaggedPair& SlotAt(uint64_t position) const;
+    // Asks for the lines of the pops after the one of position at.
+    void LookAhead(uint64_t at) const;
 
     // The push and pop positions on lines of their own: the scheduling thread writes one,
     // the starting threads the other.
