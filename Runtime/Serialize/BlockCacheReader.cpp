@@ -51,14 +51,39 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
 {
     Unlock();
     m_Cache = &cache;
-    m_CacheSize = cache.GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = position + size;
-    m_FileLength = cache.GetFileLength();
     m_OutOfBounds = false;
+    m_WholeData = nullptr;
+    if (cache.HasFixedShape())
+    {
+        m_CacheSize = cache.GetFixedCacheSize();
+        m_FileLength = cache.GetFixedFileLength();
+        // Objects read one after another mostly start in the block the one before locked: it is
+        // locked again as a count, its first position known, so the start needs no division.
+        int32_t block;
+        const uint8_t* start;
+        const uint8_t* end;
+        if (position % 8 == 0 && m_RangeEnd >= position && cache.LockHeldBlockAt(position, &block, &start, &end))
+        {
+            m_Block = block;
+            m_Locked = true;
+            m_BlockStart = start;
+            const size_t blockBase = static_cast<size_t>(block) * m_CacheSize;
+            // Clipped to the range end, which lies at or past position (inside this block or after it).
+            m_BlockEnd =
+                static_cast<size_t>(end - start) > m_RangeEnd - blockBase ? start + (m_RangeEnd - blockBase) : end;
+            m_Cursor = start + (position - blockBase);
+            return true;
+        }
+    }
+    else
+    {
+        m_CacheSize = cache.GetCacheSize();
+        m_FileLength = cache.GetFileLength();
+    }
     m_Block = -1;
     m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
-    m_WholeData = nullptr;
     if (position % 8 != 0 || m_CacheSize == 0)
     {
         // The writer aligns on positions relative to an 8-aligned start; reading from anywhere else
@@ -67,7 +92,7 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
         m_OutOfBounds = true;
         return false;
     }
-    if (const uint8_t* whole = m_FileLength > 0 ? cache.GetContiguousData() : nullptr)
+    if (const uint8_t* whole = m_FileLength > 0 && !cache.HasFixedShape() ? cache.GetContiguousData() : nullptr)
     {
         m_WholeData = whole;
         m_CacheSize = kWholeDataBlockSize;
@@ -92,7 +117,7 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
     Unlock();
     const uint8_t* start = nullptr;
     const uint8_t* end = nullptr;
-    m_Cache->LockCacheBlock(block, &start, &end);
+    m_Cache->LockHeldOrCacheBlock(block, &start, &end);
     m_Block = block;
     m_Locked = true;
     if (start == nullptr)
@@ -115,7 +140,7 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
 void BlockCacheReader::Unlock()
 {
     if (m_Locked && m_WholeData == nullptr)
-        m_Cache->UnlockCacheBlock(m_Block);
+        m_Cache->UnlockHeldOrCacheBlock(m_Block);
     m_Locked = false;
 }
 
@@ -283,7 +308,8 @@ void BlockCacheReader::Skip(size_t n)
 size_t BlockCacheReader::End()
 {
     const size_t position = m_Block >= 0 ? GetPosition() : m_RangeStart;
-    CheckBounds(position, 0);
+    if (m_OutOfBounds || position < m_RangeStart || position > m_RangeEnd || position > m_FileLength)
+        CheckBounds(position, 0);
     Unlock();
     m_Block = -1;
     m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;

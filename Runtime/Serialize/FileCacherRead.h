@@ -83,6 +83,5 @@ private:
     AsyncReadCommand m_DirectCommand;
     uint32_t m_BlockReadCount;
     int32_t m_LastBlock = -1;       // the block locked last
-    int m_LastSlot = 0;             // the slot it was found in
     int32_t m_SequentialBlocks = 0; // blocks locked in order (each the one after the last) since a jump
 };
