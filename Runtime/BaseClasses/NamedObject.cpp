@@ -32,6 +32,7 @@ void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
 {
     m_Name.Assign(name, label);
     m_NameLength = std::strlen(m_Name.c_str());
+    m_NameIsStringCopy = m_Name.GetMemoryLabel() == kMemString;
 }
 
 namespace
@@ -93,8 +94,8 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
     // Objects are often read again with names of the same length (reloads, many objects of one
     // kind read into one): the characters then go straight into the name this object alone
     // holds, which keeps its allocation, size and label, instead of a copy made and freed twice.
-    if (static_cast<size_t>(length) == m_NameLength && m_NameLength > LongestCommonName() &&
-        m_Name.GetReferenceCount() == 1 && m_Name.GetMemoryLabel() == kMemString)
+    if (static_cast<size_t>(length) == m_NameLength && m_NameIsStringCopy && m_NameLength > LongestCommonName() &&
+        m_Name.GetReferenceCount() == 1)
     {
         char* text = const_cast<char*>(m_Name.c_str());
         bool zero;
