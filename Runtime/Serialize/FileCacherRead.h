@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 
-class FileCacherRead : public CacheReaderBase
+class FileCacherRead final : public CacheReaderBase
 {
 public:
     // The file size comes from the file system; a missing file reads as empty (length 0).
