@@ -434,6 +434,8 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         const uint64_t base = m_BasePosition;
         int32_t done = 0;
         bool failed = false;
+        bool consecutive = true;
+        uint64_t previousID = 0;
         for (; done < objectCount; ++done)
         {
             const size_t offset = static_cast<size_t>(cursor.p - cursor.begin);
@@ -471,12 +473,15 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
                 break;
             }
             out[done] = ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, words[2]};
+            consecutive &= done == 0 || static_cast<uint64_t>(pathID) == previousID + 1;
+            previousID = static_cast<uint64_t>(pathID);
         }
         if (failed)
         {
             m_Objects.resize_uninitialized(static_cast<size_t>(done));
             return false;
         }
+        m_ConsecutiveIDs = consecutive;
     }
     for (int32_t i = 0; i < objectCount && version < 17; ++i)
     {
@@ -566,8 +571,10 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});
     }
-    m_ConsecutiveIDs = !m_Objects.empty();
-    for (size_t i = 1; i < m_Objects.size() && m_ConsecutiveIDs; ++i)
+    if (version < 17)
+        m_ConsecutiveIDs = true;
+    m_ConsecutiveIDs = m_ConsecutiveIDs && !m_Objects.empty();
+    for (size_t i = 1; i < m_Objects.size() && m_ConsecutiveIDs && version < 17; ++i)
         m_ConsecutiveIDs =
             static_cast<uint64_t>(m_Objects[i].pathID) == static_cast<uint64_t>(m_Objects[i - 1].pathID) + 1;
 
