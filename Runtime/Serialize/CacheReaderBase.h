@@ -8,9 +8,9 @@
 //     ...
 //     cache.UnlockCacheBlock(2);
 //
-// Readers of many small objects lock the same block over and over: a source may mark the block it
-// handed out last as held (SetHeldBlock), and LockHeldOrCacheBlock / UnlockHeldOrCacheBlock then
-// lock and unlock it again inline, as a count, without the virtual calls. A source whose block
+// Readers of many small objects lock the same blocks over and over: a source may mark the run of
+// blocks it handed out last as held (SetHeldRun), and LockHeldOrCacheBlock / UnlockHeldOrCacheBlock
+// then lock and unlock its blocks again inline, as a count, without the virtual calls. A source whose block
 // size and length never change, and that is read in blocks, says so once (SetFixedShape): readers
 // then take both without asking, and find the held block of a position without a division.
 
@@ -41,21 +41,25 @@ public:
     // Reads that failed so far (their bytes came back as zeros); memory readers never fail.
     virtual uint32_t GetFailedReadCount() const { return 0; }
 
-    // LockCacheBlock / UnlockCacheBlock, inline for the held block.
+    // LockCacheBlock / UnlockCacheBlock, inline for the blocks of the held run.
     void LockHeldOrCacheBlock(int32_t block, const uint8_t** outStart, const uint8_t** outEnd)
     {
-        if (block == m_HeldBlock)
+        if (block != m_HeldBlock || m_HeldCount == 0)
         {
-            ++*m_HeldLocks;
-            *outStart = m_HeldStart;
-            *outEnd = m_HeldEnd;
-            return;
+            if (!HeldRunHolds(block))
+            {
+                LockCacheBlock(block, outStart, outEnd);
+                return;
+            }
+            MoveHeldBlock(block);
         }
-        LockCacheBlock(block, outStart, outEnd);
+        ++*m_HeldLocks;
+        *outStart = m_HeldStart;
+        *outEnd = m_HeldEnd;
     }
     void UnlockHeldOrCacheBlock(int32_t block)
     {
-        if (block == m_HeldBlock)
+        if (HeldRunHolds(block))
         {
             --*m_HeldLocks;
             return;
@@ -63,12 +67,22 @@ public:
         UnlockCacheBlock(block);
     }
 
-    // Locks the held block when it holds position: true with the block and its bytes; false
-    // (nothing locked) otherwise. Only for sources of fixed shape.
+    // Locks the block of the held run that holds position, when it is the block locked last
+    // through it or the one after: true with the block and its bytes; false (nothing locked)
+    // otherwise. Only for sources of fixed shape.
     bool LockHeldBlockAt(size_t position, int32_t* outBlock, const uint8_t** outStart, const uint8_t** outEnd)
     {
-        if (m_HeldBlock < 0 || position - m_HeldBase >= static_cast<size_t>(m_HeldEnd - m_HeldStart))
+        if (m_HeldCount == 0)
             return false;
+        if (position - m_HeldBase >= static_cast<size_t>(m_HeldEnd - m_HeldStart))
+        {
+            // Objects read in order step into the next block of the run.
+            if (!HeldRunHolds(m_HeldBlock + 1) || position - m_HeldBase - m_HeldBlockSize >= m_HeldBlockSize)
+                return false;
+            MoveHeldBlock(m_HeldBlock + 1);
+            if (position - m_HeldBase >= static_cast<size_t>(m_HeldEnd - m_HeldStart))
+                return false;
+        }
         ++*m_HeldLocks;
         *outBlock = m_HeldBlock;
         *outStart = m_HeldStart;
@@ -88,23 +102,46 @@ protected:
         m_FixedCacheSize = cacheSize;
         m_FixedFileLength = fileLength;
     }
-    // The block that locking again only counts in *locks, and its bytes; -1 none. A source clears it
-    // whenever locking that block again would have more to do.
-    void SetHeldBlock(int32_t block, int32_t* locks, const uint8_t* start, const uint8_t* end)
+    // The run of blocks [first, first + count) that locking again only counts in *locks: laid out
+    // one after another from runStart, blockSize bytes each, up to runEnd; current is the one
+    // handed out last. A source clears it whenever locking one of them again would have more to do.
+    void SetHeldRun(int32_t first, int32_t count, int32_t current, int32_t* locks, const uint8_t* runStart,
+                    const uint8_t* runEnd, size_t blockSize)
     {
-        m_HeldBlock = block;
-        m_HeldBase = m_FixedShape ? static_cast<size_t>(block) * m_FixedCacheSize : 0;
+        m_HeldFirst = first;
+        m_HeldCount = static_cast<uint32_t>(count);
         m_HeldLocks = locks;
-        m_HeldStart = start;
-        m_HeldEnd = end;
+        m_HeldRunStart = runStart;
+        m_HeldRunEnd = runEnd;
+        m_HeldBlockSize = blockSize;
+        MoveHeldBlock(current);
     }
-    void ClearHeldBlock() { m_HeldBlock = -1; }
-    int32_t GetHeldBlock() const { return m_HeldBlock; }
+    void ClearHeldRun()
+    {
+        m_HeldCount = 0;
+        m_HeldBlock = -1;
+    }
+    bool HeldRunHolds(int32_t block) const { return static_cast<uint32_t>(block - m_HeldFirst) < m_HeldCount; }
 
 private:
-    int32_t m_HeldBlock = -1;
-    size_t m_HeldBase = 0; // the held block's first position (sources of fixed shape)
+    // The block of the run handed out last through it.
+    void MoveHeldBlock(int32_t block)
+    {
+        m_HeldBlock = block;
+        m_HeldBase = static_cast<size_t>(block) * m_HeldBlockSize;
+        m_HeldStart = m_HeldRunStart + static_cast<size_t>(block - m_HeldFirst) * m_HeldBlockSize;
+        m_HeldEnd = static_cast<size_t>(m_HeldRunEnd - m_HeldStart) < m_HeldBlockSize ? m_HeldRunEnd
+                                                                                      : m_HeldStart + m_HeldBlockSize;
+    }
+
+    int32_t m_HeldFirst = 0;
+    uint32_t m_HeldCount = 0; // 0: nothing held
     int32_t* m_HeldLocks = nullptr;
+    const uint8_t* m_HeldRunStart = nullptr;
+    const uint8_t* m_HeldRunEnd = nullptr;
+    size_t m_HeldBlockSize = 0;
+    int32_t m_HeldBlock = -1; // the block of the run handed out last, and its bytes
+    size_t m_HeldBase = 0;    // its first position
     const uint8_t* m_HeldStart = nullptr;
     const uint8_t* m_HeldEnd = nullptr;
     bool m_FixedShape = false;

@@ -111,16 +111,22 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         *outStart = *outEnd = nullptr;
         return;
     }
-    if (block == GetHeldBlock())
+    if (HeldRunHolds(block))
     {
-        // Objects next to each other lock the same block in turn: its read is done and looked at
-        // and the read-ahead is under way (or cannot start), so there is nothing to do but count.
+        // Objects next to each other lock the blocks of one run in turn: its read is done and
+        // looked at and the read-ahead is under way (or cannot start), so there is nothing to do
+        // but count.
         LockHeldOrCacheBlock(block, outStart, outEnd);
         return;
     }
-    ClearHeldBlock();
+    // The blocks of the held run were locked without coming here: a reader that went on from
+    // the run into the block after it has gone through them in order.
+    const bool afterHeldRun = HeldRunHolds(block - 1);
+    ClearHeldRun();
     if (block == m_LastBlock + 1)
         ++m_SequentialBlocks;
+    else if (afterHeldRun && block > m_LastBlock)
+        m_SequentialBlocks += block - m_LastBlock;
     else if (block != m_LastBlock)
         m_SequentialBlocks = 0;
     m_LastBlock = block;
@@ -170,18 +176,19 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
     const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
     *outStart = slot.buffer + offset;
     *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
-    // Locking this block again needs nothing more while its read is good and the read-ahead is
-    // under way, held, or cannot start: until another block is locked or the other slot is freed.
+    // Locking this block or another of its run again needs nothing more while the run's read is
+    // good and the read-ahead is under way, held, or cannot start: until a block outside the run
+    // is locked or the other slot is freed.
     const int32_t after = slot.block + slot.blockCount;
     if (!slot.unchecked && !slot.failed &&
         (other.Holds(after) || other.locked != 0 || static_cast<size_t>(after) * m_CacheSize >= m_FileSize ||
          InFlight(other)))
-        SetHeldBlock(block, &slot.locked, *outStart, *outEnd);
+        SetHeldRun(slot.block, slot.blockCount, block, &slot.locked, slot.buffer, slot.buffer + slot.size, m_CacheSize);
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
-    if (block == GetHeldBlock())
+    if (HeldRunHolds(block))
     {
         UnlockHeldOrCacheBlock(block);
         return;
@@ -191,7 +198,7 @@ void FileCacherRead::UnlockCacheBlock(int32_t block)
         {
             // A slot freed may now take the read-ahead the held block's lock skipped.
             if (--slot.locked == 0)
-                ClearHeldBlock();
+                ClearHeldRun();
             return;
         }
 }

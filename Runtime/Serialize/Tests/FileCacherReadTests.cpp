@@ -314,6 +314,31 @@ TEST_F(FileCacherRead, RunsInTheBlockLockedBeforeReadAsOverMemory)
     }
 }
 
+// Small records read one run each, in order, as a loader reads objects: each starts in the block
+// the one before ended in or the next, some straddle block edges inside a run of blocks or
+// between two runs, and the runs still grow as for one long read.
+TEST_F(FileCacherRead, RecordsReadOneAfterAnotherThroughRunsOfBlocks)
+{
+    const size_t blocks = 64;
+    const std::vector<uint8_t> bytes = Pattern(blocks * 1024 - 16);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    const size_t recordSize = 24;
+    int32_t longestRun = 0;
+    for (size_t position = 0; position + recordSize <= bytes.size(); position += recordSize)
+    {
+        BlockCacheReader reader;
+        ASSERT_TRUE(reader.InitRead(cache, position, recordSize));
+        uint8_t record[recordSize];
+        reader.ReadBytes(record, recordSize);
+        ASSERT_EQ(0, std::memcmp(record, bytes.data() + position, recordSize)) << position;
+        ASSERT_EQ(reader.End(), position + recordSize);
+        longestRun = std::max({longestRun, cache.GetSlotBlockCount(0), cache.GetSlotBlockCount(1)});
+    }
+    EXPECT_GT(longestRun, 8);
+    EXPECT_LT(cache.GetBlockReadCount(), blocks / 4);
+}
+
 // A block locked again while the slot after it could not take the read-ahead (locked by another
 // reader) asks for the read-ahead once that slot is free.
 TEST_F(FileCacherRead, ASlotFreedTakesTheReadAheadItWasLockedFor)
