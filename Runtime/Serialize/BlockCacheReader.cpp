@@ -9,7 +9,6 @@
 
 namespace
 {
-const uint8_t kNoBytes[1] = {0};
 // The block size of a source read in one piece: larger than any position, so every position
 // falls in block 0 and no read ever reaches a block edge before the range end.
 constexpr size_t kWholeDataBlockSize = size_t(1) << 62;
@@ -25,10 +24,12 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 }
 }
 
+const uint8_t BlockCacheReader::s_NoBytes[1] = {0};
+
 BlockCacheReader::BlockCacheReader()
-    : m_Cursor(kNoBytes)
-    , m_BlockStart(kNoBytes)
-    , m_BlockEnd(kNoBytes)
+    : m_Cursor(s_NoBytes)
+    , m_BlockStart(s_NoBytes)
+    , m_BlockEnd(s_NoBytes)
     , m_Cache(nullptr)
     , m_Block(-1)
     , m_CacheSize(0)
@@ -47,7 +48,7 @@ BlockCacheReader::~BlockCacheReader()
     Unlock();
 }
 
-bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t size)
+bool BlockCacheReader::InitReadSlow(CacheReaderBase& cache, size_t position, size_t size)
 {
     Unlock();
     m_Cache = &cache;
@@ -55,35 +56,10 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
     m_RangeEnd = position + size;
     m_OutOfBounds = false;
     m_WholeData = nullptr;
-    if (cache.HasFixedShape())
-    {
-        m_CacheSize = cache.GetFixedCacheSize();
-        m_FileLength = cache.GetFixedFileLength();
-        // Objects read one after another mostly start in the block the one before locked: it is
-        // locked again as a count, its first position known, so the start needs no division.
-        int32_t block;
-        const uint8_t* start;
-        const uint8_t* end;
-        if (position % 8 == 0 && m_RangeEnd >= position && cache.LockHeldBlockAt(position, &block, &start, &end))
-        {
-            m_Block = block;
-            m_Locked = true;
-            m_BlockStart = start;
-            const size_t blockBase = static_cast<size_t>(block) * m_CacheSize;
-            // Clipped to the range end, which lies at or past position (inside this block or after it).
-            m_BlockEnd =
-                static_cast<size_t>(end - start) > m_RangeEnd - blockBase ? start + (m_RangeEnd - blockBase) : end;
-            m_Cursor = start + (position - blockBase);
-            return true;
-        }
-    }
-    else
-    {
-        m_CacheSize = cache.GetCacheSize();
-        m_FileLength = cache.GetFileLength();
-    }
+    m_CacheSize = cache.HasFixedShape() ? cache.GetFixedCacheSize() : cache.GetCacheSize();
+    m_FileLength = cache.HasFixedShape() ? cache.GetFixedFileLength() : cache.GetFileLength();
     m_Block = -1;
-    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    m_Cursor = m_BlockStart = m_BlockEnd = s_NoBytes;
     if (position % 8 != 0 || m_CacheSize == 0)
     {
         // The writer aligns on positions relative to an 8-aligned start; reading from anywhere else
@@ -123,8 +99,8 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
     if (start == nullptr)
     {
         // An empty block (past the data): no bytes, position arithmetic still holds.
-        m_BlockStart = m_BlockEnd = kNoBytes;
-        m_Cursor = kNoBytes;
+        m_BlockStart = m_BlockEnd = s_NoBytes;
+        m_Cursor = s_NoBytes;
         return;
     }
     m_BlockStart = start;
@@ -305,13 +281,12 @@ void BlockCacheReader::Skip(size_t n)
         LockBlock(GetPosition());
 }
 
-size_t BlockCacheReader::End()
+size_t BlockCacheReader::EndSlow()
 {
     const size_t position = m_Block >= 0 ? GetPosition() : m_RangeStart;
-    if (m_OutOfBounds || position < m_RangeStart || position > m_RangeEnd || position > m_FileLength)
-        CheckBounds(position, 0);
+    CheckBounds(position, 0);
     Unlock();
     m_Block = -1;
-    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    m_Cursor = m_BlockStart = m_BlockEnd = s_NoBytes;
     return position;
 }
