@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -32,6 +35,7 @@ void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
 {
     m_Name.Assign(name, label);
     m_NameLength = std::strlen(m_Name.c_str());
+    m_NameIsStringCopy = m_Name.GetMemoryLabel() == kMemString;
 }
 
 namespace
@@ -50,9 +54,44 @@ size_t LongestCommonName()
     return longest;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same in 32-byte steps, for processors that have them (names of a few hundred characters
+// take half the steps).
+__attribute__((target("avx2"))) bool CopyFindingZeroWide(char* out, const uint8_t* in, size_t n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i found = zero;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), chunk);
+        found = _mm256_or_si256(found, _mm256_cmpeq_epi8(chunk, zero));
+    }
+    if (i < n)
+    {
+        // The last thirty-two, overlapping what is already copied.
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + n - 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), chunk);
+        found = _mm256_or_si256(found, _mm256_cmpeq_epi8(chunk, zero));
+    }
+    return _mm256_movemask_epi8(found) != 0;
+}
+
+bool HasWideSteps()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Copies n characters and tells whether one of them is a zero, in one pass over them.
 bool CopyFindingZero(char* out, const uint8_t* in, size_t n)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 32 && HasWideSteps())
+        return CopyFindingZeroWide(out, in, n);
+#endif
 #if defined(__SSE2__)
     if (n >= 16)
     {
@@ -93,8 +132,8 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
     // Objects are often read again with names of the same length (reloads, many objects of one
     // kind read into one): the characters then go straight into the name this object alone
     // holds, which keeps its allocation, size and label, instead of a copy made and freed twice.
-    if (static_cast<size_t>(length) == m_NameLength && m_NameLength > LongestCommonName() &&
-        m_Name.GetReferenceCount() == 1 && m_Name.GetMemoryLabel() == kMemString)
+    if (static_cast<size_t>(length) == m_NameLength && m_NameIsStringCopy && m_NameLength > LongestCommonName() &&
+        m_Name.GetReferenceCount() == 1)
     {
         char* text = const_cast<char*>(m_Name.c_str());
         bool zero;

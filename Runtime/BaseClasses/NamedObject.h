@@ -28,7 +28,8 @@ private:
     void AssignName(const char* name, MemLabelIdentifier label);
 
     SharedConstString m_Name;
-    size_t m_NameLength = 0; // characters of m_Name, kept so that reads need not count them
+    size_t m_NameLength = 0;         // characters of m_Name, kept so that reads need not count them
+    bool m_NameIsStringCopy = false; // m_Name is a copy of label String (not a common string)
 };
 
 void RegisterClass_NamedObject();

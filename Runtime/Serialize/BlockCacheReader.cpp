@@ -9,7 +9,6 @@
 
 namespace
 {
-const uint8_t kNoBytes[1] = {0};
 // The block size of a source read in one piece: larger than any position, so every position
 // falls in block 0 and no read ever reaches a block edge before the range end.
 constexpr size_t kWholeDataBlockSize = size_t(1) << 62;
@@ -25,10 +24,12 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 }
 }
 
+const uint8_t BlockCacheReader::s_NoBytes[1] = {0};
+
 BlockCacheReader::BlockCacheReader()
-    : m_Cursor(kNoBytes)
-    , m_BlockStart(kNoBytes)
-    , m_BlockEnd(kNoBytes)
+    : m_Cursor(s_NoBytes)
+    , m_BlockStart(s_NoBytes)
+    , m_BlockEnd(s_NoBytes)
     , m_Cache(nullptr)
     , m_Block(-1)
     , m_CacheSize(0)
@@ -47,18 +48,18 @@ BlockCacheReader::~BlockCacheReader()
     Unlock();
 }
 
-bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t size)
+bool BlockCacheReader::InitReadSlow(CacheReaderBase& cache, size_t position, size_t size)
 {
     Unlock();
     m_Cache = &cache;
-    m_CacheSize = cache.GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = position + size;
-    m_FileLength = cache.GetFileLength();
     m_OutOfBounds = false;
-    m_Block = -1;
-    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
     m_WholeData = nullptr;
+    m_CacheSize = cache.HasFixedShape() ? cache.GetFixedCacheSize() : cache.GetCacheSize();
+    m_FileLength = cache.HasFixedShape() ? cache.GetFixedFileLength() : cache.GetFileLength();
+    m_Block = -1;
+    m_Cursor = m_BlockStart = m_BlockEnd = s_NoBytes;
     if (position % 8 != 0 || m_CacheSize == 0)
     {
         // The writer aligns on positions relative to an 8-aligned start; reading from anywhere else
@@ -67,7 +68,7 @@ bool BlockCacheReader::InitRead(CacheReaderBase& cache, size_t position, size_t 
         m_OutOfBounds = true;
         return false;
     }
-    if (const uint8_t* whole = m_FileLength > 0 ? cache.GetContiguousData() : nullptr)
+    if (const uint8_t* whole = m_FileLength > 0 && !cache.HasFixedShape() ? cache.GetContiguousData() : nullptr)
     {
         m_WholeData = whole;
         m_CacheSize = kWholeDataBlockSize;
@@ -92,14 +93,14 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
     Unlock();
     const uint8_t* start = nullptr;
     const uint8_t* end = nullptr;
-    m_Cache->LockCacheBlock(block, &start, &end);
+    m_Cache->LockHeldOrCacheBlock(block, &start, &end);
     m_Block = block;
     m_Locked = true;
     if (start == nullptr)
     {
         // An empty block (past the data): no bytes, position arithmetic still holds.
-        m_BlockStart = m_BlockEnd = kNoBytes;
-        m_Cursor = kNoBytes;
+        m_BlockStart = m_BlockEnd = s_NoBytes;
+        m_Cursor = s_NoBytes;
         return;
     }
     m_BlockStart = start;
@@ -115,7 +116,7 @@ void BlockCacheReader::LockBlockIndex(int32_t block)
 void BlockCacheReader::Unlock()
 {
     if (m_Locked && m_WholeData == nullptr)
-        m_Cache->UnlockCacheBlock(m_Block);
+        m_Cache->UnlockHeldOrCacheBlock(m_Block);
     m_Locked = false;
 }
 
@@ -280,12 +281,12 @@ void BlockCacheReader::Skip(size_t n)
         LockBlock(GetPosition());
 }
 
-size_t BlockCacheReader::End()
+size_t BlockCacheReader::EndSlow()
 {
     const size_t position = m_Block >= 0 ? GetPosition() : m_RangeStart;
     CheckBounds(position, 0);
     Unlock();
     m_Block = -1;
-    m_Cursor = m_BlockStart = m_BlockEnd = kNoBytes;
+    m_Cursor = m_BlockStart = m_BlockEnd = s_NoBytes;
     return position;
 }

@@ -23,7 +23,8 @@
 #include <cstring>
 #include <type_traits>
 
-class CacheReaderBase;
+#include "Runtime/Serialize/CacheReaderBase.h"
+
 class ResourceImage;
 
 // memcpy for the short variable-length copies of strings and small arrays, without a library call.
@@ -73,7 +74,35 @@ public:
     // Range [position, position + size) of the cache; the cursor starts at position. Object data
     // starts on 8-byte positions (alignment is taken on absolute positions): a misaligned start is
     // refused with an error and the run reads zeros (returns false).
-    bool InitRead(CacheReaderBase& cache, size_t position, size_t size);
+    bool InitRead(CacheReaderBase& cache, size_t position, size_t size)
+    {
+        // Inline for a run that starts in the block of a file cache's run read last (objects read
+        // one after another): locked again as a count, its first position known, no division.
+        int32_t block;
+        const uint8_t* start;
+        const uint8_t* end;
+        if (!m_Locked && cache.HasFixedShape() && position % 8 == 0 && position + size >= position &&
+            cache.LockHeldBlockAt(position, &block, &start, &end))
+        {
+            m_Cache = &cache;
+            m_CacheSize = cache.GetFixedCacheSize();
+            m_FileLength = cache.GetFixedFileLength();
+            m_RangeStart = position;
+            m_RangeEnd = position + size;
+            m_OutOfBounds = false;
+            m_WholeData = nullptr;
+            m_Block = block;
+            m_Locked = true;
+            m_BlockStart = start;
+            const size_t blockBase = static_cast<size_t>(block) * m_CacheSize;
+            // Clipped to the range end, which lies at or past position (inside this block or after it).
+            m_BlockEnd =
+                static_cast<size_t>(end - start) > m_RangeEnd - blockBase ? start + (m_RangeEnd - blockBase) : end;
+            m_Cursor = start + (position - blockBase);
+            return true;
+        }
+        return InitReadSlow(cache, position, size);
+    }
     // Moves the cursor to an absolute position.
     void LockBlock(size_t position);
 
@@ -152,7 +181,23 @@ public:
         m_Cursor = m_BlockStart + ((offset + 3) & ~size_t(3));
     }
     // Final bounds check, unlocks; the absolute end position.
-    size_t End();
+    size_t End()
+    {
+        // Inline when the run ends inside its range, in a block locked from a file cache.
+        if (m_Locked && m_Block >= 0 && !m_OutOfBounds && m_WholeData == nullptr)
+        {
+            const size_t position = GetPosition();
+            if (position >= m_RangeStart && position <= m_RangeEnd && position <= m_FileLength)
+            {
+                m_Cache->UnlockHeldOrCacheBlock(m_Block);
+                m_Locked = false;
+                m_Block = -1;
+                m_Cursor = m_BlockStart = m_BlockEnd = s_NoBytes;
+                return position;
+            }
+        }
+        return EndSlow();
+    }
 
     size_t GetPosition() const
     {
@@ -195,7 +240,12 @@ public:
 private:
     void ReadLargeAcrossBlocks(void* destination, size_t n);
     void LockBlockIndex(int32_t block);
+    bool InitReadSlow(CacheReaderBase& cache, size_t position, size_t size);
+    size_t EndSlow();
     void Unlock();
+
+    // Where the cursor points when no block is locked: no bytes.
+    static const uint8_t s_NoBytes[1];
 
     const uint8_t* m_Cursor;
     const uint8_t* m_BlockStart;

@@ -12,6 +12,7 @@ FileCacherRead::FileCacherRead(const char* path, size_t cacheSize)
 {
     if (GetFileSystem() != nullptr && !m_Path.empty() && FileExists(m_Path))
         m_FileSize = static_cast<size_t>(::GetFileLength(m_Path));
+    SetFixedShape(m_CacheSize, m_FileSize);
     for (Slot& slot : m_Slots)
     {
         slot.buffer = static_cast<uint8_t*>(LabeledMalloc(m_CacheSize, 16, kMemFile, 0, __FILE__, __LINE__));
@@ -110,33 +111,24 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         *outStart = *outEnd = nullptr;
         return;
     }
-    if (block == m_LastBlock)
+    if (HeldRunHolds(block))
     {
-        // Objects next to each other lock the same block in turn: when its read is done and
-        // looked at and the read-ahead is under way (or cannot start), there is nothing to do but
-        // lock it again.
-        Slot& slot = m_Slots[m_LastSlot];
-        const Slot& other = m_Slots[1 - m_LastSlot];
-        const int32_t next = slot.block + slot.blockCount;
-        if (slot.Holds(block) && !slot.unchecked && !slot.failed &&
-            (other.Holds(next) || other.locked != 0 || static_cast<size_t>(next) * m_CacheSize >= m_FileSize ||
-             InFlight(other)))
-        {
-            ++slot.locked;
-            const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
-            *outStart = slot.buffer + offset;
-            *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
-            return;
-        }
+        // Objects next to each other lock the blocks of one run in turn: its read is done and
+        // looked at and the read-ahead is under way (or cannot start), so there is nothing to do
+        // but count.
+        LockHeldOrCacheBlock(block, outStart, outEnd);
+        return;
     }
-    else if (block == m_LastBlock + 1)
-    {
+    // The blocks of the held run were locked without coming here: a reader that went on from
+    // the run into the block after it has gone through them in order.
+    const bool afterHeldRun = HeldRunHolds(block - 1);
+    ClearHeldRun();
+    if (block == m_LastBlock + 1)
         ++m_SequentialBlocks;
-    }
-    else
-    {
+    else if (afterHeldRun && block > m_LastBlock)
+        m_SequentialBlocks += block - m_LastBlock;
+    else if (block != m_LastBlock)
         m_SequentialBlocks = 0;
-    }
     m_LastBlock = block;
 
     int chosen = -1;
@@ -181,18 +173,32 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         }
     }
     ++slot.locked;
-    m_LastSlot = chosen;
     const size_t offset = static_cast<size_t>(block - slot.block) * m_CacheSize;
     *outStart = slot.buffer + offset;
     *outEnd = slot.buffer + (slot.size - offset < m_CacheSize ? slot.size : offset + m_CacheSize);
+    // Locking this block or another of its run again needs nothing more while the run's read is
+    // good and the read-ahead is under way, held, or cannot start: until a block outside the run
+    // is locked or the other slot is freed.
+    const int32_t after = slot.block + slot.blockCount;
+    if (!slot.unchecked && !slot.failed &&
+        (other.Holds(after) || other.locked != 0 || static_cast<size_t>(after) * m_CacheSize >= m_FileSize ||
+         InFlight(other)))
+        SetHeldRun(slot.block, slot.blockCount, block, &slot.locked, slot.buffer, slot.buffer + slot.size, m_CacheSize);
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
+    if (HeldRunHolds(block))
+    {
+        UnlockHeldOrCacheBlock(block);
+        return;
+    }
     for (Slot& slot : m_Slots)
         if (slot.Holds(block) && slot.locked > 0)
         {
-            --slot.locked;
+            // A slot freed may now take the read-ahead the held block's lock skipped.
+            if (--slot.locked == 0)
+                ClearHeldRun();
             return;
         }
 }

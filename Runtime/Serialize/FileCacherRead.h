@@ -3,7 +3,7 @@
 // files use 7168) into two slots by the engine's asynchronous reads (AsyncReadManager), one slot
 // ahead of the reader. The path is resolved through the file system, so mounted handlers serve it.
 // A slot holds one block, or, once the reader has gone through several blocks in order, a run of
-// consecutive blocks read by one request (up to 128 KB): a long sequential read then costs one
+// consecutive blocks read by one request (up to 512 KB): a long sequential read then costs one
 // round trip to the read thread per run instead of one per block.
 //
 //     FileCacherRead file("level0", 7168);
@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 
-class FileCacherRead : public CacheReaderBase
+class FileCacherRead final : public CacheReaderBase
 {
 public:
     // The file size comes from the file system; a missing file reads as empty (length 0).
@@ -46,8 +46,11 @@ public:
     // diagnostics.
     uint32_t GetBlockReadCount() const { return m_BlockReadCount; }
 
-    // The largest run of blocks one read asks for.
-    static constexpr size_t kMaxRunBytes = 128 * 1024;
+    // The largest run of blocks one read asks for. Each request wakes the read thread, which costs
+    // microseconds of the reading thread's time: a file of many small objects read in runs of
+    // 128 KB spent about a tenth of its reading time on the wake-ups. Only a file read in order
+    // grows its two buffers this far (never beyond its own size).
+    static constexpr size_t kMaxRunBytes = 512 * 1024;
 
 private:
     struct Slot
@@ -83,6 +86,5 @@ private:
     AsyncReadCommand m_DirectCommand;
     uint32_t m_BlockReadCount;
     int32_t m_LastBlock = -1;       // the block locked last
-    int m_LastSlot = 0;             // the slot it was found in
     int32_t m_SequentialBlocks = 0; // blocks locked in order (each the one after the last) since a jump
 };

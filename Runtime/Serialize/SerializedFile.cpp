@@ -423,7 +423,67 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     m_Objects.reserve(static_cast<size_t>(objectCount));
     std::vector<bool> seen(m_Types.size(), version >= 17);
     ScriptExtraction scripts;
-    for (int32_t i = 0; i < objectCount; ++i)
+    if (version >= 17)
+    {
+        // Entries of the current format are an 8-byte identifier on a 4-byte position and three
+        // words, with nothing to match against the types: read straight into the table, each
+        // checked as the general loop below checks it, stopping at the first that fails.
+        m_Objects.resize_uninitialized(static_cast<size_t>(objectCount));
+        ObjectEntry* out = m_Objects.data();
+        const size_t typeCount = m_Types.size();
+        const uint64_t base = m_BasePosition;
+        int32_t done = 0;
+        bool failed = false;
+        bool consecutive = true;
+        uint64_t previousID = 0;
+        for (; done < objectCount; ++done)
+        {
+            const size_t offset = static_cast<size_t>(cursor.p - cursor.begin);
+            const size_t padding = ((offset + 3) & ~size_t(3)) - offset;
+            if (cursor.Remaining() < padding + 20)
+            {
+                cursor.Fail();
+                failed = true;
+                break;
+            }
+            const uint8_t* entry = cursor.p + padding;
+            cursor.p = entry + 20;
+            int64_t pathID;
+            uint32_t words[3];
+            std::memcpy(&pathID, entry, 8);
+            std::memcpy(words, entry + 8, 12);
+            if constexpr (kSwap)
+            {
+                pathID = ByteSwapped(pathID);
+                for (uint32_t& word : words)
+                    word = ByteSwapped(word);
+            }
+            const uint64_t absoluteStart = uint64_t(words[0]) + dataOffset;
+            const uint32_t byteSize = words[1];
+            if (words[2] >= typeCount || absoluteStart > 0xFFFFFFFFu || absoluteStart + byteSize > 0xFFFFFFFFu ||
+                absoluteStart + byteSize > limit)
+            {
+                failed = true;
+                break;
+            }
+            if ((base + absoluteStart) % kObjectAlignment != 0)
+            {
+                LogInvalidFile(GetPath());
+                failed = true;
+                break;
+            }
+            out[done] = ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, words[2]};
+            consecutive &= done == 0 || static_cast<uint64_t>(pathID) == previousID + 1;
+            previousID = static_cast<uint64_t>(pathID);
+        }
+        if (failed)
+        {
+            m_Objects.resize_uninitialized(static_cast<size_t>(done));
+            return false;
+        }
+        m_ConsecutiveIDs = consecutive;
+    }
+    for (int32_t i = 0; i < objectCount && version < 17; ++i)
     {
         int64_t pathID;
         if (version >= 14)
@@ -511,8 +571,10 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});
     }
-    m_ConsecutiveIDs = !m_Objects.empty();
-    for (size_t i = 1; i < m_Objects.size() && m_ConsecutiveIDs; ++i)
+    if (version < 17)
+        m_ConsecutiveIDs = true;
+    m_ConsecutiveIDs = m_ConsecutiveIDs && !m_Objects.empty();
+    for (size_t i = 1; i < m_Objects.size() && m_ConsecutiveIDs && version < 17; ++i)
         m_ConsecutiveIDs =
             static_cast<uint64_t>(m_Objects[i].pathID) == static_cast<uint64_t>(m_Objects[i - 1].pathID) + 1;
 
@@ -816,6 +878,12 @@ const ExternalReference& SerializedFile::GetExternal(size_t index) const
 
 // ---- Reading objects ----------------------------------------------------------------------------
 
+uint32_t SerializedFile::GetFailedReads() const
+{
+    // The file's own cache is asked directly (no virtual call): it is asked twice per object.
+    return m_OwnedCache ? m_OwnedCache->GetFailedReadCount() : m_Cache->GetFailedReadCount();
+}
+
 bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersistent, const TypeTree** outTree,
                                 bool* outReadWithTypeTree, SerializedReadTarget& object)
 {
@@ -824,7 +892,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
     const ObjectEntry* entry = FindObject(pathID);
     if (!entry)
         return false;
-    const uint32_t failedBefore = m_Cache->GetFailedReadCount();
+    const uint32_t failedBefore = GetFailedReads();
     SerializedTypeEntry& type = m_Types[entry->typeIndex];
     if (m_HasTypeTrees && type.compareLayout && type.compareState == -1)
     {
@@ -895,7 +963,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int32_t readMode, bool makePersi
         *outTree = type.tree.get();
     if (m_Options & kBuiltinResourceFile)
         object.SetHideFlags(kHideFlagsBuiltinResource);
-    return complete && m_Cache->GetFailedReadCount() == failedBefore;
+    return complete && GetFailedReads() == failedBefore;
 }
 
 void SerializedFile::ReportLayoutMismatch(SerializedReadTarget& object, int32_t classID, size_t read, size_t expected)

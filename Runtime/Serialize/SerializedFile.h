@@ -32,6 +32,7 @@
 #include "Runtime/Core/Utilities/GUID.h"
 
 class CacheReaderBase;
+class FileCacherRead;
 class ResourceImage;
 class TypeTree;
 class TypeTreeReadTransfer;
@@ -201,7 +202,10 @@ private:
     uint32_t m_Options;
     int32_t m_TargetPlatform;
     int32_t m_ObjectLabel;
-    std::unique_ptr<CacheReaderBase> m_OwnedCache;
+    // Reads that failed so far in the cache.
+    uint32_t GetFailedReads() const;
+
+    std::unique_ptr<FileCacherRead> m_OwnedCache; // the file's own cache (null over a caller's)
     CacheReaderBase* m_Cache;
     ResourceImage* m_ResourceImages[3];
     std::atomic<int32_t> m_RefCount;

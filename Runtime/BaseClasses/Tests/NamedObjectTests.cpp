@@ -173,4 +173,28 @@ TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTh
         }
     }
 }
+// A name read over one of its length is copied in steps of 16 or 32 characters with the last
+// step overlapping: a zero is found wherever it lies, and ends the name there.
+TEST(NamedObject, ReadNameOfTheSameLengthFindsAZeroAnywhere)
+{
+    for (size_t length : {31, 32, 33, 63, 64, 70, 240})
+    {
+        for (size_t zeroAt : {length, size_t(0), size_t(1), length / 2, length - 17, length - 1})
+        {
+            SCOPED_TRACE("length " + std::to_string(length) + ", zero at " + std::to_string(zeroAt));
+            TestNamedObject* object = MakeNamed(kMemTexture);
+            ReadStoredName(*object, std::string(length, 'a'), false);
+            const char* before = object->GetName();
+            std::string read(length, 'b');
+            if (zeroAt < length)
+                read[zeroAt] = '\0';
+            ReadStoredName(*object, read, false);
+            EXPECT_EQ(std::string(object->GetName()), read.substr(0, zeroAt));
+            EXPECT_EQ(object->GetName() == before, zeroAt == length) << "kept in place only without a zero";
+            if (zeroAt > 0)
+                EXPECT_EQ(object->GetNameString().GetMemoryLabel(), kMemString);
+            Object::Destroy(object);
+        }
+    }
+}
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BlockCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
@@ -253,6 +254,123 @@ TEST_F(FileCacherRead, ABlockLockedAgainIsServedFromItsSlotUnlessItsReadFailed)
     EXPECT_EQ(cache.GetFailedReadCount(), 2u);
     TempFile::Write(file.path, bytes);
     cache.LockCacheBlock(6, &start, &end);
+    EXPECT_EQ(0, std::memcmp(start, bytes.data() + 6 * 1024, 1024));
+    cache.UnlockCacheBlock(6);
+}
+
+// Runs set up one after another in the block the run before locked start from that block as it
+// stands; every run must still see exactly its own range, as over memory.
+TEST_F(FileCacherRead, RunsInTheBlockLockedBeforeReadAsOverMemory)
+{
+    const std::vector<uint8_t> bytes = Pattern(3 * 1024 + 40);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    MemoryCacheReader memory(bytes.data(), bytes.size());
+    struct Case
+    {
+        size_t position;
+        size_t size;
+        size_t reads; // 4-byte values read
+        const char* what;
+    };
+    const Case cases[] = {
+        {8, 16, 4, "inside the block"},
+        {64, 16, 5, "one value past the range end"},
+        {1000, 24, 6, "ending exactly at the block end"},
+        {1016, 32, 8, "across the block edge"},
+        {1024 + 8, 8, 2, "in the next block"},
+        {2048 + 8, 8, 0, "read nothing"},
+        {3 * 1024 + 8, 64, 10, "past the end of the file"},
+        {3 * 1024 + 12, 8, 2, "misaligned start"},
+        {3 * 1024 + 16, SIZE_MAX - 8, 1, "a size that wraps"},
+        {3 * 1024 + 16, 8, 2, "after all of them"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint32_t> fromFile, fromMemory;
+        std::vector<size_t> ends;
+        std::vector<bool> outOfBounds;
+        std::vector<size_t> messages;
+        for (CacheReaderBase* source : {static_cast<CacheReaderBase*>(&cache), static_cast<CacheReaderBase*>(&memory)})
+        {
+            std::vector<uint32_t>& values = source == &cache ? fromFile : fromMemory;
+            LogRecorder log;
+            BlockCacheReader reader;
+            reader.InitRead(*source, c.position, c.size);
+            for (size_t i = 0; i < c.reads; ++i)
+            {
+                uint32_t value = 0xDEADBEEF;
+                reader.Read(value);
+                values.push_back(value);
+            }
+            outOfBounds.push_back(reader.IsOutOfBounds());
+            ends.push_back(reader.End());
+            messages.push_back(log.Messages().size());
+        }
+        EXPECT_EQ(fromFile, fromMemory) << c.what;
+        EXPECT_EQ(outOfBounds[0], outOfBounds[1]) << c.what;
+        EXPECT_EQ(ends[0], ends[1]) << c.what;
+        EXPECT_EQ(messages[0], messages[1]) << c.what;
+    }
+}
+
+// Small records read one run each, in order, as a loader reads objects: each starts in the block
+// the one before ended in or the next, some straddle block edges inside a run of blocks or
+// between two runs, and the runs still grow as for one long read.
+TEST_F(FileCacherRead, RecordsReadOneAfterAnotherThroughRunsOfBlocks)
+{
+    const size_t blocks = 64;
+    const std::vector<uint8_t> bytes = Pattern(blocks * 1024 - 16);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    const size_t recordSize = 24;
+    int32_t longestRun = 0;
+    for (size_t position = 0; position + recordSize <= bytes.size(); position += recordSize)
+    {
+        BlockCacheReader reader;
+        ASSERT_TRUE(reader.InitRead(cache, position, recordSize));
+        uint8_t record[recordSize];
+        reader.ReadBytes(record, recordSize);
+        ASSERT_EQ(0, std::memcmp(record, bytes.data() + position, recordSize)) << position;
+        ASSERT_EQ(reader.End(), position + recordSize);
+        longestRun = std::max({longestRun, cache.GetSlotBlockCount(0), cache.GetSlotBlockCount(1)});
+    }
+    EXPECT_GT(longestRun, 8);
+    EXPECT_LT(cache.GetBlockReadCount(), blocks / 4);
+}
+
+// A block locked again while the slot after it could not take the read-ahead (locked by another
+// reader) asks for the read-ahead once that slot is free.
+TEST_F(FileCacherRead, ASlotFreedTakesTheReadAheadItWasLockedFor)
+{
+    const std::vector<uint8_t> bytes = Pattern(8 * 1024);
+    TempFile file(bytes);
+    ::FileCacherRead cache(file.path.c_str(), 1024);
+    const uint8_t* start;
+    const uint8_t* end;
+    cache.LockCacheBlock(0, &start, &end); // block 1 read ahead into the other slot
+    cache.LockCacheBlock(1, &start, &end); // block 0's slot is locked: nothing read ahead
+    const uint32_t reads = cache.GetBlockReadCount();
+    cache.UnlockCacheBlock(1);
+    cache.LockCacheBlock(1, &start, &end);
+    cache.UnlockCacheBlock(1);
+    EXPECT_EQ(cache.GetBlockReadCount(), reads) << "block 0 still locked";
+
+    cache.UnlockCacheBlock(0);
+    BlockCacheReader reader;
+    ASSERT_TRUE(reader.InitRead(cache, 1024 + 8, 8));
+    EXPECT_EQ(cache.GetBlockReadCount(), reads + 1) << "block 2 read ahead into the freed slot";
+    uint32_t value;
+    reader.Read(value);
+    uint32_t expected;
+    std::memcpy(&expected, bytes.data() + 1024 + 8, 4);
+    EXPECT_EQ(value, expected);
+    reader.End();
+    EXPECT_EQ(cache.GetSlotBlock(0) + cache.GetSlotBlock(1), 3);
+
+    // Every lock is undone: both slots can be read into again.
+    cache.LockCacheBlock(6, &start, &end);
+    ASSERT_EQ(end - start, 1024);
     EXPECT_EQ(0, std::memcmp(start, bytes.data() + 6 * 1024, 1024));
     cache.UnlockCacheBlock(6);
 }

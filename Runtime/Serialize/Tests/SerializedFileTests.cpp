@@ -176,6 +176,42 @@ TEST(SerializedFile, MinimalFileOpensAndWriterMatchesItByteForByte)
     EXPECT_EQ(ToVector(WriteFile(writer)), ToVector(golden));
 }
 
+// Each object entry is checked before it is taken: a type past the table, a range past the data
+// or past 32 bits, or a start off the 8-byte grid makes the whole file invalid.
+TEST(SerializedFile, DamagedObjectEntriesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        size_t at; // offset in MinimalFile of the little-endian word to replace
+        uint32_t value;
+        bool reported; // the invalid-file line is logged
+    };
+    const Case cases[] = {
+        {"type index past the table", 80, 1, false},
+        {"data past the end of the file", 76, 5, false},
+        {"start past 32 bits", 72, 0xFFFFFFF0u, false},
+        {"start off the 8-byte grid", 72, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> bytes = MinimalFile();
+        std::memcpy(bytes.data() + c.at, &c.value, 4);
+        if (c.at == 72 && c.value == 2)
+        {
+            const uint32_t size = 2; // keeps the range inside the file
+            std::memcpy(bytes.data() + 76, &size, 4);
+        }
+        LogRecorder log;
+        OpenedFile opened(bytes);
+        EXPECT_EQ(opened.result, -1) << c.name;
+        EXPECT_TRUE(opened.file->GetObjects().empty()) << c.name;
+        ASSERT_EQ(log.Messages().size(), c.reported ? 1u : 0u) << c.name;
+        if (c.reported)
+            EXPECT_EQ(log.Messages()[0], "Invalid serialized file. File: \"MemoryStream\"") << c.name;
+    }
+}
+
 TEST(SerializedFile, HeaderChecks)
 {
     struct Case
