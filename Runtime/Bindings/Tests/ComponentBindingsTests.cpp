@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Component.h"
+#include "ScriptAPI/Transform.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Object.h"
 
@@ -165,6 +166,51 @@ TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
         EXPECT_EQ(raised, kNull);
     }
     Object::Destroy(orphan);
+}
+
+// The generic queries keep their type object and native function after the first call; each later
+// call still answers for its own object and type, from a component and from a game object, and a
+// destroyed object raises.
+TEST(ComponentBindings, GenericQueriesAnswerForTheirOwnObjectOnEveryCall)
+{
+    using QuellinEngine::Behaviour;
+    using QuellinEngine::Component;
+    using QuellinEngine::Transform;
+    using scriptrt::Ref;
+    Ship ship = MakeShip(BindingsTest::Hull::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    struct Case
+    {
+        const char* name;
+        GameObject* go;
+        System::Object* behaviour; // the Behaviour and the Hull found, or null
+    };
+    const Case cases[] = {{"with a script behaviour", ship.go, ship.script},
+                          {"with its transform only", &plain, nullptr},
+                          {"the first again", ship.go, ship.script}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        System::Object* transform = WrapperOf(c.go->GetTransformComponent());
+        Ref<Component> component(static_cast<Component*>(transform));
+        Ref<QuellinEngine::GameObject> go(static_cast<QuellinEngine::GameObject*>(WrapperOf(c.go)));
+        EXPECT_EQ(component->GetComponent<Transform>().object(), transform);
+        EXPECT_EQ(component->GetComponent<Behaviour>().object(), c.behaviour);
+        EXPECT_EQ(component->GetComponent<BindingsTest::Hull>().object(), c.behaviour);
+        EXPECT_EQ(go->GetComponent<Transform>().object(), transform);
+        EXPECT_EQ(go->GetComponent<Behaviour>().object(), c.behaviour);
+        EXPECT_EQ(go->GetComponent<BindingsTest::Sail>().object(), nullptr);
+    }
+
+    Ref<Component> wreck(static_cast<Component*>(WrapperOf(plain.GetTransformComponent())));
+    Ref<QuellinEngine::GameObject> wreckObject(static_cast<QuellinEngine::GameObject*>(WrapperOf(&plain)));
+    DestroyGameObject(plain);
+    EXPECT_EQ(RaisedBy([&] { wreck->GetComponent<Transform>(); }), kNull);
+    EXPECT_EQ(RaisedBy([&] { wreckObject->GetComponent<Transform>(); }), kNull);
+    // The surviving ship still answers, asked from its script behaviour this time.
+    EXPECT_EQ(Ref<Component>(static_cast<Component*>(ship.script))->GetComponent<Transform>().object(),
+              WrapperOf(ship.go->GetTransformComponent()));
+    DestroyGameObject(*ship.go);
 }
 
 TEST(ComponentBindings, TagsByName)
