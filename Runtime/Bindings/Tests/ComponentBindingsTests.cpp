@@ -137,6 +137,49 @@ TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
     DestroyGameObject(plain);
 }
 
+// The fast paths remember what each type stands for after its first query: whatever the order of
+// objects and types, first query or later, they answer as the general query does, and a component
+// found before it has its managed object gets one, the same on the next query.
+TEST(ComponentBindings, FastPathsAnswerAsTheGeneralQueryOnEveryCall)
+{
+    Ship hull = MakeShip(BindingsTest::Hull::Class());
+    Ship sail = MakeShip(BindingsTest::Sail::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    GameObject* objects[] = {hull.go, sail.go, &plain};
+    ScriptingClassPtr types[] = {QuellinEngine::Component::Class(),  QuellinEngine::Behaviour::Class(),
+                                 BindingsTest::Hull::Class(),        BindingsTest::Sail::Class(),
+                                 BindingsTest::IDamageable::Class(), QuellinEngine::Object::Class()};
+    auto* general = ResolveStub<System::Object*(System::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::GetComponent(System.Type)");
+    for (int round = 0; round < 2; ++round)
+    {
+        for (ScriptingClassPtr type : types)
+        {
+            for (GameObject* go : objects)
+            {
+                SCOPED_TRACE(std::string(go->GetName()) + " " + ScriptingClassGetName(type) + " round " +
+                             std::to_string(round));
+                System::Object* expected = general(WrapperOf(go), TypeOf(type));
+                EXPECT_EQ(FastPath(kFastPath, WrapperOf(go->GetTransformComponent()), TypeOf(type), nullptr), expected);
+                EXPECT_EQ(FastPath(kGameObjectFastPath, WrapperOf(go), TypeOf(type), nullptr), expected);
+            }
+        }
+    }
+
+    // A transform without its managed object yet, found through a remembered engine class.
+    GameObject& fresh = MakeGameObject("Fresh");
+    Component* transform = fresh.GetTransformComponent();
+    System::Object* goWrapper = WrapperOf(&fresh);
+    ASSERT_EQ(transform->GetCachedScriptObject(), nullptr);
+    System::Object* found =
+        FastPath(kGameObjectFastPath, goWrapper, TypeOf(QuellinEngine::Component::Class()), nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Engine(found), transform->GetCachedScriptObject());
+    EXPECT_EQ(FastPath(kGameObjectFastPath, goWrapper, TypeOf(QuellinEngine::Component::Class()), nullptr), found);
+    for (GameObject* go : {hull.go, sail.go, &plain, &fresh})
+        DestroyGameObject(*go);
+}
+
 TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
 {
     GameObject& go = MakeGameObject("Wreck");
