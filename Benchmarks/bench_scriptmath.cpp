@@ -9,6 +9,10 @@
 //   BM_NativeRandomValueFunction  the registered native function of Random.value called through
 //                             its pointer: the generator's state makes the round trip through
 //                             memory on every draw, as it must for any caller outside the loop
+//   BM_NativeConstantFunction  a function returning a constant float, called through its pointer
+//                             and summed as the draws are: the call alone, no draw. The sum lives
+//                             in memory across every call (no vector register survives one), so
+//                             this is the least any native draw costs a caller that sums
 //
 // Items are boxes tested and values drawn. Goals: the script box test within 1.5x of the native
 // one, the script random value within 2x.
@@ -148,4 +152,21 @@ void BM_NativeRandomValueFunction(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NativeRandomValueFunction);
+
+__attribute__((noinline)) float ConstantValue()
+{
+    return 0.5f;
+}
+
+void BM_NativeConstantFunction(benchmark::State& state)
+{
+    float (*function)() = &ConstantValue;
+    benchmark::DoNotOptimize(function);
+    float sum = 0.0f;
+    for (auto _ : state)
+        sum += function();
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NativeConstantFunction);
 } // namespace

@@ -45,7 +45,7 @@ public:
     template<class T>
     Ref<T> GetComponent()
     {
-        return Ref<T>(static_cast<T*>(GetComponentFastPath(TypeObjectOf<T>().get())));
+        return Ref<T>(static_cast<T*>(GetComponentFastPath(TypeObjectPointerOf<T>())));
     }
     Ref<Component> GetComponent(Ref<System::Type> type);
     Ref<Component> GetComponent(Ref<System::String> type) { return GetComponentByName(type); }
@@ -137,10 +137,17 @@ private:
     // the next query tries again).
     static FastPathFunction* ResolveGetComponentFastPath();
     // Inline, so that a query costs one load of the resolved function at its call site rather than
-    // a call into the API library first.
+    // a call into the API library first (a plain pointer, not a guarded static: threads meeting on
+    // the first query all store the same function).
     System::Object* GetComponentFastPath(System::Type* type)
     {
-        static FastPathFunction* const function = ResolveGetComponentFastPath();
+        static FastPathFunction* s_Function = nullptr;
+        FastPathFunction* function = __atomic_load_n(&s_Function, __ATOMIC_ACQUIRE);
+        if (function == nullptr) [[unlikely]]
+        {
+            function = ResolveGetComponentFastPath();
+            __atomic_store_n(&s_Function, function, __ATOMIC_RELEASE);
+        }
         return CallComponentQuery(function, this, type);
     }
     // The native side builds arrays of the searched class, so the view as T[] holds.

@@ -24,12 +24,25 @@ using scriptrt::Ref;
 class Transform;
 
 // The type object of T, looked up once: type objects live as long as the runtime, and the lookup
-// takes the runtime's metadata lock.
+// takes the runtime's metadata lock. Kept in a plain pointer rather than a guarded static, so a
+// generic query pays one load for it; threads meeting on the first use all store the same object.
+template<class T>
+System::Type* TypeObjectPointerOf()
+{
+    static System::Type* s_Type = nullptr;
+    System::Type* type = __atomic_load_n(&s_Type, __ATOMIC_ACQUIRE);
+    if (type == nullptr) [[unlikely]]
+    {
+        type = scriptrt::ClassGetTypeObject(T::Class());
+        __atomic_store_n(&s_Type, type, __ATOMIC_RELEASE);
+    }
+    return type;
+}
+
 template<class T>
 Ref<System::Type> TypeObjectOf()
 {
-    static System::Type* const type = scriptrt::ClassGetTypeObject(T::Class());
-    return Ref<System::Type>(type);
+    return Ref<System::Type>(TypeObjectPointerOf<T>());
 }
 
 // Calls a resolved native component query, which writes the one reference it finds into the

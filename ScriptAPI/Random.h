@@ -20,10 +20,17 @@ class Random : public System::Object
 
 public:
     static void set_seed(int32_t seed);
-    // Inline, so that a draw costs one load of the resolved native function at its call site.
+    // Inline, so that a draw costs one load of the resolved native function at its call site (a
+    // plain pointer, not a guarded static: threads meeting on the first draw store the same function).
     static float get_value()
     {
-        static GetValueFunction* const function = ResolveGetValue();
+        static GetValueFunction* s_Function = nullptr;
+        GetValueFunction* function = __atomic_load_n(&s_Function, __ATOMIC_ACQUIRE);
+        if (function == nullptr) [[unlikely]]
+        {
+            function = ResolveGetValue();
+            __atomic_store_n(&s_Function, function, __ATOMIC_RELEASE);
+        }
         return function();
     }
     // u * min + (1 - u) * max for a draw u: both ends included, min > max allowed.

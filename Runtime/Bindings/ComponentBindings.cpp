@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -40,6 +41,82 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
     return tag;
 }
 
+// ---- The generic query's fast path ----
+
+// What a type object stands for, remembered by the fast paths so that the usual query (an engine
+// class asked for again) runs inside the internal call, without the general query behind it. A
+// type object stands for one class for the life of the process, and a script class maps to the
+// same engine class while its manager lives, so an entry holds while its manager is the current
+// one. Entries are made only once the manager's tables exist, as the general query does. Main
+// thread only, like all script code.
+struct QueriedType
+{
+    const ScriptingManager* manager;
+    ScriptingTypeObjectPtr type;
+    const RTTI* engineClass; // null: not an engine class, the general query answers
+};
+QueriedType s_QueriedTypes[64];
+
+// The manager slot GetScriptingManager reads, kept by address: one load per query instead of calls.
+Object* const* const s_CodeManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
+
+QueriedType& QueriedTypeSlot(ScriptingTypeObjectPtr type)
+{
+    return s_QueriedTypes[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+}
+
+// Remembers what `type` stands for, when the manager's tables exist and the type has a class.
+void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* manager)
+{
+    if (type == nullptr || manager == nullptr || manager->GetCodeBehaviourType() == nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
+    if (klass == nullptr)
+        return;
+    QueriedTypeSlot(type) = {manager, type, manager->GetNativeTypeOfScriptingClass(klass)};
+}
+
+// The general query's answer stored into the slot, and the type remembered when it is new. Also
+// the way for a found component without its managed object yet.
+[[gnu::noinline]] void StoreFirstComponentSlowly(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+{
+    const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
+    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
+    const QueriedType& entry = QueriedTypeSlot(type);
+    if (entry.type != type || entry.manager != manager)
+        RememberQueriedType(type, manager);
+}
+
+// The general query's answer stored into the slot, for a type remembered as no engine class.
+[[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+{
+    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
+}
+
+// Stores the first component of `type` on the game object into the slot: the component query's fast
+// path, answered here for a remembered engine class whose component has its managed object (the
+// usual query), without a call; every other case goes to the general query.
+[[gnu::always_inline]] inline void StoreFirstComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
+                                                       intptr_t slotEnd)
+{
+    const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
+    const QueriedType& entry = QueriedTypeSlot(type);
+    if (entry.type == type && entry.manager == manager && manager != nullptr) [[likely]]
+    {
+        if (entry.engineClass == nullptr)
+            return StoreGeneralAnswer(gameObject, type, slotEnd);
+        Component* component = gameObject.QueryComponentByType(entry.engineClass);
+        if (component == nullptr)
+            return; // the slot already holds null
+        if (ScriptingObjectPtr cached = component->GetCachedScriptObject())
+        {
+            ScriptingStoreFastPathResult(slotEnd, cached);
+            return;
+        }
+    }
+    StoreFirstComponentSlowly(gameObject, type, slotEnd);
+}
+
 // ---- QuellinEngine.Component ----
 
 ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
@@ -63,7 +140,7 @@ void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObject
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
-    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(*gameObject, type));
+    StoreFirstComponent(*gameObject, type, slotEnd);
 }
 
 bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
@@ -82,7 +159,7 @@ void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjec
     GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtrInline(self));
     if (gameObject == nullptr)
         RaiseNullReferenceException("%s", "");
-    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(*gameObject, type));
+    StoreFirstComponent(*gameObject, type, slotEnd);
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)

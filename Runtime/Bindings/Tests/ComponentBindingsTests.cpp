@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Component.h"
+#include "ScriptAPI/Transform.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Object.h"
 
@@ -136,6 +137,49 @@ TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
     DestroyGameObject(plain);
 }
 
+// The fast paths remember what each type stands for after its first query: whatever the order of
+// objects and types, first query or later, they answer as the general query does, and a component
+// found before it has its managed object gets one, the same on the next query.
+TEST(ComponentBindings, FastPathsAnswerAsTheGeneralQueryOnEveryCall)
+{
+    Ship hull = MakeShip(BindingsTest::Hull::Class());
+    Ship sail = MakeShip(BindingsTest::Sail::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    GameObject* objects[] = {hull.go, sail.go, &plain};
+    ScriptingClassPtr types[] = {QuellinEngine::Component::Class(),  QuellinEngine::Behaviour::Class(),
+                                 BindingsTest::Hull::Class(),        BindingsTest::Sail::Class(),
+                                 BindingsTest::IDamageable::Class(), QuellinEngine::Object::Class()};
+    auto* general = ResolveStub<System::Object*(System::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::GetComponent(System.Type)");
+    for (int round = 0; round < 2; ++round)
+    {
+        for (ScriptingClassPtr type : types)
+        {
+            for (GameObject* go : objects)
+            {
+                SCOPED_TRACE(std::string(go->GetName()) + " " + ScriptingClassGetName(type) + " round " +
+                             std::to_string(round));
+                System::Object* expected = general(WrapperOf(go), TypeOf(type));
+                EXPECT_EQ(FastPath(kFastPath, WrapperOf(go->GetTransformComponent()), TypeOf(type), nullptr), expected);
+                EXPECT_EQ(FastPath(kGameObjectFastPath, WrapperOf(go), TypeOf(type), nullptr), expected);
+            }
+        }
+    }
+
+    // A transform without its managed object yet, found through a remembered engine class.
+    GameObject& fresh = MakeGameObject("Fresh");
+    Component* transform = fresh.GetTransformComponent();
+    System::Object* goWrapper = WrapperOf(&fresh);
+    ASSERT_EQ(transform->GetCachedScriptObject(), nullptr);
+    System::Object* found =
+        FastPath(kGameObjectFastPath, goWrapper, TypeOf(QuellinEngine::Component::Class()), nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Engine(found), transform->GetCachedScriptObject());
+    EXPECT_EQ(FastPath(kGameObjectFastPath, goWrapper, TypeOf(QuellinEngine::Component::Class()), nullptr), found);
+    for (GameObject* go : {hull.go, sail.go, &plain, &fresh})
+        DestroyGameObject(*go);
+}
+
 TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
 {
     GameObject& go = MakeGameObject("Wreck");
@@ -165,6 +209,51 @@ TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
         EXPECT_EQ(raised, kNull);
     }
     Object::Destroy(orphan);
+}
+
+// The generic queries keep their type object and native function after the first call; each later
+// call still answers for its own object and type, from a component and from a game object, and a
+// destroyed object raises.
+TEST(ComponentBindings, GenericQueriesAnswerForTheirOwnObjectOnEveryCall)
+{
+    using QuellinEngine::Behaviour;
+    using QuellinEngine::Component;
+    using QuellinEngine::Transform;
+    using scriptrt::Ref;
+    Ship ship = MakeShip(BindingsTest::Hull::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    struct Case
+    {
+        const char* name;
+        GameObject* go;
+        System::Object* behaviour; // the Behaviour and the Hull found, or null
+    };
+    const Case cases[] = {{"with a script behaviour", ship.go, ship.script},
+                          {"with its transform only", &plain, nullptr},
+                          {"the first again", ship.go, ship.script}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        System::Object* transform = WrapperOf(c.go->GetTransformComponent());
+        Ref<Component> component(static_cast<Component*>(transform));
+        Ref<QuellinEngine::GameObject> go(static_cast<QuellinEngine::GameObject*>(WrapperOf(c.go)));
+        EXPECT_EQ(component->GetComponent<Transform>().object(), transform);
+        EXPECT_EQ(component->GetComponent<Behaviour>().object(), c.behaviour);
+        EXPECT_EQ(component->GetComponent<BindingsTest::Hull>().object(), c.behaviour);
+        EXPECT_EQ(go->GetComponent<Transform>().object(), transform);
+        EXPECT_EQ(go->GetComponent<Behaviour>().object(), c.behaviour);
+        EXPECT_EQ(go->GetComponent<BindingsTest::Sail>().object(), nullptr);
+    }
+
+    Ref<Component> wreck(static_cast<Component*>(WrapperOf(plain.GetTransformComponent())));
+    Ref<QuellinEngine::GameObject> wreckObject(static_cast<QuellinEngine::GameObject*>(WrapperOf(&plain)));
+    DestroyGameObject(plain);
+    EXPECT_EQ(RaisedBy([&] { wreck->GetComponent<Transform>(); }), kNull);
+    EXPECT_EQ(RaisedBy([&] { wreckObject->GetComponent<Transform>(); }), kNull);
+    // The surviving ship still answers, asked from its script behaviour this time.
+    EXPECT_EQ(Ref<Component>(static_cast<Component*>(ship.script))->GetComponent<Transform>().object(),
+              WrapperOf(ship.go->GetTransformComponent()));
+    DestroyGameObject(*ship.go);
 }
 
 TEST(ComponentBindings, TagsByName)

@@ -220,6 +220,36 @@ TEST_F(DebugLog, WarningFilterDropsPlainLogsOnly)
     EXPECT_TRUE(log.lines.empty());
 }
 
+// The facade's dropped-message test reads the logger's settings afresh on every call: a filter or
+// enabled flag changed between two calls from the same call site decides the second call.
+TEST_F(DebugLog, SettingsChangedBetweenCallsDecideTheNextCall)
+{
+    struct Step
+    {
+        bool enabled;
+        LogType filter;
+        bool plainPasses;
+        bool warningPasses;
+    };
+    const Step steps[] = {
+        {true, LogType::Warning, false, true}, {true, LogType::Log, true, true}, {true, LogType::Error, false, false},
+        {false, LogType::Log, false, false},   {true, LogType::Log, true, true}, {true, LogType::Assert, false, false},
+    };
+    Ref<QuellinEngine::ILogger> logger = Debug::get_logger();
+    for (const Step& step : steps)
+    {
+        logger->set_logEnabled(step.enabled);
+        logger->set_filterLogType(step.filter);
+        LogRecorder log;
+        Debug::Log(Text("plain"));
+        Debug::LogWarning(Text("careful"));
+        Debug::Log(Text("with context"), nullptr);
+        EXPECT_EQ(step.plainPasses ? 1u : 0u, log.Count(kLogTypeLog, "plain")) << int(step.filter) << step.enabled;
+        EXPECT_EQ(step.plainPasses ? 1u : 0u, log.Count(kLogTypeLog, "with context")) << int(step.filter);
+        EXPECT_EQ(step.warningPasses ? 1u : 0u, log.Count(kLogTypeWarning, "careful")) << int(step.filter);
+    }
+}
+
 TEST(ScriptLogNative, ModeBitsPerLogType)
 {
     const struct
