@@ -120,6 +120,17 @@ void BinaryReadTransfer<kSwap>::TransferSTLStyleArray(Container& data, TransferM
     const int32_t count = ReadArrayCount(SerializeTraits<Element>::MinimumSerializedSize());
     if constexpr (ContainerTraits::kContiguous)
     {
+        if constexpr (requires { ContainerTraits::CanAssignStored(data, size_t(0)); })
+        {
+            if (ContainerTraits::CanAssignStored(data, static_cast<size_t>(count)))
+            {
+                if (const uint8_t* bytes = m_Cache.TakeInBlock(static_cast<size_t>(count)))
+                {
+                    ContainerTraits::AssignStored(data, bytes, static_cast<size_t>(count));
+                    return;
+                }
+            }
+        }
         ContainerTraits::ResizeForRead(data, static_cast<size_t>(count), m_MemLabel);
         if (count == 0)
             return;

@@ -148,10 +148,13 @@ public:
     // Any size; whole blocks are copied straight from the cache.
     void ReadLarge(void* destination, size_t n)
     {
-        if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(n))
+        const uint8_t* cursor = m_Cursor;
+        if (m_BlockEnd - cursor >= static_cast<ptrdiff_t>(n))
         {
-            CopyBytesShort(destination, m_Cursor, n);
-            m_Cursor += n;
+            // The copy may write anywhere, as far as the compiler knows: the cursor is stored after
+            // it, from the local, so the next read needs no reload of the member.
+            CopyBytesShort(destination, cursor, n);
+            m_Cursor = cursor + n;
         }
         else
         {
@@ -177,6 +180,13 @@ public:
     // Rounds the cursor up to a multiple of 4 (of the absolute position).
     void Align4()
     {
+        // Blocks start on 4-byte addresses in practice; rounding the cursor's address is then the
+        // same as rounding its offset, and two operations shorter on the chain every read waits for.
+        if (__builtin_expect((reinterpret_cast<uintptr_t>(m_BlockStart) & 3) == 0, 1))
+        {
+            m_Cursor = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(m_Cursor) + 3) & ~uintptr_t(3));
+            return;
+        }
         const size_t offset = static_cast<size_t>(m_Cursor - m_BlockStart);
         m_Cursor = m_BlockStart + ((offset + 3) & ~size_t(3));
     }

@@ -187,6 +187,16 @@ struct SerializeContainerTraits<EngineString>
     typedef char value_type;
     static constexpr bool kContiguous = true;
     static void ResizeForRead(EngineString& data, size_t count, MemLabelIdentifier) { data.resize(count); }
+    // A string that holds no block and is read no longer than its inline room takes its
+    // characters straight from the stored bytes: no resize call, no zero-fill before the copy.
+    static bool CanAssignStored(const EngineString& data, size_t count)
+    {
+        return !data.is_long() && count <= EngineString::kInlineCapacity;
+    }
+    static void AssignStored(EngineString& data, const uint8_t* bytes, size_t count)
+    {
+        data.Init(reinterpret_cast<const char*>(bytes), count);
+    }
 };
 
 // Arrays: "vector" (and "set"): an int32 count, then the elements.

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/Tests/SerializeTestFixtures.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -206,6 +209,97 @@ TEST(BinaryWriteTransfer, StringSizesIncludeTheirAlignment)
         EngineString read("junk");
         EXPECT_EQ(ReadValue<false>(read, c.bytes.data(), c.bytes.size()), c.bytes.size());
         EXPECT_EQ(read, c.text);
+    }
+}
+
+// Fields that need padding around a string and an array, to read back from bytes lying anywhere.
+struct PaddedRecord
+{
+    DECLARE_SERIALIZE_NO_PPTR(PaddedRecord)
+    bool flag = false;
+    int16_t small = 0;
+    EngineString name;
+    dynamic_array<float> values;
+    int32_t last = 0;
+};
+template<class TransferFunction>
+void PaddedRecord::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(flag);
+    transfer.Align();
+    TRANSFER(small);
+    transfer.Align();
+    TRANSFER(name);
+    TRANSFER(values);
+    TRANSFER(last);
+}
+
+// Padding is counted from the start of the data, whatever address the data (or each of its blocks)
+// lies at; strings come out right whatever the string held before the read, short or long, and
+// whether their characters lie in one block or cross into the next.
+TEST(BinaryReadTransfer, PaddingAndStringsReadTheSameAtAnyAddressAndAcrossBlocks)
+{
+    const char* const names[] = {"",
+                                 "a",
+                                 "Frigate",
+                                 "abcdefghijklmnopqrstuv" /* 22 */,
+                                 "abcdefghijklmnopqrstuvw" /* 23 */,
+                                 "a name long enough to need its own block"};
+    const char* const heldBefore[] = {"", "junk", "a string held before the read, in its own block"};
+    for (const char* name : names)
+    {
+        PaddedRecord record;
+        record.flag = true;
+        record.small = -3;
+        record.name = name;
+        record.values = {1.5f, -2.0f, 4.0f};
+        record.last = 0x01020304;
+        const dynamic_array<uint8_t> bytes = WriteValue(record);
+        for (size_t shift = 0; shift < 4; ++shift)
+        {
+            // One piece, starting `shift` bytes past an aligned address.
+            std::vector<uint8_t> onePiece(bytes.size() + 8);
+            std::memcpy(onePiece.data() + shift, bytes.data(), bytes.size());
+            // Blocks of 16 bytes, each at an address `shift` bytes past a multiple of 4 plus one.
+            const size_t kBlock = 16;
+            const size_t blockCount = (bytes.size() + kBlock - 1) / kBlock;
+            std::vector<uint8_t> blockStorage(blockCount * (kBlock + 4) + 8);
+            std::vector<uint8_t*> blocks;
+            for (size_t b = 0; b < blockCount; ++b)
+            {
+                uint8_t* block = blockStorage.data() + b * (kBlock + 4) + (shift + b) % 4;
+                std::memcpy(block, bytes.data() + b * kBlock, std::min(kBlock, bytes.size() - b * kBlock));
+                blocks.push_back(block);
+            }
+            MemoryCacheReader inOnePiece(onePiece.data() + shift, bytes.size());
+            MemoryCacherReadBlocks inBlocks(blocks.data(), bytes.size(), kBlock);
+            for (CacheReaderBase* source :
+                 {static_cast<CacheReaderBase*>(&inOnePiece), static_cast<CacheReaderBase*>(&inBlocks)})
+            {
+                for (const char* before : heldBefore)
+                {
+                    SCOPED_TRACE(::testing::Message() << '"' << name << "\" shifted " << shift
+                                                      << (source == &inOnePiece ? " in one piece" : " in blocks")
+                                                      << " over \"" << before << '"');
+                    LogRecorder log;
+                    PaddedRecord read;
+                    read.name = before;
+                    BinaryReadTransfer<false> transfer;
+                    transfer.SetupRead(*source, 0, bytes.size(), 0, kMemTempAlloc);
+                    transfer.Transfer(read, "Base");
+                    EXPECT_EQ(transfer.End(), bytes.size());
+                    EXPECT_TRUE(read.flag);
+                    EXPECT_EQ(read.small, -3);
+                    EXPECT_EQ(read.name, name);
+                    EXPECT_EQ(read.name.size(), std::strlen(name));
+                    EXPECT_EQ(read.name.c_str()[read.name.size()], '\0');
+                    EXPECT_EQ(std::vector<float>(read.values.begin(), read.values.end()),
+                              (std::vector<float>{1.5f, -2.0f, 4.0f}));
+                    EXPECT_EQ(read.last, 0x01020304);
+                    EXPECT_TRUE(log.Messages().empty());
+                }
+            }
+        }
     }
 }
 
