@@ -132,14 +132,15 @@ inline GC_word CollectionCount()
 
 // Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
 // Each load's address comes from arithmetic, not from the previous load, so they overlap.
-void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
+template<bool atomic>
+void* CutRun(CacheRun& run, void* list, size_t stride)
 {
     const uintptr_t head = reinterpret_cast<uintptr_t>(list);
     uintptr_t q = head;
     for (;;)
     {
         void* link = *reinterpret_cast<void**>(q);
-        if (!atomic)
+        if constexpr (!atomic)
             *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
         if (reinterpret_cast<uintptr_t>(link) != q - stride)
         {
@@ -175,7 +176,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
             if (!list)
                 break;
         }
-        void* p = CutRun(run, list, stride, atomic);
+        void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
         // A collection since the list was taken may have swept it: use it only when none came.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (CollectionCount() == collection)
@@ -315,14 +316,16 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
 
 System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits)
 {
-    // Everything the general path checks, tested at once: a run with objects in it, filled under
-    // the current collection count (read after the object is held), a built class, no stress
-    // mode, an attached thread.
+    // Everything the general path checks, tested at once: an attached thread (first: only the
+    // arguments live across its call), a run with objects in it, filled under the current
+    // collection count (read after the object is held), a built class, no stress mode.
+    if (!internal::CurrentThreadAttached()) [[unlikely]]
+        return BoxPrimitiveSlow(valueClass, bits);
     CacheRun& run = t_cache.runs[1][kBoxGranules];
     const uintptr_t p = run.next;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (p == run.end || t_cache.collection != CollectionCount() || !valueClass->built ||
-        g_stressInterval.load(std::memory_order_relaxed) || !internal::CurrentThreadAttached()) [[unlikely]]
+        g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
         return BoxPrimitiveSlow(valueClass, bits);
     run.next = p - kBoxGranules * kGranule;
     return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
