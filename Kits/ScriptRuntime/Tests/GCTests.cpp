@@ -734,3 +734,62 @@ TEST(Monitor, TimedWaitAndTryEnterFromAnotherThread)
     again.join();
     EXPECT_TRUE(got);
 }
+
+namespace
+{
+
+// One box per value: its class is the value's, its value reads back exactly, and a second box of
+// the same value is another object.
+template<class T>
+void ExpectBoxRoundTrip(T value, const char* text)
+{
+    SCOPED_TRACE(text);
+    Ref<System::Object> a = Box(value);
+    Ref<System::Object> b = Box(value);
+    ASSERT_TRUE(a.object() && b.object());
+    EXPECT_NE(a.object(), b.object());
+    EXPECT_EQ(a->GetClassInfo(), ClassOf<T>());
+    EXPECT_EQ(Unbox<T>(a), value);
+    EXPECT_EQ(a->ToString()->ToUTF8(), text);
+    EXPECT_TRUE(a->Equals(b));
+}
+
+} // namespace
+
+TEST(Boxes, PrimitivesAndEnumsBoxWithTheirClassAndExactValue)
+{
+    // The extremes of every width: a zero-extended copy must not leak into the sign or neighbours.
+    ExpectBoxRoundTrip(true, "True");
+    ExpectBoxRoundTrip(char16_t(u'\xFFFF'), "\xEF\xBF\xBF");
+    ExpectBoxRoundTrip(int8_t(-128), "-128");
+    ExpectBoxRoundTrip(uint8_t(255), "255");
+    ExpectBoxRoundTrip(int16_t(-32768), "-32768");
+    ExpectBoxRoundTrip(uint16_t(65535), "65535");
+    ExpectBoxRoundTrip(int32_t(INT32_MIN), "-2147483648");
+    ExpectBoxRoundTrip(uint32_t(UINT32_MAX), "4294967295");
+    ExpectBoxRoundTrip(int64_t(INT64_MIN), "-9223372036854775808");
+    ExpectBoxRoundTrip(uint64_t(UINT64_MAX), "18446744073709551615");
+    ExpectBoxRoundTrip(-1.5f, "-1.5");
+    ExpectBoxRoundTrip(-2.25, "-2.25");
+    ExpectBoxRoundTrip(Stance::Flee, "Flee");
+    ExpectBoxRoundTrip(Tiny::One, "One");
+}
+
+TEST(Boxes, AThreadThatDetachedIsRefusedEvenWithObjectsLeftInItsCache)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    LogCapture log;
+    bool boxedWhileAttached = false;
+    bool refusedAfter = false;
+    std::thread worker([&] {
+        AttachCurrentThread();
+        // Takes a run of box-sized objects; most of it is still there at the detach.
+        boxedWhileAttached = Box(int32_t(1)).object() && Box(int64_t(2)).object();
+        DetachCurrentThread();
+        refusedAfter = !Box(int32_t(3)).object() && !Box(Stance::Idle).object();
+    });
+    worker.join();
+    EXPECT_TRUE(boxedWhileAttached);
+    EXPECT_TRUE(refusedAfter);
+    EXPECT_TRUE(log.Contains("not attached to the script runtime"));
+}

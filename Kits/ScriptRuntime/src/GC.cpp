@@ -11,6 +11,7 @@
 
 #include "Internal.h"
 #include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
 #include "scriptrt/String.h"
@@ -131,14 +132,15 @@ inline GC_word CollectionCount()
 
 // Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
 // Each load's address comes from arithmetic, not from the previous load, so they overlap.
-void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
+template<bool atomic>
+void* CutRun(CacheRun& run, void* list, size_t stride)
 {
     const uintptr_t head = reinterpret_cast<uintptr_t>(list);
     uintptr_t q = head;
     for (;;)
     {
         void* link = *reinterpret_cast<void**>(q);
-        if (!atomic)
+        if constexpr (!atomic)
             *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
         if (reinterpret_cast<uintptr_t>(link) != q - stride)
         {
@@ -174,7 +176,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
             if (!list)
                 break;
         }
-        void* p = CutRun(run, list, stride, atomic);
+        void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
         // A collection since the list was taken may have swept it: use it only when none came.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (CollectionCount() == collection)
@@ -183,7 +185,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride, bool atomic)
     return CollectorAlloc(size, atomic);
 }
 
-inline void* CachedAlloc(size_t size, bool atomic)
+[[gnu::always_inline]] inline void* CachedAlloc(size_t size, bool atomic)
 {
     const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
     if (granules > kCachedGranules) [[unlikely]]
@@ -216,6 +218,43 @@ inline void* CachedAlloc(size_t size, bool atomic)
         Log(LogLevel::Error, "Out of memory allocating %zu bytes for %s", size, klass->name);
     }
     return nullptr;
+}
+
+// What every collected instance passes: the attachment and class checks, the stress tick, the
+// take from the cache and the finaliser's registration.
+[[gnu::always_inline]] inline void* AllocInline(const ClassInfo* klass, size_t size, bool atomic)
+{
+    if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]]
+        return RefuseAllocation(klass, size);
+    StressTick();
+    void* memory = CachedAlloc(size, atomic);
+    if (!memory) [[unlikely]]
+        return RefuseAllocation(klass, size);
+    if (klass->hasFinalizer) [[unlikely]]
+        GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
+    return memory;
+}
+
+// Boxes of the primitives and enums: a header and 8 bytes of value, two granules whether or not
+// the collector keeps a byte past the end. Their classes are pointer-free and have no finaliser.
+constexpr size_t kBoxBytes = 16 + 8;
+constexpr size_t kBoxGranules = (kBoxBytes + 1 + kGranule - 1) / kGranule;
+static_assert(kBoxGranules == (kBoxBytes + kGranule - 1) / kGranule && kBoxGranules <= kCachedGranules);
+
+inline System::Object* FillBox(void* memory, const ClassInfo* valueClass, uint64_t bits)
+{
+    auto* box = Access::Construct<BoxObject>(memory);
+    Access::SetClass(box, valueClass);
+    std::memcpy(box->value(), &bits, sizeof bits);
+    return box;
+}
+
+[[gnu::noinline]] System::Object* BoxPrimitiveSlow(const ClassInfo* valueClass, uint64_t bits)
+{
+    if (!valueClass) [[unlikely]]
+        return nullptr;
+    void* memory = AllocInline(valueClass, kBoxBytes, true);
+    return memory ? FillBox(memory, valueClass, bits) : nullptr;
 }
 
 } // namespace
@@ -272,15 +311,24 @@ void* AllocInstance(const ClassInfo* klass, size_t size)
 
 void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
 {
-    if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]]
-        return RefuseAllocation(klass, size);
-    StressTick();
-    void* memory = CachedAlloc(size, atomic);
-    if (!memory) [[unlikely]]
-        return RefuseAllocation(klass, size);
-    if (klass->hasFinalizer) [[unlikely]]
-        GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
-    return memory;
+    return AllocInline(klass, size, atomic);
+}
+
+System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits)
+{
+    // Everything the general path checks, tested at once: an attached thread (first: only the
+    // arguments live across its call), a run with objects in it, filled under the current
+    // collection count (read after the object is held), a built class, no stress mode.
+    if (!internal::CurrentThreadAttached()) [[unlikely]]
+        return BoxPrimitiveSlow(valueClass, bits);
+    CacheRun& run = t_cache.runs[1][kBoxGranules];
+    const uintptr_t p = run.next;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (p == run.end || t_cache.collection != CollectionCount() || !valueClass->built ||
+        g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
+        return BoxPrimitiveSlow(valueClass, bits);
+    run.next = p - kBoxGranules * kGranule;
+    return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
 }
 
 void SuppressFinalizer(System::Object* object)

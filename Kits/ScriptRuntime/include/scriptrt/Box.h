@@ -4,7 +4,9 @@
 //   Ref<System::Object> o = scriptrt::Box(42);        // System.Int32
 //   int32_t v = scriptrt::Unbox<int32_t>(o);          // exact class (or enum to its underlying type)
 //   o->ToString();                                    // "42", through the value type's operations
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "scriptrt/Failures.h"
 #include "scriptrt/Object.h"
@@ -30,6 +32,42 @@ static_assert(sizeof(BoxObject) == 16);
 // Boxes `valueClass`'s value at `value` (any value type, also ones C++ never instantiated);
 // a null `value` boxes a zeroed value.
 System::Object* BoxValue(const ClassInfo* valueClass, const void* value);
+
+namespace detail
+{
+// Boxes the value `bits` (zero-extended) of `valueClass`, which must be the class of a C++
+// arithmetic or enum type: the values results and arguments box most often, with none of the
+// general path's class tests.
+System::Object* BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits);
+
+// ClassOf, looked up once per type: classes are built once and never move (a lookup before the
+// runtime starts is not kept).
+template<class V>
+const ClassInfo* CachedClassOf()
+{
+    static const ClassInfo* cached;
+    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
+    if (__builtin_expect(!k, 0))
+    {
+        k = ClassOf<V>();
+        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
+    }
+    return k;
+}
+template<class T>
+constexpr bool kBoxesAsBits = (std::is_arithmetic_v<T> || std::is_enum_v<T>)&&sizeof(T) <= 8;
+} // namespace detail
+
+// A primitive or enum value boxed without a copy through memory or a dispatch on its size.
+template<class T>
+[[gnu::always_inline]] inline System::Object* BoxSmall(T value)
+{
+    static_assert(detail::kBoxesAsBits<T>);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    return detail::BoxPrimitiveBits(detail::CachedClassOf<T>(), bits);
+}
+
 // Address of the value inside a box (no check).
 inline void* UnboxAddress(System::Object* box)
 {
@@ -42,7 +80,10 @@ template<class T>
 Ref<System::Object> Box(const T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>, "only value types box");
-    return Ref<System::Object>(BoxValue(ClassOf<T>(), &value));
+    if constexpr (detail::kBoxesAsBits<T>)
+        return Ref<System::Object>(BoxSmall(value));
+    else
+        return Ref<System::Object>(BoxValue(ClassOf<T>(), &value));
 }
 
 bool UnboxWidening(System::Object* box, const ClassInfo* target, void* out);

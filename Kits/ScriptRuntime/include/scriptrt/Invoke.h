@@ -173,6 +173,8 @@ System::Object* ReturnObject(R&& r)
     using U = std::remove_cvref_t<R>;
     if constexpr (IsRef<U>::value)
         return r.object();
+    else if constexpr (kBoxesAsBits<U>)
+        return BoxSmall<U>(r);
     else
         return BoxValue(ClassOf<U>(), &r);
 }
@@ -241,21 +243,6 @@ System::Object* InvokeRaw(const MethodInfo* m, System::Object* target, void** ar
     }
 }
 
-// ClassOf for the argument checks of boxed calls, looked up once per type: classes are built
-// once and never move (a lookup before the runtime starts is not kept).
-template<class V>
-const ClassInfo* ArgumentClassOf()
-{
-    static const ClassInfo* cached;
-    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
-    if (__builtin_expect(!k, 0))
-    {
-        k = ClassOf<V>();
-        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
-    }
-    return k;
-}
-
 // Boxed arguments are converted into this storage first.
 template<class A>
 struct BoxedArg
@@ -287,7 +274,7 @@ struct BoxedArg
         {
             // A box of exactly the parameter's type, the usual case, is copied without the
             // widening table.
-            const ClassInfo* k = ArgumentClassOf<V>();
+            const ClassInfo* k = CachedClassOf<V>();
             if (arg && arg->GetClassInfo() == k)
                 std::memcpy(&value, UnboxAddress(arg), sizeof(V));
             else if (arg && !UnboxWidening(arg, k, &value))
