@@ -324,7 +324,7 @@ System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t b
     CacheRun& run = t_cache.runs[1][kBoxGranules];
     const uintptr_t p = run.next;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || t_cache.collection != CollectionCount() || !valueClass->built ||
+    if (p == run.end || t_cache.collection != CollectionCount() || !valueClass || !valueClass->built ||
         g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
         return BoxPrimitiveSlow(valueClass, bits);
     run.next = p - kBoxGranules * kGranule;
