@@ -28,11 +28,14 @@ TLSAllocator<StackAllocator>* s_Instances[kSlots] = {};
 // A thread's stacks keep their state in the thread's own storage, which goes away with the
 // thread. A thread that ends without ThreadCleanup hands each stack its state back, so that
 // the figures stay readable from the other threads (the stack itself stays, as before).
+// Setting `armed` is the first use of the thread's guard, which registers its destructor.
 struct ThreadExitGuard
 {
     bool armed = false;
     ~ThreadExitGuard()
     {
+        if (!armed)
+            return;
         std::lock_guard<std::mutex> lock(s_InstancesMutex);
         for (int slot = 0; slot < kSlots; ++slot)
             if (s_Instances[slot])
