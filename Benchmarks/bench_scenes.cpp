@@ -207,9 +207,12 @@ double ThreadClockReadMs()
     return least;
 }
 
-// Frames are measured in the main thread's processor time, less the clock's own reading, so that
-// a frame the scheduler interrupted (other programs on the machine) does not count as work over
-// budget; the wall-clock overshoot is reported beside it.
+// A frame is measured on the monotonic clock the budget is kept on, read right around the update.
+// The thread's processor clock is read outside that interval and taken instead when it is the
+// smaller, so that a frame the scheduler interrupted (other programs on the machine) does not
+// count as work over budget. Inside the interval the processor clock would add its own reading (a
+// system call of one to several microseconds, slowest after a frame has cooled the caches: more
+// than the tolerance). The wall-clock overshoot, preempted frames included, is reported beside it.
 void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -226,13 +229,14 @@ void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
         double wallOvershoot = 0.0;
         while (!load->IsDone())
         {
-            const uint64_t start = GetMonotonicTicks();
             const double cpuStart = ThreadCpuMs();
+            const uint64_t start = GetMonotonicTicks();
             GetPreloadManager().UpdatePreloading();
             const double wall = static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - start)) / 1e6;
             if (!load->IsDone())
             {
-                frames.push_back(ThreadCpuMs() - cpuStart - clockReadMs);
+                const double cpu = ThreadCpuMs() - cpuStart - clockReadMs;
+                frames.push_back(std::min(wall, cpu));
                 wallOvershoot = std::max(wallOvershoot, wall - budgetMs);
             }
             if (load->GetStatus() != PreloadManagerOperation::kStatusPerformed)
