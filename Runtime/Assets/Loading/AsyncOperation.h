@@ -127,6 +127,12 @@ public:
     // instead of being added to the frame.
     uint64_t m_FrameStart = 0;
     int32_t m_FrameBudgetMs = 0;
+    // Also under a frame: the time the step leaves unused at the end of the budget, for what the
+    // update still does after it (see PreloadManager::UpdatePreloading).
+    uint64_t m_FrameReserveNs = 0;
+    // Set by a step that ran work under a frame: the monotonic ticks at which its last piece of
+    // work ended (0: none, or not reported).
+    uint64_t m_LastWorkEnd = 0;
     // Ticks of the preload manager's clock.
     uint64_t m_PerformStart = 0;
     uint64_t m_IntegrateTimeSlicedTotal = 0;

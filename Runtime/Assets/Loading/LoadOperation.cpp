@@ -12,45 +12,6 @@ namespace
 {
 const AsyncUploadHooks* s_UploadHooks = nullptr;
 
-// A frame's slice of integration time. Another object is started only while the last one,
-// taken again, would still end inside the budget: the frame then ends within the variation of
-// one object's cost around its budget, not up to a whole object past it. The last object, not
-// an average, predicts the next: a registry rebuild at the start of a frame must not make the
-// rest of the frame look expensive.
-class SliceTimer
-{
-public:
-    // frameStart: monotonic ticks at the start of the frame whose budget is frameBudgetMs, or 0.
-    SliceTimer(int32_t budgetMs, uint64_t frameStart, int32_t frameBudgetMs)
-        : m_Start(GetMonotonicTicks()), m_LastEnd(m_Start), m_BudgetNs(ToNanoseconds(budgetMs))
-    {
-        if (frameStart != 0)
-        {
-            const uint64_t spent = m_Start > frameStart ? TicksToNanoseconds(m_Start - frameStart) : 0;
-            const uint64_t frameNs = ToNanoseconds(frameBudgetMs);
-            m_BudgetNs = std::min(m_BudgetNs, frameNs > spent ? frameNs - spent : 0);
-        }
-    }
-    bool HasTimeForAnother() const { return TicksToNanoseconds(m_LastEnd - m_Start) + m_LastCostNs < m_BudgetNs; }
-    void ObjectDone()
-    {
-        const uint64_t now = GetMonotonicTicks();
-        m_LastCostNs = TicksToNanoseconds(now - m_LastEnd);
-        m_LastEnd = now;
-    }
-
-private:
-    static uint64_t ToNanoseconds(int32_t milliseconds)
-    {
-        return milliseconds > 0 ? static_cast<uint64_t>(milliseconds) * 1000000u : 0;
-    }
-
-    uint64_t m_Start;
-    uint64_t m_LastEnd;
-    uint64_t m_LastCostNs = 0;
-    uint64_t m_BudgetNs;
-};
-
 // Below this many buckets a rehash of the registry costs no more than a few integrations.
 constexpr size_t kLargeRegistryBuckets = 8192;
 
@@ -63,6 +24,50 @@ bool RegistrationRebuildsLargeRegistry()
     return map != nullptr && map->bucket_count() >= kLargeRegistryBuckets && map->NextInsertionRebuilds();
 }
 } // namespace
+
+// A frame's slice of integration time. Another object is started only while the last one,
+// taken again, would still end inside the budget: the frame then ends within the variation of
+// one object's cost around its budget, not up to a whole object past it. The last object, not
+// an average, predicts the next: a registry rebuild at the start of a frame must not make the
+// rest of the frame look expensive.
+class LoadOperation::SliceTimer
+{
+public:
+    // frameStart: monotonic ticks at the start of the frame whose budget is frameBudgetMs, of
+    // which the last reserveNs are left to the frame's ending; or 0.
+    SliceTimer(int32_t budgetMs, uint64_t frameStart, int32_t frameBudgetMs, uint64_t reserveNs)
+        : m_Start(GetMonotonicTicks()), m_LastEnd(m_Start), m_BudgetNs(ToNanoseconds(budgetMs))
+    {
+        if (frameStart != 0)
+        {
+            const uint64_t spent = (m_Start > frameStart ? TicksToNanoseconds(m_Start - frameStart) : 0) + reserveNs;
+            const uint64_t frameNs = ToNanoseconds(frameBudgetMs);
+            m_BudgetNs = std::min(m_BudgetNs, frameNs > spent ? frameNs - spent : 0);
+        }
+    }
+    // Monotonic ticks at the end of the last object, or 0 before the first.
+    uint64_t LastEnd() const { return m_Any ? m_LastEnd : 0; }
+    bool HasTimeForAnother() const { return TicksToNanoseconds(m_LastEnd - m_Start) + m_LastCostNs < m_BudgetNs; }
+    void ObjectDone()
+    {
+        const uint64_t now = GetMonotonicTicks();
+        m_LastCostNs = TicksToNanoseconds(now - m_LastEnd);
+        m_LastEnd = now;
+        m_Any = true;
+    }
+
+private:
+    static uint64_t ToNanoseconds(int32_t milliseconds)
+    {
+        return milliseconds > 0 ? static_cast<uint64_t>(milliseconds) * 1000000u : 0;
+    }
+
+    uint64_t m_Start;
+    uint64_t m_LastEnd;
+    uint64_t m_LastCostNs = 0;
+    uint64_t m_BudgetNs;
+    bool m_Any = false;
+};
 
 // Preload thread, before objects are handed over. Registering them grows the registry through
 // the sizes GrowthCounts lists; a rebuild into fresh memory spends most of its time touching
@@ -161,45 +166,52 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
 {
-    PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
     {
-        SliceTimer slice(budgetMs, m_FrameStart, m_FrameBudgetMs);
-        bool integrated = false;
-        while (slice.HasTimeForAnother())
-        {
-            const void* front = m_UploadQueue.Front();
-            if (front == nullptr)
-                break;
-            const UploadEntry& entry = *static_cast<const UploadEntry*>(front);
-            const bool passed = s_UploadHooks == nullptr || s_UploadHooks->hasFencePassed == nullptr ||
-                                s_UploadHooks->hasFencePassed(entry.fence);
-            if (!passed || (integrated && DeferRegistryRebuild()))
-                return false;
-            if (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID))
-                return false;
-            m_UploadQueue.Pop();
-            integrated = true;
-            slice.ObjectDone();
-        }
-        while (slice.HasTimeForAnother())
-        {
-            const void* front = m_ObjectQueue.Front();
-            if (front == nullptr)
-                break;
-            const int32_t instanceID = *static_cast<const int32_t*>(front);
-            if (integrated && DeferRegistryRebuild())
-                return false;
-            if (manager != nullptr && !manager->TryIntegrateQueuedObject(instanceID))
-                return false;
-            m_ObjectQueue.Pop();
-            integrated = true;
-            slice.ObjectDone();
-        }
-        if (!m_ObjectQueue.IsEmpty() || !m_UploadQueue.IsEmpty())
+        SliceTimer slice(budgetMs, m_FrameStart, m_FrameBudgetMs, m_FrameReserveNs);
+        const bool done = IntegrateSlice(slice);
+        m_LastWorkEnd = slice.LastEnd();
+        if (!done)
             return false;
     }
     return true;
+}
+
+bool LoadOperation::IntegrateSlice(SliceTimer& slice)
+{
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    bool integrated = false;
+    while (slice.HasTimeForAnother())
+    {
+        const void* front = m_UploadQueue.Front();
+        if (front == nullptr)
+            break;
+        const UploadEntry& entry = *static_cast<const UploadEntry*>(front);
+        const bool passed = s_UploadHooks == nullptr || s_UploadHooks->hasFencePassed == nullptr ||
+                            s_UploadHooks->hasFencePassed(entry.fence);
+        if (!passed || (integrated && DeferRegistryRebuild()))
+            return false;
+        if (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID))
+            return false;
+        m_UploadQueue.Pop();
+        integrated = true;
+        slice.ObjectDone();
+    }
+    while (slice.HasTimeForAnother())
+    {
+        const void* front = m_ObjectQueue.Front();
+        if (front == nullptr)
+            break;
+        const int32_t instanceID = *static_cast<const int32_t*>(front);
+        if (integrated && DeferRegistryRebuild())
+            return false;
+        if (manager != nullptr && !manager->TryIntegrateQueuedObject(instanceID))
+            return false;
+        m_ObjectQueue.Pop();
+        integrated = true;
+        slice.ObjectDone();
+    }
+    return m_ObjectQueue.IsEmpty() && m_UploadQueue.IsEmpty();
 }
 
 // An object whose registration rebuilds a large registry starts the next frame instead of

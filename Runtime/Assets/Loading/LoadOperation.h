@@ -75,6 +75,10 @@ protected:
     static void PrepareRegistryGrowth(size_t objectCount);
 
 private:
+    class SliceTimer;
+
+    // One frame's integration within the slice's time; true when both queues are empty.
+    bool IntegrateSlice(SliceTimer& slice);
     bool DeferRegistryRebuild();
 
     // The registry's bucket count when a frame last ended before a rebuild of it; 0: never.

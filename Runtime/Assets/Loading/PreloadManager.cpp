@@ -213,9 +213,14 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
     const uint64_t sliceStart = Ticks();
     operation->m_FrameStart = m_FrameStart;
     operation->m_FrameBudgetMs = m_FrameBudgetMs;
+    operation->m_FrameReserveNs = m_FrameStart != 0 ? FrameReserveNs() : 0;
+    operation->m_LastWorkEnd = 0;
     const bool sliced = operation->IntegrateTimeSliced(budgetMs);
+    const uint64_t sliceEnd = Ticks();
+    if (m_FrameStart != 0 && operation->m_LastWorkEnd != 0 && sliceEnd >= operation->m_LastWorkEnd)
+        LearnWindUp(sliceEnd - operation->m_LastWorkEnd);
     operation->m_FrameStart = 0;
-    operation->m_IntegrateTimeSlicedTotal += Ticks() - sliceStart;
+    operation->m_IntegrateTimeSlicedTotal += sliceEnd - sliceStart;
     if (!sliced)
         return false;
     const bool activationAllowed = operation->GetAllowSceneActivation();
@@ -246,6 +251,33 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
     AsyncOperation::InvokeCompletionCallback(operation);
     operation->Release();
     return true;
+}
+
+// A step that fills the frame ends its last piece of work at the budget, but the frame goes on:
+// the step returns, and so do this update and its caller, each through code and data the step's
+// work has pushed out of the caches (one to a few microseconds: several pieces of work). The step
+// therefore leaves a reserve unused at the end of the budget. Only the first part of that ending,
+// from the last piece of work to the step's return, is timed here; the rest, back to the caller,
+// takes up to as much again, so the reserve is twice what was timed. It follows the largest
+// recent ending and lets a slow one (an interrupt) fade over a few frames, within a small part of
+// the budget. Before anything has been timed, and never below it, the reserve is a twentieth of
+// a percent of the budget (2 us of 4 ms).
+void PreloadManager::LearnWindUp(uint64_t stepReturnTicks)
+{
+    const uint64_t sample = 2 * ToNanoseconds(stepReturnTicks);
+    const uint64_t faded = m_WindUpReserveNs - m_WindUpReserveNs / 8;
+    const uint64_t bound = FrameBudgetNs() / 64;
+    m_WindUpReserveNs = std::min(std::max(sample, faded), bound);
+}
+
+uint64_t PreloadManager::FrameReserveNs() const
+{
+    return std::max(m_WindUpReserveNs, FrameBudgetNs() / 2000);
+}
+
+uint64_t PreloadManager::FrameBudgetNs() const
+{
+    return m_FrameBudgetMs > 0 ? static_cast<uint64_t>(m_FrameBudgetMs) * 1000000u : 0;
 }
 
 void PreloadManager::UpdatePreloading()

@@ -96,6 +96,11 @@ private:
     uint64_t ToNanoseconds(uint64_t ticks) const;
     uint64_t ElapsedNanoseconds(uint64_t fromTicks) const;
     void ShortWait(int32_t milliseconds);
+    // The end-of-frame reserve a step leaves (see the .cpp): learned from the time between a
+    // step's last piece of work and its return.
+    void LearnWindUp(uint64_t stepReturnTicks);
+    uint64_t FrameReserveNs() const;
+    uint64_t FrameBudgetNs() const;
 
     Thread m_Thread;
     Semaphore m_WorkSemaphore;
@@ -113,6 +118,8 @@ private:
     // frame's budget (start 0 otherwise).
     uint64_t m_FrameStart = 0;
     int32_t m_FrameBudgetMs = 0;
+    // What the end-of-frame reserve has learned so far (see the .cpp).
+    uint64_t m_WindUpReserveNs = 0;
 };
 
 // The singleton, created on first use.

@@ -206,6 +206,31 @@ TEST_F(LoadOperationTest, TheFramesDeadlineBoundsTheStepAsWellAsItsBudget)
     operation->IntegrateMainThread();
 }
 
+// Under a frame the step leaves the frame's reserve unused at the end of the budget, and reports
+// when its last object ended.
+TEST_F(LoadOperationTest, AFramesReserveComesOffTheEndOfItsBudget)
+{
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMesh, kMaterial});
+    operation->Perform();
+    const uint64_t frameStart = GetMonotonicTicks();
+    operation->m_FrameStart = frameStart;
+    operation->m_FrameBudgetMs = 1000;
+    // A reserve as large as the budget leaves no time for any object.
+    operation->m_FrameReserveNs = 1000u * 1000000u;
+    EXPECT_FALSE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 0);
+    EXPECT_EQ(operation->m_LastWorkEnd, 0u);
+
+    operation->m_FrameReserveNs = 1000;
+    EXPECT_TRUE(operation->IntegrateTimeSliced(1000));
+    EXPECT_EQ(Registered(ids), 3);
+    EXPECT_GT(operation->m_LastWorkEnd, frameStart);
+    EXPECT_LE(operation->m_LastWorkEnd, GetMonotonicTicks());
+    operation->m_FrameStart = 0;
+    operation->m_FrameReserveNs = 0;
+    operation->IntegrateMainThread();
+}
+
 // Run-time objects until two more registrations fit before the registry grows, counted after a
 // rebuild (no deleted entries left to reuse) and at a size where rebuilds are costly.
 std::vector<Object*> FillUntilTwoRegistrationsBeforeGrowth(InstanceIDToObjectMap& map)

@@ -64,6 +64,9 @@ public:
         budgets.push_back(budgetMs);
         frameStarts.push_back(m_FrameStart);
         frameBudgets.push_back(m_FrameBudgetMs);
+        frameReserves.push_back(m_FrameReserveNs);
+        if (m_FrameStart != 0 && lastWorkAgoNs != 0)
+            m_LastWorkEnd = GetMonotonicTicks() - lastWorkAgoNs;
         return slicedDone.load();
     }
     void IntegrateMainThread() override
@@ -82,6 +85,10 @@ public:
     std::vector<int32_t> budgets;
     std::vector<uint64_t> frameStarts; // the frame each time-sliced step saw
     std::vector<int32_t> frameBudgets;
+    std::vector<uint64_t> frameReserves;
+    // Under a frame, the step reports that its last piece of work ended this long before it
+    // returns (0: reports nothing).
+    uint64_t lastWorkAgoNs = 0;
     int32_t priorityWhileIntegrating = -1;
     size_t stackSize = 0; // of the thread that performed it
 
@@ -231,6 +238,53 @@ TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheFramesStartAndBudget)
     manager.SetClock(&FrozenTicks, &SameNanoseconds);
     manager.UpdatePreloading();
     EXPECT_EQ(operation->frameStarts.back(), 0u);
+    operation->slicedDone = true;
+    ASSERT_TRUE(StepUntil([&] { return operation->IsDone(); }, true));
+}
+
+// A step under a frame leaves the end of the budget to the update's own ending: at least a
+// twentieth of a percent of the budget, else twice the longest recent time between a step's last
+// piece of work and its return, fading by an eighth a frame and never above a 64th of the budget.
+TEST_F(PreloadManagerTest, AFramesStepLeavesAReserveLearnedFromHowLongStepsTakeToReturn)
+{
+    PreloadManager& manager = GetPreloadManager();
+    manager.SetThreadPriority(4); // a budget of 50 ms: room for a slow machine's returns
+    TestOperation* operation = Make("op");
+    operation->slicedDone = false;
+    manager.AddToQueue(operation);
+    manager.UpdatePreloadingSingleStep(0, 10); // starts the thread
+    ASSERT_TRUE(StepUntil([&] { return journal.Has("perform op"); }));
+    const uint64_t budgetNs = uint64_t(LoadingTimeBudget(4)) * 1000000u;
+    const uint64_t bound = budgetNs / 64;
+
+    manager.UpdatePreloadingSingleStep(0, 10); // a step on its own: no frame, no reserve
+    EXPECT_EQ(operation->frameReserves.back(), 0u);
+    manager.UpdatePreloading();
+    EXPECT_EQ(operation->frameReserves.back(), budgetNs / 2000);
+
+    // Runs a frame whose step reports its last work that long before returning, then one whose
+    // step reports nothing; gives the reserve the second was handed.
+    auto frameAfterReporting = [&](uint64_t lastWorkAgoNs) {
+        operation->lastWorkAgoNs = lastWorkAgoNs;
+        manager.UpdatePreloading();
+        operation->lastWorkAgoNs = 0;
+        manager.UpdatePreloading();
+        return operation->frameReserves.back();
+    };
+    const uint64_t learned = frameAfterReporting(bound / 4);
+    EXPECT_GE(learned, bound / 2);
+    EXPECT_LT(learned, bound);
+    // Nothing reported: nothing learned, nothing faded.
+    EXPECT_EQ(frameAfterReporting(0), learned);
+    // A short ending: the longer one fades.
+    EXPECT_EQ(frameAfterReporting(1000), learned - learned / 8);
+    // An interrupt's length: bounded.
+    EXPECT_EQ(frameAfterReporting(budgetNs), bound);
+
+    // Under a test's clock there is no frame and nothing is learned.
+    manager.SetClock(&FrozenTicks, &SameNanoseconds);
+    manager.UpdatePreloading();
+    EXPECT_EQ(operation->frameReserves.back(), 0u);
     operation->slicedDone = true;
     ASSERT_TRUE(StepUntil([&] { return operation->IsDone(); }, true));
 }
