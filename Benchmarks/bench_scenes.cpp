@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -207,28 +208,40 @@ double ThreadClockReadMs()
     return least;
 }
 
+// The number of times the calling thread has been switched out against its will.
+long InvoluntarySwitches()
+{
+    rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
+}
+
 // A frame is measured on the monotonic clock the budget is kept on, read right around the update.
 // The thread's processor clock is read outside that interval and taken instead when it is the
-// smaller, so that a frame the scheduler interrupted (other programs on the machine) does not
-// count as work over budget. Inside the interval the processor clock would add its own reading (a
-// system call of one to several microseconds, slowest after a frame has cooled the caches: more
-// than the tolerance). The wall-clock overshoot, preempted frames included, is reported beside it.
+// smaller. Inside the interval the processor clock would add its own reading (a system call of one
+// to several microseconds, slowest after a frame has cooled the caches: more than the tolerance).
+// A frame during which the scheduler switched the thread out (other programs on the machine) is
+// left out of the worst: its processor time still holds the switch and the cold caches after it,
+// tens of microseconds that are no work over budget. Such frames are counted (preempted_frames);
+// they stay in the per-object average, and in the wall-clock overshoot reported beside.
 void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     const double clockReadMs = ThreadClockReadMs();
     double worstOvershootObjects = 0.0;
     double worstWallOvershootMs = 0.0;
+    double preemptedFrames = 0.0;
     for (auto _ : state)
     {
         LoadSceneOperation* load =
             CreateLoadSceneOperation("Assets/Small.quellin", fixture.smallLevel.c_str(), fixture.shared.c_str(),
                                      nullptr, -1, kLoadSceneAdditive, false);
         std::vector<double> frames;
+        std::vector<bool> preempted;
         const double budgetMs = LoadingTimeBudget(GetPreloadManager().GetThreadPriority());
         double wallOvershoot = 0.0;
         while (!load->IsDone())
         {
+            const long switchesBefore = InvoluntarySwitches();
             const double cpuStart = ThreadCpuMs();
             const uint64_t start = GetMonotonicTicks();
             GetPreloadManager().UpdatePreloading();
@@ -237,6 +250,7 @@ void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
             {
                 const double cpu = ThreadCpuMs() - cpuStart - clockReadMs;
                 frames.push_back(std::min(wall, cpu));
+                preempted.push_back(InvoluntarySwitches() != switchesBefore);
                 wallOvershoot = std::max(wallOvershoot, wall - budgetMs);
             }
             if (load->GetStatus() != PreloadManagerOperation::kStatusPerformed)
@@ -245,10 +259,13 @@ void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
         // The activation frame is not counted: it brings the scene's objects to life at once.
         double integrating = 0.0;
         double worst = 0.0;
-        for (double frame : frames)
+        for (size_t i = 0; i < frames.size(); ++i)
         {
-            integrating += frame;
-            worst = std::max(worst, frame - budgetMs);
+            integrating += frames[i];
+            if (preempted[i])
+                ++preemptedFrames;
+            else
+                worst = std::max(worst, frames[i] - budgetMs);
         }
         const double perObject = integrating / kAssets;
         worstOvershootObjects = std::max(worstOvershootObjects, perObject > 0 ? worst / perObject : 0.0);
@@ -267,6 +284,7 @@ void BM_LoadSceneAsyncFrameBudget(benchmark::State& state)
     }
     state.counters["overshoot_objects"] = worstOvershootObjects;
     state.counters["wall_overshoot_ms"] = worstWallOvershootMs;
+    state.counters["preempted_frames"] = preemptedFrames;
     state.SetItemsProcessed(state.iterations() * kAssets);
 }
 BENCHMARK(BM_LoadSceneAsyncFrameBudget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
