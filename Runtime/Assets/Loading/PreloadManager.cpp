@@ -260,8 +260,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
 // from the last piece of work to the step's return, is timed here; the rest, back to the caller,
 // takes up to as much again, so the reserve is twice what was timed. It follows the largest
 // recent ending and lets a slow one (an interrupt) fade over a few frames, within a small part of
-// the budget. Before anything has been timed, and never below it, the reserve is a twentieth of
-// a percent of the budget (2 us of 4 ms).
+// the budget. Before anything has been timed, and never below it, the reserve is a tenth of a
+// percent of the budget (4 us of 4 ms): whole endings of 2 to 3.5 us were seen on a busy machine.
 void PreloadManager::LearnWindUp(uint64_t stepReturnTicks)
 {
     const uint64_t sample = 2 * ToNanoseconds(stepReturnTicks);
@@ -272,7 +272,7 @@ void PreloadManager::LearnWindUp(uint64_t stepReturnTicks)
 
 uint64_t PreloadManager::FrameReserveNs() const
 {
-    return std::max(m_WindUpReserveNs, FrameBudgetNs() / 2000);
+    return std::max(m_WindUpReserveNs, FrameBudgetNs() / 1000);
 }
 
 uint64_t PreloadManager::FrameBudgetNs() const

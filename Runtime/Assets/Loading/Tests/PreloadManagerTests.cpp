@@ -243,7 +243,7 @@ TEST_F(PreloadManagerTest, TheFrameUpdateHandsItsStepsTheFramesStartAndBudget)
 }
 
 // A step under a frame leaves the end of the budget to the update's own ending: at least a
-// twentieth of a percent of the budget, else twice the longest recent time between a step's last
+// tenth of a percent of the budget, else twice the longest recent time between a step's last
 // piece of work and its return, fading by an eighth a frame and never above a 64th of the budget.
 TEST_F(PreloadManagerTest, AFramesStepLeavesAReserveLearnedFromHowLongStepsTakeToReturn)
 {
@@ -260,7 +260,7 @@ TEST_F(PreloadManagerTest, AFramesStepLeavesAReserveLearnedFromHowLongStepsTakeT
     manager.UpdatePreloadingSingleStep(0, 10); // a step on its own: no frame, no reserve
     EXPECT_EQ(operation->frameReserves.back(), 0u);
     manager.UpdatePreloading();
-    EXPECT_EQ(operation->frameReserves.back(), budgetNs / 2000);
+    EXPECT_EQ(operation->frameReserves.back(), budgetNs / 1000);
 
     // Runs a frame whose step reports its last work that long before returning, then one whose
     // step reports nothing; gives the reserve the second was handed.
