@@ -5,7 +5,8 @@
 //     reference, and at least 200,000 objects per second.
 //   - The asynchronous path: a scene whose preload data names 50,000 text assets, loaded frame by
 //     frame. Counter overshoot_objects: the largest time by which a frame's integration exceeded
-//     its budget, in units of the time one asset takes to integrate (goal: at most 1).
+//     its budget, in units of the time one asset takes to integrate (goal: at most 1); frames
+//     the scheduler switched the thread out of are left out of it and counted in preempted_frames.
 
 #include <algorithm>
 #include <cstdint>
