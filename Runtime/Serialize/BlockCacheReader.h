@@ -66,8 +66,28 @@ public:
         kResourceImageCount = 3
     }; // the "resG", "res" and "resS" companions
 
-    BlockCacheReader();
-    ~BlockCacheReader();
+    // Inline: a reader is made and dropped for every object read.
+    BlockCacheReader()
+        : m_Cursor(s_NoBytes)
+        , m_BlockStart(s_NoBytes)
+        , m_BlockEnd(s_NoBytes)
+        , m_Cache(nullptr)
+        , m_Block(-1)
+        , m_CacheSize(0)
+        , m_RangeStart(0)
+        , m_RangeEnd(0)
+        , m_FileLength(0)
+        , m_OutOfBounds(false)
+        , m_Locked(false)
+        , m_WholeData(nullptr)
+        , m_ResourceImages{}
+    {
+    }
+    ~BlockCacheReader()
+    {
+        if (m_Locked)
+            Unlock();
+    }
     BlockCacheReader(const BlockCacheReader&) = delete;
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
 

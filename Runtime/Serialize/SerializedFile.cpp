@@ -804,17 +804,10 @@ void SerializedFile::RemapLegacyClassIDs()
 
 // ---- Queries ------------------------------------------------------------------------------------
 
-const ObjectEntry* SerializedFile::FindObject(int64_t pathID) const
+const ObjectEntry* SerializedFile::SearchObject(int64_t pathID) const
 {
     const ObjectEntry* begin = m_Objects.data();
     const ObjectEntry* end = begin + m_Objects.size();
-    // Identifiers numbered without gaps from the first: the entry sits at the distance from the
-    // first identifier, found without a search through a large table.
-    if (m_ConsecutiveIDs)
-    {
-        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(begin->pathID);
-        return pathID >= begin->pathID && index < m_Objects.size() ? &begin[index] : nullptr;
-    }
     const ObjectEntry* found =
         std::lower_bound(begin, end, pathID, [](const ObjectEntry& e, int64_t id) { return e.pathID < id; });
     return found != end && found->pathID == pathID ? found : nullptr;

@@ -174,7 +174,20 @@ private:
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     int32_t OpenCommon(ResourceImage* const images[3], uint32_t options, uint32_t basePosition, int64_t availableSize);
-    const ObjectEntry* FindObject(int64_t pathID) const;
+    const ObjectEntry* FindObject(int64_t pathID) const
+    {
+        // Identifiers numbered without gaps from the first: the entry sits at the distance from the
+        // first identifier, found without a search through a large table (inline: every object
+        // read starts here).
+        if (m_ConsecutiveIDs)
+        {
+            const ObjectEntry* begin = m_Objects.data();
+            const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(begin->pathID);
+            return pathID >= begin->pathID && index < m_Objects.size() ? &begin[index] : nullptr;
+        }
+        return SearchObject(pathID);
+    }
+    const ObjectEntry* SearchObject(int64_t pathID) const;
     ExternalReference& AppendExternal();
     struct ScriptExtraction;
     bool ExtractScriptType(uint32_t typeIndex, uint64_t objectStart, uint64_t objectSize, ScriptExtraction& known,
