@@ -87,11 +87,13 @@ struct ExternalReference
 class SerializedReadTarget
 {
 public:
+    // The memory label of the object, which it keeps for life: given once, not asked for on every read.
+    explicit SerializedReadTarget(MemLabelIdentifier label) : m_MemoryLabel(label) {}
     virtual ~SerializedReadTarget() {}
     // The running layout, to compare with the stored one.
     virtual void GenerateTypeTree(TypeTree& tree, uint32_t flags) = 0;
     virtual void SetIsPersistent(bool persistent) = 0;
-    virtual MemLabelIdentifier GetMemoryLabel() const = 0;
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
     virtual void ResetToDefaults() = 0;
     virtual void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) = 0;
     virtual void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) = 0;
@@ -101,6 +103,9 @@ public:
     // behaviour ("Namespace.Class"; false when unknown).
     virtual const char* GetClassName() const = 0;
     virtual bool GetScriptName(EngineString& outName) = 0;
+
+private:
+    MemLabelIdentifier m_MemoryLabel;
 };
 
 class SerializedFile
