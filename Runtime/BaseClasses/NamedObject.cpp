@@ -31,13 +31,6 @@ void NamedObject::SetName(const char* name)
     AssignName(name, GetMemoryLabel());
 }
 
-void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
-{
-    m_Name.Assign(name, label);
-    m_NameLength = std::strlen(m_Name.c_str());
-    m_NameIsStringCopy = m_Name.GetMemoryLabel() == kMemString;
-}
-
 namespace
 {
 // The longest name of the common-string block: a longer text is never shared from it.
@@ -53,10 +46,43 @@ size_t LongestCommonName()
     }();
     return longest;
 }
+}
 
+void NamedObject::AssignName(const char* name, MemLabelIdentifier label)
+{
+    m_Name.Assign(name, label);
+    m_NameLength = std::strlen(m_Name.c_str());
+    // A name longer than every common one is never shared from the block: read over with
+    // another of its length, it may take the characters in place.
+    m_NameReadInPlace = m_Name.GetMemoryLabel() == kMemString && m_NameLength > LongestCommonName();
+}
+
+namespace
+{
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same in 32-byte steps, for processors that have them (names of a few hundred characters
-// take half the steps).
+// CopyFindingZero in 64-byte steps, for processors that have them (a name of a few hundred
+// characters takes four): the smallest byte seen is kept, and is zero when a character was.
+__attribute__((target("avx512f,avx512bw"))) bool CopyFindingZeroWidest(char* out, const uint8_t* in, size_t n)
+{
+    __m512i smallest = _mm512_set1_epi8(-1);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+    {
+        const __m512i chunk = _mm512_loadu_si512(in + i);
+        _mm512_storeu_si512(out + i, chunk);
+        smallest = _mm512_min_epu8(smallest, chunk);
+    }
+    if (i < n)
+    {
+        // The last sixty-four, overlapping what is already copied.
+        const __m512i chunk = _mm512_loadu_si512(in + n - 64);
+        _mm512_storeu_si512(out + n - 64, chunk);
+        smallest = _mm512_min_epu8(smallest, chunk);
+    }
+    return _mm512_cmpeq_epi8_mask(smallest, _mm512_setzero_si512()) != 0;
+}
+
+// CopyFindingZero in 32-byte steps.
 __attribute__((target("avx2"))) bool CopyFindingZeroWide(char* out, const uint8_t* in, size_t n)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -78,18 +104,26 @@ __attribute__((target("avx2"))) bool CopyFindingZeroWide(char* out, const uint8_
     return _mm256_movemask_epi8(found) != 0;
 }
 
-bool HasWideSteps()
+// The widest steps the processor has, asked once at start-up rather than on every name.
+struct WideSteps
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+    bool has32;
+    bool has64;
+};
+const WideSteps s_WideSteps = [] {
+    __builtin_cpu_init();
+    return WideSteps{__builtin_cpu_supports("avx2") != 0,
+                     __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
+}();
 #endif
 
 // Copies n characters and tells whether one of them is a zero, in one pass over them.
 bool CopyFindingZero(char* out, const uint8_t* in, size_t n)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (n >= 32 && HasWideSteps())
+    if (n >= 64 && s_WideSteps.has64)
+        return CopyFindingZeroWidest(out, in, n);
+    if (n >= 32 && s_WideSteps.has32)
         return CopyFindingZeroWide(out, in, n);
 #endif
 #if defined(__SSE2__)
@@ -132,8 +166,7 @@ void NamedObject::ReadName(BinaryReadTransfer<kSwap>& transfer)
     // Objects are often read again with names of the same length (reloads, many objects of one
     // kind read into one): the characters then go straight into the name this object alone
     // holds, which keeps its allocation, size and label, instead of a copy made and freed twice.
-    if (static_cast<size_t>(length) == m_NameLength && m_NameIsStringCopy && m_NameLength > LongestCommonName() &&
-        m_Name.GetReferenceCount() == 1)
+    if (static_cast<size_t>(length) == m_NameLength && m_NameReadInPlace && m_Name.GetReferenceCount() == 1)
     {
         char* text = const_cast<char*>(m_Name.c_str());
         bool zero;

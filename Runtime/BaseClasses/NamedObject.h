@@ -28,8 +28,8 @@ private:
     void AssignName(const char* name, MemLabelIdentifier label);
 
     SharedConstString m_Name;
-    size_t m_NameLength = 0;         // characters of m_Name, kept so that reads need not count them
-    bool m_NameIsStringCopy = false; // m_Name is a copy of label String (not a common string)
+    size_t m_NameLength = 0;        // characters of m_Name, kept so that reads need not count them
+    bool m_NameReadInPlace = false; // m_Name is a copy of label String longer than any common string
 };
 
 void RegisterClass_NamedObject();

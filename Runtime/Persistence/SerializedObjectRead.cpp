@@ -14,11 +14,10 @@ SerializedScriptNameFunction* s_ScriptName = nullptr;
 class ObjectReadTarget final : public SerializedReadTarget
 {
 public:
-    explicit ObjectReadTarget(Object& object) : m_Object(object) {}
+    explicit ObjectReadTarget(Object& object) : SerializedReadTarget(object.GetMemoryLabel()), m_Object(object) {}
 
     void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(m_Object, tree, flags); }
     void SetIsPersistent(bool persistent) override { m_Object.SetIsPersistent(persistent); }
-    MemLabelIdentifier GetMemoryLabel() const override { return m_Object.GetMemoryLabel(); }
     void ResetToDefaults() override { m_Object.ResetToDefaults(); }
     void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) override
     {

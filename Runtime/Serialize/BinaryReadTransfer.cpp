@@ -3,15 +3,6 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 template<bool kSwap>
-bool BinaryReadTransfer<kSwap>::SetupRead(CacheReaderBase& cache, size_t position, size_t size, uint32_t flags,
-                                          MemLabelIdentifier label)
-{
-    m_Flags = flags;
-    m_MemLabel = label;
-    return m_Cache.InitRead(cache, position, size);
-}
-
-template<bool kSwap>
 int32_t BinaryReadTransfer<kSwap>::RefuseArrayCount(int32_t count, size_t minimumElementSize)
 {
     if (m_Cache.IsOutOfBounds())

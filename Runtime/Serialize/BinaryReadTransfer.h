@@ -28,7 +28,12 @@ class BinaryReadTransfer : public TransferBase
 {
 public:
     // Returns false (and reads zeros) when the start position is misaligned.
-    bool SetupRead(CacheReaderBase& cache, size_t position, size_t size, uint32_t flags, MemLabelIdentifier label);
+    bool SetupRead(CacheReaderBase& cache, size_t position, size_t size, uint32_t flags, MemLabelIdentifier label)
+    {
+        m_Flags = flags;
+        m_MemLabel = label;
+        return m_Cache.InitRead(cache, position, size);
+    }
     // Final position of the run.
     size_t End() { return m_Cache.End(); }
 

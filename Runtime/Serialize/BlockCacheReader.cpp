@@ -26,28 +26,6 @@ void ReportCorrupted(const CacheReaderBase* cache, const char* reason)
 
 const uint8_t BlockCacheReader::s_NoBytes[1] = {0};
 
-BlockCacheReader::BlockCacheReader()
-    : m_Cursor(s_NoBytes)
-    , m_BlockStart(s_NoBytes)
-    , m_BlockEnd(s_NoBytes)
-    , m_Cache(nullptr)
-    , m_Block(-1)
-    , m_CacheSize(0)
-    , m_RangeStart(0)
-    , m_RangeEnd(0)
-    , m_FileLength(0)
-    , m_OutOfBounds(false)
-    , m_Locked(false)
-    , m_WholeData(nullptr)
-    , m_ResourceImages{}
-{
-}
-
-BlockCacheReader::~BlockCacheReader()
-{
-    Unlock();
-}
-
 bool BlockCacheReader::InitReadSlow(CacheReaderBase& cache, size_t position, size_t size)
 {
     Unlock();

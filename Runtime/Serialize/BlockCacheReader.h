@@ -66,8 +66,28 @@ public:
         kResourceImageCount = 3
     }; // the "resG", "res" and "resS" companions
 
-    BlockCacheReader();
-    ~BlockCacheReader();
+    // Inline: a reader is made and dropped for every object read.
+    BlockCacheReader()
+        : m_Cursor(s_NoBytes)
+        , m_BlockStart(s_NoBytes)
+        , m_BlockEnd(s_NoBytes)
+        , m_Cache(nullptr)
+        , m_Block(-1)
+        , m_CacheSize(0)
+        , m_RangeStart(0)
+        , m_RangeEnd(0)
+        , m_FileLength(0)
+        , m_OutOfBounds(false)
+        , m_Locked(false)
+        , m_WholeData(nullptr)
+        , m_ResourceImages{}
+    {
+    }
+    ~BlockCacheReader()
+    {
+        if (m_Locked)
+            Unlock();
+    }
     BlockCacheReader(const BlockCacheReader&) = delete;
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
 
@@ -77,7 +97,9 @@ public:
     bool InitRead(CacheReaderBase& cache, size_t position, size_t size)
     {
         // Inline for a run that starts in the block of a file cache's run read last (objects read
-        // one after another): locked again as a count, its first position known, no division.
+        // one after another): locked again as a count, its first position known, no division. The
+        // locked bytes reach to the end of the cache's run (clipped to the range end), so an object
+        // that crosses a block edge inside the run is read inline too.
         int32_t block;
         const uint8_t* start;
         const uint8_t* end;
@@ -95,7 +117,7 @@ public:
             m_Locked = true;
             m_BlockStart = start;
             const size_t blockBase = static_cast<size_t>(block) * m_CacheSize;
-            // Clipped to the range end, which lies at or past position (inside this block or after it).
+            // Clipped to the range end, which lies at or past position (inside this run or after it).
             m_BlockEnd =
                 static_cast<size_t>(end - start) > m_RangeEnd - blockBase ? start + (m_RangeEnd - blockBase) : end;
             m_Cursor = start + (position - blockBase);

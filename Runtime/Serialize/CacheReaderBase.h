@@ -68,8 +68,10 @@ public:
     }
 
     // Locks the block of the held run that holds position, when it is the block locked last
-    // through it or the one after: true with the block and its bytes; false (nothing locked)
-    // otherwise. Only for sources of fixed shape.
+    // through it or the one after: true with the block, its start, and the end of the run (the
+    // blocks after it in the run lie next to it in memory and are held by the same count, so a
+    // reader may go on into them without locking them); false (nothing locked) otherwise. Only
+    // for sources of fixed shape.
     bool LockHeldBlockAt(size_t position, int32_t* outBlock, const uint8_t** outStart, const uint8_t** outEnd)
     {
         if (m_HeldCount == 0)
@@ -86,7 +88,7 @@ public:
         ++*m_HeldLocks;
         *outBlock = m_HeldBlock;
         *outStart = m_HeldStart;
-        *outEnd = m_HeldEnd;
+        *outEnd = m_HeldRunEnd;
         return true;
     }
     bool HasFixedShape() const { return m_FixedShape; }
@@ -104,7 +106,8 @@ protected:
     }
     // The run of blocks [first, first + count) that locking again only counts in *locks: laid out
     // one after another from runStart, blockSize bytes each, up to runEnd; current is the one
-    // handed out last. A source clears it whenever locking one of them again would have more to do.
+    // handed out last. One count stands for every block of the run: a lock of one keeps them all.
+    // A source clears it whenever locking one of them again would have more to do.
     void SetHeldRun(int32_t first, int32_t count, int32_t current, int32_t* locks, const uint8_t* runStart,
                     const uint8_t* runEnd, size_t blockSize)
     {

@@ -436,31 +436,33 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         bool failed = false;
         bool consecutive = true;
         uint64_t previousID = 0;
-        for (; done < objectCount; ++done)
+        // Entries follow one another without padding once the first is on a 4-byte position: as
+        // many as the block holds are read without a bounds check each, and a block too short for
+        // all of them fails where the first missing one would start.
+        const size_t offset = static_cast<size_t>(cursor.p - cursor.begin);
+        const size_t padding = ((offset + 3) & ~size_t(3)) - offset;
+        const size_t fit = cursor.Remaining() < padding ? 0 : (cursor.Remaining() - padding) / 20;
+        const int32_t present = fit < static_cast<size_t>(objectCount) ? static_cast<int32_t>(fit) : objectCount;
+        const uint8_t* entry = cursor.p + (present > 0 ? padding : 0);
+        for (; done < present; ++done, entry += 20)
         {
-            const size_t offset = static_cast<size_t>(cursor.p - cursor.begin);
-            const size_t padding = ((offset + 3) & ~size_t(3)) - offset;
-            if (cursor.Remaining() < padding + 20)
-            {
-                cursor.Fail();
-                failed = true;
-                break;
-            }
-            const uint8_t* entry = cursor.p + padding;
-            cursor.p = entry + 20;
             int64_t pathID;
-            uint32_t words[3];
+            uint32_t start;
+            uint32_t byteSize;
+            uint32_t typeIndex;
             std::memcpy(&pathID, entry, 8);
-            std::memcpy(words, entry + 8, 12);
+            std::memcpy(&start, entry + 8, 4);
+            std::memcpy(&byteSize, entry + 12, 4);
+            std::memcpy(&typeIndex, entry + 16, 4);
             if constexpr (kSwap)
             {
                 pathID = ByteSwapped(pathID);
-                for (uint32_t& word : words)
-                    word = ByteSwapped(word);
+                start = ByteSwapped(start);
+                byteSize = ByteSwapped(byteSize);
+                typeIndex = ByteSwapped(typeIndex);
             }
-            const uint64_t absoluteStart = uint64_t(words[0]) + dataOffset;
-            const uint32_t byteSize = words[1];
-            if (words[2] >= typeCount || absoluteStart > 0xFFFFFFFFu || absoluteStart + byteSize > 0xFFFFFFFFu ||
+            const uint64_t absoluteStart = uint64_t(start) + dataOffset;
+            if (typeIndex >= typeCount || absoluteStart > 0xFFFFFFFFu || absoluteStart + byteSize > 0xFFFFFFFFu ||
                 absoluteStart + byteSize > limit)
             {
                 failed = true;
@@ -472,9 +474,18 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
                 failed = true;
                 break;
             }
-            out[done] = ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, words[2]};
+            out[done] = ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex};
             consecutive &= done == 0 || static_cast<uint64_t>(pathID) == previousID + 1;
             previousID = static_cast<uint64_t>(pathID);
+        }
+        if (!failed && done < objectCount)
+        {
+            cursor.Fail();
+            failed = true;
+        }
+        else if (!failed)
+        {
+            cursor.p = entry;
         }
         if (failed)
         {
@@ -804,17 +815,10 @@ void SerializedFile::RemapLegacyClassIDs()
 
 // ---- Queries ------------------------------------------------------------------------------------
 
-const ObjectEntry* SerializedFile::FindObject(int64_t pathID) const
+const ObjectEntry* SerializedFile::SearchObject(int64_t pathID) const
 {
     const ObjectEntry* begin = m_Objects.data();
     const ObjectEntry* end = begin + m_Objects.size();
-    // Identifiers numbered without gaps from the first: the entry sits at the distance from the
-    // first identifier, found without a search through a large table.
-    if (m_ConsecutiveIDs)
-    {
-        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(begin->pathID);
-        return pathID >= begin->pathID && index < m_Objects.size() ? &begin[index] : nullptr;
-    }
     const ObjectEntry* found =
         std::lower_bound(begin, end, pathID, [](const ObjectEntry& e, int64_t id) { return e.pathID < id; });
     return found != end && found->pathID == pathID ? found : nullptr;

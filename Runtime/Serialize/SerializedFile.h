@@ -87,11 +87,13 @@ struct ExternalReference
 class SerializedReadTarget
 {
 public:
+    // The memory label of the object, which it keeps for life: given once, not asked for on every read.
+    explicit SerializedReadTarget(MemLabelIdentifier label) : m_MemoryLabel(label) {}
     virtual ~SerializedReadTarget() {}
     // The running layout, to compare with the stored one.
     virtual void GenerateTypeTree(TypeTree& tree, uint32_t flags) = 0;
     virtual void SetIsPersistent(bool persistent) = 0;
-    virtual MemLabelIdentifier GetMemoryLabel() const = 0;
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
     virtual void ResetToDefaults() = 0;
     virtual void VirtualRedirectTransfer(TypeTreeReadTransfer& transfer) = 0;
     virtual void VirtualRedirectTransfer(BinaryReadTransfer<false>& transfer) = 0;
@@ -101,6 +103,9 @@ public:
     // behaviour ("Namespace.Class"; false when unknown).
     virtual const char* GetClassName() const = 0;
     virtual bool GetScriptName(EngineString& outName) = 0;
+
+private:
+    MemLabelIdentifier m_MemoryLabel;
 };
 
 class SerializedFile
@@ -174,7 +179,20 @@ private:
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     int32_t OpenCommon(ResourceImage* const images[3], uint32_t options, uint32_t basePosition, int64_t availableSize);
-    const ObjectEntry* FindObject(int64_t pathID) const;
+    const ObjectEntry* FindObject(int64_t pathID) const
+    {
+        // Identifiers numbered without gaps from the first: the entry sits at the distance from the
+        // first identifier, found without a search through a large table (inline: every object
+        // read starts here).
+        if (m_ConsecutiveIDs)
+        {
+            const ObjectEntry* begin = m_Objects.data();
+            const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(begin->pathID);
+            return pathID >= begin->pathID && index < m_Objects.size() ? &begin[index] : nullptr;
+        }
+        return SearchObject(pathID);
+    }
+    const ObjectEntry* SearchObject(int64_t pathID) const;
     ExternalReference& AppendExternal();
     struct ScriptExtraction;
     bool ExtractScriptType(uint32_t typeIndex, uint64_t objectStart, uint64_t objectSize, ScriptExtraction& known,

@@ -173,11 +173,11 @@ TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTh
         }
     }
 }
-// A name read over one of its length is copied in steps of 16 or 32 characters with the last
+// A name read over one of its length is copied in steps of 16, 32 or 64 characters with the last
 // step overlapping: a zero is found wherever it lies, and ends the name there.
 TEST(NamedObject, ReadNameOfTheSameLengthFindsAZeroAnywhere)
 {
-    for (size_t length : {31, 32, 33, 63, 64, 70, 240})
+    for (size_t length : {31, 32, 33, 63, 64, 65, 70, 127, 128, 129, 191, 240})
     {
         for (size_t zeroAt : {length, size_t(0), size_t(1), length / 2, length - 17, length - 1})
         {

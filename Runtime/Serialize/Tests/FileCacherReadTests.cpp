@@ -325,10 +325,13 @@ TEST_F(FileCacherRead, RecordsReadOneAfterAnotherThroughRunsOfBlocks)
     ::FileCacherRead cache(file.path.c_str(), 1024);
     const size_t recordSize = 24;
     int32_t longestRun = 0;
+    size_t crossingInline = 0; // records across a block edge whose bytes all lay in the locked span
     for (size_t position = 0; position + recordSize <= bytes.size(); position += recordSize)
     {
         BlockCacheReader reader;
         ASSERT_TRUE(reader.InitRead(cache, position, recordSize));
+        if (position / 1024 != (position + recordSize - 1) / 1024 && reader.GetBytesLeftInBlock() == recordSize)
+            ++crossingInline;
         uint8_t record[recordSize];
         reader.ReadBytes(record, recordSize);
         ASSERT_EQ(0, std::memcmp(record, bytes.data() + position, recordSize)) << position;
@@ -337,6 +340,9 @@ TEST_F(FileCacherRead, RecordsReadOneAfterAnotherThroughRunsOfBlocks)
     }
     EXPECT_GT(longestRun, 8);
     EXPECT_LT(cache.GetBlockReadCount(), blocks / 4);
+    // Inside a run the blocks lie one after another: a record across an edge there is read
+    // without a lock of the next block.
+    EXPECT_GT(crossingInline, 0u);
 }
 
 // A block locked again while the slot after it could not take the read-ahead (locked by another

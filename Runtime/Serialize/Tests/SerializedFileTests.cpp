@@ -212,6 +212,46 @@ TEST(SerializedFile, DamagedObjectEntriesAreRefused)
     }
 }
 
+// Entries after the first are checked as the first is: a damaged one anywhere in the table
+// refuses the file, with the invalid-file line only for a start off the 8-byte grid.
+TEST(SerializedFile, DamagedEntryAfterGoodOnesIsRefused)
+{
+    struct Case
+    {
+        int entry;    // which of the three entries is damaged
+        size_t field; // offset of the word in the entry: 8 start, 12 size, 16 type index
+        uint32_t value;
+        bool reported;
+    };
+    const Case cases[] = {
+        {1, 16, 1, false}, {2, 16, 7, false}, {1, 12, 0x7FFFFFFFu, false}, {1, 8, 12, true}, {2, 8, 4, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("entry " + std::to_string(c.entry) + ", field " + std::to_string(c.field));
+        SerializedFileWriter writer;
+        const uint8_t data[] = {1, 2, 3, 4};
+        for (int i = 0; i < 3; ++i)
+            writer.AddRawObject(0, 1, data, sizeof(data));
+        dynamic_array<uint8_t> bytes = WriteFile(writer);
+        {
+            OpenedFile good(bytes);
+            ASSERT_EQ(good.result, 0);
+            ASSERT_EQ(good.file->GetObjects().size(), 3u);
+        }
+        // The entries follow the object count at 64, 20 bytes each.
+        const size_t entry = 64 + 20 * static_cast<size_t>(c.entry);
+        int64_t pathID;
+        std::memcpy(&pathID, bytes.data() + entry, 8);
+        ASSERT_EQ(pathID, c.entry + 1);
+        std::memcpy(bytes.data() + entry + c.field, &c.value, 4);
+        LogRecorder log;
+        OpenedFile opened(bytes);
+        EXPECT_EQ(opened.result, -1);
+        EXPECT_EQ(log.Messages().size(), c.reported ? 1u : 0u);
+    }
+}
+
 TEST(SerializedFile, HeaderChecks)
 {
     struct Case
