@@ -183,9 +183,31 @@ TEST(GCStress, StressIntervalCollects)
 {
     SKIP_WITHOUT_PLAIN_COLLECTOR();
     StressScope stress(10);
-    const int64_t before = GCCollectionCount();
-    Churn(100);
-    EXPECT_GE(GCCollectionCount() - before, 9);
+    // Every way an object is made counts: scanned instances, boxes (their own inline path) and
+    // pointer-free strings.
+    const struct
+    {
+        const char* what;
+        void (*make100)();
+    } cases[] = {
+        {"instances", [] { Churn(100); }},
+        {"boxes",
+         [] {
+             for (int i = 0; i < 100; ++i)
+                 Box(int32_t(i));
+         }},
+        {"strings",
+         [] {
+             for (int i = 0; i < 100; ++i)
+                 String::FromUTF8("stress");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        const int64_t before = GCCollectionCount();
+        c.make100();
+        EXPECT_GE(GCCollectionCount() - before, 9) << c.what;
+    }
 }
 
 // Sets the two collector variables for one case and puts back what the test program ran with.

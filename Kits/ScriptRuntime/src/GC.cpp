@@ -155,6 +155,20 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
     return list;
 }
 
+// Fresh blocks come from the collector cold (it went through the whole heap since they were last
+// used), and the processor's own prefetching stops at a page's edge: each refill would wait for a
+// block's worth of memory. The collector cuts fresh blocks off its free space in rising order, so
+// the next refill's block almost always follows this one; it is fetched now, while this block's
+// objects go out. A wrong guess costs only the fetch (prefetches never fault).
+constexpr uintptr_t kBlockBytes = 4096; // the collector's block, a page
+constexpr uintptr_t kCacheLine = 64;
+inline void PrefetchFollowingBlock(void* list)
+{
+    const uintptr_t next = (reinterpret_cast<uintptr_t>(list) & ~(kBlockBytes - 1)) + kBlockBytes;
+    for (uintptr_t line = 0; line < kBlockBytes; line += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(next + line), 1, 3);
+}
+
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
     ObjectCache& c = t_cache;
@@ -176,6 +190,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
             GC_generic_malloc_many(stride, kind, &list);
             if (!list)
                 break;
+            PrefetchFollowingBlock(list);
         }
         void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
         // A collection since the list was taken may have swept it: use it only when none came.
