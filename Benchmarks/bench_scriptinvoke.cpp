@@ -2,6 +2,7 @@
 // direct C++ virtual call of the same method (goal: the invoker within 5x).
 #include <benchmark/benchmark.h>
 
+#include "scriptrt/Box.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Invoke.h"
 #include "scriptrt/Reflect.h"
@@ -30,13 +31,26 @@ namespace
 using Bench::Adder;
 using scriptrt::Ref;
 
+// Started as the engine starts it: the runtime sets up the collector (its marker threads fit
+// the cores the process may use).
 bool EnsureRuntime()
 {
-    static const bool ready = [] {
-        GC_INIT();
-        return scriptrt::Initialize();
-    }();
+    static const bool ready = scriptrt::Initialize();
     return ready;
+}
+
+// The first pass through the collector's heap faults every page of it in, at many times the
+// steady cost of an allocation; a running game has long done so. Boxes are made until the
+// collector has collected once, so every allocation measured lands on memory used before.
+void WarmHeap()
+{
+    static const bool warm = [] {
+        const int64_t start = scriptrt::GCCollectionCount();
+        for (int i = 0; i < (1 << 26) && scriptrt::GCCollectionCount() == start; ++i)
+            benchmark::DoNotOptimize(scriptrt::Box(int32_t(i)).object());
+        return true;
+    }();
+    (void)warm;
 }
 
 void BM_DirectVirtualCall(benchmark::State& state)
@@ -69,6 +83,7 @@ void RawInvoke(benchmark::State& state, const char* name)
     float b = 2;
     void* args[] = {&a, &b};
     System::Object* exception = nullptr;
+    WarmHeap();
     for (auto _ : state)
         benchmark::DoNotOptimize(scriptrt::RuntimeInvoke(m, adder.object(), args, &exception));
     state.SetItemsProcessed(state.iterations());

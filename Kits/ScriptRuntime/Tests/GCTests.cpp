@@ -183,9 +183,31 @@ TEST(GCStress, StressIntervalCollects)
 {
     SKIP_WITHOUT_PLAIN_COLLECTOR();
     StressScope stress(10);
-    const int64_t before = GCCollectionCount();
-    Churn(100);
-    EXPECT_GE(GCCollectionCount() - before, 9);
+    // Every way an object is made counts: scanned instances, boxes (their own inline path) and
+    // pointer-free strings.
+    const struct
+    {
+        const char* what;
+        void (*make100)();
+    } cases[] = {
+        {"instances", [] { Churn(100); }},
+        {"boxes",
+         [] {
+             for (int i = 0; i < 100; ++i)
+                 Box(int32_t(i));
+         }},
+        {"strings",
+         [] {
+             for (int i = 0; i < 100; ++i)
+                 String::FromUTF8("stress");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        const int64_t before = GCCollectionCount();
+        c.make100();
+        EXPECT_GE(GCCollectionCount() - before, 9) << c.what;
+    }
 }
 
 // Sets the two collector variables for one case and puts back what the test program ran with.
@@ -784,12 +806,69 @@ TEST(Boxes, AThreadThatDetachedIsRefusedEvenWithObjectsLeftInItsCache)
     std::thread worker([&] {
         AttachCurrentThread();
         // Takes a run of box-sized objects; most of it is still there at the detach.
-        boxedWhileAttached = Box(int32_t(1)).object() && Box(int64_t(2)).object();
+        boxedWhileAttached = Box(int32_t(1)).object() && Box(int64_t(2)).object() && scriptrt::New<Unit>().object() &&
+                             String::FromUTF8("cached").object();
         DetachCurrentThread();
-        refusedAfter = !Box(int32_t(3)).object() && !Box(Stance::Idle).object();
+        refusedAfter = !Box(int32_t(3)).object() && !Box(Stance::Idle).object() && !scriptrt::New<Unit>().object() &&
+                       !String::FromUTF8("refused").object();
     });
     worker.join();
     EXPECT_TRUE(boxedWhileAttached);
     EXPECT_TRUE(refusedAfter);
     EXPECT_TRUE(log.Contains("not attached to the script runtime"));
+}
+
+TEST(Boxes, AThreadThatAttachesAgainGetsFreshObjectsThatSurviveCollections)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    // Between the detach and the new attachment the collector runs without stopping the thread:
+    // whatever the thread had cached then is garbage, and must not be handed out again.
+    constexpr int kCount = 3000;
+    using KeptList = scriptrt::vector<Ref<System::Object>>;
+    auto* kept = new KeptList;
+    std::atomic<int> step{0};
+    bool attachedAgain = false;
+    std::thread worker([&] {
+        AttachCurrentThread();
+        Box(int32_t(-1));
+        scriptrt::New<Unit>();
+        DetachCurrentThread();
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        attachedAgain = AttachCurrentThread() != nullptr;
+        for (int i = 0; i < kCount; ++i)
+        {
+            kept->push_back(Box(int32_t(i)));
+            Ref<Unit> u = scriptrt::New<Unit>();
+            u->hitPoints = i;
+            kept->push_back(u);
+        }
+        DetachCurrentThread();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    GCCollect();
+    for (int i = 0; i < 20000; ++i)
+        Box(int32_t(-1)); // the worker's old cache would be handed out here too
+    step = 2;
+    worker.join();
+    ASSERT_TRUE(attachedAgain);
+    GCCollect();
+    Churn(20000);
+    for (int i = 0; i < 20000; ++i)
+        Box(int32_t(-1));
+    std::set<void*> seen;
+    ASSERT_EQ(kept->size(), size_t(kCount) * 2);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Ref<System::Object> box = (*kept)[size_t(i) * 2];
+        System::Object* unit = (*kept)[size_t(i) * 2 + 1].object();
+        ASSERT_TRUE(box.object() && unit);
+        EXPECT_EQ(Unbox<int32_t>(box), i);
+        ASSERT_EQ(unit->GetClassInfo(), Unit::Class());
+        EXPECT_EQ(static_cast<Unit*>(unit)->hitPoints, i);
+        EXPECT_TRUE(seen.insert(box.object()).second && seen.insert(unit).second) << "one object handed out twice";
+    }
+    delete kept;
 }

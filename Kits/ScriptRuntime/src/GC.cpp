@@ -101,8 +101,9 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // same count is safe: a collection stops this thread, and one that stopped it after the object
 // was taken found the object in a register or on the stack; one that stopped it before has
 // moved the count, which is read after the object is taken. A cache of an older count is dropped
-// whole (its objects are garbage like any other); so is the cache of a thread that detached and
-// came back, collections having gone on without stopping it.
+// whole (its objects are garbage like any other). A thread empties its runs when it detaches:
+// runs are filled only on an attached thread, so a run with objects in it proves the thread
+// attached and the takes below need no attachment test of their own.
 constexpr size_t kGranule = GC_GRANULE_BYTES;
 constexpr size_t kCachedGranules = 6; // objects of up to 96 bytes
 size_t g_extraBytes = 1;              // the collector's byte past the end (interior pointers)
@@ -154,6 +155,20 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
     return list;
 }
 
+// Fresh blocks come from the collector cold (it went through the whole heap since they were last
+// used), and the processor's own prefetching stops at a page's edge: each refill would wait for a
+// block's worth of memory. The collector cuts fresh blocks off its free space in rising order, so
+// the next refill's block almost always follows this one; it is fetched now, while this block's
+// objects go out. A wrong guess costs only the fetch (prefetches never fault).
+constexpr uintptr_t kBlockBytes = 4096; // the collector's block, a page
+constexpr uintptr_t kCacheLine = 64;
+inline void PrefetchFollowingBlock(void* list)
+{
+    const uintptr_t next = (reinterpret_cast<uintptr_t>(list) & ~(kBlockBytes - 1)) + kBlockBytes;
+    for (uintptr_t line = 0; line < kBlockBytes; line += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(next + line), 1, 3);
+}
+
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
     ObjectCache& c = t_cache;
@@ -175,6 +190,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
             GC_generic_malloc_many(stride, kind, &list);
             if (!list)
                 break;
+            PrefetchFollowingBlock(list);
         }
         void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
         // A collection since the list was taken may have swept it: use it only when none came.
@@ -222,7 +238,7 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
 
 // What every collected instance passes: the attachment and class checks, the stress tick, the
 // take from the cache and the finaliser's registration.
-[[gnu::always_inline]] inline void* AllocInline(const ClassInfo* klass, size_t size, bool atomic)
+[[gnu::noinline]] void* AllocGeneral(const ClassInfo* klass, size_t size, bool atomic)
 {
     if (!internal::CurrentThreadAttached() || !klass->built) [[unlikely]]
         return RefuseAllocation(klass, size);
@@ -233,6 +249,27 @@ void* CutRun(CacheRun& run, void* list, size_t stride)
     if (klass->hasFinalizer) [[unlikely]]
         GC_register_finalizer_no_order(memory, &FinalizerProc, nullptr, nullptr, nullptr);
     return memory;
+}
+
+// The usual instance, a built class without a finaliser of a cached size outside the stress
+// mode, is one take from a run with objects in it (so an attached thread) filled under the
+// current collection count; anything else goes the general way, which refuses and logs as before.
+[[gnu::always_inline]] inline void* AllocInline(const ClassInfo* klass, size_t size, bool atomic)
+{
+    const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
+    if (granules <= kCachedGranules && klass->built && !klass->hasFinalizer &&
+        !g_stressInterval.load(std::memory_order_relaxed)) [[likely]]
+    {
+        CacheRun& run = t_cache.runs[atomic][granules];
+        const uintptr_t p = run.next;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (p != run.end && t_cache.collection == CollectionCount()) [[likely]]
+        {
+            run.next = p - granules * kGranule;
+            return reinterpret_cast<void*>(p);
+        }
+    }
+    return AllocGeneral(klass, size, atomic);
 }
 
 // Boxes of the primitives and enums: a header and 8 bytes of value, two granules whether or not
@@ -316,11 +353,9 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
 
 System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits)
 {
-    // Everything the general path checks, tested at once: an attached thread (first: only the
-    // arguments live across its call), a run with objects in it, filled under the current
-    // collection count (read after the object is held), a built class, no stress mode.
-    if (!internal::CurrentThreadAttached()) [[unlikely]]
-        return BoxPrimitiveSlow(valueClass, bits);
+    // Everything the general path checks, tested at once: a run with objects in it (so an
+    // attached thread), filled under the current collection count (read after the object is
+    // held), a built class, no stress mode.
     CacheRun& run = t_cache.runs[1][kBoxGranules];
     const uintptr_t p = run.next;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -329,6 +364,11 @@ System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t b
         return BoxPrimitiveSlow(valueClass, bits);
     run.next = p - kBoxGranules * kGranule;
     return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
+}
+
+void internal::DropThreadObjectCache()
+{
+    t_cache = {};
 }
 
 void SuppressFinalizer(System::Object* object)

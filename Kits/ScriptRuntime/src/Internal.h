@@ -28,6 +28,9 @@ void InitializeCollector();
 int64_t EnvironmentNumber(const char* name, int64_t min, int64_t max, int64_t fallback);
 void AttachMainThread();
 bool CurrentThreadAttached();
+// Empties the calling thread's runs of cached objects (at its detach: a thread's runs are empty
+// whenever it is not attached, which the allocation paths rely on).
+void DropThreadObjectCache();
 bool RuntimeStopped();
 
 // Core classes whose storage the core library defines.

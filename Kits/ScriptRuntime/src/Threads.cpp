@@ -111,6 +111,7 @@ void DetachCurrentThread()
         Log(LogLevel::Error, "The main thread stays attached to the script runtime");
         return;
     }
+    internal::DropThreadObjectCache();
     GC_unregister_my_thread();
     delete t_thread;
     t_thread = nullptr;
