@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
 
+#include <cstdint>
 #include <new>
 #include <set>
 #include <type_traits>
@@ -46,6 +47,65 @@ void DestroyBuilderRegistry(void*)
 StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
 
 constexpr int32_t kTypeCodeArray = 29; // single-dimension array (lists are generic instances)
+
+// Lays out the pieces of the run starting at `head` as the moves a read copies them with: each
+// piece as whole 32-byte moves and one that ends with it, or, when shorter, as one or two
+// overlapping moves of the largest size it holds. Leaves the count at 0 when the moves do not fit
+// in the command or an offset does not fit in 16 bits.
+void LayOutPlainMoves(ScriptFieldCommand& head)
+{
+    struct Move
+    {
+        int32_t to, from;
+        uint32_t size;
+    };
+    Move laid[kScriptPlainMoveCapacity];
+    uint32_t count = 0;
+    auto add = [&](int32_t to, int32_t from, uint32_t size) {
+        if (count < kScriptPlainMoveCapacity)
+            laid[count] = Move{to, from, size};
+        ++count;
+    };
+    for (const ScriptFieldCommand* piece = &head;; piece += piece->runNextPiece)
+    {
+        const int32_t bytes = piece->runPieceBytes;
+        const int32_t to = piece->fieldOffset;
+        const int32_t from = piece->runStreamOffset;
+        if (bytes >= 32)
+        {
+            for (int32_t at = 0; at + 32 <= bytes; at += 32)
+                add(to + at, from + at, 32);
+            // The rest ends the piece with the smaller move that covers it.
+            const int32_t rest = bytes % 32;
+            const int32_t last = rest == 0 ? 0 : rest <= 16 ? 16 : 32;
+            if (last != 0)
+                add(to + bytes - last, from + bytes - last, static_cast<uint32_t>(last));
+        }
+        else if (bytes > 0)
+        {
+            uint32_t size = 16;
+            while (size > static_cast<uint32_t>(bytes))
+                size /= 2;
+            add(to, from, size);
+            if (static_cast<uint32_t>(bytes) != size)
+                add(to + bytes - static_cast<int32_t>(size), from + bytes - static_cast<int32_t>(size), size);
+        }
+        if (piece->runNextPiece == 0)
+            break;
+    }
+    if (count > kScriptPlainMoveCapacity)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (laid[i].to < 0 || laid[i].to > UINT16_MAX || laid[i].from < 0 || laid[i].from > UINT16_MAX)
+            return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        head.moves[i].to = static_cast<uint16_t>(laid[i].to);
+        head.moves[i].from = static_cast<uint16_t>(laid[i].from);
+        head.moves[i].size = static_cast<uint8_t>(laid[i].size);
+    }
+    head.moveCount = static_cast<uint8_t>(count);
+}
 
 // Marks the runs of two or more plain fields of one value in [first, end), so that a
 // native-order binary read copies each run at once (one handler call instead of one per field),
@@ -124,6 +184,7 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
             command->runCommandCount = static_cast<int32_t>(last - command + 1);
             command->singleHandler = command->handler;
             command->handler = GetScriptPlainRunReadHandler();
+            LayOutPlainMoves(*command);
         }
         else
         {

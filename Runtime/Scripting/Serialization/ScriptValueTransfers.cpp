@@ -556,6 +556,26 @@ inline bool TryReadRun(const ScriptFieldCommand& command, BlockCacheReader& read
     const uint8_t* stored = reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
     if (stored == nullptr)
         return false;
+    if (const uint32_t count = command.moveCount)
+    {
+        // Fixed-size copies, one case of a jump each: the same few branches for every object of
+        // the class, where measuring each piece branches on its length.
+        for (const ScriptPlainMove* move = command.moves; move != command.moves + count; ++move)
+        {
+            char* to = base + move->to;
+            const uint8_t* from = stored + move->from;
+            switch (move->size)
+            {
+                case 32: std::memcpy(to, from, 32); break;
+                case 16: std::memcpy(to, from, 16); break;
+                case 8: std::memcpy(to, from, 8); break;
+                case 4: std::memcpy(to, from, 4); break;
+                case 2: std::memcpy(to, from, 2); break;
+                default: *to = static_cast<char>(*from); break;
+            }
+        }
+        return true;
+    }
     for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
     {
         CopyPiece(base + piece->fieldOffset, stored + piece->runStreamOffset,
