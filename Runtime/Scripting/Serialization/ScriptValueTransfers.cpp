@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/String.h"
 
 namespace
 {
@@ -701,8 +703,12 @@ inline bool TryReadString(const ScriptFieldCommand& command, BinaryReadTransfer<
     if (text == nullptr)
         return false;
     transfer.Align();
-    *reinterpret_cast<ScriptingStringPtr*>(base + command.fieldOffset) =
-        ScriptingStringNewLength(reinterpret_cast<const char*>(text), static_cast<size_t>(held));
+    // The runtime's own constructor, as ScriptingStringNewLength calls it, without its two
+    // forwarding calls.
+    System::String* made =
+        System::String::FromUTF8(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(held)))
+            .get();
+    *reinterpret_cast<ScriptingStringPtr*>(base + command.fieldOffset) = reinterpret_cast<ScriptingStringPtr>(made);
     return true;
 }
 
