@@ -398,11 +398,19 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
         // Old field names of the script's own fields are registered under its class name.
         transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
     }
-    ScriptInstanceLocation location;
-    location.pointer = instance;
-    location.klass = klass;
-    const ScriptFieldCommand* first = list.commands.data();
-    RunChildCommands(first, first + list.commands.size(), &transfer, location);
+    // The runner's loop over the whole list, with the run state made here rather than copied
+    // from a location (one call less for every instance).
+    ScriptCommandRunState state;
+    state.location.pointer = instance;
+    state.location.klass = klass;
+    state.next = list.commands.data();
+    state.end = state.next + list.commands.size();
+    state.transfer = &transfer;
+    while (state.next < state.end)
+    {
+        const ScriptFieldCommand& command = *state.next++;
+        command.handler(command, state);
+    }
 }
 
 // The list of `key` in a published cache: the built-in lists lie in the slots of their keys'
@@ -426,10 +434,13 @@ template<class Transfer>
     RunList(transfer, temporary, instance, klass);
 }
 
-template<class Transfer>
+// The key and its slot are constants of each entry: the slot's check compares with immediates.
+template<class Transfer, ScriptTransferKind kKind, uint8_t kReferencesOnly>
 void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                      CodeScriptCache* scriptCache, ScriptTransferKey key, uint32_t slotHint)
+                      CodeScriptCache* scriptCache)
 {
+    constexpr ScriptTransferKey key{kKind, kReferencesOnly};
+    constexpr uint32_t slotHint = BuiltInSlotOf(kKind, kReferencesOnly);
     if (instance == nullptr || klass == nullptr)
         return;
     const ScriptFieldCommandList* list = nullptr;
@@ -451,41 +462,41 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
 void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0},
-                     BuiltInSlotOf(kScriptBinaryWrite, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptBinaryWrite, 0>(transfer, instance, klass,
+                                                                                         scriptCache);
 }
 
 void TransferScriptInstance(BinaryReadTransfer<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0},
-                     BuiltInSlotOf(kScriptBinaryRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptBinaryRead, 0>(transfer, instance, klass,
+                                                                                        scriptCache);
 }
 
 void TransferScriptInstance(BinaryReadTransfer<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0},
-                     BuiltInSlotOf(kScriptSwappedBinaryRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptSwappedBinaryRead, 0>(transfer, instance,
+                                                                                               klass, scriptCache);
 }
 
 void TransferScriptInstance(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0},
-                     BuiltInSlotOf(kScriptTypeTreeBuild, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptTypeTreeBuild, 0>(transfer, instance, klass,
+                                                                                           scriptCache);
 }
 
 void TransferScriptInstance(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0},
-                     BuiltInSlotOf(kScriptTypeTreeRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptTypeTreeRead, 0>(transfer, instance, klass,
+                                                                                          scriptCache);
 }
 
 void TransferScriptInstance(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1},
-                     BuiltInSlotOf(kScriptRemapReferences, 1));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptRemapReferences, 1>(transfer, instance, klass,
+                                                                                             scriptCache);
 }
