@@ -55,7 +55,7 @@ struct ScriptCommandRunState;
 
 // One fixed-size copy from the stored bytes of a run into the value: `to` counts from the value's
 // field base (as field offsets do), `from` from the run's first stored byte, `size` is one of
-// kScriptPlainMoveSizes.
+// kScriptPlainMoveSizes (largest first: a command keeps its moves in that order).
 struct ScriptPlainMove
 {
     uint16_t to = 0;
@@ -128,11 +128,13 @@ struct ScriptFieldCommand : ScriptFieldDescriptor
     // by theirs.
     // A run's pieces as `moveCount` fixed-size moves, laid out once when the list is built so
     // that a read copies without measuring each piece; a piece longer than a move ends with one
-    // that overlaps the one before it. Count 0: the pieces are copied one by one (too many moves,
-    // or an offset beyond 16 bits).
+    // that overlaps the one before it. The moves are kept by size, largest first, `sizeCounts[i]`
+    // of kScriptPlainMoveSizes[i] bytes. Count 0: the pieces are copied one by one (too many
+    // moves, or an offset beyond 16 bits).
     uint8_t runAligned = 0;
     uint8_t stepKind = 0;
     uint8_t moveCount = 0;
+    uint8_t sizeCounts[kScriptPlainMoveSizeCount] = {};
     ScriptPlainMove moves[kScriptPlainMoveCapacity] = {};
     int32_t runByteCount = 0;
     int32_t runCommandCount = 0;

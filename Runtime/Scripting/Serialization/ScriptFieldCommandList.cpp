@@ -98,11 +98,19 @@ void LayOutPlainMoves(ScriptFieldCommand& head)
     for (uint32_t i = 0; i < count; ++i)
         if (laid[i].to < 0 || laid[i].to > UINT16_MAX || laid[i].from < 0 || laid[i].from > UINT16_MAX)
             return;
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t next = 0;
+    for (uint32_t s = 0; s < kScriptPlainMoveSizeCount; ++s)
     {
-        head.moves[i].to = static_cast<uint16_t>(laid[i].to);
-        head.moves[i].from = static_cast<uint16_t>(laid[i].from);
-        head.moves[i].size = static_cast<uint8_t>(laid[i].size);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (laid[i].size != kScriptPlainMoveSizes[s])
+                continue;
+            head.moves[next].to = static_cast<uint16_t>(laid[i].to);
+            head.moves[next].from = static_cast<uint16_t>(laid[i].from);
+            head.moves[next].size = static_cast<uint8_t>(laid[i].size);
+            ++next;
+            ++head.sizeCounts[s];
+        }
     }
     head.moveCount = static_cast<uint8_t>(count);
 }

@@ -547,6 +547,14 @@ inline void CopyPiece(char* destination, const uint8_t* source, size_t n)
     }
 }
 
+template<size_t kSize>
+inline const ScriptPlainMove* CopyMoves(const ScriptPlainMove* move, uint32_t count, char* base, const uint8_t* stored)
+{
+    for (; count != 0; --count, ++move)
+        std::memcpy(base + move->to, stored + move->from, kSize);
+    return move;
+}
+
 // Reads a run from the locked block into the value whose fields start at `base` (field offsets
 // count from there); false, with nothing read, when the block does not hold the run or the run
 // holds fill bytes and does not start on a multiple of 4 (the fill bytes lie where they do only
@@ -558,24 +566,20 @@ inline bool TryReadRun(const ScriptFieldCommand& command, BlockCacheReader& read
     const uint8_t* stored = reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
     if (stored == nullptr)
         return false;
-    if (const uint32_t count = command.moveCount)
+    if (command.moveCount != 0)
     {
-        // Fixed-size copies, one case of a jump each: the same few branches for every object of
-        // the class, where measuring each piece branches on its length.
-        for (const ScriptPlainMove* move = command.moves; move != command.moves + count; ++move)
-        {
-            char* to = base + move->to;
-            const uint8_t* from = stored + move->from;
-            switch (move->size)
-            {
-                case 32: std::memcpy(to, from, 32); break;
-                case 16: std::memcpy(to, from, 16); break;
-                case 8: std::memcpy(to, from, 8); break;
-                case 4: std::memcpy(to, from, 4); break;
-                case 2: std::memcpy(to, from, 2); break;
-                default: *to = static_cast<char>(*from); break;
-            }
-        }
+        // Fixed-size copies, a loop for each size: the same few branches for every object of the
+        // class, where measuring each piece branches on its length.
+        static_assert(kScriptPlainMoveSizeCount == 6 && kScriptPlainMoveSizes[0] == 32 &&
+                      kScriptPlainMoveSizes[5] == 1);
+        const uint8_t* counts = command.sizeCounts;
+        const ScriptPlainMove* move = command.moves;
+        move = CopyMoves<32>(move, counts[0], base, stored);
+        move = CopyMoves<16>(move, counts[1], base, stored);
+        move = CopyMoves<8>(move, counts[2], base, stored);
+        move = CopyMoves<4>(move, counts[3], base, stored);
+        move = CopyMoves<2>(move, counts[4], base, stored);
+        CopyMoves<1>(move, counts[5], base, stored);
         return true;
     }
     for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)

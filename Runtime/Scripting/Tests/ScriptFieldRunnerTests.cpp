@@ -392,11 +392,12 @@ TEST(ScriptCommandRunner, RunMovesCoverEachPieceAndNothingElse)
     BuildScriptCommandList(Mixed::Class(), {kScriptBinaryRead, 0}, mixed);
     const ScriptFieldCommand* head = FindCommand(mixed, "i0");
     ASSERT_NE(head, nullptr);
-    // Pieces of 33, 1, 2 and 60 bytes: 32 + 16 (overlapping), 1, 2, 32 + 32 (overlapping).
+    // Pieces of 33, 1, 2 and 60 bytes: 32 + 16 (overlapping), 1, 2, 32 + 32 (overlapping); kept
+    // by size.
     std::vector<uint32_t> sizes;
     for (uint32_t m = 0; m < head->moveCount; ++m)
         sizes.push_back(head->moves[m].size);
-    EXPECT_EQ(sizes, std::vector<uint32_t>({32, 16, 1, 2, 32, 32}));
+    EXPECT_EQ(sizes, std::vector<uint32_t>({32, 32, 32, 16, 2, 1}));
 
     for (ScriptingClassPtr klass : {Mixed::Class(), Manifest::Class(), Tagged::Class(), Switchboard::Class()})
     {
@@ -428,12 +429,15 @@ TEST(ScriptCommandRunner, RunMovesCoverEachPieceAndNothingElse)
             }
             ++laidOut;
             ASSERT_LE(command.moveCount, kScriptPlainMoveCapacity) << command.fieldName;
+            // The read takes the sizes from the counts: they must agree with the moves.
+            uint32_t counted = 0;
+            for (uint32_t s = 0; s < kScriptPlainMoveSizeCount; ++s)
+                for (uint32_t k = 0; k < command.sizeCounts[s]; ++k, ++counted)
+                    EXPECT_EQ(command.moves[counted].size, kScriptPlainMoveSizes[s]) << command.fieldName;
+            EXPECT_EQ(counted, command.moveCount) << command.fieldName;
             for (uint32_t m = 0; m < command.moveCount; ++m)
             {
                 const ScriptPlainMove& move = command.moves[m];
-                EXPECT_NE(std::find(std::begin(kScriptPlainMoveSizes), std::end(kScriptPlainMoveSizes), move.size),
-                          std::end(kScriptPlainMoveSizes))
-                    << command.fieldName << " " << int(move.size);
                 for (uint32_t i = 0; i < move.size; ++i)
                 {
                     ASSERT_LT(move.to + i, byMoves.size()) << command.fieldName;
