@@ -53,6 +53,20 @@ static_assert(sizeof(ScriptTransferKey) == 2);
 struct ScriptFieldCommand;
 struct ScriptCommandRunState;
 
+// One fixed-size copy from the stored bytes of a run into the value: `to` counts from the value's
+// field base (as field offsets do), `from` from the run's first stored byte, `size` is one of
+// kScriptPlainMoveSizes (largest first: a command keeps its moves in that order).
+struct ScriptPlainMove
+{
+    uint16_t to = 0;
+    uint16_t from = 0;
+    uint8_t size = 0;
+};
+constexpr uint32_t kScriptPlainMoveSizes[] = {32, 16, 8, 4, 2, 1};
+constexpr uint32_t kScriptPlainMoveSizeCount = 6;
+// At most this many moves are kept in a command; a run that needs more is copied piece by piece.
+constexpr uint32_t kScriptPlainMoveCapacity = 12;
+
 // Moves one field (or one array or list field, or one nested group) for one transfer kind.
 // Handlers never fail: one that finds nothing to do returns.
 typedef void (*ScriptFieldHandler)(const ScriptFieldCommand& command, ScriptCommandRunState& state);
@@ -112,8 +126,16 @@ struct ScriptFieldCommand : ScriptFieldDescriptor
     // handler that reads its own step, and in `singleHandler` its field's own handler; a step
     // that does not lie in the locked block is read by its own handler and the rest of the group
     // by theirs.
+    // A run's pieces as `moveCount` fixed-size moves, laid out once when the list is built so
+    // that a read copies without measuring each piece; a piece longer than a move ends with one
+    // that overlaps the one before it. The moves are kept by size, largest first, `sizeCounts[i]`
+    // of kScriptPlainMoveSizes[i] bytes. Count 0: the pieces are copied one by one (too many
+    // moves, or an offset beyond 16 bits).
     uint8_t runAligned = 0;
     uint8_t stepKind = 0;
+    uint8_t moveCount = 0;
+    uint8_t sizeCounts[kScriptPlainMoveSizeCount] = {};
+    ScriptPlainMove moves[kScriptPlainMoveCapacity] = {};
     int32_t runByteCount = 0;
     int32_t runCommandCount = 0;
     int32_t runStreamOffset = 0;

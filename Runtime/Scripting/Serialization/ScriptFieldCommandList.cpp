@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
 
+#include <cstdint>
 #include <new>
 #include <set>
 #include <type_traits>
@@ -46,6 +47,73 @@ void DestroyBuilderRegistry(void*)
 StaticInitCleanupRegistrar s_BuilderRegistrar(&CreateBuilderRegistry, &DestroyBuilderRegistry);
 
 constexpr int32_t kTypeCodeArray = 29; // single-dimension array (lists are generic instances)
+
+// Lays out the pieces of the run starting at `head` as the moves a read copies them with: each
+// piece as whole 32-byte moves and one that ends with it, or, when shorter, as one or two
+// overlapping moves of the largest size it holds. Leaves the count at 0 when the moves do not fit
+// in the command or an offset does not fit in 16 bits.
+void LayOutPlainMoves(ScriptFieldCommand& head)
+{
+    struct Move
+    {
+        int32_t to, from;
+        uint32_t size;
+    };
+    Move laid[kScriptPlainMoveCapacity];
+    uint32_t count = 0;
+    auto add = [&](int32_t to, int32_t from, uint32_t size) {
+        if (count < kScriptPlainMoveCapacity)
+            laid[count] = Move{to, from, size};
+        ++count;
+    };
+    for (const ScriptFieldCommand* piece = &head;; piece += piece->runNextPiece)
+    {
+        const int32_t bytes = piece->runPieceBytes;
+        const int32_t to = piece->fieldOffset;
+        const int32_t from = piece->runStreamOffset;
+        if (bytes >= 32)
+        {
+            for (int32_t at = 0; at + 32 <= bytes; at += 32)
+                add(to + at, from + at, 32);
+            // The rest ends the piece with the smaller move that covers it.
+            const int32_t rest = bytes % 32;
+            const int32_t last = rest == 0 ? 0 : rest <= 16 ? 16 : 32;
+            if (last != 0)
+                add(to + bytes - last, from + bytes - last, static_cast<uint32_t>(last));
+        }
+        else if (bytes > 0)
+        {
+            uint32_t size = 16;
+            while (size > static_cast<uint32_t>(bytes))
+                size /= 2;
+            add(to, from, size);
+            if (static_cast<uint32_t>(bytes) != size)
+                add(to + bytes - static_cast<int32_t>(size), from + bytes - static_cast<int32_t>(size), size);
+        }
+        if (piece->runNextPiece == 0)
+            break;
+    }
+    if (count > kScriptPlainMoveCapacity)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (laid[i].to < 0 || laid[i].to > UINT16_MAX || laid[i].from < 0 || laid[i].from > UINT16_MAX)
+            return;
+    uint32_t next = 0;
+    for (uint32_t s = 0; s < kScriptPlainMoveSizeCount; ++s)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (laid[i].size != kScriptPlainMoveSizes[s])
+                continue;
+            head.moves[next].to = static_cast<uint16_t>(laid[i].to);
+            head.moves[next].from = static_cast<uint16_t>(laid[i].from);
+            head.moves[next].size = static_cast<uint8_t>(laid[i].size);
+            ++next;
+            ++head.sizeCounts[s];
+        }
+    }
+    head.moveCount = static_cast<uint8_t>(count);
+}
 
 // Marks the runs of two or more plain fields of one value in [first, end), so that a
 // native-order binary read copies each run at once (one handler call instead of one per field),
@@ -124,6 +192,7 @@ void MarkPlainRuns(ScriptFieldCommand* first, ScriptFieldCommand* end)
             command->runCommandCount = static_cast<int32_t>(last - command + 1);
             command->singleHandler = command->handler;
             command->handler = GetScriptPlainRunReadHandler();
+            LayOutPlainMoves(*command);
         }
         else
         {
@@ -337,11 +406,19 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
         // Old field names of the script's own fields are registered under its class name.
         transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
     }
-    ScriptInstanceLocation location;
-    location.pointer = instance;
-    location.klass = klass;
-    const ScriptFieldCommand* first = list.commands.data();
-    RunChildCommands(first, first + list.commands.size(), &transfer, location);
+    // The runner's loop over the whole list, with the run state made here rather than copied
+    // from a location (one call less for every instance).
+    ScriptCommandRunState state;
+    state.location.pointer = instance;
+    state.location.klass = klass;
+    state.next = list.commands.data();
+    state.end = state.next + list.commands.size();
+    state.transfer = &transfer;
+    while (state.next < state.end)
+    {
+        const ScriptFieldCommand& command = *state.next++;
+        command.handler(command, state);
+    }
 }
 
 // The list of `key` in a published cache: the built-in lists lie in the slots of their keys'
@@ -365,10 +442,13 @@ template<class Transfer>
     RunList(transfer, temporary, instance, klass);
 }
 
-template<class Transfer>
+// The key and its slot are constants of each entry: the slot's check compares with immediates.
+template<class Transfer, ScriptTransferKind kKind, uint8_t kReferencesOnly>
 void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                      CodeScriptCache* scriptCache, ScriptTransferKey key, uint32_t slotHint)
+                      CodeScriptCache* scriptCache)
 {
+    constexpr ScriptTransferKey key{kKind, kReferencesOnly};
+    constexpr uint32_t slotHint = BuiltInSlotOf(kKind, kReferencesOnly);
     if (instance == nullptr || klass == nullptr)
         return;
     const ScriptFieldCommandList* list = nullptr;
@@ -390,41 +470,41 @@ void TransferInstance(Transfer& transfer, ScriptingObjectPtr instance, Scripting
 void TransferScriptInstance(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryWrite, 0},
-                     BuiltInSlotOf(kScriptBinaryWrite, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptBinaryWrite, 0>(transfer, instance, klass,
+                                                                                         scriptCache);
 }
 
 void TransferScriptInstance(BinaryReadTransfer<false>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptBinaryRead, 0},
-                     BuiltInSlotOf(kScriptBinaryRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptBinaryRead, 0>(transfer, instance, klass,
+                                                                                        scriptCache);
 }
 
 void TransferScriptInstance(BinaryReadTransfer<true>& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptSwappedBinaryRead, 0},
-                     BuiltInSlotOf(kScriptSwappedBinaryRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptSwappedBinaryRead, 0>(transfer, instance,
+                                                                                               klass, scriptCache);
 }
 
 void TransferScriptInstance(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeBuild, 0},
-                     BuiltInSlotOf(kScriptTypeTreeBuild, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptTypeTreeBuild, 0>(transfer, instance, klass,
+                                                                                           scriptCache);
 }
 
 void TransferScriptInstance(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptTypeTreeRead, 0},
-                     BuiltInSlotOf(kScriptTypeTreeRead, 0));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptTypeTreeRead, 0>(transfer, instance, klass,
+                                                                                          scriptCache);
 }
 
 void TransferScriptInstance(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                             CodeScriptCache* scriptCache)
 {
-    TransferInstance(transfer, instance, klass, scriptCache, ScriptTransferKey{kScriptRemapReferences, 1},
-                     BuiltInSlotOf(kScriptRemapReferences, 1));
+    TransferInstance<std::remove_reference_t<decltype(transfer)>, kScriptRemapReferences, 1>(transfer, instance, klass,
+                                                                                             scriptCache);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/String.h"
 
 namespace
 {
@@ -545,6 +547,14 @@ inline void CopyPiece(char* destination, const uint8_t* source, size_t n)
     }
 }
 
+template<size_t kSize>
+inline const ScriptPlainMove* CopyMoves(const ScriptPlainMove* move, uint32_t count, char* base, const uint8_t* stored)
+{
+    for (; count != 0; --count, ++move)
+        std::memcpy(base + move->to, stored + move->from, kSize);
+    return move;
+}
+
 // Reads a run from the locked block into the value whose fields start at `base` (field offsets
 // count from there); false, with nothing read, when the block does not hold the run or the run
 // holds fill bytes and does not start on a multiple of 4 (the fill bytes lie where they do only
@@ -556,6 +566,22 @@ inline bool TryReadRun(const ScriptFieldCommand& command, BlockCacheReader& read
     const uint8_t* stored = reader.TakeInBlock(static_cast<size_t>(command.runByteCount));
     if (stored == nullptr)
         return false;
+    if (command.moveCount != 0)
+    {
+        // Fixed-size copies, a loop for each size: the same few branches for every object of the
+        // class, where measuring each piece branches on its length.
+        static_assert(kScriptPlainMoveSizeCount == 6 && kScriptPlainMoveSizes[0] == 32 &&
+                      kScriptPlainMoveSizes[5] == 1);
+        const uint8_t* counts = command.sizeCounts;
+        const ScriptPlainMove* move = command.moves;
+        move = CopyMoves<32>(move, counts[0], base, stored);
+        move = CopyMoves<16>(move, counts[1], base, stored);
+        move = CopyMoves<8>(move, counts[2], base, stored);
+        move = CopyMoves<4>(move, counts[3], base, stored);
+        move = CopyMoves<2>(move, counts[4], base, stored);
+        CopyMoves<1>(move, counts[5], base, stored);
+        return true;
+    }
     for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
     {
         CopyPiece(base + piece->fieldOffset, stored + piece->runStreamOffset,
@@ -681,8 +707,12 @@ inline bool TryReadString(const ScriptFieldCommand& command, BinaryReadTransfer<
     if (text == nullptr)
         return false;
     transfer.Align();
-    *reinterpret_cast<ScriptingStringPtr*>(base + command.fieldOffset) =
-        ScriptingStringNewLength(reinterpret_cast<const char*>(text), static_cast<size_t>(held));
+    // The runtime's own constructor, as ScriptingStringNewLength calls it, without its two
+    // forwarding calls.
+    System::String* made =
+        System::String::FromUTF8(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(held)))
+            .get();
+    *reinterpret_cast<ScriptingStringPtr*>(base + command.fieldOffset) = reinterpret_cast<ScriptingStringPtr>(made);
     return true;
 }
 

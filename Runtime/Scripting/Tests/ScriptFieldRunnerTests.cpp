@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -382,6 +384,76 @@ TEST(ScriptCommandRunner, RunPiecesFollowMemoryAndStreamOffsets)
     }
 }
 
+// A run's pieces are copied with fixed-size moves laid out when the list is built: every byte of
+// every piece is written from its own stored byte, and nothing else is.
+TEST(ScriptCommandRunner, RunMovesCoverEachPieceAndNothingElse)
+{
+    ScriptFieldCommandList mixed;
+    BuildScriptCommandList(Mixed::Class(), {kScriptBinaryRead, 0}, mixed);
+    const ScriptFieldCommand* head = FindCommand(mixed, "i0");
+    ASSERT_NE(head, nullptr);
+    // Pieces of 33, 1, 2 and 60 bytes: 32 + 16 (overlapping), 1, 2, 32 + 32 (overlapping); kept
+    // by size.
+    std::vector<uint32_t> sizes;
+    for (uint32_t m = 0; m < head->moveCount; ++m)
+        sizes.push_back(head->moves[m].size);
+    EXPECT_EQ(sizes, std::vector<uint32_t>({32, 32, 32, 16, 2, 1}));
+
+    for (ScriptingClassPtr klass : {Mixed::Class(), Manifest::Class(), Tagged::Class(), Switchboard::Class()})
+    {
+        ScriptFieldCommandList list;
+        BuildScriptCommandList(klass, {kScriptBinaryRead, 0}, list);
+        int32_t laidOut = 0;
+        int32_t leftToPieces = 0;
+        for (const ScriptFieldCommand& command : list.commands)
+        {
+            if (command.runCommandCount == 0)
+            {
+                EXPECT_EQ(command.moveCount, 0) << command.fieldName;
+                continue;
+            }
+            // Where each byte of the value comes from, by the pieces and by the moves.
+            std::vector<int32_t> byPieces(512, -1);
+            std::vector<int32_t> byMoves(512, -1);
+            for (const ScriptFieldCommand* piece = &command;; piece += piece->runNextPiece)
+            {
+                for (int32_t i = 0; i < piece->runPieceBytes; ++i)
+                    byPieces[piece->fieldOffset + i] = piece->runStreamOffset + i;
+                if (piece->runNextPiece == 0)
+                    break;
+            }
+            if (command.moveCount == 0)
+            {
+                ++leftToPieces;
+                continue;
+            }
+            ++laidOut;
+            ASSERT_LE(command.moveCount, kScriptPlainMoveCapacity) << command.fieldName;
+            // The read takes the sizes from the counts: they must agree with the moves.
+            uint32_t counted = 0;
+            for (uint32_t s = 0; s < kScriptPlainMoveSizeCount; ++s)
+                for (uint32_t k = 0; k < command.sizeCounts[s]; ++k, ++counted)
+                    EXPECT_EQ(command.moves[counted].size, kScriptPlainMoveSizes[s]) << command.fieldName;
+            EXPECT_EQ(counted, command.moveCount) << command.fieldName;
+            for (uint32_t m = 0; m < command.moveCount; ++m)
+            {
+                const ScriptPlainMove& move = command.moves[m];
+                for (uint32_t i = 0; i < move.size; ++i)
+                {
+                    ASSERT_LT(move.to + i, byMoves.size()) << command.fieldName;
+                    byMoves[move.to + i] = move.from + static_cast<int32_t>(i);
+                }
+            }
+            EXPECT_EQ(byMoves, byPieces) << command.fieldName;
+        }
+        // Only a run of more pieces than the moves a command keeps is left to its pieces.
+        const bool board = klass == Switchboard::Class();
+        EXPECT_EQ(leftToPieces, board ? 1 : 0) << ScriptingClassGetName(klass);
+        if (board)
+            EXPECT_EQ(laidOut, 0);
+    }
+}
+
 // Plain array fields (not lists, not strings or classes) read straight into the managed array
 // with one command; byte-sized elements align the stream after the array.
 TEST(ScriptCommandRunner, BinaryReadListsMarkPlainArrayFields)
@@ -568,10 +640,18 @@ TEST(ScriptCommandRunner, OneCommandReadsMatchFieldByFieldReads)
     (*tagged->marks)[2] = 300;
     tagged->last = true;
 
+    Ref<Switchboard> board = Switchboard::New();
+    board->first = 11;
+    board->s2 = true;
+    board->s17 = true;
+    board->tail = 0.5f;
+    board->label = String::FromUTF8("Bridge");
+
     const Case cases[] = {
         {"Mixed", mixed, Mixed::Class(), [] { return Ref<System::Object>(Mixed::New()); }},
         {"Manifest", manifest, Manifest::Class(), [] { return Ref<System::Object>(Manifest::New()); }},
         {"Tagged", tagged, Tagged::Class(), [] { return Ref<System::Object>(Tagged::New()); }},
+        {"Switchboard", board, Switchboard::Class(), [] { return Ref<System::Object>(Switchboard::New()); }},
     };
     for (const Case& c : cases)
     {

@@ -157,6 +157,11 @@ SCRIPT_REFLECT(FieldTest::Mixed, "FieldTest", SCRIPT_FIELD(i0), SCRIPT_FIELD(i1)
                SCRIPT_FIELD(cargo));
 SCRIPT_REFLECT(FieldTest::Tagged, "FieldTest", SCRIPT_FIELD(tag), SCRIPT_FIELD(code), SCRIPT_FIELD(marks),
                SCRIPT_FIELD(last));
+SCRIPT_REFLECT(FieldTest::Switchboard, "FieldTest", SCRIPT_FIELD(first), SCRIPT_FIELD(s0), SCRIPT_FIELD(s1),
+               SCRIPT_FIELD(s2), SCRIPT_FIELD(s3), SCRIPT_FIELD(s4), SCRIPT_FIELD(s5), SCRIPT_FIELD(s6),
+               SCRIPT_FIELD(s7), SCRIPT_FIELD(s8), SCRIPT_FIELD(s9), SCRIPT_FIELD(s10), SCRIPT_FIELD(s11),
+               SCRIPT_FIELD(s12), SCRIPT_FIELD(s13), SCRIPT_FIELD(s14), SCRIPT_FIELD(s15), SCRIPT_FIELD(s16),
+               SCRIPT_FIELD(s17), SCRIPT_FIELD(tail), SCRIPT_FIELD(label));
 
 // ---- ScriptFieldHolder ------------------------------------------------------------------------------
 

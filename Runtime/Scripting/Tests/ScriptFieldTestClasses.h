@@ -346,6 +346,19 @@ public:
     Cargo cargo;
 };
 
+// An int, eighteen switches (each its own piece: the stream holds fill bytes after each) and a
+// float: a run of more pieces than a command keeps moves for, copied piece by piece.
+class Switchboard : public System::Object
+{
+    SCRIPT_CLASS(Switchboard, System::Object);
+
+public:
+    int32_t first;
+    bool s0, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11, s12, s13, s14, s15, s16, s17;
+    float tail;
+    Ref<String> label;
+};
+
 // A string, a lone int, an array of shorts and a lone bool one after the other: one group of
 // reading steps that starts with a string and holds single plain fields.
 class Tagged : public System::Object
