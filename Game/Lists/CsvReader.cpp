@@ -1,5 +1,6 @@
 #include "Game/Lists/CsvReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -117,6 +118,62 @@ private:
     uint64_t m_LineFeeds = 0;
 };
 
+// Where one block of up to 64 units holds double quotes, commas and line feeds, one bit per unit.
+struct BlockMasks
+{
+    uint64_t quotes = 0;
+    uint64_t commas = 0;
+    uint64_t lineFeeds = 0;
+};
+
+BlockMasks LoadBlock(const char16_t* units, int32_t count)
+{
+    BlockMasks m;
+#if defined(__SSE2__)
+    if (count == 64)
+    {
+        // Units narrowed to bytes first (above 255 they become 255 or 0, neither of which is
+        // looked for), so each compare covers sixteen units.
+        const __m128i quote = _mm_set1_epi8(char(kQuote));
+        const __m128i comma = _mm_set1_epi8(char(kComma));
+        const __m128i lineFeed = _mm_set1_epi8(char(kLineFeed));
+        for (int i = 0; i < 64; i += 16)
+        {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            m.quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << i;
+            m.commas |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))) << i;
+            m.lineFeeds |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)))) << i;
+        }
+        return m;
+    }
+#endif
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char16_t c = units[i];
+        m.quotes |= uint64_t(c == kQuote) << i;
+        m.commas |= uint64_t(c == kComma) << i;
+        m.lineFeeds |= uint64_t(c == kLineFeed) << i;
+    }
+    return m;
+}
+
+// Bit i set when an odd number of bits at or below i are. Every quote turns quotes on or off: a
+// quote outside quotes opens them, and inside them one quote closes, two stay (an escaped quote)
+// and three close (an escaped quote, then the closing one), so a unit is inside quotes exactly
+// when an odd number of quotes come before it.
+inline uint64_t PrefixXor(uint64_t bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 {
     int32_t count = 0;
@@ -143,7 +200,7 @@ int32_t CountLineFeeds(const char16_t* chars, int32_t length)
     return count;
 }
 
-// Scans one row from `index` as ParseLine does and leaves `index` where ParseLine leaves it.
+// ParseLine's scan: one row from `index`, leaving `index` on the first unit of the next row.
 void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
 {
     const char16_t* chars = units.Chars();
@@ -418,14 +475,48 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     CellStrings shared(length);
     std::vector<CellSpan> spans;
     std::u16string scratch;
-    SpecialUnits units(text->Chars(), length);
     const scriptrt::ClassInfo* rowClass = Row::Class();
-    int32_t index = 0;
-    do
+    const char16_t* chars = text->Chars();
+    // One pass over the whole text, 64 units at a time: the commas and line feeds outside quotes
+    // end cells and rows, and each is reached by a bit scan. ParseLine's scan, one row at a time,
+    // cuts the same cells.
+    int32_t start = 0;         // the current cell's first unit
+    int32_t lastQuote = -1;    // the last double quote before the current block
+    uint64_t insideBefore = 0; // all ones when the block starts inside quotes
+    for (int32_t block = 0; block < length; block += 64)
     {
-        ScanRow(units, index, spans);
+        const BlockMasks m = LoadBlock(chars + block, std::min(length - block, 64));
+        uint64_t ends = m.commas | m.lineFeeds;
+        if ((m.quotes | insideBefore) != 0)
+        {
+            const uint64_t inside = PrefixXor(m.quotes) ^ insideBefore;
+            insideBefore = uint64_t(int64_t(inside) >> 63);
+            ends &= ~inside;
+        }
+        while (ends != 0)
+        {
+            const int bit = __builtin_ctzll(ends);
+            const int32_t end = block + bit;
+            const uint64_t quotesBefore = m.quotes & ((uint64_t(1) << bit) - 1);
+            const int32_t quoteAt = quotesBefore != 0 ? block + 63 - __builtin_clzll(quotesBefore) : lastQuote;
+            spans.push_back({start, end, quoteAt >= start});
+            start = end + 1;
+            if ((m.lineFeeds >> bit) & 1)
+            {
+                rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
+                spans.clear();
+            }
+            ends &= ends - 1;
+        }
+        if (m.quotes != 0)
+            lastQuote = block + 63 - __builtin_clzll(m.quotes);
+    }
+    // After the last line feed: the rest is a last cell, and a last row unless the text ended
+    // with that line feed.
+    if (start < length)
+        spans.push_back({start, length, lastQuote >= start});
+    if (!spans.empty())
         rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
-    } while (index < length);
     return rows;
 }
 
