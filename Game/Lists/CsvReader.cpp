@@ -12,6 +12,7 @@
 #include "Generated/ListNames.h"
 #include "scriptrt/Encoding.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/IO.h"
 #include "scriptrt/Reflect.h"
 
@@ -325,9 +326,7 @@ class CellStrings
 {
 public:
     explicit CellStrings(int32_t textLength)
-        : m_Shift(SlotShift(textLength))
-        , m_Slots(scriptrt::Array<Ref<System::String>>::New((int64_t(1) << (64 - m_Shift)) + kLongSlots))
-        , m_Keys((size_t(1) << (64 - m_Shift)) + kLongSlots)
+        : m_Shift(SlotShift(textLength)), m_Slots((size_t(1) << (64 - m_Shift)) + kLongSlots)
     {
     }
 
@@ -343,18 +342,17 @@ public:
         // The top bits pick the slot; the long cells' slots follow the short cells'.
         const size_t at =
             exact ? size_t(hash >> m_Shift) : (size_t(1) << (64 - m_Shift)) + size_t(hash >> (64 - kLongBits));
-        Key& kept = m_Keys[at];
-        Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
+        Slot& slot = m_Slots[at];
         // Up to eight units the key is the whole cell, so a hit reads neither the string nor its
         // units (the string is seldom in the cache by then); longer cells compare their text too.
-        if (!(kept == key) || slot == nullptr || (!exact && slot->View() != cell))
+        if (!(slot.key == key) || slot.string == nullptr || (!exact && slot.string->View() != cell))
         {
-            slot = NewCellString(cell);
-            kept = key;
+            slot.string = NewCellString(cell);
+            slot.key = key;
         }
         else if (!exact)
             ++m_LongHits;
-        return slot;
+        return slot.string;
     }
 
 private:
@@ -432,19 +430,26 @@ private:
     int32_t m_LongTried = 0;
     int32_t m_LongHits = 0;
     int32_t m_LongPause = 0;
-    Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
-    std::vector<Key> m_Keys;
+    // A key beside its string, so a lookup reads one cache line.
+    struct Slot
+    {
+        Key key;
+        Ref<System::String> string;
+    };
+    scriptrt::vector<Slot> m_Slots; // memory the collector scans: it holds the strings
 };
 
 // `rowClass`: the row array's class (CsvReader::Row::Class()), looked up once per Parse rather
 // than once per row.
-Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
+Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const CellSpan* spans, size_t count, CellStrings* shared,
                             std::u16string& scratch, const scriptrt::ClassInfo* rowClass)
 {
-    const int64_t length = int64_t(spans.size());
+    const int64_t length = int64_t(count);
     Ref<CsvReader::Row> row(static_cast<CsvReader::Row*>(scriptrt::NewArrayOfClass(rowClass, &length)));
     const char16_t* chars = text->Chars();
-    for (size_t i = 0; i < spans.size(); ++i)
+    // As many cells as spans: no index to check (a failed allocation raises here, as before).
+    Ref<System::String>* cells = count == 0 ? nullptr : row->data();
+    for (size_t i = 0; i < count; ++i)
     {
         const CellSpan& span = spans[i];
         std::u16string_view cell(chars + span.start, size_t(span.end - span.start));
@@ -452,7 +457,7 @@ Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan
             cell = CleanCell(cell, true, scratch);
         else if (!cell.empty() && cell.back() == kCarriageReturn)
             cell.remove_suffix(1); // the whole cleaning of a cell without quotes
-        (*row)[int64_t(i)] = shared ? shared->Get(cell) : NewCellString(cell);
+        cells[i] = shared ? shared->Get(cell) : NewCellString(cell);
     }
     return row;
 }
@@ -473,7 +478,8 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     // series of ever larger arrays while a long list grows.
     Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
     CellStrings shared(length);
-    std::vector<CellSpan> spans;
+    std::vector<CellSpan> spans(64); // the current row's cells, [0, count); grown when a row needs more
+    size_t count = 0;
     std::u16string scratch;
     const scriptrt::ClassInfo* rowClass = Row::Class();
     const char16_t* chars = text->Chars();
@@ -499,12 +505,14 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
             const int32_t end = block + bit;
             const uint64_t quotesBefore = m.quotes & ((uint64_t(1) << bit) - 1);
             const int32_t quoteAt = quotesBefore != 0 ? block + 63 - __builtin_clzll(quotesBefore) : lastQuote;
-            spans.push_back({start, end, quoteAt >= start});
+            if (count == spans.size()) [[unlikely]]
+                spans.resize(count * 2);
+            spans[count++] = {start, end, quoteAt >= start};
             start = end + 1;
             if ((m.lineFeeds >> bit) & 1)
             {
-                rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
-                spans.clear();
+                rows->Add(MakeRow(text, spans.data(), count, &shared, scratch, rowClass));
+                count = 0;
             }
             ends &= ends - 1;
         }
@@ -514,9 +522,13 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     // After the last line feed: the rest is a last cell, and a last row unless the text ended
     // with that line feed.
     if (start < length)
-        spans.push_back({start, length, lastQuote >= start});
-    if (!spans.empty())
-        rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
+    {
+        if (count == spans.size())
+            spans.resize(count * 2);
+        spans[count++] = {start, length, lastQuote >= start};
+    }
+    if (count != 0)
+        rows->Add(MakeRow(text, spans.data(), count, &shared, scratch, rowClass));
     return rows;
 }
 
@@ -529,7 +541,7 @@ Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& inde
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);
     ScanRow(units, index, spans);
-    return MakeRow(text, spans, nullptr, scratch, CsvReader::Row::Class());
+    return MakeRow(text, spans.data(), spans.size(), nullptr, scratch, CsvReader::Row::Class());
 }
 
 void CsvReader::AddCell(Ref<Cells> cells, Ref<System::String> text, int32_t end, int32_t& start)
