@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Generated/ListNames.h"
 #include "scriptrt/Encoding.h"
@@ -174,6 +177,81 @@ inline uint64_t PrefixXor(uint64_t bits)
     bits ^= bits << 32;
     return bits;
 }
+
+// The masks of `blocks` consecutive blocks of 64 units from `first`; only the text's last block
+// may be shorter.
+void LoadBlocks(const char16_t* chars, int32_t length, int32_t first, int32_t blocks, BlockMasks* out)
+{
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        const int32_t block = first + i * 64;
+        out[i] = LoadBlock(chars + block, std::min(length - block, 64));
+    }
+}
+
+#if defined(__x86_64__)
+// LoadBlocks with 32-byte compares, for processors that have them (chosen once at run time).
+[[gnu::target("avx2")]] void LoadBlocksWide(const char16_t* chars, int32_t length, int32_t first, int32_t blocks,
+                                            BlockMasks* out)
+{
+    const __m256i quote = _mm256_set1_epi8(char(kQuote));
+    const __m256i comma = _mm256_set1_epi8(char(kComma));
+    const __m256i lineFeed = _mm256_set1_epi8(char(kLineFeed));
+    for (int32_t b = 0; b < blocks; ++b)
+    {
+        const int32_t block = first + b * 64;
+        if (length - block < 64)
+        {
+            out[b] = LoadBlock(chars + block, length - block);
+            continue;
+        }
+        const char16_t* units = chars + block;
+        BlockMasks m;
+        for (int i = 0; i < 64; i += 32)
+        {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i + 16));
+            // Narrowed as LoadBlock narrows; the pack works within 16-byte halves, the permute
+            // puts the units back in order.
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+            m.quotes |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quote)))) << i;
+            m.commas |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, comma)))) << i;
+            m.lineFeeds |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineFeed)))) << i;
+        }
+        out[b] = m;
+    }
+}
+
+[[gnu::target("avx2")]] int32_t CountLineFeedsWide(const char16_t* chars, int32_t length)
+{
+    int32_t count = 0;
+    int32_t i = 0;
+    // Sixteen counters of line feeds (each match subtracts -1), summed before any can pass 16 bits.
+    const __m256i lineFeed = _mm256_set1_epi16(short(kLineFeed));
+    while (i + 16 <= length)
+    {
+        __m256i counts = _mm256_setzero_si256();
+        for (int32_t block = 0; block < 32767 && i + 16 <= length; ++block, i += 16)
+        {
+            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + i));
+            counts = _mm256_sub_epi16(counts, _mm256_cmpeq_epi16(units, lineFeed));
+        }
+        alignas(32) uint16_t lanes[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
+        for (uint16_t lane : lanes)
+            count += lane;
+    }
+    for (; i < length; ++i)
+        count += chars[i] == kLineFeed;
+    return count;
+}
+
+bool HasWideCompares()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 {
@@ -474,9 +552,15 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     const int32_t length = text->get_Length(); // a null text raises here
     if (length == 0)
         return Rows::New();
-    // One row per line feed at most, plus the last: sizing the list once spares the collector a
-    // series of ever larger arrays while a long list grows.
-    Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
+        // One row per line feed at most, plus the last: sizing the list once spares the collector a
+        // series of ever larger arrays while a long list grows.
+#if defined(__x86_64__)
+    const int32_t lineFeeds =
+        HasWideCompares() ? CountLineFeedsWide(text->Chars(), length) : CountLineFeeds(text->Chars(), length);
+#else
+    const int32_t lineFeeds = CountLineFeeds(text->Chars(), length);
+#endif
+    Ref<Rows> rows = Rows::New(lineFeeds + 1);
     CellStrings shared(length);
     std::vector<CellSpan> spans(64); // the current row's cells, [0, count); grown when a row needs more
     size_t count = 0;
@@ -489,9 +573,21 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     int32_t start = 0;         // the current cell's first unit
     int32_t lastQuote = -1;    // the last double quote before the current block
     uint64_t insideBefore = 0; // all ones when the block starts inside quotes
+    // The masks are made a chunk of blocks at a time (in one call, with the widest compares the
+    // processor has) while the chunk's units are still in the cache for the cells' strings.
+    constexpr int32_t kChunkBlocks = 64;
+    BlockMasks chunk[kChunkBlocks];
+    auto loadBlocks = LoadBlocks;
+#if defined(__x86_64__)
+    if (HasWideCompares())
+        loadBlocks = LoadBlocksWide;
+#endif
     for (int32_t block = 0; block < length; block += 64)
     {
-        const BlockMasks m = LoadBlock(chars + block, std::min(length - block, 64));
+        const int32_t inChunk = (block / 64) % kChunkBlocks;
+        if (inChunk == 0)
+            loadBlocks(chars, length, block, std::min(kChunkBlocks, (length - block + 63) / 64), chunk);
+        const BlockMasks m = chunk[inChunk];
         uint64_t ends = m.commas | m.lineFeeds;
         if ((m.quotes | insideBefore) != 0)
         {

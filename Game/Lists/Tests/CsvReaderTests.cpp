@@ -169,7 +169,8 @@ TEST(CsvReader, ParseCutsTheRowsThatParseLineCutsOneByOne)
     for (int round = 0; round < 3000; ++round)
     {
         std::string text;
-        const size_t wanted = random() % 400;
+        // Mostly short texts; every hundredth one long enough to span many groups of groups.
+        const size_t wanted = round % 100 == 0 ? 9000 + random() % 400 : random() % 400;
         while (text.size() < wanted)
             text += pieces[random() % std::size(pieces)];
         SCOPED_TRACE(text);
