@@ -564,6 +564,8 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     CellStrings shared(length);
     std::vector<CellSpan> spans(64); // the current row's cells, [0, count); grown when a row needs more
     size_t count = 0;
+    CellSpan* cellSpans = spans.data();
+    size_t spanRoom = spans.size();
     std::u16string scratch;
     const scriptrt::ClassInfo* rowClass = Row::Class();
     const char16_t* chars = text->Chars();
@@ -575,7 +577,7 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     uint64_t insideBefore = 0; // all ones when the block starts inside quotes
     // The masks are made a chunk of blocks at a time (in one call, with the widest compares the
     // processor has) while the chunk's units are still in the cache for the cells' strings.
-    constexpr int32_t kChunkBlocks = 64;
+    constexpr int32_t kChunkBlocks = 16;
     BlockMasks chunk[kChunkBlocks];
     auto loadBlocks = LoadBlocks;
 #if defined(__x86_64__)
@@ -601,13 +603,17 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
             const int32_t end = block + bit;
             const uint64_t quotesBefore = m.quotes & ((uint64_t(1) << bit) - 1);
             const int32_t quoteAt = quotesBefore != 0 ? block + 63 - __builtin_clzll(quotesBefore) : lastQuote;
-            if (count == spans.size()) [[unlikely]]
+            if (count == spanRoom) [[unlikely]]
+            {
                 spans.resize(count * 2);
-            spans[count++] = {start, end, quoteAt >= start};
+                cellSpans = spans.data();
+                spanRoom = spans.size();
+            }
+            cellSpans[count++] = {start, end, quoteAt >= start};
             start = end + 1;
             if ((m.lineFeeds >> bit) & 1)
             {
-                rows->Add(MakeRow(text, spans.data(), count, &shared, scratch, rowClass));
+                rows->Add(MakeRow(text, cellSpans, count, &shared, scratch, rowClass));
                 count = 0;
             }
             ends &= ends - 1;
