@@ -552,14 +552,14 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     const int32_t length = text->get_Length(); // a null text raises here
     if (length == 0)
         return Rows::New();
-        // One row per line feed at most, plus the last: sizing the list once spares the collector a
-        // series of ever larger arrays while a long list grows.
 #if defined(__x86_64__)
     const int32_t lineFeeds =
         HasWideCompares() ? CountLineFeedsWide(text->Chars(), length) : CountLineFeeds(text->Chars(), length);
 #else
     const int32_t lineFeeds = CountLineFeeds(text->Chars(), length);
 #endif
+    // One row per line feed at most, plus the last: sizing the list once spares the collector a
+    // series of ever larger arrays while a long list grows.
     Ref<Rows> rows = Rows::New(lineFeeds + 1);
     CellStrings shared(length);
     std::vector<CellSpan> spans(64); // the current row's cells, [0, count); grown when a row needs more
