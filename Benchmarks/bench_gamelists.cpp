@@ -1,6 +1,7 @@
 // The game's data lists: CsvReader.Parse of a 1 MB captain-style list (rows of four cells, one in
 // eight with a quoted cell holding a comma and an escaped quote), against a plain scan of the same
 // text that only counts commas and line feeds.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,7 @@ void BM_CsvReaderParse(benchmark::State& state)
     EnsureEngine();
     Ref<System::String> text = ListText();
     int64_t rows = 0;
+    const int64_t collectionsBefore = scriptrt::GCCollectionCount();
     for (auto _ : state)
     {
         Ref<Game::CsvReader::Rows> parsed = Game::CsvReader::Parse(text);
@@ -57,6 +59,9 @@ void BM_CsvReaderParse(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(text->get_Length()));
     state.counters["rows"] = double(rows);
+    // How often the collector ran per parse: its marking and sweeping are part of the time measured.
+    state.counters["collections"] =
+        double(scriptrt::GCCollectionCount() - collectionsBefore) / double(std::max<int64_t>(state.iterations(), 1));
 }
 // The warm-up lets the collector's heap reach its working size first, so page faults of its growth
 // are not measured as parsing.

@@ -1,5 +1,6 @@
 #include "Game/Lists/CsvReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -7,10 +8,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Generated/ListNames.h"
 #include "scriptrt/Encoding.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/IO.h"
 #include "scriptrt/Reflect.h"
 
@@ -117,6 +122,137 @@ private:
     uint64_t m_LineFeeds = 0;
 };
 
+// Where one block of up to 64 units holds double quotes, commas and line feeds, one bit per unit.
+struct BlockMasks
+{
+    uint64_t quotes = 0;
+    uint64_t commas = 0;
+    uint64_t lineFeeds = 0;
+};
+
+BlockMasks LoadBlock(const char16_t* units, int32_t count)
+{
+    BlockMasks m;
+#if defined(__SSE2__)
+    if (count == 64)
+    {
+        // Units narrowed to bytes first (above 255 they become 255 or 0, neither of which is
+        // looked for), so each compare covers sixteen units.
+        const __m128i quote = _mm_set1_epi8(char(kQuote));
+        const __m128i comma = _mm_set1_epi8(char(kComma));
+        const __m128i lineFeed = _mm_set1_epi8(char(kLineFeed));
+        for (int i = 0; i < 64; i += 16)
+        {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            m.quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))) << i;
+            m.commas |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))) << i;
+            m.lineFeeds |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)))) << i;
+        }
+        return m;
+    }
+#endif
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char16_t c = units[i];
+        m.quotes |= uint64_t(c == kQuote) << i;
+        m.commas |= uint64_t(c == kComma) << i;
+        m.lineFeeds |= uint64_t(c == kLineFeed) << i;
+    }
+    return m;
+}
+
+// Bit i set when an odd number of bits at or below i are. Every quote turns quotes on or off: a
+// quote outside quotes opens them, and inside them one quote closes, two stay (an escaped quote)
+// and three close (an escaped quote, then the closing one), so a unit is inside quotes exactly
+// when an odd number of quotes come before it.
+inline uint64_t PrefixXor(uint64_t bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+// The masks of `blocks` consecutive blocks of 64 units from `first`; only the text's last block
+// may be shorter.
+void LoadBlocks(const char16_t* chars, int32_t length, int32_t first, int32_t blocks, BlockMasks* out)
+{
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        const int32_t block = first + i * 64;
+        out[i] = LoadBlock(chars + block, std::min(length - block, 64));
+    }
+}
+
+#if defined(__x86_64__)
+// LoadBlocks with 32-byte compares, for processors that have them (chosen once at run time).
+[[gnu::target("avx2")]] void LoadBlocksWide(const char16_t* chars, int32_t length, int32_t first, int32_t blocks,
+                                            BlockMasks* out)
+{
+    const __m256i quote = _mm256_set1_epi8(char(kQuote));
+    const __m256i comma = _mm256_set1_epi8(char(kComma));
+    const __m256i lineFeed = _mm256_set1_epi8(char(kLineFeed));
+    for (int32_t b = 0; b < blocks; ++b)
+    {
+        const int32_t block = first + b * 64;
+        if (length - block < 64)
+        {
+            out[b] = LoadBlock(chars + block, length - block);
+            continue;
+        }
+        const char16_t* units = chars + block;
+        BlockMasks m;
+        for (int i = 0; i < 64; i += 32)
+        {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i + 16));
+            // Narrowed as LoadBlock narrows; the pack works within 16-byte halves, the permute
+            // puts the units back in order.
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+            m.quotes |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quote)))) << i;
+            m.commas |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, comma)))) << i;
+            m.lineFeeds |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineFeed)))) << i;
+        }
+        out[b] = m;
+    }
+}
+
+[[gnu::target("avx2")]] int32_t CountLineFeedsWide(const char16_t* chars, int32_t length)
+{
+    int32_t count = 0;
+    int32_t i = 0;
+    // Sixteen counters of line feeds (each match subtracts -1), summed before any can pass 16 bits.
+    const __m256i lineFeed = _mm256_set1_epi16(short(kLineFeed));
+    while (i + 16 <= length)
+    {
+        __m256i counts = _mm256_setzero_si256();
+        for (int32_t block = 0; block < 32767 && i + 16 <= length; ++block, i += 16)
+        {
+            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + i));
+            counts = _mm256_sub_epi16(counts, _mm256_cmpeq_epi16(units, lineFeed));
+        }
+        alignas(32) uint16_t lanes[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
+        for (uint16_t lane : lanes)
+            count += lane;
+    }
+    for (; i < length; ++i)
+        count += chars[i] == kLineFeed;
+    return count;
+}
+
+bool HasWideCompares()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 {
     int32_t count = 0;
@@ -143,7 +279,7 @@ int32_t CountLineFeeds(const char16_t* chars, int32_t length)
     return count;
 }
 
-// Scans one row from `index` as ParseLine does and leaves `index` where ParseLine leaves it.
+// ParseLine's scan: one row from `index`, leaving `index` on the first unit of the next row.
 void ScanRow(SpecialUnits& units, int32_t& index, std::vector<CellSpan>& cells)
 {
     const char16_t* chars = units.Chars();
@@ -268,9 +404,7 @@ class CellStrings
 {
 public:
     explicit CellStrings(int32_t textLength)
-        : m_Shift(SlotShift(textLength))
-        , m_Slots(scriptrt::Array<Ref<System::String>>::New((int64_t(1) << (64 - m_Shift)) + kLongSlots))
-        , m_Keys((size_t(1) << (64 - m_Shift)) + kLongSlots)
+        : m_Shift(SlotShift(textLength)), m_Slots((size_t(1) << (64 - m_Shift)) + kLongSlots)
     {
     }
 
@@ -286,18 +420,17 @@ public:
         // The top bits pick the slot; the long cells' slots follow the short cells'.
         const size_t at =
             exact ? size_t(hash >> m_Shift) : (size_t(1) << (64 - m_Shift)) + size_t(hash >> (64 - kLongBits));
-        Key& kept = m_Keys[at];
-        Ref<System::String>& slot = (*m_Slots)[int64_t(at)];
+        Slot& slot = m_Slots[at];
         // Up to eight units the key is the whole cell, so a hit reads neither the string nor its
         // units (the string is seldom in the cache by then); longer cells compare their text too.
-        if (!(kept == key) || slot == nullptr || (!exact && slot->View() != cell))
+        if (!(slot.key == key) || slot.string == nullptr || (!exact && slot.string->View() != cell))
         {
-            slot = NewCellString(cell);
-            kept = key;
+            slot.string = NewCellString(cell);
+            slot.key = key;
         }
         else if (!exact)
             ++m_LongHits;
-        return slot;
+        return slot.string;
     }
 
 private:
@@ -375,19 +508,26 @@ private:
     int32_t m_LongTried = 0;
     int32_t m_LongHits = 0;
     int32_t m_LongPause = 0;
-    Ref<scriptrt::Array<Ref<System::String>>> m_Slots; // on the caller's stack: the collector sees it
-    std::vector<Key> m_Keys;
+    // A key beside its string, so a lookup reads one cache line.
+    struct Slot
+    {
+        Key key;
+        Ref<System::String> string;
+    };
+    scriptrt::vector<Slot> m_Slots; // memory the collector scans: it holds the strings
 };
 
 // `rowClass`: the row array's class (CsvReader::Row::Class()), looked up once per Parse rather
 // than once per row.
-Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan>& spans, CellStrings* shared,
+Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const CellSpan* spans, size_t count, CellStrings* shared,
                             std::u16string& scratch, const scriptrt::ClassInfo* rowClass)
 {
-    const int64_t length = int64_t(spans.size());
+    const int64_t length = int64_t(count);
     Ref<CsvReader::Row> row(static_cast<CsvReader::Row*>(scriptrt::NewArrayOfClass(rowClass, &length)));
     const char16_t* chars = text->Chars();
-    for (size_t i = 0; i < spans.size(); ++i)
+    // As many cells as spans: no index to check (a failed allocation raises here, as before).
+    Ref<System::String>* cells = count == 0 ? nullptr : row->data();
+    for (size_t i = 0; i < count; ++i)
     {
         const CellSpan& span = spans[i];
         std::u16string_view cell(chars + span.start, size_t(span.end - span.start));
@@ -395,7 +535,7 @@ Ref<CsvReader::Row> MakeRow(Ref<System::String> text, const std::vector<CellSpan
             cell = CleanCell(cell, true, scratch);
         else if (!cell.empty() && cell.back() == kCarriageReturn)
             cell.remove_suffix(1); // the whole cleaning of a cell without quotes
-        (*row)[int64_t(i)] = shared ? shared->Get(cell) : NewCellString(cell);
+        cells[i] = shared ? shared->Get(cell) : NewCellString(cell);
     }
     return row;
 }
@@ -412,20 +552,85 @@ Ref<CsvReader::Rows> CsvReader::Parse(Ref<System::String> text)
     const int32_t length = text->get_Length(); // a null text raises here
     if (length == 0)
         return Rows::New();
+#if defined(__x86_64__)
+    const int32_t lineFeeds =
+        HasWideCompares() ? CountLineFeedsWide(text->Chars(), length) : CountLineFeeds(text->Chars(), length);
+#else
+    const int32_t lineFeeds = CountLineFeeds(text->Chars(), length);
+#endif
     // One row per line feed at most, plus the last: sizing the list once spares the collector a
     // series of ever larger arrays while a long list grows.
-    Ref<Rows> rows = Rows::New(CountLineFeeds(text->Chars(), length) + 1);
+    Ref<Rows> rows = Rows::New(lineFeeds + 1);
     CellStrings shared(length);
-    std::vector<CellSpan> spans;
+    std::vector<CellSpan> spans(64); // the current row's cells, [0, count); grown when a row needs more
+    size_t count = 0;
+    CellSpan* cellSpans = spans.data();
+    size_t spanRoom = spans.size();
     std::u16string scratch;
-    SpecialUnits units(text->Chars(), length);
     const scriptrt::ClassInfo* rowClass = Row::Class();
-    int32_t index = 0;
-    do
+    const char16_t* chars = text->Chars();
+    // One pass over the whole text, 64 units at a time: the commas and line feeds outside quotes
+    // end cells and rows, and each is reached by a bit scan. ParseLine's scan, one row at a time,
+    // cuts the same cells.
+    int32_t start = 0;         // the current cell's first unit
+    int32_t lastQuote = -1;    // the last double quote before the current block
+    uint64_t insideBefore = 0; // all ones when the block starts inside quotes
+    // The masks are made a chunk of blocks at a time (in one call, with the widest compares the
+    // processor has) while the chunk's units are still in the cache for the cells' strings.
+    constexpr int32_t kChunkBlocks = 16;
+    BlockMasks chunk[kChunkBlocks];
+    auto loadBlocks = LoadBlocks;
+#if defined(__x86_64__)
+    if (HasWideCompares())
+        loadBlocks = LoadBlocksWide;
+#endif
+    for (int32_t block = 0; block < length; block += 64)
     {
-        ScanRow(units, index, spans);
-        rows->Add(MakeRow(text, spans, &shared, scratch, rowClass));
-    } while (index < length);
+        const int32_t inChunk = (block / 64) % kChunkBlocks;
+        if (inChunk == 0)
+            loadBlocks(chars, length, block, std::min(kChunkBlocks, (length - block + 63) / 64), chunk);
+        const BlockMasks m = chunk[inChunk];
+        uint64_t ends = m.commas | m.lineFeeds;
+        if ((m.quotes | insideBefore) != 0)
+        {
+            const uint64_t inside = PrefixXor(m.quotes) ^ insideBefore;
+            insideBefore = uint64_t(int64_t(inside) >> 63);
+            ends &= ~inside;
+        }
+        while (ends != 0)
+        {
+            const int bit = __builtin_ctzll(ends);
+            const int32_t end = block + bit;
+            const uint64_t quotesBefore = m.quotes & ((uint64_t(1) << bit) - 1);
+            const int32_t quoteAt = quotesBefore != 0 ? block + 63 - __builtin_clzll(quotesBefore) : lastQuote;
+            if (count == spanRoom) [[unlikely]]
+            {
+                spans.resize(count * 2);
+                cellSpans = spans.data();
+                spanRoom = spans.size();
+            }
+            cellSpans[count++] = {start, end, quoteAt >= start};
+            start = end + 1;
+            if ((m.lineFeeds >> bit) & 1)
+            {
+                rows->Add(MakeRow(text, cellSpans, count, &shared, scratch, rowClass));
+                count = 0;
+            }
+            ends &= ends - 1;
+        }
+        if (m.quotes != 0)
+            lastQuote = block + 63 - __builtin_clzll(m.quotes);
+    }
+    // After the last line feed: the rest is a last cell, and a last row unless the text ended
+    // with that line feed.
+    if (start < length)
+    {
+        if (count == spans.size())
+            spans.resize(count * 2);
+        spans[count++] = {start, length, lastQuote >= start};
+    }
+    if (count != 0)
+        rows->Add(MakeRow(text, spans.data(), count, &shared, scratch, rowClass));
     return rows;
 }
 
@@ -438,7 +643,7 @@ Ref<CsvReader::Row> CsvReader::ParseLine(Ref<System::String> text, int32_t& inde
     std::u16string scratch;
     SpecialUnits units(text->Chars(), length);
     ScanRow(units, index, spans);
-    return MakeRow(text, spans, nullptr, scratch, CsvReader::Row::Class());
+    return MakeRow(text, spans.data(), spans.size(), nullptr, scratch, CsvReader::Row::Class());
 }
 
 void CsvReader::AddCell(Ref<Cells> cells, Ref<System::String> text, int32_t end, int32_t& start)

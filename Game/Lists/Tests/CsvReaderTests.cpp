@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,22 @@ TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
     }
 }
 
+// Within one Parse an equal short cell is one string object (readers never see the difference,
+// but lists keep far fewer strings); cells longer than sixteen units are never shared.
+TEST(CsvReader, ParseSharesOneStringAmongEqualShortCells)
+{
+    const std::string longCell = "a cell of more than sixteen units";
+    Ref<CsvReader::Rows> rows =
+        CsvReader::Parse(S("TRUE,7,\"q\"\"\"," + longCell + "\nTRUE,7,\"q\"\"\"," + longCell + "\n"));
+    ASSERT_EQ(rows->get_Count(), 2);
+    Ref<CsvReader::Row> first = rows->get_Item(0), second = rows->get_Item(1);
+    for (int32_t cell = 0; cell < 3; ++cell)
+        EXPECT_EQ((*first)[cell].object(), (*second)[cell].object()) << "cell " << cell;
+    EXPECT_EQ((*first)[2]->ToUTF8(), "q\"");
+    EXPECT_NE((*first)[3].object(), (*second)[3].object());
+    EXPECT_EQ((*second)[3]->ToUTF8(), longCell);
+}
+
 // Cells of nine to sixteen units are mostly unique names, and the reader may stop looking them up
 // for a while after a stretch of them: long stretches of unique names, then of a few repeating
 // ones, then unique ones again, at every length from nine to sixteen units (non-ASCII units too)
@@ -137,6 +155,32 @@ TEST(CsvReader, ParseKeepsLongCellsThroughStretchesOfUniqueAndRepeatingNames)
         expected.push_back(cells);
     }
     EXPECT_EQ(Plain(CsvReader::Parse(S(text))), expected);
+}
+
+// Parse reads the whole text in one pass; ParseLine reads a row at a time. On random texts made of
+// commas, line feeds, carriage returns, runs of quotes and cells of every length, whose quote
+// states and boundaries fall anywhere within and across groups of units read at once, both must
+// cut the same rows.
+TEST(CsvReader, ParseCutsTheRowsThatParseLineCutsOneByOne)
+{
+    const char* pieces[] = {"a",      "bc", ",",    "\n",  "\"", "\"\"",
+                            "\"\"\"", "\r", "\r\n", "Kjø", ",,", "abcdefghijklmnopq"};
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text;
+        // Mostly short texts; every hundredth one long enough to span many groups of groups.
+        const size_t wanted = round % 100 == 0 ? 9000 + random() % 400 : random() % 400;
+        while (text.size() < wanted)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(text);
+        Ref<System::String> s = S(text);
+        auto byLine = CsvReader::Rows::New();
+        int32_t index = 0;
+        while (index < s->get_Length())
+            byLine->Add(CsvReader::ParseLine(s, index));
+        ASSERT_EQ(Plain(CsvReader::Parse(s)), Plain(byLine));
+    }
 }
 
 TEST(CsvReader, ParseLineLeavesTheIndexOnTheNextRow)
