@@ -128,7 +128,7 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     const uint64_t word = kOneBlock | size;
     SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
-    SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kGapTag) : p);
+    SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kSlowTag) : p);
     State().top = newTop;
     CountAllocation(word);
     return p;
@@ -166,6 +166,9 @@ bool StackAllocator::FreeOtherBlock(char* block)
             --State().freedBelowTop;
             top = RoomStart(below);
         }
+        // Freed blocks further down: the block now on top leaves by this path too.
+        if (State().freedBelowTop && Untagged(Link(top)) != NoBlock())
+            TagLink(top);
         State().top = top;
         return true;
     }
@@ -177,6 +180,7 @@ bool StackAllocator::FreeOtherBlock(char* block)
         return true;
     SetSizeWord(block, word | kFreedMark);
     ++State().freedBelowTop;
+    TagLink(State().top); // the newest block, over it, no longer pops inline
     CountFree(kOneBlock | (word & kBytesMask));
     return true;
 }

@@ -10,9 +10,13 @@
 // freed mark.
 // The word at the top (the first free byte) always names the newest block, so a free knows in
 // one compare whether it pops the stack, and a pop only moves the top back: nothing else is
-// written, and the link for the next block is already in place. A link to a block with a gap
-// in front of its header carries a tag bit, so that compare alone sends such a block down the
-// slower path, which knows where its room begins. Live bytes stay under 4 GiB (a larger buffer
+// written, and the link for the next block is already in place. A link carries a tag bit when
+// its block must leave by the slower path: the block has a gap in front of its header (that
+// path knows where its room begins), or blocks freed out of order may lie right beneath it
+// (that path takes their room back too). A free out of order tags the link at the top, and a
+// pop by the slower path tags the next one while freed blocks remain, so the compare alone
+// sends every such pop there; a block allocated later sits above the tagged one and pops on
+// the inline path. Live bytes stay under 4 GiB (a larger buffer
 // uses only that much), so the peak compares the live word's low half.
 //
 // What every request touches (top, limits, live figures, peak) sits in a small state record.
@@ -181,11 +185,11 @@ public:
     static bool TryPopIn(StackAllocatorState& state, void* p)
     {
         char* const block = static_cast<char*>(p);
-        // The newest block, untagged (no gap in front of its header), and nothing freed
-        // beneath: the top moves back to the header, and the link there still names the block
-        // beneath. Such a block's word is its share of the live figures as it stands (the
-        // newest block never carries the freed mark).
-        if (__builtin_expect(block == Link(state.top) && state.freedBelowTop == 0, 1))
+        // The newest block, untagged (no gap in front of its header, nothing freed beneath): the
+        // top moves back to the header, and the link there still names the block beneath. Such
+        // a block's word is its share of the live figures as it stands (the newest block never
+        // carries the freed mark).
+        if (__builtin_expect(block == Link(state.top), 1))
         {
             state.top = block - kHeaderSize;
             state.SubtractLive<kThreadEntry>(SizeWord(block));
@@ -212,10 +216,15 @@ private:
     static constexpr uint64_t kMaxGapSteps = 0x7FFF;
     static constexpr uint64_t kFreedMark = uint64_t(1) << 63;
 
-    // A link as stored: the block it names, with kGapTag when that block has a gap.
+    // A link as stored: the block it names, with kSlowTag when that block leaves by the slower
+    // path (a gap in front of its header, or freed blocks beneath).
     static char* Link(const char* at) { return *reinterpret_cast<char* const*>(at); }
-    static constexpr uintptr_t kGapTag = 1;
-    static char* Untagged(char* link) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(link) & ~kGapTag); }
+    static constexpr uintptr_t kSlowTag = 1;
+    static char* Untagged(char* link) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(link) & ~kSlowTag); }
+    static void TagLink(char* at)
+    {
+        SetLink(at, reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(Link(at)) | kSlowTag));
+    }
     static void SetLink(char* at, char* block) { *reinterpret_cast<char**>(at) = block; }
     // The block's word: kOneBlock | size, the gap (kGapShift) and the freed mark.
     static uint64_t SizeWord(const void* block)
