@@ -67,8 +67,9 @@ void StackAllocator::UpdatePeakLimit()
 {
     // Only while the buffer serves requests (SetBuffer and allocations in it call this).
     const uintptr_t room = reinterpret_cast<uintptr_t>(State().limit) - reinterpret_cast<uintptr_t>(m_Buffer);
-    const uintptr_t span = uintptr_t(State().peakBytes) + kHeaderSize;
-    State().peakLimit = m_Buffer + (span < room ? span : room);
+    const uintptr_t reachable = room - kHeaderSize; // a buffer that serves has room >= 16
+    const uintptr_t peak = State().peakBytes;
+    State().peakLimit = m_Buffer + (peak < reachable ? peak : reachable);
 }
 
 void StackAllocator::MoveStateTo(StackAllocatorState& entry)

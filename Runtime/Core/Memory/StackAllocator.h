@@ -25,8 +25,8 @@
 // loading the stack's address. The live word changes by one add or subtract straight into that
 // record. The inline allocation tests no peak: it stops at a lower limit, past which the
 // allocation could lift live bytes above the peak, and the slower path there records the new
-// peak exactly (a live block holds its size and 16 bytes of header below the top, so live bytes
-// never exceed top - buffer - 16 once a block is live).
+// peak exactly (live blocks lie below the top, so live bytes never exceed top - buffer, and a
+// request of n bytes adds n).
 // A stack used on its own (tests) keeps the record inside itself.
 //
 //     StackAllocator stack(64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", manager);
@@ -50,7 +50,7 @@ class MemoryManager;
 struct StackAllocatorState
 {
     char* top;              // first free byte, 16-aligned; the link there names the newest block
-    char* peakLimit;        // the highest top the inline path may reach (see StackAllocator)
+    char* peakLimit;        // the highest top + size the inline path takes (see StackAllocator)
     uint64_t live;          // live blocks << 40 | live bytes
     uint32_t peakBytes;     // live bytes stay under 4 GiB
     uint32_t freedBelowTop; // blocks freed out of order that still hold their room
@@ -168,10 +168,13 @@ public:
         // rounding cannot overflow and the size fits its word.
         if (__builtin_expect(size - 1 >= kMaxBlockSize, 0))
             return nullptr;
+        // The top plus the bare size against the peak limit; the rounded end follows from it
+        // (top is 16-aligned) and stays within the buffer's limit (see UpdatePeakLimit).
         char* const top = state.top;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(top) + ((size + kHeaderSize + 15) & ~size_t(15));
-        if (__builtin_expect(end > reinterpret_cast<uintptr_t>(state.peakLimit), 0))
+        const uintptr_t reach = reinterpret_cast<uintptr_t>(top) + size;
+        if (__builtin_expect(reach > reinterpret_cast<uintptr_t>(state.peakLimit), 0))
             return nullptr;
+        const uintptr_t end = (reach + kHeaderSize + 15) & ~uintptr_t(15);
         char* const block = top + kHeaderSize;
         const uint64_t word = kOneBlock | size;
         SetSizeWord(block, word);
@@ -257,8 +260,10 @@ private:
         }
     }
     void CountFree(uint64_t blockAndBytes) { State().SubtractLive<false>(blockAndBytes); }
-    // The inline path may reach up to 16 bytes of header above buffer + peak: below it live
-    // bytes cannot pass the peak. Never above the buffer's own limit.
+    // The inline path takes a request while top + size stays within buffer + peak: live bytes
+    // lie below the top, so they cannot pass the peak. The limit also stays 16 bytes under the
+    // buffer's own: with top and limit 16-aligned, the rounded end then fits exactly when
+    // top + size + 16 does (a peak never exceeds that anyway; the bound is for safety).
     void UpdatePeakLimit();
     uint64_t LiveWord() const { return State().ReadLive(); }
 

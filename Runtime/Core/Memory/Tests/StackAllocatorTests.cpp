@@ -505,6 +505,55 @@ TEST(StackAllocator, StateMovedIntoAThreadEntryAndBackKeepsBlocksAndFigures)
     EXPECT_EQ(f.stack.GetNumberOfAllocations(), 0);
 }
 
+// Requests right at the peak and one byte over it, on an empty stack, over blocks beneath, and
+// right at the end of the buffer (where a request still fits exactly).
+TEST(StackAllocator, PeakIsExactForRequestsAtAndJustOverIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> steps; // n > 0: allocate n bytes; 0: free the newest block
+    };
+    const Case cases[] = {
+        {"empty stack", {100, 0, 100, 0, 101, 0, 99, 0, 102}},
+        {"blocks beneath", {40, 60, 0, 60, 0, 61, 0, 1, 0, 20, 41}},
+        {"unrounded peak", {241, 0, 241, 0, 242, 0, 240, 0, 256}},
+        {"buffer end", {4000, 0, 4064, 0, 4063, 0, 4064}}, // 4064 bytes fill the stack exactly
+    };
+    for (bool inEntry : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (inEntry ? ", thread entry" : ", own state"));
+            StackFixture f;
+            StackAllocatorState entry;
+            StackAllocator::EmptyThreadState(entry);
+            if (inEntry)
+                f.stack.MoveStateTo(entry);
+            std::vector<std::pair<void*, size_t>> live;
+            size_t bytes = 0, peak = 0;
+            for (size_t i = 0; i < c.steps.size(); ++i)
+            {
+                if (c.steps[i] > 0)
+                {
+                    live.push_back({f.stack.Allocate(size_t(c.steps[i]), 16), size_t(c.steps[i])});
+                    bytes += live.back().second;
+                }
+                else
+                {
+                    f.stack.Deallocate(live.back().first);
+                    bytes -= live.back().second;
+                    live.pop_back();
+                }
+                peak = std::max(peak, bytes);
+                EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), peak) << "step " << i;
+                EXPECT_EQ(f.stack.GetAllocatedMemorySize(), bytes) << "step " << i;
+            }
+            for (; !live.empty(); live.pop_back())
+                f.stack.Deallocate(live.back().first);
+            f.stack.LeaveThreadState();
+        }
+}
+
 // The peak against a model through random allocations (plain and aligned), frees in and out of
 // order, and reallocations, on the stack's own state and on a thread entry: after every step
 // the peak is the highest live byte count so far, and the live figures are exact.
