@@ -60,9 +60,12 @@ struct StackAllocatorState
     uint32_t ReadPeak() const { return __atomic_load_n(&peakBytes, __ATOMIC_RELAXED); }
     // kThreadEntry: the state is an entry of g_StackAllocatorThreadStates. An add or subtract
     // with a memory operand is one instruction on x86-64 and its store is a single aligned
-    // store, so a reader on another thread sees the word before or after it, never a mix; it
-    // names the field from the thread pointer plus a register that holds the entry's offset,
-    // which the compiler computes once. The thread sanitizer sees the atomic store instead.
+    // store, so a reader on another thread sees the word before or after it, never a mix. It
+    // names the field as the plain accesses do (thread pointer plus a register that holds the
+    // entry's offset), so the processor hands each stored value straight to the next access
+    // of the same place; written with an absolute offset instead, the add and subtract each
+    // wait for the store before them and a pair took about three times as long. The thread
+    // sanitizer sees the atomic store instead.
     template<bool kThreadEntry>
     void AddLive(uint64_t value)
     {
