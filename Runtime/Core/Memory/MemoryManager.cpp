@@ -410,13 +410,12 @@ void MemoryManager::InitializeThreadTempAllocator(size_t size)
         {
             InitializeDefaultAllocators();
         }
-        m_ThreadTempAllocator = Place<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", *this);
+        m_ThreadTempAllocator = Place<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", *this, IsProcessWide());
         m_Allocators[kMemTempAlloc] = m_ThreadTempAllocator;
         m_TempSlot = m_ThreadTempAllocator->GetThreadSlot();
         if (m_ThreadTempAllocator->GetGeneration() != 0) // 0: the allocator got no slot
         {
             m_TempGeneration = m_ThreadTempAllocator->GetGeneration();
-            m_TempInFirstEntry = m_TempSlot == 0;
         }
         RegisterAllocator(m_ThreadTempAllocator);
         m_Initialized = true;
@@ -445,7 +444,6 @@ void MemoryManager::TearDownAllocators()
     m_ThreadTempAllocator = nullptr;
     m_TempSlot = 0;
     m_TempGeneration = kNoTempGeneration;
-    m_TempInFirstEntry = false;
     m_Ready.store(false, std::memory_order_release);
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
         m_Registered[i]->~BaseAllocator();
@@ -566,10 +564,7 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
 
 // ---- [the process-wide instance] ---------------------------------------------------------
 
-namespace
-{
-alignas(MemoryManager) unsigned char s_ManagerStorage[sizeof(MemoryManager)];
-}
+alignas(MemoryManager) unsigned char MemoryManagerInstance::g_Storage[sizeof(MemoryManager)];
 
 std::atomic<MemoryManager*> MemoryManagerInstance::g_Instance{nullptr};
 
@@ -577,7 +572,7 @@ MemoryManager& MemoryManagerInstance::Create()
 {
     // The guard makes construction happen once even if threads race here; the storage is
     // static and the instance is never destroyed, so it outlives every static destructor.
-    static MemoryManager* const created = new (s_ManagerStorage) MemoryManager();
+    static MemoryManager* const created = new (g_Storage) MemoryManager();
     QuellinLinkGlobalNewDelete();
     g_Instance.store(created, std::memory_order_release);
     return *created;

@@ -33,6 +33,12 @@ class BaseAllocator;
 class LowLevelAllocator;
 class ThreadsafeLinearAllocator;
 
+// Where the process-wide manager lives (see GetMemoryManager below).
+namespace MemoryManagerInstance
+{
+extern unsigned char g_Storage[];
+}
+
 class MemoryManager
 {
 public:
@@ -62,7 +68,7 @@ public:
     {
         if (label == kMemTempAlloc && alignment <= 16)
         {
-            if (__builtin_expect(m_TempInFirstEntry, 1))
+            if (__builtin_expect(IsProcessWide(), 1))
                 if (void* p = StackAllocator::TryAllocateIn<true>(g_StackAllocatorThreadStates[0], size);
                     __builtin_expect(p != nullptr, 1))
                     return p;
@@ -87,9 +93,9 @@ public:
     void Deallocate(void* p, MemLabelIdentifier label)
     {
         // Temporary memory: the newest block pops right here; every other block, the overflow
-        // label's included, takes the routed path. No test of the slot: the first entry is
-        // empty unless it holds the calling thread's stack of the thread temporary allocator
-        // in slot 0, and only that stack's newest block matches its top.
+        // label's included, takes the routed path. No test of the manager: the first entry is
+        // empty unless it holds the calling thread's stack of the process-wide manager, and
+        // only that stack's newest block matches its top.
         if (label == kMemTempAlloc)
         {
             if (StackAllocator::TryPopIn<true>(g_StackAllocatorThreadStates[0], p))
@@ -133,6 +139,11 @@ public:
     void OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
 
     bool IsReady() const { return m_Ready.load(std::memory_order_relaxed); }
+    // The process-wide instance: its thread temporary allocator holds slot 0, so the calling
+    // thread's stack state is g_StackAllocatorThreadStates[0] (an empty entry on a thread
+    // without a stack, which the inline paths use without a test). Through GetMemoryManager
+    // the compiler knows the answer and the test disappears.
+    bool IsProcessWide() const { return static_cast<const void*>(this) == MemoryManagerInstance::g_Storage; }
     bool IsInitialized() const { return m_Initialized; }
     bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
     int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
@@ -184,10 +195,6 @@ private:
     static constexpr unsigned kNoTempGeneration = ~0u;
     int m_TempSlot = 0;
     unsigned m_TempGeneration = kNoTempGeneration;
-    // The thread temporary allocator holds slot 0, as the first one made (in the engine the
-    // only one) does: the calling thread's stack state is then g_StackAllocatorThreadStates[0],
-    // an empty entry on a thread without a stack, which the inline paths use without a test.
-    bool m_TempInFirstEntry = false;
     ThreadsafeLinearAllocator* m_JobTempAllocator = nullptr;
     bool m_Initialized = false;
     std::atomic<bool> m_Ready{false};
@@ -204,10 +211,11 @@ extern std::atomic<MemoryManager*> g_Instance;
 MemoryManager& Create();
 }
 
+// The instance is always the one in g_Storage: returning that address (rather than the loaded
+// pointer) lets the compiler see which manager callers hold.
 inline MemoryManager& GetMemoryManager()
 {
-    MemoryManager* manager = MemoryManagerInstance::g_Instance.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return MemoryManagerInstance::Create();
+    if (__builtin_expect(MemoryManagerInstance::g_Instance.load(std::memory_order_acquire) == nullptr, 0))
+        MemoryManagerInstance::Create();
+    return *reinterpret_cast<MemoryManager*>(MemoryManagerInstance::g_Storage);
 }

@@ -10,9 +10,9 @@ namespace
 char* s_NoBlockLink = reinterpret_cast<char*>(uintptr_t(8));
 }
 
-#define QUELLIN_EMPTY_STACK_STATE                                 \
-    {                                                             \
-        reinterpret_cast<char*>(&s_NoBlockLink), nullptr, 0, 0, 0 \
+#define QUELLIN_EMPTY_STACK_STATE                                          \
+    {                                                                      \
+        reinterpret_cast<char*>(&s_NoBlockLink), nullptr, 0, 0, 0, nullptr \
     }
 __thread StackAllocatorState g_StackAllocatorThreadStates[kStackAllocatorThreadStates]
     __attribute__((tls_model("local-exec"))) = {
@@ -53,20 +53,32 @@ void StackAllocator::SetBuffer(char* buffer, size_t size)
         State().top = buffer;
         State().limit = buffer + (((size < kUsableBytes ? size : kUsableBytes) - 8) & ~size_t(15));
         SetLink(State().top, NoBlock());
+        UpdatePeakLimit();
         return;
     }
     // Nothing fits: every request overflows, and every free looks outside the buffer.
     m_NoBufferLink = NoBlock();
     State().top = reinterpret_cast<char*>(&m_NoBufferLink);
     State().limit = State().top;
+    State().peakLimit = State().top;
+}
+
+void StackAllocator::UpdatePeakLimit()
+{
+    // Only while the buffer serves requests (SetBuffer and allocations in it call this).
+    const uintptr_t room = reinterpret_cast<uintptr_t>(State().limit) - reinterpret_cast<uintptr_t>(m_Buffer);
+    const uintptr_t reachable = room - kHeaderSize; // a buffer that serves has room >= 16
+    const uintptr_t peak = State().peakBytes;
+    State().peakLimit = m_Buffer + (peak < reachable ? peak : reachable);
 }
 
 void StackAllocator::MoveStateTo(StackAllocatorState& entry)
 {
     entry.top = m_State->top;
     entry.limit = m_State->limit;
-    entry.PublishLive<false>(m_State->live);
-    entry.PublishPeak<false>(m_State->peakBytes);
+    entry.peakLimit = m_State->peakLimit;
+    entry.PublishLive(m_State->live);
+    entry.PublishPeak(m_State->peakBytes);
     entry.freedBelowTop = m_State->freedBelowTop;
     m_State = &entry;
 }
@@ -85,8 +97,9 @@ void StackAllocator::EmptyThreadState(StackAllocatorState& entry)
 {
     entry.top = reinterpret_cast<char*>(&s_NoBlockLink);
     entry.limit = nullptr;
-    entry.PublishLive<false>(0);
-    entry.PublishPeak<false>(0);
+    entry.peakLimit = nullptr;
+    entry.PublishLive(0);
+    entry.PublishPeak(0);
     entry.freedBelowTop = 0;
 }
 
@@ -116,7 +129,7 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
     const uint64_t word = kOneBlock | size;
     SetSizeWord(p, gapSteps << kGapShift | word);
     char* const newTop = p + RoundTo16(size);
-    SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kGapTag) : p);
+    SetLink(newTop, gapSteps ? reinterpret_cast<char*>(block | kSlowTag) : p);
     State().top = newTop;
     CountAllocation(word);
     return p;
@@ -124,9 +137,11 @@ void* StackAllocator::AllocateAligned(size_t size, size_t alignment)
 
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
-    void* block = alignment > 16 ? AllocateAligned(size, alignment)
-                  : size         ? TryAllocateInBuffer(size)
-                                 : AllocateAligned(0, 16);
+    // The inline path first; past its peak limit (or for size 0) the general one, which
+    // records a new peak.
+    void* block = alignment <= 16 && size ? TryAllocateIn(State(), size) : nullptr;
+    if (!block)
+        block = AllocateAligned(size, alignment > 16 ? alignment : 16);
     if (block)
         return block;
     return m_Manager.Allocate(size, RoundTo16(alignment), m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory, "",
@@ -152,6 +167,9 @@ bool StackAllocator::FreeOtherBlock(char* block)
             --State().freedBelowTop;
             top = RoomStart(below);
         }
+        // Freed blocks further down: the block now on top leaves by this path too.
+        if (State().freedBelowTop && Untagged(Link(top)) != NoBlock())
+            TagLink(top);
         State().top = top;
         return true;
     }
@@ -163,6 +181,7 @@ bool StackAllocator::FreeOtherBlock(char* block)
         return true;
     SetSizeWord(block, word | kFreedMark);
     ++State().freedBelowTop;
+    TagLink(State().top); // the newest block, over it, no longer pops inline
     CountFree(kOneBlock | (word & kBytesMask));
     return true;
 }

@@ -46,12 +46,14 @@ thread_local ThreadExitGuard t_ExitGuard;
 }
 
 template<class T>
-TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager) : BaseAllocator(name), m_Manager(manager)
+TLSAllocator<T>::TLSAllocator(const char* name, MemoryManager& manager, bool firstSlot)
+    : BaseAllocator(name), m_Manager(manager)
 {
+    const unsigned allowed = firstSlot ? 1u : (1u << kSlots) - 2;
     unsigned used = s_SlotsInUse.load();
     for (;;)
     {
-        const unsigned freeSlots = ~used & ((1u << kSlots) - 1);
+        const unsigned freeSlots = ~used & allowed;
         if (!freeSlots)
         {
             LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "",

@@ -5,7 +5,9 @@
 // (Allocate returns null, Contains says no) and the memory manager moves on to kMemTempOverflow.
 //
 // Every instance gets a thread-local slot of its own (up to kMaxInstances at once), so a
-// second memory manager, as tests build, does not share stacks with the first.
+// second memory manager, as tests build, does not share stacks with the first. Slot 0 belongs
+// to the process-wide manager's instance, whose inline paths use the first entry without
+// asking for the slot; every other instance takes one of the rest.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -35,8 +37,9 @@ public:
         kMaxRegisteredStacks = 128
     };
 
-    // Stack records are freed through `manager` with kMemManager.
-    TLSAllocator(const char* name, MemoryManager& manager);
+    // Stack records are freed through `manager` with kMemManager. `firstSlot`: the process-wide
+    // manager's own instance, which takes slot 0 (no other instance does).
+    TLSAllocator(const char* name, MemoryManager& manager, bool firstSlot = false);
     ~TLSAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override;

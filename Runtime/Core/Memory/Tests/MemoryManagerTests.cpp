@@ -645,18 +645,31 @@ TEST(MemoryManager, ThreadsMixLabelsAndFreeWithOtherLabels)
     EXPECT_EQ(Counts(*manager), baseline);
 }
 
-// Two managers on one thread: each serves temporary memory from its own stack, aligned or
-// not, and one going away leaves the other's stack in place.
+// Two managers on one thread, besides the process-wide one: each serves temporary memory from
+// its own stack, aligned or not, and one going away leaves the other's stack in place.
 TEST(MemoryManager, TemporaryMemoryComesFromTheManagersOwnStack)
 {
     std::unique_ptr<MemoryManager> first = MakeManager();
+    MemoryManager& process = GetMemoryManager();
+    process.InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
     std::unique_ptr<MemoryManager> second = MakeManager();
     BaseAllocator* firstTemp = first->GetThreadTempAllocator();
     BaseAllocator* secondTemp = second->GetThreadTempAllocator();
+    BaseAllocator* processTemp = process.GetThreadTempAllocator();
+    const size_t processBase = processTemp->GetAllocatedMemorySize();
+    for (MemoryManager* manager : {first.get(), second.get()}) // room up to a high peak
+        manager->Deallocate(manager->Allocate(4000, 16, kMemTempAlloc), kMemTempAlloc);
     for (size_t alignment : {16, 64})
     {
         char* a = static_cast<char*>(first->Allocate(100, alignment, kMemTempAlloc));
+        char* own = static_cast<char*>(process.Allocate(40, alignment, kMemTempAlloc));
         char* b = static_cast<char*>(second->Allocate(100, alignment, kMemTempAlloc));
+        EXPECT_TRUE(processTemp->Contains(own));
+        EXPECT_FALSE(firstTemp->Contains(own) || secondTemp->Contains(own));
+        EXPECT_FALSE(processTemp->Contains(a) || processTemp->Contains(b));
+        EXPECT_EQ(processTemp->GetAllocatedMemorySize(), processBase + 40);
+        process.Deallocate(own, kMemTempAlloc);
+        EXPECT_EQ(processTemp->GetAllocatedMemorySize(), processBase);
         char* c = static_cast<char*>(first->Allocate(100, alignment, kMemTempAlloc));
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % alignment, 0u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % alignment, 0u);

@@ -470,7 +470,8 @@ TEST(StackAllocator, EmptyAndEdgeSizedRequestsStayExact)
 }
 
 // A stack's state moves into a thread entry and back: the inline paths serve from the entry
-// meanwhile, blocks and figures carry over both ways, and an empty entry serves nothing.
+// meanwhile, blocks and figures carry over both ways, and an empty entry serves nothing. The
+// inline allocation leaves a request that would lift the peak to the stack's own path.
 TEST(StackAllocator, StateMovedIntoAThreadEntryAndBackKeepsBlocksAndFigures)
 {
     StackFixture f;
@@ -481,6 +482,7 @@ TEST(StackAllocator, StateMovedIntoAThreadEntryAndBackKeepsBlocksAndFigures)
     EXPECT_FALSE(StackAllocator::TryPopIn(entry, outside + 32));
 
     void* a = f.stack.Allocate(100, 16);
+    f.stack.Deallocate(f.stack.Allocate(200, 16)); // peak 300
     f.stack.MoveStateTo(entry);
     void* b = StackAllocator::TryAllocateIn(entry, 40);
     ASSERT_NE(b, nullptr);
@@ -488,16 +490,128 @@ TEST(StackAllocator, StateMovedIntoAThreadEntryAndBackKeepsBlocksAndFigures)
     EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 140u);
     EXPECT_EQ(f.stack.GetNumberOfAllocations(), 2);
     EXPECT_TRUE(StackAllocator::TryPopIn(entry, b));
-    b = f.stack.Allocate(60, 16); // the stack's own paths use the entry too
-    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 160u);
+    EXPECT_EQ(StackAllocator::TryAllocateIn(entry, 250), nullptr); // 350 bytes would be a new peak
+    b = f.stack.Allocate(250, 16);                                 // the stack's own paths use the entry too
+    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 350u);
 
     f.stack.LeaveThreadState();
     EXPECT_EQ(StackAllocator::TryAllocateIn(entry, 16), nullptr);
     EXPECT_FALSE(StackAllocator::TryPopIn(entry, b));
-    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 160u);
-    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 160u);
+    EXPECT_EQ(f.stack.GetAllocatedMemorySize(), 350u);
+    EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), 350u);
     f.stack.Deallocate(b);
     f.stack.Deallocate(a);
     EXPECT_TRUE(f.stack.IsEmpty());
     EXPECT_EQ(f.stack.GetNumberOfAllocations(), 0);
+}
+
+// Requests right at the peak and one byte over it, on an empty stack, over blocks beneath, and
+// right at the end of the buffer (where a request still fits exactly).
+TEST(StackAllocator, PeakIsExactForRequestsAtAndJustOverIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> steps; // n > 0: allocate n bytes; 0: free the newest block
+    };
+    const Case cases[] = {
+        {"empty stack", {100, 0, 100, 0, 101, 0, 99, 0, 102}},
+        {"blocks beneath", {40, 60, 0, 60, 0, 61, 0, 1, 0, 20, 41}},
+        {"unrounded peak", {241, 0, 241, 0, 242, 0, 240, 0, 256}},
+        {"buffer end", {4000, 0, 4064, 0, 4063, 0, 4064}}, // 4064 bytes fill the stack exactly
+    };
+    for (bool inEntry : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (inEntry ? ", thread entry" : ", own state"));
+            StackFixture f;
+            StackAllocatorState entry;
+            StackAllocator::EmptyThreadState(entry);
+            if (inEntry)
+                f.stack.MoveStateTo(entry);
+            std::vector<std::pair<void*, size_t>> live;
+            size_t bytes = 0, peak = 0;
+            for (size_t i = 0; i < c.steps.size(); ++i)
+            {
+                if (c.steps[i] > 0)
+                {
+                    live.push_back({f.stack.Allocate(size_t(c.steps[i]), 16), size_t(c.steps[i])});
+                    bytes += live.back().second;
+                }
+                else
+                {
+                    f.stack.Deallocate(live.back().first);
+                    bytes -= live.back().second;
+                    live.pop_back();
+                }
+                peak = std::max(peak, bytes);
+                EXPECT_EQ(f.stack.GetPeakAllocatedMemorySize(), peak) << "step " << i;
+                EXPECT_EQ(f.stack.GetAllocatedMemorySize(), bytes) << "step " << i;
+            }
+            for (; !live.empty(); live.pop_back())
+                f.stack.Deallocate(live.back().first);
+            f.stack.LeaveThreadState();
+        }
+}
+
+// The peak against a model through random allocations (plain and aligned), frees in and out of
+// order, and reallocations, on the stack's own state and on a thread entry: after every step
+// the peak is the highest live byte count so far, and the live figures are exact.
+TEST(StackAllocator, PeakFollowsEveryRiseWhateverTheOrderOfRequests)
+{
+    for (bool inEntry : {false, true})
+    {
+        SCOPED_TRACE(inEntry ? "thread entry" : "own state");
+        std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+        StackAllocator stack(256 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", *manager);
+        StackAllocatorState entry;
+        StackAllocator::EmptyThreadState(entry);
+        if (inEntry)
+            stack.MoveStateTo(entry);
+        std::mt19937 random(inEntry ? 5 : 3);
+        std::vector<std::pair<char*, size_t>> live;
+        size_t bytes = 0, peak = 0;
+        for (int step = 0; step < 4000; ++step)
+        {
+            const unsigned action = random() % 8;
+            if (live.size() < 12 && (live.empty() || action < 4))
+            {
+                const size_t size = random() % 400; // size 0 counts as a block of 0 bytes here
+                const size_t alignment = action == 0 ? 64 : 16;
+                char* p = static_cast<char*>(stack.Allocate(size, alignment));
+                ASSERT_TRUE(stack.InBuffer(p));
+                live.push_back({p, size});
+                bytes += size;
+            }
+            else if (action == 4)
+            {
+                // Reallocate one block: the top in place, a lower one in place when it shrinks,
+                // any other moves.
+                auto& block = live[random() % live.size()];
+                const size_t size = random() % 400;
+                char* p = static_cast<char*>(stack.Reallocate(block.first, size, 16));
+                ASSERT_TRUE(stack.InBuffer(p));
+                if (p != block.first)
+                    peak = std::max(peak, bytes + size); // moved: both blocks lived for a moment
+                bytes = bytes - block.second + size;
+                block = {p, size};
+            }
+            else
+            {
+                // Mostly newest first, sometimes a block beneath.
+                const size_t index = action == 5 ? random() % live.size() : live.size() - 1;
+                stack.Deallocate(live[index].first);
+                bytes -= live[index].second;
+                live.erase(live.begin() + std::ptrdiff_t(index));
+            }
+            peak = std::max(peak, bytes);
+            ASSERT_EQ(stack.GetAllocatedMemorySize(), bytes) << step;
+            ASSERT_EQ(stack.GetNumberOfAllocations(), int(live.size())) << step;
+            ASSERT_EQ(stack.GetPeakAllocatedMemorySize(), peak) << step;
+        }
+        for (; !live.empty(); live.pop_back())
+            stack.Deallocate(live.back().first);
+        EXPECT_TRUE(stack.IsEmpty());
+        stack.LeaveThreadState();
+    }
 }
