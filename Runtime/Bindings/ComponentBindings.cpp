@@ -43,26 +43,35 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
 
 // ---- The generic query's fast path ----
 
+// The class range of a type the general query answers: it holds no type index, so the scan finds
+// nothing and the miss goes to the general query.
+constexpr RTTI kGeneralQueryRange{};
+
 // What a type object stands for, remembered by the fast paths so that the usual query (an engine
 // class asked for again) runs inside the internal call, without the general query behind it. A
 // type object stands for one class for the life of the process, and a script class maps to the
 // same engine class while its manager lives, so an entry holds while its manager is the current
 // one. Entries are made only once the manager's tables exist, as the general query does. Main
 // thread only, like all script code.
-struct QueriedType
+struct alignas(32) QueriedType
 {
-    const ScriptingManager* manager;
-    ScriptingTypeObjectPtr type;
-    const RTTI* engineClass; // null: not an engine class, the general query answers
+    const ScriptingManager* manager = nullptr;
+    ScriptingTypeObjectPtr type = nullptr;
+    // The engine class, or kGeneralQueryRange for a type that is none. Never null, so the fast path
+    // reads the range without a test; an unused entry answers through the general query as well.
+    const RTTI* range = &kGeneralQueryRange;
 };
 QueriedType s_QueriedTypes[64];
+static_assert(sizeof(QueriedType) == 32, "an entry's offset is the hashed bits shifted in place");
 
 // The manager slot GetScriptingManager reads, kept by address: one load per query instead of calls.
 Object* const* const s_CodeManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
 
+// Bits 4-9 of the type object's address pick the entry: (address >> 4 & 63) * 32 as one shift and mask.
 QueriedType& QueriedTypeSlot(ScriptingTypeObjectPtr type)
 {
-    return s_QueriedTypes[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    const uintptr_t offset = (reinterpret_cast<uintptr_t>(type) << 1) & (63u << 5);
+    return *reinterpret_cast<QueriedType*>(reinterpret_cast<char*>(s_QueriedTypes) + offset);
 }
 
 // Remembers what `type` stands for, when the manager's tables exist and the type has a class.
@@ -73,13 +82,15 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
     ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
     if (klass == nullptr)
         return;
-    QueriedTypeSlot(type) = {manager, type, manager->GetNativeTypeOfScriptingClass(klass)};
+    const RTTI* engineClass = manager->GetNativeTypeOfScriptingClass(klass);
+    QueriedTypeSlot(type) = {manager, type, engineClass != nullptr ? engineClass : &kGeneralQueryRange};
 }
 
 // The general query's answer stored into the slot, and the type remembered when it is new. Also
 // the way for a found component without its managed object yet.
 [[gnu::noinline]] void StoreFirstComponentSlowly(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
+    ScriptingStoreFastPathResult(slotEnd, nullptr); // null if the general query raises
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
     const QueriedType& entry = QueriedTypeSlot(type);
@@ -87,34 +98,74 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
         RememberQueriedType(type, manager);
 }
 
-// The general query's answer stored into the slot, for a type remembered as no engine class.
+// The general query's answer stored into the slot, for a type without an engine class of its own
+// and for an unused entry.
 [[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
+    ScriptingStoreFastPathResult(slotEnd, nullptr); // null if the general query raises
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
+}
+
+// The fast path's answer when the first component is not of the class (or there is none): the
+// later components scanned in order.
+[[gnu::noinline]] void StoreLaterComponent(GameObject& gameObject, ScriptingTypeObjectPtr type, const RTTI* range,
+                                           intptr_t slotEnd)
+{
+    const GameObject::Container& components = gameObject.GetComponentContainer();
+    for (size_t index = 1; index < components.size(); ++index)
+    {
+        if (RTTI::IsDerivedFromRuntimeTypeIndex(components[index].GetTypeIndex(), range))
+        {
+            Component* component = components[index].GetComponentPtr();
+            ScriptingObjectPtr cached = component != nullptr ? component->GetCachedScriptObject() : nullptr;
+            if (component != nullptr && cached == nullptr)
+                return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+            return ScriptingStoreFastPathResult(slotEnd, cached);
+        }
+    }
+    if (range == &kGeneralQueryRange)
+        return StoreGeneralAnswer(gameObject, type, slotEnd);
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
 }
 
 // Stores the first component of `type` on the game object into the slot: the component query's fast
 // path, answered here for a remembered engine class whose component has its managed object (the
-// usual query), without a call; every other case goes to the general query.
+// usual query), without a call; every other case goes to the general query. An unused entry (null
+// type and manager) matches only a null type with no manager, which the general query answers.
+// Every path writes the slot.
 [[gnu::always_inline]] inline void StoreFirstComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
                                                        intptr_t slotEnd)
 {
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     const QueriedType& entry = QueriedTypeSlot(type);
-    if (entry.type == type && entry.manager == manager && manager != nullptr) [[likely]]
-    {
-        if (entry.engineClass == nullptr)
-            return StoreGeneralAnswer(gameObject, type, slotEnd);
-        Component* component = gameObject.QueryComponentByType(entry.engineClass);
-        if (component == nullptr)
-            return; // the slot already holds null
-        if (ScriptingObjectPtr cached = component->GetCachedScriptObject())
-        {
-            ScriptingStoreFastPathResult(slotEnd, cached);
-            return;
-        }
-    }
-    StoreFirstComponentSlowly(gameObject, type, slotEnd);
+    // Both words compared with one branch: the whole path is a few dozen instructions.
+    const uintptr_t mismatch = (reinterpret_cast<uintptr_t>(entry.type) ^ reinterpret_cast<uintptr_t>(type)) |
+                               (reinterpret_cast<uintptr_t>(entry.manager) ^ reinterpret_cast<uintptr_t>(manager));
+    if (mismatch != 0) [[unlikely]]
+        return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+
+    const RTTI* range = entry.range;
+    const uint32_t first = range->runtimeTypeIndex;
+    const uint32_t count = range->descendantCount;
+    const GameObject::Container& components = gameObject.GetComponentContainer();
+    const size_t size = components.size();
+    const ComponentPair* pair = components.data();
+    if (size == 0 || pair->GetTypeIndex() - first >= count) [[unlikely]]
+        return StoreLaterComponent(gameObject, type, range, slotEnd);
+    Component* component = pair->GetComponentPtr();
+    if (component == nullptr) [[unlikely]]
+        return ScriptingStoreFastPathResult(slotEnd, nullptr);
+    ScriptingObjectPtr cached = component->GetCachedScriptObject();
+    if (cached == nullptr) [[unlikely]]
+        return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+    ScriptingStoreFastPathResult(slotEnd, cached);
+}
+
+// A query on a missing object: null in the slot, then NullReferenceException.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseNullReferenceInSlot(intptr_t slotEnd)
+{
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
+    RaiseNullReferenceException("%s", "");
 }
 
 // ---- QuellinEngine.Component ----
@@ -135,11 +186,10 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
 
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, nullptr);
     Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtrInline(self));
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
-        RaiseNullReferenceException("%s", "");
+        RaiseNullReferenceInSlot(slotEnd);
     StoreFirstComponent(*gameObject, type, slotEnd);
 }
 
@@ -155,10 +205,9 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, nullptr);
     GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtrInline(self));
     if (gameObject == nullptr)
-        RaiseNullReferenceException("%s", "");
+        RaiseNullReferenceInSlot(slotEnd);
     StoreFirstComponent(*gameObject, type, slotEnd);
 }
 
