@@ -43,23 +43,21 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
 
 // ---- The generic query's fast path ----
 
-// The class range of a type the general query answers: it holds no type index, so the scan finds
-// nothing and the miss goes to the general query.
-constexpr RTTI kGeneralQueryRange{};
-
 // What a type object stands for, remembered by the fast paths so that the usual query (an engine
 // class asked for again) runs inside the internal call, without the general query behind it. A
 // type object stands for one class for the life of the process, and a script class maps to the
 // same engine class while its manager lives, so an entry holds while its manager is the current
 // one. Entries are made only once the manager's tables exist, as the general query does. Main
 // thread only, like all script code.
+//
+// An entry of an engine class holds the type object's address as it is; one of any other type
+// (answered by the general query) holds it with the lowest bit set, as unused entries hold 1. So
+// the fast path's one test of the entry lets through only remembered engine classes.
 struct alignas(32) QueriedType
 {
     const ScriptingManager* manager = nullptr;
-    ScriptingTypeObjectPtr type = nullptr;
-    // The engine class, or kGeneralQueryRange for a type that is none. Never null, so the fast path
-    // reads the range without a test; an unused entry answers through the general query as well.
-    const RTTI* range = &kGeneralQueryRange;
+    uintptr_t key = 1;
+    const RTTI* engineClass = nullptr;
 };
 QueriedType s_QueriedTypes[64];
 static_assert(sizeof(QueriedType) == 32, "an entry's offset is the hashed bits shifted in place");
@@ -83,81 +81,72 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
     if (klass == nullptr)
         return;
     const RTTI* engineClass = manager->GetNativeTypeOfScriptingClass(klass);
-    QueriedTypeSlot(type) = {manager, type, engineClass != nullptr ? engineClass : &kGeneralQueryRange};
+    const uintptr_t address = reinterpret_cast<uintptr_t>(type);
+    QueriedTypeSlot(type) = {manager, engineClass != nullptr ? address : address | 1, engineClass};
 }
 
-// The general query's answer stored into the slot, and the type remembered when it is new. Also
-// the way for a found component without its managed object yet.
-[[gnu::noinline]] void StoreFirstComponentSlowly(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+// The general query's answer stored into the slot (null first, in case it raises), and the type
+// remembered when it is new under the current manager. The way for every type but a remembered
+// engine class, and for a found component without its managed object yet.
+[[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, nullptr); // null if the general query raises
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
     const QueriedType& entry = QueriedTypeSlot(type);
-    if (entry.type != type || entry.manager != manager)
+    if (entry.manager != manager || (entry.key | 1) != (reinterpret_cast<uintptr_t>(type) | 1))
         RememberQueriedType(type, manager);
 }
 
-// The general query's answer stored into the slot, for a type without an engine class of its own
-// and for an unused entry.
-[[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
-{
-    ScriptingStoreFastPathResult(slotEnd, nullptr); // null if the general query raises
-    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
-}
-
-// The fast path's answer when the first component is not of the class (or there is none): the
-// later components scanned in order.
-[[gnu::noinline]] void StoreLaterComponent(GameObject& gameObject, ScriptingTypeObjectPtr type, const RTTI* range,
+// The fast path's answer when the first component is not of the engine class (or there is none):
+// the later components scanned in order.
+[[gnu::noinline]] void StoreLaterComponent(GameObject& gameObject, ScriptingTypeObjectPtr type, const RTTI* engineClass,
                                            intptr_t slotEnd)
 {
     const GameObject::Container& components = gameObject.GetComponentContainer();
     for (size_t index = 1; index < components.size(); ++index)
     {
-        if (RTTI::IsDerivedFromRuntimeTypeIndex(components[index].GetTypeIndex(), range))
+        if (RTTI::IsDerivedFromRuntimeTypeIndex(components[index].GetTypeIndex(), engineClass))
         {
             Component* component = components[index].GetComponentPtr();
             ScriptingObjectPtr cached = component != nullptr ? component->GetCachedScriptObject() : nullptr;
             if (component != nullptr && cached == nullptr)
-                return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+                return StoreGeneralAnswer(gameObject, type, slotEnd);
             return ScriptingStoreFastPathResult(slotEnd, cached);
         }
     }
-    if (range == &kGeneralQueryRange)
-        return StoreGeneralAnswer(gameObject, type, slotEnd);
     ScriptingStoreFastPathResult(slotEnd, nullptr);
 }
 
 // Stores the first component of `type` on the game object into the slot: the component query's fast
 // path, answered here for a remembered engine class whose component has its managed object (the
-// usual query), without a call; every other case goes to the general query. An unused entry (null
-// type and manager) matches only a null type with no manager, which the general query answers.
-// Every path writes the slot.
+// usual query), without a call; every other case goes to the general query. Every path writes the
+// slot.
 [[gnu::always_inline]] inline void StoreFirstComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
                                                        intptr_t slotEnd)
 {
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     const QueriedType& entry = QueriedTypeSlot(type);
     // Both words compared with one branch: the whole path is a few dozen instructions.
-    const uintptr_t mismatch = (reinterpret_cast<uintptr_t>(entry.type) ^ reinterpret_cast<uintptr_t>(type)) |
+    const uintptr_t mismatch = (entry.key ^ reinterpret_cast<uintptr_t>(type)) |
                                (reinterpret_cast<uintptr_t>(entry.manager) ^ reinterpret_cast<uintptr_t>(manager));
     if (mismatch != 0) [[unlikely]]
-        return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+        return StoreGeneralAnswer(gameObject, type, slotEnd);
 
-    const RTTI* range = entry.range;
-    const uint32_t first = range->runtimeTypeIndex;
-    const uint32_t count = range->descendantCount;
+    const RTTI* engineClass = entry.engineClass;
+    const uint32_t first = engineClass->runtimeTypeIndex;
+    const uint32_t count = engineClass->descendantCount;
     const GameObject::Container& components = gameObject.GetComponentContainer();
     const size_t size = components.size();
     const ComponentPair* pair = components.data();
     if (size == 0 || pair->GetTypeIndex() - first >= count) [[unlikely]]
-        return StoreLaterComponent(gameObject, type, range, slotEnd);
+        return StoreLaterComponent(gameObject, type, engineClass, slotEnd);
     Component* component = pair->GetComponentPtr();
     if (component == nullptr) [[unlikely]]
         return ScriptingStoreFastPathResult(slotEnd, nullptr);
     ScriptingObjectPtr cached = component->GetCachedScriptObject();
     if (cached == nullptr) [[unlikely]]
-        return StoreFirstComponentSlowly(gameObject, type, slotEnd);
+        return StoreGeneralAnswer(gameObject, type, slotEnd);
     ScriptingStoreFastPathResult(slotEnd, cached);
 }
 
