@@ -1,5 +1,7 @@
 // Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask: the component
 // model as script code sees it.
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -118,6 +120,21 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
     ScriptingStoreFastPathResult(slotEnd, nullptr);
 }
 
+// A class's type index range, read as one 8-byte load: the fast path is bound by its loads.
+struct TypeIndexRange
+{
+    uint32_t first;
+    uint32_t count;
+};
+static_assert(offsetof(RTTI, descendantCount) == offsetof(RTTI, runtimeTypeIndex) + sizeof(uint32_t),
+              "the range is two adjacent words");
+inline TypeIndexRange RangeOf(const RTTI& type)
+{
+    uint64_t words;
+    std::memcpy(&words, &type.runtimeTypeIndex, sizeof(words));
+    return {static_cast<uint32_t>(words), static_cast<uint32_t>(words >> 32)};
+}
+
 // Stores the first component of `type` on the game object into the slot: the component query's fast
 // path, answered here for a remembered engine class whose component has its managed object (the
 // usual query), without a call; every other case goes to the general query. Every path writes the
@@ -134,8 +151,9 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
         return StoreGeneralAnswer(gameObject, type, slotEnd);
 
     const RTTI* engineClass = entry.engineClass;
-    const uint32_t first = engineClass->runtimeTypeIndex;
-    const uint32_t count = engineClass->descendantCount;
+    const TypeIndexRange range = RangeOf(*engineClass);
+    const uint32_t first = range.first;
+    const uint32_t count = range.count;
     const GameObject::Container& components = gameObject.GetComponentContainer();
     const size_t size = components.size();
     const ComponentPair* pair = components.data();
