@@ -44,7 +44,7 @@ public:
     template<class T>
     Ref<T> GetComponent()
     {
-        return Ref<T>(static_cast<T*>(GetComponentFastPath(TypeObjectPointerOf<T>())));
+        return Ref<T>(static_cast<T*>(CallComponentQuery<T>(this)));
     }
     Ref<Component> GetComponent(Ref<System::Type> type);
     Ref<Component> GetComponent(Ref<System::String> type);
@@ -117,24 +117,11 @@ public:
     }
 
 private:
-    using FastPathFunction = void(Component*, System::Type*, intptr_t);
-    // The native function, resolved on the first query (a miss raises MissingMethodException and
-    // the next query tries again).
+    template<class T, class Self>
+    friend struct ComponentQuerySite;
+    using FastPathFunction = ComponentQueryFunction<Component>;
+    // The native function of GetComponent<T>(), looked up by its signature.
     static FastPathFunction* ResolveGetComponentFastPath();
-    // Inline, so that a query costs one load of the resolved function at its call site rather than
-    // a call into the API library first (a plain pointer, not a guarded static: threads meeting on
-    // the first query all store the same function).
-    System::Object* GetComponentFastPath(System::Type* type)
-    {
-        static FastPathFunction* s_Function = nullptr;
-        FastPathFunction* function = __atomic_load_n(&s_Function, __ATOMIC_ACQUIRE);
-        if (function == nullptr) [[unlikely]]
-        {
-            function = ResolveGetComponentFastPath();
-            __atomic_store_n(&s_Function, function, __ATOMIC_RELEASE);
-        }
-        return CallComponentQuery(function, this, type);
-    }
     // The game object; NullReferenceException when the component has none.
     GameObject& GameObjectOrRaise();
 };

@@ -45,18 +45,49 @@ Ref<System::Type> TypeObjectOf()
     return Ref<System::Type>(TypeObjectPointerOf<T>());
 }
 
-// Calls a resolved native component query, which writes the one reference it finds into the
-// slot that ends at the address it is given, and returns that reference.
+// A generic component query from script: GetComponent<T>() on a `Self` (Component or GameObject,
+// which name their native function's resolver ResolveGetComponentFastPath).
+//
+// Each call site (Self, T) keeps the native function and T's type object. The function starts as
+// a stand-in that resolves both, publishes them (the type object before the function) and then runs
+// the query; so a query pays two loads and no test. Threads meeting on the first query all store
+// the same values. A miss in resolving raises MissingMethodException and leaves the stand-in, so
+// the next query tries again.
+//
+// The native function writes the one reference it finds into the slot that ends at the address it
+// is given, on every path (null before it raises), so the slot starts unset.
 template<class Self>
-System::Object* CallComponentQuery(void (*function)(Self*, System::Type*, intptr_t), Self* self, System::Type* type)
+using ComponentQueryFunction = void(Self*, System::Type*, intptr_t);
+
+template<class T, class Self>
+struct ComponentQuerySite
 {
+    static void ResolveAndQuery(Self* self, System::Type*, intptr_t slotEnd)
+    {
+        System::Type* resolvedType = TypeObjectPointerOf<T>();
+        ComponentQueryFunction<Self>* resolved = Self::ResolveGetComponentFastPath();
+        __atomic_store_n(&type, resolvedType, __ATOMIC_RELAXED);
+        __atomic_store_n(&function, resolved, __ATOMIC_RELEASE);
+        resolved(self, resolvedType, slotEnd);
+    }
+    static inline ComponentQueryFunction<Self>* function = &ResolveAndQuery;
+    static inline System::Type* type = nullptr;
+};
+
+// Always inline: the call site is the point.
+template<class T, class Self>
+[[gnu::always_inline]] inline System::Object* CallComponentQuery(Self* self)
+{
+    using Site = ComponentQuerySite<T, Self>;
+    ComponentQueryFunction<Self>* function = __atomic_load_n(&Site::function, __ATOMIC_ACQUIRE);
+    System::Type* type = __atomic_load_n(&Site::type, __ATOMIC_RELAXED);
     struct
     {
-        Ref<System::Object> result;
+        System::Object* result;
         void* end;
-    } record{};
+    } record;
     function(self, type, reinterpret_cast<intptr_t>(&record.end));
-    return record.result.object();
+    return record.result;
 }
 
 class Object : public System::Object

@@ -1,5 +1,7 @@
 // Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask: the component
 // model as script code sees it.
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -49,20 +51,27 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
 // same engine class while its manager lives, so an entry holds while its manager is the current
 // one. Entries are made only once the manager's tables exist, as the general query does. Main
 // thread only, like all script code.
-struct QueriedType
+//
+// An entry of an engine class holds the type object's address as it is; one of any other type
+// (answered by the general query) holds it with the lowest bit set, as unused entries hold 1. So
+// the fast path's one test of the entry lets through only remembered engine classes.
+struct alignas(32) QueriedType
 {
-    const ScriptingManager* manager;
-    ScriptingTypeObjectPtr type;
-    const RTTI* engineClass; // null: not an engine class, the general query answers
+    const ScriptingManager* manager = nullptr;
+    uintptr_t key = 1;
+    const RTTI* engineClass = nullptr;
 };
 QueriedType s_QueriedTypes[64];
+static_assert(sizeof(QueriedType) == 32, "an entry's offset is the hashed bits shifted in place");
 
 // The manager slot GetScriptingManager reads, kept by address: one load per query instead of calls.
 Object* const* const s_CodeManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
 
+// Bits 4-9 of the type object's address pick the entry: (address >> 4 & 63) * 32 as one shift and mask.
 QueriedType& QueriedTypeSlot(ScriptingTypeObjectPtr type)
 {
-    return s_QueriedTypes[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    const uintptr_t offset = (reinterpret_cast<uintptr_t>(type) << 1) & (63u << 5);
+    return *reinterpret_cast<QueriedType*>(reinterpret_cast<char*>(s_QueriedTypes) + offset);
 }
 
 // Remembers what `type` stands for, when the manager's tables exist and the type has a class.
@@ -73,48 +82,97 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
     ScriptingClassPtr klass = ScriptingClassFromTypeObject(type);
     if (klass == nullptr)
         return;
-    QueriedTypeSlot(type) = {manager, type, manager->GetNativeTypeOfScriptingClass(klass)};
+    const RTTI* engineClass = manager->GetNativeTypeOfScriptingClass(klass);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(type);
+    QueriedTypeSlot(type) = {manager, engineClass != nullptr ? address : address | 1, engineClass};
 }
 
-// The general query's answer stored into the slot, and the type remembered when it is new. Also
-// the way for a found component without its managed object yet.
-[[gnu::noinline]] void StoreFirstComponentSlowly(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+// The general query's answer stored into the slot (null first, in case it raises), and the type
+// remembered when it is new under the current manager. The way for every type but a remembered
+// engine class, and for a found component without its managed object yet.
+[[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
     const QueriedType& entry = QueriedTypeSlot(type);
-    if (entry.type != type || entry.manager != manager)
+    if (entry.manager != manager || (entry.key | 1) != (reinterpret_cast<uintptr_t>(type) | 1))
         RememberQueriedType(type, manager);
 }
 
-// The general query's answer stored into the slot, for a type remembered as no engine class.
-[[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+// The fast path's answer when the first component is not of the engine class (or there is none):
+// the later components scanned in order.
+[[gnu::noinline]] void StoreLaterComponent(GameObject& gameObject, ScriptingTypeObjectPtr type, const RTTI* engineClass,
+                                           intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
+    const GameObject::Container& components = gameObject.GetComponentContainer();
+    for (size_t index = 1; index < components.size(); ++index)
+    {
+        if (RTTI::IsDerivedFromRuntimeTypeIndex(components[index].GetTypeIndex(), engineClass))
+        {
+            Component* component = components[index].GetComponentPtr();
+            ScriptingObjectPtr cached = component != nullptr ? component->GetCachedScriptObject() : nullptr;
+            if (component != nullptr && cached == nullptr)
+                return StoreGeneralAnswer(gameObject, type, slotEnd);
+            return ScriptingStoreFastPathResult(slotEnd, cached);
+        }
+    }
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
+}
+
+// A class's type index range, read as one 8-byte load: the fast path is bound by its loads.
+struct TypeIndexRange
+{
+    uint32_t first;
+    uint32_t count;
+};
+static_assert(offsetof(RTTI, descendantCount) == offsetof(RTTI, runtimeTypeIndex) + sizeof(uint32_t),
+              "the range is two adjacent words");
+inline TypeIndexRange RangeOf(const RTTI& type)
+{
+    uint64_t words;
+    std::memcpy(&words, &type.runtimeTypeIndex, sizeof(words));
+    return {static_cast<uint32_t>(words), static_cast<uint32_t>(words >> 32)};
 }
 
 // Stores the first component of `type` on the game object into the slot: the component query's fast
 // path, answered here for a remembered engine class whose component has its managed object (the
-// usual query), without a call; every other case goes to the general query.
+// usual query), without a call; every other case goes to the general query. Every path writes the
+// slot.
 [[gnu::always_inline]] inline void StoreFirstComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
                                                        intptr_t slotEnd)
 {
     const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     const QueriedType& entry = QueriedTypeSlot(type);
-    if (entry.type == type && entry.manager == manager && manager != nullptr) [[likely]]
-    {
-        if (entry.engineClass == nullptr)
-            return StoreGeneralAnswer(gameObject, type, slotEnd);
-        Component* component = gameObject.QueryComponentByType(entry.engineClass);
-        if (component == nullptr)
-            return; // the slot already holds null
-        if (ScriptingObjectPtr cached = component->GetCachedScriptObject())
-        {
-            ScriptingStoreFastPathResult(slotEnd, cached);
-            return;
-        }
-    }
-    StoreFirstComponentSlowly(gameObject, type, slotEnd);
+    // Both words compared with one branch: the whole path is a few dozen instructions.
+    const uintptr_t mismatch = (entry.key ^ reinterpret_cast<uintptr_t>(type)) |
+                               (reinterpret_cast<uintptr_t>(entry.manager) ^ reinterpret_cast<uintptr_t>(manager));
+    if (mismatch != 0) [[unlikely]]
+        return StoreGeneralAnswer(gameObject, type, slotEnd);
+
+    const RTTI* engineClass = entry.engineClass;
+    const TypeIndexRange range = RangeOf(*engineClass);
+    const uint32_t first = range.first;
+    const uint32_t count = range.count;
+    const GameObject::Container& components = gameObject.GetComponentContainer();
+    const size_t size = components.size();
+    const ComponentPair* pair = components.data();
+    if (size == 0 || pair->GetTypeIndex() - first >= count) [[unlikely]]
+        return StoreLaterComponent(gameObject, type, engineClass, slotEnd);
+    Component* component = pair->GetComponentPtr();
+    if (component == nullptr) [[unlikely]]
+        return ScriptingStoreFastPathResult(slotEnd, nullptr);
+    ScriptingObjectPtr cached = component->GetCachedScriptObject();
+    if (cached == nullptr) [[unlikely]]
+        return StoreGeneralAnswer(gameObject, type, slotEnd);
+    ScriptingStoreFastPathResult(slotEnd, cached);
+}
+
+// A query on a missing object: null in the slot, then NullReferenceException.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseNullReferenceInSlot(intptr_t slotEnd)
+{
+    ScriptingStoreFastPathResult(slotEnd, nullptr);
+    RaiseNullReferenceException("%s", "");
 }
 
 // ---- QuellinEngine.Component ----
@@ -135,11 +193,10 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
 
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, nullptr);
     Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtrInline(self));
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
-        RaiseNullReferenceException("%s", "");
+        RaiseNullReferenceInSlot(slotEnd);
     StoreFirstComponent(*gameObject, type, slotEnd);
 }
 
@@ -155,10 +212,9 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
-    ScriptingStoreFastPathResult(slotEnd, nullptr);
     GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtrInline(self));
     if (gameObject == nullptr)
-        RaiseNullReferenceException("%s", "");
+        RaiseNullReferenceInSlot(slotEnd);
     StoreFirstComponent(*gameObject, type, slotEnd);
 }
 

@@ -180,6 +180,56 @@ TEST(ComponentBindings, FastPathsAnswerAsTheGeneralQueryOnEveryCall)
         DestroyGameObject(*go);
 }
 
+// The first match in list order answers when several components are of the searched class, and an
+// object without any component answers null; the slot is written on every path, first query and
+// later ones alike.
+TEST(ComponentBindings, FastPathsTakeTheFirstOfSeveralMatchesAndNullFromAnEmptyObject)
+{
+    Ship convoy = MakeShip(BindingsTest::Sail::Class());
+    System::Object* hulls[2] = {};
+    for (System::Object*& hull : hulls)
+    {
+        auto* behaviour = Produce<CodeBehaviour>(ScriptBehaviourType());
+        convoy.go->AddComponentInternal(behaviour);
+        behaviour->SetScriptWithClass(BindingsTest::Hull::Class(), nullptr);
+        hull = Managed(behaviour->GetInstance());
+    }
+    auto* bare = Produce<GameObject>(TypeOf<GameObject>());
+    ASSERT_EQ(bare->GetComponentCount(), 0);
+    System::Object* stale = WrapperOf(convoy.go);
+    struct Case
+    {
+        const char* name;
+        GameObject* go;
+        ScriptingClassPtr type;
+        System::Object* expected;
+    };
+    const Case cases[] = {
+        {"engine class, three behaviours", convoy.go, QuellinEngine::Behaviour::Class(), convoy.script},
+        {"script class, two of it after another", convoy.go, BindingsTest::Hull::Class(), hulls[0]},
+        {"interface, two behaviours with it", convoy.go, BindingsTest::IDamageable::Class(), hulls[0]},
+        {"engine class, empty object", bare, QuellinEngine::Component::Class(), nullptr},
+        {"script class, empty object", bare, BindingsTest::Hull::Class(), nullptr},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            std::string raised;
+            EXPECT_EQ(FastPath(kGameObjectFastPath, WrapperOf(c.go), TypeOf(c.type), stale, &raised), c.expected);
+            EXPECT_EQ(raised, "");
+            if (c.go->GetComponentCount() > 0)
+            {
+                EXPECT_EQ(FastPath(kFastPath, hulls[1], TypeOf(c.type), stale, &raised), c.expected);
+                EXPECT_EQ(raised, "");
+            }
+        }
+    }
+    Object::Destroy(bare);
+    DestroyGameObject(*convoy.go);
+}
+
 TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
 {
     GameObject& go = MakeGameObject("Wreck");
