@@ -426,7 +426,8 @@ void RunList(Transfer& transfer, const ScriptFieldCommandList& list, ScriptingOb
 inline const ScriptFieldCommandList* FindPublishedList(const ScriptCommandListCache& lists, ScriptTransferKey key,
                                                        uint32_t slotHint)
 {
-    if (slotHint < lists.count && lists.slots[slotHint].key == key)
+    // The first test folds away for a key with a built-in slot and drops the look for the others.
+    if (slotHint < ScriptCommandListCache::kSlotCount && slotHint < lists.count && lists.slots[slotHint].key == key)
         return &lists.slots[slotHint].list;
     return FindScriptCommandList(&lists, key);
 }
