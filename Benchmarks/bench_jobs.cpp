@@ -53,6 +53,33 @@ void BM_EmptySingleJobs(benchmark::State& state)
 }
 BENCHMARK(BM_EmptySingleJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
+// Single jobs of about 20 microseconds of work each, 64 scheduled at once and then waited for:
+// how far the workers share a burst of separate jobs (five threads at most, with the waiting
+// one). Items are jobs.
+void BusyJob(void*)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
+void BM_BusySingleJobsBurst(benchmark::State& state)
+{
+    const int kBurst = 64;
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    std::vector<JobFence> fences(kBurst);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, BusyJob, nullptr);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_BusySingleJobsBurst)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
 // One job at a time: scheduled, then waited for before the next one. The latency of a single
 // hand-over to a worker and back (the waiting thread starts the job itself when no worker took
 // it first).
