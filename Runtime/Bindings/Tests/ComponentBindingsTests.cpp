@@ -93,20 +93,25 @@ TEST(ComponentBindings, AComponentWithoutAGameObjectHasNoTransform)
     Object::Destroy(gadget);
 }
 
+// A fast-path query of a type on an object, and the component script object it must give.
+namespace
+{
+struct FastPathCase
+{
+    const char* name;
+    GameObject* go;
+    ScriptingClassPtr type;
+    System::Object* expected;
+};
+} // namespace
+
 TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
 {
     Ship ship = MakeShip(BindingsTest::Hull::Class());
     GameObject& plain = MakeGameObject("Raft");
     System::Object* transform = WrapperOf(ship.go->GetTransformComponent());
     System::Object* stale = WrapperOf(ship.go); // whatever the slot held before is replaced
-    struct Case
-    {
-        const char* name;
-        GameObject* go;
-        ScriptingClassPtr type;
-        System::Object* expected;
-    };
-    const Case cases[] = {
+    const FastPathCase cases[] = {
         {"engine class: the first component of it", ship.go, QuellinEngine::Component::Class(), transform},
         {"engine class: a subclass", ship.go, QuellinEngine::Behaviour::Class(), ship.script},
         {"engine class missing from the object", &plain, QuellinEngine::Behaviour::Class(), nullptr},
@@ -114,7 +119,7 @@ TEST(ComponentBindings, FastPathQueriesWriteTheirResultIntoTheSlot)
         {"interface of a script class", ship.go, BindingsTest::IDamageable::Class(), ship.script},
         {"script class not on the object", ship.go, BindingsTest::Sail::Class(), nullptr},
     };
-    for (const Case& c : cases)
+    for (const FastPathCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::string raised;
@@ -197,14 +202,7 @@ TEST(ComponentBindings, FastPathsTakeTheFirstOfSeveralMatchesAndNullFromAnEmptyO
     auto* bare = Produce<GameObject>(TypeOf<GameObject>());
     ASSERT_EQ(bare->GetComponentCount(), 0);
     System::Object* stale = WrapperOf(convoy.go);
-    struct Case
-    {
-        const char* name;
-        GameObject* go;
-        ScriptingClassPtr type;
-        System::Object* expected;
-    };
-    const Case cases[] = {
+    const FastPathCase cases[] = {
         {"engine class, three behaviours", convoy.go, QuellinEngine::Behaviour::Class(), convoy.script},
         {"script class, two of it after another", convoy.go, BindingsTest::Hull::Class(), hulls[0]},
         {"interface, two behaviours with it", convoy.go, BindingsTest::IDamageable::Class(), hulls[0]},
@@ -213,7 +211,7 @@ TEST(ComponentBindings, FastPathsTakeTheFirstOfSeveralMatchesAndNullFromAnEmptyO
     };
     for (int round = 0; round < 2; ++round)
     {
-        for (const Case& c : cases)
+        for (const FastPathCase& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
             std::string raised;
