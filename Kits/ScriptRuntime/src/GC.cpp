@@ -201,19 +201,29 @@ inline void PrefetchFollowingBlock(void* list)
     return CollectorAlloc(size, atomic);
 }
 
-[[gnu::always_inline]] inline void* CachedAlloc(size_t size, bool atomic)
+// One object of the thread's run of this size and kind; 0 when the run is empty or was filled
+// under an older collection count.
+[[gnu::always_inline]] inline uintptr_t TakeFromRun(size_t granules, bool atomic)
 {
-    const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
-    if (granules > kCachedGranules) [[unlikely]]
-        return CollectorAlloc(size, atomic);
     ObjectCache& c = t_cache;
     CacheRun& run = c.runs[atomic][granules];
     const uintptr_t p = run.next;
     // The count is read after the object is held (see above), never hoisted before it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (p == run.end || c.collection != CollectionCount()) [[unlikely]]
-        return CacheRefill(granules, atomic, size);
+        return 0;
     run.next = p - granules * kGranule;
+    return p;
+}
+
+[[gnu::always_inline]] inline void* CachedAlloc(size_t size, bool atomic)
+{
+    const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
+    if (granules > kCachedGranules) [[unlikely]]
+        return CollectorAlloc(size, atomic);
+    const uintptr_t p = TakeFromRun(granules, atomic);
+    if (p == 0) [[unlikely]]
+        return CacheRefill(granules, atomic, size);
     return reinterpret_cast<void*>(p);
 }
 
@@ -260,14 +270,8 @@ inline void PrefetchFollowingBlock(void* list)
     if (granules <= kCachedGranules && klass->built && !klass->hasFinalizer &&
         !g_stressInterval.load(std::memory_order_relaxed)) [[likely]]
     {
-        CacheRun& run = t_cache.runs[atomic][granules];
-        const uintptr_t p = run.next;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (p != run.end && t_cache.collection == CollectionCount()) [[likely]]
-        {
-            run.next = p - granules * kGranule;
+        if (const uintptr_t p = TakeFromRun(granules, atomic)) [[likely]]
             return reinterpret_cast<void*>(p);
-        }
     }
     return AllocGeneral(klass, size, atomic);
 }
@@ -354,15 +358,12 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
 System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits)
 {
     // Everything the general path checks, tested at once: a run with objects in it (so an
-    // attached thread), filled under the current collection count (read after the object is
-    // held), a built class, no stress mode.
-    CacheRun& run = t_cache.runs[1][kBoxGranules];
-    const uintptr_t p = run.next;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || t_cache.collection != CollectionCount() || !valueClass || !valueClass->built ||
-        g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
+    // attached thread) filled under the current collection count, a built class, no stress mode.
+    // The take comes first, off the class's loads; when a later test fails, the object taken is
+    // left as garbage and the general path makes the box.
+    const uintptr_t p = TakeFromRun(kBoxGranules, true);
+    if (p == 0 || !valueClass || !valueClass->built || g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
         return BoxPrimitiveSlow(valueClass, bits);
-    run.next = p - kBoxGranules * kGranule;
     return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
 }
 
