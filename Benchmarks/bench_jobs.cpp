@@ -37,19 +37,25 @@ void EmptyForEachJob(void*, uint32_t)
 {
 }
 
-// Single jobs, each its own group and fence, then one wait per fence.
-void BM_EmptySingleJobs(benchmark::State& state)
+// Single jobs of one function, each its own group and fence, all scheduled, then one wait per
+// fence; items are jobs.
+void ScheduleAllThenWait(benchmark::State& state, void (*job)(void*), int jobsPerIteration)
 {
     EngineQueue queue(static_cast<int>(state.range(0)));
-    std::vector<JobFence> fences(kJobsPerIteration);
+    std::vector<JobFence> fences(jobsPerIteration);
     for (auto _ : state)
     {
         for (JobFence& fence : fences)
-            ScheduleJob(fence, EmptyJob, nullptr);
+            ScheduleJob(fence, job, nullptr);
         for (JobFence& fence : fences)
             WaitForJobFence(fence);
     }
-    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+    state.SetItemsProcessed(state.iterations() * jobsPerIteration);
+}
+
+void BM_EmptySingleJobs(benchmark::State& state)
+{
+    ScheduleAllThenWait(state, EmptyJob, kJobsPerIteration);
 }
 BENCHMARK(BM_EmptySingleJobs)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
@@ -66,17 +72,7 @@ void BusyJob(void*)
 
 void BM_BusySingleJobsBurst(benchmark::State& state)
 {
-    const int kBurst = 64;
-    EngineQueue queue(static_cast<int>(state.range(0)));
-    std::vector<JobFence> fences(kBurst);
-    for (auto _ : state)
-    {
-        for (JobFence& fence : fences)
-            ScheduleJob(fence, BusyJob, nullptr);
-        for (JobFence& fence : fences)
-            WaitForJobFence(fence);
-    }
-    state.SetItemsProcessed(state.iterations() * kBurst);
+    ScheduleAllThenWait(state, BusyJob, 64);
 }
 BENCHMARK(BM_BusySingleJobsBurst)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
