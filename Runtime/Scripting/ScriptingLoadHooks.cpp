@@ -6,6 +6,7 @@
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 
 namespace
@@ -23,10 +24,11 @@ bool IsCodeScriptHook(Object* object)
 }
 
 // A reading thread touches managed memory (script fields, class binding): it attaches for the
-// read unless it already is attached. The token says whether it attached here.
+// read unless it already is attached. The token says whether it attached here. An engine started
+// without the script runtime reads no script fields: there is nothing to attach to.
 void* AttachReadingThread()
 {
-    if (ScriptingThreadCurrent() != nullptr)
+    if (ScriptingThreadCurrent() != nullptr || !IsScriptingRuntimeInitialized())
         return nullptr;
     return ScriptingAttachThread(ScriptingDomainGet()) != nullptr ? reinterpret_cast<void*>(1) : nullptr;
 }

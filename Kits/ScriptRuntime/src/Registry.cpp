@@ -5,6 +5,7 @@
 // [SECTION] Linking (parents, display, interfaces, types, layout)
 // [SECTION] Initialize and lookups
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,8 @@ namespace
 
 constinit Registrar* g_registrars = nullptr;
 constinit detail::EnumRegistrar* g_enumRegistrars = nullptr;
-bool g_initialized = false;
+// Read by threads that ask whether there is a runtime to attach to before deciding to.
+std::atomic<bool> g_initialized{false};
 
 struct ImageRecord
 {
@@ -829,7 +831,7 @@ bool Initialize()
         internal::BuildWith(r->klass, r->image, r->build);
     }
     LinkPending();
-    g_initialized = true;
+    g_initialized.store(true, std::memory_order_release);
     for (detail::EnumRegistrar* e = g_enumRegistrars; e; e = e->next)
         e->get();
     // Every throw records its trace in a long[]: its class is made now, not at the first throw.
@@ -843,7 +845,7 @@ bool Initialize()
 
 bool IsInitialized()
 {
-    return g_initialized;
+    return g_initialized.load(std::memory_order_acquire);
 }
 
 Span<const ClassInfo* const> AllClasses()

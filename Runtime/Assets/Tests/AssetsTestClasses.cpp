@@ -34,6 +34,16 @@ const RTTI* CodeScriptType()
     return TypeManager::Get().ClassNameToRTTI("CodeScript", false);
 }
 
+const RTTI* TextureType()
+{
+    return TypeManager::Get().ClassNameToRTTI("Texture", false);
+}
+
+const RTTI* CodeBehaviourType()
+{
+    return TypeManager::Get().ClassNameToRTTI("CodeBehaviour", false);
+}
+
 std::vector<int32_t> AwakeOrder()
 {
     return s_AwakeOrder;
@@ -63,25 +73,21 @@ void ResetAwakes()
     s_WatchedPresent.clear();
 }
 
-IMPLEMENT_ABSTRACT_OBJECT_CLASS(Texture, 27, "")
 IMPLEMENT_OBJECT_CLASS(Sprite, 213, "")
 IMPLEMENT_OBJECT_CLASS(Mesh, 43, "")
 IMPLEMENT_OBJECT_CLASS(Material, 21, "")
 IMPLEMENT_OBJECT_CLASS(Shader, 48, "")
 IMPLEMENT_OBJECT_CLASS(Font, 128, "")
 IMPLEMENT_OBJECT_CLASS(AnimationClip, 74, "")
-IMPLEMENT_OBJECT_CLASS(CodeBehaviour, 114, "")
 } // namespace assets_test
 
 void RegisterLoadingTestClasses()
 {
     using namespace assets_test;
-    RegisterClass_Texture();
     RegisterClass_Sprite();
     RegisterClass_Mesh();
     RegisterClass_Material();
     RegisterClass_Shader();
     RegisterClass_Font();
     RegisterClass_AnimationClip();
-    RegisterClass_CodeBehaviour();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-ins for the engine classes the loading and resource code tests by name (textures, meshes,
-// sprites, fonts, materials ...), registered by the asset tests' start-up before the classes are
-// numbered (the "Texture2D" stand-in is AssetsTestSupport.h's; scripts are the real CodeScript).
+// Stand-ins for the engine classes the loading and resource code tests by name (meshes, sprites,
+// fonts, materials ...), registered by the asset tests' start-up before the classes are numbered
+// (the "Texture2D" stand-in is AssetsTestSupport.h's; textures, scripts and script behaviours are
+// the engine's own classes, which the start-up registers: a stand-in of the same class ID would
+// replace them).
 // They carry only the named-object fields and count their after-load calls.
 
 #include <vector>
@@ -20,9 +22,11 @@ void WatchAtAwake(const std::vector<int32_t>& instanceIDs);
 std::vector<int> WatchedPresentAtAwake();
 void ResetAwakes();
 
-// The registered "Texture2D" and "CodeScript" classes.
+// The registered "Texture2D", "CodeScript", "Texture" and "CodeBehaviour" classes.
 const RTTI* Texture2DType();
 const RTTI* CodeScriptType();
+const RTTI* TextureType();
+const RTTI* CodeBehaviourType();
 
 #define ASSETS_TEST_CLASS(klass, base)                                                  \
     class klass : public base                                                           \
@@ -38,14 +42,12 @@ const RTTI* CodeScriptType();
         }                                                                               \
     };
 
-ASSETS_TEST_CLASS(Texture, NamedObject)
 ASSETS_TEST_CLASS(Sprite, NamedObject)
 ASSETS_TEST_CLASS(Mesh, NamedObject)
 ASSETS_TEST_CLASS(Material, NamedObject)
 ASSETS_TEST_CLASS(Shader, NamedObject)
 ASSETS_TEST_CLASS(Font, NamedObject)
 ASSETS_TEST_CLASS(AnimationClip, NamedObject)
-ASSETS_TEST_CLASS(CodeBehaviour, NamedObject)
 #undef ASSETS_TEST_CLASS
 } // namespace assets_test
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,21 @@ TEST_F(LoadOperationTest, ProgressClimbsToNineTenthsWhileReadingAndIsOneWhenPerf
         EXPECT_EQ(AwakeCount(id), 1) << id;
     }
     EXPECT_TRUE(operation->GetInstanceIDs().empty());
+}
+
+TEST_F(LoadOperationTest, ReadingWithoutTheScriptRuntimeAsksNothingOfIt)
+{
+    // These tests start the engine without the script runtime: the reading thread has no
+    // managed memory to reach and must not ask to attach to a runtime that is not there (the
+    // runtime refuses with an error on its own output, not the engine's log).
+    const std::vector<int32_t> ids = Prepare({kMaterial, kMesh});
+    testing::internal::CaptureStderr();
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllOperations();
+    const std::string output = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(Registered(ids), 2);
+    EXPECT_EQ(output.find("attach"), std::string::npos) << output;
 }
 
 TEST_F(LoadOperationTest, ABudgetOfZeroIntegratesNothing)

@@ -73,11 +73,11 @@ TEST_F(BuiltinResourceManagerTest, RegistersTheFiftySixRowsSortedByNameThenClass
 TEST_F(BuiltinResourceManagerTest, FindsOnlyTheExactClassOfARow)
 {
     BuiltinResourceManager::MarkInitialized();
-    EXPECT_EQ(manager->FindResource(TypeOf<Texture>(), "Soft.psd"), 0);
+    EXPECT_EQ(manager->FindResource(TextureType(), "Soft.psd"), 0);
     EXPECT_NE(manager->FindResource(Texture2DType(), "Soft.psd"), 0);
     EXPECT_EQ(manager->FindResource(Texture2DType(), "soft.psd"), 0);
     EXPECT_NE(manager->FindResource(TypeOf<Font>(), "Arial.ttf"), manager->FindResource(Texture2DType(), "Arial.ttf"));
-    EXPECT_NE(manager->FindResource(TypeOf<CodeBehaviour>(), "GameSkin/GameSkin.guiskin"), 0);
+    EXPECT_NE(manager->FindResource(CodeBehaviourType(), "GameSkin/GameSkin.guiskin"), 0);
     EXPECT_EQ(manager->FindResource(TypeOf<Material>(), "Font.mat"), 0);
 }
 
