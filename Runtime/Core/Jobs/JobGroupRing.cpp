@@ -16,6 +16,8 @@ namespace
 const uintptr_t kClaimedMark = 1; // groups are aligned: bit 0 of a slot's pointer is free
 const uint64_t kSlotsAhead = 4;
 const uint64_t kPopSlotsAhead = 2;
+// The run a pop takes when too few groups are queued for a full one.
+const uint64_t kShortRun = 4;
 
 void* Marked(JobGroup* group)
 {
@@ -132,6 +134,13 @@ bool JobGroupRing::TryPush(JobGroup* group, uint64_t* position)
 
 JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t* newestLeft, uint64_t takeNewestAt)
 {
+    JobGroup* group = nullptr;
+    return TryPopRun(&group, 1, 1, passedClaimed, newestLeft, takeNewestAt) != 0 ? group : nullptr;
+}
+
+uint32_t JobGroupRing::TryPopRun(JobGroup** groups, uint32_t capacity, uint32_t takers, bool* passedClaimed,
+                                 uint64_t* newestLeft, uint64_t takeNewestAt)
+{
     uint64_t at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
     for (;;)
     {
@@ -140,7 +149,7 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t* newestLeft, uint64
         void* pointer = slot.Load(sequence);
         const int64_t lag = static_cast<int64_t>(sequence - (at + 1));
         if (lag < 0)
-            return nullptr; // empty, or its push has not filled the slot yet
+            return 0; // empty, or its push has not filled the slot yet
         if (lag > 0)
         {
             at = __atomic_load_n(&m_PopPosition, __ATOMIC_RELAXED);
@@ -150,26 +159,67 @@ JobGroup* JobGroupRing::TryPop(bool* passedClaimed, uint64_t* newestLeft, uint64
             SlotAt(at + kNewestGroups).LoadTag() != at + kNewestGroups + 1)
         {
             *newestLeft = at;
-            return nullptr;
+            return 0;
         }
-        if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        uint64_t run = 1;
+        if (capacity > 1)
+            run = RunAt(at, capacity, takers, newestLeft != nullptr);
+        if (!__atomic_compare_exchange_n(&m_PopPosition, &at, at + run, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             continue;
         // The group's line (last written on the pushing core) is on its way while the slot
-        // is taken over.
+        // is taken over; the later groups of a run are asked for by the caller, one at a time
+        // ahead of their start (a thread waiting for one of them may read it meanwhile).
         if (!IsMarked(pointer))
             PrefetchForWrite(pointer);
-        LookAhead(at);
-        // The slot is this pop's; a claimer may still mark (or unmark) the group until the
+        LookAhead(at + run - 1);
+        // The slots are this pop's; a claimer may still mark (or unmark) a group until its
         // slot moves on to the next lap.
-        while (!slot.CompareExchange(pointer, sequence, nullptr, at + m_Mask + 1))
+        uint32_t count = 0;
+        for (uint64_t i = 0; i < run; ++i)
         {
+            AtomicTaggedPair& taken = SlotAt(at + i);
+            if (i != 0)
+                pointer = taken.Load(sequence);
+            while (!taken.CompareExchange(pointer, sequence, nullptr, at + i + m_Mask + 1))
+            {
+            }
+            if (!IsMarked(pointer))
+                groups[count++] = static_cast<JobGroup*>(pointer);
+            else if (passedClaimed != nullptr)
+                *passedClaimed = true;
         }
-        if (!IsMarked(pointer))
-            return static_cast<JobGroup*>(pointer);
-        if (passedClaimed != nullptr)
-            *passedClaimed = true;
-        at = at + 1;
+        if (count != 0)
+            return count;
+        at = at + run;
     }
+}
+
+uint64_t JobGroupRing::RunAt(uint64_t at, uint32_t capacity, uint32_t takers, bool leaveNewest) const
+{
+    // At most a fair share of what is queued among the threads taking: a burst of long groups
+    // still spreads over all of them, while a long queue of short ones moves the shared
+    // position (and its line) once per run rather than once per group. What is queued is
+    // told by a filled slot that far on (not by the push position, whose line the pushing
+    // thread writes on every push); a full run or a short one, else a single group.
+    const uint64_t past = leaveNewest ? kNewestGroups : 0;
+    if (takers == 0)
+        takers = 1;
+    uint64_t limit = capacity < m_Mask ? capacity : m_Mask;
+    for (;;)
+    {
+        const uint64_t probe = at + past + takers * limit - 1;
+        if (SlotAt(probe).LoadTag() == probe + 1)
+            break;
+        if (limit <= kShortRun)
+            return 1;
+        limit = kShortRun;
+    }
+    for (uint64_t i = 1; i < limit; ++i)
+        PrefetchForWrite(&m_Slots[(at + i) & m_Mask]);
+    uint64_t run = 1;
+    while (run < limit && SlotAt(at + run).LoadTag() == at + run + 1)
+        ++run;
+    return run;
 }
 
 uint32_t JobGroupRing::PassClaimed(JobGroup** unclaimed, uint32_t capacity, uint32_t* unclaimedCount,

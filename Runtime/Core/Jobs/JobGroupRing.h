@@ -50,6 +50,12 @@ public:
     // thread that pushed it may be about to claim it.
     JobGroup* TryPop(bool* passedClaimed = nullptr, uint64_t* newestLeft = nullptr, uint64_t takeNewestAt = ~0ull);
     static const uint64_t kNewestGroups = 8;
+    // TryPop for a run of the oldest groups at once, stored into groups (capacity of them at
+    // most), with one change of the pop position: at most the share of what is queued (past
+    // the newest groups, with newestLeft) that falls to each of takers threads. Returns how
+    // many groups it stored, in their order.
+    uint32_t TryPopRun(JobGroup** groups, uint32_t capacity, uint32_t takers, bool* passedClaimed = nullptr,
+                       uint64_t* newestLeft = nullptr, uint64_t takeNewestAt = ~0ull);
     // Pops the run of slots holding claimed groups at the front of the ring, at most
     // capacity of them, with one change of the pop position; returns how many it passed
     // (0 when the oldest slot is not claimed). Groups their claimers gave back meanwhile come
@@ -74,6 +80,8 @@ private:
     struct Slot;
     JobGroupRing() = default;
     AtomicTaggedPair& SlotAt(uint64_t position) const;
+    // How many slots from position at (filled, the first one checked already) a run takes.
+    uint64_t RunAt(uint64_t at, uint32_t capacity, uint32_t takers, bool leaveNewest) const;
     // Asks for the lines of the pops after the one of position at.
     void LookAhead(uint64_t at) const;
 

@@ -40,6 +40,9 @@ const int kMainWaitPausesPerRound = 4;
 const size_t kNodeBytes = 64;
 // Groups in flight before the ring hands over to the (slower) node queue.
 const uint32_t kGroupRingCapacity = 1024;
+// Groups a worker takes from the ring at once at most, when many are queued: the pop position
+// then changes hands between the workers once per run rather than once per group.
+const uint32_t kWorkerPopRun = 16;
 
 // The queue whose worker the calling thread is, and its counters.
 __thread const JobQueue* t_WorkerOf;
@@ -954,7 +957,12 @@ bool JobQueue::StartGroupFromQueue(bool patient)
             ReadTicks() - t_Patience.since >= __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED))
             takeNewestAt = t_Patience.position;
         uint64_t left = ~0ull;
-        group = m_GroupRing->TryPop(&passedClaimed, &left, takeNewestAt);
+        // A run of groups when many are queued, shared as if every worker and the thread
+        // that schedules (which starts the groups it waits for) were taking: a burst of long
+        // groups still spreads over all of them.
+        JobGroup* run[kWorkerPopRun];
+        const uint32_t takers = static_cast<uint32_t>(m_WorkerCount) + 1;
+        const uint32_t count = m_GroupRing->TryPopRun(run, kWorkerPopRun, takers, &passedClaimed, &left, takeNewestAt);
         if (left == ~0ull)
         {
             t_Patience.waiting = false;
@@ -964,6 +972,16 @@ bool JobQueue::StartGroupFromQueue(bool patient)
             t_Patience.waiting = true;
             t_Patience.position = left;
             t_Patience.since = ReadTicks();
+        }
+        if (count != 0)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (i + 1 < count)
+                    PrefetchForWrite(run[i + 1]);
+                StartPoppedGroup(run[i]);
+            }
+            return true;
         }
     }
     else if (m_GroupRing != nullptr)

@@ -158,7 +158,8 @@ private:
     // drops it with this job when countDecrement says so, else later).
     bool RunJob(JobInfo* entry, uint32_t countDecrement, bool holdsReference);
     // patient (workers): the newest groups of the ring are left a moment to the threads
-    // that queued them (see kWorkerPatienceNanoseconds in JobQueue.cpp).
+    // that queued them (see kWorkerPatienceNanoseconds in JobQueue.cpp), and when many are
+    // queued a short run of them is taken and started one after the other.
     bool StartGroupFromQueue(bool patient = false);
     // True when the group went into the ring (published by a locked instruction).
     bool EnqueueGroup(JobGroup* group);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -234,6 +236,74 @@ TEST(JobGroupRing, APopLeavesTheNewestGroupsUntilToldToTakeThem)
     EXPECT_TRUE(ring->IsEmpty());
 }
 
+// A pop of a run takes the oldest groups in order with one change of the pop position, never
+// more than the share of the queued groups (past the newest ones, when asked to leave those)
+// that falls to each of the threads taking, nor more than asked for; with plenty queued it
+// takes all it was asked for. Claimed slots in the run are passed, not handed out.
+TEST(JobGroupRing, APopOfARunTakesAFairShareOfTheQueuedGroupsInOrder)
+{
+    StartLikeThePlayer();
+    const uint64_t newest = JobGroupRing::kNewestGroups;
+    const uint32_t capacities[] = {1, 4, 8};
+    const uint32_t takerCounts[] = {1, 3};
+    for (uint32_t capacity : capacities)
+        for (uint32_t takers : takerCounts)
+            for (int leaveNewest = 0; leaveNewest < 2; ++leaveNewest)
+                for (uint64_t queued = 1; queued <= 40; ++queued)
+                {
+                    RingPointer ring(JobGroupRing::Create(64));
+                    ASSERT_NE(ring, nullptr);
+                    for (uintptr_t i = 0; i < queued; ++i)
+                        ASSERT_TRUE(ring->TryPush(FakeGroup(i)));
+                    JobGroup* groups[8] = {};
+                    uint64_t left = ~0ull;
+                    const uint32_t count =
+                        ring->TryPopRun(groups, capacity, takers, nullptr, leaveNewest ? &left : nullptr);
+                    const uint64_t past = leaveNewest ? newest : 0;
+                    const std::string what = "capacity " + std::to_string(capacity) + ", takers " +
+                                             std::to_string(takers) + ", leaving " + std::to_string(past) +
+                                             ", queued " + std::to_string(queued);
+                    if (queued <= past)
+                    {
+                        EXPECT_EQ(count, 0u) << what;
+                        EXPECT_EQ(left, 0u) << what;
+                        continue;
+                    }
+                    const uint64_t share = (queued - past) / takers;
+                    EXPECT_GE(count, 1u) << what;
+                    EXPECT_LE(count, std::max<uint64_t>(1, std::min<uint64_t>(share, capacity))) << what;
+                    if (share >= capacity)
+                    {
+                        EXPECT_EQ(count, capacity) << what;
+                    }
+                    for (uint32_t i = 0; i < count; ++i)
+                        EXPECT_EQ(NumberOf(groups[i]), i) << what;
+                    // The rest follows in order.
+                    for (uintptr_t i = count; i < queued; ++i)
+                        ASSERT_EQ(NumberOf(ring->TryPop()), i) << what;
+                    EXPECT_TRUE(ring->IsEmpty()) << what;
+                }
+
+    // Claimed slots inside a run are passed; a run of claimed slots alone gives the groups after it.
+    RingPointer ring(JobGroupRing::Create(64));
+    ASSERT_NE(ring, nullptr);
+    uint64_t positions[32];
+    for (uintptr_t i = 0; i < 32; ++i)
+        ASSERT_TRUE(ring->TryPush(FakeGroup(i), &positions[i]));
+    for (uintptr_t claimed : {0u, 1u, 2u, 3u, 5u})
+        ASSERT_TRUE(ring->TryClaim(FakeGroup(claimed), positions[claimed]));
+    JobGroup* groups[8] = {};
+    bool passedClaimed = false;
+    ASSERT_EQ(ring->TryPopRun(groups, 4, 1, &passedClaimed), 3u);
+    EXPECT_TRUE(passedClaimed);
+    EXPECT_EQ(NumberOf(groups[0]), 4u);
+    EXPECT_EQ(NumberOf(groups[1]), 6u);
+    EXPECT_EQ(NumberOf(groups[2]), 7u);
+    for (uintptr_t claimed : {0u, 1u, 2u, 3u, 5u})
+        EXPECT_TRUE(ring->IsPassed(positions[claimed]));
+    EXPECT_EQ(NumberOf(ring->TryPop()), 8u);
+}
+
 // Claimers race the consumers for every slot: each group is either popped or claimed, never
 // both, never neither, and every claimed slot is passed in the end.
 TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
@@ -290,6 +360,18 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
                     for (uint32_t k = 0; k < unclaimedCount; ++k)
                         taken[NumberOf(unclaimed[k])]++;
                 }
+                else if (c == 1)
+                {
+                    // The other takes runs of groups.
+                    JobGroup* run[4];
+                    const uint32_t count = ring->TryPopRun(run, 4, kConsumers);
+                    for (uint32_t k = 0; k < count; ++k)
+                        taken[NumberOf(run[k])]++;
+                    if (count == 0 && !producing.load() && ring->IsEmpty())
+                        break;
+                    if (count == 0)
+                        std::this_thread::yield();
+                }
                 else if (JobGroup* group = ring->TryPop())
                     taken[NumberOf(group)]++;
                 else if (!producing.load() && ring->IsEmpty())
@@ -334,25 +416,32 @@ TEST(JobGroupRing, ManyProducersAndConsumersPassEveryGroupOnce)
             producersLeft--;
         });
     for (int c = 0; c < kConsumers; ++c)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, c] {
             std::vector<intptr_t> lastOf(kProducers, -1);
             for (;;)
             {
-                JobGroup* group = ring->TryPop();
-                if (group == nullptr)
+                // Half the consumers take runs of groups, the others one at a time.
+                JobGroup* groups[4];
+                const uint32_t count = c % 2 == 0 ? ring->TryPopRun(groups, 4, kConsumers)
+                                       : (groups[0] = ring->TryPop()) != nullptr ? 1
+                                                                                 : 0;
+                if (count == 0)
                 {
                     if (producersLeft.load() == 0 && ring->IsEmpty())
                         break;
                     std::this_thread::yield();
                     continue;
                 }
-                const uintptr_t number = NumberOf(group);
-                seen[number]++;
-                const int producer = static_cast<int>(number / kPerProducer);
-                const intptr_t index = static_cast<intptr_t>(number % kPerProducer);
-                if (index <= lastOf[producer])
-                    ordered = false;
-                lastOf[producer] = index;
+                for (uint32_t k = 0; k < count; ++k)
+                {
+                    const uintptr_t number = NumberOf(groups[k]);
+                    seen[number]++;
+                    const int producer = static_cast<int>(number / kPerProducer);
+                    const intptr_t index = static_cast<intptr_t>(number % kPerProducer);
+                    if (index <= lastOf[producer])
+                        ordered = false;
+                    lastOf[producer] = index;
+                }
             }
         });
     for (std::thread& thread : threads)
