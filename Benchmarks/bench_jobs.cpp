@@ -76,6 +76,41 @@ void BM_BusySingleJobsBurst(benchmark::State& state)
 }
 BENCHMARK(BM_BusySingleJobsBurst)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
 
+// Single jobs of uneven length (5 to 300 microseconds, the same lengths on every run), 64
+// scheduled at once and then waited for in order: how far the workers share a burst whose jobs
+// do not take alike. Items are jobs.
+void SpinFor(void* microseconds)
+{
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(*static_cast<const int*>(microseconds));
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
+void BM_UnevenSingleJobsBurst(benchmark::State& state)
+{
+    EngineQueue queue(static_cast<int>(state.range(0)));
+    const int kJobs = 64;
+    std::vector<int> lengths(kJobs);
+    uint32_t seed = 12345;
+    for (int& length : lengths)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        length = 5 + static_cast<int>((seed >> 8) % 296);
+    }
+    std::vector<JobFence> fences(kJobs);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kJobs; ++i)
+            ScheduleJob(fences[i], SpinFor, &lengths[i]);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_UnevenSingleJobsBurst)->Arg(1)->Arg(4)->ArgNames({"workers"})->UseRealTime();
+
 // One job at a time: scheduled, then waited for before the next one. The latency of a single
 // hand-over to a worker and back (the waiting thread starts the job itself when no worker took
 // it first).
