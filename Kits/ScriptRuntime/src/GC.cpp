@@ -23,7 +23,7 @@
 namespace scriptrt
 {
 
-constinit thread_local detail::ObjectRuns detail::t_objectRuns __attribute__((tls_model("initial-exec"))) = {};
+constinit thread_local detail::ObjectRuns detail::t_objectRuns __attribute__((tls_model("local-exec"))) = {};
 std::atomic<uint32_t> detail::g_gcStressInterval{0};
 using detail::g_gcStressInterval;
 

@@ -34,7 +34,8 @@ struct ObjectRuns
     ObjectRun runs[2][kRunMaxGranules + 1]; // [pointer-free][granules]
     unsigned long collection;               // the collection count the runs were filled under
 };
-extern constinit thread_local ObjectRuns t_objectRuns __attribute__((tls_model("initial-exec")));
+// Local-exec, as the script stack is (Exception.h).
+extern constinit thread_local ObjectRuns t_objectRuns __attribute__((tls_model("local-exec")));
 // Non-zero while the stress mode collects every so many allocations.
 extern std::atomic<uint32_t> g_gcStressInterval;
 
