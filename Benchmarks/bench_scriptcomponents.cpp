@@ -70,7 +70,9 @@ void Report(benchmark::State& state, size_t gcBytesBefore)
         static_cast<double>(GC_get_total_bytes() - gcBytesBefore) / static_cast<double>(state.iterations());
 }
 
-void BM_ScriptGetComponentEngineClass(benchmark::State& state)
+// The query rows' functions start on a cache line, so that where the linker puts them does not
+// move their loops across line boundaries from one build to the next (a tenth of the time).
+[[gnu::aligned(64)]] void BM_ScriptGetComponentEngineClass(benchmark::State& state)
 {
     Ship ship;
     const size_t before = GC_get_total_bytes();
@@ -80,7 +82,7 @@ void BM_ScriptGetComponentEngineClass(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptGetComponentEngineClass);
 
-void BM_NativeQueryComponentEngineClass(benchmark::State& state)
+[[gnu::aligned(64)]] void BM_NativeQueryComponentEngineClass(benchmark::State& state)
 {
     Ship ship;
     const size_t before = GC_get_total_bytes();
@@ -90,7 +92,7 @@ void BM_NativeQueryComponentEngineClass(benchmark::State& state)
 }
 BENCHMARK(BM_NativeQueryComponentEngineClass);
 
-void BM_ScriptGetComponentScriptClass(benchmark::State& state)
+[[gnu::aligned(64)]] void BM_ScriptGetComponentScriptClass(benchmark::State& state)
 {
     Ship ship;
     const size_t before = GC_get_total_bytes();
@@ -100,7 +102,7 @@ void BM_ScriptGetComponentScriptClass(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptGetComponentScriptClass);
 
-void BM_NativeQueryComponentScriptClass(benchmark::State& state)
+[[gnu::aligned(64)]] void BM_NativeQueryComponentScriptClass(benchmark::State& state)
 {
     Ship ship;
     const size_t before = GC_get_total_bytes();

@@ -1,7 +1,6 @@
 // Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask: the component
 // model as script code sees it.
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -120,21 +119,6 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
     ScriptingStoreFastPathResult(slotEnd, nullptr);
 }
 
-// A class's type index range, read as one 8-byte load: the fast path is bound by its loads.
-struct TypeIndexRange
-{
-    uint32_t first;
-    uint32_t count;
-};
-static_assert(offsetof(RTTI, descendantCount) == offsetof(RTTI, runtimeTypeIndex) + sizeof(uint32_t),
-              "the range is two adjacent words");
-inline TypeIndexRange RangeOf(const RTTI& type)
-{
-    uint64_t words;
-    std::memcpy(&words, &type.runtimeTypeIndex, sizeof(words));
-    return {static_cast<uint32_t>(words), static_cast<uint32_t>(words >> 32)};
-}
-
 // Stores the first component of `type` on the game object into the slot: the component query's fast
 // path, answered here for a remembered engine class whose component has its managed object (the
 // usual query), without a call; every other case goes to the general query. Every path writes the
@@ -150,14 +134,14 @@ inline TypeIndexRange RangeOf(const RTTI& type)
     if (mismatch != 0) [[unlikely]]
         return StoreGeneralAnswer(gameObject, type, slotEnd);
 
+    // The class's range read field by field: each read is an operand of the subtraction and the
+    // comparison, where one wide read would take two more instructions to split, and the path is
+    // bound by its instruction count (a dozen cycles for some fifty instructions).
     const RTTI* engineClass = entry.engineClass;
-    const TypeIndexRange range = RangeOf(*engineClass);
-    const uint32_t first = range.first;
-    const uint32_t count = range.count;
     const GameObject::Container& components = gameObject.GetComponentContainer();
     const size_t size = components.size();
     const ComponentPair* pair = components.data();
-    if (size == 0 || pair->GetTypeIndex() - first >= count) [[unlikely]]
+    if (size == 0 || pair->GetTypeIndex() - engineClass->runtimeTypeIndex >= engineClass->descendantCount) [[unlikely]]
         return StoreLaterComponent(gameObject, type, engineClass, slotEnd);
     Component* component = pair->GetComponentPtr();
     if (component == nullptr) [[unlikely]]
@@ -191,7 +175,10 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
     return GetOrCreateScriptingWrapper(GetNativeOrRaise<Component>(self).GetGameObjectPtr());
 }
 
-void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+// Aligned to a cache line: the whole fast path (about 130 bytes) then takes the fewest lines and
+// fetch windows wherever the linker places it.
+[[gnu::aligned(64)]] void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type,
+                                                         intptr_t slotEnd)
 {
     Component* component = static_cast<Component*>(ScriptingObjectGetCachedPtrInline(self));
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
@@ -210,7 +197,9 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 
 // ---- QuellinEngine.GameObject ----
 
-void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type, intptr_t slotEnd)
+// Aligned as Component_GetComponentFastPath is.
+[[gnu::aligned(64)]] void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingTypeObjectPtr type,
+                                                          intptr_t slotEnd)
 {
     GameObject* gameObject = static_cast<GameObject*>(ScriptingObjectGetCachedPtrInline(self));
     if (gameObject == nullptr)

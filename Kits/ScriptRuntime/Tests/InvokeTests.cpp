@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
 #include "ExpectThrown.h"
+#include "LogCapture.h"
 #include "TestClasses.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/GC.h"
@@ -184,6 +186,67 @@ TEST(Invoke, TwelveMixedArgumentsThroughBothInvokers)
     EXPECT_EQ(Cast<String>(r)->ToUTF8(), "twelve!");
     ASSERT_NE(boxed[11], nullptr); // the by-ref result comes back boxed in its slot
     EXPECT_EQ(Unbox<int32_t>(Ref<System::Object>(boxed[11])), -1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 1 + 19);
+}
+
+// Results the invokers box (Int32 and Double here) come from the thread's object runs, as Box's
+// do: each is a new object of the result's class holding its value, intact through collections
+// that fall between and during refills, and in the stress mode each counts as an allocation.
+TEST(Invoke, BoxedResultsAreNewObjectsThatSurviveCollectionsAndCountInTheStressMode)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    Ref<Caller> c = Caller::New();
+    const MethodInfo* add = Method(Caller::Class(), "Add2");
+    const MethodInfo* widen = Method(Caller::Class(), "Widen");
+    constexpr int32_t kCalls = 1000;
+    const struct
+    {
+        const char* what;
+        uint32_t stressEvery;
+    } cases[] = {{"runs", 0}, {"stress mode", 7}};
+    for (const auto& k : cases)
+    {
+        StressScope stress(k.stressEvery);
+        const int64_t collectionsBefore = GCCollectionCount();
+        // In malloc memory: only the vector's scanned storage refers to the results.
+        auto* kept = new scriptrt::vector<Ref<System::Object>>;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            System::Object* exc = nullptr;
+            int32_t a = i;
+            float b = 1;
+            void* addArgs[] = {&a, &b};
+            kept->push_back(Ref<System::Object>(RuntimeInvoke(add, c.object(), addArgs, &exc)));
+            int64_t x = i;
+            double y = 0.5;
+            float z = 0;
+            void* widenArgs[] = {&x, &y, &z};
+            kept->push_back(Ref<System::Object>(RuntimeInvoke(widen, c.object(), widenArgs, &exc)));
+            ASSERT_EQ(exc, nullptr) << k.what;
+            if (i % 250 == 0)
+            {
+                for (int j = 0; j < 300; ++j) // garbage of the same size, for memory to be handed out again
+                    Box(int32_t(-1));
+                GCCollect();
+            }
+        }
+        GCCollect();
+        std::set<System::Object*> seen;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            const Ref<System::Object>& sum = (*kept)[size_t(i) * 2];
+            const Ref<System::Object>& wide = (*kept)[size_t(i) * 2 + 1];
+            ASSERT_TRUE(sum.object() && wide.object()) << k.what;
+            ASSERT_EQ(sum->GetClassInfo(), Core().int32) << k.what;
+            ASSERT_EQ(wide->GetClassInfo(), Core().doubleClass) << k.what;
+            EXPECT_EQ(Unbox<int32_t>(sum), i + 1) << k.what;
+            EXPECT_EQ(Unbox<double>(wide), i + 0.5) << k.what;
+            EXPECT_TRUE(seen.insert(sum.object()).second && seen.insert(wide.object()).second)
+                << k.what << ": one object handed out twice";
+        }
+        if (k.stressEvery)
+            EXPECT_GE(GCCollectionCount() - collectionsBefore, 2 * kCalls / int64_t(k.stressEvery)) << k.what;
+        delete kept;
+    }
 }
 
 TEST(Invoke, BoxedArgumentsFollowTheWideningRules)

@@ -14,6 +14,7 @@
 #include "scriptrt/Box.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Log.h"
+#include "scriptrt/ObjectRuns.h"
 #include "scriptrt/String.h"
 #include "scriptrt/SystemBasics.h"
 #include "scriptrt/Object.h"
@@ -22,13 +23,16 @@
 namespace scriptrt
 {
 
+constinit thread_local detail::ObjectRuns detail::t_objectRuns __attribute__((tls_model("local-exec"))) = {};
+std::atomic<uint32_t> detail::g_gcStressInterval{0};
+using detail::g_gcStressInterval;
+
 namespace
 {
 
 // Large blocks are only recognised from pointers near their start (we always hold the start),
 // which keeps stray words from retaining them.
 constexpr size_t kLargeObject = 64 * 1024;
-std::atomic<uint32_t> g_stressInterval{0};
 thread_local uint32_t t_allocationsSinceStress = 0;
 std::atomic<bool> g_stopped{false};
 std::atomic<int64_t> g_finalizersRun{0};
@@ -65,7 +69,7 @@ void FinalizerProc(void* object, void*)
 
 inline void StressTick()
 {
-    const uint32_t every = g_stressInterval.load(std::memory_order_relaxed);
+    const uint32_t every = g_gcStressInterval.load(std::memory_order_relaxed);
     if (every) [[unlikely]]
     {
         if (++t_allocationsSinceStress >= every)
@@ -95,7 +99,8 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // no dependent load of the next link per object, and the run is found with loads the processor
 // can overlap. The rest of the list (a block with survivors in it) waits for the next run.
 //
-// The runs live in thread-local storage, which the collector does not scan, and the links of
+// The runs (declared in ObjectRuns.h, where the invokers take their results' boxes inline) live
+// in thread-local storage, which the collector does not scan, and the links of
 // pointer-free objects are never traced: a collection would take a cached object back as garbage.
 // So the cache belongs to the collection count it was filled under. An object taken under the
 // same count is safe: a collection stops this thread, and one that stopped it after the object
@@ -105,31 +110,18 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // runs are filled only on an attached thread, so a run with objects in it proves the thread
 // attached and the takes below need no attachment test of their own.
 constexpr size_t kGranule = GC_GRANULE_BYTES;
-constexpr size_t kCachedGranules = 6; // objects of up to 96 bytes
-size_t g_extraBytes = 1;              // the collector's byte past the end (interior pointers)
+constexpr size_t kCachedGranules = detail::kRunMaxGranules; // objects of up to 96 bytes
+size_t g_extraBytes = 1;                                    // the collector's byte past the end (interior pointers)
+static_assert(kGranule == detail::kRunGranule);
+static_assert(std::is_same_v<GC_word, unsigned long>, "the runs keep the collector's count as it is");
 
-struct CacheRun
-{
-    uintptr_t next; // the next object to hand out; objects go out downwards
-    uintptr_t end;  // one object below the run's lowest
-    void* rest;     // the list the run was cut from, beyond the run
-};
-struct ObjectCache
-{
-    CacheRun runs[2][kCachedGranules + 1]; // [atomic][granules]
-    GC_word collection;                    // the collection count the runs were filled under
-};
-constinit thread_local ObjectCache t_cache __attribute__((tls_model("initial-exec"))) = {};
+using CacheRun = detail::ObjectRun;
+using ObjectCache = detail::ObjectRuns;
 
-// The collector raises its count with every thread stopped, so a plain load sees a count no older
-// than the last collection that stopped this thread.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 inline GC_word CollectionCount()
 {
-    return __atomic_load_n(&GC_gc_no, __ATOMIC_RELAXED);
+    return detail::CollectorCount();
 }
-#pragma GCC diagnostic pop
 
 // Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
 // Each load's address comes from arithmetic, not from the previous load, so they overlap.
@@ -165,13 +157,15 @@ constexpr uintptr_t kCacheLine = 64;
 inline void PrefetchFollowingBlock(void* list)
 {
     const uintptr_t next = (reinterpret_cast<uintptr_t>(list) & ~(kBlockBytes - 1)) + kBlockBytes;
+    // Unrolled: a loop's count, add and branch would triple the instructions of a refill's fetch.
+#pragma GCC unroll 64
     for (uintptr_t line = 0; line < kBlockBytes; line += kCacheLine)
         __builtin_prefetch(reinterpret_cast<const void*>(next + line), 1, 3);
 }
 
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
-    ObjectCache& c = t_cache;
+    ObjectCache& c = detail::t_objectRuns;
     const int kind = atomic ? GC_I_PTRFREE : GC_I_NORMAL;
     const size_t stride = granules * kGranule;
     CacheRun& run = c.runs[atomic][granules];
@@ -205,7 +199,7 @@ inline void PrefetchFollowingBlock(void* list)
 // under an older collection count.
 [[gnu::always_inline]] inline uintptr_t TakeFromRun(size_t granules, bool atomic)
 {
-    ObjectCache& c = t_cache;
+    ObjectCache& c = detail::t_objectRuns;
     CacheRun& run = c.runs[atomic][granules];
     const uintptr_t p = run.next;
     // The count is read after the object is held (see above), never hoisted before it.
@@ -268,7 +262,7 @@ inline void PrefetchFollowingBlock(void* list)
 {
     const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
     if (granules <= kCachedGranules && klass->built && !klass->hasFinalizer &&
-        !g_stressInterval.load(std::memory_order_relaxed)) [[likely]]
+        !g_gcStressInterval.load(std::memory_order_relaxed)) [[likely]]
     {
         if (const uintptr_t p = TakeFromRun(granules, atomic)) [[likely]]
             return reinterpret_cast<void*>(p);
@@ -281,6 +275,7 @@ inline void PrefetchFollowingBlock(void* list)
 constexpr size_t kBoxBytes = 16 + 8;
 constexpr size_t kBoxGranules = (kBoxBytes + 1 + kGranule - 1) / kGranule;
 static_assert(kBoxGranules == (kBoxBytes + kGranule - 1) / kGranule && kBoxGranules <= kCachedGranules);
+static_assert(kBoxGranules == detail::kBoxRunGranules);
 
 inline System::Object* FillBox(void* memory, const ClassInfo* valueClass, uint64_t bits)
 {
@@ -327,7 +322,7 @@ void InitializeCollector()
             settings.initialHeapMB);
     if (settings.stressInterval)
     {
-        g_stressInterval = settings.stressInterval;
+        g_gcStressInterval = settings.stressInterval;
         Log(LogLevel::Info, "scriptrt: collecting every %u allocations (SCRIPTRT_GC_STRESS)",
             unsigned(settings.stressInterval));
     }
@@ -357,19 +352,20 @@ void* internal::AllocChecked(const ClassInfo* klass, size_t size, bool atomic)
 
 System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t bits)
 {
-    // Everything the general path checks, tested at once: a run with objects in it (so an
-    // attached thread) filled under the current collection count, a built class, no stress mode.
-    // The take comes first, off the class's loads; when a later test fails, the object taken is
-    // left as garbage and the general path makes the box.
-    const uintptr_t p = TakeFromRun(kBoxGranules, true);
-    if (p == 0 || !valueClass || !valueClass->built || g_stressInterval.load(std::memory_order_relaxed)) [[unlikely]]
+    // No class boxes nothing and an unbuilt one goes the general way (which refuses it with a log
+    // line), as before; for the rest the take tests what remains at once.
+    if (!valueClass) [[unlikely]]
+        return nullptr;
+    if (!valueClass->built) [[unlikely]]
         return BoxPrimitiveSlow(valueClass, bits);
-    return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
+    if (System::Object* box = TakeBoxFromRun(valueClass, bits)) [[likely]]
+        return box;
+    return BoxPrimitiveSlow(valueClass, bits);
 }
 
 void internal::DropThreadObjectCache()
 {
-    t_cache = {};
+    detail::t_objectRuns = {};
 }
 
 void SuppressFinalizer(System::Object* object)
@@ -438,11 +434,11 @@ GCEnvironmentSettings ReadGCEnvironmentSettings()
 
 void SetGCStressInterval(uint32_t everyAllocations)
 {
-    g_stressInterval = everyAllocations;
+    g_gcStressInterval = everyAllocations;
 }
 uint32_t GCStressInterval()
 {
-    return g_stressInterval;
+    return g_gcStressInterval;
 }
 
 } // namespace scriptrt

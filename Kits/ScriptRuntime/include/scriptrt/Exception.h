@@ -149,7 +149,10 @@ struct ShadowStack
     ScriptFrame frames[kCapacity];
     int depth;
 };
-extern constinit thread_local ShadowStack t_shadowStack __attribute__((tls_model("initial-exec")));
+// Local-exec: the runtime is linked into programs, never into a shared object (one would fail to
+// link rather than misbehave), so every access is at a fixed offset from the thread pointer, with
+// no offset kept in a register across the invoked call.
+extern constinit thread_local ShadowStack t_shadowStack __attribute__((tls_model("local-exec")));
 } // namespace detail
 
 // Pushed by invokers at every engine-to-script entry; popped on leaving, also by unwinding.

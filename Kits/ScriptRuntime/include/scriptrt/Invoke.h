@@ -25,6 +25,7 @@
 #include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/ObjectRuns.h"
 #include "scriptrt/TypeOf.h"
 
 namespace scriptrt
@@ -168,13 +169,23 @@ decltype(auto) RawArg(void* slot)
 }
 
 template<class R>
-System::Object* ReturnObject(R&& r)
+[[gnu::always_inline]] inline System::Object* ReturnObject(R&& r)
 {
     using U = std::remove_cvref_t<R>;
     if constexpr (IsRef<U>::value)
         return r.object();
     else if constexpr (kBoxesAsBits<U>)
-        return BoxSmall<U>(r);
+    {
+        // The box taken here, inline: the usual result pays no call beyond the method's own.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &r, sizeof(U));
+        if (const ClassInfo* k = CachedBuiltClassOf<U>()) [[likely]]
+        {
+            if (System::Object* box = TakeBoxFromRun(k, bits)) [[likely]]
+                return box;
+        }
+        return BoxPrimitiveBits(CachedClassOf<U>(), bits);
+    }
     else
         return BoxValue(ClassOf<U>(), &r);
 }

@@ -1,0 +1,90 @@
+#pragma once
+// The calling thread's runs of fresh collected objects, one per size and kind, which the
+// allocation paths of GC.cpp fill and take from (the reasoning that makes a take safe is there).
+// Declared here so that the box of an invoker's result is taken inline, with no call between the
+// method's return and the box.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "scriptrt/Box.h"
+#include "scriptrt/Class.h"
+#include "scriptrt/Object.h"
+
+// The collector's collection count (declared again by <gc/gc.h>, which only GC.h includes).
+extern "C" unsigned long GC_gc_no;
+
+namespace scriptrt::detail
+{
+
+constexpr size_t kRunGranule = 16;    // the collector's granule
+constexpr size_t kRunMaxGranules = 6; // objects of up to 96 bytes come from runs
+constexpr size_t kBoxRunGranules = 2; // a primitive's box: a header, 8 bytes of value (and the
+                                      // collector's byte past the end, when it keeps one)
+
+struct ObjectRun
+{
+    uintptr_t next; // the next object to hand out; objects go out downwards
+    uintptr_t end;  // one object below the run's lowest
+    void* rest;     // the list the run was cut from, beyond the run
+};
+struct ObjectRuns
+{
+    ObjectRun runs[2][kRunMaxGranules + 1]; // [pointer-free][granules]
+    unsigned long collection;               // the collection count the runs were filled under
+};
+// Local-exec, as the script stack is (Exception.h).
+extern constinit thread_local ObjectRuns t_objectRuns __attribute__((tls_model("local-exec")));
+// Non-zero while the stress mode collects every so many allocations.
+extern std::atomic<uint32_t> g_gcStressInterval;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// The collector raises its count with every thread stopped, so a plain load sees a count no older
+// than the last collection that stopped this thread.
+[[gnu::always_inline]] inline unsigned long CollectorCount()
+{
+    return __atomic_load_n(&GC_gc_no, __ATOMIC_RELAXED);
+}
+#pragma GCC diagnostic pop
+
+// ClassOf<V>() once it is built, looked up once per type; null before (a class is built once and
+// stays so), so that a take with the class from here needs no test of its own.
+template<class V>
+[[gnu::always_inline]] inline const ClassInfo* CachedBuiltClassOf()
+{
+    static const ClassInfo* cached;
+    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
+    if (__builtin_expect(!k, 0))
+    {
+        k = ClassOf<V>();
+        if (!k || !k->built)
+            return nullptr;
+        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
+    }
+    return k;
+}
+
+// The box of a primitive or enum value (`bits` zero-extended) of the built `valueClass` out of
+// the thread's run, or null when anything else the general path tests is not so: a run with
+// objects in it (so an attached thread) filled under the current collection count, no stress
+// mode. Nothing is taken then.
+[[gnu::always_inline]] inline System::Object* TakeBoxFromRun(const ClassInfo* valueClass, uint64_t bits)
+{
+    ObjectRuns& c = t_objectRuns;
+    ObjectRun& run = c.runs[1][kBoxRunGranules];
+    const uintptr_t p = run.next;
+    // The count is read after the object is held, never hoisted before it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (p == run.end || c.collection != CollectorCount() || g_gcStressInterval.load(std::memory_order_relaxed))
+        [[unlikely]]
+        return nullptr;
+    run.next = p - kBoxRunGranules * kRunGranule;
+    BoxObject* box = Access::Construct<BoxObject>(reinterpret_cast<void*>(p));
+    Access::SetClass(box, valueClass);
+    std::memcpy(box->value(), &bits, sizeof bits);
+    return box;
+}
+
+} // namespace scriptrt::detail
