@@ -195,20 +195,7 @@ inline void PrefetchFollowingBlock(void* list)
     return CollectorAlloc(size, atomic);
 }
 
-// One object of the thread's run of this size and kind; 0 when the run is empty or was filled
-// under an older collection count.
-[[gnu::always_inline]] inline uintptr_t TakeFromRun(size_t granules, bool atomic)
-{
-    ObjectCache& c = detail::t_objectRuns;
-    CacheRun& run = c.runs[atomic][granules];
-    const uintptr_t p = run.next;
-    // The count is read after the object is held (see above), never hoisted before it.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || c.collection != CollectionCount()) [[unlikely]]
-        return 0;
-    run.next = p - granules * kGranule;
-    return p;
-}
+using detail::TakeFromRun;
 
 [[gnu::always_inline]] inline void* CachedAlloc(size_t size, bool atomic)
 {
@@ -277,13 +264,7 @@ constexpr size_t kBoxGranules = (kBoxBytes + 1 + kGranule - 1) / kGranule;
 static_assert(kBoxGranules == (kBoxBytes + kGranule - 1) / kGranule && kBoxGranules <= kCachedGranules);
 static_assert(kBoxGranules == detail::kBoxRunGranules);
 
-inline System::Object* FillBox(void* memory, const ClassInfo* valueClass, uint64_t bits)
-{
-    auto* box = Access::Construct<BoxObject>(memory);
-    Access::SetClass(box, valueClass);
-    std::memcpy(box->value(), &bits, sizeof bits);
-    return box;
-}
+using detail::FillBox;
 
 [[gnu::noinline]] System::Object* BoxPrimitiveSlow(const ClassInfo* valueClass, uint64_t bits)
 {

@@ -66,25 +66,42 @@ template<class V>
     return k;
 }
 
+// The next object of the thread's run of `granules`-granule objects (pointer-free or not), or 0
+// when the run is empty or was filled under an older collection count; nothing is taken then.
+[[gnu::always_inline]] inline uintptr_t TakeFromRun(size_t granules, bool pointerFree)
+{
+    ObjectRuns& c = t_objectRuns;
+    ObjectRun& run = c.runs[pointerFree][granules];
+    const uintptr_t p = run.next;
+    // The count is read after the object is held, never hoisted before it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (p == run.end || c.collection != CollectorCount()) [[unlikely]]
+        return 0;
+    run.next = p - granules * kRunGranule;
+    return p;
+}
+
+// A box of `valueClass` holding `bits`, made in the fresh memory of a box.
+[[gnu::always_inline]] inline System::Object* FillBox(void* memory, const ClassInfo* valueClass, uint64_t bits)
+{
+    BoxObject* box = Access::Construct<BoxObject>(memory);
+    Access::SetClass(box, valueClass);
+    std::memcpy(box->value(), &bits, sizeof bits);
+    return box;
+}
+
 // The box of a primitive or enum value (`bits` zero-extended) of the built `valueClass` out of
 // the thread's run, or null when anything else the general path tests is not so: a run with
 // objects in it (so an attached thread) filled under the current collection count, no stress
 // mode. Nothing is taken then.
 [[gnu::always_inline]] inline System::Object* TakeBoxFromRun(const ClassInfo* valueClass, uint64_t bits)
 {
-    ObjectRuns& c = t_objectRuns;
-    ObjectRun& run = c.runs[1][kBoxRunGranules];
-    const uintptr_t p = run.next;
-    // The count is read after the object is held, never hoisted before it.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || c.collection != CollectorCount() || g_gcStressInterval.load(std::memory_order_relaxed))
-        [[unlikely]]
+    if (g_gcStressInterval.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
-    run.next = p - kBoxRunGranules * kRunGranule;
-    BoxObject* box = Access::Construct<BoxObject>(reinterpret_cast<void*>(p));
-    Access::SetClass(box, valueClass);
-    std::memcpy(box->value(), &bits, sizeof bits);
-    return box;
+    const uintptr_t p = TakeFromRun(kBoxRunGranules, true);
+    if (p == 0) [[unlikely]]
+        return nullptr;
+    return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
 }
 
 } // namespace scriptrt::detail
