@@ -189,6 +189,35 @@ void LoadBlocks(const char16_t* chars, int32_t length, int32_t first, int32_t bl
     }
 }
 
+typedef int16_t EightUnits __attribute__((vector_size(16)));
+typedef int16_t SixteenUnits __attribute__((vector_size(32)));
+
+// Line feeds in the text, a vector of Units at a time: one counter per lane (each match subtracts
+// -1), summed before any can pass 16 bits. Inlined into each caller, whose target sets the
+// instructions used.
+template<class Units>
+[[gnu::always_inline]] inline int32_t CountLineFeedsIn(const char16_t* chars, int32_t length)
+{
+    constexpr int32_t Lanes = sizeof(Units) / sizeof(int16_t);
+    int32_t count = 0;
+    int32_t i = 0;
+    while (i + Lanes <= length)
+    {
+        Units counts = {};
+        for (int32_t block = 0; block < 32767 && i + Lanes <= length; ++block, i += Lanes)
+        {
+            Units units;
+            std::memcpy(&units, chars + i, sizeof units);
+            counts -= units == int16_t(kLineFeed);
+        }
+        for (int lane = 0; lane < Lanes; ++lane)
+            count += uint16_t(counts[lane]);
+    }
+    for (; i < length; ++i)
+        count += chars[i] == kLineFeed;
+    return count;
+}
+
 #if defined(__x86_64__)
 // LoadBlocks with 32-byte compares, for processors that have them (chosen once at run time).
 [[gnu::target("avx2")]] void LoadBlocksWide(const char16_t* chars, int32_t length, int32_t first, int32_t blocks,
@@ -224,26 +253,7 @@ void LoadBlocks(const char16_t* chars, int32_t length, int32_t first, int32_t bl
 
 [[gnu::target("avx2")]] int32_t CountLineFeedsWide(const char16_t* chars, int32_t length)
 {
-    int32_t count = 0;
-    int32_t i = 0;
-    // Sixteen counters of line feeds (each match subtracts -1), summed before any can pass 16 bits.
-    const __m256i lineFeed = _mm256_set1_epi16(short(kLineFeed));
-    while (i + 16 <= length)
-    {
-        __m256i counts = _mm256_setzero_si256();
-        for (int32_t block = 0; block < 32767 && i + 16 <= length; ++block, i += 16)
-        {
-            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + i));
-            counts = _mm256_sub_epi16(counts, _mm256_cmpeq_epi16(units, lineFeed));
-        }
-        alignas(32) uint16_t lanes[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
-        for (uint16_t lane : lanes)
-            count += lane;
-    }
-    for (; i < length; ++i)
-        count += chars[i] == kLineFeed;
-    return count;
+    return CountLineFeedsIn<SixteenUnits>(chars, length);
 }
 
 bool HasWideCompares()
@@ -255,28 +265,7 @@ bool HasWideCompares()
 
 int32_t CountLineFeeds(const char16_t* chars, int32_t length)
 {
-    int32_t count = 0;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Eight counters of line feeds (each match subtracts -1), summed before any can pass 16 bits.
-    const __m128i lineFeed = _mm_set1_epi16(short(kLineFeed));
-    while (i + 8 <= length)
-    {
-        __m128i counts = _mm_setzero_si128();
-        for (int32_t block = 0; block < 32767 && i + 8 <= length; ++block, i += 8)
-        {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(units, lineFeed));
-        }
-        alignas(16) uint16_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
-        for (uint16_t lane : lanes)
-            count += lane;
-    }
-#endif
-    for (; i < length; ++i)
-        count += chars[i] == kLineFeed;
-    return count;
+    return CountLineFeedsIn<EightUnits>(chars, length);
 }
 
 // ParseLine's scan: one row from `index`, leaving `index` on the first unit of the next row.
