@@ -1,6 +1,7 @@
 // The reachability walk (see Reachability.h).
 #include "scriptrt/Reachability.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -370,7 +371,7 @@ struct ReachabilityWalk
     static constexpr size_t kPageSlots = 1024;
     bool pageArithmetic = false; // the collector's small-object blocks are single pages here
     static constexpr uintptr_t kPageSize = 4096;
-    PageInfo pages[kPageSlots];
+    std::array<PageInfo, kPageSlots> pages;
 
     void Remember(uintptr_t page, uint32_t size, int32_t kind)
     {
@@ -494,7 +495,7 @@ ReachabilityWalk* ReachabilityBegin(const ClassInfo* filter, uint32_t capacity, 
     walk->capacity = capacity;
     walk->lastClass = 0;
     walk->lastReportable = false;
-    std::memset(walk->pages, 0, sizeof(walk->pages));
+    walk->pages = {};
     walk->pageArithmetic = SmallObjectBlocksArePages();
     walk->pending.Clear();
     walk->found.Clear();
