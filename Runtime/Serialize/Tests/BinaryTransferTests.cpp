@@ -259,7 +259,7 @@ TEST(BinaryReadTransfer, PaddingAndStringsReadTheSameAtAnyAddressAndAcrossBlocks
         {
             // One piece, starting `shift` bytes past an aligned address.
             std::vector<uint8_t> onePiece(bytes.size() + 8);
-            std::memcpy(onePiece.data() + shift, bytes.data(), bytes.size());
+            std::copy(bytes.begin(), bytes.end(), onePiece.begin() + shift);
             // Blocks of 16 bytes, each at an address `shift` bytes past a multiple of 4 plus one.
             const size_t kBlock = 16;
             const size_t blockCount = (bytes.size() + kBlock - 1) / kBlock;
