@@ -151,8 +151,8 @@ public:
             static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (int i = 0; i < bystanders; ++i)
             manager->CallDelayed(&NeverRuns, m_Bystander->GetInstanceID(), nullptr, nullptr,
-                                 kind == kNeverDue ? DCM::kRunDynamicFrameRate : 0u, kind == kNeverDue ? 1.0e6f : 0.0f,
-                                 0.0f);
+                                 kind == kNeverDue ? static_cast<uint32_t>(DCM::kRunDynamicFrameRate) : 0u,
+                                 kind == kNeverDue ? 1.0e6f : 0.0f, 0.0f);
         for (const CallDecl& call : m_Case.calls)
             if (call.queuedAtStart)
                 Queue(call);

@@ -305,7 +305,9 @@ TEST_F(ScriptCurveStyleTransfers, StreamFormAndReadBackInBothByteOrders)
         expected.I32(1);
         AppendStyle(expected, values.listStyle);
         if (!bigEndian)
+        {
             EXPECT_EQ(ToVector(writer.Write()), expected.Data());
+        }
 
         // Read into a palette whose fields hold nothing: every value gets a new object.
         Ref<Palette> target = Palette::New();
@@ -522,7 +524,7 @@ TEST_F(ScriptCurveStyleTransfers, TypeTreeReadRoundTripsInBothByteOrders)
         reader.AddValue("padding", kScriptRectOffsetField);
         reader.AddValue("style", kScriptGUIStyleField);
         reader.AddValueArray("style", QE::GUIStyle::Class(), kScriptGUIStyleField, readStyles);
-        reader.ReadTree(tree, stream.Data(), bigEndian ? kSwapEndianess : 0);
+        reader.ReadTree(tree, stream.Data(), bigEndian ? static_cast<uint32_t>(kSwapEndianess) : 0u);
 
         ExpectSameCurve(NativeOf<AnimationCurve>(target->curve), values.curve);
         EXPECT_TRUE(NativeOf<Gradient>(target->gradient) == values.gradient);
@@ -866,8 +868,8 @@ TEST_F(ScriptCurveStyleTransfers, FieldsRoundTripThroughCommandListsInBothByteOr
         Ref<Rigging> target = Rigging::New();
         MemoryCacheReader cache(bytes.data(), bytes.size());
         TypeTreeReadTransfer transfer;
-        ASSERT_TRUE(
-            transfer.SetupRead(cache, tree.Root(), 0, bytes.size(), bigEndian ? kSwapEndianess : 0, kMemTempAlloc));
+        ASSERT_TRUE(transfer.SetupRead(cache, tree.Root(), 0, bytes.size(),
+                                       bigEndian ? static_cast<uint32_t>(kSwapEndianess) : 0u, kMemTempAlloc));
         ConversionFunction* converter = nullptr;
         ASSERT_NE(transfer.BeginTransfer("Base", "Rigging", &converter, 1), 0);
         TransferScriptInstance(transfer, Managed(target), Rigging::Class(), nullptr);

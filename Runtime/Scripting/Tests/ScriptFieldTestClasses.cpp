@@ -91,7 +91,8 @@ void ReadFieldsWithTree(const std::vector<uint8_t>& bytes, const TypeTree& tree,
 {
     MemoryCacheReader source(bytes.data(), bytes.size());
     TypeTreeReadTransfer transfer;
-    if (!transfer.SetupRead(source, tree.Root(), 0, bytes.size(), swapped ? kSwapEndianess : 0, kMemTempAlloc))
+    if (!transfer.SetupRead(source, tree.Root(), 0, bytes.size(), swapped ? static_cast<uint32_t>(kSwapEndianess) : 0u,
+                            kMemTempAlloc))
         return;
     if (transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, 1) > 0)
     {

@@ -163,7 +163,7 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        const uint32_t flags = c.serializedFile ? kReadWriteFromSerializedFile : 0;
+        const uint32_t flags = c.serializedFile ? static_cast<uint32_t>(kReadWriteFromSerializedFile) : 0u;
         auto stored = [&](Object* object, int32_t fileID, int64_t pathID) {
             return c.serializedFile ? std::make_pair(fileID, pathID)
                                     : std::make_pair(object->GetInstanceID(), int64_t(0));
@@ -193,7 +193,9 @@ TEST_F(ScriptReferenceTransfers, StreamFormAndReadBackInBothByteOrders)
         writer.AddReferenceArray("manifest", objectClass, manifest); // a list's record: 3 of 4 items
         writer.AddReferenceArray("manifest", objectClass, gone);
         if (!c.bigEndian)
+        {
             EXPECT_EQ(ToVector(writer.Write(flags)), expected);
+        }
 
         Ref<Dock> target = Dock::New();
         ScriptArrayRecord readManifest; // the field holds no array: count -1
@@ -379,7 +381,7 @@ TEST_F(ScriptReferenceTransfers, TypeTreeNamesTheFieldClassAndReadsBackInBothByt
         reader.AddReference("crane");
         reader.AddReferenceArray("manifest", objectClass, readManifest);
         reader.AddReferenceArray("cranes", QuellinEngine::Component::Class(), readCranes);
-        reader.ReadTree(tree, stream, bigEndian ? kSwapEndianess : 0);
+        reader.ReadTree(tree, stream, bigEndian ? static_cast<uint32_t>(kSwapEndianess) : 0u);
         EXPECT_EQ(Managed(target->cargo), Wrapper(a));
         EXPECT_EQ(Managed(target->crane), Wrapper(gadget));
         EXPECT_EQ(Elements(readManifest), (std::vector<ScriptingObjectPtr>{Wrapper(b), Wrapper(gadget)}));

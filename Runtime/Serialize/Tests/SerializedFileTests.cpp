@@ -208,7 +208,9 @@ TEST(SerializedFile, DamagedObjectEntriesAreRefused)
         EXPECT_TRUE(opened.file->GetObjects().empty()) << c.name;
         ASSERT_EQ(log.Messages().size(), c.reported ? 1u : 0u) << c.name;
         if (c.reported)
+        {
             EXPECT_EQ(log.Messages()[0], "Invalid serialized file. File: \"MemoryStream\"") << c.name;
+        }
     }
 }
 
@@ -737,10 +739,11 @@ TEST(SerializedFile, UnknownArraysOfEmptyElementsAreSkippedInLinearWork)
                 // The same read with the reader's own count of the work.
                 const ObjectEntry& entry = opened.file->GetObjects()[0];
                 TypeTreeReadTransfer transfer;
-                ASSERT_TRUE(transfer.SetupRead(
-                    opened.source, opened.file->GetTypes()[0].tree->Root(), entry.byteStart, entry.byteSize,
-                    kSerializedFileReaderOptions | kReadWriteFromSerializedFile | (bigEndian ? kSwapEndianess : 0),
-                    kMemTempAlloc));
+                ASSERT_TRUE(transfer.SetupRead(opened.source, opened.file->GetTypes()[0].tree->Root(), entry.byteStart,
+                                               entry.byteSize,
+                                               kSerializedFileReaderOptions | kReadWriteFromSerializedFile |
+                                                   (bigEndian ? static_cast<uint32_t>(kSwapEndianess) : 0u),
+                                               kMemTempAlloc));
                 copy->m_Int = 0;
                 copy->VirtualRedirectTransfer(transfer);
                 EXPECT_FALSE(transfer.IsOutOfBounds()) << what;
