@@ -167,7 +167,7 @@ TEST_F(HarbourEndToEnd, ABattleInTheHarbourIsCountedSynchronisedAndReadBackByAFr
         GTEST_SKIP() << "the second run only reads the profile back";
     PreferencesFolder prefs;
     prefs.Create();
-    Ref<FakeBackend> backend = RegisterFakes(true);
+    RegisterFakes(true);
     // The profile store is placed in the boot scene and kept; the harbour follows.
     GameObject::New("Profile"_s)->AddComponent<ProfileStore>();
     Frame();

@@ -565,8 +565,9 @@ TEST_F(ScriptComponents, SearchesLeaveOutInactiveHiddenAndStoredObjectsUnlessAll
     ::GameObject& inactive = MakeGameObject("inactive");
     ::GameObject& hidden = MakeGameObject("hidden");
     ::GameObject& stored = MakeGameObject("stored");
-    Ref<Armada::Turret> a = Add<Armada::Turret>(shown), b = Add<Armada::Turret>(inactive),
-                        c = Add<Armada::Turret>(hidden), d = Add<Armada::Turret>(stored);
+    Ref<Armada::Turret> a = Add<Armada::Turret>(shown);
+    Add<Armada::Turret>(inactive);
+    Ref<Armada::Turret> c = Add<Armada::Turret>(hidden), d = Add<Armada::Turret>(stored);
     inactive.SetActive(false);
     ::Object* hiddenBehaviour = ScriptingObjectGetCachedPtr(Managed(c));
     hiddenBehaviour->SetHideFlags(4);

@@ -111,13 +111,6 @@ TEST(PlayerStartup, AWrongClassAtIndexTenFailsTheFirstStageNamingTheExpectedClas
     });
 }
 
-int s_DelayedCalls16 = 0;
-int32_t CountSceneLoadCall(Object*, void*)
-{
-    ++s_DelayedCalls16;
-    return 1;
-}
-
 TEST(PlayerStartup, ACompleteFolderGetsThroughBothStagesAndTheFirstSceneAndRunsFrames)
 {
     RunScenario([] {
