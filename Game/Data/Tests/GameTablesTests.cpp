@@ -99,7 +99,9 @@ TEST_F(GameTables, LevelPointsAscendAndTheLadderReachesLevelOneHundred)
         EXPECT_EQ(rows->get_Item(i)->Level, level);
         EXPECT_EQ(rows->get_Item(i)->Points, int32_t(std::lround(50.0 * std::pow(level - 1, 1.6))));
         if (i > 0)
+        {
             EXPECT_GT(rows->get_Item(i)->Points, rows->get_Item(i - 1)->Points);
+        }
     }
     EXPECT_EQ(LevelFor(-5), rows->get_Item(0)->Level); // below row 0 still row 0's level
     EXPECT_EQ(LevelFor(rows->get_Item(99)->Points), 100);
@@ -342,7 +344,9 @@ TEST(GameTablesImage, TheTablesAreInTheGameImageAndTileTheirObjects)
         EXPECT_NE(scriptrt::ClassFromName(image, "Game", name), nullptr) << name;
     for (const scriptrt::ClassInfo* k : scriptrt::AllClasses())
         if (k->image == image)
+        {
             EXPECT_EQ(k->layoutProblem, nullptr) << scriptrt::ClassGetFullName(k) << ": " << k->layoutProblem;
+        }
 }
 } // namespace
 

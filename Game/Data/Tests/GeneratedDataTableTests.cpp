@@ -109,7 +109,9 @@ TEST(GeneratedDataRowCells, RealsTakeExponentsSignsAndTheInvariantSpecialTexts)
         EXPECT_EQ(row->Weight, c.value);
         EXPECT_EQ(log.lines.size(), c.fails ? 1u : 0u);
         if (c.fails)
+        {
             EXPECT_EQ(log.lines[0].message, "mini Weight '" + Utf8(String::FromUTF16(c.cell)) + "' is no real");
+        }
     }
     LogRecorder log;
     EXPECT_TRUE(std::isnan(Row({u"a", u"0", u"NaN", u"True", u"", u""})->Weight));
@@ -134,7 +136,9 @@ TEST(GeneratedDataRowCells, BooleansAreTrueOrFalseInAnyCase)
         EXPECT_EQ(Row({u"a", u"0", u"0", c.cell, u"", u""})->Active, c.value);
         EXPECT_EQ(log.lines.size(), c.fails ? 1u : 0u);
         if (c.fails)
+        {
             EXPECT_EQ(log.lines[0].message, "mini Active '" + Utf8(String::FromUTF16(c.cell)) + "' is no boolean");
+        }
     }
 }
 

@@ -221,9 +221,11 @@ TEST(Array, CloneIsShallowWithTheSameClassAndLengths)
         for (int32_t d = 0; d < copy->get_Rank(); ++d)
             EXPECT_EQ(copy->GetLength(d), c.source->GetLength(d));
         if (c.source->get_Length())
+        {
             EXPECT_EQ(std::memcmp(copy->ElementAddress(0), c.source->ElementAddress(0),
                                   size_t(copy->get_Length()) * copy->ElementSize()),
                       0);
+        }
     }
     // The copy is independent of the source, but references inside are shared.
     auto copy = Ref<Array<int32_t>>(static_cast<Array<int32_t>*>(ints->Clone().object()));

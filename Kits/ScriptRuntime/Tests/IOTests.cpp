@@ -164,7 +164,9 @@ TEST(PathTest, ExtensionAndNameTables)
         EXPECT_EQ(Text(Path::GetFileNameWithoutExtension(p)), c.withoutExtension) << c.path;
         EXPECT_EQ(Text(Path::GetFileName(p)), c.fileName) << c.path;
         if (c.directory)
+        {
             EXPECT_EQ(Text(Path::GetDirectoryName(p)), c.directory) << c.path;
+        }
     }
     EXPECT_EQ(Path::GetExtension(nullptr).object(), nullptr);
     Ref<String> nul = String::FromUTF16(u"a\0.txt", 6);

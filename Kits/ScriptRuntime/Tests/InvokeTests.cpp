@@ -244,7 +244,9 @@ TEST(Invoke, BoxedResultsAreNewObjectsThatSurviveCollectionsAndCountInTheStressM
                 << k.what << ": one object handed out twice";
         }
         if (k.stressEvery)
+        {
             EXPECT_GE(GCCollectionCount() - collectionsBefore, 2 * kCalls / int64_t(k.stressEvery)) << k.what;
+        }
         delete kept;
     }
 }

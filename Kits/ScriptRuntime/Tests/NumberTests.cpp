@@ -456,8 +456,10 @@ TEST(NumberFormatting, TextsOfManyValuesStayTheSame)
                 hash = Fnv1a(hash, FormatNumberText(v, format, w.single));
                 // The managed string of the same value holds the same text.
                 if (format[0] == u'R')
+                {
                     EXPECT_TRUE(FormatDouble(v, format, w.single)->View() == FormatNumberText(v, format, w.single))
                         << v;
+                }
             }
         EXPECT_EQ(hash, w.expectedHash) << (w.single ? "Single" : "Double");
     }

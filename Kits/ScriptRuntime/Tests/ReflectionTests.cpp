@@ -423,7 +423,9 @@ TEST(ReflectionTest, PrimitivesAreTheFourteen)
         EXPECT_TRUE(TypeOfClass(ClassFromName(GetCorlibImage(), "System", name))->get_IsPrimitive()) << name;
     for (const char* name : {"String", "Decimal", "Void", "Object", "Enum"})
         if (const ClassInfo* k = ClassFromName(GetCorlibImage(), "System", name))
+        {
             EXPECT_FALSE(TypeOfClass(k)->get_IsPrimitive()) << name;
+        }
 }
 
 TEST(ReflectionTest, InvokeMemberPicksTheOverload)

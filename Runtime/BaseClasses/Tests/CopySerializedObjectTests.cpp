@@ -113,6 +113,8 @@ TEST_F(CopySerializedObjectTest, DifferentClassesOrInstanceLayoutsAreRefused)
         EXPECT_EQ(CopySerializedObject(*source, *destination), c.copies);
         EXPECT_EQ(CountMismatchErrors(log), c.copies ? 0u : 1u);
         if (layoutDestination != nullptr)
+        {
             EXPECT_EQ(layoutDestination->m_Values[0], c.copies ? 7 : 0);
+        }
     }
 }

@@ -168,7 +168,9 @@ TEST(NamedObject, ReadNameReusesTheStorageOnlyWhenTheObjectAloneHoldsARecordOfTh
                 EXPECT_EQ(object->GetNameString().GetReferenceCount(), 1);
             }
             if (c.shared)
+            {
                 EXPECT_EQ(copy.c_str(), first);
+            }
             Object::Destroy(object);
         }
     }
@@ -192,7 +194,9 @@ TEST(NamedObject, ReadNameOfTheSameLengthFindsAZeroAnywhere)
             EXPECT_EQ(std::string(object->GetName()), read.substr(0, zeroAt));
             EXPECT_EQ(object->GetName() == before, zeroAt == length) << "kept in place only without a zero";
             if (zeroAt > 0)
+            {
                 EXPECT_EQ(object->GetNameString().GetMemoryLabel(), kMemString);
+            }
             Object::Destroy(object);
         }
     }

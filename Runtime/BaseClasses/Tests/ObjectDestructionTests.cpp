@@ -89,7 +89,9 @@ protected:
     {
         GameObject* gameObject = CreateGameObjectWithTransform(name);
         if (parent != nullptr)
+        {
             EXPECT_TRUE(TransformOf(*gameObject).SetParent(&TransformOf(*parent)));
+        }
         made.push_back(gameObject->GetInstanceID());
         return gameObject;
     }

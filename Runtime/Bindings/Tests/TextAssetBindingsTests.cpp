@@ -32,8 +32,10 @@ TEST(TextAssetBindings, TextEndsAtTheFirstZeroWhileBytesKeepEverything)
         ASSERT_NE(bytes, nullptr);
         ASSERT_EQ(ScriptingArrayLength(bytes), static_cast<int64_t>(c.contents.size()));
         if (!c.contents.empty())
+        {
             EXPECT_EQ(std::string(static_cast<const char*>(ScriptingArrayElementPtr(bytes, 0, 1)), c.contents.size()),
                       c.contents);
+        }
         Object::Destroy(asset);
     }
 }

@@ -56,7 +56,9 @@ TEST(BuiltinShaderParams, LookupsByName)
         }
         EXPECT_EQ(found, c.index >= 0) << c.name;
         if (c.index >= 0)
+        {
             EXPECT_EQ(index, c.index) << c.name;
+        }
     }
     int index;
     EXPECT_FALSE(FindBuiltinVectorParam(nullptr, index));

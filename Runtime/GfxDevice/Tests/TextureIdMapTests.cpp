@@ -110,7 +110,9 @@ TEST(TextureIdMap, AgreesWithAReferenceMapOverRandomInsertsAndErasures)
             TextureIdMap::Entry* entry = map.Find(probe);
             ASSERT_EQ(entry != nullptr, found != reference.end()) << "step " << step;
             if (entry != nullptr)
+            {
                 EXPECT_EQ(entry->value, found->second);
+            }
         }
     }
     EXPECT_EQ(map.size(), reference.size());

@@ -308,7 +308,9 @@ TEST_F(PathNamePersistentManagerLoadTest, DereferenceOfAQueuedObjectIntegratesOn
     EXPECT_EQ(manager->GetQueuedCount(), 199u);
     for (int32_t id : ids)
         if (id != target)
+        {
             EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        }
 
     manager->IntegrateAllQueued();
     for (int32_t id : ids)

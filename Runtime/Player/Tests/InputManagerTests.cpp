@@ -756,7 +756,9 @@ TEST(InputManager, AxesRoundTripInBinaryFormSwappedAndThroughATypeTree)
         ASSERT_LT(index, 15);
         EXPECT_STREQ(field.Name(), order[index]);
         if (index >= 3 && index <= 6)
+        {
             EXPECT_STREQ(field.TypeName(), "string") << field.Name();
+        }
     }
     EXPECT_EQ(index, 15);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);

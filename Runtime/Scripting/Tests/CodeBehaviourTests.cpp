@@ -153,7 +153,9 @@ TEST_F(CodeBehaviourLifeCycle, EdgeCases)
         Frame();
         EXPECT_EQ(TakeTrace(), c.firstFrame);
         if (Object::IDToPointer(id) != nullptr)
+        {
             EXPECT_EQ(behaviour->GetEnabled(), c.enabledAfter);
+        }
         if (Object* left = Object::IDToPointer(shipID))
             DestroyObjectChecked(left, false);
         TakeTrace();

@@ -111,7 +111,9 @@ TEST(CodeScriptCache, ScriptTypeAndItsExplanationForEachKindOfClass)
             << c.className;
         // Unusable classes resolve no callbacks.
         if (!IsValidScriptType(c.type))
+        {
             EXPECT_TRUE(script->GetScriptCache()->GetMethods().empty()) << c.className;
+        }
         Object::Destroy(script);
     }
 
@@ -160,7 +162,9 @@ TEST(CodeScriptCache, CallbackSlotsTakeTheMostDerivedMethodAndCoroutinesWhereAll
         const ScriptMethodEntry& entry = c.cache->GetMethod(c.slot);
         EXPECT_EQ(MethodClass(entry), c.declaredBy) << c.label;
         if (c.declaredBy != nullptr)
+        {
             EXPECT_EQ(MethodName(entry), GetScriptingCallbackMethodName(c.slot)) << c.label;
+        }
         EXPECT_EQ((entry.flag & ScriptMethodEntry::kReturnsEnumerator) != 0, c.coroutine) << c.label;
     }
     EXPECT_EQ(sailor->GetMethods().size(),

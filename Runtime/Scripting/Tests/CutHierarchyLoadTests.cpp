@@ -203,7 +203,9 @@ TEST(CutHierarchyLoad, ACutTransformLeavesItsParentAndItsChildren)
             // The mid game object is only reachable through its transform when that was read
             // far enough; when it loads, it is without components.
             if (loaded.G(kMidObject) != nullptr)
+            {
                 EXPECT_EQ(loaded.G(kMidObject)->GetComponentCount(), 0);
+            }
             // Both trees build their storage without the freed transform.
             EXPECT_EQ(leaf->GetPosition(), Vector3f(1, 2, 3));
             EXPECT_EQ(side->GetPosition(), Vector3f(100, 5, 0));

@@ -141,9 +141,13 @@ TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)
             const void* value = EntryValue(record, e);
             EXPECT_EQ(value == nullptr, leftOut);
             if (value != nullptr && e.methodName == nullptr)
+            {
                 EXPECT_STREQ(ScriptingClassGetName(static_cast<ScriptingClassPtr>(value)), e.className);
+            }
             if (value != nullptr && e.methodName != nullptr)
+            {
                 EXPECT_STREQ(ScriptingMethodGetName(static_cast<ScriptingMethodPtr>(value)), e.methodName);
+            }
         }
     }
 }

@@ -176,7 +176,9 @@ TEST(ScriptCommandRunner, ListsTakeTheReadCountAndItemStore)
         Copy(source, target, Manifest::Class());
         ASSERT_TRUE(target->numbers) << c.label;
         if (c.existing >= 0)
+        {
             EXPECT_EQ(target->numbers.object(), before.object()) << c.label; // the same list object
+        }
         EXPECT_EQ(target->numbers->get_Count(), 3) << c.label;
         std::vector<int32_t> read;
         for (int32_t i = 0; i < target->numbers->get_Count(); ++i)
@@ -450,7 +452,9 @@ TEST(ScriptCommandRunner, RunMovesCoverEachPieceAndNothingElse)
         const bool board = klass == Switchboard::Class();
         EXPECT_EQ(leftToPieces, board ? 1 : 0) << ScriptingClassGetName(klass);
         if (board)
+        {
             EXPECT_EQ(laidOut, 0);
+        }
     }
 }
 
@@ -481,7 +485,9 @@ TEST(ScriptCommandRunner, BinaryReadListsMarkPlainArrayFields)
         EXPECT_EQ(command->plainElementSize, c.elementSize) << c.name;
         EXPECT_EQ(OwnHandler(*command) == GetScriptPlainArrayFieldReadHandler(), c.elementSize != 0) << c.name;
         if (c.elementSize != 0)
+        {
             EXPECT_EQ(command->runAligned != 0, c.aligned) << c.name;
+        }
     }
 }
 

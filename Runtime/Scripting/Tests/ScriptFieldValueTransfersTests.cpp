@@ -339,7 +339,9 @@ TEST_F(ScriptValueTransfers, StoredBytesInBothByteOrders)
                 expected.push_back(byte);
 
         if (!bigEndian)
+        {
             EXPECT_EQ(WriteFields(Managed(packed), Packed::Class()), expected);
+        }
 
         Ref<Packed> read = Packed::New();
         ReadFields(expected, Managed(read), Packed::Class(), bigEndian);

@@ -92,7 +92,9 @@ TEST(ScriptingExceptions, NativeEntriesGetTheScriptStackTraceOfTheMoment)
         runInsideScript();
         EXPECT_EQ(s_Result.trace, c.expectedTrace ? c.expectedTrace : "") << std::hex << c.mode;
         if (c.expectedTrace)
+        {
             EXPECT_EQ(s_Result.processed.rfind("BridgeTest.CallProbe:RunNative()", 0), 0u) << s_Result.processed;
+        }
     }
     // From a thread that is not attached: nothing, and nothing touches managed memory.
     s_Mode = 0x200;

@@ -276,7 +276,9 @@ TEST_F(TransformSerializationTest, StoredParentLoopsAreCutWhereTheWalkEntersThem
         {
             EXPECT_EQ(ts[i]->GetHierarchy(), root->GetHierarchy()) << i;
             if (ts[i] != root)
+            {
                 EXPECT_EQ(ts[i]->GetParent(), ts[static_cast<size_t>(c.fathers[i])]) << i;
+            }
         }
         // The fixture unlinks loose transforms by hand, which an attached tree does not survive.
         TransformHierarchy::Dissolve(root->GetHierarchy());

@@ -660,9 +660,11 @@ TEST(JsonReadTransfer, ParseResults_EqualTheIterativeParseAtEveryDepth)
         }
         EXPECT_EQ(node->GetType(), expected->GetType()) << text;
         if (node->IsString())
+        {
             EXPECT_EQ(std::string(node->GetString(), node->GetStringLength()),
                       std::string(expected->GetString(), expected->GetStringLength()))
                 << text;
+        }
     }
 }
 
