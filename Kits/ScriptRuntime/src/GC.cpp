@@ -110,23 +110,19 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // runs are filled only on an attached thread, so a run with objects in it proves the thread
 // attached and the takes below need no attachment test of their own.
 constexpr size_t kGranule = GC_GRANULE_BYTES;
-constexpr size_t kCachedGranules = detail::kRunMaxGranules; // objects of up to 96 bytes
-size_t g_extraBytes = 1;                                    // the collector's byte past the end (interior pointers)
+size_t g_extraBytes = 1; // the collector's byte past the end (interior pointers)
 static_assert(kGranule == detail::kRunGranule);
 static_assert(std::is_same_v<GC_word, unsigned long>, "the runs keep the collector's count as it is");
 
-using CacheRun = detail::ObjectRun;
-using ObjectCache = detail::ObjectRuns;
-
-inline GC_word CollectionCount()
-{
-    return detail::CollectorCount();
-}
+using detail::CollectorCount;
+using detail::kRunMaxGranules;
+using detail::ObjectRun;
+using detail::ObjectRuns;
 
 // Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
 // Each load's address comes from arithmetic, not from the previous load, so they overlap.
 template<bool atomic>
-void* CutRun(CacheRun& run, void* list, size_t stride)
+void* CutRun(ObjectRun& run, void* list, size_t stride)
 {
     const uintptr_t head = reinterpret_cast<uintptr_t>(list);
     uintptr_t q = head;
@@ -165,13 +161,13 @@ inline void PrefetchFollowingBlock(void* list)
 
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
-    ObjectCache& c = detail::t_objectRuns;
+    ObjectRuns& c = detail::t_objectRuns;
     const int kind = atomic ? GC_I_PTRFREE : GC_I_NORMAL;
     const size_t stride = granules * kGranule;
-    CacheRun& run = c.runs[atomic][granules];
+    ObjectRun& run = c.runs[atomic][granules];
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const GC_word collection = CollectionCount();
+        const GC_word collection = CollectorCount();
         if (c.collection != collection)
         {
             std::memset(c.runs, 0, sizeof c.runs);
@@ -189,7 +185,7 @@ inline void PrefetchFollowingBlock(void* list)
         void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
         // A collection since the list was taken may have swept it: use it only when none came.
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (CollectionCount() == collection)
+        if (CollectorCount() == collection)
             return p;
     }
     return CollectorAlloc(size, atomic);
@@ -200,7 +196,7 @@ using detail::TakeFromRun;
 [[gnu::always_inline]] inline void* CachedAlloc(size_t size, bool atomic)
 {
     const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
-    if (granules > kCachedGranules) [[unlikely]]
+    if (granules > kRunMaxGranules) [[unlikely]]
         return CollectorAlloc(size, atomic);
     const uintptr_t p = TakeFromRun(granules, atomic);
     if (p == 0) [[unlikely]]
@@ -248,7 +244,7 @@ using detail::TakeFromRun;
 [[gnu::always_inline]] inline void* AllocInline(const ClassInfo* klass, size_t size, bool atomic)
 {
     const size_t granules = (size + g_extraBytes + kGranule - 1) / kGranule;
-    if (granules <= kCachedGranules && klass->built && !klass->hasFinalizer &&
+    if (granules <= kRunMaxGranules && klass->built && !klass->hasFinalizer &&
         !g_gcStressInterval.load(std::memory_order_relaxed)) [[likely]]
     {
         if (const uintptr_t p = TakeFromRun(granules, atomic)) [[likely]]
@@ -260,9 +256,9 @@ using detail::TakeFromRun;
 // Boxes of the primitives and enums: a header and 8 bytes of value, two granules whether or not
 // the collector keeps a byte past the end. Their classes are pointer-free and have no finaliser.
 constexpr size_t kBoxBytes = 16 + 8;
-constexpr size_t kBoxGranules = (kBoxBytes + 1 + kGranule - 1) / kGranule;
-static_assert(kBoxGranules == (kBoxBytes + kGranule - 1) / kGranule && kBoxGranules <= kCachedGranules);
-static_assert(kBoxGranules == detail::kBoxRunGranules);
+static_assert(detail::kBoxRunGranules == (kBoxBytes + 1 + kGranule - 1) / kGranule &&
+              detail::kBoxRunGranules == (kBoxBytes + kGranule - 1) / kGranule &&
+              detail::kBoxRunGranules <= kRunMaxGranules);
 
 using detail::FillBox;
 
