@@ -351,18 +351,19 @@ TEST_F(PropertyListAgainstPlistlib, BothFormsAgreeValueForValue)
     writeFile("ours.bin", bytes);
     ASSERT_TRUE(PropertyList::writeXml(Value::dictionary(xmlForm), bytes, &error)) << error;
     writeFile("ours.xml", bytes);
-    writeFile("convert.py", "import plistlib, re, sys\n"
-                            "bad = re.compile('[\\x00-\\x08\\x0b-\\x1f\\ufffe\\uffff]')\n"
-                            "def convert(source, target):\n"
-                            "    with open(source, 'rb') as f:\n"
-                            "        value = plistlib.load(f)\n"
-                            "    with open(target + '.bin', 'wb') as f:\n"
-                            "        plistlib.dump(value, f, fmt=plistlib.FMT_BINARY)\n"
-                            "    value = {k: v for k, v in value.items() if not (isinstance(v, str) and bad.search(v))}\n"
-                            "    with open(target + '.xml', 'wb') as f:\n"
-                            "        plistlib.dump(value, f, fmt=plistlib.FMT_XML)\n"
-                            "convert(sys.argv[1] + '/ours.bin', sys.argv[1] + '/frombin')\n"
-                            "convert(sys.argv[1] + '/ours.xml', sys.argv[1] + '/fromxml')\n");
+    writeFile("convert.py",
+              "import plistlib, re, sys\n"
+              "bad = re.compile('[\\x00-\\x08\\x0b-\\x1f\\ufffe\\uffff]')\n"
+              "def convert(source, target):\n"
+              "    with open(source, 'rb') as f:\n"
+              "        value = plistlib.load(f)\n"
+              "    with open(target + '.bin', 'wb') as f:\n"
+              "        plistlib.dump(value, f, fmt=plistlib.FMT_BINARY)\n"
+              "    value = {k: v for k, v in value.items() if not (isinstance(v, str) and bad.search(v))}\n"
+              "    with open(target + '.xml', 'wb') as f:\n"
+              "        plistlib.dump(value, f, fmt=plistlib.FMT_XML)\n"
+              "convert(sys.argv[1] + '/ours.bin', sys.argv[1] + '/frombin')\n"
+              "convert(sys.argv[1] + '/ours.xml', sys.argv[1] + '/fromxml')\n");
     const std::string command = "python3 '" + path("convert.py") + "' '" + path("") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "plistlib refused a file we wrote";
 
