@@ -508,16 +508,19 @@ bool UserDefaults::synchronize()
         m_Dirty = false;
     }
 
-    std::string xml;
+    // XML unless the domain holds what XML cannot carry (text with control characters, a
+    // date outside years 1-9999): then the binary form, which holds every value, rather than a
+    // file other readers would refuse or a value lost.
+    std::string bytes;
     std::string error;
-    bool ok = PropertyList::writeXml(snapshot, xml, &error);
+    bool ok = PropertyList::writeXml(snapshot, bytes, &error) || PropertyList::writeBinary(snapshot, bytes, &error);
     if (ok && !CreateDirectories(DeleteLastPathComponent(m_Path)))
     {
         ok = false;
         error = "cannot create the folder '" + DeleteLastPathComponent(m_Path) + "'";
     }
     if (ok)
-        ok = WriteFileAtomically(m_Path, xml, &error);
+        ok = WriteFileAtomically(m_Path, bytes, &error);
 
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!ok)

@@ -4,8 +4,11 @@
 //   1. the argument domain: "-Key value" pairs of the command line (they override, and are
 //      never saved). A value that is itself a property list ("<integer>5</integer>") is that
 //      object, anything else a string. A switch followed by another switch has no value.
-//   2. the persistent domain: the XML property list
-//      <container>/Library/Preferences/<CFBundleIdentifier>.plist (Container.h, Bundle.h).
+//   2. the persistent domain: the property list
+//      <container>/Library/Preferences/<CFBundleIdentifier>.plist (Container.h, Bundle.h),
+//      read in either form. It is saved as XML, or in the binary form when a value holds what
+//      XML cannot carry (text with control characters, a date outside years 1-9999; see
+//      PropertyList.h), so every value comes back as it was set.
 //   3. the registration domain: registerDefaults, and "AppleLanguages" from LANGUAGE, else
 //      LANG (encoding and modifier dropped, "_" to "-", "C" and "POSIX" to "en").
 // Writes and removals touch only the persistent domain. synchronize writes the file

@@ -88,6 +88,14 @@ Value Value::numberWithLongLong(int64_t value)
     return makeNumber(number);
 }
 
+Value Value::numberWithUnsignedLongLong(uint64_t value)
+{
+    Number number;
+    number.code = 'Q';
+    number.integer = static_cast<int64_t>(value);
+    return makeNumber(number);
+}
+
 Value Value::numberWithFloat(float value)
 {
     Number number;
@@ -165,6 +173,29 @@ int64_t Value::longLongValue() const
     return IsRealCode(number->code) ? RealToInteger(number->real) : number->integer;
 }
 
+uint64_t Value::unsignedLongLongValue() const
+{
+    const Number* number = std::get_if<Number>(&m_Storage);
+    if (!number)
+        return 0;
+    if (IsRealCode(number->code))
+    {
+        // Toward zero, saturating; negative reals wrap like the signed conversion does.
+        if (number->real >= 18446744073709551615.0)
+            return std::numeric_limits<uint64_t>::max();
+        if (number->real >= 9223372036854775808.0)
+            return static_cast<uint64_t>(number->real);
+        return static_cast<uint64_t>(RealToInteger(number->real));
+    }
+    return static_cast<uint64_t>(number->integer);
+}
+
+bool Value::isLargeUnsigned() const
+{
+    const Number* number = std::get_if<Number>(&m_Storage);
+    return number && number->code == 'Q' && number->integer < 0;
+}
+
 int32_t Value::intValue() const
 {
     // The low 32 bits, as a narrowing of the stored integer.
@@ -176,7 +207,11 @@ double Value::doubleValue() const
     const Number* number = std::get_if<Number>(&m_Storage);
     if (!number)
         return 0.0;
-    return IsRealCode(number->code) ? number->real : static_cast<double>(number->integer);
+    if (IsRealCode(number->code))
+        return number->real;
+    if (number->code == 'Q')
+        return static_cast<double>(static_cast<uint64_t>(number->integer));
+    return static_cast<double>(number->integer);
 }
 
 float Value::floatValue() const
@@ -290,7 +325,11 @@ bool Value::operator==(const Value& other) const
                 return false;
             if (IsRealCode(a.code))
                 return std::memcmp(&a.real, &b.real, sizeof(double)) == 0;
-            return a.integer == b.integer;
+            // The same bits are the same number unless one side reads them as unsigned
+            // (2^64 - 1) and the other as signed (-1).
+            if (a.integer != b.integer)
+                return false;
+            return a.integer >= 0 || (a.code == 'Q') == (b.code == 'Q');
         }
         case Type::String: return stringValue() == other.stringValue();
         case Type::Data: return dataValue() == other.dataValue();
@@ -316,6 +355,9 @@ std::string Value::description() const
                 return number.integer ? "true" : "false";
             if (IsRealCode(number.code))
                 snprintf(buffer, sizeof(buffer), "%.9g", number.real);
+            else if (number.code == 'Q')
+                snprintf(buffer, sizeof(buffer), "%llu",
+                         static_cast<unsigned long long>(static_cast<uint64_t>(number.integer)));
             else
                 snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(number.integer));
             return buffer;

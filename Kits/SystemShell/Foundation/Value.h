@@ -11,7 +11,8 @@
 //         float volume = v->floatValue();
 //
 // A number keeps its type code: 'c' (char; also booleans, which are flagged as such), 'i'
-// (int32), 'q' (int64), 'f' (float), 'd' (double). Strings always hold well-formed UTF-8
+// (int32), 'q' (int64), 'Q' (uint64: what property lists hold from 2^63 to 2^64 - 1), 'f'
+// (float), 'd' (double). Strings always hold well-formed UTF-8
 // (other text becomes the empty string). Dates are seconds since 2001-01-01 00:00:00 UTC, the
 // platform's reference date. Arrays and dictionaries are immutable once made and shared
 // between copies, so copying a Value is cheap; dictionaries keep their keys sorted.
@@ -51,6 +52,7 @@ public:
     static Value numberWithChar(int8_t value);
     static Value numberWithInt(int32_t value);
     static Value numberWithLongLong(int64_t value);
+    static Value numberWithUnsignedLongLong(uint64_t value);
     static Value numberWithFloat(float value);
     static Value numberWithDouble(double value);
     static Value string(std::string_view utf8);
@@ -69,13 +71,17 @@ public:
     bool isArray() const { return type() == Type::Array; }
     bool isDictionary() const { return type() == Type::Dictionary; }
 
-    // Numbers: the type code ('c', 'i', 'q', 'f' or 'd'); 0 for anything else.
+    // Numbers: the type code ('c', 'i', 'q', 'Q', 'f' or 'd'); 0 for anything else.
     char objCType() const;
     bool isBoolean() const;
     // Conversions as the platform's number class makes them: integers truncate to the
-    // narrower width (the low bits), reals convert toward zero; 0 for non-numbers.
+    // narrower width (the low bits, so an unsigned 2^64 - 1 gives -1), reals convert toward
+    // zero (saturating); 0 for non-numbers.
     int32_t intValue() const;
     int64_t longLongValue() const;
+    uint64_t unsignedLongLongValue() const;
+    // Integers of type 'Q' at or above 2^63, which no signed 64-bit integer holds.
+    bool isLargeUnsigned() const;
     float floatValue() const;
     double doubleValue() const;
     bool boolValue() const;
@@ -102,7 +108,8 @@ public:
     bool isPropertyList(int maximumDepth) const;
 
     // Equal as stored: same type; numbers of the same kind (boolean, integer or real) with the
-    // same value (reals compare bit for bit, so NaN equals itself); the rest by content.
+    // same value (integers by their mathematical value, so 2^64 - 1 differs from -1) (reals compare bit for bit, so NaN
+    // equals itself); the rest by content.
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
 
@@ -114,7 +121,7 @@ private:
     {
         char code = 'q';
         bool boolean = false;
-        int64_t integer = 0; // for c, i, q
+        int64_t integer = 0; // for c, i, q; Q keeps its bits here
         double real = 0.0;   // for f, d
     };
     struct DateValue

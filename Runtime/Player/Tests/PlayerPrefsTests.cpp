@@ -12,7 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -222,6 +225,75 @@ TEST_F(PlayerPrefsTest, AwkwardTextRoundTripsOrBecomesEmpty)
         EXPECT_EQ(PlayerPrefs::GetString(c.storedKey, "missing"), c.storedValue);
     }
     EXPECT_EQ(PlayerPrefs::GetInt("survivor", 0), 42);
+    EXPECT_TRUE(s_LogLines.empty());
+}
+
+TEST_F(PlayerPrefsTest, BoundaryValuesSurviveASaveAndAReload)
+{
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* key;
+        float value;
+    } floats[] = {
+        {"+0", 0.0f},
+        {"-0", -0.0f},
+        {"+inf", kInfinity},
+        {"-inf", -kInfinity},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+        {"max", std::numeric_limits<float>::max()},
+        {"lowest", std::numeric_limits<float>::lowest()},
+        {"subnormal", std::numeric_limits<float>::denorm_min()},
+    };
+    const int32_t ints[] = {0, -1, 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    std::vector<std::pair<std::string, std::string>> strings = {
+        {"astral", "\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF"},
+        {"line ends", "a\r\nb\rc\n"},
+    };
+    for (int code = 1; code < 0x20; ++code)
+        strings.emplace_back("control " + std::to_string(code), std::string("<") + static_cast<char>(code) + ">");
+    // Where the platform can keep it, a key may hold the same characters.
+    strings.emplace_back("key\x07with bell", "v");
+
+    for (const auto& f : floats)
+        PlayerPrefs::TrySetFloat((std::string("float ") + f.key).c_str(), f.value);
+    for (int32_t value : ints)
+        PlayerPrefs::SetInt(("int " + std::to_string(value)).c_str(), value);
+    for (const auto& [key, value] : strings)
+        PlayerPrefs::SetString(key.c_str(), value.c_str());
+    // Another component's unsigned number above 2^63: kept as it is, read as its low 32 bits.
+    plat::UserDefaults::standardUserDefaults().setObject("wide", plat::Value::numberWithUnsignedLongLong(~0ull - 1));
+    saveAndReload();
+
+    for (const auto& f : floats)
+    {
+        SCOPED_TRACE(f.key);
+        const float back = PlayerPrefs::GetFloat((std::string("float ") + f.key).c_str(), 12.0f);
+        EXPECT_EQ(std::memcmp(&back, &f.value, sizeof(float)), 0) << back;
+    }
+    for (int32_t value : ints)
+        EXPECT_EQ(PlayerPrefs::GetInt(("int " + std::to_string(value)).c_str(), 12), value);
+    for (const auto& [key, value] : strings)
+        EXPECT_EQ(PlayerPrefs::GetString(key.c_str(), "missing"), value) << key;
+    EXPECT_EQ(PlayerPrefs::GetInt("wide", 12), -2);
+
+    // A later save writes the unsigned number back unchanged, in a file standard readers take.
+    PlayerPrefs::SetInt("later", 1);
+    saveAndReload();
+    plat::Value stored;
+    std::string error;
+    ASSERT_TRUE(plat::PropertyList::readFile(prefsFile(), stored, &error)) << error;
+    ASSERT_NE(stored.objectForKey("wide"), nullptr);
+    EXPECT_EQ(*stored.objectForKey("wide"), plat::Value::numberWithUnsignedLongLong(~0ull - 1));
+    EXPECT_EQ(PlayerPrefs::GetString("control 1", ""), std::string("<\x01>"));
+    // XML readers refuse a file with these characters in it: the file must not be XML then.
+    std::ifstream file(prefsFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!bytes.starts_with("bplist00"))
+    {
+        for (char c : bytes)
+            EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') << int(c);
+    }
     EXPECT_TRUE(s_LogLines.empty());
 }
 

@@ -24,7 +24,7 @@ struct RoundTripCase
 {
     const char* name;
     Value value;
-    bool xml = true; // XML keeps dates to the second only
+    bool xml = true; // XML keeps dates to the second only, and cannot carry most control characters
 };
 
 std::vector<RoundTripCase> RoundTripCases()
@@ -41,7 +41,7 @@ std::vector<RoundTripCase> RoundTripCases()
         {"float", Value::numberWithFloat(0.1f)},
         {"double", Value::numberWithDouble(-1.0e-300)},
         {"markup", Value::string("<a href=\"x\">&amp; ' ]]> </a>")},
-        {"control characters", Value::string("bell\x07 esc\x1b unit\x1f del\x7f")},
+        {"control characters", Value::string("bell\x07 esc\x1b unit\x1f del\x7f"), false},
         {"line ends", Value::string("one\r\ntwo\rthree\n\tfour")},
         {"surrounding blanks", Value::string("  both  ")},
         {"empty string", Value::string("")},

@@ -302,6 +302,51 @@ TEST_F(UserDefaultsTest, RefusedKeysAndValuesLeaveTheRestIntact)
     EXPECT_EQ(reloaded->persistentDomain().count(), 2u);
 }
 
+TEST_F(UserDefaultsTest, TheFileIsXmlUnlessAValueNeedsTheBinaryForm)
+{
+    const struct
+    {
+        const char* name;
+        Value value;
+        const char* start;    // of the saved file
+        Value back = Value(); // when not the value itself
+    } cases[] = {
+        {"plain values", Value::string("plain"), "<?xml"},
+        {"unsigned 2^64 - 1", Value::numberWithUnsignedLongLong(~0ull), "<?xml"},
+        {"-0.0", Value::numberWithDouble(-0.0), "<?xml"},
+        {"a date in year 1", Value::date(-63113904000.0), "<?xml"},
+        {"text with U+0001", Value::string("az"), "bplist00"},
+        {"text with U+001F in a list", Value::array({Value::string("")}), "bplist00"},
+        {"a date before year 1", Value::date(-63113904001.0), "bplist00"},
+        {"a fraction of a second", Value::date(0.25), "<?xml", Value::date(0.0)}, // XML keeps whole seconds
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        auto defaults = open();
+        defaults->setInteger("Other", 3);
+        ASSERT_TRUE(defaults->setObject("Value", c.value));
+        ASSERT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(readFile("Library/Preferences/com.quellin.test.plist").starts_with(c.start));
+        EXPECT_EQ(log.count(), 0u);
+
+        auto reloaded = open();
+        EXPECT_EQ(reloaded->integerForKey("Other"), 3);
+        EXPECT_EQ(reloaded->objectForKey("Value"), c.back.isNull() ? c.value : c.back);
+
+        // Once the value is gone the file is XML again.
+        reloaded->removeObjectForKey("Value");
+        ASSERT_TRUE(reloaded->synchronize());
+        EXPECT_TRUE(readFile("Library/Preferences/com.quellin.test.plist").starts_with("<?xml"));
+    }
+    auto defaults = open();
+    defaults->setObject("Value", Value::numberWithUnsignedLongLong(~0ull));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(open()->objectForKey("Value"), Value::numberWithUnsignedLongLong(~0ull));
+    EXPECT_EQ(open()->integerForKey("Value"), -1);
+}
+
 TEST_F(UserDefaultsTest, ChangesArePostedAfterTheyAreMade)
 {
     auto defaults = open();
