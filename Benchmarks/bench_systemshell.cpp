@@ -1,5 +1,5 @@
 // The platform kit's preferences against plain references, in the same run:
-// - saving 1,000 changed keys (user defaults: snapshot under the lock, XML through libplist,
+// - saving 1,000 changed keys (user defaults: snapshot under the lock, the kit's own XML writer,
 //   temporary file, flush to disk, rename, folder flush) against libplist's own XML
 //   serialisation of the same dictionary plus a plain file write; a third row adds the
 //   flush and rename to the reference, to show what durability itself costs;
