@@ -12,8 +12,8 @@ int32_t QualitySettings::GetQualityLevel()
 
 void QualitySettings::SetQualityLevel(int32_t index, bool applyExpensiveChanges)
 {
-    SCRIPT_ICALL("QuellinEngine.QualitySettings::SetQualityLevel(System.Int32,System.Boolean)",
-                 void(int32_t, bool))(index, applyExpensiveChanges);
+    SCRIPT_ICALL("QuellinEngine.QualitySettings::SetQualityLevel(System.Int32,System.Boolean)", void(int32_t, bool))
+    (index, applyExpensiveChanges);
 }
 } // namespace QuellinEngine
 

@@ -36,18 +36,18 @@ class MatchInfo : public System::Object
 
 public:
     int32_t mode;
-    int32_t matchType;                                         // 2 when the online room set the match up
-    scriptrt::Ref<scriptrt::Array<int32_t>> factions;          // the two sides' factions
-    scriptrt::Ref<scriptrt::Array<int32_t>> sides;             // the side number of each player slot
-    bool flagA;                                                // power-up pickups in the battle
-    bool flagB;                                                // set by a campaign attack on an unnamed territory
-    scriptrt::Ref<System::String> levelSceneName;              // the level's scene
-    bool kind;                                                 // true when no second text is given
-    scriptrt::Ref<System::String> secondText;                  // a territory's second text
+    int32_t matchType;                                // 2 when the online room set the match up
+    scriptrt::Ref<scriptrt::Array<int32_t>> factions; // the two sides' factions
+    scriptrt::Ref<scriptrt::Array<int32_t>> sides;    // the side number of each player slot
+    bool flagA;                                       // power-up pickups in the battle
+    bool flagB;                                       // set by a campaign attack on an unnamed territory
+    scriptrt::Ref<System::String> levelSceneName;     // the level's scene
+    bool kind;                                        // true when no second text is given
+    scriptrt::Ref<System::String> secondText;         // a territory's second text
     scriptrt::Ref<scriptrt::Array<scriptrt::Ref<System::String>>> sideTexts; // one text per side
-    scriptrt::Ref<scriptrt::Array<bool>> sidesEnabled;         // per slot: the side's own fleet is set
+    scriptrt::Ref<scriptrt::Array<bool>> sidesEnabled;                       // per slot: the side's own fleet is set
     scriptrt::Ref<System::Collections::Generic::List<scriptrt::Ref<MatchObjective>>> objectives;
-    scriptrt::Ref<System::String> resultKey;                   // written by the match network manager
+    scriptrt::Ref<System::String> resultKey; // written by the match network manager
 
     void ctor() {}
 };

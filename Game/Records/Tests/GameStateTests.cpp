@@ -202,8 +202,7 @@ std::string FieldText(const Ref<AppBootstrap>& state, const scriptrt::FieldInfo&
     if (k == scriptrt::ClassOf<Ref<AppBootstrap::List<Ref<ShipData>>>>())
         return "list of " + std::to_string(scriptrt::Cast<AppBootstrap::List<Ref<ShipData>>>(ref())->get_Count());
     if (k == scriptrt::ClassOf<Ref<AppBootstrap::List<Ref<PlayerRecord>>>>())
-        return "players " +
-               std::to_string(scriptrt::Cast<AppBootstrap::List<Ref<PlayerRecord>>>(ref())->get_Count());
+        return "players " + std::to_string(scriptrt::Cast<AppBootstrap::List<Ref<PlayerRecord>>>(ref())->get_Count());
     if (k == scriptrt::ClassOf<Ref<System::Collections::Generic::Dictionary<int32_t, int32_t>>>())
     {
         std::string s = "{";
@@ -220,37 +219,105 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
 {
     const std::string white = "(1 1 1 1)", blue = "(0 0 1 1)", red = "(1 0 0 1)";
     const std::map<std::string, std::string> expected = {
-        {"layer0", "0"}, {"layer1", "8"}, {"layer2", "16"}, {"layer3", "17"}, {"layer4", "9"}, {"layer5", "10"},
-        {"layer6", "11"}, {"layer7", "12"}, {"layer8", "18"}, {"layer9", "19"}, {"layer10", "22"},
-        {"layer11", "25"}, {"version", "1.41"}, {"serviceTag", "quellin-naval"}, {"speedFactor", "1"},
-        {"turnTimeLimit", "0"}, {"battleValue1", "15"}, {"battleValue2", "1200"}, {"battleValue3", "50"},
-        {"battleValue4", "15"}, {"battleValue5", "10"}, {"scoreFactors", "[1 1.25 1.5]"},
-        {"onlineScoreFactor", "2"}, {"minRoundsForScore", "2"}, {"winBonus", "50"}, {"shellsPerSalvo", "3"},
-        {"battleFactors2", "[0 1500 750]"}, {"battleFactors3", "[0 -4 -11]"}, {"roundLimit", "20"},
-        {"speedPresets", "[1 2 3]"}, {"musicVolume", "1"}, {"cameraFactor", "1.5"},
-        {"maxShipsPerTerritory", "24"}, {"battleValue10", "1"}, {"fogColour", "(0.85 0.85 0.85 1)"},
-        {"gameMode", "1"}, {"onlineFlag", "0"}, {"campaignMapIndex", "0"}, {"campaignSide", "1"},
-        {"aiOption", "0"}, {"turnsByUnit", "true"}, {"difficulty", "1"}, {"baseIncome", "200"},
-        {"resumeFromSetup", "false"}, {"difficultyFactors", "[0.7 0.85 1.3]"},
-        {"aiTable", "[[3 100] [0.5 50] [0 10]]"}, {"aiCounts", "[4 3 2]"},
-        {"computerMoneyFactorsA", "[0.8 1.2 1.8]"}, {"computerMoneyFactorsB", "[0.8 1 1.2]"},
+        {"layer0", "0"},
+        {"layer1", "8"},
+        {"layer2", "16"},
+        {"layer3", "17"},
+        {"layer4", "9"},
+        {"layer5", "10"},
+        {"layer6", "11"},
+        {"layer7", "12"},
+        {"layer8", "18"},
+        {"layer9", "19"},
+        {"layer10", "22"},
+        {"layer11", "25"},
+        {"version", "1.41"},
+        {"serviceTag", "quellin-naval"},
+        {"speedFactor", "1"},
+        {"turnTimeLimit", "0"},
+        {"battleValue1", "15"},
+        {"battleValue2", "1200"},
+        {"battleValue3", "50"},
+        {"battleValue4", "15"},
+        {"battleValue5", "10"},
+        {"scoreFactors", "[1 1.25 1.5]"},
+        {"onlineScoreFactor", "2"},
+        {"minRoundsForScore", "2"},
+        {"winBonus", "50"},
+        {"shellsPerSalvo", "3"},
+        {"battleFactors2", "[0 1500 750]"},
+        {"battleFactors3", "[0 -4 -11]"},
+        {"roundLimit", "20"},
+        {"speedPresets", "[1 2 3]"},
+        {"musicVolume", "1"},
+        {"cameraFactor", "1.5"},
+        {"maxShipsPerTerritory", "24"},
+        {"battleValue10", "1"},
+        {"fogColour", "(0.85 0.85 0.85 1)"},
+        {"gameMode", "1"},
+        {"onlineFlag", "0"},
+        {"campaignMapIndex", "0"},
+        {"campaignSide", "1"},
+        {"aiOption", "0"},
+        {"turnsByUnit", "true"},
+        {"difficulty", "1"},
+        {"baseIncome", "200"},
+        {"resumeFromSetup", "false"},
+        {"difficultyFactors", "[0.7 0.85 1.3]"},
+        {"aiTable", "[[3 100] [0.5 50] [0 10]]"},
+        {"aiCounts", "[4 3 2]"},
+        {"computerMoneyFactorsA", "[0.8 1.2 1.8]"},
+        {"computerMoneyFactorsB", "[0.8 1 1.2]"},
         {"factionColours", "[" + white + " " + blue + " (0 0.69 1 1) " + red + " (0.7 0 0 1)]"},
-        {"sideColours", "[" + blue + " " + red + "]"}, {"players", "players 2"},
-        {"playerColours", "[" + blue + " " + red + "]"}, {"matchInfo", "match"}, {"flagB", "true"},
-        {"authOptionAvailable", "false"}, {"fleetDivisor", "2"}, {"typeQuota", "{1:50 3:30 4:50 5:50 2:50 6:20}"},
+        {"sideColours", "[" + blue + " " + red + "]"},
+        {"players", "players 2"},
+        {"playerColours", "[" + blue + " " + red + "]"},
+        {"matchInfo", "match"},
+        {"flagB", "true"},
+        {"authOptionAvailable", "false"},
+        {"fleetDivisor", "2"},
+        {"typeQuota", "{1:50 3:30 4:50 5:50 2:50 6:20}"},
         {"fleetSizeDivisor", "8"},
         {"startingMoney", "[[0 200 0 200 0] [0 2000 0 2400 0] [0 0 200 0 250] [0 0 2000 0 2200]]"},
-        {"allShips", "list of 0"}, {"battleWinnerIndex", "0"}, {"savedCameraPosition", "(0 0 0)"},
-        {"stepCounter", "0"}, {"currentPlayerIndex", "0"}, {"firstBattleHintShown", "false"},
-        {"computerBonus", "0"}, {"turnNumber", "0"}, {"battleValue11", "30"}, {"maxScoutPoints", "4"},
-        {"portCapacity", "5"}, {"sceneCounter", "0"}, {"hintShown1", "0"}, {"hintShown2", "0"},
-        {"hintShown3", "0"}, {"hintShown4", "0"}, {"hintShown5", "0"}, {"hintShown6", "0"}, {"hintShown7", "0"},
-        {"hintShown8", "0"}, {"hintShown9", "0"}, {"hintShown10", "0"}, {"hintShown11", "0"},
-        {"hintShown12", "0"}, {"hintShown13", "0"}, {"hintShown14", "0"}, {"qualityLevel", "3"},
-        {"optionToggle", "true"}, {"secondOption", "1"}, {"interfaceSize", "0"}, {"vrOption", "0.75"},
-        {"optionSwitch", "true"}, {"selectedLevel", "null"}, {"battleShips", "list of 0"},
-        {"tableA", "[0 100 250 450 700 1000 1400 1900]"}, {"tableB", "[1 2 3 5 8 12 16]"},
-        {"captainPool", "null"}, {"shipNames", "null"}, {"levels", "null"},
+        {"allShips", "list of 0"},
+        {"battleWinnerIndex", "0"},
+        {"savedCameraPosition", "(0 0 0)"},
+        {"stepCounter", "0"},
+        {"currentPlayerIndex", "0"},
+        {"firstBattleHintShown", "false"},
+        {"computerBonus", "0"},
+        {"turnNumber", "0"},
+        {"battleValue11", "30"},
+        {"maxScoutPoints", "4"},
+        {"portCapacity", "5"},
+        {"sceneCounter", "0"},
+        {"hintShown1", "0"},
+        {"hintShown2", "0"},
+        {"hintShown3", "0"},
+        {"hintShown4", "0"},
+        {"hintShown5", "0"},
+        {"hintShown6", "0"},
+        {"hintShown7", "0"},
+        {"hintShown8", "0"},
+        {"hintShown9", "0"},
+        {"hintShown10", "0"},
+        {"hintShown11", "0"},
+        {"hintShown12", "0"},
+        {"hintShown13", "0"},
+        {"hintShown14", "0"},
+        {"qualityLevel", "3"},
+        {"optionToggle", "true"},
+        {"secondOption", "1"},
+        {"interfaceSize", "0"},
+        {"vrOption", "0.75"},
+        {"optionSwitch", "true"},
+        {"selectedLevel", "null"},
+        {"battleShips", "list of 0"},
+        {"tableA", "[0 100 250 450 700 1000 1400 1900]"},
+        {"tableB", "[1 2 3 5 8 12 16]"},
+        {"captainPool", "null"},
+        {"shipNames", "null"},
+        {"levels", "null"},
     };
     Ref<AppBootstrap> state = Wake();
     size_t seen = 0;
@@ -292,8 +359,7 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
     EXPECT_EQ(ListText(match->factions, [](int32_t v) { return std::to_string(v); }), "[1 3]");
     EXPECT_EQ(ListText(match->sides, [](int32_t v) { return std::to_string(v); }), "[0 1]");
     EXPECT_TRUE(match->flagA && match->flagB && match->kind);
-    EXPECT_EQ(ListText(match->sidesEnabled, [](bool v) { return std::string(v ? "true" : "false"); }),
-              "[true true]");
+    EXPECT_EQ(ListText(match->sidesEnabled, [](bool v) { return std::string(v ? "true" : "false"); }), "[true true]");
     ASSERT_NE(match->objectives, nullptr);
     EXPECT_EQ(match->objectives->get_Count(), 0);
     // Frame rate 60, and nothing odd logged on the way is left to chance: the interface size was
@@ -316,8 +382,8 @@ TEST_F(GameState, TheDeviceGenerationPicksTheQualityLevel)
         int32_t quality;
         bool ipadResolution;
     };
-    for (const Case& c : {Case{1, 1, false}, Case{12, 1, true}, Case{15, 1, false}, Case{13, 3, false},
-                          Case{10002, 3, false}})
+    for (const Case& c :
+         {Case{1, 1, false}, Case{12, 1, true}, Case{15, 1, false}, Case{13, 3, false}, Case{10002, 3, false}})
     {
         SCOPED_TRACE(c.generation);
         s_Generation = c.generation;
@@ -405,12 +471,12 @@ TEST_F(GameState, PreferencesSetTheOptionsSpeedAndHints)
          "a stored second option wins over the quality rule"},
         {[] { PlayerPrefs::SetFloat(Key(Keys::VrOption), 0.5f); }, [](auto s) { return s->vrOption == 0.5f; },
          "VR option"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::MusicVolume), 0.25f); },
-         [](auto s) { return s->musicVolume == 0.25f; }, "music volume"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 1); },
-         [](auto s) { return s->firstBattleHintShown; }, "first-battle hint 1 is shown"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 2); },
-         [](auto s) { return !s->firstBattleHintShown; }, "first-battle hint 2 is not 1"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::MusicVolume), 0.25f); }, [](auto s) { return s->musicVolume == 0.25f; },
+         "music volume"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 1); }, [](auto s) { return s->firstBattleHintShown; },
+         "first-battle hint 1 is shown"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 2); }, [](auto s) { return !s->firstBattleHintShown; },
+         "first-battle hint 2 is not 1"},
     };
     for (const Case& c : cases)
     {
@@ -459,8 +525,8 @@ TEST_F(GameState, BadPreferenceValuesGiveDefaultsOrClampedValuesNeverACrash)
         std::u16string_view key;
         int32_t stored, clamped;
     };
-    for (const Case& c : {Case{Keys::InterfaceSize, 9, 5}, Case{Keys::InterfaceSize, -7, 0},
-                          Case{Keys::Quality, 6, 5}, Case{Keys::Quality, -2, 0}})
+    for (const Case& c : {Case{Keys::InterfaceSize, 9, 5}, Case{Keys::InterfaceSize, -7, 0}, Case{Keys::Quality, 6, 5},
+                          Case{Keys::Quality, -2, 0}})
     {
         SCOPED_TRACE(std::to_string(c.stored));
         PlayerPrefs::DeleteAll();
