@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -446,37 +445,38 @@ TEST_F(GameState, PreferencesSetTheOptionsSpeedAndHints)
 {
     struct Case
     {
-        std::function<void()> store;
-        std::function<bool(const Ref<AppBootstrap>&)> holds;
+        void (*store)();
+        bool (*holds)(const Ref<AppBootstrap>&);
         const char* what;
     };
     const Case cases[] = {
-        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 2); }, [](auto s) { return s->optionToggle; },
-         "toggle 2 leaves it true"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 0); }, [](auto s) { return !s->optionToggle; },
-         "toggle 0 makes it false"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 1); }, [](auto s) { return s->optionToggle; },
-         "toggle 1 keeps it true"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::OptionSwitch), 0); }, [](auto s) { return !s->optionSwitch; },
-         "switch 0 is false"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::OptionSwitch), 7); }, [](auto s) { return s->optionSwitch; },
-         "switch 7 is true"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 5.0f); }, [](auto s) { return s->speedFactor == 3.0f; },
-         "speed 5 reads 3"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 0.2f); }, [](auto s) { return s->speedFactor == 1.0f; },
-         "speed 0.2 reads 1"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 2.0f); }, [](auto s) { return s->speedFactor == 2.0f; },
-         "speed 2 reads 2"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::SecondOption), 0); }, [](auto s) { return s->secondOption == 0; },
+        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 2); },
+         [](const Ref<AppBootstrap>& s) { return s->optionToggle; }, "toggle 2 leaves it true"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 0); },
+         [](const Ref<AppBootstrap>& s) { return !s->optionToggle; }, "toggle 0 makes it false"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::OptionToggle), 1); },
+         [](const Ref<AppBootstrap>& s) { return s->optionToggle; }, "toggle 1 keeps it true"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::OptionSwitch), 0); },
+         [](const Ref<AppBootstrap>& s) { return !s->optionSwitch; }, "switch 0 is false"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::OptionSwitch), 7); },
+         [](const Ref<AppBootstrap>& s) { return s->optionSwitch; }, "switch 7 is true"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 5.0f); },
+         [](const Ref<AppBootstrap>& s) { return s->speedFactor == 3.0f; }, "speed 5 reads 3"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 0.2f); },
+         [](const Ref<AppBootstrap>& s) { return s->speedFactor == 1.0f; }, "speed 0.2 reads 1"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::Speed), 2.0f); },
+         [](const Ref<AppBootstrap>& s) { return s->speedFactor == 2.0f; }, "speed 2 reads 2"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::SecondOption), 0); },
+         [](const Ref<AppBootstrap>& s) { return s->secondOption == 0; },
          "a stored second option wins over the quality rule"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::VrOption), 0.5f); }, [](auto s) { return s->vrOption == 0.5f; },
-         "VR option"},
-        {[] { PlayerPrefs::SetFloat(Key(Keys::MusicVolume), 0.25f); }, [](auto s) { return s->musicVolume == 0.25f; },
-         "music volume"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 1); }, [](auto s) { return s->firstBattleHintShown; },
-         "first-battle hint 1 is shown"},
-        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 2); }, [](auto s) { return !s->firstBattleHintShown; },
-         "first-battle hint 2 is not 1"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::VrOption), 0.5f); },
+         [](const Ref<AppBootstrap>& s) { return s->vrOption == 0.5f; }, "VR option"},
+        {[] { PlayerPrefs::SetFloat(Key(Keys::MusicVolume), 0.25f); },
+         [](const Ref<AppBootstrap>& s) { return s->musicVolume == 0.25f; }, "music volume"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 1); },
+         [](const Ref<AppBootstrap>& s) { return s->firstBattleHintShown; }, "first-battle hint 1 is shown"},
+        {[] { PlayerPrefs::SetInt(Key(Keys::FirstBattleHint), 2); },
+         [](const Ref<AppBootstrap>& s) { return !s->firstBattleHintShown; }, "first-battle hint 2 is not 1"},
     };
     for (const Case& c : cases)
     {
