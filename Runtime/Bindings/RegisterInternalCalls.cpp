@@ -24,6 +24,7 @@ const InternalCallArea kAreas[] = {
     {"VR", &RegisterVRInternalCalls},
     {"Resources", &RegisterResourcesInternalCalls},
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
+    {"QualitySettings", &RegisterQualitySettingsInternalCalls},
 };
 } // namespace
 

@@ -40,6 +40,7 @@ void RegisterSystemInfoInternalCalls();       // QuellinEngine.SystemInfo, iOS.D
 void RegisterVRInternalCalls();               // QuellinEngine.VR.VRSettings, VRDevice
 void RegisterResourcesInternalCalls();        // QuellinEngine.Resources: loads by path, built-in resources, unloading
 void RegisterSortingLayerInternalCalls();     // QuellinEngine.SortingLayer
+void RegisterQualitySettingsInternalCalls();  // QuellinEngine.QualitySettings: the current level
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -1,4 +1,6 @@
 // The generator's output: the names header, the row and table classes, and the cell texts.
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -106,6 +108,69 @@ const char* EnumType(ColumnType type)
     return "";
 }
 
+// A header name for a contract name: its first letter in upper case ("speedPresets": SpeedPresets).
+std::string ConstantName(const std::string& name)
+{
+    std::string id = Identifier(name);
+    id[0] = char(std::toupper(uint8_t(id[0])));
+    return id;
+}
+
+std::string RealLiteral(double value)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", value);
+    std::string text = buf;
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return text + "f";
+}
+
+void EmitConstants(std::ostringstream& h, const std::vector<ContractConstant>& constants, const std::string& indent)
+{
+    using Kind = ContractConstant::Kind;
+    for (const ContractConstant& c : constants)
+    {
+        const std::string name = ConstantName(c.name);
+        switch (c.kind)
+        {
+            case Kind::Text:
+                h << indent << "inline constexpr std::u16string_view " << name << " = " << Literal16(c.texts[0])
+                  << ";\n";
+                break;
+            case Kind::Integer:
+                h << indent << "inline constexpr int32_t " << name << " = " << c.integers[0] << ";\n";
+                break;
+            case Kind::Real:
+                h << indent << "inline constexpr float " << name << " = " << RealLiteral(c.reals[0]) << ";\n";
+                break;
+            case Kind::TextList:
+                h << indent << "inline constexpr std::u16string_view " << name << "[] = {";
+                for (size_t i = 0; i < c.texts.size(); ++i)
+                    h << (i ? ", " : "") << Literal16(c.texts[i]);
+                h << "};\n";
+                break;
+            case Kind::IntegerList:
+                h << indent << "inline constexpr int32_t " << name << "[] = {";
+                for (size_t i = 0; i < c.integers.size(); ++i)
+                    h << (i ? ", " : "") << c.integers[i];
+                h << "};\n";
+                break;
+            case Kind::RealList:
+                h << indent << "inline constexpr float " << name << "[] = {";
+                for (size_t i = 0; i < c.reals.size(); ++i)
+                    h << (i ? ", " : "") << RealLiteral(c.reals[i]);
+                h << "};\n";
+                break;
+            case Kind::Group:
+                h << indent << "namespace " << name << "\n" << indent << "{\n";
+                EmitConstants(h, c.members, indent);
+                h << indent << "} // namespace " << name << "\n";
+                break;
+        }
+    }
+}
+
 const char* kBanner =
     "// Written by the table generator (Tools/TableGenerator) from Content/; do not edit: change the\n"
     "// sources and rebuild.\n";
@@ -134,6 +199,13 @@ std::string NamesHeader(const Options& o, const Sources& s)
       << "inline constexpr std::u16string_view ModeLabelJoin = " << Literal16(c.modeLabelJoin) << ";\n";
     for (const auto& [name, texts] : c.columns)
         h << "inline constexpr std::u16string_view Column" << Identifier(name) << " = " << Literal16(name) << ";\n";
+    if (!c.state.empty())
+    {
+        // The central game state's configured texts and values.
+        h << "namespace State\n{\n";
+        EmitConstants(h, c.state, "");
+        h << "} // namespace State\n";
+    }
     h << "} // namespace " << o.prefix << "Names\n\n";
     for (const EnumDefinition& e : c.enums)
     {

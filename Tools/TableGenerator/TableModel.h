@@ -88,6 +88,28 @@ struct EnumDefinition
     std::vector<std::pair<std::string, int64_t>> members;
 };
 
+// One entry of the contract's "gameState" object: a text, a whole number, a real, a list of one
+// of those, or a group of further entries (a nested namespace in the header).
+struct ContractConstant
+{
+    enum class Kind
+    {
+        Text,
+        Integer,
+        Real,
+        TextList,
+        IntegerList,
+        RealList,
+        Group
+    };
+    std::string name;
+    Kind kind = Kind::Text;
+    std::vector<std::string> texts;
+    std::vector<int64_t> integers;
+    std::vector<double> reals;
+    std::vector<ContractConstant> members;
+};
+
 struct Contract
 {
     std::string path;
@@ -100,6 +122,8 @@ struct Contract
     std::string modeLabelJoin;
     std::map<std::string, ColumnTexts> columns;
     std::vector<EnumDefinition> enums;
+    // The central game state's configured texts and data values ("gameState"; may be absent).
+    std::vector<ContractConstant> state;
 };
 
 struct Options

@@ -1,4 +1,5 @@
 // Reading the generator's sources: the schema and the names contract (JSON) and the CSV tables.
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -81,6 +82,92 @@ bool StringMember(const rapidjson::Value& v, const char* name, std::string& out)
     if (!m || !m->IsString())
         return false;
     out.assign(m->GetString(), m->GetStringLength());
+    return true;
+}
+
+bool IsIdentifier(const std::string& name)
+{
+    if (name.empty() || !(std::isalpha(uint8_t(name[0])) || name[0] == '_'))
+        return false;
+    for (char ch : name)
+        if (!(std::isalnum(uint8_t(ch)) || ch == '_'))
+            return false;
+    return true;
+}
+
+// One "gameState" member: texts, whole numbers and reals (a number written with a point or an
+// exponent), alone or as a non-empty list of one kind, or an object of further members.
+bool LoadConstant(const std::string& name, const rapidjson::Value& v, ContractConstant& out, const std::string& path,
+                  const std::string& text, Diagnostics& faults)
+{
+    using Kind = ContractConstant::Kind;
+    out.name = name;
+    auto fault = [&](const std::string& what) {
+        faults.push_back({Locate(path, text, name), "game-state entry \"" + name + "\" " + what});
+        return false;
+    };
+    if (!IsIdentifier(name))
+        return fault("must be named by an identifier");
+    if (v.IsString())
+    {
+        out.kind = Kind::Text;
+        out.texts.emplace_back(v.GetString(), v.GetStringLength());
+        return true;
+    }
+    if (v.IsInt())
+    {
+        out.kind = Kind::Integer;
+        out.integers.push_back(v.GetInt());
+        return true;
+    }
+    if (v.IsDouble())
+    {
+        out.kind = Kind::Real;
+        out.reals.push_back(v.GetDouble());
+        return true;
+    }
+    if (v.IsObject())
+    {
+        out.kind = Kind::Group;
+        bool ok = true;
+        for (const auto& m : v.GetObject())
+        {
+            ContractConstant member;
+            ok &= LoadConstant(std::string(m.name.GetString(), m.name.GetStringLength()), m.value, member, path, text,
+                               faults);
+            out.members.push_back(std::move(member));
+        }
+        return ok;
+    }
+    if (!v.IsArray() || v.Empty())
+        return fault("must be a text, a number, a non-empty list or an object");
+    const auto items = v.GetArray();
+    if (items[0].IsString())
+    {
+        out.kind = Kind::TextList;
+        for (const auto& item : items)
+        {
+            if (!item.IsString())
+                return fault("mixes texts with other values");
+            out.texts.emplace_back(item.GetString(), item.GetStringLength());
+        }
+        return true;
+    }
+    bool anyReal = false;
+    for (const auto& item : items)
+    {
+        if (!item.IsInt() && !item.IsDouble())
+            return fault("must list texts or 32-bit numbers only");
+        anyReal |= item.IsDouble();
+    }
+    out.kind = anyReal ? Kind::RealList : Kind::IntegerList;
+    for (const auto& item : items)
+    {
+        if (anyReal)
+            out.reals.push_back(item.GetDouble());
+        else
+            out.integers.push_back(item.GetInt());
+    }
     return true;
 }
 
@@ -169,6 +256,21 @@ bool LoadContract(const Options& options, Contract& c, Diagnostics& faults)
                     def.members.emplace_back(member, m.value.GetInt());
             }
             c.enums.push_back(std::move(def));
+        }
+    }
+    if (const rapidjson::Value* state = Member(doc, "gameState"))
+    {
+        if (!state->IsObject())
+            faults.push_back({Locate(c.path, text, "gameState"), "\"gameState\" must be an object"});
+        else
+        {
+            for (const auto& m : state->GetObject())
+            {
+                ContractConstant entry;
+                LoadConstant(std::string(m.name.GetString(), m.name.GetStringLength()), m.value, entry, c.path, text,
+                             faults);
+                c.state.push_back(std::move(entry));
+            }
         }
     }
     return faults.size() == before;

@@ -237,3 +237,23 @@ TEST_F(PlayerProgram, TerminationSignalsEndThroughWillTerminateWithOneShutDown)
         EXPECT_EQ(CountLines(Lines(result.output), "-> applicationWillTerminate()"), 1u) << result.output;
     }
 }
+
+TEST_F(PlayerProgram, TheBootSceneWakesTheCentralStateOnceWhichStoresItsStartUpChoices)
+{
+    // A preference on the command line ("-Key value") is read, never stored.
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "60", "-GameSpeed", "<real>2</real>"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    size_t created = 0;
+    for (const std::string& line : lines)
+        created += line.rfind("An instance of Game.AppBootstrap was needed", 0) == 0;
+    EXPECT_EQ(created, 1u) << result.output;
+    EXPECT_EQ(result.output.find("Exception"), std::string::npos) << result.output;
+    // The interface size chosen from the screen, and the engine quality level it set.
+    const std::string preferences = ReadFile(container() / "Library" / "Preferences" / "quellin-player.plist");
+    EXPECT_NE(preferences.find("<key>InterfaceSize</key>"), std::string::npos) << preferences;
+    EXPECT_NE(preferences.find("<key>QuellinGraphicsQuality</key>\n\t<integer>3</integer>"), std::string::npos)
+        << preferences;
+    EXPECT_EQ(preferences.find("GameSpeed"), std::string::npos) << preferences;
+}

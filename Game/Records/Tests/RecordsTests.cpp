@@ -4,6 +4,10 @@
 
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/LevelRecord.h"
+#include "Game/Records/MatchInfo.h"
+#include "Game/Records/PersistentRoot.h"
+#include "Game/Records/PlayerRecord.h"
+#include "Game/Records/PowerUpSnapshot.h"
 #include "Game/Records/ShipData.h"
 #include "Game/Records/ShipExtraData.h"
 #include "Game/Records/ShipNameData.h"
@@ -88,6 +92,20 @@ TEST(RecordsImage, TheRecordsAreInTheGameImageWithTheirFieldTypes)
         {"AppBootstrap", "captainPool", C<Ref<scriptrt::Array<Ref<ShipExtraData>>>>()},
         {"AppBootstrap", "shipNames", C<Ref<scriptrt::Array<Ref<ShipNameData>>>>()},
         {"AppBootstrap", "levels", C<Ref<scriptrt::Array<Ref<LevelRecord>>>>()},
+        {"AppBootstrap", "aiTable", C<Ref<scriptrt::Array2<float>>>()},
+        {"AppBootstrap", "startingMoney", C<Ref<scriptrt::Array2<int32_t>>>()},
+        {"AppBootstrap", "typeQuota", C<Ref<System::Collections::Generic::Dictionary<int32_t, int32_t>>>()},
+        {"AppBootstrap", "players", C<Ref<System::Collections::Generic::List<Ref<PlayerRecord>>>>()},
+        {"AppBootstrap", "matchInfo", C<Ref<MatchInfo>>()},
+        {"PlayerRecord", "colour", C<QuellinEngine::Color>()},
+        {"PlayerRecord", "shipTypeStats", C<Ref<scriptrt::Array<int32_t>>>()},
+        {"PlayerRecord", "battleShips", C<Ref<System::Collections::Generic::List<Ref<ShipData>>>>()},
+        {"MatchInfo", "sideTexts", C<Ref<scriptrt::Array<Ref<System::String>>>>()},
+        {"MatchInfo", "sidesEnabled", C<Ref<scriptrt::Array<bool>>>()},
+        {"MatchInfo", "objectives", C<Ref<System::Collections::Generic::List<Ref<MatchObjective>>>>()},
+        {"MatchObjective", "required", C<int32_t>()},
+        {"PowerUpSnapshot", "position", C<QuellinEngine::Vector3>()},
+        {"PlayerUnitIndexes", "unitIndexes", C<Ref<scriptrt::Array<int32_t>>>()},
     };
     for (const Case& c : cases)
     {
@@ -100,6 +118,8 @@ TEST(RecordsImage, TheRecordsAreInTheGameImageWithTheirFieldTypes)
         EXPECT_EQ(f->type->klass, c.fieldType) << scriptrt::ClassGetFullName(f->type->klass);
     }
     EXPECT_STREQ(AppBootstrap::Class()->parent->name, "PersistentSingleton`1");
+    EXPECT_STREQ(PersistentRoot::Class()->parent->name, "PersistentSingleton`1");
+    EXPECT_EQ(PersistentRoot::Class()->layoutProblem, nullptr);
 }
 
 TEST(AppBootstrap, IsCreatedOnFirstUseAndHoldsTheListsItIsGiven)

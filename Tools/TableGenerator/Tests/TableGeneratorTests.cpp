@@ -83,7 +83,12 @@ TEST_F(TableGenerator, RealSourcesGenerateFourFilesAndNoErrors)
     const std::string cells = ReadText(dir / "out/GameCells.cpp");
     EXPECT_NE(cells.find("u\"Destroyer\"sv"), std::string::npos);
     EXPECT_NE(cells.find("u\"Number0\"sv"), std::string::npos);
-    EXPECT_NE(ReadText(dir / "out/GameNames.h").find("enum class ShipType"), std::string::npos);
+    const std::string names = ReadText(dir / "out/GameNames.h");
+    EXPECT_NE(names.find("enum class ShipType"), std::string::npos);
+    // The central state's values: reals keep their point, groups become namespaces.
+    EXPECT_NE(names.find("inline constexpr float SpeedPresets[] = {1.0f, 2.0f, 3.0f};"), std::string::npos) << names;
+    EXPECT_NE(names.find("namespace PreferenceKeys\n{\ninline constexpr std::u16string_view Quality = u\""),
+              std::string::npos);
     // An unchanged run rewrites nothing, so nothing recompiles.
     const auto stamp = fs::last_write_time(dir / "out/GameTables.cpp");
     ASSERT_EQ(Run(), 0);
@@ -158,6 +163,13 @@ const FaultCase kFaults[] = {
      "tables/schema.json:", "ShipTable must have 7 rows"},
     {"PrefixDrifts", "contract/names.json", "\"keyPrefix\": \"Number\"", "\"keyPrefix\": \"Kind\"",
      "contract/names.json:1:1", "must be the name of mission column 1"},
+    {"MixedGameStateList", "contract/names.json", "\"speedPresets\": [\n      1.0,",
+     "\"speedPresets\": [\n      \"slow\",",
+     "contract/names.json:", "game-state entry \"speedPresets\" mixes texts with other values"},
+    {"EmptyGameStateList", "contract/names.json",
+     "\"defaultPlayerNames\": [\n      \"Player\",\n      \"Computer\"\n    ]", "\"defaultPlayerNames\": []",
+     "contract/names.json:",
+     "game-state entry \"defaultPlayerNames\" must be a text, a number, a non-empty list or an object"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableGeneratorFaults, testing::ValuesIn(kFaults),
