@@ -350,15 +350,16 @@ bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
 }
 
-void AppendForMessage(std::string& out, std::string_view text, size_t limit, bool quoted)
+// `quote`: the quotation mark around the kept text, or 0 for none.
+void AppendForMessage(std::string& out, std::string_view text, size_t limit, char quote)
 {
-    if (quoted)
-        out += '"';
+    if (quote != 0)
+        out += quote;
     if (text.size() <= limit)
     {
         AppendEscaped(out, text);
-        if (quoted)
-            out += '"';
+        if (quote != 0)
+            out += quote;
         return;
     }
     // The first half ends and the second starts on a character's first byte: no character is
@@ -372,8 +373,8 @@ void AppendForMessage(std::string& out, std::string_view text, size_t limit, boo
     AppendEscaped(out, text.substr(0, headEnd));
     out += "...";
     AppendEscaped(out, text.substr(tailStart));
-    if (quoted)
-        out += '"';
+    if (quote != 0)
+        out += quote;
     out += " (" + std::to_string(text.size()) + " bytes)";
 }
 } // namespace
@@ -381,13 +382,13 @@ void AppendForMessage(std::string& out, std::string_view text, size_t limit, boo
 std::string CutForMessage(std::string_view text, size_t limit)
 {
     std::string out;
-    AppendForMessage(out, text, limit, false);
+    AppendForMessage(out, text, limit, 0);
     return out;
 }
 
-std::string QuoteForMessage(std::string_view text, size_t limit)
+std::string QuoteForMessage(std::string_view text, size_t limit, char quote)
 {
     std::string out;
-    AppendForMessage(out, text, limit, true);
+    AppendForMessage(out, text, limit, quote);
     return out;
 }

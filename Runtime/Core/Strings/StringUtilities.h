@@ -86,5 +86,6 @@ constexpr size_t kMessageQuoteLimit = 200;
 //     CutForMessage("Game.Loader")       -> Game.Loader
 //     CutForMessage(<50 MB class name>)  -> Game.XXXX...XXXX (52428805 bytes)
 std::string CutForMessage(std::string_view text, size_t limit = kMessageQuoteLimit);
-// The same in double quotes, the length outside them: "Game.XXXX...XXXX" (52428805 bytes).
-std::string QuoteForMessage(std::string_view text, size_t limit = kMessageQuoteLimit);
+// The same in quotes (double unless `quote` says), the length outside them:
+//     QuoteForMessage(<50 MB class name>)  -> "Game.XXXX...XXXX" (52428805 bytes)
+std::string QuoteForMessage(std::string_view text, size_t limit = kMessageQuoteLimit, char quote = '"');

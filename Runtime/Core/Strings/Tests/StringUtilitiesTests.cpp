@@ -223,5 +223,7 @@ TEST(StringUtilities, OutsideTextIsCutForMessagesWithItsLengthGiven)
     EXPECT_EQ(QuoteForMessage("Game.Loader"), "\"Game.Loader\"");
     EXPECT_EQ(QuoteForMessage("abcdef", 4), "\"ab...ef\" (6 bytes)");
     EXPECT_EQ(QuoteForMessage("say \"hi\"\n"), "\"say \"hi\"\\n\"");
+    EXPECT_EQ(QuoteForMessage("abcdef", 4, '\''), "'ab...ef' (6 bytes)");
+    EXPECT_EQ(QuoteForMessage("fast", kMessageQuoteLimit, '\''), "'fast'");
     EXPECT_LT(QuoteForMessage(longName).size(), kMessageQuoteLimit + 40);
 }
