@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -1447,7 +1446,19 @@ struct RefusalScope
     ~RefusalScope() { SetBuildSettingsExitHook(previous); }
 };
 
-bool ReadFile(const std::filesystem::path& path, std::string& text);
+// The whole file in `text`, read into one block of its size.
+bool ReadFile(const std::filesystem::path& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return false;
+    text.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    return size == 0 || static_cast<bool>(file.read(text.data(), size));
+}
 
 // The file the player's resources are kept in.
 constexpr const char* kResourcesFile = "resources.assets";
@@ -1628,19 +1639,6 @@ std::string CheckTextResourceContract(const std::filesystem::path& contract, con
     return std::string();
 }
 
-// The whole file in `text`, read into one block of its size.
-bool ReadFile(const std::filesystem::path& path, std::string& text)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::streamoff size = file.tellg();
-    if (size < 0)
-        return false;
-    text.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    return size == 0 || static_cast<bool>(file.read(text.data(), size));
-}
 } // namespace
 
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
