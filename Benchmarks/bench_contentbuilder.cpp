@@ -181,6 +181,7 @@ public:
         : m_Folder(std::filesystem::temp_directory_path() / ("quellin-bench-scene-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(m_Folder);
+        std::filesystem::create_directories(m_Folder);
         std::filesystem::copy(QUELLIN_CONTENT_SOURCES, m_Folder / "Content", std::filesystem::copy_options::recursive);
         std::FILE* file = std::fopen((m_Folder / "Content" / "scenes" / "Boot.json").string().c_str(), "wb");
         std::fwrite(scene.data(), 1, scene.size(), file);
