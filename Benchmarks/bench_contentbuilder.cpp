@@ -6,6 +6,11 @@
 //
 // Building the boot folder from the repository's sources, the whole program run as the make
 // target runs it (start-up, build, shut-down), under 1 second (BM_BuildBootFolder).
+//
+// Large sources build in time proportional to their size: a scene whose objects nest as deep as
+// the builder allows within 3x the time per object of a scene of as many root objects
+// (BM_BuildDeepScene against BM_BuildFlatScene), and a scene of one object named by 16 MB of
+// text at 40 MB/s or more (BM_BuildLongName).
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,4 +171,79 @@ void BM_BuildBootFolder(benchmark::State& state)
     std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_BuildBootFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A copy of the repository's sources whose boot scene is `scene`, built into a folder beside it
+// on each iteration.
+class SceneBuild
+{
+public:
+    explicit SceneBuild(const std::string& scene)
+        : m_Folder(std::filesystem::temp_directory_path() / ("quellin-bench-scene-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(m_Folder);
+        std::filesystem::create_directories(m_Folder);
+        std::filesystem::copy(QUELLIN_CONTENT_SOURCES, m_Folder / "Content", std::filesystem::copy_options::recursive);
+        std::FILE* file = std::fopen((m_Folder / "Content" / "scenes" / "Boot.json").string().c_str(), "wb");
+        std::fwrite(scene.data(), 1, scene.size(), file);
+        std::fclose(file);
+    }
+    ~SceneBuild() { std::filesystem::remove_all(m_Folder); }
+
+    void Run(benchmark::State& state)
+    {
+        StartBuilderEngine();
+        for (auto _ : state)
+        {
+            const std::string error = BuildContentFolder((m_Folder / "Content").string(), (m_Folder / "Data").string());
+            if (!error.empty())
+            {
+                state.SkipWithError(error.substr(0, 300).c_str());
+                break;
+            }
+        }
+    }
+
+private:
+    std::filesystem::path m_Folder;
+};
+
+// `count` objects, each the only child of the one before (`deep`), or all of them roots.
+std::string ObjectsScene(size_t count, bool deep)
+{
+    std::string text = "{\"objects\": [";
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text += deep ? ", \"children\": [" : "}, ";
+        text += "{\"name\": \"O" + std::to_string(i) + "\"";
+    }
+    for (size_t i = 1; deep && i < count; ++i)
+        text += "}]";
+    return text + "}]}";
+}
+
+void BM_BuildDeepScene(benchmark::State& state)
+{
+    SceneBuild build(ObjectsScene(kMaxSceneDepth, true));
+    build.Run(state);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kMaxSceneDepth));
+}
+BENCHMARK(BM_BuildDeepScene)->Unit(benchmark::kMillisecond);
+
+void BM_BuildFlatScene(benchmark::State& state)
+{
+    SceneBuild build(ObjectsScene(kMaxSceneDepth, false));
+    build.Run(state);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kMaxSceneDepth));
+}
+BENCHMARK(BM_BuildFlatScene)->Unit(benchmark::kMillisecond);
+
+void BM_BuildLongName(benchmark::State& state)
+{
+    const size_t size = 16u << 20;
+    SceneBuild build("{\"objects\": [{\"name\": \"" + std::string(size, 'x') + "\"}]}");
+    build.Run(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_BuildLongName)->Unit(benchmark::kMillisecond);
 } // namespace

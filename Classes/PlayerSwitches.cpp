@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "Runtime/Core/Strings/StringUtilities.h"
+
 namespace
 {
 PlayerSwitches s_Switches;
@@ -44,7 +46,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (!ParseFrames(value, out.frames))
             {
-                error = "bad -frames value '" + std::string(value) + "'";
+                error = "bad -frames value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
                 return false;
             }
         }
@@ -52,7 +54,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (std::strcmp(value, "virtual") != 0 && std::strcmp(value, "real") != 0)
             {
-                error = "bad -clock value '" + std::string(value) + "'";
+                error = "bad -clock value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
                 return false;
             }
         }
@@ -61,7 +63,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             if (std::strcmp(value, "iphone") != 0 && std::strcmp(value, "ipad") != 0 &&
                 std::strcmp(value, "small") != 0)
             {
-                error = "bad -device value '" + std::string(value) + "'";
+                error = "bad -device value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
                 return false;
             }
             out.device = value;

@@ -49,3 +49,15 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         EXPECT_EQ(line.rfind("usage: quellin-player", 0), 0u);
     }
 }
+
+TEST(PlayerSwitches, ALongBadValueIsQuotedCutWithItsLength)
+{
+    const std::string value = "fast" + std::string(1u << 20, 'x') + "slow";
+    PlayerSwitches switches;
+    std::string error;
+    EXPECT_FALSE(Parse({"-clock", value.c_str()}, switches, error));
+    EXPECT_EQ(error.rfind("bad -clock value 'fastxx", 0), 0u) << error.substr(0, 300);
+    EXPECT_NE(error.find("xx...xx"), std::string::npos) << error.substr(0, 300);
+    EXPECT_NE(error.find("xxslow' (1048584 bytes)"), std::string::npos) << error.substr(0, 300);
+    EXPECT_LT(error.size(), 300u);
+}

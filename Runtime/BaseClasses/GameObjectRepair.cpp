@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -59,8 +60,9 @@ void GameObject::CheckConsistency()
                 continue;
             }
             std::snprintf(message, sizeof(message),
-                          "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
-                          GetClassName(), GetName(), ClassNameOfTypeIndex(m_Components[j].typeIndex));
+                          "Object %s (named %s) has multiple entries of the same %s component. Removing it!",
+                          GetClassName(), QuoteForMessage(GetName(), kMessageQuoteLimit, '\'').c_str(),
+                          ClassNameOfTypeIndex(m_Components[j].typeIndex));
             LogRepair(message, GetInstanceID());
             m_Components.erase(m_Components.begin() + j);
         }

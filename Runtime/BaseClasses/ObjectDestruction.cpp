@@ -277,8 +277,9 @@ bool CheckObjectDestroyAllowed(Object& object)
 {
     if ((object.GetHideFlags() & kHideFlagDontAllowDestruction) == 0)
         return true;
-    LogError(FormatString("Destroying object \"%s\" is not allowed at this time.", object.GetName()),
-             object.GetInstanceID());
+    LogError(
+        FormatString("Destroying object %s is not allowed at this time.", QuoteForMessage(object.GetName()).c_str()),
+        object.GetInstanceID());
     return false;
 }
 

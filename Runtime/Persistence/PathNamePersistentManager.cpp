@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
@@ -321,11 +322,12 @@ std::string PathNamePersistentManager::GetLoadError(const char* path)
     char message[1024];
     if (result == 1)
         snprintf(message, sizeof(message),
-                 "Failed to load '%s' because its serialized file version is higher than what this version of "
+                 "Failed to load %s because its serialized file version is higher than what this version of "
                  "Quellin supports.",
-                 path);
+                 QuoteForMessage(path, kMessageQuoteLimit, '\'').c_str());
     else if (result == -1)
-        snprintf(message, sizeof(message), "Unknown error occurred while loading '%s'.", path);
+        snprintf(message, sizeof(message), "Unknown error occurred while loading %s.",
+                 QuoteForMessage(path, kMessageQuoteLimit, '\'').c_str());
     else
         return std::string();
     return message;
@@ -871,8 +873,9 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
         // objects read with it may already hold its address, so it is freed only once the load
         // has read all it will read and those objects have let go of it.
         char message[512];
-        snprintf(message, sizeof(message), "The %s of '%s' (local identifier %lld) could not be read; it is left out.",
-                 object->GetType()->className, m_Paths[pathIndex].c_str(), static_cast<long long>(localID));
+        snprintf(message, sizeof(message), "The %s of %s (local identifier %lld) could not be read; it is left out.",
+                 object->GetType()->className, QuoteForMessage(m_Paths[pathIndex], kMessageQuoteLimit, '\'').c_str(),
+                 static_cast<long long>(localID));
         LogMessage(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
         MarkFailed(instanceID);
         return nullptr;

@@ -278,8 +278,9 @@ void CodeBehaviour::ReportMissingScript() const
         return;
     GameObject* gameObject = GetGameObjectPtr();
     const char* name = gameObject != nullptr ? gameObject->GetName() : nullptr;
-    Log(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
-                     name != nullptr && name[0] != '\0' ? name : "<null>")
+    Log(FormatString(
+            "The referenced script on this Behaviour (Game Object %s) is missing!",
+            QuoteForMessage(name != nullptr && name[0] != '\0' ? name : "<null>", kMessageQuoteLimit, '\'').c_str())
             .c_str(),
         kLogModeWarning, GetInstanceID());
 }
@@ -442,7 +443,9 @@ void CodeBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (created != nullptr && exception != nullptr)
         LogScriptingException(exception, GetInstanceID(), "");
     else if (created == nullptr && IsWorldPlaying())
-        Log(FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullName().c_str()).c_str(),
+        Log(FormatString("The script behaviour %s could not be instantiated!",
+                         QuoteForMessage(GetScriptFullName().c_str(), kMessageQuoteLimit, '\'').c_str())
+                .c_str(),
             kLogModeWarning, GetInstanceID());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -419,7 +420,7 @@ EngineString GetScriptTypeErrorMessage(int32_t scriptType, const char* className
     }
     const std::string name = className != nullptr && className[0] != '\0' ? className : "Unknown";
     std::string text = format;
-    text.replace(text.find("%s"), 2, name);
+    text.replace(text.find("'%s'"), 4, QuoteForMessage(name, kMessageQuoteLimit, '\''));
     return EngineString(text.c_str(), text.size());
 }
 

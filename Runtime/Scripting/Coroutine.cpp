@@ -450,8 +450,9 @@ Coroutine* StartCoroutineByName(CodeBehaviour& behaviour, const char* name, Scri
 {
     if (!BehaviourActive(behaviour))
     {
-        Log(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name,
-                         behaviour.GetName()),
+        Log(FormatString("Coroutine %s couldn't be started because the the game object %s is inactive!",
+                         QuoteForMessage(name, kMessageQuoteLimit, '\'').c_str(),
+                         QuoteForMessage(behaviour.GetName(), kMessageQuoteLimit, '\'').c_str()),
             kLogModeError, behaviour.GetInstanceID());
         return nullptr;
     }
@@ -460,7 +461,8 @@ Coroutine* StartCoroutineByName(CodeBehaviour& behaviour, const char* name, Scri
         klass != nullptr ? ScriptingClassFindMethodInHierarchy(klass, name, kScriptingSearchAny) : nullptr;
     if (method == nullptr || !behaviour.HasInstance())
     {
-        Log(FormatString("Coroutine '%s' couldn't be started!", name), kLogModeError, behaviour.GetInstanceID());
+        Log(FormatString("Coroutine %s couldn't be started!", QuoteForMessage(name, kMessageQuoteLimit, '\'').c_str()),
+            kLogModeError, behaviour.GetInstanceID());
         return nullptr;
     }
     const int32_t id = behaviour.GetInstanceID();
@@ -480,8 +482,8 @@ ScriptingObjectPtr StartCoroutineWithEnumerator(CodeBehaviour& behaviour, Script
 {
     if (!BehaviourActive(behaviour))
     {
-        Log(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
-                         behaviour.GetName()),
+        Log(FormatString("Coroutine couldn't be started because the the game object %s is inactive!",
+                         QuoteForMessage(behaviour.GetName(), kMessageQuoteLimit, '\'').c_str()),
             kLogModeError, behaviour.GetInstanceID());
         return nullptr;
     }

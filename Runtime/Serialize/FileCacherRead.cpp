@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
@@ -99,7 +100,7 @@ void FileCacherRead::FinishRead(Slot& slot)
             return;
         }
         ++m_FailedReadCount;
-        LogErrorMessage("Failed to read file '" + m_Path + "'");
+        LogErrorMessage("Failed to read file " + QuoteForMessage(m_Path, kMessageQuoteLimit, '\''));
     }
 }
 
@@ -169,7 +170,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, const uint8_t** outStart, con
         {
             // Another of its blocks is in use: the run stays, and this block is reported as zeros.
             ++m_FailedReadCount;
-            LogErrorMessage("Failed to read file '" + m_Path + "'");
+            LogErrorMessage("Failed to read file " + QuoteForMessage(m_Path, kMessageQuoteLimit, '\''));
         }
     }
     ++slot.locked;

@@ -43,7 +43,7 @@ constexpr uint32_t kObjectMemoryLabel = 50;
 // The report of a file that does not hold together.
 void LogInvalidFile(const char* path)
 {
-    LogErrorMessage(FormatString("Invalid serialized file. File: \"%s\"", path));
+    LogErrorMessage(FormatString("Invalid serialized file. File: %s", QuoteForMessage(path).c_str()));
 }
 
 template<class T>
@@ -598,10 +598,9 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         if (!match)
         {
             const std::string text(engineVersion);
-            LogErrorMessage(
-                FormatString("Invalid serialized file version. File: \"%s\". Expected version: 5.5.0p2. Actual "
-                             "version: %s.",
-                             GetPath(), text.c_str()));
+            LogErrorMessage(FormatString("Invalid serialized file version. File: %s. Expected version: 5.5.0p2. Actual "
+                                         "version: %s.",
+                                         QuoteForMessage(GetPath()).c_str(), CutForMessage(text).c_str()));
             return false;
         }
     }

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
@@ -355,7 +356,7 @@ private:
     {
         const std::string text = path.Text();
         if (error.empty())
-            error = (text.empty() ? std::string("(root)") : text) + ": " + reason;
+            error = (text.empty() ? std::string("(root)") : CutForMessage(text)) + ": " + reason;
         return false;
     }
     bool Truncated(const FieldPath& path) { return Fail(path, "the object's own data ends early"); }
@@ -604,6 +605,19 @@ private:
         if (json == nullptr)
         {
             out.Put(&count, 4);
+            // Plain elements (a text's characters, a list of numbers) hold no reference and
+            // nothing to align: copied in one piece, however long.
+            const TypeTreeNode& element = data.GetNode();
+            if (in != nullptr && data.Children().IsNull() && (element.m_MetaFlag & kAlignBytesFlag) == 0 &&
+                element.m_ByteSize > 0)
+            {
+                const size_t size = static_cast<size_t>(count) * static_cast<size_t>(element.m_ByteSize);
+                const uint8_t* start = in->cursor;
+                if (!in->Take(nullptr, size))
+                    return Truncated(path);
+                out.Put(start, size);
+                return true;
+            }
             for (int32_t i = 0; in != nullptr && i < count; ++i)
                 if (!Node(data, in, nullptr, out, path))
                     return false;
@@ -764,16 +778,32 @@ private:
 // with the top bit cleared so identifiers stay positive, and never 0 (local identifier 0 means no
 // object). The scene loader numbers a level file's objects by rank when their identifiers are
 // large, so nothing needs them small. A collision is reported, never resolved quietly.
+// The hash runs over the path a piece at a time: a child's path continues its parent's, so a
+// deep hierarchy costs each object only its own name, never its whole path again.
+struct PathHash
+{
+    uint64_t state = 14695981039346656037ull;
+
+    PathHash Then(std::string_view piece) const
+    {
+        PathHash next = *this;
+        for (const char c : piece)
+        {
+            next.state ^= static_cast<unsigned char>(c);
+            next.state *= 1099511628211ull;
+        }
+        return next;
+    }
+    int64_t LocalIdentifier() const
+    {
+        const int64_t id = static_cast<int64_t>(state & 0x7fffffffffffffffull);
+        return id == 0 ? 1 : id;
+    }
+};
+
 int64_t LocalIdentifierOfPath(const std::string& path)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : path)
-    {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    const int64_t id = static_cast<int64_t>(hash & 0x7fffffffffffffffull);
-    return id == 0 ? 1 : id;
+    return PathHash().Then(path).LocalIdentifier();
 }
 
 // The object's stored bytes (memory form, then every reference rewritten through `references`),
@@ -791,6 +821,7 @@ std::string AddWithReferences(Object& object, int64_t localID, const std::map<in
     overlay.references = &references;
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
+    out.bytes.reserve(bytes.size()); // references keep their size: the data does too
     if (!overlay.Node(tree.Root(), &in, nullptr, out, FieldPath()))
         return overlay.error;
     writer.AddRawObject(localID, object.GetType()->persistentTypeID, out.bytes.data(), out.bytes.size());
@@ -835,7 +866,7 @@ public:
             }
         if (assembly == nullptr)
         {
-            error = "no class \"" + fullName + "\" in the assemblies the code manager lists";
+            error = "no class " + QuoteForMessage(fullName) + " in the assemblies the code manager lists";
             return nullptr;
         }
         auto* script =
@@ -847,7 +878,7 @@ public:
         scripts.push_back({script, localID});
         if (script->GetScriptType() != kScriptTypeBehaviour)
         {
-            error = "\"" + fullName + "\" is not a script behaviour class";
+            error = QuoteForMessage(fullName) + " is not a script behaviour class";
             return nullptr;
         }
         m_ByName[fullName] = script;
@@ -867,7 +898,8 @@ private:
 class SceneBuilder
 {
 public:
-    SceneBuilder(std::string where, ScriptAssets& scripts) : m_Where(std::move(where)), m_Scripts(scripts) {}
+    // `where`: the source file, as messages name it.
+    SceneBuilder(const std::string& where, ScriptAssets& scripts) : m_Where(CutForMessage(where)), m_Scripts(scripts) {}
     ~SceneBuilder()
     {
         for (GameObject* root : m_Roots)
@@ -877,14 +909,15 @@ public:
     bool Build(const JsonValue& document)
     {
         if (!document.IsObject())
-            return Fail("", "the source must be one JSON object");
+            return Fail(std::string(), "the source must be one JSON object");
         for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
             if (std::strcmp(member->name.GetString(), "objects") != 0)
-                return Fail(member->name.GetString(), "no field reads this member");
+                return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
+                            "no field reads this member");
         auto objects = document.FindMember("objects");
         if (objects == document.MemberEnd())
             return true;
-        return Children(objects->value, "objects", "", nullptr);
+        return Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1);
     }
 
     SerializedFileWriter writer;
@@ -910,107 +943,155 @@ public:
         {
             const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, writer);
             if (!failed.empty())
-                return Fail(object->GetName(), failed.c_str());
+                return Fail(std::string(object->GetName()), failed.c_str());
         }
         return true;
     }
 
 private:
+    // Where an entry sits in the source ("objects[0].children[2]"), kept as a chain up to the
+    // root and spelled out only for an error: a deep hierarchy never builds its long paths.
+    struct EntryPath
+    {
+        const EntryPath* parent = nullptr; // null: "objects" at the root
+        const char* member = nullptr;      // "children", "components"; null at the root
+        rapidjson::SizeType index = 0;
+
+        std::string Text() const
+        {
+            std::vector<const EntryPath*> chain;
+            for (const EntryPath* at = this; at != nullptr; at = at->parent)
+                chain.push_back(at);
+            std::string text;
+            for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+                text += std::string((*at)->member == nullptr ? "objects" : std::string(".") + (*at)->member) + "[" +
+                        std::to_string((*at)->index) + "]";
+            return text;
+        }
+    };
+
     bool Fail(const std::string& path, const char* reason)
     {
         if (error.empty())
-            error = m_Where + ": " + (path.empty() ? std::string("(root)") : path) + ": " + reason;
+            error = m_Where + ": " + (path.empty() ? std::string("(root)") : CutForMessage(path)) + ": " + reason;
         return false;
     }
+    bool Fail(const EntryPath* entry, const char* member, const char* reason)
+    {
+        std::string path = entry != nullptr ? entry->Text() : std::string("objects");
+        if (member != nullptr)
+            path += std::string(".") + member;
+        return Fail(path, reason);
+    }
 
-    bool Children(const JsonValue& list, const std::string& path, const std::string& parentPath, Transform* parent)
+    // `list`: the entries of `member` of `owner` (the root's "objects" when `owner` is null), the
+    // children of `parent` (null at the root), whose path hashes to `parentPath`.
+    bool Children(const JsonValue& list, const EntryPath* owner, const char* member, const PathHash* parentPath,
+                  Transform* parent, size_t depth)
     {
         if (!list.IsArray())
-            return Fail(path, "expected an array");
-        std::set<std::string> names;
+            return Fail(owner, member, "expected an array");
+        // Each level of the source is a level of transforms, whose every change walks the
+        // object's ancestors, and a level of this walk: the depth is bounded so a build stays
+        // proportional to its source.
+        if (depth > kMaxSceneDepth && list.Size() > 0)
+            return Fail(owner, member,
+                        ("objects nest deeper than " + std::to_string(kMaxSceneDepth) + " levels").c_str());
+        // Names point into the source document, which outlives the walk: no name is copied.
+        std::unordered_set<std::string_view> names;
         for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
         {
             const JsonValue& entry = list[i];
-            const std::string entryPath = path + "[" + std::to_string(i) + "]";
+            const EntryPath entryPath{owner, member, i};
             if (!entry.IsObject())
-                return Fail(entryPath, "expected an object");
-            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+                return Fail(&entryPath, nullptr, "expected an object");
+            for (auto field = entry.MemberBegin(); field != entry.MemberEnd(); ++field)
             {
-                const char* name = member->name.GetString();
+                const char* name = field->name.GetString();
                 if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
                     std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0)
-                    return Fail(entryPath + "." + name, "no field reads this member");
+                    return Fail(entryPath.Text() + "." + std::string(name, field->name.GetStringLength()),
+                                "no field reads this member");
             }
             auto name = entry.FindMember("name");
             if (name == entry.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
-                return Fail(entryPath + ".name", "expected a text");
-            const std::string objectName = name->value.GetString();
-            if (objectName.find('/') != std::string::npos)
-                return Fail(entryPath + ".name", "a name may not hold '/'");
+                return Fail(&entryPath, "name", "expected a text");
+            const std::string_view objectName(name->value.GetString(), name->value.GetStringLength());
+            if (objectName.find('/') != std::string_view::npos)
+                return Fail(&entryPath, "name", "a name may not hold '/'");
+            if (objectName.find('\0') != std::string_view::npos)
+                return Fail(&entryPath, "name", "a name may not hold a zero character");
             if (!names.insert(objectName).second)
-                return Fail(entryPath + ".name", "duplicate object name");
+                return Fail(&entryPath, "name", "duplicate object name");
             bool active = true;
             auto activeMember = entry.FindMember("active");
             if (activeMember != entry.MemberEnd())
             {
                 if (!activeMember->value.IsBool())
-                    return Fail(entryPath + ".active", "expected true or false");
+                    return Fail(&entryPath, "active", "expected true or false");
                 active = activeMember->value.GetBool();
             }
 
-            const std::string objectPath = parentPath.empty() ? objectName : parentPath + "/" + objectName;
-            GameObject* object = CreateGameObjectWithComponentList(objectName.c_str(), false, 0, "Transform", nullptr);
+            const PathHash objectPath = (parentPath == nullptr ? PathHash() : parentPath->Then("/")).Then(objectName);
+            // Named once filled: the fill stores and reads back the whole object, name included.
+            GameObject* object = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr);
             if (object == nullptr)
-                return Fail(entryPath, "the engine could not make the game object");
+                return Fail(&entryPath, nullptr, "the engine could not make the game object");
             Transform* transform = object->QueryComponent<Transform>();
+            // A fresh transform's local and world poses are both the identity: keeping the local
+            // values spares working the world pose out through every ancestor.
             if (parent == nullptr)
                 m_Roots.push_back(object);
-            else if (transform == nullptr || !transform->SetParent(parent, Transform::kWorldPositionStays))
+            else if (transform == nullptr || !transform->SetParent(parent, Transform::kLocalPositionStays))
             {
                 DestroyObjectChecked(object, true);
-                return Fail(entryPath, "the game object could not be parented");
+                return Fail(&entryPath, nullptr, "the game object could not be parented");
             }
             // Components go on while the object is inactive: nothing of theirs runs in the builder.
             auto components = entry.FindMember("components");
             // On failure the object is already held (a root, or its parent's child) and goes with the rest.
-            if (components != entry.MemberEnd() && !Components(*object, components->value, entryPath + ".components"))
+            if (components != entry.MemberEnd() && !Components(*object, components->value, entryPath))
                 return false;
             // The stored flag; the object stays inactive here, so nothing awakes in the builder.
             JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
                                   size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
             const std::string filled = FillObjectFromJson(*object, flag.GetDocument(), m_Where, kIgnoreHierarchyLinks);
             if (!filled.empty())
-                return Fail(entryPath, filled.c_str());
-            if (!Add(object, objectPath, entryPath))
+                return Fail(&entryPath, nullptr, filled.c_str());
+            object->SetName(name->value.GetString());
+            if (!Add(object, objectPath.LocalIdentifier(), &entryPath))
                 return false;
             for (int32_t c = 0; c < object->GetComponentCount(); ++c)
             {
                 Component& component = object->GetComponentAtIndex(c);
-                if (!Add(&component, objectPath + "#" + component.GetClassName() + "#" + std::to_string(c), entryPath))
+                const PathHash componentPath =
+                    objectPath.Then("#").Then(component.GetClassName()).Then("#").Then(std::to_string(c));
+                if (!Add(&component, componentPath.LocalIdentifier(), &entryPath))
                     return false;
             }
             auto children = entry.FindMember("children");
             if (children != entry.MemberEnd() &&
-                !Children(children->value, entryPath + ".children", objectPath, transform))
+                !Children(children->value, &entryPath, "children", &objectPath, transform, depth + 1))
                 return false;
         }
         return true;
     }
 
     // Each entry names a script behaviour by class: {"script": "Game.Loader"}.
-    bool Components(GameObject& object, const JsonValue& list, const std::string& path)
+    bool Components(GameObject& object, const JsonValue& list, const EntryPath& owner)
     {
         if (!list.IsArray())
-            return Fail(path, "expected an array");
+            return Fail(&owner, "components", "expected an array");
         for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
         {
             const JsonValue& entry = list[i];
-            const std::string entryPath = path + "[" + std::to_string(i) + "]";
+            const std::string entryPath = owner.Text() + ".components[" + std::to_string(i) + "]";
             if (!entry.IsObject())
                 return Fail(entryPath, "expected an object");
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
                 if (std::strcmp(member->name.GetString(), "script") != 0)
-                    return Fail(entryPath + "." + member->name.GetString(), "no field reads this member");
+                    return Fail(entryPath + "." + std::string(member->name.GetString(), member->name.GetStringLength()),
+                                "no field reads this member");
             auto name = entry.FindMember("script");
             if (name == entry.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
                 return Fail(entryPath + ".script", "expected a text");
@@ -1029,17 +1110,16 @@ private:
         return true;
     }
 
-    bool Add(Object* object, const std::string& idPath, const std::string& entryPath)
+    bool Add(Object* object, int64_t localID, const EntryPath* entry)
     {
-        const int64_t localID = LocalIdentifierOfPath(idPath);
         if (!m_Used.insert(localID).second)
-            return Fail(entryPath, "two objects' paths give the same local identifier");
+            return Fail(entry, nullptr, "two objects' paths give the same local identifier");
         m_Objects.push_back({object, localID});
         m_LocalIDs[object->GetInstanceID()] = StoredReference{0, localID};
         return true;
     }
 
-    std::string m_Where;
+    std::string m_Where; // cut for messages
     ScriptAssets& m_Scripts;
     std::set<CodeScript*> m_UsedScripts;
     std::vector<GameObject*> m_Roots;
@@ -1366,15 +1446,18 @@ struct RefusalScope
     ~RefusalScope() { SetBuildSettingsExitHook(previous); }
 };
 
+// The whole file in `text`, read into one block of its size.
 bool ReadFile(const std::filesystem::path& path, std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return false;
-    std::ostringstream stream;
-    stream << file.rdbuf();
-    text = stream.str();
-    return true;
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return false;
+    text.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    return size == 0 || static_cast<bool>(file.read(text.data(), size));
 }
 
 // The file the player's resources are kept in.
@@ -1406,7 +1489,8 @@ struct TextResource
     std::string path; // the resource path
     std::string name; // the asset's name: the file's stem, case kept
     std::string text;
-    std::string where; // the source file
+    std::string where; // the source file, as messages name it
+    std::filesystem::path file;
 };
 
 // The offset of the first byte that does not belong to well-formed UTF-8; npos when all do.
@@ -1460,7 +1544,7 @@ std::string CollectTextResources(const std::filesystem::path& folder, const std:
     if (!fs::exists(folder, ec))
         return std::string();
     if (!fs::is_directory(folder, ec))
-        return folder.string() + ": not a folder";
+        return CutForMessage(folder.string()) + ": not a folder";
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
@@ -1475,12 +1559,13 @@ std::string CollectTextResources(const std::filesystem::path& folder, const std:
             files.push_back(it->path());
     }
     if (ec)
-        return folder.string() + ": cannot be listed (" + ec.message() + ")";
+        return CutForMessage(folder.string()) + ": cannot be listed (" + ec.message() + ")";
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)
     {
         TextResource resource;
-        resource.where = file.string();
+        resource.where = CutForMessage(file.string());
+        resource.file = file;
         resource.name = file.stem().string();
         if (!ReadFile(file, resource.text))
             return resource.where + ": cannot be read";
@@ -1503,21 +1588,28 @@ std::string CollectTextResources(const std::filesystem::path& folder, const std:
 
 // The names contract's entries for a folder of text resources ({"file": ..., "resource": ...}
 // per list) must name files the folder has and the resource paths the builder gives them, or the
-// game would look for resources that are not there. No contract, or no section: nothing to check.
+// game would look for resources that are not there. The contract and its section are part of
+// every data set: without them the game's lists would be missing and no build would say so.
 std::string CheckTextResourceContract(const std::filesystem::path& contract, const TextResourceFolder& folder,
                                       const std::filesystem::path& sourceFolder, const std::vector<TextResource>& texts)
 {
     namespace fs = std::filesystem;
+    const std::string contractName = CutForMessage(contract.string());
+    std::error_code ec;
+    if (!fs::is_regular_file(contract, ec))
+        return contractName + ": no such file (the names contract, which names the lists the game reads)";
     std::string text;
     if (!ReadFile(contract, text))
-        return std::string();
+        return contractName + ": cannot be read";
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
+    // Iteratively: the call stack stays flat however deep the text nests.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject())
-        return contract.string() + ": not a JSON object";
+        return contractName + ": not a JSON object";
     auto section = document.FindMember(folder.source);
     if (section == document.MemberEnd() || !section->value.IsObject())
-        return std::string();
+        return contractName + ": " + folder.source + ": expected an object naming the " + folder.source +
+               " the game reads";
     for (auto entry = section->value.MemberBegin(); entry != section->value.MemberEnd(); ++entry)
     {
         if (!entry->value.IsObject())
@@ -1526,23 +1618,27 @@ std::string CheckTextResourceContract(const std::filesystem::path& contract, con
         auto resource = entry->value.FindMember("resource");
         if (file == entry->value.MemberEnd() || resource == entry->value.MemberEnd())
             continue;
-        const std::string where = contract.string() + ": " + folder.source + "." + entry->name.GetString() + ".";
+        const std::string where = contractName + ": " +
+                                  CutForMessage(std::string(folder.source) + "." +
+                                                std::string(entry->name.GetString(), entry->name.GetStringLength())) +
+                                  ".";
         if (!file->value.IsString() || !resource->value.IsString())
             return where + "file: expected texts";
         const fs::path expected = sourceFolder / folder.source / file->value.GetString();
         const TextResource* found = nullptr;
         for (const TextResource& candidate : texts)
-            if (fs::path(candidate.where) == expected)
+            if (candidate.file == expected)
                 found = &candidate;
         if (found == nullptr)
-            return where + "file: no text resource \"" + file->value.GetString() + "\" in " +
-                   (sourceFolder / folder.source).string();
+            return where + "file: no text resource " + QuoteForMessage(file->value.GetString()) + " in " +
+                   CutForMessage((sourceFolder / folder.source).string());
         if (found->path != resource->value.GetString())
-            return where + "resource: \"" + resource->value.GetString() + "\", but the file is stored as \"" +
-                   found->path + "\"";
+            return where + "resource: " + QuoteForMessage(resource->value.GetString()) +
+                   ", but the file is stored as " + QuoteForMessage(found->path);
     }
     return std::string();
 }
+
 } // namespace
 
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
@@ -1590,7 +1686,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     const fs::path engineFolder = fs::path(sourceFolder) / "engine";
     std::error_code ec;
     if (!fs::is_directory(engineFolder, ec))
-        return engineFolder.string() + ": no such folder";
+        return CutForMessage(engineFolder.string()) + ": no such folder";
 
     // Sources by name, sorted, so nothing depends on the order the folder lists them in.
     std::vector<fs::path> sources;
@@ -1622,15 +1718,15 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     for (const fs::path& source : sources)
     {
         const std::string name = source.stem().string();
-        const std::string where = source.string();
+        const std::string where = CutForMessage(source.string());
         int index = -1;
         for (int i = 0; i < ManagerContext::kGlobalManagerCount && index < 0; ++i)
             if (name == ManagerContext::GetClassName(i))
                 index = i;
         if (index < 0)
-            return where + ": no global manager is called \"" + name + "\"";
+            return where + ": no global manager is called " + QuoteForMessage(name);
         if (managers[index] == nullptr)
-            return where + ": the class \"" + name + "\" is not part of this build";
+            return where + ": the class " + QuoteForMessage(name) + " is not part of this build";
 
         std::string text;
         if (!ReadFile(source, text))
@@ -1666,17 +1762,24 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         const std::string scenePath = build->m_Scenes[i].c_str();
         const std::string stem = fs::path(scenePath).stem().string();
         const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
-        std::string text;
-        if (!ReadFile(source, text))
-            return source.string() + ": cannot be read (the source of \"" + scenePath + "\")";
-        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
-                                  MemLabelIdentifier(kMemTempAlloc));
-        if (document.GetParseError() != 0)
-            return source.string() + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
-                   GetJsonParseErrorText(document.GetParseError());
         scenes.push_back(std::make_unique<SceneBuilder>(source.string(), scripts));
         SceneBuilder& scene = *scenes.back();
-        if (!scene.Build(document.GetDocument()) || !scene.Write())
+        {
+            // The source and its document go before the scene is written: the objects hold
+            // what the writing needs.
+            std::string text;
+            if (!ReadFile(source, text))
+                return CutForMessage(source.string()) + ": cannot be read (the source of " +
+                       QuoteForMessage(scenePath) + ")";
+            JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                      MemLabelIdentifier(kMemTempAlloc));
+            if (document.GetParseError() != 0)
+                return CutForMessage(source.string()) + ": offset " + std::to_string(document.GetParseErrorOffset()) +
+                       ": " + GetJsonParseErrorText(document.GetParseError());
+            if (!scene.Build(document.GetDocument()))
+                return scene.error;
+        }
+        if (!scene.Write())
             return scene.error;
     }
 
@@ -1697,7 +1800,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     {
         auto [taken, added] = byPath.emplace(text.path, &text);
         if (!added)
-            return text.where + ": its resource path \"" + text.path + "\" is taken by " + taken->second->where;
+            return text.where + ": its resource path " + QuoteForMessage(text.path) + " is taken by " +
+                   taken->second->where;
     }
 
     // References from the managers' file to the other files, each external named once.
@@ -1807,12 +1911,12 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     const fs::path previous = out.parent_path() / (out.filename().string() + ".previous");
     fs::remove_all(temporary, ec);
     if (!fs::create_directories(temporary, ec) && ec)
-        return temporary.string() + ": cannot be created (" + ec.message() + ")";
+        return CutForMessage(temporary.string()) + ": cannot be created (" + ec.message() + ")";
     for (const auto& [fileWriter, name] : files)
         if (!fileWriter->WriteToFile((temporary / name).string().c_str()))
         {
             fs::remove_all(temporary, ec);
-            return (temporary / name).string() + ": cannot be written";
+            return CutForMessage((temporary / name).string()) + ": cannot be written";
         }
     fs::remove_all(previous, ec);
     if (fs::exists(out, ec))
@@ -1821,13 +1925,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (ec)
         {
             fs::remove_all(temporary, ec);
-            return out.string() + ": cannot be replaced (" + ec.message() + ")";
+            return CutForMessage(out.string()) + ": cannot be replaced (" + ec.message() + ")";
         }
     }
     fs::rename(temporary, out, ec);
     if (ec)
     {
-        const std::string message = out.string() + ": cannot be replaced (" + ec.message() + ")";
+        const std::string message = CutForMessage(out.string()) + ": cannot be replaced (" + ec.message() + ")";
         fs::rename(previous, out, ec);
         fs::remove_all(temporary, ec);
         return message;
@@ -1844,7 +1948,8 @@ std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectR
     if (opened != 0)
     {
         file->Release();
-        return path + (opened == 1 ? ": the file's format is newer than this reader" : ": not a serialized file");
+        return CutForMessage(path) +
+               (opened == 1 ? ": the file's format is newer than this reader" : ": not a serialized file");
     }
     if (info != nullptr)
     {
@@ -1867,7 +1972,7 @@ std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectR
         stream.seekg(static_cast<std::streamoff>(entry.byteStart));
         if (!stream.read(reinterpret_cast<char*>(record.bytes.data()), entry.byteSize))
         {
-            error = path + ": object " + std::to_string(entry.pathID) + ": its data cannot be read";
+            error = CutForMessage(path) + ": object " + std::to_string(entry.pathID) + ": its data cannot be read";
             break;
         }
         out.push_back(std::move(record));
@@ -1923,7 +2028,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return folder + ": no such folder";
+        return CutForMessage(folder) + ": no such folder";
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
         if (entry.is_regular_file(ec))
@@ -1944,7 +2049,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         {
             error = ListStoredObject(object.localID, object.classID, object.bytes, listing);
             if (!error.empty())
-                return file.string() + ": " + error;
+                return CutForMessage(file.string()) + ": " + error;
         }
     }
     return std::string();

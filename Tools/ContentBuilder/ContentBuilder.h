@@ -45,12 +45,18 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // by class ({"script": "Game.Loader"}): the class must be a behaviour in one of the images the
 // code manager's source lists; its script asset goes into "globalgamemanagers.assets" (one per
 // class), the code manager lists it, and the scene refers to it there.
+// Objects nest at most kMaxSceneDepth levels (a root is level 1): every change of a transform
+// walks its ancestors, so the bound keeps a build's time proportional to its sources; a deeper
+// scene is refused, naming the file and the "children" member past the bound.
 // Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
 // "resources.assets", named by its file's stem, which the resource manager indexes under
 // "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names
-// contract's "lists" entries must agree. Text must be UTF-8 without zero bytes.
+// contract ("contract/names.json", part of every data set) names each list the game reads in its
+// "lists" section; each must be there and agree. Text must be UTF-8 without zero bytes.
+// Messages quote outside text (names, members, paths) cut to kMessageQuoteLimit bytes.
 // Needs the engine started (classes numbered, manager table, the script images for scenes that
 // name scripts). Returns the error text, empty on success.
+constexpr size_t kMaxSceneDepth = 1000;
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);
 
 // One object of a written file as the runtime reader finds it: its local identifier, stored

@@ -111,9 +111,12 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle* bundle)
             m_ScenesByName[Lower(AssetBundle::GetShortName(path))] = bundle;
             continue;
         }
-        LogWarningMessage(FormatString("Scene '%s' from AssetBundle '%s' is already registered with another "
-                                       "AssetBundle '%s'.",
-                                       path.c_str(), bundle->GetName(), inserted.first->second->GetName()));
+        LogWarningMessage(
+            FormatString("Scene %s from AssetBundle %s is already registered with another "
+                         "AssetBundle %s.",
+                         QuoteForMessage(path, kMessageQuoteLimit, '\'').c_str(),
+                         QuoteForMessage(bundle->GetName(), kMessageQuoteLimit, '\'').c_str(),
+                         QuoteForMessage(inserted.first->second->GetName(), kMessageQuoteLimit, '\'').c_str()));
     }
 }
 

@@ -155,10 +155,10 @@ LoadSceneOperation* LoadSceneAsyncNameIndexInternal(const char* name, int32_t bu
                                      "Build Settings...",
                                      buildIndex));
     else if (name != nullptr && name[0] != '\0')
-        LogErrorMessage(FormatString("Scene '%s' couldn't be loaded because it has not been added to the build "
+        LogErrorMessage(FormatString("Scene %s couldn't be loaded because it has not been added to the build "
                                      "settings or the AssetBundle has not been loaded.\nTo add a scene to the build "
                                      "settings use the menu File->Build Settings...",
-                                     name));
+                                     QuoteForMessage(name, kMessageQuoteLimit, '\'').c_str()));
     else
         LogErrorMessage(FormatString("Cannot load scene: Invalid scene name (empty string) and invalid build index %d",
                                      buildIndex));

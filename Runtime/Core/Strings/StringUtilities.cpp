@@ -315,3 +315,80 @@ void SplitString(std::string_view text, char separator, std::vector<std::string>
     if (start < text.size())
         parts.emplace_back(text.substr(start));
 }
+
+namespace
+{
+// Appends `text` with its control characters escaped, so a message stays one line.
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f)
+        {
+            out += c;
+            continue;
+        }
+        switch (c)
+        {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+                out += escaped;
+                break;
+            }
+        }
+    }
+}
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// `quote`: the quotation mark around the kept text, or 0 for none.
+void AppendForMessage(std::string& out, std::string_view text, size_t limit, char quote)
+{
+    if (quote != 0)
+        out += quote;
+    if (text.size() <= limit)
+    {
+        AppendEscaped(out, text);
+        if (quote != 0)
+            out += quote;
+        return;
+    }
+    // The first half ends and the second starts on a character's first byte: no character is
+    // split, and the kept parts stay within the limit.
+    size_t headEnd = (limit + 1) / 2;
+    while (headEnd > 0 && IsContinuationByte(text[headEnd]))
+        --headEnd;
+    size_t tailStart = text.size() - limit / 2;
+    while (tailStart < text.size() && IsContinuationByte(text[tailStart]))
+        ++tailStart;
+    AppendEscaped(out, text.substr(0, headEnd));
+    out += "...";
+    AppendEscaped(out, text.substr(tailStart));
+    if (quote != 0)
+        out += quote;
+    out += " (" + std::to_string(text.size()) + " bytes)";
+}
+} // namespace
+
+std::string CutForMessage(std::string_view text, size_t limit)
+{
+    std::string out;
+    AppendForMessage(out, text, limit, 0);
+    return out;
+}
+
+std::string QuoteForMessage(std::string_view text, size_t limit, char quote)
+{
+    std::string out;
+    AppendForMessage(out, text, limit, quote);
+    return out;
+}

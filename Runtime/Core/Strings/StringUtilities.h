@@ -1,7 +1,8 @@
 #pragma once
 // Small string helpers used across the engine: prefix and suffix tests, ASCII
 // case-insensitive comparison, numbers to text and back, printf-style formatting, hex
-// conversion, human-readable byte counts, trimming and splitting. Results are standard
+// conversion, human-readable byte counts, trimming and splitting, outside text cut for
+// messages. Results are standard
 // strings on the system heap unless stated; an engine string converts from them directly.
 //
 //     if (StringStartsWith(path, "Assets/")) ...
@@ -73,3 +74,18 @@ std::string TrimString(std::string_view text, std::string_view set);
 // Appends the non-empty parts between separators. With maxParts above 1 the last part holds
 // the rest of the text; 1 keeps the text whole; 0 or less means no limit.
 void SplitString(std::string_view text, char separator, std::vector<std::string>& parts, int maxParts = 0);
+
+// Outside text in messages -----------------------------------------------------------------
+// A message that quotes text from outside the program (a name or value from a file, a path, a
+// command-line argument) quotes at most this many bytes of it, so one huge value cannot flood
+// a terminal or a log file.
+constexpr size_t kMessageQuoteLimit = 200;
+// The text as a message shows it: control characters escaped ("\n", "\t", "\x1b"), so the
+// message stays one line; longer than `limit` bytes, its first and last parts (cut at character
+// boundaries) around "...", followed by the whole length:
+//     CutForMessage("Game.Loader")       -> Game.Loader
+//     CutForMessage(<50 MB class name>)  -> Game.XXXX...XXXX (52428805 bytes)
+std::string CutForMessage(std::string_view text, size_t limit = kMessageQuoteLimit);
+// The same in quotes (double unless `quote` says), the length outside them:
+//     QuoteForMessage(<50 MB class name>)  -> "Game.XXXX...XXXX" (52428805 bytes)
+std::string QuoteForMessage(std::string_view text, size_t limit = kMessageQuoteLimit, char quote = '"');

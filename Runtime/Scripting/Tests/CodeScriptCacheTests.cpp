@@ -494,3 +494,12 @@ TEST(CodeScriptCache, ReferencesFromSeveralThreadsLeaveOneCacheFreedOnce)
     EXPECT_EQ(s_Destroyed.load(), 1);
     CodeScriptCache::SetCommandListCacheDestroyer(nullptr);
 }
+
+TEST(CodeScriptCache, AClassNameFromTheDataIsCutInItsMessage)
+{
+    const std::string name = "Hull" + std::string(1u << 20, 'x') + "Type";
+    const std::string message = GetScriptTypeErrorMessage(kScriptTypeClassNotFound, name.c_str()).c_str();
+    EXPECT_EQ(message.rfind("The class named 'Hullxx", 0), 0u) << message.substr(0, 300);
+    EXPECT_NE(message.find("xxType' (1048584 bytes) does not exist!"), std::string::npos) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 300u);
+}

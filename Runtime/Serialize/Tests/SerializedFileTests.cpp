@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/SerializedObjectRead.h"
@@ -432,7 +433,8 @@ TEST(SerializedFile, EngineVersionText)
         EXPECT_EQ(opened.result, c.expected) << c.text;
         if (c.expected != 0)
         {
-            EXPECT_TRUE(HasMessage(log, std::string("Expected version: 5.5.0p2. Actual version: ") + c.text + "."))
+            // The file's text as a message quotes it: a control character escaped, so it stays one line.
+            EXPECT_TRUE(HasMessage(log, "Expected version: 5.5.0p2. Actual version: " + CutForMessage(c.text) + "."))
                 << c.text;
         }
     }

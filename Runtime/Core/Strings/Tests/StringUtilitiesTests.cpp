@@ -190,3 +190,40 @@ TEST(StringUtilities, ConcatTrimAndSplit)
         EXPECT_EQ(parts, expected) << '"' << c.text << "\" max " << c.maxParts;
     }
 }
+
+TEST(StringUtilities, OutsideTextIsCutForMessagesWithItsLengthGiven)
+{
+    const std::string longName = "Game." + std::string(50u << 20, 'X') + "Loader";
+    const std::string accented = std::string(99, 'a') + "\xc3\xa9" + std::string(150, 'b'); // 'é' across the cut
+    struct Case
+    {
+        std::string text;
+        size_t limit;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"Game.Loader", kMessageQuoteLimit, "Game.Loader"},
+        {"", kMessageQuoteLimit, ""},
+        {std::string(200, 'x'), kMessageQuoteLimit, std::string(200, 'x')},
+        {std::string(201, 'x'), kMessageQuoteLimit,
+         std::string(100, 'x') + "..." + std::string(100, 'x') + " (201 bytes)"},
+        {longName, kMessageQuoteLimit,
+         "Game." + std::string(95, 'X') + "..." + std::string(94, 'X') + "Loader (52428811 bytes)"},
+        // No character is split: the head stops before the two bytes of 'é'.
+        {accented, kMessageQuoteLimit, std::string(99, 'a') + "..." + std::string(100, 'b') + " (251 bytes)"},
+        {"line\nbreak\ttab\x1b", kMessageQuoteLimit, "line\\nbreak\\ttab\\x1b"},
+        {"abcdef", 2, "a...f (6 bytes)"},
+        {"abcdef", 0, "... (6 bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(CutForMessage(c.text, c.limit), c.cut);
+    }
+    EXPECT_EQ(QuoteForMessage("Game.Loader"), "\"Game.Loader\"");
+    EXPECT_EQ(QuoteForMessage("abcdef", 4), "\"ab...ef\" (6 bytes)");
+    EXPECT_EQ(QuoteForMessage("say \"hi\"\n"), "\"say \"hi\"\\n\"");
+    EXPECT_EQ(QuoteForMessage("abcdef", 4, '\''), "'ab...ef' (6 bytes)");
+    EXPECT_EQ(QuoteForMessage("fast", kMessageQuoteLimit, '\''), "'fast'");
+    EXPECT_LT(QuoteForMessage(longName).size(), kMessageQuoteLimit + 40);
+}

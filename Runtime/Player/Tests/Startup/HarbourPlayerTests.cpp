@@ -110,12 +110,14 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The project's engine settings with a build of two scenes: Boot, and Harbour with Dock/Crane.
+// The project's engine settings and lists with a build of two scenes: Boot, and Harbour with Dock/Crane.
 void BuildHarbourData(const PlayerFolder& folder)
 {
     const fs::path source = folder.root / "content";
     fs::create_directories(source / "scenes");
-    fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / "engine", source / "engine", fs::copy_options::recursive);
+    // The engine settings, and the names contract with the lists it names, which every data set holds.
+    for (const char* part : {"engine", "contract", "lists"})
+        fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, source / part, fs::copy_options::recursive);
     std::ofstream(source / "engine" / "BuildSettings.json", std::ios::trunc)
         << R"({"scenes": ["Assets/Scenes/Boot.quellin", "Assets/Scenes/Harbour.quellin"], "usesOnMouseEvents": false,
               "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})";
