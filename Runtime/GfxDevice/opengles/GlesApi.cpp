@@ -127,6 +127,15 @@ void GlesApi::LoadEntryPoints(int32_t level)
     GLES_CORE_ENTRY_POINTS(GLES_LOAD_CORE)
 #undef GLES_LOAD_CORE
 
+    // An ES 2.0 driver lists its extensions in one string and knows no indexed query,
+    // whatever level was asked for.
+    if (IsGlesLevelES(level) && level != kGlesLevelES2 && gl.glGetString != nullptr)
+    {
+        const char* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
+        if (version != nullptr && std::strncmp(version, "OpenGL ES 2.", 12) == 0)
+            m_Level = kGlesLevelES2;
+    }
+
     // Extension fallbacks, each looked up only when its extension is advertised.
     FillFromExtension(gl.glBlendFuncSeparatei, "glBlendFuncSeparateiARB", "GL_ARB_draw_buffers_blend");
     FillFromExtension(gl.glBlendEquationi, "glBlendEquationiARB", "GL_ARB_draw_buffers_blend");

@@ -188,6 +188,14 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
         gles.glMinorVersion = 0;
         detected = kGlesLevelES2;
     }
+    else if (IsGlesLevelES(requested) && StringStartsWith(api.GetDriverString(2).c_str(), "OpenGL ES 2."))
+    {
+        // An ES 2.0 driver does not know the version queries (it would answer an error and 0,
+        // which maps to no level): its version text says 2.0.
+        gles.glMajorVersion = 2;
+        gles.glMinorVersion = 0;
+        detected = kGlesLevelES2;
+    }
     else
     {
         gles.glMajorVersion = api.GetInteger(GL_MAJOR_VERSION);
@@ -318,7 +326,7 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     PrintConsole("GLES:     %d\n", gles.esMajorVersion);
     const EngineString extensions = api.GetExtensionString();
     if (extensions.empty())
-        PrintConsole("glGetString(GL_EXTENSIONS) - failure");
+        PrintConsole("glGetString(GL_EXTENSIONS) - failure\n");
     else
         PrintMessageLines(extensions.c_str(), -1);
 
