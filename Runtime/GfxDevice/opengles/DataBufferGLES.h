@@ -15,7 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -116,7 +116,7 @@ private:
     uint32_t m_CurrentFrame;
     std::vector<DataBufferGLES*> m_Pending;
     std::multimap<int32_t, DataBufferGLES*> m_Pools[kGlesUsageCount];
-    std::list<Fence> m_Fences;
+    std::deque<Fence> m_Fences;
     uint32_t m_CompletedFrame;
 };
 

@@ -16,6 +16,7 @@ namespace
 GlesApi* s_CurrentApi = nullptr;
 std::once_flag s_ProcessOnce;
 void* s_ProcessHandle = nullptr;
+void* volatile s_LinkedGles = nullptr;
 GlesProcLookup s_DefaultLookup;
 } // namespace
 
@@ -37,7 +38,12 @@ uint64_t GetCurrentGLContextHandle()
 
 void* GlesProcLookup::LookupCore(const char* name)
 {
-    std::call_once(s_ProcessOnce, [] { s_ProcessHandle = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY); });
+    std::call_once(s_ProcessOnce, [] {
+        // One direct reference to the GLES library, so that the linker keeps it as a needed
+        // library even in programs that call GL only through this table.
+        s_LinkedGles = reinterpret_cast<void*>(&glGetString);
+        s_ProcessHandle = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY);
+    });
     return s_ProcessHandle != nullptr ? dlsym(s_ProcessHandle, name) : nullptr;
 }
 
