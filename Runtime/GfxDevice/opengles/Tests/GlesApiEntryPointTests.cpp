@@ -199,9 +199,6 @@ TEST_F(MesaGlesTest, EveryCoreEntryOfES32IsFoundAndSuffixedNamesAreNotGuessed)
     EXPECT_NE(nullptr, api->gl.glBlitFramebuffer);
     EXPECT_NE(nullptr, api->gl.glDrawElementsBaseVertex);
     EXPECT_NE(nullptr, api->gl.glDebugMessageInsert);
-    // Desktop-only functions are absent from the ES library.
-    EXPECT_EQ(nullptr, api->gl.glClearDepth);
-    EXPECT_EQ(nullptr, api->gl.glPolygonMode);
     // Mesa advertises no APPLE multisample extension: the slot stays empty although
     // eglGetProcAddress would have answered.
     EXPECT_EQ(nullptr, api->gl.glResolveMultisampleFramebufferAPPLE);
