@@ -184,7 +184,7 @@ DataBufferGLES* BufferManagerGLES::AcquireBuffer(int32_t size, int32_t usage, bo
         if (found != pool.end() && int64_t(found->first) < int64_t(size) * 3 / 2)
         {
             DataBufferGLES* buffer = found->second;
-            pool.erase(found);
+            m_SpareNodes.push_back(pool.extract(found));
             if (clear)
                 GetCurrentGlesApi()->ClearBuffer(buffer->GetName(), buffer->GetTarget(), 0, buffer->GetSize());
             return buffer;
@@ -203,7 +203,17 @@ void BufferManagerGLES::Pool(DataBufferGLES* buffer)
     }
     // upper_bound: a new buffer goes after those of the same size.
     auto& pool = m_Pools[usage];
-    pool.insert(pool.upper_bound(buffer->GetSize()), {buffer->GetSize(), buffer});
+    const auto position = pool.upper_bound(buffer->GetSize());
+    if (m_SpareNodes.empty())
+    {
+        pool.insert(position, {buffer->GetSize(), buffer});
+        return;
+    }
+    PoolMap::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = buffer->GetSize();
+    node.mapped() = buffer;
+    pool.insert(position, std::move(node));
 }
 
 void BufferManagerGLES::ReleaseBuffer(DataBufferGLES* buffer)

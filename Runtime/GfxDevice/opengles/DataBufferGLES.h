@@ -110,12 +110,17 @@ private:
         void* sync;
         uint32_t frame;
     };
+    using PoolMap = std::multimap<int32_t, DataBufferGLES*>;
+
     void Pool(DataBufferGLES* buffer);
     void Trim();
 
     uint32_t m_CurrentFrame;
     std::vector<DataBufferGLES*> m_Pending;
-    std::multimap<int32_t, DataBufferGLES*> m_Pools[kGlesUsageCount];
+    PoolMap m_Pools[kGlesUsageCount];
+    // Map nodes of buffers taken out of a pool, reused when a buffer goes back: a buffer
+    // acquired and released every frame then allocates nothing.
+    std::vector<PoolMap::node_type> m_SpareNodes;
     std::deque<Fence> m_Fences;
     uint32_t m_CompletedFrame;
 };
