@@ -268,7 +268,7 @@ void GlesApi::LoadEntryPoints(int32_t level)
 
 bool GlesApi::HasExtension(const char* name) const
 {
-    if (HasCommandLineArgument("no-extensions") || name == nullptr || name[0] == 0)
+    if (HasCommandLineArgumentIgnoreCase("no-extensions") || name == nullptr || name[0] == 0)
         return false;
     if (m_Level == kGlesLevelES2)
     {

@@ -237,7 +237,7 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     caps.rendererName = api.GetDriverString(1);
     caps.driverVersion = api.GetDriverString(2);
 
-    const bool forced = HasCommandLineArgument("force-clamped");
+    const bool forced = HasCommandLineArgumentIgnoreCase("force-clamped");
     gles.forceClamped = forced;
     caps.gles.forceClamped = forced;
     caps.driverName = "n/a";
@@ -402,7 +402,7 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     caps.hasFloatFiltering =
         desktop || api.HasExtension("GL_OES_texture_float_linear") || api.HasExtension("GL_ARB_texture_float");
     gles.isNotESLevel = !IsGlesLevelES(level);
-    gles.isDesktopContext = desktop || HasCommandLineArgument("force-desktop-glcontext");
+    gles.isDesktopContext = desktop || HasCommandLineArgumentIgnoreCase("force-desktop-glcontext");
     gles.hasSamplerObjects = InRange(level, 6, 12) || es3 || AnyExtension(api, forced, {"GL_ARB_sampler_objects"});
     gles.hasInternalFormatQuery = InRange(level, 10, 12) || AnyExtension(api, forced, {"GL_ARB_internalformat_query2"});
     caps.maxTexImageUnits = std::min(QueryInt(api, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);

@@ -18,7 +18,7 @@ TEST_F(FakeGlesTest, NoExtensionsSwitchMakesEveryExtensionAbsent)
                        "GL_OES_vertex_array_object"};
     EXPECT_TRUE(api.HasExtension("GL_KHR_debug"));
     {
-        ScopedCommandLine commandLine({"-no-extensions"});
+        ScopedCommandLine commandLine({"-No-Extensions"}); // switches ignore ASCII case
         EXPECT_FALSE(api.HasExtension("GL_KHR_debug"));
         EXPECT_FALSE(api.HasExtension("GL_EXT_debug_label"));
 
