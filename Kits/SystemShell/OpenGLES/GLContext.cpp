@@ -1,0 +1,103 @@
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+
+#include <mutex>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include "Kits/SystemShell/Foundation/Log.h"
+
+namespace plat
+{
+namespace
+{
+EGLDisplay s_Display = EGL_NO_DISPLAY;
+std::once_flag s_DisplayOnce;
+thread_local GLContext* t_Current = nullptr;
+
+// The one display, opened on first use. EGL_NO_DISPLAY when the platform is missing.
+EGLDisplay Display()
+{
+    std::call_once(s_DisplayOnce, [] {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (getPlatformDisplay != nullptr)
+            display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY)
+        {
+            Log(LogLevel::Error, "GLContext: no surfaceless EGL display (EGL error 0x%04x)", eglGetError());
+            return;
+        }
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor))
+        {
+            Log(LogLevel::Error, "GLContext: eglInitialize failed (EGL error 0x%04x)", eglGetError());
+            return;
+        }
+        s_Display = display;
+    });
+    return s_Display;
+}
+} // namespace
+
+std::shared_ptr<GLContext> GLContext::create(int apiLevel, const GLContext* shareWith)
+{
+    EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY)
+        return nullptr;
+    if (apiLevel != 2 && apiLevel != 3)
+    {
+        Log(LogLevel::Error, "GLContext: unsupported API level %d", apiLevel);
+        return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        Log(LogLevel::Error, "GLContext: eglBindAPI failed (EGL error 0x%04x)", eglGetError());
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, apiLevel, EGL_NONE};
+    EGLContext share = shareWith != nullptr ? static_cast<EGLContext>(shareWith->m_Context) : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
+    if (context == EGL_NO_CONTEXT)
+    {
+        Log(LogLevel::Error, "GLContext: eglCreateContext refused an OpenGL ES %d context (EGL error 0x%04x)", apiLevel,
+            eglGetError());
+        return nullptr;
+    }
+    return std::shared_ptr<GLContext>(new GLContext(context, apiLevel));
+}
+
+bool GLContext::setCurrentContext(GLContext* context)
+{
+    EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY)
+        return context == nullptr;
+    EGLContext native = context != nullptr ? static_cast<EGLContext>(context->m_Context) : EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, native))
+    {
+        Log(LogLevel::Error, "GLContext: eglMakeCurrent failed (EGL error 0x%04x)", eglGetError());
+        return false;
+    }
+    t_Current = context;
+    return true;
+}
+
+GLContext* GLContext::currentContext()
+{
+    return t_Current;
+}
+
+void* GLContext::getProcAddress(const char* name)
+{
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+GLContext::~GLContext()
+{
+    if (t_Current == this)
+        setCurrentContext(nullptr);
+    if (s_Display != EGL_NO_DISPLAY)
+        eglDestroyContext(s_Display, static_cast<EGLContext>(m_Context));
+}
+} // namespace plat
