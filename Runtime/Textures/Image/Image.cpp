@@ -172,17 +172,17 @@ void GenerateMipChain(void* data, int32_t width, int32_t height, int32_t depth, 
         else
         {
             if (!temporary)
-                temporary = static_cast<uint8_t*>(LabeledMalloc(bytesPerPixel + nextSliceBytes, 16, kMemTempAlloc, 0,
-                                                                __FILE__, __LINE__));
+                temporary = static_cast<uint8_t*>(
+                    LabeledMalloc(bytesPerPixel + nextSliceBytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
             const ImageReference scratch(nw, nh, nextRowBytes, format, temporary);
             for (int32_t k = 0; k < nd; ++k)
             {
                 uint8_t* target = next + nextSliceBytes * size_t(k);
                 const ImageReference destination(nw, nh, nextRowBytes, format, target);
-                BlitImage(destination, ImageReference(w, h, rowBytes, format, level + sliceBytes * size_t(2 * k)), false,
-                          kImageBlitBilinear);
-                BlitImage(scratch, ImageReference(w, h, rowBytes, format, level + sliceBytes * size_t(2 * k + 1)), false,
-                          kImageBlitBilinear);
+                BlitImage(destination, ImageReference(w, h, rowBytes, format, level + sliceBytes * size_t(2 * k)),
+                          false, kImageBlitBilinear);
+                BlitImage(scratch, ImageReference(w, h, rowBytes, format, level + sliceBytes * size_t(2 * k + 1)),
+                          false, kImageBlitBilinear);
                 if (destination.IsValid() && scratch.IsValid())
                     AverageSlices(target, temporary, nextSliceBytes, format);
             }

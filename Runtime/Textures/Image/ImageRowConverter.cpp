@@ -253,7 +253,7 @@ struct FloatLayout
 
 constexpr FloatLayout kFloatLayouts[kFloatFormatSlotCount] = {
     {0, -1, -1, -1, 1, false}, {0, 1, -1, -1, 2, false}, {0, 1, 2, -1, 3, false}, {0, 1, 2, 3, 4, false},
-    {1, 2, 3, 0, 4, false},    {0, -1, -1, -1, 1, true},  {0, 1, -1, -1, 2, true}, {0, 1, 2, 3, 4, true},
+    {1, 2, 3, 0, 4, false},    {0, -1, -1, -1, 1, true}, {0, 1, -1, -1, 2, true}, {0, 1, 2, 3, 4, true},
 };
 const int32_t kFloatSlotFormats[kFloatFormatSlotCount] = {18, 19, 23, 20, 6, 15, 16, 17};
 
@@ -396,8 +396,8 @@ constexpr std::array<ImageRowKernel, kFloatFormatSlotCount> FloatMatrixRow(std::
 }
 
 template<int... S>
-constexpr std::array<std::array<ImageRowKernel, kFloatFormatSlotCount>, kFloatFormatSlotCount>
-FloatMatrix(std::integer_sequence<int, S...>)
+constexpr std::array<std::array<ImageRowKernel, kFloatFormatSlotCount>, kFloatFormatSlotCount> FloatMatrix(
+    std::integer_sequence<int, S...>)
 {
     return {FloatMatrixRow<S>(std::make_integer_sequence<int, kFloatFormatSlotCount>())...};
 }
@@ -502,9 +502,10 @@ using BilinearRGB565 = std::integral_constant<ImageRowKernel, &BilinearPacked16<
 using Bilinear4444 = std::integral_constant<ImageRowKernel, &BilinearPacked16<4, 0, 4, 4, 4, 8, 4, 12, 4>>;
 
 const ImageRowKernel kIntegerBilinear[kIntegerFormatSlotCount] = {
-    nullptr,          &BilinearBytes<1>,     &BilinearBytes<1>, BilinearRGB565::value, &BilinearBytes<3>,
-    nullptr,          Bilinear4444::value,   &BilinearBytes<4>, &BilinearBytes<3>,     &BilinearBytes<4>,
-    Bilinear4444::value, &BilinearBytes<4>,  &BilinearBytes<4>,
+    nullptr,           &BilinearBytes<1>, &BilinearBytes<1>,   BilinearRGB565::value,
+    &BilinearBytes<3>, nullptr,           Bilinear4444::value, &BilinearBytes<4>,
+    &BilinearBytes<3>, &BilinearBytes<4>, Bilinear4444::value, &BilinearBytes<4>,
+    &BilinearBytes<4>,
 };
 
 template<int Slot>

@@ -40,8 +40,8 @@ TEST(ImageReference, NullDataReferences)
         void* data;
     };
     const Case cases[] = {
-        {0, 4, kTexFormatRGBA32, pixels},  {4, -4, kTexFormatRGBA32, pixels}, {4, 4, 0, pixels},
-        {4, 4, kTexFormatDXT1, pixels},    {4, 4, kTexFormatRGBA32, nullptr}, {4, 4, kTexFormatLuminance8, pixels},
+        {0, 4, kTexFormatRGBA32, pixels}, {4, -4, kTexFormatRGBA32, pixels}, {4, 4, 0, pixels},
+        {4, 4, kTexFormatDXT1, pixels},   {4, 4, kTexFormatRGBA32, nullptr}, {4, 4, kTexFormatLuminance8, pixels},
     };
     Image target(4, 4, kTexFormatRGBA32);
     std::memset(target.GetImageData(), 0x5A, 64);
@@ -76,13 +76,8 @@ TEST(ImageReference, ClipTable)
         ptrdiff_t offset; // -1: no data
     };
     const Case cases[] = {
-        {-5, 2, 10, 10, 10, 6, 2 * 80},
-        {3, 1, 4, 2, 4, 2, 80 + 12},
-        {25, 0, 4, 4, 0, 4, -1},
-        {18, 0, 5, 1, 2, 1, 72},
-        {0, 9, 4, 4, 4, 0, -1},
-        {0, -3, 4, 5, 4, 5, 0},
-        {0, 0, 0, 5, 0, 5, -1},
+        {-5, 2, 10, 10, 10, 6, 2 * 80}, {3, 1, 4, 2, 4, 2, 80 + 12}, {25, 0, 4, 4, 0, 4, -1}, {18, 0, 5, 1, 2, 1, 72},
+        {0, 9, 4, 4, 4, 0, -1},         {0, -3, 4, 5, 4, 5, 0},      {0, 0, 0, 5, 0, 5, -1},
     };
     for (const Case& c : cases)
     {
@@ -377,7 +372,7 @@ TEST(Image, GenerateMipChainOfAVolume)
     std::vector<uint16_t> halves(2 * 2 * 2 + 1 + 4, 0);
     for (int i = 0; i < 4; ++i)
     {
-        halves[size_t(i)] = 0x3C00;    // 1.0
+        halves[size_t(i)] = 0x3C00;     // 1.0
         halves[size_t(4 + i)] = 0x4000; // 2.0
     }
     GenerateMipChain(halves.data(), 2, 2, 2, kTexFormatRHalf);

@@ -13,12 +13,23 @@ TEST(TextureFormat, ImageSizeTable)
         uint64_t size;
     };
     const Case cases[] = {
-        {5, 5, kTexFormatDXT1, 32},         {1, 1, kTexFormatDXT5, 16},        {1, 1, kTexFormatPVRTC_RGB2, 32},
-        {1, 1, kTexFormatPVRTC_RGBA4, 32},  {2, 2, kTexFormatETC2_RGBA8, 16},  {6, 6, kTexFormatETC_RGB4, 18},
-        {17, 17, kTexFormatASTC_RGB_8x8, 144}, {12, 7, kTexFormatASTC_RGBA_5x5, 6 * 16},
-        {4, 4, kTexFormatDXT1Crunched, 0},  {4, 4, kTexFormatDXT5Crunched, 0}, {3, 2, kTexFormatRGB24, 18},
-        {3, 2, kTexFormatTwoBytesNoLayout, 12}, {3, 2, kTexFormatNoStorage, 0}, {0, 8, kTexFormatRGBA32, 0},
-        {-4, 8, kTexFormatRGBA32, 0},       {4, 4, 999, 0},                    {4, 4, 38, 0},
+        {5, 5, kTexFormatDXT1, 32},
+        {1, 1, kTexFormatDXT5, 16},
+        {1, 1, kTexFormatPVRTC_RGB2, 32},
+        {1, 1, kTexFormatPVRTC_RGBA4, 32},
+        {2, 2, kTexFormatETC2_RGBA8, 16},
+        {6, 6, kTexFormatETC_RGB4, 18},
+        {17, 17, kTexFormatASTC_RGB_8x8, 144},
+        {12, 7, kTexFormatASTC_RGBA_5x5, 6 * 16},
+        {4, 4, kTexFormatDXT1Crunched, 0},
+        {4, 4, kTexFormatDXT5Crunched, 0},
+        {3, 2, kTexFormatRGB24, 18},
+        {3, 2, kTexFormatTwoBytesNoLayout, 12},
+        {3, 2, kTexFormatNoStorage, 0},
+        {0, 8, kTexFormatRGBA32, 0},
+        {-4, 8, kTexFormatRGBA32, 0},
+        {4, 4, 999, 0},
+        {4, 4, 38, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CalculateImageSize(c.width, c.height, c.format), c.size)
@@ -98,10 +109,17 @@ TEST(TextureFormat, BlockWidthsAndMinimumSizes)
         int32_t format, blockWidth, minimum;
     };
     const Case cases[] = {
-        {kTexFormatRGBA32, 1, 1},      {kTexFormatDXT1, 4, 4},          {kTexFormatDXT1Crunched, 4, 1},
-        {kTexFormatPVRTC_RGB2, 1, 16}, {kTexFormatPVRTC_RGBA4, 1, 8},   {kTexFormatETC_RGB4, 4, 4},
-        {kTexFormatEAC_RG, 4, 4},      {kTexFormatASTC_RGB_12x12, 1, 1}, {60, 1, 8},
-        {61, 1, 8},                    {kTexFormatBC5, 4, 4},
+        {kTexFormatRGBA32, 1, 1},
+        {kTexFormatDXT1, 4, 4},
+        {kTexFormatDXT1Crunched, 4, 1},
+        {kTexFormatPVRTC_RGB2, 1, 16},
+        {kTexFormatPVRTC_RGBA4, 1, 8},
+        {kTexFormatETC_RGB4, 4, 4},
+        {kTexFormatEAC_RG, 4, 4},
+        {kTexFormatASTC_RGB_12x12, 1, 1},
+        {60, 1, 8},
+        {61, 1, 8},
+        {kTexFormatBC5, 4, 4},
     };
     for (const Case& c : cases)
     {
