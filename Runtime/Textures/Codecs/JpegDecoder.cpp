@@ -119,11 +119,26 @@ bool ColorSpaceFor(int32_t format, J_COLOR_SPACE& space, int32_t& bytesPerPixel)
 {
     switch (format)
     {
-        case kTexFormatRGB24: space = JCS_RGB; bytesPerPixel = 3; return true;
-        case kTexFormatRGBA32: space = JCS_EXT_RGBA; bytesPerPixel = 4; return true;
-        case kTexFormatARGB32: space = JCS_EXT_ARGB; bytesPerPixel = 4; return true;
-        case kTexFormatBGR24: space = JCS_EXT_BGR; bytesPerPixel = 3; return true;
-        case kTexFormatBGRA32: space = JCS_EXT_BGRA; bytesPerPixel = 4; return true;
+        case kTexFormatRGB24:
+            space = JCS_RGB;
+            bytesPerPixel = 3;
+            return true;
+        case kTexFormatRGBA32:
+            space = JCS_EXT_RGBA;
+            bytesPerPixel = 4;
+            return true;
+        case kTexFormatARGB32:
+            space = JCS_EXT_ARGB;
+            bytesPerPixel = 4;
+            return true;
+        case kTexFormatBGR24:
+            space = JCS_EXT_BGR;
+            bytesPerPixel = 3;
+            return true;
+        case kTexFormatBGRA32:
+            space = JCS_EXT_BGRA;
+            bytesPerPixel = 4;
+            return true;
         default: return false;
     }
 }
@@ -192,8 +207,7 @@ void JpegDecoder::Decode(void* destination, int32_t rowBytes, bool flipRows, int
     if (!ColorSpaceFor(textureFormat, space, bytesPerPixel) || !DestinationFits(destination, rowBytes, bytesPerPixel))
         return Fail();
     if (!StartDecompress(m_Info, m_ErrorManager, space) || m_Info->output_width != m_Width ||
-        m_Info->output_height != m_Height ||
-        static_cast<int64_t>(m_Info->output_components) != bytesPerPixel)
+        m_Info->output_height != m_Height || static_cast<int64_t>(m_Info->output_components) != bytesPerPixel)
         return Fail();
     if (!ReadLines(m_Info, m_ErrorManager, static_cast<uint8_t*>(destination), rowBytes, flipRows, m_Height))
         return Fail();

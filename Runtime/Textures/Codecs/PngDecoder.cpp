@@ -155,8 +155,8 @@ void PngDecoder::Decode(void* destination, int32_t rowBytes, bool flipRows, int3
     if (!DestinationFits(destination, rowBytes, 4) ||
         !SetTransforms(m_Png, m_Info, textureFormat, m_CheckChecksums, &outputRowBytes))
         return Fail();
-    png_bytepp rows = static_cast<png_bytepp>(
-        LabeledMalloc(sizeof(png_bytep) * m_Height, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    png_bytepp rows =
+        static_cast<png_bytepp>(LabeledMalloc(sizeof(png_bytep) * m_Height, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     for (uint32_t i = 0; i < m_Height; ++i)
         rows[i] = DestinationRow(destination, rowBytes, flipRows, i);
     const bool read = ReadRows(m_Png, m_Info, rows, m_Height, &outputRowBytes);

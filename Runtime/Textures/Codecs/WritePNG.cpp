@@ -25,8 +25,8 @@ void FlushCallback(png_structp)
 }
 
 // Holds no object with a destructor: a libpng error longjmps back to the setjmp.
-bool WriteImage(png_structp png, png_infop info, const uint8_t* pixels, int32_t width, int32_t height,
-                int32_t rowBytes, int colorType, PngOutput* out)
+bool WriteImage(png_structp png, png_infop info, const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes,
+                int colorType, PngOutput* out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;

@@ -17,8 +17,7 @@ void AppendPng(png_structp png, png_bytep data, size_t length)
 }
 
 // No object with a destructor lives in this frame (libpng longjmps on errors).
-bool WritePngRows(png_structp png, png_infop info, const PngFixture* f, std::vector<uint8_t>* out,
-                  png_bytepp rows)
+bool WritePngRows(png_structp png, png_infop info, const PngFixture* f, std::vector<uint8_t>* out, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;

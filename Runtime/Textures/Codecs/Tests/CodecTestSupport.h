@@ -11,10 +11,10 @@ struct PngFixture
     int colorType = 2; // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<uint8_t> rows;      // top row first, packed as the colour type and depth say
-    std::vector<uint8_t> palette;   // RGB triples
-    std::vector<uint8_t> alphas;    // tRNS entries for palette images
-    double gamma = 0.0;             // a gAMA chunk when non-zero
+    std::vector<uint8_t> rows;    // top row first, packed as the colour type and depth say
+    std::vector<uint8_t> palette; // RGB triples
+    std::vector<uint8_t> alphas;  // tRNS entries for palette images
+    double gamma = 0.0;           // a gAMA chunk when non-zero
 };
 
 std::vector<uint8_t> EncodePng(const PngFixture& fixture);

@@ -237,8 +237,8 @@ TEST(JpegDecoder, DecodesIntoEveryListedFormat)
         int32_t format, bytes, r, g, b, a; // byte offsets, -1 absent
     };
     const Case cases[] = {
-        {kTexFormatRGB24, 3, 0, 1, 2, -1},  {kTexFormatRGBA32, 4, 0, 1, 2, 3}, {kTexFormatARGB32, 4, 1, 2, 3, 0},
-        {kTexFormatBGR24, 3, 2, 1, 0, -1},  {kTexFormatBGRA32, 4, 2, 1, 0, 3},
+        {kTexFormatRGB24, 3, 0, 1, 2, -1}, {kTexFormatRGBA32, 4, 0, 1, 2, 3}, {kTexFormatARGB32, 4, 1, 2, 3, 0},
+        {kTexFormatBGR24, 3, 2, 1, 0, -1}, {kTexFormatBGRA32, 4, 2, 1, 0, 3},
     };
     for (const Case& c : cases)
     {
