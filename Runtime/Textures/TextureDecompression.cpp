@@ -14,7 +14,7 @@ namespace
 {
 // ---- ETC family ---------------------------------------------------------------------------------
 
-const int kEtcModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},   {13, 42, -13, -42},
+const int kEtcModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
 const int kEtcDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
 const int kEacModifiers[16][8] = {
@@ -98,7 +98,8 @@ void DecodeEtc2ColorBlock(uint64_t word, bool punchThrough, uint8_t texels[16][4
                 // T mode.
                 const int c1[3] = {Extend4((Bits(word, 60, 59) << 2) | Bits(word, 57, 56)), Extend4(Bits(word, 55, 52)),
                                    Extend4(Bits(word, 51, 48))};
-                const int c2[3] = {Extend4(Bits(word, 47, 44)), Extend4(Bits(word, 43, 40)), Extend4(Bits(word, 39, 36))};
+                const int c2[3] = {Extend4(Bits(word, 47, 44)), Extend4(Bits(word, 43, 40)),
+                                   Extend4(Bits(word, 39, 36))};
                 const int d = kEtcDistances[(Bits(word, 35, 34) << 1) | Bits(word, 32, 32)];
                 for (int c = 0; c < 3; ++c)
                 {
@@ -135,8 +136,8 @@ void DecodeEtc2ColorBlock(uint64_t word, bool punchThrough, uint8_t texels[16][4
                 // Planar mode: always opaque, each channel clamped.
                 const int ro = Extend6(Bits(word, 62, 57));
                 const int go = Extend7((Bits(word, 56, 56) << 6) | Bits(word, 54, 49));
-                const int bo = Extend6((Bits(word, 48, 48) << 5) | (Bits(word, 44, 43) << 3) | (Bits(word, 41, 40) << 1) |
-                                       Bits(word, 39, 39));
+                const int bo = Extend6((Bits(word, 48, 48) << 5) | (Bits(word, 44, 43) << 3) |
+                                       (Bits(word, 41, 40) << 1) | Bits(word, 39, 39));
                 const int rh = Extend6((Bits(word, 38, 34) << 1) | Bits(word, 32, 32));
                 const int gh = Extend7(Bits(word, 31, 25));
                 const int bh = Extend6(Bits(word, 24, 19));

@@ -27,8 +27,8 @@ struct Rgba
 std::vector<Rgba> DecodeBlock(int32_t format, const std::vector<uint8_t>& block)
 {
     std::vector<uint8_t> out(4 * 4 * 4, 0xEE);
-    EXPECT_TRUE(DecompressNativeTextureFormat(format, kTexFormatRGBA32, 4, 4, block.data(), block.size(), 4, 4,
-                                              out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(format, kTexFormatRGBA32, 4, 4, block.data(), block.size(), 4, 4, out.data()));
     std::vector<Rgba> texels;
     for (size_t i = 0; i < 16; ++i)
         texels.push_back({out[i * 4], out[i * 4 + 1], out[i * 4 + 2], out[i * 4 + 3]});
@@ -155,10 +155,10 @@ TEST(TextureDecompression, Etc2Rgba8EacAlpha)
     block = EacBlock(250, 15, 0, indices);
     block.insert(block.end(), color.begin(), color.end());
     t = DecodeBlock(kTexFormatETC2_RGBA8, block);
-    EXPECT_EQ(t[7].a, 255);  // texel (3, 1): index 7
-    EXPECT_EQ(t[3].a, 25);   // texel (3, 0): index 3
-    EXPECT_EQ(t[0].a, 205);  // texel (0, 0): index 0
-    EXPECT_EQ(t[1].a, 160);  // texel (1, 0): index 1 (-6)
+    EXPECT_EQ(t[7].a, 255); // texel (3, 1): index 7
+    EXPECT_EQ(t[3].a, 25);  // texel (3, 0): index 3
+    EXPECT_EQ(t[0].a, 205); // texel (0, 0): index 0
+    EXPECT_EQ(t[1].a, 160); // texel (1, 0): index 1 (-6)
 }
 
 TEST(TextureDecompression, PartialEtcBlocksWriteOnlyTheImage)
@@ -169,9 +169,8 @@ TEST(TextureDecompression, PartialEtcBlocksWriteOnlyTheImage)
     for (int i = 0; i < 4; ++i)
         source.insert(source.end(), block.begin(), block.end());
     std::vector<uint8_t> out(6 * 6 * 4 + 64, 0xEE);
-    ASSERT_TRUE(
-        DecompressNativeTextureFormat(kTexFormatETC2_RGBA8, kTexFormatRGBA32, 6, 6, source.data(), source.size(), 6, 6,
-                                      out.data()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGBA8, kTexFormatRGBA32, 6, 6, source.data(),
+                                              source.size(), 6, 6, out.data()));
     int written = 0;
     for (int i = 0; i < 36; ++i)
         if (out[size_t(i) * 4 + 3] == 255)
@@ -229,13 +228,13 @@ TEST(TextureDecompression, Pvrtc4bppModulation)
             ExpectTexel(t, x, y, punch[x]);
     // 32 bytes are read; a 12-wide image has a 3-block grid, which the layout cannot address.
     std::vector<uint8_t> out(16 * 16 * 4);
-    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 4, 4, data.data(), 31, 4, 4,
-                                               out.data()));
+    EXPECT_FALSE(
+        DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 4, 4, data.data(), 31, 4, 4, out.data()));
     std::vector<uint8_t> big(12 * 8 / 2);
-    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 12, 8, big.data(), big.size(), 12,
-                                               8, out.data()));
-    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 4, 0, data.data(), 32, 4, 4,
-                                              out.data()));
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 12, 8, big.data(), big.size(),
+                                               12, 8, out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 4, 0, data.data(), 32, 4, 4, out.data()));
 }
 
 TEST(TextureDecompression, PvrtcBlocksAreTwiddledAndInterpolated)
@@ -359,8 +358,8 @@ TEST(TextureDecompression, UndecodableFormatsLeaveTheDestinationAlone)
 {
     std::vector<uint8_t> source(256, 0x12);
     for (int32_t format : std::initializer_list<int32_t>{kTexFormatDXT1, kTexFormatDXT5, kTexFormatBC7,
-                                                         kTexFormatDXT1Crunched, kTexFormatATC_RGB4,
-                           kTexFormatEAC_R, kTexFormatEAC_RG_SIGNED, kTexFormatRGBA32, 60, 61})
+                                                         kTexFormatDXT1Crunched, kTexFormatATC_RGB4, kTexFormatEAC_R,
+                                                         kTexFormatEAC_RG_SIGNED, kTexFormatRGBA32, 60, 61})
     {
         std::vector<uint8_t> out(64, 0x5A);
         EXPECT_FALSE(DecompressNativeTextureFormat(format, kTexFormatRGBA32, 4, 4, source.data(), source.size(), 4, 4,
