@@ -33,8 +33,8 @@ void ReportError(int line)
         handler(__FILE__, line);
 }
 
-const int kValidSizes[][2] = {{4, 4},  {5, 4},   {5, 5},  {6, 5},   {6, 6},   {8, 5},  {8, 6},
-                              {8, 8},  {10, 5},  {10, 6}, {10, 8},  {10, 10}, {12, 10}, {12, 12}};
+const int kValidSizes[][2] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
+                              {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
 
 // The cached context of a block size, created on first use.
 CachedContext* GetContext(int blockWidth, int blockHeight)
@@ -192,13 +192,13 @@ void DestroyImage(Image* image)
 bool DecompressImage(const uint8_t* data, size_t dataSize, int blockWidth, int blockHeight, int width, int height,
                      uint8_t* destination, size_t pitch, int destinationHeight)
 {
-    if (!data || !destination || width <= 0 || height <= 0 || destinationHeight <= 0 ||
-        pitch < size_t(width) * 4)
+    if (!data || !destination || width <= 0 || height <= 0 || destinationHeight <= 0 || pitch < size_t(width) * 4)
         return false;
     CachedContext* cached = GetContext(blockWidth, blockHeight);
     if (!cached)
         return false;
-    const size_t blocks = size_t((width + blockWidth - 1) / blockWidth) * size_t((height + blockHeight - 1) / blockHeight);
+    const size_t blocks =
+        size_t((width + blockWidth - 1) / blockWidth) * size_t((height + blockHeight - 1) / blockHeight);
     if (dataSize < blocks * 16)
         return false;
     if (pitch == size_t(width) * 4 && destinationHeight >= height)

@@ -139,7 +139,9 @@ void UnpackPixel(const void* pixel, int32_t format, ColorRGBAf& out)
         }
         case kTexFormatRHalf: out = ColorRGBAf(LoadHalf(p, 0), 1.0f, 1.0f, 1.0f); return;
         case kTexFormatRGHalf: out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), 1.0f, 1.0f); return;
-        case kTexFormatRGBAHalf: out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3)); return;
+        case kTexFormatRGBAHalf:
+            out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3));
+            return;
         case kTexFormatRFloat: out = ColorRGBAf(LoadFloat(p, 0), 1.0f, 1.0f, 1.0f); return;
         case kTexFormatRGFloat: out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), 1.0f, 1.0f); return;
         case kTexFormatRGBFloat: out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), 1.0f); return;
@@ -320,8 +322,7 @@ bool DecodeCompressedRegion(const void* data, int32_t width, int32_t height, int
     region.pixels = static_cast<uint8_t*>(
         LabeledMalloc(size_t(region.width) * size_t(region.height) * 4, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     // Whole blocks, stored row by row: a block row holds ceil(width / b) blocks.
-    const size_t blockBytes = format == kTexFormatETC2_RGBA8 || TextureFormatIsASTC(format) ? 16
-                                                                                              : 8;
+    const size_t blockBytes = format == kTexFormatETC2_RGBA8 || TextureFormatIsASTC(format) ? 16 : 8;
     const size_t blocksPerRow = size_t((width + b - 1) / b);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     for (int32_t row = firstRow; row <= lastRow; ++row)

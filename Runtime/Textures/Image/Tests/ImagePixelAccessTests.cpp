@@ -31,7 +31,7 @@ TEST(ImagePixelAccess, WrapAndClamp)
         int32_t coordinate, size, clamp, expected;
     };
     const Case cases[] = {
-        {-1, 4, 0, 3}, {9, 4, 0, 1}, {-1, 4, 1, 0}, {9, 4, 1, 3}, {-9, 4, 0, 3},
+        {-1, 4, 0, 3}, {9, 4, 0, 1}, {-1, 4, 1, 0}, {9, 4, 1, 3},  {-9, 4, 0, 3},
         {-8, 4, 0, 0}, {2, 4, 0, 2}, {5, 0, 0, 0},  {-3, 0, 1, 0},
     };
     for (const Case& c : cases)
@@ -56,12 +56,9 @@ TEST(ImagePixelAccess, UnpackTable)
         ColorRGBA32 expected32;
     };
     const Case cases[] = {
-        {kTexFormatRGB24, {10, 20, 30}, {10, 20, 30, 255}},
-        {kTexFormatBGR24, {10, 20, 30}, {30, 20, 10, 255}},
-        {kTexFormatARGB32, {1, 2, 3, 4}, {2, 3, 4, 1}},
-        {kTexFormatBGRA32, {1, 2, 3, 4}, {3, 2, 1, 4}},
-        {kTexFormatARGB4444, {0x0A, 0x8F}, {255, 0, 170, 136}},
-        {kTexFormatRGBA4444, {0x4A, 0x12}, {17, 34, 68, 170}},
+        {kTexFormatRGB24, {10, 20, 30}, {10, 20, 30, 255}},     {kTexFormatBGR24, {10, 20, 30}, {30, 20, 10, 255}},
+        {kTexFormatARGB32, {1, 2, 3, 4}, {2, 3, 4, 1}},         {kTexFormatBGRA32, {1, 2, 3, 4}, {3, 2, 1, 4}},
+        {kTexFormatARGB4444, {0x0A, 0x8F}, {255, 0, 170, 136}}, {kTexFormatRGBA4444, {0x4A, 0x12}, {17, 34, 68, 170}},
         {kTexFormatRGB565, {0x1F, 0xF8}, {255, 0, 255, 255}},
     };
     for (const Case& c : cases)
