@@ -64,8 +64,8 @@ inline int Extend7(uint32_t v)
     return int((v << 1) | (v >> 6));
 }
 
-// Decodes one ETC1/ETC2 colour block into 16 RGBA texels (index x * 4 + y... stored row-major
-// as texels[y * 4 + x]). punchThrough: the block is an ETC2_RGB8_A1 block.
+// Decodes one ETC1/ETC2 colour block into 16 RGBA texels, row by row
+// (texels[y * 4 + x]). punchThrough: the block is an ETC2_RGB8_A1 block.
 void DecodeEtc2ColorBlock(uint64_t word, bool punchThrough, uint8_t texels[16][4])
 {
     const bool diffBit = Bits(word, 33, 33) != 0;

@@ -171,6 +171,7 @@ void GenerateMipChain(void* data, int32_t width, int32_t height, int32_t depth, 
                       false, kImageBlitBilinear);
         else
         {
+            // Sized for the first volume level's halves; every later level is smaller.
             if (!temporary)
                 temporary = static_cast<uint8_t*>(
                     LabeledMalloc(bytesPerPixel + nextSliceBytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
@@ -191,7 +192,6 @@ void GenerateMipChain(void* data, int32_t width, int32_t height, int32_t depth, 
         w = nw;
         h = nh;
         d = nd;
-        // The temporary slice is sized for the first volume level; smaller levels fit in it.
     }
     if (temporary)
         LabeledFree(temporary, kMemTempAlloc);
