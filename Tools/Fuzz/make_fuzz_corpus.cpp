@@ -11,16 +11,22 @@
 //         fuzz_typetree_blob/    FuzzRecord's stored tree in the blob form and the legacy forms,
 //                                both byte orders, followed by the record's bytes; also older
 //                                layouts and an array claiming more elements than its bytes
+//         fuzz_png_decode/       RGB and RGBA PNGs from WritePNG, behind each format byte
+//         fuzz_jpeg_decode/      baseline and progressive JPEGs from libjpeg's compressor
+//         fuzz_texture_decompression/  ETC, EAC, PVRTC and ASTC block data of small images
 //
 // The same build always writes the same files. Exit status 1 when a file cannot be written.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -37,6 +43,9 @@
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Textures/Codecs/WritePNG.h"
+#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/Fuzz/FuzzClasses.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredBytes.h"
@@ -506,6 +515,97 @@ void WriteTypeTreeBlobs(const std::filesystem::path& directory)
 }
 }
 
+void AppendBytes(void* output, const void* bytes, size_t size)
+{
+    dynamic_array<uint8_t>& out = *static_cast<dynamic_array<uint8_t>*>(output);
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        out.push_back(in[i]);
+}
+
+// A small picture with edges and gradients, rows bottom first, `channels` bytes per pixel.
+std::vector<uint8_t> SeedPicture(int width, int height, int channels)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * size_t(channels));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)] =
+                    uint8_t(c == 3 ? (x < width / 2 ? 255 : 64) : (x * 16 + y * 8 + c * 80) ^ (x > y ? 0x40 : 0));
+    return pixels;
+}
+
+dynamic_array<uint8_t> EncodeSeedJpeg(int width, int height, bool progressive)
+{
+    const std::vector<uint8_t> rgb = SeedPicture(width, height, 3);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * size_t(width) * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    AppendBytes(&out, buffer, size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+void WriteImageSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path png = root / "fuzz_png_decode";
+    const std::filesystem::path jpeg = root / "fuzz_jpeg_decode";
+    const std::filesystem::path blocks = root / "fuzz_texture_decompression";
+    std::error_code error;
+    for (const std::filesystem::path& directory : {png, jpeg, blocks})
+        std::filesystem::create_directories(directory, error);
+
+    for (int channels : {3, 4})
+    {
+        const std::vector<uint8_t> pixels = SeedPicture(13, 7, channels);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        WritePNG(pixels.data(), 13, 7, 13 * channels, channels == 3 ? kTexFormatRGB24 : kTexFormatRGBA32, &file,
+                 &AppendBytes);
+        for (uint8_t lead = 0; lead < 8; lead += 3)
+            WriteSeed(png, "rgb" + std::to_string(channels * 8) + "-" + std::to_string(lead) + ".png", lead, file);
+    }
+    WriteSeed(jpeg, "baseline.jpg", 1, EncodeSeedJpeg(24, 16, false));
+    WriteSeed(jpeg, "progressive.jpg", 12, EncodeSeedJpeg(17, 9, true));
+
+    // Block data: byte 0 the format, then width - 1, height - 1, destination margins.
+    const int32_t formats[] = {kTexFormatETC_RGB4,     kTexFormatETC2_RGB,      kTexFormatETC2_RGBA1,
+                               kTexFormatETC2_RGBA8,   kTexFormatPVRTC_RGB2,    kTexFormatPVRTC_RGBA4,
+                               kTexFormatASTC_RGB_4x4, kTexFormatASTC_RGBA_6x6, kTexFormatASTC_RGB_12x12};
+    for (int32_t format : formats)
+    {
+        const int32_t width = 16, height = 8;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.push_back(uint8_t(width - 1));
+        bytes.push_back(uint8_t(height - 1));
+        bytes.push_back(0x21);
+        const uint64_t size = GetDecompressionSourceSize(format, width, height);
+        for (uint64_t i = 0; i < size; ++i)
+            bytes.push_back(uint8_t((i * 73) ^ (i >> 2)));
+        WriteSeed(blocks, "format-" + std::to_string(format), uint8_t(format), bytes);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -524,5 +624,6 @@ int main(int argc, char** argv)
     WriteSettingsFiles(files);
     WriteLoadingRecords(files);
     WriteTypeTreeBlobs(blobs);
+    WriteImageSeeds(root);
     return s_Failed ? 1 : 0;
 }
