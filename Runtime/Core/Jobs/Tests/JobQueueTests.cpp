@@ -130,7 +130,7 @@ TEST_F(JobQueueTest, ChainScheduledBehindARunningJobStartsOnlyWhenItCompletes)
         // the pending groups and places them behind the held job.
         std::thread opener([&] {
             SpinUntil([&] { return IsFenceRunning(fc) || IsFenceDone(fc); });
-            gate.open = true;
+            gate.Open();
         });
         WaitForJobFence(fc);
         opener.join();
@@ -358,7 +358,7 @@ TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)
         std::thread opener([&] {
             // The main thread's waiter entry in the group: it is about to block or blocked.
             sawWaiter = SpinUntil([&] { return HasWaitersAttached(watched); });
-            gate.open = true;
+            gate.Open();
         });
         WaitForJobFence(fence);
         opener.join();
@@ -389,7 +389,7 @@ TEST_F(JobQueueTest, OtherWaitingThreadsNeverBlock)
         attached = HasWaitersAttached(fence);
         sched_yield();
     }
-    gate.open = true;
+    gate.Open();
     other.join();
     EXPECT_FALSE(attached) << "a thread other than the main thread put a waiter entry in the group";
     WaitForJobFence(fence);
@@ -425,7 +425,7 @@ TEST_F(JobQueueTest, AWaitingThreadRunsTheJobsItWaitsFor)
         auto waitAndRelease = [&] {
             record.waiter = pthread_self();
             WaitForJobFence(work);
-            gate.open = true;
+            gate.Open();
         };
         if (main)
         {

@@ -20,7 +20,9 @@ inline void StartLikeThePlayer()
     GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
 }
 
-// A job that reports it started, then waits until the test opens the gate.
+// A job that reports it started, then waits until the test opens the gate. The held worker
+// sleeps meanwhile: spinning, it would take one of a small machine's cores from the threads
+// the test is watching.
 struct Gate
 {
     std::atomic<bool> started{false};
@@ -31,9 +33,15 @@ struct Gate
     {
         Gate* gate = static_cast<Gate*>(data);
         gate->started = true;
-        while (!gate->open)
-            sched_yield();
+        while (!gate->open.load())
+            gate->open.wait(false);
         gate->finished = true;
+    }
+
+    void Open()
+    {
+        open = true;
+        open.notify_all();
     }
 };
 
