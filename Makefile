@@ -9,12 +9,15 @@ deps:
 configure: deps
 	@cmake --preset default >/dev/null
 
+# Everything: every library, program, tool and test program.
 build: configure
 	@cmake --build build -j $(JOBS)
 
 # The project's own data, written by the content builder from Content/ into build/Data; the
-# player then runs headless on it.
-run: build
+# player then runs headless on it. Only the two programs and what they link are built (ninja
+# shows its progress), not the test programs and tools that `make test` needs.
+run: configure
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
 	./build/Tools/ContentBuilder/quellin-content Content build/Data
 	./build/Classes/quellin-player -bundle build -gfx-none -frames 300
 

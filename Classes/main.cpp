@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     std::fflush(stdout);
     QuellinStartProcess(argc, argv);
-    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(s_StaticModules));
+    std::fprintf(stderr, "-> registered code modules %p\n", static_cast<const void*>(s_StaticModules));
     std::signal(SIGPIPE, SIG_IGN);
 
     RegisterQuellinAppController();

@@ -32,11 +32,11 @@ void GameObject::ctor(Ref<System::String> name, Ref<scriptrt::Array<Ref<System::
         AddComponent((*components)[i]);
 }
 
-void GameObject::Internal_CreateGameObject(Ref<GameObject> mono, Ref<System::String> name)
+void GameObject::Internal_CreateGameObject(Ref<GameObject> self, Ref<System::String> name)
 {
     SCRIPT_ICALL("QuellinEngine.GameObject::Internal_CreateGameObject(QuellinEngine.GameObject,System.String)",
                  void(GameObject*, System::String*))
-    (mono.get(), name.get());
+    (self.get(), name.get());
 }
 
 Ref<Transform> GameObject::get_transform()

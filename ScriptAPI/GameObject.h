@@ -19,7 +19,7 @@ public:
     // Components are added in array order; a refused type adds nothing and the next is tried. A
     // null array raises NullReferenceException after the object is made.
     void ctor(Ref<System::String> name, Ref<scriptrt::Array<Ref<System::Type>>> components);
-    static void Internal_CreateGameObject(Ref<GameObject> mono, Ref<System::String> name);
+    static void Internal_CreateGameObject(Ref<GameObject> self, Ref<System::String> name);
 
     Ref<Transform> get_transform();
     Ref<GameObject> get_gameObject() { return Ref<GameObject>(this); }

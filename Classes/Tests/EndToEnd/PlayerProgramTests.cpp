@@ -159,8 +159,9 @@ TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTh
         run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
     ASSERT_EQ(result.status, 0) << result.output;
     const std::vector<std::string> lines = Lines(result.output);
-    EXPECT_TRUE(InOrder(lines, {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
-                                "Initialize engine version: 5.5.0p2 (", "-> applicationWillTerminate()"}))
+    EXPECT_TRUE(InOrder(lines, {"-> registered code modules 0x", "-> applicationDidFinishLaunching()",
+                                "-> applicationDidBecomeActive()", "Initialize engine version: 5.5.0p2 (",
+                                "-> applicationWillTerminate()"}))
         << result.output;
     EXPECT_EQ(CountLines(lines, "-> applicationWillTerminate()"), 1u);
 

@@ -1,5 +1,6 @@
 // The CSV reader: row and cell boundaries, quotes, escaped quotes and line ends, the index that
 // ParseLine leaves, the cell cleaning of AddCell, and ReadFile's CR LF handling.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "Game/Lists/CsvReader.h"
 #include "Game/Lists/Tests/ListsTestSupport.h"
 #include "scriptrt/Encoding.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -24,6 +26,14 @@ using scriptrt::Ref;
 Ref<System::String> S(const std::string& utf8)
 {
     return System::String::FromUTF8(utf8);
+}
+
+// The suite runs a second time with a collection every few allocations, which makes each parse
+// quadratic in its size. There the large texts shrink to a tenth: a row or cell the collector
+// cannot see is lost within the first rows already, and the full sizes would take minutes.
+int UnlessStressed(int count)
+{
+    return scriptrt::GCStressInterval() != 0 ? std::max(count / 10, 1) : count;
 }
 
 struct EdgeCase
@@ -92,7 +102,7 @@ TEST(CsvReader, BoundariesHoldWhereverTheyFallInTheText)
 // they were written, hash collisions and evictions included.
 TEST(CsvReader, ParseKeepsEveryCellWhileRepeatingCellsAreShared)
 {
-    for (int rowsWanted : {3, 200, 2000, 40000})
+    for (int rowsWanted : {3, 200, 2000, UnlessStressed(40000)})
     {
         std::string text;
         Table expected;
@@ -145,9 +155,10 @@ TEST(CsvReader, ParseKeepsLongCellsThroughStretchesOfUniqueAndRepeatingNames)
         cell += number;
         return cell;
     };
-    for (int row = 0; row < 30000; ++row)
+    const int rows = UnlessStressed(30000);
+    for (int row = 0; row < rows; ++row)
     {
-        const bool unique = (row / 6000) % 2 == 0;
+        const bool unique = (row / (rows / 5)) % 2 == 0;
         std::vector<std::string> cells = {row % 2 ? "Aldren" : "Brevik", name(row, unique), name(row + 50000, unique)};
         for (size_t i = 0; i < cells.size(); ++i)
             text += (i ? "," : "") + cells[i];
@@ -166,7 +177,7 @@ TEST(CsvReader, ParseCutsTheRowsThatParseLineCutsOneByOne)
     const char* pieces[] = {"a",      "bc", ",",    "\n",  "\"", "\"\"",
                             "\"\"\"", "\r", "\r\n", "Kjø", ",,", "abcdefghijklmnopq"};
     std::mt19937 random(20261217);
-    for (int round = 0; round < 3000; ++round)
+    for (int round = 0; round < UnlessStressed(3000); ++round)
     {
         std::string text;
         // Mostly short texts; every hundredth one long enough to span many groups of groups.
@@ -281,12 +292,13 @@ TEST(CsvReader, HostileTextsStillGiveRows)
     ASSERT_EQ(wide->get_Count(), 1);
     EXPECT_EQ((*wide->get_Item(0))[1]->get_Length(), 1 << 20);
 
+    const int tallRows = UnlessStressed(100000);
     std::string manyRows;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < tallRows; ++i)
         manyRows += "Aldren,50,Captain,TRUE\r\n";
     Ref<CsvReader::Rows> tall = CsvReader::Parse(S(manyRows));
-    ASSERT_EQ(tall->get_Count(), 100000);
-    EXPECT_EQ((*tall->get_Item(99999))[3]->ToUTF8(), "TRUE");
+    ASSERT_EQ(tall->get_Count(), tallRows);
+    EXPECT_EQ((*tall->get_Item(tallRows - 1))[3]->ToUTF8(), "TRUE");
 
     std::string open = "\"";
     for (int i = 0; i < 20000; ++i)

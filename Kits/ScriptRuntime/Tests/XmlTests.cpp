@@ -7,6 +7,7 @@
 #include "ExpectThrown.h"
 #include "SignatureLookup.h"
 #include "scriptrt/Collections.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 #include "scriptrt/Xml.h"
 
@@ -97,19 +98,24 @@ TEST(XmlTest, MalformedXmlRaisesXmlExceptionWithItsLine)
 
 TEST(XmlTest, DeepNestingNeitherCrashesNorRecurses)
 {
+    // In the suite's stress run (a collection every few allocations) each collection walks the
+    // whole tree built so far, so there the depth drops to a fifth; the plain run keeps it all.
+    const int depth = scriptrt::GCStressInterval() != 0 ? 2000 : 10000;
     std::string xml;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < depth; ++i)
         xml += "<n>";
     xml += "leaf";
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < depth; ++i)
         xml += "</n>";
     Ref<XmlDocument> doc = XmlDocument::New();
     doc->LoadXml(String::FromUTF8(xml));
     EXPECT_EQ(Text(doc->get_DocumentElement()->get_InnerText()), "leaf");
-    EXPECT_EQ(doc->GetElementsByTagName("n"_s)->get_Count(), 10000);
+    EXPECT_EQ(doc->GetElementsByTagName("n"_s)->get_Count(), depth);
     EXPECT_EQ(doc->get_OuterXml()->get_Length(), int32_t(xml.size()));
-    // Unclosed deep nesting is an error, not a crash.
-    EXPECT_NE(RtTest::ThrownText([&] { doc->LoadXml(String::FromUTF8(xml.substr(0, 30000))); }).find("XmlException"),
+    // Unclosed deep nesting (every tag opened, none closed) is an error, not a crash.
+    EXPECT_NE(RtTest::ThrownText([&] {
+                  doc->LoadXml(String::FromUTF8(xml.substr(0, size_t(3 * depth))));
+              }).find("XmlException"),
               std::string::npos);
 }
 

@@ -136,11 +136,12 @@ protected:
         created.push_back(new TestOperation(journal, name, priority));
         return created.back();
     }
-    // Runs steps until `condition` holds or a second has passed.
+    // Runs steps until `condition` holds. The limit only turns a hang into a failure: a busy
+    // machine may keep the preload thread waiting far longer than the work takes.
     template<class Condition>
     bool StepUntil(Condition condition, bool completing = false)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > deadline)

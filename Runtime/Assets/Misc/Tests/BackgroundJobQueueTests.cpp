@@ -54,11 +54,12 @@ int CountThreadsNamed(const std::string& name)
     return count;
 }
 
-// Workers name themselves once they run: give them a moment to get there.
+// Workers name themselves once they run: give them time to get there (on a busy machine that
+// can take seconds; the limit only turns a hang into a failure).
 int WaitForThreadsNamed(const std::string& name, int expected)
 {
     int count = CountThreadsNamed(name);
-    for (int tries = 0; tries < 200 && count != expected; ++tries)
+    for (int tries = 0; tries < 3000 && count != expected; ++tries)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         count = CountThreadsNamed(name);

@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        gate.open = true;
+        gate.Open();
         WaitForJobFence(held);
         DestroyJobQueue();
     }

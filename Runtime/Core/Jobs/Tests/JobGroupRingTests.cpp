@@ -1,6 +1,7 @@
 #include "Runtime/Core/Jobs/JobGroupRing.h"
 
 #include "Runtime/Core/Jobs/Tests/JobTestHelpers.h"
+#include "Runtime/Core/Threads/Tests/ProgressSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -305,7 +306,9 @@ TEST(JobGroupRing, APopOfARunTakesAFairShareOfTheQueuedGroupsInOrder)
 }
 
 // Claimers race the consumers for every slot: each group is either popped or claimed, never
-// both, never neither, and every claimed slot is passed in the end.
+// both, never neither, and every claimed slot is passed in the end. A thread with nothing to do
+// (the ring full or empty, nothing new to claim) sleeps until another makes progress, so the
+// test's length does not hang on the scheduler letting the one producer in.
 TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
 {
     StartLikeThePlayer();
@@ -317,27 +320,50 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
     std::vector<std::atomic<uint64_t>> positionOf(kGroups);
     std::atomic<uintptr_t> published{0};
     std::atomic<bool> producing{true};
+    std::atomic<bool> timedOut{false};
+    ProgressSignal changed; // a push, a pop, a pass, a give-back, or the end of the pushes
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         for (uintptr_t i = 0; i < kGroups; ++i)
         {
             uint64_t position;
-            while (!ring->TryPush(FakeGroup(i), &position))
-                std::this_thread::yield();
+            for (;;)
+            {
+                const uint32_t seen = changed.Snapshot();
+                if (ring->TryPush(FakeGroup(i), &position))
+                    break;
+                if (!changed.WaitPast(seen))
+                {
+                    timedOut = true;
+                    break;
+                }
+            }
             positionOf[i] = position;
             published = i + 1;
+            changed.Signal();
         }
         producing = false;
+        changed.Signal();
     });
     for (int c = 0; c < kClaimers; ++c)
         threads.emplace_back([&, c] {
             std::mt19937 random(c);
-            while (producing.load())
+            uintptr_t lastSeen = 0;
+            while (!timedOut.load())
             {
+                // One claim attempt for each group published since the last look.
+                const uint32_t seen = changed.Snapshot();
+                if (!producing.load())
+                    break;
                 const uintptr_t count = published.load();
-                if (count == 0)
+                if (count == lastSeen)
+                {
+                    if (!changed.WaitPast(seen))
+                        timedOut = true;
                     continue;
+                }
+                lastSeen = count;
                 const uintptr_t i = count - 1 - random() % std::min<uintptr_t>(count, 16);
                 const uint64_t position = positionOf[i].load();
                 if (!ring->TryClaim(FakeGroup(i), position))
@@ -346,12 +372,17 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
                 // unless one passed the slot first and the claim stands.
                 if (random() % 4 != 0 || !ring->Unclaim(FakeGroup(i), position))
                     taken[i]++;
+                else
+                    changed.Signal();
             }
         });
     for (int c = 0; c < kConsumers; ++c)
         threads.emplace_back([&, c] {
-            for (;;)
+            while (!timedOut.load())
             {
+                const uint32_t seen = changed.Snapshot();
+                const bool ended = !producing.load();
+                uint32_t got = 0;
                 JobGroup* unclaimed[8];
                 uint32_t unclaimedCount = 0;
                 // One consumer also passes runs of claimed slots.
@@ -359,30 +390,33 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
                 {
                     for (uint32_t k = 0; k < unclaimedCount; ++k)
                         taken[NumberOf(unclaimed[k])]++;
+                    got = 1;
                 }
                 else if (c == 1)
                 {
                     // The other takes runs of groups.
                     JobGroup* run[4];
-                    const uint32_t count = ring->TryPopRun(run, 4, kConsumers);
-                    for (uint32_t k = 0; k < count; ++k)
+                    got = ring->TryPopRun(run, 4, kConsumers);
+                    for (uint32_t k = 0; k < got; ++k)
                         taken[NumberOf(run[k])]++;
-                    if (count == 0 && !producing.load() && ring->IsEmpty())
-                        break;
-                    if (count == 0)
-                        std::this_thread::yield();
                 }
                 else if (JobGroup* group = ring->TryPop())
+                {
                     taken[NumberOf(group)]++;
-                else if (!producing.load() && ring->IsEmpty())
+                    got = 1;
+                }
+                if (got > 0)
+                    changed.Signal();
+                else if (ended && ring->IsEmpty())
                     break;
-                else
-                    std::this_thread::yield();
+                else if (!changed.WaitPast(seen))
+                    timedOut = true;
             }
         });
     for (std::thread& thread : threads)
         thread.join();
 
+    ASSERT_FALSE(timedOut.load()) << "no thread made progress for a minute";
     int missing = 0, twice = 0;
     for (std::atomic<int>& count : taken)
     {
@@ -395,7 +429,8 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
 }
 
 // Producers and consumers at once on a small ring (full and empty often): every group comes
-// out exactly once, and each producer's groups come out in the order it pushed them.
+// out exactly once, and each producer's groups come out in the order it pushed them. Whoever
+// finds the ring full or empty sleeps until another thread pushes or pops.
 TEST(JobGroupRing, ManyProducersAndConsumersPassEveryGroupOnce)
 {
     StartLikeThePlayer();
@@ -406,20 +441,37 @@ TEST(JobGroupRing, ManyProducersAndConsumersPassEveryGroupOnce)
     std::vector<std::atomic<int>> seen(kProducers * kPerProducer);
     std::atomic<int> producersLeft{kProducers};
     std::atomic<bool> ordered{true};
+    std::atomic<bool> timedOut{false};
+    ProgressSignal changed; // a push, a pop, or the last producer done
 
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p)
         threads.emplace_back([&, p] {
-            for (uintptr_t i = 0; i < kPerProducer; ++i)
-                while (!ring->TryPush(FakeGroup(p * kPerProducer + i)))
-                    std::this_thread::yield();
+            for (uintptr_t i = 0; i < kPerProducer && !timedOut.load(); ++i)
+            {
+                for (;;)
+                {
+                    const uint32_t before = changed.Snapshot();
+                    if (ring->TryPush(FakeGroup(p * kPerProducer + i)))
+                        break;
+                    if (!changed.WaitPast(before))
+                    {
+                        timedOut = true;
+                        break;
+                    }
+                }
+                changed.Signal();
+            }
             producersLeft--;
+            changed.Signal();
         });
     for (int c = 0; c < kConsumers; ++c)
         threads.emplace_back([&, c] {
             std::vector<intptr_t> lastOf(kProducers, -1);
-            for (;;)
+            while (!timedOut.load())
             {
+                const uint32_t before = changed.Snapshot();
+                const bool ended = producersLeft.load() == 0;
                 // Half the consumers take runs of groups, the others one at a time.
                 JobGroup* groups[4];
                 const uint32_t count = c % 2 == 0 ? ring->TryPopRun(groups, 4, kConsumers)
@@ -427,11 +479,13 @@ TEST(JobGroupRing, ManyProducersAndConsumersPassEveryGroupOnce)
                                                                                  : 0;
                 if (count == 0)
                 {
-                    if (producersLeft.load() == 0 && ring->IsEmpty())
+                    if (ended && ring->IsEmpty())
                         break;
-                    std::this_thread::yield();
+                    if (!changed.WaitPast(before))
+                        timedOut = true;
                     continue;
                 }
+                changed.Signal();
                 for (uint32_t k = 0; k < count; ++k)
                 {
                     const uintptr_t number = NumberOf(groups[k]);
@@ -447,6 +501,7 @@ TEST(JobGroupRing, ManyProducersAndConsumersPassEveryGroupOnce)
     for (std::thread& thread : threads)
         thread.join();
 
+    ASSERT_FALSE(timedOut.load()) << "no thread made progress for a minute";
     int missing = 0, twice = 0;
     for (std::atomic<int>& count : seen)
     {

@@ -130,7 +130,7 @@ TEST_F(JobQueueTest, ChainScheduledBehindARunningJobStartsOnlyWhenItCompletes)
         // the pending groups and places them behind the held job.
         std::thread opener([&] {
             SpinUntil([&] { return IsFenceRunning(fc) || IsFenceDone(fc); });
-            gate.open = true;
+            gate.Open();
         });
         WaitForJobFence(fc);
         opener.join();
@@ -358,7 +358,7 @@ TEST_F(JobQueueTest, MainThreadWaitBlocksAndIsWokenByTheCompletion)
         std::thread opener([&] {
             // The main thread's waiter entry in the group: it is about to block or blocked.
             sawWaiter = SpinUntil([&] { return HasWaitersAttached(watched); });
-            gate.open = true;
+            gate.Open();
         });
         WaitForJobFence(fence);
         opener.join();
@@ -383,13 +383,8 @@ TEST_F(JobQueueTest, OtherWaitingThreadsNeverBlock)
         WaitForJobFence(copy);
     });
     ASSERT_TRUE(SpinUntil([&] { return waiting.load(); }));
-    bool attached = false;
-    for (int i = 0; i < 20000 && !attached; ++i)
-    {
-        attached = HasWaitersAttached(fence);
-        sched_yield();
-    }
-    gate.open = true;
+    const bool attached = SeenWithin([&] { return HasWaitersAttached(fence); }, std::chrono::milliseconds(150));
+    gate.Open();
     other.join();
     EXPECT_FALSE(attached) << "a thread other than the main thread put a waiter entry in the group";
     WaitForJobFence(fence);
@@ -425,7 +420,7 @@ TEST_F(JobQueueTest, AWaitingThreadRunsTheJobsItWaitsFor)
         auto waitAndRelease = [&] {
             record.waiter = pthread_self();
             WaitForJobFence(work);
-            gate.open = true;
+            gate.Open();
         };
         if (main)
         {
@@ -471,8 +466,8 @@ TEST_F(JobQueueTest, MainThreadGroupsRunOnlyOnTheMainThread)
     JobFence onMain, after;
     ScheduleJob(onMain, Record::Run, &mainJob, JobQueue::kKindMainThread);
     ScheduleJobDepends(after, Record::Run, &dependant, onMain);
-    for (int i = 0; i < 1000; ++i)
-        sched_yield(); // the workers get every chance to take it: they must not
+    // The workers get every chance to take it: they must not.
+    EXPECT_FALSE(SeenWithin([&] { return mainJob.runs.load() != 0; }, std::chrono::milliseconds(20)));
     EXPECT_EQ(mainJob.runs.load(), 0);
     EXPECT_FALSE(IsFenceDone(onMain));
     EXPECT_FALSE(IsFenceDone(after));

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <sched.h>
 
 // The job system as the player runs it: the main thread recorded and the process-wide memory
@@ -20,7 +21,9 @@ inline void StartLikeThePlayer()
     GetMemoryManager().InitializeThreadTempAllocator(MemoryManager::kMainThreadTempSize);
 }
 
-// A job that reports it started, then waits until the test opens the gate.
+// A job that reports it started, then waits until the test opens the gate. The held worker
+// sleeps meanwhile: spinning, it would take one of a small machine's cores from the threads
+// the test is watching.
 struct Gate
 {
     std::atomic<bool> started{false};
@@ -31,11 +34,34 @@ struct Gate
     {
         Gate* gate = static_cast<Gate*>(data);
         gate->started = true;
-        while (!gate->open)
-            sched_yield();
+        while (!gate->open.load())
+            gate->open.wait(false);
         gate->finished = true;
     }
+
+    void Open()
+    {
+        open = true;
+        open.notify_all();
+    }
 };
+
+// Watches for something that must not happen for a fixed stretch of wall time, handing the
+// processor to other threads between looks; true as soon as it is seen. The watch never takes
+// longer on a busy machine (counted in yields, it would: each yield there waits out other
+// programs' time slices), it only sees less.
+template<class Condition>
+bool SeenWithin(Condition condition, std::chrono::milliseconds window)
+{
+    const auto end = std::chrono::steady_clock::now() + window;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        sched_yield();
+    }
+    return condition();
+}
 
 inline bool IsFenceRunning(const JobFence& fence)
 {

@@ -243,7 +243,6 @@ TEST(QuellinDefaultAllocator, EightThreadsFreeEachOthersBlocksAndEveryCountRetur
     };
     std::vector<Mailbox> mailboxes(kThreads);
     std::vector<int> failures(kThreads, 0);
-    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -299,22 +298,10 @@ TEST(QuellinDefaultAllocator, EightThreadsFreeEachOthersBlocksAndEveryCountRetur
             }
             for (void* p : live)
                 allocator.Deallocate(p);
-            while (!stop.load())
-            {
-                std::vector<void*> late;
-                {
-                    std::lock_guard<std::mutex> lock(mailboxes[t].mutex);
-                    late.swap(mailboxes[t].blocks);
-                }
-                for (void* p : late)
-                    allocator.Deallocate(p);
-                std::this_thread::yield();
-            }
         });
-    std::this_thread::sleep_until(until + std::chrono::milliseconds(200));
-    stop.store(true);
     for (std::thread& thread : threads)
         thread.join();
+    // Blocks sent after their receiver stopped are freed here, on yet another thread.
     for (Mailbox& mailbox : mailboxes)
         for (void* p : mailbox.blocks)
             allocator.Deallocate(p);

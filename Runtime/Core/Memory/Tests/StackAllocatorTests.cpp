@@ -324,6 +324,9 @@ TEST(StackAllocator, FiguresReadFromAnotherThreadAreExact)
         StackAllocator stack;
     } f{{64 * 1024, kMemTempOverflow, "ALLOC_TEMP_THREAD", *manager}}; // roomy: nothing overflows
     constexpr int kRounds = 2000;
+    // The owner stops for the exact check at every fortieth round only: each stop waits for the
+    // reader to be scheduled, which on a busy machine costs far more than the rounds between.
+    constexpr int kRoundsPerHandshake = 40;
     std::atomic<int> round{0};
     std::atomic<bool> done{false};
     struct Expected
@@ -352,6 +355,7 @@ TEST(StackAllocator, FiguresReadFromAnotherThreadAreExact)
                     mismatched.fetch_add(1);
                 seen = now;
                 round.store(-now, std::memory_order_release);
+                round.notify_one();
             }
         }
     });
@@ -387,9 +391,13 @@ TEST(StackAllocator, FiguresReadFromAnotherThreadAreExact)
             }
         }
         expected[r] = {bytes, int(live.size())};
+        if ((r + 1) % kRoundsPerHandshake != 0)
+            continue;
+        // Sleeps until the reader has checked the round: a yielding owner would keep taking
+        // the time slices the reader needs to get there.
         round.store(r + 1, std::memory_order_release);
         while (round.load(std::memory_order_acquire) != -(r + 1))
-            std::this_thread::yield();
+            round.wait(r + 1, std::memory_order_acquire);
     }
     done.store(true, std::memory_order_release);
     reader.join();

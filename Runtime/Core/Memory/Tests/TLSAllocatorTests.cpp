@@ -146,6 +146,10 @@ TEST(TLSAllocator, ThreadFiguresReadFromAnotherThreadAreExact)
     ASSERT_NE(temp, nullptr);
     const size_t base = temp->GetAllocatedMemorySize(); // this thread allocates nothing meanwhile
     constexpr int kRounds = 2000;
+    // The owner stops for the exact check at every fortieth round only: each stop waits for the
+    // reader to be scheduled, which on a busy machine costs far more than the rounds between.
+    constexpr int kRoundsPerHandshake = 40;
+    static_assert(kRounds % kRoundsPerHandshake == 0, "the last round is checked");
     std::atomic<int> round{0};
     std::vector<size_t> expected(kRounds);
     std::thread owner([&] {
@@ -171,9 +175,13 @@ TEST(TLSAllocator, ThreadFiguresReadFromAnotherThreadAreExact)
                 }
             }
             expected[size_t(r)] = bytes;
+            if ((r + 1) % kRoundsPerHandshake != 0)
+                continue;
+            // Sleeps until the reader has checked the round: a yielding owner would keep
+            // taking the time slices the reader needs to get there.
             round.store(r + 1, std::memory_order_release);
             while (round.load(std::memory_order_acquire) != -(r + 1))
-                std::this_thread::yield();
+                round.wait(r + 1, std::memory_order_acquire);
         }
         for (; !live.empty(); live.pop_back())
             manager.Deallocate(live.back().first, kMemTempAlloc);
@@ -192,6 +200,7 @@ TEST(TLSAllocator, ThreadFiguresReadFromAnotherThreadAreExact)
                 ++mismatched;
             seen = now;
             round.store(-now, std::memory_order_release);
+            round.notify_one();
         }
     }
     owner.join();

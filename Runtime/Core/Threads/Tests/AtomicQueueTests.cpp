@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
-#include "Runtime/Core/Threads/Tests/SpinUntil.h"
+#include "Runtime/Core/Threads/Tests/ProgressSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -113,13 +113,17 @@ TEST_F(AtomicQueueTest, EnqueueAllKeepsTheChainsOrder)
 namespace
 {
 // Producers take nodes from a shared pool, consumers put the nodes they get back into it:
-// far fewer nodes than messages, so every node goes round many times.
+// far fewer nodes than messages, so every node goes round hundreds of times. A thread that
+// finds the pool or the queue empty sleeps until the other side makes progress: spinning
+// there would take the time slices the other side needs.
 struct PooledTraffic
 {
-    static constexpr size_t kPoolSize = 8;
+    static constexpr size_t kPoolSize = 32;
 
     AtomicQueue* queue;
     AtomicStack* pool = CreateAtomicStack();
+    ProgressSignal refilled; // a node went back into the pool
+    ProgressSignal queued;   // a message was enqueued, or the last one was received
     std::atomic<bool> timedOut{false};
 
     explicit PooledTraffic(AtomicQueue* q) : queue(q)
@@ -131,10 +135,17 @@ struct PooledTraffic
 
     AtomicNode* TakeFromPool()
     {
-        AtomicNode* n = nullptr;
-        if (!SpinUntil([&] { return (n = pool->Pop()) != nullptr; }))
-            timedOut = true;
-        return n;
+        for (;;)
+        {
+            const uint32_t seen = refilled.Snapshot();
+            if (AtomicNode* n = pool->Pop())
+                return n;
+            if (!refilled.WaitPast(seen))
+            {
+                timedOut = true;
+                return nullptr;
+            }
+        }
     }
 
     void Produce(uintptr_t producer, size_t count)
@@ -161,6 +172,7 @@ struct PooledTraffic
             }
             else
                 queue->Enqueue(n);
+            queued.Signal();
         }
     }
 
@@ -168,15 +180,23 @@ struct PooledTraffic
     template<class See, class Done>
     void Consume(See see, Done done)
     {
-        if (!SpinUntil([&] {
-                if (AtomicNode* n = queue->Dequeue())
-                {
-                    see(Payload(n, 0), Payload(n, 1), Payload(n, 2));
-                    pool->Push(n);
-                }
-                return done();
-            }))
-            timedOut = true;
+        while (!done())
+        {
+            const uint32_t seen = queued.Snapshot();
+            if (AtomicNode* n = queue->Dequeue())
+            {
+                see(Payload(n, 0), Payload(n, 1), Payload(n, 2));
+                pool->Push(n);
+                refilled.Signal();
+                if (done())
+                    queued.Signal(); // wakes the other consumers to find that out
+            }
+            else if (!queued.WaitPast(seen))
+            {
+                timedOut = true;
+                return;
+            }
+        }
     }
 
     // Takes the pool's nodes back; the test frees them.
@@ -283,6 +303,7 @@ TEST_F(AtomicQueueTest, FreshNodesJoinWhileConsumersRace)
         delivered[i] = 0;
     std::atomic<size_t> received{0}, corrupt{0};
     std::atomic<bool> timedOut{false};
+    ProgressSignal queued; // a message was enqueued, or the last one was received
 
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p)
@@ -292,24 +313,33 @@ TEST_F(AtomicQueueTest, FreshNodesJoinWhileConsumersRace)
                 AtomicNode* n = NewNode(p * kPerProducer + seq);
                 n->SetData(1, reinterpret_cast<void*>(~(p * kPerProducer + seq)));
                 queue->Enqueue(n);
+                queued.Signal();
             }
         });
     for (int c = 0; c < kConsumers; ++c)
         threads.emplace_back([&] {
-            if (!SpinUntil([&] {
-                    if (AtomicNode* n = queue->Dequeue())
-                    {
-                        const uintptr_t id = Payload(n, 0);
-                        if (id >= kTotal || Payload(n, 1) != ~id)
-                            corrupt.fetch_add(1);
-                        else
-                            delivered[id].fetch_add(1);
-                        received.fetch_add(1);
-                        retired->Push(n);
-                    }
-                    return received.load() >= kTotal;
-                }))
-                timedOut = true;
+            // Consumers that find the queue empty sleep; every enqueue wakes them all to race
+            // for it.
+            while (received.load() < kTotal)
+            {
+                const uint32_t seen = queued.Snapshot();
+                if (AtomicNode* n = queue->Dequeue())
+                {
+                    const uintptr_t id = Payload(n, 0);
+                    if (id >= kTotal || Payload(n, 1) != ~id)
+                        corrupt.fetch_add(1);
+                    else
+                        delivered[id].fetch_add(1);
+                    if (received.fetch_add(1) + 1 == kTotal)
+                        queued.Signal();
+                    retired->Push(n);
+                }
+                else if (!queued.WaitPast(seen))
+                {
+                    timedOut = true;
+                    return;
+                }
+            }
         });
     for (std::thread& t : threads)
         t.join();
