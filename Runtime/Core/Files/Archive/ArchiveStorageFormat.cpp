@@ -83,12 +83,12 @@ struct FieldReader
     }
 };
 
-#define ARCHIVE_READ(expression)                                                                                       \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        const int archiveStatus_ = (expression);                                                                       \
-        if (archiveStatus_ != kStatusOk)                                                                               \
-            return archiveStatus_;                                                                                     \
+#define ARCHIVE_READ(expression)                 \
+    do                                           \
+    {                                            \
+        const int archiveStatus_ = (expression); \
+        if (archiveStatus_ != kStatusOk)         \
+            return archiveStatus_;               \
     } while (0)
 
 struct FieldWriter

@@ -48,8 +48,8 @@ uint64_t MaxDecodedSize(int type, uint64_t compressed)
 
 ArchiveStorageReader* NewArchiveStorageReader()
 {
-    void* memory = LabeledNew(sizeof(ArchiveStorageReader), kMemFile, alignof(ArchiveStorageReader), __FILE__,
-                              __LINE__);
+    void* memory =
+        LabeledNew(sizeof(ArchiveStorageReader), kMemFile, alignof(ArchiveStorageReader), __FILE__, __LINE__);
     return new (memory) ArchiveStorageReader();
 }
 
@@ -705,9 +705,9 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t position, const uint8_t* b
     if (position == 0 && !m_DirectoryBuffer)
     {
         FileAccessor memory;
-        const bool opened = memory.Open(CreateMemoryFileEntry(kMemTempAlloc, FileOpenMode::Read,
-                                                              const_cast<uint8_t*>(bytes), size, false),
-                                        FileOpenMode::Read);
+        const bool opened = memory.Open(
+            CreateMemoryFileEntry(kMemTempAlloc, FileOpenMode::Read, const_cast<uint8_t*>(bytes), size, false),
+            FileOpenMode::Read);
         const bool parsed = opened && parse(memory, size);
         memory.Close();
         if (parsed)

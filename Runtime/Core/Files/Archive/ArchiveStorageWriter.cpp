@@ -86,8 +86,8 @@ bool ArchiveStorageWriter::Open(const char* path, bool directoryFirst)
     std::memset(m_Reserved, 0, sizeof(m_Reserved));
     m_CompressedTotal = 0;
     m_UncompressedTotal = 0;
-    m_Header.flags = directoryFirst ? (m_Header.flags & ~kArchiveBlocksInfoAtTheEnd)
-                                    : (m_Header.flags | kArchiveBlocksInfoAtTheEnd);
+    m_Header.flags =
+        directoryFirst ? (m_Header.flags & ~kArchiveBlocksInfoAtTheEnd) : (m_Header.flags | kArchiveBlocksInfoAtTheEnd);
     m_Crc = directoryFirst ? kCrcStart : 0;
 
     const std::string target = directoryFirst ? m_Path + ".tmp" : m_Path;
@@ -319,7 +319,7 @@ bool ArchiveStorageWriter::AddNode(const char* path, uint32_t flags, uint64_t of
         {
             m_NodeNames.erase(name);
             const std::string text = FormatString("Node '%s' overlaps with existing node '%s' in the archive",
-                                                   name.c_str(), node.path.c_str());
+                                                  name.c_str(), node.path.c_str());
             LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError, 0);
             return false;
         }

@@ -194,8 +194,7 @@ bool ArchiveFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
     return true;
 }
 
-bool ArchiveFileSystem::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer,
-                               uint64_t* outBytesRead)
+bool ArchiveFileSystem::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outBytesRead)
 {
     ArchiveReadFile* file = FileOf(entry);
     return file ? file->ReadAt(position, size, buffer, outBytesRead) : false;

@@ -59,22 +59,23 @@ uint64_t HandlerChain::Size(FileEntry& entry)
     return owner->Size(bound);
 }
 
-#define CHAIN_OWNER_QUERY(Name, Default)                                                                               \
-    {                                                                                                                  \
-        FileSystemHandler* owner = OwnerOf(entry);                                                                     \
-        if (!owner)                                                                                                    \
-            return Default;                                                                                            \
-        FileEntry bound;                                                                                               \
-        std::memcpy(bound.path, entry.path, sizeof(entry.path));                                                       \
-        owner->BindEntry(bound);                                                                                       \
-        return owner->Name(bound);                                                                                     \
+#define CHAIN_OWNER_QUERY(Name, Default)                         \
+    {                                                            \
+        FileSystemHandler* owner = OwnerOf(entry);               \
+        if (!owner)                                              \
+            return Default;                                      \
+        FileEntry bound;                                         \
+        std::memcpy(bound.path, entry.path, sizeof(entry.path)); \
+        owner->BindEntry(bound);                                 \
+        return owner->Name(bound);                               \
     }
 
-bool HandlerChain::IsDirectory(FileEntry& entry) CHAIN_OWNER_QUERY(IsDirectory, false)
-bool HandlerChain::TestFlag4(FileEntry& entry) CHAIN_OWNER_QUERY(TestFlag4, false)
-bool HandlerChain::IsSymlink(FileEntry& entry) CHAIN_OWNER_QUERY(IsSymlink, false)
+bool HandlerChain::IsDirectory(FileEntry& entry)
+    CHAIN_OWNER_QUERY(IsDirectory, false) bool HandlerChain::TestFlag4(FileEntry& entry)
+        CHAIN_OWNER_QUERY(TestFlag4, false) bool HandlerChain::IsSymlink(FileEntry& entry)
+            CHAIN_OWNER_QUERY(IsSymlink, false)
 
-DateTime HandlerChain::GetModificationTime(FileEntry& entry)
+                DateTime HandlerChain::GetModificationTime(FileEntry& entry)
 {
     DateTime none;
     FileTimestampClear(none);

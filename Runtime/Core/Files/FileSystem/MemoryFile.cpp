@@ -10,7 +10,8 @@ MemoryFile::MemoryFile(MemLabelIdentifier label, MemoryFileData* data, FileOpenM
     if (m_Data)
         m_Data->AddRef();
     else
-        m_Data = NewMemoryFileData<MultiBlocksMemoryFileData>(label, label, MultiBlocksMemoryFileData::kDefaultBlockSize);
+        m_Data =
+            NewMemoryFileData<MultiBlocksMemoryFileData>(label, label, MultiBlocksMemoryFileData::kDefaultBlockSize);
 }
 
 MemoryFile::~MemoryFile()

@@ -9,8 +9,8 @@ uint8_t* AllocateBytes(uint64_t size, MemLabelIdentifier label)
 {
     if (size > SIZE_MAX / 2)
         return nullptr;
-    return static_cast<uint8_t*>(
-        LabeledMalloc(static_cast<size_t>(size), 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    return static_cast<uint8_t*>(LabeledMalloc(static_cast<size_t>(size), 16, label,
+                                               kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 
 // position + size without wrapping; false when it would.

@@ -52,8 +52,8 @@ MemoryFileSystem::MemoryFileSystem(const char* root) : m_Root(root ? root : "")
 {
     if (!m_Root.empty() && m_Root.back() == '/')
         m_Root.pop_back();
-    m_Nodes[std::string()] = new (LabeledNew(sizeof(MemoryFileNode), kMemFile, alignof(MemoryFileNode), "", 0))
-        MemoryFileNode();
+    m_Nodes[std::string()] =
+        new (LabeledNew(sizeof(MemoryFileNode), kMemFile, alignof(MemoryFileNode), "", 0)) MemoryFileNode();
 }
 
 MemoryFileSystem::~MemoryFileSystem()
@@ -119,7 +119,7 @@ MemoryFileNode* MemoryFileSystem::GetOrCreateNode(const char* path, bool asDirec
         new (LabeledNew(sizeof(MemoryFileNode), kMemFile, alignof(MemoryFileNode), "", 0)) MemoryFileNode();
     if (!asDirectory)
         node->data = NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile,
-                                                                   MultiBlocksMemoryFileData::kDefaultBlockSize);
+                                                                  MultiBlocksMemoryFileData::kDefaultBlockSize);
     if (spelled != key)
         node->spelledName = spelled;
     m_Nodes.emplace(key, node);

@@ -122,8 +122,13 @@ std::vector<FormCase> Cases()
         {"older versions read alike", CurrentForm(false, 0), 48, 0x40, stored, currentNodes, kPayload},
         {"QuellinWeb", OlderForm(true, older), 0, 0, {{olderSize, 0, 0x41}}, olderNodes, older},
         {"QuellinRaw", OlderForm(false, older), 0, 0x40, {{olderSize, olderSize, 0x40}}, olderNodes, older},
-        {"QuellinArchive", ArchiveForm(), 0, 0x40, {{6, 6, 0}, {4, 4, 0x40}},
-         {{"first", 0, 7, 4}, {"second", 7, 3, 1}}, kPayload},
+        {"QuellinArchive",
+         ArchiveForm(),
+         0,
+         0x40,
+         {{6, 6, 0}, {4, 4, 0x40}},
+         {{"first", 0, 7, 4}, {"second", 7, 3, 1}},
+         kPayload},
     };
 }
 } // namespace
@@ -180,16 +185,20 @@ TEST_F(ArchiveStorageFormatTest, SignaturesAndVersionsOutsideTheFormAreRefused)
     } cases[] = {
         {"version 7", CurrentForm(false, 7), -1},
         {"unknown signature", ByteBuilder().Str("QuellinXX").U32(6).bytes, -1},
-        {"truncated header", [] {
+        {"truncated header",
+         [] {
              std::vector<uint8_t> file = CurrentForm(false);
              file.resize(30);
              return file;
-         }(), 1},
-        {"QuellinArchive of version 4", [] {
+         }(),
+         1},
+        {"QuellinArchive of version 4",
+         [] {
              std::vector<uint8_t> file = ArchiveForm();
              file[26] = 4;
              return file;
-         }(), -1},
+         }(),
+         -1},
     };
     for (const Case& c : cases)
     {

@@ -106,8 +106,8 @@ TEST(MemoryFile, SeekOriginsAndReadsAtTheEnd)
         bool ok;
         uint64_t position;
     } cases[] = {
-        {10, SeekOrigin::End, true, 90},   {0, SeekOrigin::End, true, 100},    {101, SeekOrigin::End, false, 100},
-        {20, SeekOrigin::Begin, true, 20}, {5, SeekOrigin::Current, true, 25}, {-30, SeekOrigin::Current, false, 25},
+        {10, SeekOrigin::End, true, 90},     {0, SeekOrigin::End, true, 100},    {101, SeekOrigin::End, false, 100},
+        {20, SeekOrigin::Begin, true, 20},   {5, SeekOrigin::Current, true, 25}, {-30, SeekOrigin::Current, false, 25},
         {101, SeekOrigin::Begin, false, 25},
     };
     for (const Case& c : cases)
@@ -135,8 +135,9 @@ TEST(MemoryFile, CreateMemoryFileEntryReadsTheCallersBytesThroughAnAccessor)
 {
     std::vector<uint8_t> bytes = Pattern(64, 2);
     FileAccessor accessor;
-    ASSERT_TRUE(accessor.Open(CreateMemoryFileEntry(kMemTempAlloc, FileOpenMode::Read, bytes.data(), bytes.size(), false),
-                              FileOpenMode::Read));
+    ASSERT_TRUE(
+        accessor.Open(CreateMemoryFileEntry(kMemTempAlloc, FileOpenMode::Read, bytes.data(), bytes.size(), false),
+                      FileOpenMode::Read));
     std::vector<uint8_t> back(64);
     uint64_t got = 0;
     ASSERT_TRUE(accessor.Read(64, back.data(), &got));

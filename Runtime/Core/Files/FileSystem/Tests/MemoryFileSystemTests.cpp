@@ -73,7 +73,8 @@ TEST_F(MemoryFileSystemTest, KeysFoldCaseAndKeepTheFirstSpelling)
         const char* path;
         const char* key;
     } cases[] = {
-        {"mem:/Dir/File.TXT", "dir/file.txt"}, {"mem://a/", "a"}, {"x/mem:/B", "b"}, {"mem:", ""}, {"plain/Path", "plain/path"},
+        {"mem:/Dir/File.TXT", "dir/file.txt"}, {"mem://a/", "a"}, {"x/mem:/B", "b"}, {"mem:", ""},
+        {"plain/Path", "plain/path"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(memory->MakeKey(c.path), c.key) << c.path;
