@@ -123,9 +123,8 @@ TEST_F(ArchiveStorageReaderTest, TwoThreadsOnOneLz4BlockDecodeItOnce)
     HookState state;
     s_Hooks = &state;
     // The second reader finds the entry while the first still decodes it, and waits.
-    reader->SetLookupHookForTesting([](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) {
-        s_Hooks->waiterArrived.Signal();
-    });
+    reader->SetLookupHookForTesting(
+        [](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) { s_Hooks->waiterArrived.Signal(); });
     reader->SetDecodeHookForTesting([](ArchiveStorageReader& r, uint32_t) {
         if (s_Hooks->decodeCalls++ == 0)
         {
@@ -157,9 +156,8 @@ TEST_F(ArchiveStorageReaderTest, AFailedDecodeIsNeverHandedToAWaiter)
     ASSERT_NE(reader, nullptr);
     HookState state;
     s_Hooks = &state;
-    reader->SetLookupHookForTesting([](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) {
-        s_Hooks->waiterArrived.Signal();
-    });
+    reader->SetLookupHookForTesting(
+        [](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) { s_Hooks->waiterArrived.Signal(); });
     reader->SetDecodeHookForTesting([](ArchiveStorageReader& r, uint32_t) {
         if (s_Hooks->decodeCalls++ == 0)
         {
@@ -332,8 +330,9 @@ TEST_F(ArchiveStorageReaderTest, CorruptArchivesGiveAStatusOrAFailedReadNeverACr
         {"block information claiming 4 GiB",
          WithBlocksInfo(ByteBuilder().Zeros(16).U32(0).U32(0), ten, 24, 0xFFFFFFFFu, 0x42), -1, false},
         {"an LZMA block claiming a 4 GiB dictionary, whole",
-         WithBlocksInfo(ByteBuilder().Zeros(16).U32(1).U32(100000).U32(100).U16(1).U32(1).U64(0).U64(100000).U32(0).Str("a"),
-                        lzma),
+         WithBlocksInfo(
+             ByteBuilder().Zeros(16).U32(1).U32(100000).U32(100).U16(1).U32(1).U64(0).U64(100000).U32(0).Str("a"),
+             lzma),
          0, true},
         {"an LZMA block claiming a 4 GiB dictionary, streamed",
          WithBlocksInfo(
