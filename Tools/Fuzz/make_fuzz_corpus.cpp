@@ -11,6 +11,8 @@
 //         fuzz_typetree_blob/    FuzzRecord's stored tree in the blob form and the legacy forms,
 //                                both byte orders, followed by the record's bytes; also older
 //                                layouts and an array claiming more elements than its bytes
+//         fuzz_archive/          archives of the current form: stored, LZ4, LZ4HC and LZMA
+//                                chunks, a streamed LZMA block, the block information at the end
 //
 // The same build always writes the same files. Exit status 1 when a file cannot be written.
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
@@ -506,6 +509,37 @@ void WriteTypeTreeBlobs(const std::filesystem::path& directory)
 }
 }
 
+namespace
+{
+void WriteArchives(const std::filesystem::path& folder)
+{
+    struct Case
+    {
+        const char* name;
+        bool streamed;
+        int type;
+        bool directoryFirst;
+    } cases[] = {{"stored", false, 0, true}, {"lz4", false, 2, true},          {"lz4hc", false, 3, false},
+                 {"lzma", false, 1, true},   {"lzma-streamed", true, 1, true}, {"stored-streamed", true, 0, false}};
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>("convoy "[i % 7] + (i % 97 == 0));
+    for (const Case& c : cases)
+    {
+        const std::string path = (folder / c.name).string();
+        ArchiveStorageWriter writer;
+        const bool ok = writer.Open(path.c_str(), c.directoryFirst) && writer.BeginBlock(c.streamed, c.type, 5, 2048) &&
+                        writer.Write(data.data(), data.size()) && writer.AddNode("level0", 4, 0, 3000) &&
+                        writer.AddNode("Res/a.resource", 0, 3000, 2000) && writer.Finish(nullptr);
+        if (!ok)
+        {
+            std::fprintf(stderr, "make_fuzz_corpus: %s cannot be written\n", path.c_str());
+            s_Failed = true;
+        }
+    }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -524,5 +558,7 @@ int main(int argc, char** argv)
     WriteSettingsFiles(files);
     WriteLoadingRecords(files);
     WriteTypeTreeBlobs(blobs);
+    std::filesystem::create_directories(root / "fuzz_archive", error);
+    WriteArchives(root / "fuzz_archive");
     return s_Failed ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Runtime/Core/Compression/LzmaCompressor.h"
@@ -357,5 +359,54 @@ TEST_F(ArchiveStorageReaderTest, CorruptArchivesGiveAStatusOrAFailedReadNeverACr
         uint64_t got = 0;
         const bool ok = reader->Read(0, out.size(), out.data(), &got);
         EXPECT_TRUE(!ok || got < std::min<uint64_t>(out.size(), length)) << "the corrupt block read as data";
+    }
+}
+
+TEST_F(ArchiveStorageReaderTest, DamagedBytesAnywhereInRealArchivesAreSurvived)
+{
+    // Archives as the writer makes them, each damaged at many places in turn: every reader must
+    // refuse or read without crashing (the sanitizer builds check the memory it touches).
+    struct Case
+    {
+        int type;
+        bool streamed;
+        bool directoryFirst;
+    } cases[] = {{2, false, true}, {1, true, true}, {3, false, false}, {1, false, true}};
+    const std::vector<uint8_t> data = ArchiveTestData(6000, 10);
+    for (const Case& c : cases)
+    {
+        ArchiveStorageWriter writer;
+        ASSERT_TRUE(writer.Open(Path("a").c_str(), c.directoryFirst));
+        ASSERT_TRUE(writer.BeginBlock(c.streamed, c.type, 5, 2048));
+        ASSERT_TRUE(writer.Write(data.data(), data.size()));
+        ASSERT_TRUE(writer.AddNode("one", 4, 0, 4000));
+        ASSERT_TRUE(writer.AddNode("two", 0, 4000, 2000));
+        ASSERT_TRUE(writer.Finish(nullptr));
+        std::ifstream in(Path("a"), std::ios::binary);
+        const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LogCapture quiet;
+        uint32_t state = 99;
+        for (size_t round = 0; round < 120; ++round)
+        {
+            std::vector<uint8_t> damaged = archive;
+            state = state * 1664525u + 1013904223u;
+            const size_t at = round < 80 ? round : (state >> 8) % damaged.size();
+            damaged[at] ^= static_cast<uint8_t>(1u << (state >> 29) | 1u);
+            if (round % 7 == 0)
+                damaged.resize(damaged.size() - (state >> 20) % 64);
+            WriteBytes("damaged", damaged);
+            ArchiveStorageReader* reader = NewArchiveStorageReader();
+            if (reader->ReadHeader(Path("damaged").c_str()) == 0)
+            {
+                std::vector<uint8_t> out(8192);
+                for (const ArchiveStorageNode& node : reader->GetNodes())
+                {
+                    uint64_t got = 0;
+                    reader->Read(node.offset, std::min<uint64_t>(node.size, out.size()), out.data(), &got);
+                }
+                reader->Close();
+            }
+            reader->Release(kMemFile);
+        }
     }
 }

@@ -102,8 +102,11 @@ TEST_F(ArchiveFileSystemTest, SeeksStopBeforeTheNodeSize)
         int64_t offset;
         SeekOrigin origin;
         bool ok;
-    } cases[] = {{5, SeekOrigin::Begin, false}, {0, SeekOrigin::End, false}, {1, SeekOrigin::End, true},
-                 {4, SeekOrigin::Begin, true},  {1, SeekOrigin::Current, false}};
+    } cases[] = {{5, SeekOrigin::Begin, false},
+                 {0, SeekOrigin::End, false},
+                 {1, SeekOrigin::End, true},
+                 {4, SeekOrigin::Begin, true},
+                 {1, SeekOrigin::Current, false}};
     for (const Case& c : cases)
         EXPECT_EQ(file.Seek(c.offset, c.origin), c.ok) << c.offset;
     EXPECT_EQ(file.Position(), 4u);

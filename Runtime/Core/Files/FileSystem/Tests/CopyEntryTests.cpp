@@ -40,7 +40,8 @@ public:
     }
     bool Delete(FileEntry& entry, bool recursive) override
     {
-        if (!refuseDeleteContaining.empty() && std::string(entry.path).find(refuseDeleteContaining) != std::string::npos)
+        if (!refuseDeleteContaining.empty() &&
+            std::string(entry.path).find(refuseDeleteContaining) != std::string::npos)
             return false;
         return MemoryFileSystem::Delete(entry, recursive);
     }
