@@ -226,6 +226,8 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
     uint64_t end;
     if (size == 0 || !EndOf(position, size, end) || !EnsureBlockList(end / m_BlockSize + 1))
         return 0;
+    if (position > m_Size)
+        ClearPastEnd(position);
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint64_t done = 0;
     while (done < size)
@@ -239,7 +241,15 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
             m_Blocks[index] = AllocateBytes(m_BlockSize, m_Label);
             if (!m_Blocks[index])
                 break;
-            std::memset(m_Blocks[index], 0, m_BlockSize);
+            // Bytes before the write, and after it up to the data's end, read as zeros; bytes
+            // past the end are cleared when the data grows over them (ClearPastEnd).
+            std::memset(m_Blocks[index], 0, static_cast<size_t>(offset));
+            const uint64_t blockStart = at - offset;
+            if (blockStart + offset + piece < m_Size)
+            {
+                const uint64_t upTo = std::min<uint64_t>(m_BlockSize, m_Size - blockStart);
+                std::memset(m_Blocks[index] + offset + piece, 0, static_cast<size_t>(upTo - offset - piece));
+            }
         }
         std::memcpy(m_Blocks[index] + offset, in + done, static_cast<size_t>(piece));
         done += piece;
@@ -248,9 +258,23 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
     return done;
 }
 
+void MultiBlocksMemoryFileData::ClearPastEnd(uint64_t upTo)
+{
+    // Only the block holding the end can hold bytes past it: later blocks do not exist.
+    const uint64_t index = m_Size / m_BlockSize;
+    const uint64_t offset = m_Size % m_BlockSize;
+    if (index >= m_Blocks.size() || !m_Blocks[static_cast<size_t>(index)])
+        return;
+    const uint64_t end = std::min<uint64_t>(m_BlockSize, upTo - (m_Size - offset));
+    if (end > offset)
+        std::memset(m_Blocks[static_cast<size_t>(index)] + offset, 0, static_cast<size_t>(end - offset));
+}
+
 void MultiBlocksMemoryFileData::SetLength(uint64_t length)
 {
     MutexLockGuard guard(m_Mutex);
+    if (length > m_Size)
+        ClearPastEnd(length);
     const uint64_t kept = (length + m_BlockSize - 1) / m_BlockSize;
     for (size_t i = static_cast<size_t>(std::min<uint64_t>(kept, m_Blocks.size())); i < m_Blocks.size(); ++i)
     {
@@ -262,12 +286,6 @@ void MultiBlocksMemoryFileData::SetLength(uint64_t length)
         m_Blocks.resize_uninitialized(static_cast<size_t>(kept));
     else if (!EnsureBlockList(kept))
         return;
-    // Bytes past the old end inside the last kept block read as zeros again.
-    if (length < m_Size && kept > 0 && length % m_BlockSize && m_Blocks[static_cast<size_t>(kept - 1)])
-    {
-        const uint64_t offset = length % m_BlockSize;
-        std::memset(m_Blocks[static_cast<size_t>(kept - 1)] + offset, 0, static_cast<size_t>(m_BlockSize - offset));
-    }
     m_Size = length;
 }
 

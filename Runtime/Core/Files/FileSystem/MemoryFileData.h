@@ -109,6 +109,8 @@ public:
 
 private:
     bool EnsureBlockList(uint64_t count);
+    // Zeros the bytes from the current size up to upTo that a block already holds.
+    void ClearPastEnd(uint64_t upTo);
 
     Mutex m_Mutex;
     uint32_t m_BlockSize;

@@ -12,6 +12,8 @@
 #include "Runtime/Core/Compression/LzmaCompressor.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/Core/Files/FileSystem/MemoryFile.h"
+#include "Runtime/Core/Files/FileSystem/MemoryFileData.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 
@@ -409,4 +411,22 @@ TEST_F(ArchiveStorageReaderTest, DamagedBytesAnywhereInRealArchivesAreSurvived)
             reader->Release(kMemFile);
         }
     }
+}
+
+TEST_F(ArchiveStorageReaderTest, AnArchiveHeldInMemoryReadsThroughAStreamEntry)
+{
+    const std::vector<uint8_t> data = ArchiveTestData(3 * kChunk, 11);
+    ASSERT_NE(Write(data, 3, false), nullptr);
+    std::ifstream in(Path("a.quellin3d"), std::ios::binary);
+    std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SingleBlockMemoryFileData* bytes =
+        NewMemoryFileData<SingleBlockMemoryFileData>(kMemFile, kMemFile, archive.data(), archive.size(), false);
+    MemoryFile* file = NewMemoryFile(kMemFile, bytes, FileOpenMode::Read);
+    bytes->Release(kMemFile);
+
+    ArchiveStorageReader* reader = NewArchiveStorageReader();
+    ASSERT_EQ(reader->ReadHeader(FileEntry(kMemFile, file, true)), 0);
+    EXPECT_EQ(ReadStream(*reader, 1000), data);
+    reader->Close(); // the stream entry serves this one open
+    reader->Release(kMemFile);
 }
