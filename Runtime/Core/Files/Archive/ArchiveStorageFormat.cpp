@@ -1,5 +1,6 @@
 #include "Runtime/Core/Files/Archive/ArchiveStorageFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
@@ -128,7 +129,7 @@ int ReadOlderNodeList(FieldReader& in, ArchiveStorageNodes& nodes, uint64_t limi
     if (limit < 4 || uint64_t(count) * 9 > limit - 4)
         return kStatusInvalid;
     ArchiveStorageNodes read;
-    read.reserve(count);
+
     uint64_t left = limit - 4;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -346,7 +347,10 @@ int ReadArchiveFormHeader(FileAccessor& file, ArchiveStorageHeader& header, Arch
         ARCHIVE_READ(ReadOlderArchiveHeader(file, header, blocks));
         if (!file.Seek(static_cast<int64_t>(header.olderDataOffset), SeekOrigin::Begin))
             return kStatusIncomplete;
-        const uint64_t limit = blocks.empty() ? 0 : blocks[0].compressedSize;
+        // The list lies in the stored block, which cannot reach past the file's end.
+        const uint64_t fileSize = file.Size();
+        const uint64_t inFile = fileSize > header.olderDataOffset ? fileSize - header.olderDataOffset : 0;
+        const uint64_t limit = blocks.empty() ? 0 : std::min<uint64_t>(blocks[0].compressedSize, inFile);
         return ReadOlderNodeList(in, nodes, limit);
     }
     if (!header.IsArchiveForm())
@@ -377,7 +381,7 @@ int ReadArchiveFormHeader(FileAccessor& file, ArchiveStorageHeader& header, Arch
     if (uint64_t(nodeCount) * 21 > left)
         return kStatusInvalid;
     ArchiveStorageNodes readNodes;
-    readNodes.reserve(nodeCount);
+
     for (uint32_t i = 0; i < nodeCount; ++i)
     {
         ArchiveStorageNode node;
@@ -462,7 +466,7 @@ int ReadDirectory(FileAccessor& file, const ArchiveStorageHeader& header, Archiv
     if (limit < 4 || uint64_t(count) * 21 > limit - 4)
         return kStatusInvalid;
     ArchiveStorageNodes read;
-    read.reserve(count);
+
     uint64_t left = limit - 4;
     for (uint32_t i = 0; i < count; ++i)
     {

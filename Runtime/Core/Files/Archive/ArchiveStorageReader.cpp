@@ -26,9 +26,9 @@ const uint32_t kWindowSize = 65536;
 const uint32_t kInputPieceSize = 65536;
 // No LZ4 block grows by more than 255 times; LZMA has no such bound, but a block that
 // claims more than this of its stored bytes is taken for a corrupt record rather than
-// allocated for.
+// allocated for (data that packs tighter is stored as a streamed block, decoded in windows).
 const uint64_t kLz4MaxRatio = 255;
-const uint64_t kLzmaMaxRatio = 8192;
+const uint64_t kLzmaMaxRatio = 2048;
 
 void LogError(const char* format, const char* path)
 {
@@ -92,6 +92,7 @@ int ArchiveStorageReader::ReadHeader(const FileEntry& entry, uint64_t archiveOff
         Close();
         return -1;
     }
+    m_FileSize = m_Accessor.Size();
     int status = archiveOffset > INT64_MAX || !m_Accessor.Seek(static_cast<int64_t>(archiveOffset), SeekOrigin::Begin)
                      ? 1
                      : ReadArchiveSignature(m_Accessor, m_Header);
@@ -581,6 +582,10 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
     const bool copy = !decoder || stored == plain;
     if (!copy && plain > MaxDecodedSize(type, stored))
         return -1;
+    // A block the file does not hold whole is short: nothing is allocated for it.
+    const uint64_t storedEnd = m_DataStart + m_CompressedStarts[block] + stored + (m_SkipLzmaSize ? 8 : 0);
+    if (storedEnd > m_FileSize)
+        return 1;
 
     entry.window.resize_uninitialized(plain);
     uint64_t got = 0;

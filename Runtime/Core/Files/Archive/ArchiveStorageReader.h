@@ -113,6 +113,7 @@ private:
     FileEntry m_Entry;
     FileAccessor m_Accessor;
     uint64_t m_DataStart = 0;
+    uint64_t m_FileSize = 0; // when the header was read: bounds what a block may claim
     int m_OpenCount = 0;
     bool m_FileOpen = false;
     Mutex m_FileMutex;

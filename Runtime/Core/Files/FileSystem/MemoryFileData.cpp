@@ -85,7 +85,8 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
     if (position >= m_Size)
         return 0;
     const uint64_t count = std::min(size, m_Size - position);
-    std::memcpy(destination, m_Data + position, static_cast<size_t>(count));
+    if (count)
+        std::memcpy(destination, m_Data + position, static_cast<size_t>(count));
     return count;
 }
 

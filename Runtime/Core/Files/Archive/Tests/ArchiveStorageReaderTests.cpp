@@ -343,6 +343,20 @@ TEST_F(ArchiveStorageReaderTest, CorruptArchivesGiveAStatusOrAFailedReadNeverACr
              ByteBuilder().Zeros(16).U32(1).U32(100000).U32(100).U16(0x41).U32(1).U64(0).U64(100000).U32(0).Str("a"),
              lzma),
          0, true},
+        {"a block claiming 3 GiB of stored bytes the file does not hold",
+         WithBlocksInfo(ByteBuilder()
+                            .Zeros(16)
+                            .U32(1)
+                            .U32(0xC0000000u)
+                            .U32(0xC0000000u)
+                            .U16(2)
+                            .U32(1)
+                            .U64(0)
+                            .U64(0xC0000000u)
+                            .U32(0)
+                            .Str("a"),
+                        ten),
+         0, true},
         {"a block of an unknown compression type",
          WithBlocksInfo(ByteBuilder().Zeros(16).U32(1).U32(10).U32(9).U16(7).U32(0), ten), 0, true},
     };

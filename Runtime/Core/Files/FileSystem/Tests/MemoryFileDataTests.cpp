@@ -210,3 +210,32 @@ TEST(RingBufferMemoryFileData, SetBlockingFalseReleasesAWaitingReader)
     reader.join();
     EXPECT_EQ(got.load(), bytes.size());
 }
+
+TEST(MultiBlocksMemoryFileData, BytesNoWriteCoveredReadAsZerosWhateverTheOrderOfWrites)
+{
+    DataHolder holder{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
+    MemoryFileData& data = *holder.data;
+    const std::vector<uint8_t> bytes = Pattern(100, 11);
+    struct Step
+    {
+        uint64_t position; // a write of the 100 bytes, or a SetLength when length is set
+        uint64_t length;
+    } steps[] = {{20000, 0}, {0, 0}, {8150, 0}, {0, 30000}, {29990, 0}, {0, 25000}, {26000, 0}};
+    std::vector<uint8_t> expected;
+    for (const Step& step : steps)
+    {
+        if (step.length)
+        {
+            data.SetLength(step.length);
+            expected.resize(step.length, 0);
+            continue;
+        }
+        data.Write(step.position, bytes.size(), bytes.data());
+        if (expected.size() < step.position + bytes.size())
+            expected.resize(step.position + bytes.size(), 0);
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<ptrdiff_t>(step.position));
+    }
+    std::vector<uint8_t> back(expected.size(), 0xEE);
+    ASSERT_EQ(data.Read(0, back.size(), back.data()), expected.size());
+    EXPECT_EQ(back, expected);
+}
