@@ -35,11 +35,11 @@ bool MemoryFile::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t
         *outBytesRead = 0;
     if (!m_Data || (m_Mode != FileOpenMode::Read && m_Mode != FileOpenMode::ReadWrite))
         return false;
-    // A ring buffer's size is only what has arrived so far: its reader waits for the rest.
-    if (position >= m_Data->GetSize() && !dynamic_cast<RingBufferMemoryFileData*>(m_Data))
-        return true;
+    // Every kind reads nothing at or past its size (a ring buffer's reader waits for bytes
+    // still to come): the position moves only over bytes read.
     const uint64_t got = m_Data->Read(position, size, buffer);
-    m_Position = position + got;
+    if (got > 0 || (size == 0 && position < m_Data->GetSize()))
+        m_Position = position + got;
     if (outBytesRead)
         *outBytesRead = got;
     return true;
