@@ -671,7 +671,9 @@ int ArchiveStorageReader::DecodeNextWindow(CachedBlock& entry)
         }
         size_t consumed = available;
         size_t made = wanted - produced;
-        if (!decoder->DecompressStream(entry.streamState, available ? entry.input.data() + entry.inputPos : nullptr,
+        // The decoder's flush call gets no bytes, but a real pointer: the SDK copies from it.
+        static const uint8_t kNoInput = 0;
+        if (!decoder->DecompressStream(entry.streamState, available ? entry.input.data() + entry.inputPos : &kNoInput,
                                        &consumed, entry.window.data() + produced, &made, isLast))
         {
             entry.window.resize_uninitialized(produced);

@@ -90,7 +90,7 @@ private:
 class MultiBlocksMemoryFileData : public MemoryFileData
 {
 public:
-    static const uint32_t kDefaultBlockSize = 8192;
+    static constexpr uint32_t kDefaultBlockSize = 8192;
 
     MultiBlocksMemoryFileData(MemLabelIdentifier label, uint32_t blockSize = kDefaultBlockSize);
     ~MultiBlocksMemoryFileData() override;
@@ -121,7 +121,7 @@ private:
 class RingBufferMemoryFileData : public MemoryFileData
 {
 public:
-    static const uint32_t kBlockSize = 32768;
+    static constexpr uint32_t kBlockSize = 32768;
 
     explicit RingBufferMemoryFileData(MemLabelIdentifier label);
     // Wakes both sides before freeing the blocks; nobody may still be inside an operation.
