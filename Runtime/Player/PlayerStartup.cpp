@@ -23,6 +23,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -51,6 +52,7 @@ namespace
 const char* const kEngineVersion = "5.5.0p2";
 const char* const kGlobalManagersFile = "globalgamemanagers";
 const char* const kGlobalManagerAssetsFile = "globalgamemanagers.assets";
+const char* const kPlayerDataArchiveFile = "data.quellin3d";
 // The bits of the managers the first stage loads (0, 1, 6, 10, 11, 19); the graphics stage loads
 // the other indices of the file.
 const uint32_t kFirstStageManagers = (1u << 0) | (1u << 1) | (1u << 6) | (1u << 10) | (1u << 11) | (1u << 19);
@@ -180,6 +182,12 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationBun
     }
     if (applicationBundlePath != nullptr)
         InstallBuiltinResourcePaths(applicationBundlePath);
+
+    // The packed data, when the build made one, is laid over the data folder before any data
+    // file is looked for. Data files are named relative to the data folder's text, so the
+    // archive serves paths under exactly that text.
+    if (FileSystem* fileSystem = GetFileSystem())
+        fileSystem->MountPlayerDataArchive(data.c_str(), AppendPathName(data, kPlayerDataArchiveFile).c_str());
 
     if (!FileExists(AppendPathName(data, kGlobalManagersFile)))
     {

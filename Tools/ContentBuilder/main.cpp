@@ -1,6 +1,7 @@
 // quellin-content: builds the data folder from the text sources, or lists a built one.
 //
 //     quellin-content Content build/Data          # build
+//     quellin-content --archive Content build/Data   # build, packed into build/Data/data.quellin3d
 //     quellin-content --dump build/Data           # every file, object and field, read back
 //
 // Starts the engine without graphics and with the engine's and the game's script images, builds,
@@ -15,6 +16,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include "Runtime/Player/EngineStartup.h"
+#include "Tools/ContentBuilder/ContentArchive.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -43,10 +45,19 @@ bool ToStandardError(LogType, const char* format, va_list args)
 
 int main(int argc, char** argv)
 {
+    // "--archive" packs the built folder into the player-data archive.
+    const bool pack = argc == 4 && std::strcmp(argv[1], "--archive") == 0;
+    if (pack)
+    {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const bool dump = argc == 3 && std::strcmp(argv[1], "--dump") == 0;
     if (argc != 3)
     {
         std::fprintf(stderr, "usage: quellin-content SOURCE_FOLDER OUTPUT_FOLDER\n"
+                             "       quellin-content --archive SOURCE_FOLDER OUTPUT_FOLDER\n"
                              "       quellin-content --dump DATA_FOLDER\n");
         return 2;
     }
@@ -70,7 +81,9 @@ int main(int argc, char** argv)
     {
         // The texts come from the engine's allocator: they are written and freed before it stops.
         std::string listing;
-        const std::string error = dump ? DumpContentFolder(argv[2], listing) : BuildContentFolder(argv[1], argv[2]);
+        std::string error = dump ? DumpContentFolder(argv[2], listing) : BuildContentFolder(argv[1], argv[2]);
+        if (error.empty() && pack)
+            error = PackContentFolder(argv[2]);
         std::fwrite(listing.data(), 1, listing.size(), stdout);
         if (!error.empty())
         {

@@ -14,6 +14,8 @@
 //         fuzz_png_decode/       RGB and RGBA PNGs from WritePNG, behind each format byte
 //         fuzz_jpeg_decode/      baseline and progressive JPEGs from libjpeg's compressor
 //         fuzz_texture_decompression/  ETC, EAC, PVRTC and ASTC block data of small images
+//         fuzz_archive/          archives of the current form: stored, LZ4, LZ4HC and LZMA
+//                                chunks, a streamed LZMA block, the block information at the end
 //
 // The same build always writes the same files. Exit status 1 when a file cannot be written.
 
@@ -29,6 +31,7 @@
 #include <jpeglib.h>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
@@ -605,6 +608,36 @@ void WriteImageSeeds(const std::filesystem::path& root)
         WriteSeed(blocks, "format-" + std::to_string(format), uint8_t(format), bytes);
     }
 }
+namespace
+{
+void WriteArchives(const std::filesystem::path& folder)
+{
+    struct Case
+    {
+        const char* name;
+        bool streamed;
+        int type;
+        bool directoryFirst;
+    } cases[] = {{"stored", false, 0, true}, {"lz4", false, 2, true},          {"lz4hc", false, 3, false},
+                 {"lzma", false, 1, true},   {"lzma-streamed", true, 1, true}, {"stored-streamed", true, 0, false}};
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>("convoy "[i % 7] + (i % 97 == 0));
+    for (const Case& c : cases)
+    {
+        const std::string path = (folder / c.name).string();
+        ArchiveStorageWriter writer;
+        const bool ok = writer.Open(path.c_str(), c.directoryFirst) && writer.BeginBlock(c.streamed, c.type, 5, 2048) &&
+                        writer.Write(data.data(), data.size()) && writer.AddNode("level0", 4, 0, 3000) &&
+                        writer.AddNode("Res/a.resource", 0, 3000, 2000) && writer.Finish(nullptr);
+        if (!ok)
+        {
+            std::fprintf(stderr, "make_fuzz_corpus: %s cannot be written\n", path.c_str());
+            s_Failed = true;
+        }
+    }
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -625,5 +658,7 @@ int main(int argc, char** argv)
     WriteLoadingRecords(files);
     WriteTypeTreeBlobs(blobs);
     WriteImageSeeds(root);
+    std::filesystem::create_directories(root / "fuzz_archive", error);
+    WriteArchives(root / "fuzz_archive");
     return s_Failed ? 1 : 0;
 }

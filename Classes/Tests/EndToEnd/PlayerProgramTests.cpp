@@ -258,3 +258,27 @@ TEST_F(PlayerProgram, TheBootSceneWakesTheCentralStateOnceWhichStoresItsStartUpC
         << preferences;
     EXPECT_EQ(preferences.find("GameSpeed"), std::string::npos) << preferences;
 }
+
+TEST_F(PlayerProgram, DataPackedIntoTheArchiveRunsAsTheLooseData)
+{
+    const fs::path packed = m_Folder / "packed";
+    const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " --archive " + QUELLIN_CONTENT_SOURCES + " " +
+                                (packed / "Data").string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(FilesBelow(packed / "Data"), std::set<std::string>{"data.quellin3d"});
+
+    auto lifeCycle = [&](const fs::path& bundleFolder) {
+        const ProgramRun result =
+            run({"-bundle", bundleFolder.string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        std::vector<std::string> unable;
+        for (const std::string& line : Lines(result.output))
+            if (line.find("Unable to find") != std::string::npos)
+                unable.push_back(line);
+        std::sort(unable.begin(), unable.end());
+        return unable;
+    };
+    const std::vector<std::string> loose = lifeCycle(bundle());
+    EXPECT_FALSE(loose.empty());
+    EXPECT_EQ(lifeCycle(packed), loose);
+}

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(AssetBundle, 142, "")
@@ -9,6 +10,12 @@ IMPLEMENT_OBJECT_CLASS(AssetBundle, 142, "")
 AssetBundle::AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_PreloadTable(kMemDynamicArray)
 {
+}
+
+AssetBundle::~AssetBundle()
+{
+    if (m_ArchiveStorage)
+        m_ArchiveStorage->Release(kMemFile);
 }
 
 std::string AssetBundle::GetShortName(const std::string& path)

@@ -44,6 +44,8 @@ struct AssetInfo
     }
 };
 
+class ArchiveStorageReader;
+
 class AssetBundle : public NamedObject
 {
     QUELLIN_OBJECT_CLASS(AssetBundle, NamedObject)
@@ -53,6 +55,7 @@ public:
     typedef std::multimap<std::string, AssetInfo> AssetMap;
 
     AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AssetBundle() override;
 
     // The text after the last '/', less the extension (from the last '.' after that '/').
     static std::string GetShortName(const std::string& path);
@@ -71,6 +74,10 @@ public:
     EngineString m_AssetBundleName;
     std::vector<EngineString> m_Dependencies;
     bool m_IsStreamedSceneAssetBundle = false;
+
+    // The opened archive that holds the bundle's files (one reference, released with the
+    // bundle); null once the bundle is unloaded. Never stored.
+    ArchiveStorageReader* m_ArchiveStorage = nullptr;
 
     // Rebuilt from the container after every transfer; never stored.
     AssetMap m_ShortNameIndex;

@@ -8,6 +8,7 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
@@ -16,7 +17,6 @@
 namespace
 {
 StaticObjectHolder<AssetBundleManager> s_Manager(kMemManager, "AssetBundle", "AssetBundleManager", 1);
-AssetBundleFirstNodeQuery s_FirstNodeQuery = nullptr;
 
 std::string Lower(const std::string& text)
 {
@@ -63,9 +63,13 @@ struct LoadRecord
 };
 } // namespace
 
-void SetAssetBundleArchiveQuery(AssetBundleFirstNodeQuery query)
+bool GetAssetBundleFirstNodeName(const AssetBundle& bundle, EngineString& outFirstNodeName)
 {
-    s_FirstNodeQuery = query;
+    ArchiveStorageReader* reader = bundle.m_ArchiveStorage;
+    if (reader == nullptr || !reader->IsOpen() || reader->GetNodes().empty())
+        return false;
+    outFirstNodeName = reader->GetNodes().front().path;
+    return true;
 }
 
 AssetBundleManager& GetAssetBundleManager()
@@ -192,7 +196,7 @@ bool AssetBundleManager::ResolveScene(const char* scene, EngineString& outSceneP
         }
     }
     EngineString firstNode;
-    if (bundle == nullptr || s_FirstNodeQuery == nullptr || !s_FirstNodeQuery(*bundle, firstNode))
+    if (bundle == nullptr || !GetAssetBundleFirstNodeName(*bundle, firstNode))
         return false;
     std::string loadPath = AssetBundle::GetCABName(firstNode.c_str()).c_str();
     if (loadPath.empty() || loadPath.back() != '/')

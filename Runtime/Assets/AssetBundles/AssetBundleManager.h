@@ -13,8 +13,8 @@
 //
 // One reader/writer lock guards the tables: registration (main thread) takes it exclusively,
 // every query shared, and only once per call (the lock is not recursive, so the walks below a
-// query take no lock of their own). The archive a bundle was opened from is reached through
-// SetAssetBundleArchiveQuery; without one, no bundle provides a scene.
+// query take no lock of their own). A bundle provides scenes only while its archive reader is
+// open and holds nodes: the first node's name gives the folder its files are mounted under.
 
 #include <cstdint>
 #include <map>
@@ -29,9 +29,8 @@
 class AssetBundle;
 
 // The name of the first node of the bundle's open archive; false when the bundle has no reader,
-// the reader is not open or the archive has no nodes. Installed by the archive reader.
-typedef bool (*AssetBundleFirstNodeQuery)(const AssetBundle& bundle, EngineString& outFirstNodeName);
-void SetAssetBundleArchiveQuery(AssetBundleFirstNodeQuery query);
+// the reader is not open or the archive has no nodes.
+bool GetAssetBundleFirstNodeName(const AssetBundle& bundle, EngineString& outFirstNodeName);
 
 class AssetBundleManager
 {

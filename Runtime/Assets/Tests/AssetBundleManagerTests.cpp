@@ -16,32 +16,40 @@
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
 #include "Runtime/Assets/Tests/AssetsTestFiles.h"
+#include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
 {
 using namespace assets_test;
 
-// Every bundle reads as an open archive whose first node is "CAB-0123", unless it is named "closed".
-bool FirstNode(const AssetBundle& bundle, EngineString& out)
-{
-    if (std::string(bundle.GetName()) == "closed")
-        return false;
-    out = "CAB-0123";
-    return true;
-}
-
 class AssetBundleManagerTest : public AssetFileTest
 {
 protected:
+    // Every bundle reads an open archive whose first node is "CAB-0123", unless it is named
+    // "closed" (its reader is not open) or "unread" (it has no reader).
     void SetUp() override
     {
         AssetFileTest::SetUp();
-        SetAssetBundleArchiveQuery(&FirstNode);
+        const std::string path = (folder / "bundle.archive").string();
+        ArchiveStorageWriter writer;
+        ASSERT_TRUE(writer.Open(path.c_str(), true));
+        ASSERT_TRUE(writer.BeginBlock(false, 0, 0, 1024));
+        ASSERT_TRUE(writer.Write("cab", 3));
+        ASSERT_TRUE(writer.AddNode("CAB-0123", 4, 0, 3));
+        ASSERT_TRUE(writer.Finish(nullptr));
+        openReader = NewArchiveStorageReader();
+        closedReader = NewArchiveStorageReader();
+        ASSERT_EQ(openReader->ReadHeader(path.c_str()), 0);
+        ASSERT_EQ(closedReader->ReadHeader(path.c_str()), 0);
+        closedReader->Close();
     }
     void TearDown() override
     {
-        SetAssetBundleArchiveQuery(nullptr);
+        openReader->Close();
+        openReader->Release(kMemFile);
+        closedReader->Release(kMemFile);
         for (AssetBundle* bundle : made)
         {
             manager.UnregisterAssetBundle(bundle);
@@ -55,6 +63,11 @@ protected:
         AssetBundle* bundle =
             static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
         bundle->SetName(objectName);
+        if (std::string(objectName) != "unread")
+        {
+            bundle->m_ArchiveStorage = std::string(objectName) == "closed" ? closedReader : openReader;
+            bundle->m_ArchiveStorage->AddRef();
+        }
         bundle->m_AssetBundleName = bundleName;
         bundle->m_IsStreamedSceneAssetBundle = !scenes.empty();
         for (const std::string& scene : scenes)
@@ -75,6 +88,8 @@ protected:
 
     AssetBundleManager manager;
     std::vector<AssetBundle*> made;
+    ArchiveStorageReader* openReader = nullptr;
+    ArchiveStorageReader* closedReader = nullptr;
 };
 
 TEST_F(AssetBundleManagerTest, TheFirstBundleKeepsADuplicateScenePath)
@@ -150,8 +165,9 @@ TEST_F(AssetBundleManagerTest, ScenesResolveByNamePartialPathOrExactPath)
     EngineString path;
     EngineString load;
     EXPECT_FALSE(manager.ResolveScene("C", path, load));
-    SetAssetBundleArchiveQuery(nullptr);
-    EXPECT_FALSE(manager.ResolveScene("a", path, load));
+    // Nor does one without a reader.
+    manager.RegisterAssetBundle(Bundle("unread", "", {"Assets/Scenes/D.quellin"}));
+    EXPECT_FALSE(manager.ResolveScene("D", path, load));
 }
 
 TEST_F(AssetBundleManagerTest, MountFoldersFollowTheFirstNodeName)

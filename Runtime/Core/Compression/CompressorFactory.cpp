@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Compression/Lz4Compressor.h"
 #include "Runtime/Core/Compression/Lz4Decompressor.h"
+#include "Runtime/Core/Compression/LzmaCompressor.h"
 #include "Runtime/Core/Compression/LzmaDecompressor.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -10,11 +11,11 @@
 
 namespace
 {
-template<class T>
-T* NewCodec(MemLabelIdentifier label)
+template<class T, class... Args>
+T* NewCodec(MemLabelIdentifier label, Args... args)
 {
     void* memory = LabeledNew(sizeof(T), label, 16, __FILE__, __LINE__);
-    return memory ? new (memory) T() : nullptr;
+    return memory ? new (memory) T(args...) : nullptr;
 }
 }
 
@@ -23,7 +24,9 @@ ICompressor* CreateCompressor(int compressionType, MemLabelIdentifier label)
     switch (compressionType)
     {
         case kCompressionNone: return nullptr;
-        case kCompressionLz4: return NewCodec<Lz4Compressor>(label);
+        case kCompressionLzma: return NewCodec<LzmaCompressor>(label);
+        case kCompressionLz4: return NewCodec<Lz4Compressor>(label, int(kCompressionLz4));
+        case kCompressionLz4HC: return NewCodec<Lz4Compressor>(label, int(kCompressionLz4HC));
         default:
             LogMessage(FormatString("Compressing this format (%d) is not supported on this platform.", compressionType)
                            .c_str(),

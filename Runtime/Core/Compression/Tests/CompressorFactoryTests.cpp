@@ -15,8 +15,8 @@ struct FactoryCase
 };
 
 const FactoryCase kFactoryCases[] = {
-    {0, -1, -1, false, false}, {1, -1, 1, true, false},
-    {2, 2, 2, false, false},   {3, -1, 2, true, false}, // LZ4HC decodes with the LZ4 decoder
+    {0, -1, -1, false, false}, {1, 1, 1, false, false},
+    {2, 2, 2, false, false},   {3, 3, 2, false, false}, // LZ4HC decodes with the LZ4 decoder
     {4, -1, -1, true, true},   {-1, -1, -1, true, true},
 };
 }

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/Files/FileSystem/ArchiveFileSystem.h"
 #include "Runtime/Core/Files/FileSystem/FileEntry.h"
+#include "Runtime/Core/Files/FileSystem/HandlerChain.h"
 #include "Runtime/Core/Files/FileSystem/LocalFileSystemiPhone.h"
+#include "Runtime/Core/Files/FileSystem/MemoryFileSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -19,10 +23,28 @@ FileSystem::FileSystem() : m_MountedHandlers(kMemFile)
     void* memory = LabeledNew(sizeof(LocalFileSystemiPhone), kMemFile, alignof(LocalFileSystemiPhone), "", __LINE__);
     m_LocalHandler = new (memory) LocalFileSystemiPhone();
     m_RootHandler = m_LocalHandler;
+    memory = LabeledNew(sizeof(MemoryFileSystem), kMemFile, alignof(MemoryFileSystem), "", __LINE__);
+    m_MemoryFileSystem = new (memory) MemoryFileSystem("mem:/");
 }
+
+namespace
+{
+template<class T>
+void DeleteOnFileLabel(T*& object)
+{
+    if (!object)
+        return;
+    object->~T();
+    LabeledDelete(object, kMemFile);
+    object = nullptr;
+}
+} // namespace
 
 FileSystem::~FileSystem()
 {
+    DeleteOnFileLabel(m_MemoryFileSystem);
+    DeleteOnFileLabel(m_PlayerDataArchive);
+    DeleteOnFileLabel(m_Chain);
     m_LocalHandler->~LocalFileSystemiPhone();
     LabeledDelete(m_LocalHandler, kMemFile);
     m_LocalHandler = nullptr;
@@ -31,13 +53,11 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
+    ReadLockGuard guard(m_Lock);
+    for (size_t i = m_MountedHandlers.size(); i-- > 0;)
     {
-        ReadLockGuard guard(m_Lock);
-        for (size_t i = m_MountedHandlers.size(); i-- > 0;)
-        {
-            if (m_MountedHandlers[i]->HandlesPath(path))
-                return m_MountedHandlers[i];
-        }
+        if (m_MountedHandlers[i]->HandlesPath(path))
+            return m_MountedHandlers[i];
     }
     return m_RootHandler;
 }
@@ -129,6 +149,51 @@ bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>& outLi
         return false;
     uint64_t opaque = 0;
     return entry.handler->Enumerate(entry, outList, recursive, &opaque, filter);
+}
+
+MemoryFileSystem* FileSystem::AcquireMemoryFileSystem()
+{
+    MutexLockGuard guard(m_MemoryUsersMutex);
+    if (m_MemoryFileSystemUsers++ <= 0)
+        MountHandler(m_MemoryFileSystem);
+    return m_MemoryFileSystem;
+}
+
+void FileSystem::ReleaseMemoryFileSystem()
+{
+    MutexLockGuard guard(m_MemoryUsersMutex);
+    if (m_MemoryFileSystemUsers-- == 1)
+        UnmountHandler(m_MemoryFileSystem);
+}
+
+void FileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileEntry archive(archivePath);
+    if (!archive.Exists())
+        return;
+    if (m_PlayerDataArchive)
+    {
+        PrintConsole("Player data archive is already mounted!\n");
+        return;
+    }
+    void* memory = LabeledNew(sizeof(ArchiveFileSystem), kMemFile, alignof(ArchiveFileSystem), "", __LINE__);
+    ArchiveFileSystem* handler = new (memory) ArchiveFileSystem(dataFolder);
+    if (!handler->AddArchiveFile(archivePath, nullptr))
+    {
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
+        DeleteOnFileLabel(handler);
+        return;
+    }
+    memory = LabeledNew(sizeof(HandlerChain), kMemFile, alignof(HandlerChain), "", __LINE__);
+    HandlerChain* chain = new (memory) HandlerChain();
+    chain->AddHandler(m_LocalHandler);
+    chain->AddHandler(handler);
+    {
+        WriteLockGuard guard(m_Lock);
+        m_Chain = chain;
+        m_PlayerDataArchive = handler;
+        m_RootHandler = chain;
+    }
 }
 
 EngineString FileSystem::GetApplicationPath()

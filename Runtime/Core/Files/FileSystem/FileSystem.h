@@ -20,10 +20,14 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileSystem/FileSystemTypes.h"
 #include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 
+class ArchiveFileSystem;
 class FileSystemHandler;
+class HandlerChain;
 class LocalFileSystemiPhone;
+class MemoryFileSystem;
 
 class FileSystem
 {
@@ -52,7 +56,19 @@ public:
     // the folder cannot be listed or the path is longer than 1039 characters.
     bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& outList, bool recursive, uint32_t filter);
 
+    // The memory file system ("mem:/") is mounted while it has users: the first acquisition
+    // mounts it, the matching last release unmounts it.
+    MemoryFileSystem* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+    // Lays the archive at archivePath over the local files of dataFolder: from then on a path
+    // under the folder is read from the archive when it holds that file, else from the disk;
+    // writes reach the disk. A missing archive changes nothing, silently; a second mount
+    // prints "Player data archive is already mounted!". Start-up only, on the main thread.
+    void MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+    ArchiveFileSystem* GetPlayerDataArchive() { return m_PlayerDataArchive; }
+
     LocalFileSystemiPhone* GetLocalHandler() { return m_LocalHandler; }
+    FileSystemHandler* GetRootHandler() { return m_RootHandler; }
     EngineString GetApplicationPath();
     EngineString GetLastErrorText();
     bool GetAvailableDiskSpace(const char* path, uint64_t& outBytes);
@@ -62,6 +78,11 @@ private:
     LocalFileSystemiPhone* m_LocalHandler;
     dynamic_array<FileSystemHandler*> m_MountedHandlers;
     ReadWriteLock m_Lock; // guards m_MountedHandlers
+    ArchiveFileSystem* m_PlayerDataArchive = nullptr;
+    HandlerChain* m_Chain = nullptr;
+    MemoryFileSystem* m_MemoryFileSystem = nullptr;
+    Mutex m_MemoryUsersMutex; // taken before m_Lock
+    int32_t m_MemoryFileSystemUsers = 0;
 };
 
 // Creates the file system and makes it the one GetFileSystem returns (the existing one

@@ -1,7 +1,6 @@
-/* The LZMA SDK's encoder (single-threaded), compiled from the lzma-dev package for the tests:
-   they produce their LZMA blocks at run time. */
+/* The LZMA SDK's match finder, which the encoder (LzmaSdkEncoder.c) needs. */
 #define _7ZIP_ST
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <lzma/LzmaEnc.c>
+#include <lzma/LzFind.c>
