@@ -40,16 +40,14 @@ private:
     {
         switch (c)
         {
-        case u',':
-        case u']':
-        case u'}':
-        case u'{':
-        case u'[':
-        case u':':
-        case u'"':
-            return true;
-        default:
-            return scriptrt::IsWhiteSpaceChar(c);
+            case u',':
+            case u']':
+            case u'}':
+            case u'{':
+            case u'[':
+            case u':':
+            case u'"': return true;
+            default: return scriptrt::IsWhiteSpaceChar(c);
         }
     }
 
@@ -75,25 +73,14 @@ private:
         const char16_t c = PeekChar();
         switch (c)
         {
-        case u'{':
-            return JsonToken::ObjectOpen;
-        case u'}':
-            ++position;
-            return JsonToken::ObjectClose;
-        case u'[':
-            return JsonToken::ArrayOpen;
-        case u']':
-            ++position;
-            return JsonToken::ArrayClose;
-        case u',':
-            ++position;
-            return JsonToken::Comma;
-        case u'"':
-            return JsonToken::String;
-        case u':':
-            return JsonToken::Colon;
-        default:
-            break;
+            case u'{': return JsonToken::ObjectOpen;
+            case u'}': ++position; return JsonToken::ObjectClose;
+            case u'[': return JsonToken::ArrayOpen;
+            case u']': ++position; return JsonToken::ArrayClose;
+            case u',': ++position; return JsonToken::Comma;
+            case u'"': return JsonToken::String;
+            case u':': return JsonToken::Colon;
+            default: break;
         }
         if (c == u'-' || (c >= u'0' && c <= u'9'))
             return JsonToken::Number;
@@ -111,20 +98,13 @@ private:
     {
         switch (token)
         {
-        case JsonToken::ObjectOpen:
-            return ParseObject();
-        case JsonToken::ArrayOpen:
-            return ParseArray();
-        case JsonToken::String:
-            return ParseString();
-        case JsonToken::Number:
-            return ParseNumber();
-        case JsonToken::True:
-            return scriptrt::Box(true);
-        case JsonToken::False:
-            return scriptrt::Box(false);
-        default:
-            return nullptr;
+            case JsonToken::ObjectOpen: return ParseObject();
+            case JsonToken::ArrayOpen: return ParseArray();
+            case JsonToken::String: return ParseString();
+            case JsonToken::Number: return ParseNumber();
+            case JsonToken::True: return scriptrt::Box(true);
+            case JsonToken::False: return scriptrt::Box(false);
+            default: return nullptr;
         }
     }
 
@@ -179,22 +159,19 @@ private:
         {
             switch (NextToken())
             {
-            case JsonToken::None:
-                return nullptr;
-            case JsonToken::ObjectClose:
-                return table;
-            case JsonToken::Comma:
-                continue;
-            default:
-            {
-                Ref<String> key = ParseString();
-                if (NextToken() != JsonToken::Colon)
-                    return nullptr;
-                ++position; // the colon
-                Ref<System::Object> value = ParseValue();
-                table->set_Item(key, value);
-                break;
-            }
+                case JsonToken::None: return nullptr;
+                case JsonToken::ObjectClose: return table;
+                case JsonToken::Comma: continue;
+                default:
+                {
+                    Ref<String> key = ParseString();
+                    if (NextToken() != JsonToken::Colon)
+                        return nullptr;
+                    ++position; // the colon
+                    Ref<System::Object> value = ParseValue();
+                    table->set_Item(key, value);
+                    break;
+                }
             }
         }
     }
@@ -214,18 +191,13 @@ private:
             const JsonToken token = NextToken();
             switch (token)
             {
-            case JsonToken::Comma:
-                continue;
-            case JsonToken::ArrayClose:
-                return list;
-            // A colon makes no value and the tokenizer leaves it where it is: the array fails
-            // rather than meet it again and again.
-            case JsonToken::None:
-            case JsonToken::Colon:
-                return nullptr;
-            default:
-                list->Add(ParseByToken(token));
-                break;
+                case JsonToken::Comma: continue;
+                case JsonToken::ArrayClose: return list;
+                // A colon makes no value and the tokenizer leaves it where it is: the array fails
+                // rather than meet it again and again.
+                case JsonToken::None:
+                case JsonToken::Colon: return nullptr;
+                default: list->Add(ParseByToken(token)); break;
             }
         }
     }
@@ -260,43 +232,30 @@ private:
             const char16_t c = ReadChar();
             switch (c)
             {
-            case u'"':
-            case u'\\':
-            case u'/':
-                builder.push_back(c);
-                break;
-            case u'b':
-                builder.push_back(u'\b');
-                break;
-            case u'f':
-                builder.push_back(u'\f');
-                break;
-            case u'n':
-                builder.push_back(u'\n');
-                break;
-            case u'r':
-                builder.push_back(u'\r');
-                break;
-            case u't':
-                builder.push_back(u'\t');
-                break;
-            case u'u':
-            {
-                if (length - position < 4)
-                    scriptrt::RaiseFormat("A \\u escape needs four hexadecimal digits; the text ends before them.");
-                int32_t code = 0;
-                for (int i = 0; i < 4; ++i)
+                case u'"':
+                case u'\\':
+                case u'/': builder.push_back(c); break;
+                case u'b': builder.push_back(u'\b'); break;
+                case u'f': builder.push_back(u'\f'); break;
+                case u'n': builder.push_back(u'\n'); break;
+                case u'r': builder.push_back(u'\r'); break;
+                case u't': builder.push_back(u'\t'); break;
+                case u'u':
                 {
-                    const int32_t digit = HexDigit(ReadChar());
-                    if (digit < 0)
-                        scriptrt::RaiseFormat("A \\u escape needs four hexadecimal digits.");
-                    code = code * 16 + digit;
+                    if (length - position < 4)
+                        scriptrt::RaiseFormat("A \\u escape needs four hexadecimal digits; the text ends before them.");
+                    int32_t code = 0;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int32_t digit = HexDigit(ReadChar());
+                        if (digit < 0)
+                            scriptrt::RaiseFormat("A \\u escape needs four hexadecimal digits.");
+                        code = code * 16 + digit;
+                    }
+                    builder.push_back(char16_t(code));
+                    break;
                 }
-                builder.push_back(char16_t(code));
-                break;
-            }
-            default:
-                break; // an unknown escape is dropped
+                default: break; // an unknown escape is dropped
             }
         }
         return String::FromUTF16(builder); // unterminated: what was read
@@ -315,7 +274,8 @@ private:
         if (!period)
         {
             int64_t value = 0;
-            if (scriptrt::ParseInteger(word, NumberStyles::Integer, true, 8, &value, nullptr) == scriptrt::ParseResult::Ok)
+            if (scriptrt::ParseInteger(word, NumberStyles::Integer, true, 8, &value, nullptr) ==
+                scriptrt::ParseResult::Ok)
                 return scriptrt::Box(value);
             // An exponent without a period is still a number: read it as the double it writes.
             double real = 0.0;
@@ -356,10 +316,9 @@ void AppendShortest(std::u16string& out, double value, bool single)
         return;
     }
     char buffer[64];
-    const std::to_chars_result r = single
-                                       ? std::to_chars(buffer, buffer + sizeof buffer, float(value),
-                                                       std::chars_format::scientific)
-                                       : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::to_chars_result r =
+        single ? std::to_chars(buffer, buffer + sizeof buffer, float(value), std::chars_format::scientific)
+               : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string_view text(buffer, size_t(r.ptr - buffer));
     // "-d.dddde+XX": the sign, the digits without the point, the decimal exponent.
     const bool negative = text.front() == '-';
@@ -436,37 +395,23 @@ public:
         {
             switch (c)
             {
-            case u'"':
-                out.append(u"\\\"");
-                break;
-            case u'\\':
-                out.append(u"\\\\");
-                break;
-            case u'\b':
-                out.append(u"\\b");
-                break;
-            case u'\t':
-                out.append(u"\\t");
-                break;
-            case u'\n':
-                out.append(u"\\n");
-                break;
-            case u'\f':
-                out.append(u"\\f");
-                break;
-            case u'\r':
-                out.append(u"\\r");
-                break;
-            default:
-                if (c >= 0x20 && c <= 0x7E)
-                    out.push_back(c);
-                else
-                {
-                    const char16_t escape[6] = {u'\\', u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15],
-                                                kHex[(c >> 4) & 15], kHex[c & 15]};
-                    out.append(escape, 6);
-                }
-                break;
+                case u'"': out.append(u"\\\""); break;
+                case u'\\': out.append(u"\\\\"); break;
+                case u'\b': out.append(u"\\b"); break;
+                case u'\t': out.append(u"\\t"); break;
+                case u'\n': out.append(u"\\n"); break;
+                case u'\f': out.append(u"\\f"); break;
+                case u'\r': out.append(u"\\r"); break;
+                default:
+                    if (c >= 0x20 && c <= 0x7E)
+                        out.push_back(c);
+                    else
+                    {
+                        const char16_t escape[6] = {
+                            u'\\', u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+                        out.append(escape, 6);
+                    }
+                    break;
             }
         }
         out.push_back(u'"');

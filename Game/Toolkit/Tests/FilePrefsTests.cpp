@@ -203,7 +203,8 @@ TEST_F(FilePrefsTest, DamagedFilesLeaveTheOtherKeysLoaded)
         {"a repeated key", "good%|1%|int\n" + good, 0, 0, true},
         {"unknown tags", "u1%|a%|when\nu2%|b%|when\n" + good, 0, 1, true},
         {"a value its tag cannot read", "n%|abc%|int\n" + good, 1, 0, true},
-        {"binary", std::string("\x00\xff\xfe%|\x01\n", 7) + good + std::string("\n\x80\x81%|\x00%|int", 11), 2, 0, true},
+        {"binary", std::string("\x00\xff\xfe%|\x01\n", 7) + good + std::string("\n\x80\x81%|\x00%|int", 11), 2, 0,
+         true},
         {"byte-order mark", "\xEF\xBB\xBF" + good, 0, 0, true},
     };
     for (const Case& c : cases)

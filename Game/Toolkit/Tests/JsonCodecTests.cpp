@@ -192,8 +192,9 @@ TEST(JsonCodec, NestingBeyondTheLimitIsNullAtThatLevelAndNeverExhaustsTheStack)
     objects += u"\"}]\"";
     objects.append(levels, u'}');
     EXPECT_TRUE(JsonCodec::Decode(U(u"[" + objects + u",7]")) != nullptr);
-    EXPECT_EQ(Describe(scriptrt::Cast<JsonCodec::ArrayValue>(JsonCodec::Decode(U(u"[" + objects + u",7]")))->get_Item(1)),
-              "i7");
+    EXPECT_EQ(
+        Describe(scriptrt::Cast<JsonCodec::ArrayValue>(JsonCodec::Decode(U(u"[" + objects + u",7]")))->get_Item(1)),
+        "i7");
 
     // Hostile depth, closed or not.
     EXPECT_EQ(Decoded(std::u16string(100000, u'[')), "null");
