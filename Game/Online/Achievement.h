@@ -95,7 +95,15 @@ enum class AchievementId : int32_t
     Match250 = 1440,
     Online50 = 1450
 };
-SCRIPT_ENUM(AchievementId, "Game", Fjord, Campaign, Online, TwinIslands, RankEnsign, Faction2, Faction3, Faction4, Power1, Power2, Power3, Power4, Submarines, Carriers, TorpedoBoats, HeavyGuns, RapidFire, TorpedoBombers, Reward25, Reward50, Reward100, Reward500, RankLieutenant, RankLtCommander, RankCommander, RankCaptain, RankCommodore, RankRearAdmiral, RankViceAdmiral, RankAdmiral, FirstHit, Marksman, Destroyer1, Destroyer100, Cruiser1, Cruiser50, Battleship1, Battleship25, Submarine1, Carrier1, TorpedoBoat1, Smoke3, Evasion10, Veteran5, Air10, Air200, Match1, MatchEnd5, Win1, Win50, Games10, Games100, ShortWin5, LongWin5, SpareA, SpareB, Power50, Mines20, Sonar20, HardLong5, Hard10, Online10, Collector10, Collector40, HardEpic3, Level20, Gunner, Veteran25, Win200, Destroyer10, Cruiser10, Submarine50, Carrier25, TorpedoBoat50, Match250, Online50);
+SCRIPT_ENUM(AchievementId, "Game", Fjord, Campaign, Online, TwinIslands, RankEnsign, Faction2, Faction3, Faction4,
+            Power1, Power2, Power3, Power4, Submarines, Carriers, TorpedoBoats, HeavyGuns, RapidFire, TorpedoBombers,
+            Reward25, Reward50, Reward100, Reward500, RankLieutenant, RankLtCommander, RankCommander, RankCaptain,
+            RankCommodore, RankRearAdmiral, RankViceAdmiral, RankAdmiral, FirstHit, Marksman, Destroyer1, Destroyer100,
+            Cruiser1, Cruiser50, Battleship1, Battleship25, Submarine1, Carrier1, TorpedoBoat1, Smoke3, Evasion10,
+            Veteran5, Air10, Air200, Match1, MatchEnd5, Win1, Win50, Games10, Games100, ShortWin5, LongWin5, SpareA,
+            SpareB, Power50, Mines20, Sonar20, HardLong5, Hard10, Online10, Collector10, Collector40, HardEpic3,
+            Level20, Gunner, Veteran25, Win200, Destroyer10, Cruiser10, Submarine50, Carrier25, TorpedoBoat50, Match250,
+            Online50);
 
 class Achievement : public System::Object
 {

@@ -31,16 +31,11 @@ int32_t Achievement::RewardPoints(AchievementId id)
 {
     switch (id)
     {
-    case AchievementId::Reward25:
-        return 25;
-    case AchievementId::Reward50:
-        return 50;
-    case AchievementId::Reward100:
-        return 100;
-    case AchievementId::Reward500:
-        return 500;
-    default:
-        return 0;
+        case AchievementId::Reward25: return 25;
+        case AchievementId::Reward50: return 50;
+        case AchievementId::Reward100: return 100;
+        case AchievementId::Reward500: return 500;
+        default: return 0;
     }
 }
 
@@ -198,8 +193,8 @@ void AchievementManager::ReportProgress(int32_t type, int32_t amount, bool add)
         if (mobile && !String::IsNullOrEmpty(a->PlatformId))
         {
             // A goal of 0 is complete from the start rather than a division by zero.
-            const double percent = a->Goal > 0 ? double(a->Progress) / double(a->Goal) * 100.0
-                                               : (a->Unlocked ? 100.0 : 0.0);
+            const double percent =
+                a->Goal > 0 ? double(a->Progress) / double(a->Goal) * 100.0 : (a->Unlocked ? 100.0 : 0.0);
             ReportToPlatform(a->PlatformId, percent);
         }
     }
@@ -420,52 +415,25 @@ bool AchievementManager::DerivedProgress(int32_t type, int32_t& value)
     Ref<ProfileStatistics> s = Statistics();
     switch (type)
     {
-    case 1:
-        return element(s->CountsA, 1);
-    case 2:
-        return element(s->CountsA, 2);
-    case 3:
-        return element(s->CountsA, 3);
-    case 4:
-        return element(s->CountsA, 6);
-    case 5:
-        return element(s->CountsA, 5);
-    case 6:
-        return element(s->CountsA, 4);
-    case 9:
-        value = 1;
-        return true;
-    case 10:
-        value = s->Total7;
-        return true;
-    case 11:
-    case 12:
-        value = s->Total5;
-        return true;
-    case 13:
-        value = s->Total6;
-        return true;
-    case 14:
-        value = s->Total3;
-        return true;
-    case 19:
-        value = ProfileStore::get_Instance()->get_Level();
-        return true;
-    case 20:
-        value = s->Total4;
-        return true;
-    case 21:
-        return element(s->CountsB, 4);
-    case 22:
-        return element(s->CountsB, 6);
-    case 25:
-        value = s->Total1;
-        return true;
-    case 26:
-        value = s->Total8;
-        return true;
-    default:
-        return false;
+        case 1: return element(s->CountsA, 1);
+        case 2: return element(s->CountsA, 2);
+        case 3: return element(s->CountsA, 3);
+        case 4: return element(s->CountsA, 6);
+        case 5: return element(s->CountsA, 5);
+        case 6: return element(s->CountsA, 4);
+        case 9: value = 1; return true;
+        case 10: value = s->Total7; return true;
+        case 11:
+        case 12: value = s->Total5; return true;
+        case 13: value = s->Total6; return true;
+        case 14: value = s->Total3; return true;
+        case 19: value = ProfileStore::get_Instance()->get_Level(); return true;
+        case 20: value = s->Total4; return true;
+        case 21: return element(s->CountsB, 4);
+        case 22: return element(s->CountsB, 6);
+        case 25: value = s->Total1; return true;
+        case 26: value = s->Total8; return true;
+        default: return false;
     }
 }
 
@@ -562,15 +530,18 @@ Ref<String> AchievementManager::TranslateTerm(Ref<String> term)
 void AchievementManager::RegisterWithProfileStore()
 {
     ProfileServices::S().achievements = Ref<IProfileAchievements>(get_Instance());
+    // The store loads the definitions when it starts; with none placed in the first scene it is
+    // made here, so the profile is loaded at start-up either way.
+    ProfileStore::get_Instance()->EnsureCreated();
 }
 } // namespace Game
 
 SCRIPT_REFLECT(Game::Achievement, "Game", SCRIPT_FIELD(Index), SCRIPT_FIELD(Id), SCRIPT_FIELD(PlatformId),
-               SCRIPT_FIELD(SecondaryPlatformId), SCRIPT_FIELD(Enabled), SCRIPT_FIELD(Title),
-               SCRIPT_FIELD(Description), SCRIPT_FIELD(Detail), SCRIPT_FIELD(IconName), SCRIPT_FIELD(ProgressType),
-               SCRIPT_FIELD(Category), SCRIPT_FIELD(Goal), SCRIPT_FIELD(Progress), SCRIPT_FIELD(Unlocked),
-               SCRIPT_PROPERTY(IsUnlocked), SCRIPT_METHOD(AddProgress), SCRIPT_METHOD(SetProgress),
-               SCRIPT_METHOD(Complete), SCRIPT_METHOD(CompleteSilently));
+               SCRIPT_FIELD(SecondaryPlatformId), SCRIPT_FIELD(Enabled), SCRIPT_FIELD(Title), SCRIPT_FIELD(Description),
+               SCRIPT_FIELD(Detail), SCRIPT_FIELD(IconName), SCRIPT_FIELD(ProgressType), SCRIPT_FIELD(Category),
+               SCRIPT_FIELD(Goal), SCRIPT_FIELD(Progress), SCRIPT_FIELD(Unlocked), SCRIPT_PROPERTY(IsUnlocked),
+               SCRIPT_METHOD(AddProgress), SCRIPT_METHOD(SetProgress), SCRIPT_METHOD(Complete),
+               SCRIPT_METHOD(CompleteSilently));
 SCRIPT_REFLECT(Game::IRewardNoticeQueue, "Game");
 SCRIPT_REFLECT(Game::IAchievementPlatform, "Game");
 SCRIPT_REFLECT(Game::AchievementServices, "Game", SCRIPT_STATIC_FIELD(notices), SCRIPT_STATIC_FIELD(platform),

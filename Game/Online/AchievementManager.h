@@ -124,7 +124,7 @@ public:
     void OnProfileReset() override { LoadDefinitions(); }
 
     // Run when the game starts, before the first scene wakes: makes the manager the profile
-    // store's achievement service.
+    // store's achievement service and makes sure the store exists.
     static void RegisterWithProfileStore();
 
 private:

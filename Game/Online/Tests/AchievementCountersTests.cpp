@@ -54,12 +54,8 @@ TEST_F(AchievementCountersTest, MatchEndsReportAsTheTableSays)
         int32_t a, b;
         std::vector<int32_t> types;
     } cases[] = {
-        {false, 1, 3, {12}},
-        {true, 1, 3, {12, 11, 16, 24, 27}},
-        {true, 2, 2, {12, 11, 16, 23}},
-        {true, 0, 1, {12, 11, 15}},
-        {true, 1, 0, {12, 11, 15, 24}},
-        {true, 1, 5, {12, 11, 24}},
+        {false, 1, 3, {12}},        {true, 1, 3, {12, 11, 16, 24, 27}}, {true, 2, 2, {12, 11, 16, 23}},
+        {true, 0, 1, {12, 11, 15}}, {true, 1, 0, {12, 11, 15, 24}},     {true, 1, 5, {12, 11, 24}},
         {true, 0, 5, {12, 11}},
     };
     for (const Case& c : cases)
@@ -185,13 +181,13 @@ TEST_F(AchievementCountersTest, RestoringUnlocksByPositionWithoutRewardAndReDeri
     (*flags)[4].Unlocked = true;
     (*flags)[8].Unlocked = true;
     s->AchievementFlags = flags;
-    s->Total6 = 3;  // games won
-    s->Total5 = 2;  // matches won
-    s->Total3 = 40; // played: not what type 12 reads
+    s->Total6 = 3;                                    // games won
+    s->Total5 = 2;                                    // matches won
+    s->Total3 = 40;                                   // played: not what type 12 reads
     manager->Achievements->get_Item(3)->Progress = 1; // above its counter (0): never lowered
     ProfileStore::get_Instance()->set_Level(7);
     manager->Achievements->get_Item(7)->Unlocked = false; // the level report above already unlocked it
-    s->Total8 = 2;                                         // after the recount that unlock made
+    s->Total8 = 2;                                        // after the recount that unlock made
 
     manager->RestoreAndSync();
     std::vector<bool> unlocked;

@@ -79,7 +79,8 @@ TEST_F(AchievementManagerTest, AddedProgressPastTheGoalPaysOnceAndStillReportsTh
     manager->ReportProgress(11, 1, true);
     EXPECT_EQ(a->Progress, 3);
     EXPECT_EQ(ProfileStore::get_Instance()->get_Points(), 25) << "no second reward";
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"platform t11 50", "notice 0", "platform t11 100", "platform t11 150"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"platform t11 50", "notice 0", "platform t11 100", "platform t11 150"}));
 }
 
 TEST_F(AchievementManagerTest, ProgressRulesAsTheTableSays)
@@ -94,8 +95,12 @@ TEST_F(AchievementManagerTest, ProgressRulesAsTheTableSays)
         int32_t points;
     } cases[] = {
         {"set never lowers", {{19, 10}}, {{19, 5, false}, {19, 3, false}}, {5}, {false}, 0},
-        {"goal 0 unlocks at the first report of either kind", {{3, 0}, {4, 0}}, {{3, 0, true}, {4, 0, false}}, {0, 0},
-         {true, true}, 0},
+        {"goal 0 unlocks at the first report of either kind",
+         {{3, 0}, {4, 0}},
+         {{3, 0, true}, {4, 0, false}},
+         {0, 0},
+         {true, true},
+         0},
         {"id 900 by added progress pays 25", {{11, 1, 2, 900}}, {{11, 1, true}}, {1}, {true}, 25},
         {"id 900 by set progress pays nothing", {{11, 1, 2, 900}}, {{11, 1, false}}, {1}, {true}, 0},
         {"id 903 pays 500", {{11, 1, 2, 903}}, {{11, 4, true}}, {1}, {true}, 500},
@@ -211,10 +216,8 @@ TEST_F(AchievementManagerTest, LevelsFollowThePointsThresholds)
         int32_t points;
         int32_t level;
     } cases[] = {
-        {row5, table->rows->get_Item(5)->Level},
-        {row5 - 1, table->rows->get_Item(4)->Level},
-        {row1 - 1, table->rows->get_Item(0)->Level},
-        {-1000, table->rows->get_Item(0)->Level},
+        {row5, table->rows->get_Item(5)->Level},       {row5 - 1, table->rows->get_Item(4)->Level},
+        {row1 - 1, table->rows->get_Item(0)->Level},   {-1000, table->rows->get_Item(0)->Level},
         {INT32_MAX, table->rows->get_Item(99)->Level},
     };
     for (const Case& c : cases)
@@ -242,4 +245,17 @@ TEST_F(AchievementManagerTest, RanksAreTheLastHighestGoalAtOrBelowTheLevel)
     EXPECT_EQ(manager->GetRankAchievement(3)->Index, 0);
     // Through the profile store's service.
     EXPECT_EQ(Utf8(Ref<IProfileAchievements>(manager)->GetLevelTitle(12)), "TITLE_1");
+}
+
+TEST_F(AchievementManagerTest, TheStartUpRegistrationMakesTheManagerTheStoresServiceAndTheStoreLoadsIt)
+{
+    ProfileServices::S().achievements = nullptr;
+    AchievementManager::RegisterWithProfileStore();
+    EXPECT_EQ(ProfileServices::S().achievements->q_object(), static_cast<System::Object*>(manager.get()));
+    ASSERT_EQ(QuellinEngine::Object::FindObjectsOfType<ProfileStore>()->get_Length(), 1);
+    manager->Achievements = nullptr;
+    Frame(); // the store starts
+    ASSERT_TRUE(manager->Achievements != nullptr);
+    EXPECT_EQ(manager->Achievements->get_Count(), 76);
+    EXPECT_EQ(Statistics()->AchievementFlags->get_Length(), 76);
 }
