@@ -116,7 +116,8 @@ const std::string& HundredKilobytes()
                 s += ",";
             s += "{\"id\":" + std::to_string(i) + ",\"name\":\"Unit " + std::to_string(i) +
                  " \\u00e9\",\"health\":" + std::to_string(i % 100) + ".5,\"alive\":" + (i % 3 ? "true" : "false") +
-                 ",\"position\":[" + std::to_string(i * 3) + "," + std::to_string(-i) + ",0.25],\"tags\":[\"a\",\"b\"],\"captain\":null}";
+                 ",\"position\":[" + std::to_string(i * 3) + "," + std::to_string(-i) +
+                 ",0.25],\"tags\":[\"a\",\"b\"],\"captain\":null}";
         }
         return s + "]}";
     }();
