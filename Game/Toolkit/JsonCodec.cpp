@@ -36,6 +36,14 @@ private:
     char16_t PeekChar() const { return chars[position]; }
     char16_t ReadChar() { return chars[position++]; }
 
+    // The Unicode white-space test, with the ASCII answers inline.
+    static bool IsWhite(char16_t c)
+    {
+        if (c < 0x80)
+            return c == u' ' || (c >= 9 && c <= 13);
+        return scriptrt::IsWhiteSpaceChar(c);
+    }
+
     static bool IsWordBreak(char16_t c)
     {
         switch (c)
@@ -215,8 +223,18 @@ private:
 
     Ref<String> ParseString()
     {
-        std::u16string builder;
         ++position; // the opening quote, whatever it is
+        // Most strings hold no escape: they are made straight from the text.
+        const int32_t start = position;
+        int32_t end = start;
+        while (end < length && chars[end] != u'"' && chars[end] != u'\\')
+            ++end;
+        if (end < length && chars[end] == u'"')
+        {
+            position = end + 1;
+            return String::FromUTF16(chars + start, end - start);
+        }
+        std::u16string builder;
         while (!AtEnd())
         {
             const int32_t runStart = position;
@@ -273,6 +291,17 @@ private:
         }
         if (!period)
         {
+            // Plain decimal integers of up to 18 digits cannot overflow: read them inline.
+            const size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
+            if (word.size() > sign && word.size() - sign <= 18)
+            {
+                int64_t plain = 0;
+                size_t i = sign;
+                for (; i < word.size() && word[i] >= u'0' && word[i] <= u'9'; ++i)
+                    plain = plain * 10 + (word[i] - u'0');
+                if (i == word.size())
+                    return scriptrt::Box(sign ? -plain : plain);
+            }
             int64_t value = 0;
             if (scriptrt::ParseInteger(word, NumberStyles::Integer, true, 8, &value, nullptr) ==
                 scriptrt::ParseResult::Ok)
@@ -283,6 +312,38 @@ private:
                                                     real) == scriptrt::ParseResult::Ok)
                 return scriptrt::Box(real);
             return scriptrt::Box(int64_t(0));
+        }
+        // Plain "-digits.digits" with at most 15 digits: both parts are exact doubles, so one
+        // division gives the correctly rounded value, as the full parser would.
+        {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const size_t sign = word[0] == u'-' ? 1 : 0;
+            int64_t mantissa = 0;
+            int32_t digits = 0;
+            int32_t fraction = -1;
+            size_t i = sign;
+            for (; i < word.size(); ++i)
+            {
+                const char16_t c = word[i];
+                if (c >= u'0' && c <= u'9')
+                {
+                    mantissa = mantissa * 10 + (c - u'0');
+                    if (++digits > 15)
+                        break;
+                    if (fraction >= 0)
+                        ++fraction;
+                }
+                else if (c == u'.' && fraction < 0)
+                    fraction = 0;
+                else
+                    break;
+            }
+            if (i == word.size() && digits > 0 && fraction > 0)
+            {
+                const double value = double(mantissa) / kPowers[fraction];
+                return scriptrt::Box(sign ? -value : value);
+            }
         }
         double real = 0.0;
         if (scriptrt::ParseFloating(word, NumberStyles::Float | NumberStyles::AllowThousands, false, real) !=
