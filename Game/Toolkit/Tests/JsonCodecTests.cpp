@@ -1,6 +1,7 @@
 // The JSON codec: decoding as tables of texts and the typed trees they give (the lenient reader's
 // rules, the exponent and depth limits, hostile input), encoding of every value kind as golden
 // texts, and compact texts that survive a round trip unchanged.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "scriptrt/Decimal.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Hashtable.h"
+#include "scriptrt/Numbers.h"
 
 namespace
 {
@@ -296,4 +298,20 @@ TEST(JsonCodec, AValueThatHoldsItselfRaisesInsteadOfRecursingForever)
         raised = scriptrt::ClassGetFullName(e->GetClassInfo());
     }
     EXPECT_EQ(raised, "System.ArgumentException");
+}
+
+TEST(JsonCodec, NumbersWithAPeriodReadAsTheClassLibrarysParserReadsThem)
+{
+    for (const char16_t* text : {u"0.1", u"-0.0", u"5.", u"-.5", u"123456789012.345", u"1.23456789012345678",
+                                 u"0.000000000000001", u"9007199254740993.0", u"1.5e3", u"1.7976931348623157e308"})
+    {
+        double expected = 0.0;
+        ASSERT_EQ(scriptrt::ParseFloating(std::u16string_view(text), System::Globalization::NumberStyles::Float, false,
+                                          expected),
+                  scriptrt::ParseResult::Ok);
+        Ref<System::Object> value = JsonCodec::Decode(U(text));
+        ASSERT_TRUE(value != nullptr);
+        const double decoded = scriptrt::Unbox<double>(value);
+        EXPECT_EQ(std::memcmp(&decoded, &expected, sizeof decoded), 0) << Utf8(U(text));
+    }
 }
