@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "Game/Foundation/ProfileStore.h"
+#include "Game/Online/StatisticsSnapshot.h"
 #include "Game/Online/Tests/AchievementTestSupport.h"
+#include "ScriptAPI/JsonUtility.h"
 #include "ScriptAPI/GameObject.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -278,4 +280,14 @@ TEST_F(AchievementCountersTest, AFreshProcessShowsTheSameCountersAndUnlocksWitho
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second run failed (status " << status << ")";
     EXPECT_TRUE(std::filesystem::exists(prefs.root + "/read-back")) << "the second run did not read the profile";
+}
+
+TEST_F(AchievementCountersTest, TheSnapshotHoldsTheRecordsJsonOrTheTextItWasGiven)
+{
+    Load(EveryType());
+    manager->RecordUnitSunk(3);
+    Ref<StatisticsSnapshot> snapshot = StatisticsSnapshot::New(Statistics());
+    Ref<ProfileStatistics> back = QuellinEngine::JsonUtility::FromJson<ProfileStatistics>(snapshot->Json);
+    EXPECT_EQ((*back->CountsA)[3], 1);
+    EXPECT_EQ(StatisticsSnapshot::New("{}"_s)->Json->ToUTF8(), "{}");
 }
