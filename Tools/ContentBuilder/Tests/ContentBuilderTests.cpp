@@ -387,9 +387,12 @@ void SourceLeaves(const rapidjson::Value& node, const std::string& path,
     }
 }
 
+// A source path covers its own field and the fields below it; an element's path ("a[0].b") also
+// covers its array's length ("a").
 bool Covers(const std::string& sourcePath, const std::string& field)
 {
-    return field == sourcePath || field.rfind(sourcePath + ".", 0) == 0 || field.rfind(sourcePath + "[", 0) == 0;
+    return field == sourcePath || field.rfind(sourcePath + ".", 0) == 0 || field.rfind(sourcePath + "[", 0) == 0 ||
+           sourcePath.rfind(field + "[", 0) == 0;
 }
 
 TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValuesElsewhere)
