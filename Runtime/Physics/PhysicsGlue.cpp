@@ -92,15 +92,19 @@ void CompletionTask::Wait()
 }
 
 MemoryStream::MemoryStream(uint8_t* buffer, uint32_t length)
-    : m_OwnsBuffer(false), m_Size(buffer != nullptr ? length : 0), m_Capacity(buffer != nullptr ? length : 0),
-      m_Buffer(buffer)
+    : m_OwnsBuffer(false)
+    , m_Size(buffer != nullptr ? length : 0)
+    , m_Capacity(buffer != nullptr ? length : 0)
+    , m_Buffer(buffer)
 {
 }
 
 MemoryStream::MemoryStream(uint32_t capacity)
-    : m_OwnsBuffer(true), m_Size(0), m_Capacity(capacity),
-      m_Buffer(capacity ? static_cast<uint8_t*>(LabeledMalloc(capacity, 16, kMemFile, kAllocateOptionNone, __FILE__,
-                                                              __LINE__))
+    : m_OwnsBuffer(true)
+    , m_Size(0)
+    , m_Capacity(capacity)
+    , m_Buffer(capacity ? static_cast<uint8_t*>(
+                              LabeledMalloc(capacity, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__))
                         : nullptr)
 {
 }

@@ -70,9 +70,17 @@ void SetPhysicsFixedDeltaTimeFunction(PhysicsFixedDeltaTimeFunction* function)
 }
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Gravity(0, -9.81f, 0), m_BounceThreshold(2), m_SleepThreshold(0.005f),
-      m_DefaultContactOffset(0.01f), m_DefaultSolverIterations(6), m_DefaultSolverVelocityIterations(1),
-      m_QueriesHitBackfaces(false), m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_EnablePCM(true)
+    : Super(label, mode)
+    , m_Gravity(0, -9.81f, 0)
+    , m_BounceThreshold(2)
+    , m_SleepThreshold(0.005f)
+    , m_DefaultContactOffset(0.01f)
+    , m_DefaultSolverIterations(6)
+    , m_DefaultSolverVelocityIterations(1)
+    , m_QueriesHitBackfaces(false)
+    , m_QueriesHitTriggers(true)
+    , m_EnableAdaptiveForce(false)
+    , m_EnablePCM(true)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
     dynamic_array<const RTTI*> colliders;
@@ -224,8 +232,10 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
 
 bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const
 {
-    Collider* ca = reinterpret_cast<Collider*>(static_cast<uintptr_t>(a.word1) | (static_cast<uintptr_t>(a.word3) << 32));
-    Collider* cb = reinterpret_cast<Collider*>(static_cast<uintptr_t>(b.word1) | (static_cast<uintptr_t>(b.word3) << 32));
+    Collider* ca =
+        reinterpret_cast<Collider*>(static_cast<uintptr_t>(a.word1) | (static_cast<uintptr_t>(a.word3) << 32));
+    Collider* cb =
+        reinterpret_cast<Collider*>(static_cast<uintptr_t>(b.word1) | (static_cast<uintptr_t>(b.word3) << 32));
     if (ca == nullptr || cb == nullptr)
         return false;
     return ca->IsIgnoringCollisionWith(cb);
@@ -253,7 +263,8 @@ void PhysicsManager::InitializePhysics()
 {
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     RegisterAllowNameConversion("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
-    RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterationCount",
+                                "m_DefaultSolverVelocityIterations");
     RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
 
     PhysicsGlobals& globals = GetPhysicsGlobals();
@@ -265,8 +276,8 @@ void PhysicsManager::InitializePhysics()
             LogErrorMessage("Couldn't load physics");
             return;
         }
-        globals.foundation->setErrorLevel(physkit::kErrorMaskAll & ~(physkit::kErrorDebugWarning |
-                                                                     physkit::kErrorPerfWarning));
+        globals.foundation->setErrorLevel(physkit::kErrorMaskAll &
+                                          ~(physkit::kErrorDebugWarning | physkit::kErrorPerfWarning));
     }
     if (globals.physics == nullptr)
     {
@@ -498,8 +509,8 @@ void PhysicsManager::Interpolate(double elapsed, float fixedDeltaTime)
     if (!m_InterpolateEnabled || GetPhysicsGlobals().scene == nullptr)
         return;
     SetTransformMessagesEnabled(false, true);
-    const float t = fixedDeltaTime > 0 ? std::min(1.0f, std::max(0.0f, static_cast<float>(elapsed / fixedDeltaTime)))
-                                       : 1.0f;
+    const float t =
+        fixedDeltaTime > 0 ? std::min(1.0f, std::max(0.0f, static_cast<float>(elapsed / fixedDeltaTime))) : 1.0f;
     for (InterpolationNode* node : m_Interpolation)
     {
         physkit::RigidDynamic* actor = node->body->GetActor();
@@ -710,8 +721,8 @@ void PhysicsManager::DeliverReports()
             TriggerPair pair;
             pair.trigger = event.trigger;
             pair.other = event.other;
-            TriggerMap& map = (WantsTriggerStay(*event.trigger) || WantsTriggerStay(*event.other)) ? m_StaySet
-                                                                                                  : m_EnterExitSet;
+            TriggerMap& map =
+                (WantsTriggerStay(*event.trigger) || WantsTriggerStay(*event.other)) ? m_StaySet : m_EnterExitSet;
             map[key] = pair;
             SendTriggerMessage(*event.trigger, *event.other, kOnTriggerEnter);
         }
@@ -750,12 +761,14 @@ void PhysicsManager::DeliverReports()
             if ((record.events & step.event) == 0)
                 continue;
             record.swapped = 0;
-            GameObject* a = record.bodyA != nullptr ? record.bodyA->GetGameObjectPtr()
-                                                    : (record.colliderA ? record.colliderA->GetGameObjectPtr() : nullptr);
+            GameObject* a = record.bodyA != nullptr
+                                ? record.bodyA->GetGameObjectPtr()
+                                : (record.colliderA ? record.colliderA->GetGameObjectPtr() : nullptr);
             SendTo(a, *step.message, &record);
             record.swapped = 1;
-            GameObject* b = record.bodyB != nullptr ? record.bodyB->GetGameObjectPtr()
-                                                    : (record.colliderB ? record.colliderB->GetGameObjectPtr() : nullptr);
+            GameObject* b = record.bodyB != nullptr
+                                ? record.bodyB->GetGameObjectPtr()
+                                : (record.colliderB ? record.colliderB->GetGameObjectPtr() : nullptr);
             SendTo(b, *step.message, &record);
         }
 
@@ -803,8 +816,8 @@ void PhysicsManager::InvalidateTriggerPairsWhere(bool (*match)(const TriggerPair
 
 void PhysicsManager::InvalidateTriggerPairsOfCollider(Collider& collider)
 {
-    InvalidateTriggerPairsWhere(
-        [](const TriggerPair& pair, void* c) { return pair.trigger == c || pair.other == c; }, &collider);
+    InvalidateTriggerPairsWhere([](const TriggerPair& pair, void* c) { return pair.trigger == c || pair.other == c; },
+                                &collider);
 }
 
 void PhysicsManager::InvalidateTriggerPairsOfRigidbody(Rigidbody& body)

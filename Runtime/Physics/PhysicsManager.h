@@ -44,7 +44,7 @@ struct CollisionRecord
         Vector3f normal;
         float separation;
     };
-    int32_t events = 0; // 4 touch found, 8 touch persists, 16 touch lost
+    int32_t events = 0;  // 4 touch found, 8 touch persists, 16 touch lost
     uint8_t swapped = 0; // 0 while delivered to side A, 1 while delivered to side B
     Rigidbody* bodyA = nullptr;
     Rigidbody* bodyB = nullptr;
@@ -233,8 +233,12 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
     if (transfer.IsReading())
     {
-        m_DefaultSolverIterations = m_DefaultSolverIterations < 1 ? 1 : (m_DefaultSolverIterations > 255 ? 255 : m_DefaultSolverIterations);
-        m_DefaultSolverVelocityIterations = m_DefaultSolverVelocityIterations < 1 ? 1 : (m_DefaultSolverVelocityIterations > 255 ? 255 : m_DefaultSolverVelocityIterations);
+        m_DefaultSolverIterations =
+            m_DefaultSolverIterations < 1 ? 1 : (m_DefaultSolverIterations > 255 ? 255 : m_DefaultSolverIterations);
+        m_DefaultSolverVelocityIterations =
+            m_DefaultSolverVelocityIterations < 1
+                ? 1
+                : (m_DefaultSolverVelocityIterations > 255 ? 255 : m_DefaultSolverVelocityIterations);
     }
     transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
     if (transfer.IsVersionSmallerOrEqual(1))

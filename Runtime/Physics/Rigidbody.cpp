@@ -37,14 +37,10 @@ physkit::ForceMode KitForceMode(int32_t mode)
 {
     switch (mode)
     {
-    case 1:
-        return physkit::kImpulse;
-    case 2:
-        return physkit::kVelocityChange;
-    case 5:
-        return physkit::kAcceleration;
-    default:
-        return physkit::kForce;
+        case 1: return physkit::kImpulse;
+        case 2: return physkit::kVelocityChange;
+        case 5: return physkit::kAcceleration;
+        default: return physkit::kForce;
     }
 }
 
@@ -335,8 +331,8 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     const float epsilon = 1.1920929e-7f;
     if (!(tensor.x > epsilon && tensor.y > epsilon && tensor.z > epsilon))
     {
-        LogMessage("Inertia tensor must be larger then zero in all coordinates.", 0, __FILE__, __LINE__,
-                   kLogModeError, GetInstanceID());
+        LogMessage("Inertia tensor must be larger then zero in all coordinates.", 0, __FILE__, __LINE__, kLogModeError,
+                   GetInstanceID());
         return;
     }
     if (m_Actor != nullptr)
@@ -399,8 +395,7 @@ void Rigidbody::ApplyConstraints()
     const Quaternionf globalRotation = FromKit(global.q);
     const Vector3f offset = FromKit(cmass.p);
     Vector3f center = FromKit(global.p) + RotateVectorByQuat(globalRotation, offset);
-    const Vector3f frozenCenter =
-        transform->GetPosition() + RotateVectorByQuat(transform->GetRotation(), offset);
+    const Vector3f frozenCenter = transform->GetPosition() + RotateVectorByQuat(transform->GetRotation(), offset);
     Vector3f velocity = FromKit(m_Actor->getLinearVelocity());
     const bool kinematic = m_IsKinematic;
     if (m_Constraints & kFreezePositionX)

@@ -37,9 +37,9 @@ TEST(Colliders, ScaleCases)
     {
         const char* what;
         Vector3f scale;
-        int kind; // 0 box, 1 sphere, 2 capsule
-        Vector3f size;      // box size; sphere (radius); capsule (radius, height, direction)
-        Vector3f expected;  // box half extents; sphere (radius); capsule (radius, half height)
+        int kind;          // 0 box, 1 sphere, 2 capsule
+        Vector3f size;     // box size; sphere (radius); capsule (radius, height, direction)
+        Vector3f expected; // box half extents; sphere (radius); capsule (radius, half height)
     };
     const float eps = std::numeric_limits<float>::epsilon();
     const Case cases[] = {
@@ -311,7 +311,7 @@ TEST(PhysicMaterials, ABouncyBallAgainstADeadFloorWithCombineMaximumBounces)
 
 TEST(PhysicsRecords, TruncatedAndDamagedRecordsOfTheSixClassesAreRefusedOrReadHarmlessly)
 {
-    const RTTI* types[6] = {TypeOf<PhysicsManager>(), TypeOf<Rigidbody>(),     TypeOf<PhysicMaterial>(),
+    const RTTI* types[6] = {TypeOf<PhysicsManager>(), TypeOf<Rigidbody>(),      TypeOf<PhysicMaterial>(),
                             TypeOf<BoxCollider>(),    TypeOf<SphereCollider>(), TypeOf<CapsuleCollider>()};
     for (const RTTI* type : types)
     {

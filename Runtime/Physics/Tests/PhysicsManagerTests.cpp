@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -29,7 +30,7 @@ Transform& TransformOf(GameObject& go)
 StoredBytes DefaultSettings(bool bigEndian, int matrixEntries = 32)
 {
     StoredBytes b(bigEndian);
-    b.F32(0).F32(-9.81f).F32(0);                            // m_Gravity
+    b.F32(0).F32(-9.81f).F32(0);                             // m_Gravity
     b.Ref();                                                 // m_DefaultMaterial
     b.F32(2).F32(0.005f).F32(0.01f);                         // bounce, sleep, contact offset
     b.I32(6).I32(1);                                         // solver iterations
@@ -137,9 +138,8 @@ TEST(PhysicsFilterShader, PairFlagsForWordCombinations)
     for (const Case& c : cases)
     {
         uint16_t flags = 0;
-        const uint16_t result =
-            PhysicsFilterShader(c.attributes, physkit::FilterData(c.word0A, 0, c.word2A, 0), 0,
-                                physkit::FilterData(c.word0B, 0, c.word2B, 0), flags, nullptr, 0);
+        const uint16_t result = PhysicsFilterShader(c.attributes, physkit::FilterData(c.word0A, 0, c.word2A, 0), 0,
+                                                    physkit::FilterData(c.word0B, 0, c.word2B, 0), flags, nullptr, 0);
         EXPECT_EQ(result, c.result) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B;
         if (result == 0)
             EXPECT_EQ(flags, c.flags) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B;
@@ -352,8 +352,8 @@ TEST(PhysicsDeterminism, TwoHundredStepsOfFiftyBodiesHashAlikeWithOneAndFourWork
         std::vector<GameObject*> bodies;
         for (int i = 0; i < 50; ++i)
         {
-            GameObject& go = scene.Make("Crate", Vector3f(float(i % 5) * 0.9f, 1.0f + float(i / 5) * 1.1f,
-                                                          float(i % 3) * 0.3f));
+            GameObject& go =
+                scene.Make("Crate", Vector3f(float(i % 5) * 0.9f, 1.0f + float(i / 5) * 1.1f, float(i % 3) * 0.3f));
             scene.Add<BoxCollider>(go);
             scene.Add<Rigidbody>(go);
             bodies.push_back(&go);
@@ -404,4 +404,32 @@ TEST(PhysicsGlue, TheModuleIsPublishedAndTheVisualDebuggerIsNeverConnected)
     EXPECT_FALSE(IsVisualDebuggerConnected());
     PhysicsModule* module = static_cast<PhysicsModule*>(GetPhysicsModuleInterface());
     EXPECT_FLOAT_EQ(module->GetGravity().y, -9.81f);
+}
+
+TEST(PhysicsMessages, AColliderDestroyedInsideAMessageStaysUntilTheDeliveryIsOver)
+{
+    PhysicsScene scene;
+    GameObject& zone = scene.Make("Zone", Vector3f(0, 0, 0));
+    BoxCollider& box = scene.Add<BoxCollider>(zone);
+    box.SetIsTrigger(true);
+    PhysicsTracer& zoneTracer = scene.Add<PhysicsTracer>(zone);
+    GameObject& ship = scene.Make("Ship", Vector3f(0, 0, 0));
+    scene.Add<SphereCollider>(ship);
+    Rigidbody& body = scene.Add<Rigidbody>(ship);
+    body.SetUseGravity(false);
+    scene.Add<PhysicsTracer>(ship);
+    zoneTracer.onMessage = [](PhysicsTracer& self) {
+        Collider* own = self.GetGameObject().QueryComponent<Collider>();
+        EXPECT_FALSE(DestroyObjectChecked(own, false));
+    };
+    LogRecorder log;
+    scene.Step(2);
+    EXPECT_EQ(PhysicsTracer::log, (std::vector<std::string>{"Zone OnTriggerEnter Ship", "Ship OnTriggerEnter Zone"}));
+    EXPECT_EQ(log.Count("Destroying components immediately is not permitted during physics trigger/contact, "
+                        "animation event callbacks or OnValidate. You must use Destroy instead."),
+              1u);
+    // After the delivery the collider goes, and its pairs with it.
+    EXPECT_TRUE(DestroyObjectChecked(&box, false));
+    scene.Step();
+    EXPECT_EQ(GetPhysicsManagerPtr()->GetEnterExitPairCount(), 0u);
 }
