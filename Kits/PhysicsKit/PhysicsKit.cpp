@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,11 +23,11 @@ namespace
 Foundation* s_Foundation = nullptr;
 thread_local SceneImpl* s_SteppingScene = nullptr;
 
-#define KIT_REPORT(code, ...)                                                                                      \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (Foundation* foundation_ = GetFoundation())                                                             \
-            foundation_->report(code, __FILE__, __LINE__, __VA_ARGS__);                                            \
+#define KIT_REPORT(code, ...)                                           \
+    do                                                                  \
+    {                                                                   \
+        if (Foundation* foundation_ = GetFoundation())                  \
+            foundation_->report(code, __FILE__, __LINE__, __VA_ARGS__); \
     } while (0)
 
 bool Finite(float v)
@@ -68,14 +69,10 @@ float Combine(float a, float b, CombineMode ma, CombineMode mb)
 {
     switch (std::max(ma, mb))
     {
-    case kCombineMin:
-        return std::min(a, b);
-    case kCombineMultiply:
-        return a * b;
-    case kCombineMax:
-        return std::max(a, b);
-    default:
-        return (a + b) * 0.5f;
+        case kCombineMin: return std::min(a, b);
+        case kCombineMultiply: return a * b;
+        case kCombineMax: return std::max(a, b);
+        default: return (a + b) * 0.5f;
     }
 }
 
@@ -84,24 +81,19 @@ btCollisionShape* MakeCollisionShape(const Geometry& g, Shape* owner)
     btCollisionShape* shape = nullptr;
     switch (g.type)
     {
-    case kGeometryBox:
-    {
-        btBoxShape* box = new btBoxShape(ToBt(g.halfExtents));
-        const float smallest = std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
-        box->setMargin(std::min(0.01f, smallest * 0.5f));
-        // The box keeps its full half extents with the smaller margin.
-        box->setImplicitShapeDimensions(ToBt(g.halfExtents) - btVector3(1, 1, 1) * box->getMargin());
-        shape = box;
-        break;
-    }
-    case kGeometrySphere:
-        shape = new btSphereShape(g.radius);
-        break;
-    case kGeometryCapsule:
-        shape = new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight);
-        break;
-    default:
-        return nullptr;
+        case kGeometryBox:
+        {
+            btBoxShape* box = new btBoxShape(ToBt(g.halfExtents));
+            const float smallest = std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
+            box->setMargin(std::min(0.01f, smallest * 0.5f));
+            // The box keeps its full half extents with the smaller margin.
+            box->setImplicitShapeDimensions(ToBt(g.halfExtents) - btVector3(1, 1, 1) * box->getMargin());
+            shape = box;
+            break;
+        }
+        case kGeometrySphere: shape = new btSphereShape(g.radius); break;
+        case kGeometryCapsule: shape = new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight); break;
+        default: return nullptr;
     }
     shape->setUserPointer(owner);
     return shape;
@@ -111,30 +103,28 @@ void GeometryVolumeAndInertia(const Geometry& g, float& volume, btVector3& inert
 {
     switch (g.type)
     {
-    case kGeometryBox:
-    {
-        const float x = g.halfExtents.x, y = g.halfExtents.y, z = g.halfExtents.z;
-        volume = 8 * x * y * z;
-        inertiaPerMass = btVector3(y * y + z * z, x * x + z * z, x * x + y * y) / 3.0f;
-        break;
-    }
-    case kGeometrySphere:
-        volume = 4.0f / 3.0f * SIMD_PI * g.radius * g.radius * g.radius;
-        inertiaPerMass = btVector3(1, 1, 1) * (0.4f * g.radius * g.radius);
-        break;
-    case kGeometryCapsule:
-    {
-        const float r = g.radius, l = 2 * g.halfHeight;
-        const float vc = SIMD_PI * r * r * l, vs = 4.0f / 3.0f * SIMD_PI * r * r * r;
-        volume = vc + vs;
-        const float ix = vc * r * r / 2 + vs * 0.4f * r * r;
-        const float iy = vc * (r * r / 4 + l * l / 12) + vs * (0.4f * r * r + l * l / 4 + 3 * l * r / 8);
-        inertiaPerMass = volume > 0 ? btVector3(ix, iy, iy) / volume : btVector3(0, 0, 0);
-        break;
-    }
-    default:
-        volume = 0;
-        inertiaPerMass = btVector3(0, 0, 0);
+        case kGeometryBox:
+        {
+            const float x = g.halfExtents.x, y = g.halfExtents.y, z = g.halfExtents.z;
+            volume = 8 * x * y * z;
+            inertiaPerMass = btVector3(y * y + z * z, x * x + z * z, x * x + y * y) / 3.0f;
+            break;
+        }
+        case kGeometrySphere:
+            volume = 4.0f / 3.0f * SIMD_PI * g.radius * g.radius * g.radius;
+            inertiaPerMass = btVector3(1, 1, 1) * (0.4f * g.radius * g.radius);
+            break;
+        case kGeometryCapsule:
+        {
+            const float r = g.radius, l = 2 * g.halfHeight;
+            const float vc = SIMD_PI * r * r * l, vs = 4.0f / 3.0f * SIMD_PI * r * r * r;
+            volume = vc + vs;
+            const float ix = vc * r * r / 2 + vs * 0.4f * r * r;
+            const float iy = vc * (r * r / 4 + l * l / 12) + vs * (0.4f * r * r + l * l / 4 + 3 * l * r / 8);
+            inertiaPerMass = volume > 0 ? btVector3(ix, iy, iy) / volume : btVector3(0, 0, 0);
+            break;
+        }
+        default: volume = 0; inertiaPerMass = btVector3(0, 0, 0);
     }
 }
 } // namespace
@@ -192,20 +182,18 @@ bool Geometry::isValid() const
 {
     switch (type)
     {
-    case kGeometryBox:
-        return IsFinite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
-    case kGeometrySphere:
-        return Finite(radius) && radius > 0;
-    case kGeometryCapsule:
-        return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
-    default:
-        return false;
+        case kGeometryBox: return IsFinite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
+        case kGeometrySphere: return Finite(radius) && radius > 0;
+        case kGeometryCapsule: return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
+        default: return false;
     }
 }
 
 SceneDesc::SceneDesc(const ToleranceScale& scale)
-    : gravity(0, 0, 0), bounceThresholdVelocity(0.2f * scale.speed), frictionOffsetThreshold(0.04f * scale.length),
-      contactCorrelationDistance(0.025f * scale.length)
+    : gravity(0, 0, 0)
+    , bounceThresholdVelocity(0.2f * scale.speed)
+    , frictionOffsetThreshold(0.04f * scale.length)
+    , contactCorrelationDistance(0.025f * scale.length)
 {
 }
 
@@ -293,6 +281,14 @@ ShapeKey MakeKey(Shape* a, Shape* b)
 {
     return a < b ? ShapeKey(a, b) : ShapeKey(b, a);
 }
+struct ShapeKeyHash
+{
+    size_t operator()(const ShapeKey& key) const
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(key.first), b = reinterpret_cast<uintptr_t>(key.second);
+        return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b + (a << 6) + (a >> 2)));
+    }
+};
 
 struct TouchState
 {
@@ -330,6 +326,7 @@ struct ActorImpl
     bool objectInWorld = false;
     ObjectRef ref;
     KitMotionState motion{this};
+    int triggerCount = 0;
     // Dynamic settings.
     Pose cmass;
     float mass = 1;
@@ -350,6 +347,10 @@ struct ActorImpl
     void ApplyGravity();
     void ApplyCcd();
     void RebuildShapes();
+    // A lone solid shape at the body's origin is used directly (no compound in between); true
+    // when the choice changed (the pairs must then be made again).
+    bool ChooseCollisionShape();
+    bool UsesCompound() const { return object->getCollisionShape() == &compound; }
     void SyncWorldMembership();
     void SyncTriggerPoses();
     void RefreshPairs();
@@ -398,9 +399,9 @@ struct SceneImpl
     btVector3 gravity{0, 0, 0};
     float bounceThreshold = 2;
     std::vector<ActorImpl*> actors;
-    std::map<ShapeKey, int> pairCache; // -1 suppressed, else the pair flags
+    std::unordered_map<ShapeKey, int, ShapeKeyHash> pairCache; // -1 suppressed, else the pair flags
     std::vector<ShapeKey> previousOrder;
-    std::map<ShapeKey, TouchState> previous;
+    std::unordered_map<ShapeKey, TouchState, ShapeKeyHash> previous;
     std::vector<TriggerPair> removedTriggers; // lost pairs of shapes removed since the last fetch
     std::atomic<bool> stepping{false};
     std::atomic<bool> stepDone{true};
@@ -566,7 +567,7 @@ void SceneImpl::Fetch()
 
     // This step's touching shape pairs, in manifold order.
     points.clear();
-    std::map<ShapeKey, TouchState> current;
+    std::unordered_map<ShapeKey, TouchState, ShapeKeyHash> current;
     std::vector<ShapeKey> currentOrder;
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i)
@@ -582,7 +583,7 @@ void SceneImpl::Fetch()
         Shape* s0 = r0->trigger;
         if (s0 == nullptr)
         {
-            const int index = first.m_index0;
+            const int index = r0->actor->UsesCompound() ? first.m_index0 : 0;
             if (index < 0 || index >= static_cast<int>(r0->actor->solid.size()))
                 continue;
             s0 = r0->actor->solid[index];
@@ -590,7 +591,7 @@ void SceneImpl::Fetch()
         Shape* s1 = r1->trigger;
         if (s1 == nullptr)
         {
-            const int index = first.m_index1;
+            const int index = r1->actor->UsesCompound() ? first.m_index1 : 0;
             if (index < 0 || index >= static_cast<int>(r1->actor->solid.size()))
                 continue;
             s1 = r1->actor->solid[index];
@@ -598,6 +599,10 @@ void SceneImpl::Fetch()
         const float offset = std::max(s0->getContactOffset(), s1->getContactOffset());
         const int pairFlags = PairFlags(s0, s1);
         if (pairFlags < 0)
+            continue;
+        // Pairs nobody asked reports of are not followed from step to step.
+        const bool isTrigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+        if (!isTrigger && (pairFlags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) == 0)
             continue;
         const ShapeKey key = MakeKey(s0, s1);
         if (current.count(key))
@@ -733,9 +738,8 @@ void ActorImpl::ApplyCcd()
     for (Shape* shape : solid)
     {
         const Geometry& g = shape->getGeometry();
-        const float size = g.type == kGeometryBox
-                               ? std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z))
-                               : g.radius;
+        const float size =
+            g.type == kGeometryBox ? std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z)) : g.radius;
         smallest = smallest == 0 ? size : std::min(smallest, size);
     }
     body()->setCcdMotionThreshold(ccd ? smallest * 0.5f : 0.0f);
@@ -744,7 +748,7 @@ void ActorImpl::ApplyCcd()
 
 void ActorImpl::SyncTriggerPoses()
 {
-    if (shapes.empty())
+    if (triggerCount == 0)
         return;
     const Pose pose = GlobalPose();
     for (Shape* shape : shapes)
@@ -784,13 +788,32 @@ void ActorImpl::RefreshPairs()
         return;
     for (Shape* shape : shapes)
         for (auto it = scene->pairCache.begin(); it != scene->pairCache.end();)
-            it = (it->first.first == shape || it->first.second == shape) ? scene->pairCache.erase(it)
-                                                                         : std::next(it);
+            it = (it->first.first == shape || it->first.second == shape) ? scene->pairCache.erase(it) : std::next(it);
     if (objectInWorld)
         scene->world->refreshBroadphaseProxy(object);
     for (Shape* shape : shapes)
         if (shape->m_TriggerObject != nullptr)
             scene->world->refreshBroadphaseProxy(static_cast<btCollisionObject*>(shape->m_TriggerObject));
+}
+
+bool ActorImpl::ChooseCollisionShape()
+{
+    btCollisionShape* want = &compound;
+    if (solid.size() == 1)
+    {
+        const btTransform& child = compound.getChildTransform(0);
+        const btMatrix3x3& basis = child.getBasis();
+        bool identity = child.getOrigin().fuzzyZero();
+        for (int r = 0; r < 3 && identity; ++r)
+            for (int c = 0; c < 3 && identity; ++c)
+                identity = std::fabs(basis[r][c] - (r == c ? 1.0f : 0.0f)) < 1e-6f;
+        if (identity)
+            want = compound.getChildShape(0);
+    }
+    if (object->getCollisionShape() == want)
+        return false;
+    object->setCollisionShape(want);
+    return true;
 }
 
 void ActorImpl::RebuildShapes()
@@ -817,9 +840,9 @@ void ActorImpl::RebuildShapes()
             ref->actor = this;
             ref->trigger = shape;
             trigger->setUserPointer(ref);
-            trigger->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                       (dynamic ? btCollisionObject::CF_KINEMATIC_OBJECT
-                                                : btCollisionObject::CF_STATIC_OBJECT));
+            trigger->setCollisionFlags(
+                btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                (dynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
             trigger->setActivationState(DISABLE_DEACTIVATION);
             trigger->setCollisionShape(collisionShape);
             shape->m_TriggerObject = trigger;
@@ -838,6 +861,10 @@ void ActorImpl::RebuildShapes()
             trigger->setCollisionShape(collisionShape);
     }
     compound.recalculateLocalAabb();
+    ChooseCollisionShape();
+    triggerCount = 0;
+    for (Shape* shape : shapes)
+        triggerCount += shape->m_TriggerObject != nullptr ? 1 : 0;
     SyncWorldMembership();
     ApplyCcd();
     SyncTriggerPoses();
@@ -879,8 +906,17 @@ RigidActor::~RigidActor()
 {
     if (m_Impl->scene != nullptr)
         m_Impl->scene->owner->removeActor(*this, false);
+    m_Impl->object->setCollisionShape(&m_Impl->compound);
     for (Shape* shape : m_Impl->shapes)
+    {
+        if (btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject))
+        {
+            delete static_cast<ObjectRef*>(trigger->getUserPointer());
+            delete trigger;
+            shape->m_TriggerObject = nullptr;
+        }
         delete shape;
+    }
     m_Impl->shapes.clear();
     m_Impl->solid.clear();
     while (m_Impl->compound.getNumChildShapes() > 0)
@@ -1016,6 +1052,8 @@ void Shape::setLocalPose(const Pose& pose)
     {
         const btTransform toBody = actor->dynamic ? ToBt(actor->cmass).inverse() : btTransform::getIdentity();
         actor->compound.updateChildTransform(static_cast<int>(it - actor->solid.begin()), toBody * ToBt(pose), true);
+        if (actor->ChooseCollisionShape())
+            actor->RefreshPairs();
         if (actor->objectInWorld)
             actor->scene->world->updateSingleAabb(actor->object);
     }
@@ -1096,11 +1134,11 @@ void Shape::getWorldBounds(const Geometry& geometry, const Pose& pose, Vec3& min
 
 // ---- dynamic actors -----------------------------------------------------------------------------
 
-#define DYNAMIC_REFUSE_NONFINITE(cond, what)                                                                       \
-    if (!(cond))                                                                                                   \
-    {                                                                                                              \
-        KIT_REPORT(kErrorInvalidParameter, "RigidDynamic::%s: value is not valid.", what);                         \
-        return;                                                                                                    \
+#define DYNAMIC_REFUSE_NONFINITE(cond, what)                                               \
+    if (!(cond))                                                                           \
+    {                                                                                      \
+        KIT_REPORT(kErrorInvalidParameter, "RigidDynamic::%s: value is not valid.", what); \
+        return;                                                                            \
     }
 
 void RigidDynamic::setKinematicTarget(const Pose& target)
@@ -1193,6 +1231,8 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
     for (size_t i = 0; i < m_Impl->solid.size(); ++i)
         m_Impl->compound.updateChildTransform(static_cast<int>(i), toBody * ToBt(m_Impl->solid[i]->getLocalPose()),
                                               i + 1 == m_Impl->solid.size());
+    if (m_Impl->ChooseCollisionShape())
+        m_Impl->RefreshPairs();
     if (m_Impl->objectInWorld)
         m_Impl->scene->world->updateSingleAabb(m_Impl->object);
 }
@@ -1311,17 +1351,10 @@ void RigidDynamic::addForce(const Vec3& force, ForceMode mode, bool autowake)
     const btVector3 f = ToBt(force);
     switch (mode)
     {
-    case kImpulse:
-        body->applyCentralImpulse(f);
-        break;
-    case kVelocityChange:
-        body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
-        break;
-    case kAcceleration:
-        body->applyCentralForce(f * m_Impl->mass);
-        break;
-    default:
-        body->applyCentralForce(f);
+        case kImpulse: body->applyCentralImpulse(f); break;
+        case kVelocityChange: body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor()); break;
+        case kAcceleration: body->applyCentralForce(f * m_Impl->mass); break;
+        default: body->applyCentralForce(f);
     }
     if (autowake)
         body->activate(true);
@@ -1335,17 +1368,12 @@ void RigidDynamic::addTorque(const Vec3& torque, ForceMode mode, bool autowake)
     const btVector3 t = ToBt(torque);
     switch (mode)
     {
-    case kImpulse:
-        body->applyTorqueImpulse(t);
-        break;
-    case kVelocityChange:
-        body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
-        break;
-    case kAcceleration:
-        body->applyTorque(body->getInvInertiaTensorWorld().inverse() * t);
-        break;
-    default:
-        body->applyTorque(t);
+        case kImpulse: body->applyTorqueImpulse(t); break;
+        case kVelocityChange:
+            body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
+            break;
+        case kAcceleration: body->applyTorque(body->getInvInertiaTensorWorld().inverse() * t); break;
+        default: body->applyTorque(t);
     }
     if (autowake)
         body->activate(true);
@@ -1655,7 +1683,8 @@ Scene* Physics::createScene(const SceneDesc& desc)
     impl->physics = this;
     impl->filter.scene = impl;
     impl->stepTask.scene = impl;
-    impl->world = new btDiscreteDynamicsWorld(&impl->dispatcher, &impl->broadphase, &impl->solver, &impl->configuration);
+    impl->world =
+        new btDiscreteDynamicsWorld(&impl->dispatcher, &impl->broadphase, &impl->solver, &impl->configuration);
     impl->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&impl->filter);
     impl->world->setGravity(ToBt(desc.gravity));
     impl->world->setForceUpdateAllAabbs(false);
@@ -1673,7 +1702,8 @@ RigidStatic* Physics::createRigidStatic(const Pose& pose)
 {
     if (!IsFinite(pose))
     {
-        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createRigidStatic: pose is not valid.");
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createRigidStatic: pose is not valid.");
         return nullptr;
     }
     return new RigidStatic(*this, pose);
@@ -1697,7 +1727,8 @@ Material* Physics::createMaterial(float staticFriction, float dynamicFriction, f
         return nullptr;
     if (!Finite(staticFriction) || !Finite(dynamicFriction) || !Finite(restitution))
     {
-        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__, "Physics::createMaterial: value is not valid.");
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createMaterial: value is not valid.");
         return nullptr;
     }
     Material* material = new Material;

@@ -111,6 +111,11 @@ public:
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const;
+    // The matrix bit for two layers already known to be in range.
+    bool LayersCollide(uint32_t layerA, uint32_t layerB) const
+    {
+        return (m_LayerCollisionMatrix.data()[layerA] >> layerB) & 1u; // always 32 entries
+    }
     void SetDefaultContactOffset(float value);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     Vector3f GetGravity() const { return m_Gravity; }

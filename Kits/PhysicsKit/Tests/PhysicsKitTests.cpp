@@ -15,7 +15,10 @@ namespace
 {
 struct Allocator : AllocatorCallback
 {
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
     void deallocate(void* block) override { std::free(block); }
 };
 struct Errors : ErrorCallback
@@ -39,7 +42,10 @@ struct Events : SimulationEventCallback
     };
     std::vector<TriggerPair> triggers;
     std::vector<Contact> contacts;
-    void onTrigger(TriggerPair* pairs, uint32_t count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    void onTrigger(TriggerPair* pairs, uint32_t count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
     void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -48,7 +54,8 @@ struct Events : SimulationEventCallback
 };
 
 // Word 0 low byte is a layer; layers 1 and 2 never meet; report bits sit above the layer.
-uint16_t TestShader(uint32_t attr0, FilterData d0, uint32_t attr1, FilterData d1, uint16_t& flags, const void*, uint32_t)
+uint16_t TestShader(uint32_t attr0, FilterData d0, uint32_t attr1, FilterData d1, uint16_t& flags, const void*,
+                    uint32_t)
 {
     const uint32_t l0 = d0.word0 & 0xff, l1 = d1.word0 & 0xff;
     if ((l0 == 1 && l1 == 2) || (l0 == 2 && l1 == 1))

@@ -215,16 +215,19 @@ TEST(PhysicsMessages, CollisionEnterStayExitReachBothSidesSwappedZeroThenOne)
     PhysicsTracer& tracer = scene.Add<PhysicsTracer>(ball);
     tracer.SetMask(1 | 2);
     scene.Step(20);
+    // Which shape is side A is the kit's; side A hears each message first with swapped 0.
     ASSERT_GE(PhysicsTracer::log.size(), 4u);
-    EXPECT_EQ(PhysicsTracer::log[0], "Ball OnCollisionEnter Ground 0");
-    EXPECT_EQ(PhysicsTracer::log[1], "Ground OnCollisionEnter Ball 1");
-    EXPECT_EQ(PhysicsTracer::log[2], "Ball OnCollisionStay Ground 0");
-    EXPECT_EQ(PhysicsTracer::log[3], "Ground OnCollisionStay Ball 1");
+    const bool ballFirst = PhysicsTracer::log[0].rfind("Ball", 0) == 0;
+    const std::string a = ballFirst ? "Ball" : "Ground", b = ballFirst ? "Ground" : "Ball";
+    EXPECT_EQ(PhysicsTracer::log[0], a + " OnCollisionEnter " + b + " 0");
+    EXPECT_EQ(PhysicsTracer::log[1], b + " OnCollisionEnter " + a + " 1");
+    EXPECT_EQ(PhysicsTracer::log[2], a + " OnCollisionStay " + b + " 0");
+    EXPECT_EQ(PhysicsTracer::log[3], b + " OnCollisionStay " + a + " 1");
     PhysicsTracer::log.clear();
     body.SetPosition(Vector3f(0, 10, 0));
     scene.Step();
     EXPECT_EQ(PhysicsTracer::log,
-              (std::vector<std::string>{"Ball OnCollisionExit Ground 0", "Ground OnCollisionExit Ball 1"}));
+              (std::vector<std::string>{a + " OnCollisionExit " + b + " 0", b + " OnCollisionExit " + a + " 1"}));
 
     // Only enter/exit receivers: no stay.
     tracer.SetMask(2);
