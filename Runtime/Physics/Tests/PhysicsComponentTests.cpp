@@ -15,6 +15,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -323,4 +324,19 @@ TEST(PhysicsRecords, TruncatedAndDamagedRecordsOfTheSixClassesAreRefusedOrReadHa
         EXPECT_EQ(reads.binaryRefused, reads.binaryReads) << type->className;
         EXPECT_GT(reads.treeReads, 0u) << type->className;
     }
+}
+
+TEST(PhysicMaterials, AFileWithBouncynessLoadsItsValue)
+{
+    PhysicMaterial* source = NewObject<PhysicMaterial>();
+    source->SetBounciness(0.75f);
+    TypeTree stored = TreeOf(*source);
+    const TypeTreeIterator field = stored.Root().FindByPath("bounciness");
+    ASSERT_FALSE(field.IsNull());
+    stored.SetName(field, "bouncyness");
+    PhysicMaterial* read = NewObject<PhysicMaterial>();
+    ASSERT_TRUE(ReadThroughTree(*read, stored, WriteBytes(*source)));
+    EXPECT_FLOAT_EQ(read->GetBounciness(), 0.75f);
+    DestroyObjectChecked(source, true);
+    DestroyObjectChecked(read, true);
 }

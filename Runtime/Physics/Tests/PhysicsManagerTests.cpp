@@ -18,6 +18,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -435,4 +436,48 @@ TEST(PhysicsMessages, AColliderDestroyedInsideAMessageStaysUntilTheDeliveryIsOve
     EXPECT_TRUE(DestroyObjectChecked(&box, false));
     scene.Step();
     EXPECT_EQ(GetPhysicsManagerPtr()->GetEnterExitPairCount(), 0u);
+}
+
+TEST(PhysicsManagerSettings, OldFieldNamesReadThroughTheirRenames)
+{
+    struct Case
+    {
+        const char* current;
+        const char* oldName;
+    };
+    const Case cases[] = {
+        {"m_BounceThreshold", "m_BounceTreshold"},
+        {"m_DefaultSolverIterations", "m_SolverIterationCount"},
+        {"m_DefaultSolverVelocityIterations", "m_SolverVelocityIterationCount"},
+        {"m_DefaultSolverVelocityIterations", "m_SolverVelocityIterations"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.oldName);
+        ManagerScope source;
+        StoredBytes b(false);
+        b.F32(0).F32(-9.81f).F32(0).Ref().F32(7).F32(0.005f).F32(0.01f).I32(300).I32(0);
+        b.Bool(false).Bool(true).Bool(false).Bool(true).Align().I32(0);
+        TypeTree stored = TreeOf(*source.manager);
+        const TypeTreeIterator field = stored.Root().FindByPath(c.current);
+        ASSERT_FALSE(field.IsNull());
+        stored.SetName(field, c.oldName);
+        ManagerScope read;
+        ASSERT_TRUE(ReadThroughTree(*read.manager, stored, b.bytes));
+        EXPECT_FLOAT_EQ(read->GetBounceThreshold(), 7);
+        EXPECT_EQ(read->GetDefaultSolverIterations(), 255);
+        EXPECT_EQ(read->GetDefaultSolverVelocityIterations(), 1);
+    }
+    // A tree of version 1 names the query-trigger flag "m_RaycastsHitTriggers".
+    ManagerScope source;
+    TypeTree stored = TreeOf(*source.manager);
+    stored.GetNode(stored.Root()).m_Version = 1;
+    const TypeTreeIterator field = stored.Root().FindByPath("m_QueriesHitTriggers");
+    ASSERT_FALSE(field.IsNull());
+    stored.SetName(field, "m_RaycastsHitTriggers");
+    StoredBytes b = DefaultSettings(false, 0);
+    b.bytes[12 + 12 + 12 + 8 + 1] = 0; // the trigger flag, after gravity, reference, floats, ints, one bool
+    ManagerScope read;
+    ASSERT_TRUE(ReadThroughTree(*read.manager, stored, b.bytes));
+    EXPECT_FALSE(read->GetQueriesHitTriggers());
 }
