@@ -899,11 +899,14 @@ RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_T
                                       btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_Impl->object->setUserPointer(&m_Impl->ref);
     m_Impl->object->setFriction(0.5f);
+    static_cast<std::vector<RigidActor*>*>(physics.m_Actors)->push_back(this);
     m_Impl->SetGlobalPose(IsFinite(pose) ? pose : Pose());
 }
 
 RigidActor::~RigidActor()
 {
+    std::vector<RigidActor*>& actors = *static_cast<std::vector<RigidActor*>*>(m_Impl->physics->m_Actors);
+    actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
     if (m_Impl->scene != nullptr)
         m_Impl->scene->owner->removeActor(*this, false);
     m_Impl->object->setCollisionShape(&m_Impl->compound);
@@ -1647,11 +1650,17 @@ Physics* CreatePhysics(uint32_t version, Foundation& foundation, const Tolerance
     }
     Physics* physics = new Physics(foundation, scale);
     physics->m_Materials = new std::vector<Material*>();
+    physics->m_Actors = new std::vector<RigidActor*>();
     return physics;
 }
 
 Physics::~Physics()
 {
+    // Actors still alive go with the physics object (their shapes hold material references).
+    std::vector<RigidActor*>* actors = static_cast<std::vector<RigidActor*>*>(m_Actors);
+    while (!actors->empty())
+        delete actors->back();
+    delete actors;
     std::vector<Material*>* materials = static_cast<std::vector<Material*>*>(m_Materials);
     for (Material* material : *materials)
         delete material;

@@ -566,12 +566,14 @@ public:
 private:
     friend Physics* CreatePhysics(uint32_t, Foundation&, const ToleranceScale&);
     friend class Material;
+    friend class RigidActor;
     Physics(Foundation& foundation, const ToleranceScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
     ~Physics();
     void RemoveMaterial(Material* material);
     Foundation* m_Foundation;
     ToleranceScale m_Scale;
     void* m_Materials = nullptr; // std::vector<Material*>*
+    void* m_Actors = nullptr;    // std::vector<RigidActor*>*: released with the physics object
     bool m_HeightFields = false;
 };
 Physics* CreatePhysics(uint32_t version, Foundation& foundation, const ToleranceScale& scale);

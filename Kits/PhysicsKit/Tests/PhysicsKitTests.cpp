@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -87,8 +88,8 @@ struct ThreadDispatcher : CpuDispatcher
 
 struct Completion : LightCpuTask
 {
-    bool done = false;
-    void run() override { done = true; }
+    std::atomic<bool> done{false};
+    void run() override { done.store(true); }
     const char* getName() const override { return "Completion Task"; }
 };
 
@@ -283,9 +284,9 @@ TEST_F(PhysicsKit, TheStepRunsOnTheDispatcherAndTheCompletionTaskRunsAfterIt)
     completion.setReferenceCount(1);
     threaded->simulate(0.1f, &completion);
     completion.removeReference();
-    while (completion.getReference() != 0)
+    while (!completion.done.load())
         std::this_thread::yield();
-    EXPECT_TRUE(completion.done);
+    EXPECT_EQ(completion.getReference(), 0);
     EXPECT_TRUE(threaded->fetchResults(true));
     EXPECT_EQ(dispatcher.submitted, 1);
     EXPECT_NEAR(body->getLinearVelocity().y, -1.0f, 1e-4f);
