@@ -340,3 +340,39 @@ TEST(PhysicMaterials, AFileWithBouncynessLoadsItsValue)
     DestroyObjectChecked(source, true);
     DestroyObjectChecked(read, true);
 }
+
+TEST(PhysicsErrors, NonFiniteValuesReachTheLogThroughTheErrorStreamAndChangeNothing)
+{
+    PhysicsScene scene;
+    GameObject& go = scene.Make("Body", Vector3f(0, 2, 0));
+    scene.Add<SphereCollider>(go);
+    Rigidbody& body = scene.Add<Rigidbody>(go);
+    body.SetVelocity(Vector3f(1, 0, 0));
+    LogRecorder log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    body.SetVelocity(Vector3f(nan, 0, 0));
+    body.SetPosition(Vector3f(0, nan, 0));
+    body.AddForce(Vector3f(0, 0, std::numeric_limits<float>::infinity()), 0);
+    EXPECT_EQ(log.Count("RigidDynamic::setLinearVelocity: value is not valid."), 1u);
+    EXPECT_EQ(log.Count("RigidActor::setGlobalPose: pose is not valid."), 1u);
+    EXPECT_EQ(log.Count("RigidDynamic::addForce: value is not valid."), 1u);
+    EXPECT_FLOAT_EQ(body.GetVelocity().x, 1);
+    EXPECT_FLOAT_EQ(body.GetPosition().y, 2);
+    scene.Step();
+    EXPECT_TRUE(std::isfinite(TransformOf(go).GetPosition().y));
+}
+
+TEST(PhysicsErrors, TheErrorStreamDropsWarningsAndLogsDebugInformationOnce)
+{
+    ErrorStream stream;
+    LogRecorder log;
+    stream.reportError(physkit::kErrorDebugWarning, "a debug warning", "kit.cpp", 1);
+    stream.reportError(physkit::kErrorPerfWarning, "a performance warning", "kit.cpp", 2);
+    stream.reportError(physkit::kErrorDebugInfo, "some debug information", "kit.cpp", 3);
+    stream.reportError(physkit::kErrorDebugInfo, "some debug information", "kit.cpp", 3);
+    stream.reportError(physkit::kErrorInvalidOperation, "an invalid operation", "kit.cpp", 4);
+    EXPECT_EQ(log.Count("a debug warning"), 0u);
+    EXPECT_EQ(log.Count("a performance warning"), 0u);
+    EXPECT_EQ(log.Count(kLogTypeLog, "some debug information"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "an invalid operation"), 1u);
+}
