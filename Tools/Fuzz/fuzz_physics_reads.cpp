@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Start();
     if (size < 1)
         return 0;
-    const RTTI* types[6] = {TypeOf<PhysicsManager>(), TypeOf<Rigidbody>(),     TypeOf<PhysicMaterial>(),
+    const RTTI* types[6] = {TypeOf<PhysicsManager>(), TypeOf<Rigidbody>(),      TypeOf<PhysicMaterial>(),
                             TypeOf<BoxCollider>(),    TypeOf<SphereCollider>(), TypeOf<CapsuleCollider>()};
     const RTTI* type = types[(data[0] & 7) % 6];
     const bool swapped = (data[0] & 8) != 0;
