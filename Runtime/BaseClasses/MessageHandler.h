@@ -73,6 +73,23 @@ public:
         return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
     }
 
+    // Switches one class's bit for one message on or off, leaving its handler registered: while
+    // off, sends skip components of exactly that class (the physics write-back silences
+    // "OnTransformChanged" this way). Nothing for indices outside the matrix, or to switch on a
+    // bit whose class has no handler for the message.
+    void SetMessageCallbackEnabled(uint32_t classIndex, int32_t messageID, bool enabled)
+    {
+        if (classIndex >= m_ClassCount || static_cast<uint32_t>(messageID) >= m_MessageCount)
+            return;
+        if (enabled && EntryAt(classIndex, messageID).handler == nullptr)
+            return;
+        const uint32_t bit = classIndex + static_cast<uint32_t>(messageID) * m_ClassCount;
+        if (enabled)
+            m_Bits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_Bits[bit >> 5] &= ~(1u << (bit & 31));
+    }
+
 private:
     struct Entry
     {

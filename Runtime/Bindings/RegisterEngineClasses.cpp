@@ -19,6 +19,11 @@
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
@@ -78,10 +83,10 @@ const EngineClassRegistration kClasses[] = {
     {"RenderTexture", nullptr},
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
-    {"Rigidbody", nullptr},
+    {"Rigidbody", &RegisterClass_Rigidbody},
     {"Joint", nullptr},
-    {"Collider", nullptr},
-    {"CapsuleCollider", nullptr},
+    {"Collider", &RegisterClass_Collider},
+    {"CapsuleCollider", &RegisterClass_CapsuleCollider},
     {"CharacterController", nullptr},
     {"Rigidbody2D", nullptr},
     {"Collider2D", nullptr},
@@ -106,12 +111,12 @@ const EngineClassRegistration kClasses[] = {
     {"CanvasGroup", nullptr},
     {"CanvasRenderer", nullptr},
     {"TerrainCollider", nullptr},
-    {"PhysicMaterial", nullptr},
+    {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", nullptr},
     {"AudioListener", nullptr},
     {"MeshCollider", nullptr},
-    {"BoxCollider", nullptr},
-    {"SphereCollider", nullptr},
+    {"BoxCollider", &RegisterClass_BoxCollider},
+    {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", nullptr},
     {"FixedJoint", nullptr},
     {"RuntimeAnimatorController", nullptr},
@@ -131,7 +136,7 @@ const EngineClassRegistration kClasses[] = {
     {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", nullptr},
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},
-    {"PhysicsManager", nullptr},
+    {"PhysicsManager", &RegisterClass_PhysicsManager},
     {"TagManager", &RegisterClass_TagManager},
     {"ScriptMapper", nullptr},
     {"DelayedCallManager", &RegisterClass_DelayedCallManager},

@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/RegisterEngineModules.h"
 
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
 
 namespace
@@ -11,7 +12,7 @@ const EngineModuleRegistration kModules[] = {
     {"Audio", nullptr},
     {"CloudWebServices", nullptr},
     {"ParticleSystem", nullptr},
-    {"Physics", nullptr},
+    {"Physics", &RegisterPhysicsModule},
     {"Physics2D", nullptr},
     {"Terrain", nullptr},
     {"TerrainPhysics", nullptr},

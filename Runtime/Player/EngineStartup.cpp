@@ -54,6 +54,7 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Scripting/CodeManager.h"
@@ -116,6 +117,13 @@ ShaderTimeInputs ReadShaderTimeInputs()
         inputs.smoothDeltaTime = time->GetSmoothDeltaTime();
     }
     return inputs;
+}
+
+// The physics fixed step advances by the time manager's fixed delta time.
+float ReadPhysicsFixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 }
 
 // A scene that replaced the others starts its fixed steps afresh.
@@ -286,6 +294,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     if (options.builtinResources)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
+    SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
@@ -366,6 +375,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
+    SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)

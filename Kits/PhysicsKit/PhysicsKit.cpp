@@ -1,0 +1,1825 @@
+#include "Kits/PhysicsKit/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace physkit
+{
+namespace
+{
+Foundation* s_Foundation = nullptr;
+thread_local SceneImpl* s_SteppingScene = nullptr;
+
+#define KIT_REPORT(code, ...)                                           \
+    do                                                                  \
+    {                                                                   \
+        if (Foundation* foundation_ = GetFoundation())                  \
+            foundation_->report(code, __FILE__, __LINE__, __VA_ARGS__); \
+    } while (0)
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+btVector3 ToBt(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Vec3 FromBt(const btVector3& v)
+{
+    return Vec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quat FromBt(const btQuaternion& q)
+{
+    return Quat(q.x(), q.y(), q.z(), q.w());
+}
+btTransform ToBt(const Pose& p)
+{
+    btQuaternion q = ToBt(p.q);
+    if (q.length2() > 0)
+        q.normalize();
+    else
+        q = btQuaternion::getIdentity();
+    return btTransform(q, ToBt(p.p));
+}
+Pose FromBt(const btTransform& t)
+{
+    return Pose(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+}
+
+float Combine(float a, float b, CombineMode ma, CombineMode mb)
+{
+    switch (std::max(ma, mb))
+    {
+        case kCombineMin: return std::min(a, b);
+        case kCombineMultiply: return a * b;
+        case kCombineMax: return std::max(a, b);
+        default: return (a + b) * 0.5f;
+    }
+}
+
+btCollisionShape* MakeCollisionShape(const Geometry& g, Shape* owner)
+{
+    btCollisionShape* shape = nullptr;
+    switch (g.type)
+    {
+        case kGeometryBox:
+        {
+            btBoxShape* box = new btBoxShape(ToBt(g.halfExtents));
+            const float smallest = std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
+            box->setMargin(std::min(0.01f, smallest * 0.5f));
+            // The box keeps its full half extents with the smaller margin.
+            box->setImplicitShapeDimensions(ToBt(g.halfExtents) - btVector3(1, 1, 1) * box->getMargin());
+            shape = box;
+            break;
+        }
+        case kGeometrySphere: shape = new btSphereShape(g.radius); break;
+        case kGeometryCapsule: shape = new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight); break;
+        default: return nullptr;
+    }
+    shape->setUserPointer(owner);
+    return shape;
+}
+
+void GeometryVolumeAndInertia(const Geometry& g, float& volume, btVector3& inertiaPerMass)
+{
+    switch (g.type)
+    {
+        case kGeometryBox:
+        {
+            const float x = g.halfExtents.x, y = g.halfExtents.y, z = g.halfExtents.z;
+            volume = 8 * x * y * z;
+            inertiaPerMass = btVector3(y * y + z * z, x * x + z * z, x * x + y * y) / 3.0f;
+            break;
+        }
+        case kGeometrySphere:
+            volume = 4.0f / 3.0f * SIMD_PI * g.radius * g.radius * g.radius;
+            inertiaPerMass = btVector3(1, 1, 1) * (0.4f * g.radius * g.radius);
+            break;
+        case kGeometryCapsule:
+        {
+            const float r = g.radius, l = 2 * g.halfHeight;
+            const float vc = SIMD_PI * r * r * l, vs = 4.0f / 3.0f * SIMD_PI * r * r * r;
+            volume = vc + vs;
+            const float ix = vc * r * r / 2 + vs * 0.4f * r * r;
+            const float iy = vc * (r * r / 4 + l * l / 12) + vs * (0.4f * r * r + l * l / 4 + 3 * l * r / 8);
+            inertiaPerMass = volume > 0 ? btVector3(ix, iy, iy) / volume : btVector3(0, 0, 0);
+            break;
+        }
+        default: volume = 0; inertiaPerMass = btVector3(0, 0, 0);
+    }
+}
+} // namespace
+
+// ---- values -------------------------------------------------------------------------------------
+
+Pose Pose::operator*(const Pose& other) const
+{
+    return FromBt(ToBt(*this) * ToBt(other));
+}
+Pose Pose::inverse() const
+{
+    return FromBt(ToBt(*this).inverse());
+}
+Vec3 Pose::transform(const Vec3& v) const
+{
+    return FromBt(ToBt(*this)(ToBt(v)));
+}
+bool IsFinite(const Vec3& v)
+{
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+bool IsFinite(const Quat& q)
+{
+    return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w);
+}
+bool IsFinite(const Pose& p)
+{
+    return IsFinite(p.p) && IsFinite(p.q);
+}
+
+Geometry Geometry::Box(const Vec3& halfExtents)
+{
+    Geometry g;
+    g.type = kGeometryBox;
+    g.halfExtents = halfExtents;
+    return g;
+}
+Geometry Geometry::Sphere(float radius)
+{
+    Geometry g;
+    g.type = kGeometrySphere;
+    g.radius = radius;
+    return g;
+}
+Geometry Geometry::Capsule(float radius, float halfHeight)
+{
+    Geometry g;
+    g.type = kGeometryCapsule;
+    g.radius = radius;
+    g.halfHeight = halfHeight;
+    return g;
+}
+bool Geometry::isValid() const
+{
+    switch (type)
+    {
+        case kGeometryBox: return IsFinite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
+        case kGeometrySphere: return Finite(radius) && radius > 0;
+        case kGeometryCapsule: return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
+        default: return false;
+    }
+}
+
+SceneDesc::SceneDesc(const ToleranceScale& scale)
+    : gravity(0, 0, 0)
+    , bounceThresholdVelocity(0.2f * scale.speed)
+    , frictionOffsetThreshold(0.04f * scale.length)
+    , contactCorrelationDistance(0.025f * scale.length)
+{
+}
+
+void LightCpuTask::setReferenceCount(int32_t count)
+{
+    __atomic_store_n(&m_RefCount, count, __ATOMIC_SEQ_CST);
+}
+void LightCpuTask::addReference()
+{
+    __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST);
+}
+void LightCpuTask::removeReference()
+{
+    if (__atomic_sub_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST) == 0)
+    {
+        run();
+        release();
+    }
+}
+int32_t LightCpuTask::getReference() const
+{
+    return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST);
+}
+
+uint32_t ContactPair::extractContacts(ContactPairPoint* buffer, uint32_t capacity) const
+{
+    const uint32_t n = std::min<uint32_t>(capacity, contactCount);
+    for (uint32_t i = 0; i < n; ++i)
+        buffer[i] = points[i];
+    return n;
+}
+
+// ---- foundation ---------------------------------------------------------------------------------
+
+Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors)
+{
+    if (version != kVersion)
+    {
+        errors.reportError(kErrorInvalidParameter, "Wrong version: the physics kit is 3.3", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (s_Foundation != nullptr)
+    {
+        errors.reportError(kErrorInvalidOperation, "Only one foundation may exist at a time", __FILE__, __LINE__);
+        return nullptr;
+    }
+    s_Foundation = new Foundation(allocator, errors);
+    return s_Foundation;
+}
+Foundation* GetFoundation()
+{
+    return s_Foundation;
+}
+void Foundation::release()
+{
+    if (s_Foundation == this)
+        s_Foundation = nullptr;
+    delete this;
+}
+void Foundation::report(int code, const char* file, int line, const char* format, ...)
+{
+    if ((static_cast<uint32_t>(code) & m_ErrorMask) == 0)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    m_Errors->reportError(code, text, file, line);
+}
+
+// ---- scene internals ----------------------------------------------------------------------------
+
+namespace
+{
+// What a collision object in the world stands for: an actor's solid shapes, or one trigger shape.
+struct ObjectRef
+{
+    ActorImpl* actor = nullptr;
+    Shape* trigger = nullptr;
+};
+
+typedef std::pair<Shape*, Shape*> ShapeKey;
+ShapeKey MakeKey(Shape* a, Shape* b)
+{
+    return a < b ? ShapeKey(a, b) : ShapeKey(b, a);
+}
+struct ShapeKeyHash
+{
+    size_t operator()(const ShapeKey& key) const
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(key.first), b = reinterpret_cast<uintptr_t>(key.second);
+        return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b + (a << 6) + (a >> 2)));
+    }
+};
+
+struct TouchState
+{
+    Shape* shape0 = nullptr; // in the order of the contacts (normals point from 1 to 0)
+    Shape* shape1 = nullptr;
+    int pairFlags = 0;
+    bool trigger = false;
+    uint32_t firstPoint = 0, pointCount = 0;
+};
+} // namespace
+
+struct ActorImpl;
+
+class KitMotionState : public btMotionState
+{
+public:
+    explicit KitMotionState(ActorImpl* actor) : m_Actor(actor) {}
+    void getWorldTransform(btTransform& worldTrans) const override;
+    void setWorldTransform(const btTransform&) override {}
+
+private:
+    ActorImpl* m_Actor;
+};
+
+struct ActorImpl
+{
+    RigidActor* owner = nullptr;
+    Physics* physics = nullptr;
+    SceneImpl* scene = nullptr;
+    bool dynamic = false;
+    std::vector<Shape*> shapes;
+    std::vector<Shape*> solid; // in compound child order
+    btCompoundShape compound{false};
+    btCollisionObject* object = nullptr; // btRigidBody for a dynamic actor
+    bool objectInWorld = false;
+    ObjectRef ref;
+    KitMotionState motion{this};
+    int triggerCount = 0;
+    // Dynamic settings.
+    Pose cmass;
+    float mass = 1;
+    btVector3 inertia{1, 1, 1};
+    bool kinematic = false, hasTarget = false, ccd = false, gravityDisabled = false;
+    Pose target;
+    float linearDamping = 0, angularDamping = 0.05f, maxAngularVelocity = 7, sleepThreshold = 0.005f;
+    uint32_t positionIterations = 4, velocityIterations = 1;
+
+    btRigidBody* body() const { return dynamic ? static_cast<btRigidBody*>(object) : nullptr; }
+    Pose GlobalPose() const
+    {
+        const btTransform t = object->getWorldTransform();
+        return dynamic ? FromBt(t * ToBt(cmass).inverse()) : FromBt(t);
+    }
+    void SetGlobalPose(const Pose& pose);
+    void ApplyMassProperties();
+    void ApplyGravity();
+    void ApplyCcd();
+    void RebuildShapes();
+    // A lone solid shape at the body's origin is used directly (no compound in between); true
+    // when the choice changed (the pairs must then be made again).
+    bool ChooseCollisionShape();
+    bool UsesCompound() const { return object->getCollisionShape() == &compound; }
+    void SyncWorldMembership();
+    void SyncTriggerPoses();
+    void RefreshPairs();
+};
+
+void KitMotionState::getWorldTransform(btTransform& worldTrans) const
+{
+    if (m_Actor->hasTarget && m_Actor->kinematic)
+        worldTrans = ToBt(m_Actor->target) * ToBt(m_Actor->cmass);
+    else if (m_Actor->object != nullptr)
+        worldTrans = m_Actor->object->getWorldTransform();
+    else
+        worldTrans.setIdentity();
+}
+
+class KitDispatcher : public btCollisionDispatcher
+{
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    // Pairs reach the dispatcher only after the pair filter kept them; kinematic and static sides
+    // (kept for triggers) are not dropped here.
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
+    {
+        return a->isActive() || b->isActive();
+    }
+};
+
+struct SceneImpl
+{
+    Scene* owner = nullptr;
+    Physics* physics = nullptr;
+    btDefaultCollisionConfiguration configuration;
+    KitDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld* world = nullptr;
+    struct Filter : btOverlapFilterCallback
+    {
+        SceneImpl* scene = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    } filter;
+    FilterShader* shader = nullptr;
+    SimulationEventCallback* callback = nullptr;
+    CpuDispatcher* cpu = nullptr;
+    uint32_t flags = 0;
+    btVector3 gravity{0, 0, 0};
+    float bounceThreshold = 2;
+    std::vector<ActorImpl*> actors;
+    std::unordered_map<ShapeKey, int, ShapeKeyHash> pairCache; // -1 suppressed, else the pair flags
+    std::vector<ShapeKey> previousOrder;
+    std::unordered_map<ShapeKey, TouchState, ShapeKeyHash> previous;
+    std::vector<TriggerPair> removedTriggers; // lost pairs of shapes removed since the last fetch
+    std::atomic<bool> stepping{false};
+    std::atomic<bool> stepDone{true};
+    float stepDt = 0;
+    LightCpuTask* completion = nullptr;
+    std::vector<ContactPairPoint> points;
+
+    struct StepTask : BaseTask
+    {
+        SceneImpl* scene = nullptr;
+        void run() override;
+        const char* getName() const override { return "physkit.step"; }
+    } stepTask;
+
+    int PairFlags(Shape* a, Shape* b);
+    void ForgetShape(Shape* shape, bool reportLost);
+    void Fetch();
+};
+
+namespace
+{
+const std::vector<Shape*>& ShapesOf(const ObjectRef* ref, std::vector<Shape*>& one)
+{
+    if (ref->trigger != nullptr)
+    {
+        one.assign(1, ref->trigger);
+        return one;
+    }
+    return ref->actor->solid;
+}
+
+bool ChildShapePair(const btCollisionShape* s0, const btCollisionShape* s1)
+{
+    Shape* a = static_cast<Shape*>(s0->getUserPointer());
+    Shape* b = static_cast<Shape*>(s1->getUserPointer());
+    if (a == nullptr || b == nullptr || s_SteppingScene == nullptr)
+        return true;
+    return s_SteppingScene->PairFlags(a, b) >= 0;
+}
+
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                  int, int)
+{
+    const Shape* a = static_cast<const Shape*>(w0->getCollisionShape()->getUserPointer());
+    const Shape* b = static_cast<const Shape*>(w1->getCollisionShape()->getUserPointer());
+    if (a == nullptr || b == nullptr || a->getMaterial() == nullptr || b->getMaterial() == nullptr)
+        return true;
+    const Material& ma = *a->getMaterial();
+    const Material& mb = *b->getMaterial();
+    cp.m_combinedFriction = Combine(ma.getDynamicFriction(), mb.getDynamicFriction(), ma.getFrictionCombineMode(),
+                                    mb.getFrictionCombineMode());
+    cp.m_combinedRestitution = Combine(ma.getRestitution(), mb.getRestitution(), ma.getRestitutionCombineMode(),
+                                       mb.getRestitutionCombineMode());
+    return true;
+}
+} // namespace
+
+bool SceneImpl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
+{
+    const btCollisionObject* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    const ObjectRef* r0 = static_cast<const ObjectRef*>(o0->getUserPointer());
+    const ObjectRef* r1 = static_cast<const ObjectRef*>(o1->getUserPointer());
+    if (r0 == nullptr || r1 == nullptr || r0->actor == r1->actor)
+        return false;
+    std::vector<Shape*> one0, one1;
+    for (Shape* a : ShapesOf(r0, one0))
+        for (Shape* b : ShapesOf(r1, one1))
+            if (scene->PairFlags(a, b) >= 0)
+                return true;
+    return false;
+}
+
+int SceneImpl::PairFlags(Shape* a, Shape* b)
+{
+    const ShapeKey key = MakeKey(a, b);
+    auto found = pairCache.find(key);
+    if (found != pairCache.end())
+        return found->second;
+    int result = -1;
+    const bool ta = (a->getFlags() & kShapeTrigger) != 0, tb = (b->getFlags() & kShapeTrigger) != 0;
+    const ActorImpl* aa = a->m_Actor->m_Impl;
+    const ActorImpl* ab = b->m_Actor->m_Impl;
+    const bool movingA = aa->dynamic && !aa->kinematic, movingB = ab->dynamic && !ab->kinematic;
+    const bool kinematicSide = (aa->dynamic && aa->kinematic) || (ab->dynamic && ab->kinematic);
+    // Two triggers never pair; without a moving body only a trigger with a kinematic side does.
+    const bool possible = !(ta && tb) && (movingA || movingB || ((ta || tb) && kinematicSide));
+    if (possible && shader != nullptr)
+    {
+        const uint32_t attrA = (aa->dynamic ? kFilterAttrDynamic : kFilterAttrStatic) |
+                               (aa->kinematic ? kFilterAttrKinematic : 0) | (ta ? kFilterAttrTrigger : 0);
+        const uint32_t attrB = (ab->dynamic ? kFilterAttrDynamic : kFilterAttrStatic) |
+                               (ab->kinematic ? kFilterAttrKinematic : 0) | (tb ? kFilterAttrTrigger : 0);
+        uint16_t pairFlags = 0;
+        const uint16_t filtered =
+            shader(attrA, a->getSimulationFilterData(), attrB, b->getSimulationFilterData(), pairFlags, nullptr, 0);
+        if (filtered == kFilterKeep)
+            result = pairFlags;
+    }
+    else if (possible)
+        result = (ta || tb) ? (kPairNotifyTouchFound | kPairNotifyTouchLost | kPairDetectDiscreteContact)
+                            : (kPairSolveContact | kPairDetectDiscreteContact);
+    pairCache[key] = result;
+    return result;
+}
+
+void SceneImpl::ForgetShape(Shape* shape, bool reportLost)
+{
+    for (auto it = pairCache.begin(); it != pairCache.end();)
+        it = (it->first.first == shape || it->first.second == shape) ? pairCache.erase(it) : std::next(it);
+    for (auto it = previous.begin(); it != previous.end();)
+    {
+        if (it->first.first != shape && it->first.second != shape)
+        {
+            ++it;
+            continue;
+        }
+        const TouchState& state = it->second;
+        if (reportLost && state.trigger)
+        {
+            TriggerPair pair;
+            const bool firstIsTrigger = (state.shape0->getFlags() & kShapeTrigger) != 0;
+            pair.triggerShape = firstIsTrigger ? state.shape0 : state.shape1;
+            pair.otherShape = firstIsTrigger ? state.shape1 : state.shape0;
+            pair.status = kPairNotifyTouchLost;
+            pair.flags = (pair.triggerShape == shape ? TriggerPair::kRemovedTrigger : 0) |
+                         (pair.otherShape == shape ? TriggerPair::kRemovedOther : 0);
+            removedTriggers.push_back(pair);
+        }
+        const ShapeKey key = it->first;
+        it = previous.erase(it);
+        previousOrder.erase(std::remove(previousOrder.begin(), previousOrder.end(), key), previousOrder.end());
+    }
+}
+
+void SceneImpl::StepTask::run()
+{
+    s_SteppingScene = scene;
+    scene->world->stepSimulation(scene->stepDt, 0, scene->stepDt);
+    s_SteppingScene = nullptr;
+    LightCpuTask* completion = scene->completion;
+    scene->completion = nullptr;
+    scene->stepDone.store(true);
+    if (completion != nullptr)
+        completion->removeReference();
+}
+
+void SceneImpl::Fetch()
+{
+    // Kinematic bodies reached their targets; angular speeds are capped.
+    for (ActorImpl* actor : actors)
+    {
+        if (!actor->dynamic)
+            continue;
+        actor->hasTarget = false;
+        btRigidBody* body = actor->body();
+        const btVector3 w = body->getAngularVelocity();
+        if (!actor->kinematic && w.length() > actor->maxAngularVelocity)
+            body->setAngularVelocity(w * (actor->maxAngularVelocity / w.length()));
+    }
+    for (ActorImpl* actor : actors)
+        actor->SyncTriggerPoses();
+
+    // This step's touching shape pairs, in manifold order.
+    points.clear();
+    std::unordered_map<ShapeKey, TouchState, ShapeKeyHash> current;
+    std::vector<ShapeKey> currentOrder;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i)
+    {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0)
+            continue;
+        const ObjectRef* r0 = static_cast<const ObjectRef*>(m->getBody0()->getUserPointer());
+        const ObjectRef* r1 = static_cast<const ObjectRef*>(m->getBody1()->getUserPointer());
+        if (r0 == nullptr || r1 == nullptr)
+            continue;
+        const btManifoldPoint& first = m->getContactPoint(0);
+        Shape* s0 = r0->trigger;
+        if (s0 == nullptr)
+        {
+            const int index = r0->actor->UsesCompound() ? first.m_index0 : 0;
+            if (index < 0 || index >= static_cast<int>(r0->actor->solid.size()))
+                continue;
+            s0 = r0->actor->solid[index];
+        }
+        Shape* s1 = r1->trigger;
+        if (s1 == nullptr)
+        {
+            const int index = r1->actor->UsesCompound() ? first.m_index1 : 0;
+            if (index < 0 || index >= static_cast<int>(r1->actor->solid.size()))
+                continue;
+            s1 = r1->actor->solid[index];
+        }
+        const float offset = std::max(s0->getContactOffset(), s1->getContactOffset());
+        const int pairFlags = PairFlags(s0, s1);
+        if (pairFlags < 0)
+            continue;
+        // Pairs nobody asked reports of are not followed from step to step.
+        const bool isTrigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+        if (!isTrigger && (pairFlags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) == 0)
+            continue;
+        const ShapeKey key = MakeKey(s0, s1);
+        if (current.count(key))
+            continue;
+        TouchState state;
+        state.shape0 = s0;
+        state.shape1 = s1;
+        state.pairFlags = pairFlags;
+        state.trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+        state.firstPoint = static_cast<uint32_t>(points.size());
+        for (int p = 0; p < m->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = m->getContactPoint(p);
+            if (point.getDistance() > offset)
+                continue;
+            ContactPairPoint out;
+            out.position = FromBt(point.getPositionWorldOnB());
+            out.separation = point.getDistance();
+            out.normal = FromBt(point.m_normalWorldOnB);
+            out.impulse = FromBt(point.m_normalWorldOnB * point.getAppliedImpulse());
+            points.push_back(out);
+        }
+        state.pointCount = static_cast<uint32_t>(points.size()) - state.firstPoint;
+        if (state.pointCount == 0)
+            continue;
+        current[key] = state;
+        currentOrder.push_back(key);
+    }
+
+    std::vector<TriggerPair> triggers;
+    triggers.swap(removedTriggers);
+    struct Report
+    {
+        TouchState state;
+        uint16_t events;
+    };
+    std::vector<Report> contacts;
+    auto addEvent = [&](const TouchState& state, uint16_t event) {
+        if (state.trigger)
+        {
+            if (event == kPairNotifyTouchPersists)
+                return;
+            TriggerPair pair;
+            const bool firstIsTrigger = (state.shape0->getFlags() & kShapeTrigger) != 0;
+            pair.triggerShape = firstIsTrigger ? state.shape0 : state.shape1;
+            pair.otherShape = firstIsTrigger ? state.shape1 : state.shape0;
+            pair.status = event;
+            triggers.push_back(pair);
+        }
+        else if (state.pairFlags & event)
+            contacts.push_back(Report{state, event});
+    };
+    for (const ShapeKey& key : currentOrder)
+    {
+        const TouchState& state = current[key];
+        addEvent(state, previous.count(key) ? kPairNotifyTouchPersists : kPairNotifyTouchFound);
+    }
+    for (const ShapeKey& key : previousOrder)
+        if (!current.count(key))
+        {
+            TouchState lost = previous[key];
+            lost.pointCount = 0;
+            addEvent(lost, kPairNotifyTouchLost);
+        }
+    previous.swap(current);
+    previousOrder.swap(currentOrder);
+
+    if (callback == nullptr)
+        return;
+    if (!triggers.empty())
+        callback->onTrigger(triggers.data(), static_cast<uint32_t>(triggers.size()));
+    for (const Report& report : contacts)
+    {
+        ContactPairHeader header;
+        header.actors[0] = report.state.shape0->getActor();
+        header.actors[1] = report.state.shape1->getActor();
+        ContactPair pair;
+        pair.shapes[0] = report.state.shape0;
+        pair.shapes[1] = report.state.shape1;
+        pair.events = report.events;
+        if (report.state.pairFlags & kPairNotifyContactPoints)
+        {
+            pair.contactCount = static_cast<uint16_t>(report.state.pointCount);
+            pair.points = report.state.pointCount ? points.data() + report.state.firstPoint : nullptr;
+        }
+        callback->onContact(header, &pair, 1);
+    }
+}
+
+// ---- actors -------------------------------------------------------------------------------------
+
+void ActorImpl::SetGlobalPose(const Pose& pose)
+{
+    if (dynamic)
+    {
+        const btTransform t = ToBt(pose) * ToBt(cmass);
+        body()->setCenterOfMassTransform(t);
+        body()->setInterpolationWorldTransform(t);
+        body()->updateInertiaTensor();
+    }
+    else
+        object->setWorldTransform(ToBt(pose));
+    if (objectInWorld && scene != nullptr)
+        scene->world->updateSingleAabb(object);
+    SyncTriggerPoses();
+}
+
+void ActorImpl::ApplyMassProperties()
+{
+    if (!dynamic)
+        return;
+    if (kinematic)
+        body()->setMassProps(0, btVector3(0, 0, 0));
+    else
+        body()->setMassProps(mass, inertia);
+    body()->updateInertiaTensor();
+    ApplyGravity();
+}
+
+void ActorImpl::ApplyGravity()
+{
+    if (!dynamic)
+        return;
+    const btVector3 g = (gravityDisabled || scene == nullptr) ? btVector3(0, 0, 0) : scene->gravity;
+    body()->setGravity(g);
+}
+
+void ActorImpl::ApplyCcd()
+{
+    if (!dynamic)
+        return;
+    float smallest = 0;
+    for (Shape* shape : solid)
+    {
+        const Geometry& g = shape->getGeometry();
+        const float size =
+            g.type == kGeometryBox ? std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z)) : g.radius;
+        smallest = smallest == 0 ? size : std::min(smallest, size);
+    }
+    body()->setCcdMotionThreshold(ccd ? smallest * 0.5f : 0.0f);
+    body()->setCcdSweptSphereRadius(ccd ? smallest * 0.4f : 0.0f);
+}
+
+void ActorImpl::SyncTriggerPoses()
+{
+    if (triggerCount == 0)
+        return;
+    const Pose pose = GlobalPose();
+    for (Shape* shape : shapes)
+        if (shape->m_TriggerObject != nullptr)
+        {
+            btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject);
+            trigger->setWorldTransform(ToBt(pose * shape->getLocalPose()));
+            trigger->setInterpolationWorldTransform(trigger->getWorldTransform());
+            if (scene != nullptr)
+                scene->world->updateSingleAabb(trigger);
+        }
+}
+
+void ActorImpl::SyncWorldMembership()
+{
+    const bool want = scene != nullptr && (dynamic || !solid.empty());
+    if (want == objectInWorld)
+        return;
+    if (want)
+    {
+        if (dynamic)
+            scene->world->addRigidBody(body());
+        else
+            scene->world->addCollisionObject(object);
+        ApplyGravity();
+    }
+    else if (dynamic)
+        scene->world->removeRigidBody(body());
+    else
+        scene->world->removeCollisionObject(object);
+    objectInWorld = want;
+}
+
+void ActorImpl::RefreshPairs()
+{
+    if (scene == nullptr)
+        return;
+    for (Shape* shape : shapes)
+        for (auto it = scene->pairCache.begin(); it != scene->pairCache.end();)
+            it = (it->first.first == shape || it->first.second == shape) ? scene->pairCache.erase(it) : std::next(it);
+    if (objectInWorld)
+        scene->world->refreshBroadphaseProxy(object);
+    for (Shape* shape : shapes)
+        if (shape->m_TriggerObject != nullptr)
+            scene->world->refreshBroadphaseProxy(static_cast<btCollisionObject*>(shape->m_TriggerObject));
+}
+
+bool ActorImpl::ChooseCollisionShape()
+{
+    btCollisionShape* want = &compound;
+    if (solid.size() == 1)
+    {
+        const btTransform& child = compound.getChildTransform(0);
+        const btMatrix3x3& basis = child.getBasis();
+        bool identity = child.getOrigin().fuzzyZero();
+        for (int r = 0; r < 3 && identity; ++r)
+            for (int c = 0; c < 3 && identity; ++c)
+                identity = std::fabs(basis[r][c] - (r == c ? 1.0f : 0.0f)) < 1e-6f;
+        if (identity)
+            want = compound.getChildShape(0);
+    }
+    if (object->getCollisionShape() == want)
+        return false;
+    object->setCollisionShape(want);
+    return true;
+}
+
+void ActorImpl::RebuildShapes()
+{
+    while (compound.getNumChildShapes() > 0)
+        compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    solid.clear();
+    const btTransform toBody = dynamic ? ToBt(cmass).inverse() : btTransform::getIdentity();
+    for (Shape* shape : shapes)
+    {
+        const bool isTrigger = (shape->getFlags() & kShapeTrigger) != 0;
+        const bool isSolid = !isTrigger && (shape->getFlags() & kShapeSimulation) != 0;
+        btCollisionShape* collisionShape = static_cast<btCollisionShape*>(shape->m_CollisionShape);
+        if (isSolid)
+        {
+            compound.addChildShape(toBody * ToBt(shape->getLocalPose()), collisionShape);
+            solid.push_back(shape);
+        }
+        btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject);
+        if (isTrigger && trigger == nullptr)
+        {
+            trigger = new btCollisionObject();
+            ObjectRef* ref = new ObjectRef;
+            ref->actor = this;
+            ref->trigger = shape;
+            trigger->setUserPointer(ref);
+            trigger->setCollisionFlags(
+                btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                (dynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+            trigger->setActivationState(DISABLE_DEACTIVATION);
+            trigger->setCollisionShape(collisionShape);
+            shape->m_TriggerObject = trigger;
+            if (scene != nullptr)
+                scene->world->addCollisionObject(trigger);
+        }
+        else if (!isTrigger && trigger != nullptr)
+        {
+            if (scene != nullptr)
+                scene->world->removeCollisionObject(trigger);
+            delete static_cast<ObjectRef*>(trigger->getUserPointer());
+            delete trigger;
+            shape->m_TriggerObject = nullptr;
+        }
+        else if (trigger != nullptr)
+            trigger->setCollisionShape(collisionShape);
+    }
+    compound.recalculateLocalAabb();
+    ChooseCollisionShape();
+    triggerCount = 0;
+    for (Shape* shape : shapes)
+        triggerCount += shape->m_TriggerObject != nullptr ? 1 : 0;
+    SyncWorldMembership();
+    ApplyCcd();
+    SyncTriggerPoses();
+    RefreshPairs();
+}
+
+RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_Type(type), m_Impl(new ActorImpl)
+{
+    m_Impl->owner = this;
+    m_Impl->physics = &physics;
+    m_Impl->dynamic = type == kActorRigidDynamic;
+    m_Impl->ref.actor = m_Impl;
+    m_Impl->compound.setUserPointer(nullptr);
+    if (m_Impl->dynamic)
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &m_Impl->compound, btVector3(1, 1, 1));
+        btRigidBody* body = new btRigidBody(info);
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        m_Impl->object = body;
+        body->setMotionState(&m_Impl->motion);
+        body->setDamping(0, 1 - std::exp(-m_Impl->angularDamping));
+        const float sleep = std::sqrt(2 * m_Impl->sleepThreshold);
+        body->setSleepingThresholds(sleep, sleep);
+    }
+    else
+    {
+        m_Impl->object = new btCollisionObject();
+        m_Impl->object->setCollisionShape(&m_Impl->compound);
+        m_Impl->object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    }
+    m_Impl->object->setCollisionFlags(m_Impl->object->getCollisionFlags() |
+                                      btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    m_Impl->object->setUserPointer(&m_Impl->ref);
+    m_Impl->object->setFriction(0.5f);
+    static_cast<std::vector<RigidActor*>*>(physics.m_Actors)->push_back(this);
+    m_Impl->SetGlobalPose(IsFinite(pose) ? pose : Pose());
+}
+
+RigidActor::~RigidActor()
+{
+    std::vector<RigidActor*>& actors = *static_cast<std::vector<RigidActor*>*>(m_Impl->physics->m_Actors);
+    actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+    if (m_Impl->scene != nullptr)
+        m_Impl->scene->owner->removeActor(*this, false);
+    m_Impl->object->setCollisionShape(&m_Impl->compound);
+    for (Shape* shape : m_Impl->shapes)
+    {
+        if (btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject))
+        {
+            delete static_cast<ObjectRef*>(trigger->getUserPointer());
+            delete trigger;
+            shape->m_TriggerObject = nullptr;
+        }
+        delete shape;
+    }
+    m_Impl->shapes.clear();
+    m_Impl->solid.clear();
+    while (m_Impl->compound.getNumChildShapes() > 0)
+        m_Impl->compound.removeChildShapeByIndex(0);
+    if (m_Impl->dynamic)
+        m_Impl->body()->setMotionState(nullptr);
+    delete m_Impl->object;
+    delete m_Impl;
+}
+
+Pose RigidActor::getGlobalPose() const
+{
+    return m_Impl->GlobalPose();
+}
+
+void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
+{
+    if (!IsFinite(pose))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "RigidActor::setGlobalPose: pose is not valid.");
+        return;
+    }
+    m_Impl->SetGlobalPose(pose);
+    if (autowake && m_Impl->dynamic && !m_Impl->kinematic && m_Impl->scene != nullptr)
+        m_Impl->body()->activate(true);
+}
+
+Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount,
+                               uint32_t flags)
+{
+    if (!geometry.isValid())
+    {
+        KIT_REPORT(kErrorInvalidParameter, "RigidActor::createShape: geometry is not valid.");
+        return nullptr;
+    }
+    if (materials == nullptr || materialCount == 0 || materials[0] == nullptr)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "RigidActor::createShape: a material is required.");
+        return nullptr;
+    }
+    Shape* shape = new Shape;
+    shape->m_Actor = this;
+    shape->m_Geometry = geometry;
+    shape->m_Flags = flags;
+    shape->m_CollisionShape = MakeCollisionShape(geometry, shape);
+    shape->m_Material = materials[0];
+    materials[0]->AddShapeReference();
+    m_Impl->shapes.push_back(shape);
+    m_Impl->RebuildShapes();
+    return shape;
+}
+
+void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
+{
+    auto it = std::find(m_Impl->shapes.begin(), m_Impl->shapes.end(), &shape);
+    if (it == m_Impl->shapes.end())
+        return;
+    if (m_Impl->scene != nullptr)
+        m_Impl->scene->ForgetShape(&shape, true);
+    m_Impl->shapes.erase(it);
+    if (shape.m_TriggerObject != nullptr)
+    {
+        btCollisionObject* trigger = static_cast<btCollisionObject*>(shape.m_TriggerObject);
+        if (m_Impl->scene != nullptr)
+            m_Impl->scene->world->removeCollisionObject(trigger);
+        delete static_cast<ObjectRef*>(trigger->getUserPointer());
+        delete trigger;
+        shape.m_TriggerObject = nullptr;
+    }
+    m_Impl->RebuildShapes();
+    if (wakeOnLostTouch && m_Impl->dynamic && !m_Impl->kinematic && m_Impl->scene != nullptr)
+        m_Impl->body()->activate(true);
+    delete &shape;
+}
+
+uint32_t RigidActor::getNbShapes() const
+{
+    return static_cast<uint32_t>(m_Impl->shapes.size());
+}
+
+uint32_t RigidActor::getShapes(Shape** buffer, uint32_t capacity, uint32_t start) const
+{
+    uint32_t n = 0;
+    for (uint32_t i = start; i < m_Impl->shapes.size() && n < capacity; ++i)
+        buffer[n++] = m_Impl->shapes[i];
+    return n;
+}
+
+Scene* RigidActor::getScene() const
+{
+    return m_Impl->scene != nullptr ? m_Impl->scene->owner : nullptr;
+}
+
+void RigidActor::release()
+{
+    delete this;
+}
+
+// ---- shapes -------------------------------------------------------------------------------------
+
+Shape::~Shape()
+{
+    if (m_Material != nullptr)
+        m_Material->RemoveShapeReference();
+    delete static_cast<btCollisionShape*>(m_CollisionShape);
+}
+
+void Shape::setGeometry(const Geometry& geometry)
+{
+    if (!geometry.isValid() || geometry.type != m_Geometry.type)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setGeometry: geometry is not valid.");
+        return;
+    }
+    m_Geometry = geometry;
+    btCollisionShape* old = static_cast<btCollisionShape*>(m_CollisionShape);
+    m_CollisionShape = MakeCollisionShape(geometry, this);
+    m_Actor->m_Impl->RebuildShapes();
+    delete old;
+}
+
+void Shape::setLocalPose(const Pose& pose)
+{
+    if (!IsFinite(pose))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setLocalPose: pose is not valid.");
+        return;
+    }
+    m_LocalPose = pose;
+    ActorImpl* actor = m_Actor->m_Impl;
+    auto it = std::find(actor->solid.begin(), actor->solid.end(), this);
+    if (it != actor->solid.end())
+    {
+        const btTransform toBody = actor->dynamic ? ToBt(actor->cmass).inverse() : btTransform::getIdentity();
+        actor->compound.updateChildTransform(static_cast<int>(it - actor->solid.begin()), toBody * ToBt(pose), true);
+        if (actor->ChooseCollisionShape())
+            actor->RefreshPairs();
+        if (actor->objectInWorld)
+            actor->scene->world->updateSingleAabb(actor->object);
+    }
+    actor->SyncTriggerPoses();
+}
+
+void Shape::setSimulationFilterData(const FilterData& data)
+{
+    m_SimulationFilter = data;
+    if (m_Actor->m_Impl->scene != nullptr)
+        m_Actor->m_Impl->RefreshPairs();
+}
+
+void Shape::setMaterials(Material* const* materials, uint16_t count)
+{
+    if (materials == nullptr || count == 0 || materials[0] == nullptr)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setMaterials: a material is required.");
+        return;
+    }
+    materials[0]->AddShapeReference();
+    if (m_Material != nullptr)
+        m_Material->RemoveShapeReference();
+    m_Material = materials[0];
+}
+
+void Shape::setFlags(uint32_t flags)
+{
+    if (flags == m_Flags)
+        return;
+    if ((flags & kShapeTrigger) && (flags & kShapeSimulation))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setFlags: a trigger shape cannot be a simulation shape.");
+        return;
+    }
+    m_Flags = flags;
+    if (m_Actor->m_Impl->scene != nullptr)
+        m_Actor->m_Impl->scene->ForgetShape(this, true);
+    m_Actor->m_Impl->RebuildShapes();
+}
+
+void Shape::setContactOffset(float offset)
+{
+    if (!Finite(offset) || offset <= m_RestOffset)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setContactOffset: offset must exceed the rest offset.");
+        return;
+    }
+    m_ContactOffset = offset;
+}
+
+void Shape::setRestOffset(float offset)
+{
+    if (!Finite(offset) || offset >= m_ContactOffset)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Shape::setRestOffset: offset must be below the contact offset.");
+        return;
+    }
+    m_RestOffset = offset;
+}
+
+void Shape::getWorldBounds(const Geometry& geometry, const Pose& pose, Vec3& min, Vec3& max, float inflation)
+{
+    btCollisionShape* shape = MakeCollisionShape(geometry, nullptr);
+    if (shape == nullptr || !IsFinite(pose))
+    {
+        delete shape;
+        min = max = pose.p;
+        return;
+    }
+    btVector3 lo, hi;
+    shape->getAabb(ToBt(pose), lo, hi);
+    delete shape;
+    const btVector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f * inflation;
+    min = FromBt(centre - half);
+    max = FromBt(centre + half);
+}
+
+// ---- dynamic actors -----------------------------------------------------------------------------
+
+#define DYNAMIC_REFUSE_NONFINITE(cond, what)                                               \
+    if (!(cond))                                                                           \
+    {                                                                                      \
+        KIT_REPORT(kErrorInvalidParameter, "RigidDynamic::%s: value is not valid.", what); \
+        return;                                                                            \
+    }
+
+void RigidDynamic::setKinematicTarget(const Pose& target)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(target), "setKinematicTarget");
+    if (!m_Impl->kinematic || m_Impl->scene == nullptr)
+    {
+        KIT_REPORT(kErrorInvalidOperation, "RigidDynamic::setKinematicTarget: body must be kinematic and in a scene.");
+        return;
+    }
+    m_Impl->target = target;
+    m_Impl->hasTarget = true;
+}
+
+bool RigidDynamic::getKinematicTarget(Pose& target) const
+{
+    if (!m_Impl->kinematic || !m_Impl->hasTarget)
+        return false;
+    target = m_Impl->target;
+    return true;
+}
+
+void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)
+{
+    ActorImpl* a = m_Impl;
+    btRigidBody* body = a->body();
+    if (flag == kRigidBodyEnableCcd)
+    {
+        a->ccd = value;
+        a->ApplyCcd();
+        return;
+    }
+    if (flag != kRigidBodyKinematic || a->kinematic == value)
+        return;
+    a->kinematic = value;
+    a->hasTarget = false;
+    if (value)
+    {
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->forceActivationState(ACTIVE_TAG);
+        body->setDeactivationTime(0);
+    }
+    a->ApplyMassProperties();
+    a->RefreshPairs();
+}
+
+uint32_t RigidDynamic::getRigidBodyFlags() const
+{
+    return (m_Impl->kinematic ? kRigidBodyKinematic : 0) | (m_Impl->ccd ? kRigidBodyEnableCcd : 0);
+}
+
+void RigidDynamic::setMass(float mass)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(mass) && mass >= 0, "setMass");
+    m_Impl->mass = mass;
+    m_Impl->ApplyMassProperties();
+}
+float RigidDynamic::getMass() const
+{
+    return m_Impl->mass;
+}
+void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& tensor)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(tensor) && tensor.x >= 0 && tensor.y >= 0 && tensor.z >= 0,
+                             "setMassSpaceInertiaTensor");
+    m_Impl->inertia = ToBt(tensor);
+    m_Impl->ApplyMassProperties();
+}
+Vec3 RigidDynamic::getMassSpaceInertiaTensor() const
+{
+    return FromBt(m_Impl->inertia);
+}
+void RigidDynamic::setCMassLocalPose(const Pose& pose)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(pose), "setCMassLocalPose");
+    const Pose global = m_Impl->GlobalPose();
+    Pose normalised = pose;
+    normalised.q = FromBt(ToBt(pose).getRotation());
+    m_Impl->cmass = normalised;
+    m_Impl->SetGlobalPose(global);
+    // Children are kept relative to the centre of mass.
+    const btTransform toBody = ToBt(m_Impl->cmass).inverse();
+    for (size_t i = 0; i < m_Impl->solid.size(); ++i)
+        m_Impl->compound.updateChildTransform(static_cast<int>(i), toBody * ToBt(m_Impl->solid[i]->getLocalPose()),
+                                              i + 1 == m_Impl->solid.size());
+    if (m_Impl->ChooseCollisionShape())
+        m_Impl->RefreshPairs();
+    if (m_Impl->objectInWorld)
+        m_Impl->scene->world->updateSingleAabb(m_Impl->object);
+}
+Pose RigidDynamic::getCMassLocalPose() const
+{
+    return m_Impl->cmass;
+}
+void RigidDynamic::setLinearVelocity(const Vec3& velocity, bool autowake)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(velocity), "setLinearVelocity");
+    if (m_Impl->kinematic)
+        return;
+    m_Impl->body()->setLinearVelocity(ToBt(velocity));
+    if (autowake && m_Impl->scene != nullptr)
+        m_Impl->body()->activate(true);
+}
+Vec3 RigidDynamic::getLinearVelocity() const
+{
+    return FromBt(m_Impl->body()->getLinearVelocity());
+}
+void RigidDynamic::setAngularVelocity(const Vec3& velocity, bool autowake)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(velocity), "setAngularVelocity");
+    if (m_Impl->kinematic)
+        return;
+    m_Impl->body()->setAngularVelocity(ToBt(velocity));
+    if (autowake && m_Impl->scene != nullptr)
+        m_Impl->body()->activate(true);
+}
+Vec3 RigidDynamic::getAngularVelocity() const
+{
+    return FromBt(m_Impl->body()->getAngularVelocity());
+}
+void RigidDynamic::setLinearDamping(float damping)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(damping) && damping >= 0, "setLinearDamping");
+    m_Impl->linearDamping = damping;
+    m_Impl->body()->setDamping(1 - std::exp(-damping), 1 - std::exp(-m_Impl->angularDamping));
+}
+float RigidDynamic::getLinearDamping() const
+{
+    return m_Impl->linearDamping;
+}
+void RigidDynamic::setAngularDamping(float damping)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(damping) && damping >= 0, "setAngularDamping");
+    m_Impl->angularDamping = damping;
+    m_Impl->body()->setDamping(1 - std::exp(-m_Impl->linearDamping), 1 - std::exp(-damping));
+}
+float RigidDynamic::getAngularDamping() const
+{
+    return m_Impl->angularDamping;
+}
+void RigidDynamic::setMaxAngularVelocity(float value)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(value) && value >= 0, "setMaxAngularVelocity");
+    m_Impl->maxAngularVelocity = value;
+}
+float RigidDynamic::getMaxAngularVelocity() const
+{
+    return m_Impl->maxAngularVelocity;
+}
+void RigidDynamic::setSolverIterationCounts(uint32_t position, uint32_t velocity)
+{
+    m_Impl->positionIterations = std::min<uint32_t>(std::max<uint32_t>(position, 1), 255);
+    m_Impl->velocityIterations = std::min<uint32_t>(std::max<uint32_t>(velocity, 1), 255);
+}
+void RigidDynamic::getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const
+{
+    position = m_Impl->positionIterations;
+    velocity = m_Impl->velocityIterations;
+}
+void RigidDynamic::setSleepThreshold(float threshold)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(threshold) && threshold >= 0, "setSleepThreshold");
+    m_Impl->sleepThreshold = threshold;
+    const float speed = std::sqrt(2 * threshold);
+    m_Impl->body()->setSleepingThresholds(speed, speed);
+}
+float RigidDynamic::getSleepThreshold() const
+{
+    return m_Impl->sleepThreshold;
+}
+void RigidDynamic::setGravityDisabled(bool disabled)
+{
+    m_Impl->gravityDisabled = disabled;
+    m_Impl->ApplyGravity();
+}
+bool RigidDynamic::isGravityDisabled() const
+{
+    return m_Impl->gravityDisabled;
+}
+bool RigidDynamic::isSleeping() const
+{
+    return m_Impl->scene == nullptr || m_Impl->body()->getActivationState() == ISLAND_SLEEPING;
+}
+void RigidDynamic::wakeUp()
+{
+    if (m_Impl->scene != nullptr && !m_Impl->kinematic)
+        m_Impl->body()->activate(true);
+}
+void RigidDynamic::putToSleep()
+{
+    if (m_Impl->kinematic)
+        return;
+    m_Impl->body()->setLinearVelocity(btVector3(0, 0, 0));
+    m_Impl->body()->setAngularVelocity(btVector3(0, 0, 0));
+    m_Impl->body()->setActivationState(ISLAND_SLEEPING);
+}
+void RigidDynamic::addForce(const Vec3& force, ForceMode mode, bool autowake)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(force), "addForce");
+    if (m_Impl->kinematic || m_Impl->scene == nullptr)
+        return;
+    btRigidBody* body = m_Impl->body();
+    const btVector3 f = ToBt(force);
+    switch (mode)
+    {
+        case kImpulse: body->applyCentralImpulse(f); break;
+        case kVelocityChange: body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor()); break;
+        case kAcceleration: body->applyCentralForce(f * m_Impl->mass); break;
+        default: body->applyCentralForce(f);
+    }
+    if (autowake)
+        body->activate(true);
+}
+void RigidDynamic::addTorque(const Vec3& torque, ForceMode mode, bool autowake)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(torque), "addTorque");
+    if (m_Impl->kinematic || m_Impl->scene == nullptr)
+        return;
+    btRigidBody* body = m_Impl->body();
+    const btVector3 t = ToBt(torque);
+    switch (mode)
+    {
+        case kImpulse: body->applyTorqueImpulse(t); break;
+        case kVelocityChange:
+            body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
+            break;
+        case kAcceleration: body->applyTorque(body->getInvInertiaTensorWorld().inverse() * t); break;
+        default: body->applyTorque(t);
+    }
+    if (autowake)
+        body->activate(true);
+}
+void RigidDynamic::addLocalForceAtLocalPos(const Vec3& force, const Vec3& position, ForceMode mode)
+{
+    DYNAMIC_REFUSE_NONFINITE(IsFinite(force) && IsFinite(position), "addLocalForceAtLocalPos");
+    if (m_Impl->kinematic || m_Impl->scene == nullptr)
+        return;
+    const Pose pose = m_Impl->GlobalPose();
+    const btTransform t = ToBt(pose);
+    const btVector3 worldForce = t.getBasis() * ToBt(force);
+    const btVector3 worldPoint = t(ToBt(position));
+    btRigidBody* body = m_Impl->body();
+    const btVector3 arm = worldPoint - body->getCenterOfMassPosition();
+    if (mode == kImpulse || mode == kVelocityChange)
+        body->applyImpulse(mode == kVelocityChange ? worldForce * m_Impl->mass : worldForce, arm);
+    else
+        body->applyForce(mode == kAcceleration ? worldForce * m_Impl->mass : worldForce, arm);
+    body->activate(true);
+}
+
+void RigidDynamic::setMassAndUpdateInertia(float mass, const Vec3* centerOfMass, bool includeNonSimulationShapes)
+{
+    DYNAMIC_REFUSE_NONFINITE(Finite(mass) && mass > 0 && (centerOfMass == nullptr || IsFinite(*centerOfMass)),
+                             "setMassAndUpdateInertia");
+    struct Part
+    {
+        float volume;
+        btVector3 inertiaPerMass;
+        btTransform local;
+    };
+    std::vector<Part> parts;
+    float totalVolume = 0;
+    for (Shape* shape : m_Impl->shapes)
+    {
+        const uint32_t flags = shape->getFlags();
+        if ((flags & kShapeTrigger) || (!(flags & kShapeSimulation) && !includeNonSimulationShapes))
+            continue;
+        Part part;
+        GeometryVolumeAndInertia(shape->getGeometry(), part.volume, part.inertiaPerMass);
+        part.local = ToBt(shape->getLocalPose());
+        totalVolume += part.volume;
+        parts.push_back(part);
+    }
+    m_Impl->mass = mass;
+    if (parts.empty() || totalVolume <= 0)
+    {
+        Pose cm;
+        if (centerOfMass != nullptr)
+            cm.p = *centerOfMass;
+        setCMassLocalPose(cm);
+        m_Impl->inertia = btVector3(1, 1, 1) * mass;
+        m_Impl->ApplyMassProperties();
+        return;
+    }
+    btVector3 com(0, 0, 0);
+    for (const Part& part : parts)
+        com += part.local.getOrigin() * (mass * part.volume / totalVolume);
+    com /= mass;
+    if (centerOfMass != nullptr)
+        com = ToBt(*centerOfMass);
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const Part& part : parts)
+    {
+        const float m = mass * part.volume / totalVolume;
+        const btMatrix3x3& r = part.local.getBasis();
+        btMatrix3x3 local;
+        local.setValue(part.inertiaPerMass.x() * m, 0, 0, 0, part.inertiaPerMass.y() * m, 0, 0, 0,
+                       part.inertiaPerMass.z() * m);
+        const btMatrix3x3 rotated = r * local * r.transpose();
+        const btVector3 d = part.local.getOrigin() - com;
+        btMatrix3x3 shift;
+        const float d2 = d.length2();
+        shift.setValue(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d2 - d.y() * d.y(),
+                       -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+        for (int row = 0; row < 3; ++row)
+            tensor[row] += rotated[row] + shift[row] * m;
+    }
+    btMatrix3x3 rotation;
+    tensor.diagonalize(rotation, 1e-6f, 30);
+    btQuaternion q;
+    rotation.getRotation(q);
+    setCMassLocalPose(Pose(FromBt(com), FromBt(q)));
+    m_Impl->inertia = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+    m_Impl->ApplyMassProperties();
+}
+
+// ---- scene --------------------------------------------------------------------------------------
+
+Scene::~Scene()
+{
+    SceneImpl* impl = m_Impl;
+    while (!impl->actors.empty())
+        removeActor(*impl->actors.back()->owner, false);
+    delete impl->world;
+    delete impl;
+}
+
+void Scene::addActor(RigidActor& actor)
+{
+    ActorImpl* a = actor.m_Impl;
+    if (a->scene != nullptr)
+    {
+        KIT_REPORT(kErrorInvalidOperation, "Scene::addActor: actor already belongs to a scene.");
+        return;
+    }
+    a->scene = m_Impl;
+    m_Impl->actors.push_back(a);
+    a->SyncWorldMembership();
+    for (Shape* shape : a->shapes)
+        if (shape->m_TriggerObject != nullptr)
+            m_Impl->world->addCollisionObject(static_cast<btCollisionObject*>(shape->m_TriggerObject));
+    a->SyncTriggerPoses();
+    a->ApplyGravity();
+    if (a->dynamic && !a->kinematic)
+        a->body()->activate(true);
+}
+
+void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch)
+{
+    ActorImpl* a = actor.m_Impl;
+    if (a->scene != m_Impl)
+        return;
+    for (Shape* shape : a->shapes)
+    {
+        m_Impl->ForgetShape(shape, true);
+        if (shape->m_TriggerObject != nullptr)
+            m_Impl->world->removeCollisionObject(static_cast<btCollisionObject*>(shape->m_TriggerObject));
+    }
+    if (a->objectInWorld)
+    {
+        if (a->dynamic)
+            m_Impl->world->removeRigidBody(a->body());
+        else
+            m_Impl->world->removeCollisionObject(a->object);
+        a->objectInWorld = false;
+    }
+    a->scene = nullptr;
+    a->hasTarget = false;
+    m_Impl->actors.erase(std::find(m_Impl->actors.begin(), m_Impl->actors.end(), a));
+    (void)wakeOnLostTouch; // removing the pairs wakes the bodies that touched it
+}
+
+void Scene::simulate(float dt, LightCpuTask* completion)
+{
+    SceneImpl* impl = m_Impl;
+    if (!Finite(dt) || dt <= 0 || impl->stepping.load())
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Scene::simulate: time step must be positive and no step may be running.");
+        return;
+    }
+    uint32_t iterations = 1;
+    for (ActorImpl* actor : impl->actors)
+    {
+        actor->SyncTriggerPoses();
+        if (actor->dynamic)
+            iterations = std::max(iterations, actor->positionIterations);
+    }
+    impl->world->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    impl->world->getSolverInfo().m_restitutionVelocityThreshold = impl->bounceThreshold;
+    impl->stepping.store(true);
+    impl->stepDone.store(false);
+    impl->stepDt = dt;
+    impl->completion = completion;
+    if (completion != nullptr)
+        completion->addReference();
+    if (impl->cpu != nullptr)
+        impl->cpu->submitTask(impl->stepTask);
+    else
+    {
+        impl->stepTask.run();
+        impl->stepTask.release();
+    }
+}
+
+bool Scene::fetchResults(bool block)
+{
+    SceneImpl* impl = m_Impl;
+    if (!impl->stepping.load())
+        return true;
+    while (!impl->stepDone.load())
+    {
+        if (!block)
+            return false;
+        std::this_thread::yield();
+    }
+    impl->stepping.store(false);
+    impl->Fetch();
+    return true;
+}
+
+void Scene::setGravity(const Vec3& gravity)
+{
+    if (!IsFinite(gravity))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Scene::setGravity: gravity is not valid.");
+        return;
+    }
+    m_Impl->gravity = ToBt(gravity);
+    for (ActorImpl* actor : m_Impl->actors)
+        actor->ApplyGravity();
+}
+Vec3 Scene::getGravity() const
+{
+    return FromBt(m_Impl->gravity);
+}
+void Scene::setBounceThresholdVelocity(float value)
+{
+    if (!Finite(value) || value < 0)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Scene::setBounceThresholdVelocity: value is not valid.");
+        return;
+    }
+    m_Impl->bounceThreshold = value;
+}
+float Scene::getBounceThresholdVelocity() const
+{
+    return m_Impl->bounceThreshold;
+}
+void Scene::setSimulationEventCallback(SimulationEventCallback* callback)
+{
+    m_Impl->callback = callback;
+}
+SimulationEventCallback* Scene::getSimulationEventCallback() const
+{
+    return m_Impl->callback;
+}
+void Scene::getSimulationStatistics(SimulationStatistics& statistics) const
+{
+    statistics = SimulationStatistics();
+    for (ActorImpl* actor : m_Impl->actors)
+    {
+        if (!actor->dynamic)
+            ++statistics.nbStaticBodies;
+        else if (actor->kinematic)
+            ++statistics.nbKinematicBodies;
+        else
+        {
+            ++statistics.nbDynamicBodies;
+            if (actor->body()->getActivationState() != ISLAND_SLEEPING)
+                ++statistics.nbActiveDynamicBodies;
+        }
+    }
+}
+uint32_t Scene::getNbActors() const
+{
+    return static_cast<uint32_t>(m_Impl->actors.size());
+}
+uint32_t Scene::getFlags() const
+{
+    return m_Impl->flags;
+}
+CpuDispatcher* Scene::getCpuDispatcher() const
+{
+    return m_Impl->cpu;
+}
+void Scene::release()
+{
+    delete this;
+}
+
+// ---- physics ------------------------------------------------------------------------------------
+
+Physics* CreatePhysics(uint32_t version, Foundation& foundation, const ToleranceScale& scale)
+{
+    if (version != kVersion || !(scale.length > 0) || !(scale.speed > 0) || !(scale.mass > 0))
+    {
+        foundation.report(kErrorInvalidParameter, __FILE__, __LINE__, "CreatePhysics: version or scale not valid.");
+        return nullptr;
+    }
+    Physics* physics = new Physics(foundation, scale);
+    physics->m_Materials = new std::vector<Material*>();
+    physics->m_Actors = new std::vector<RigidActor*>();
+    return physics;
+}
+
+Physics::~Physics()
+{
+    // Actors still alive go with the physics object (their shapes hold material references).
+    std::vector<RigidActor*>* actors = static_cast<std::vector<RigidActor*>*>(m_Actors);
+    while (!actors->empty())
+        delete actors->back();
+    delete actors;
+    std::vector<Material*>* materials = static_cast<std::vector<Material*>*>(m_Materials);
+    for (Material* material : *materials)
+        delete material;
+    delete materials;
+}
+
+void Physics::release()
+{
+    delete this;
+}
+
+Scene* Physics::createScene(const SceneDesc& desc)
+{
+    if (!IsFinite(desc.gravity) || desc.filterShader == nullptr)
+    {
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createScene: the descriptor is not valid.");
+        return nullptr;
+    }
+    // Child-pair filtering and material combining are process-wide hooks of the library.
+    gCompoundChildShapePairCallback = &ChildShapePair;
+    gCompoundCompoundChildShapePairCallback = &ChildShapePair;
+    gContactAddedCallback = &ContactAdded;
+
+    Scene* scene = new Scene;
+    SceneImpl* impl = new SceneImpl;
+    scene->m_Impl = impl;
+    impl->owner = scene;
+    impl->physics = this;
+    impl->filter.scene = impl;
+    impl->stepTask.scene = impl;
+    impl->world =
+        new btDiscreteDynamicsWorld(&impl->dispatcher, &impl->broadphase, &impl->solver, &impl->configuration);
+    impl->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&impl->filter);
+    impl->world->setGravity(ToBt(desc.gravity));
+    impl->world->setForceUpdateAllAabbs(false);
+    impl->gravity = ToBt(desc.gravity);
+    impl->shader = desc.filterShader;
+    impl->callback = desc.simulationEventCallback;
+    impl->cpu = desc.cpuDispatcher;
+    impl->flags = desc.flags;
+    impl->bounceThreshold = desc.bounceThresholdVelocity;
+    impl->world->getDispatchInfo().m_useContinuous = (desc.flags & kSceneEnableCcd) != 0;
+    return scene;
+}
+
+RigidStatic* Physics::createRigidStatic(const Pose& pose)
+{
+    if (!IsFinite(pose))
+    {
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createRigidStatic: pose is not valid.");
+        return nullptr;
+    }
+    return new RigidStatic(*this, pose);
+}
+
+RigidDynamic* Physics::createRigidDynamic(const Pose& pose)
+{
+    if (!IsFinite(pose))
+    {
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createRigidDynamic: pose is not valid.");
+        return nullptr;
+    }
+    return new RigidDynamic(*this, pose);
+}
+
+Material* Physics::createMaterial(float staticFriction, float dynamicFriction, float restitution)
+{
+    std::vector<Material*>* materials = static_cast<std::vector<Material*>*>(m_Materials);
+    if (materials->size() >= 65535)
+        return nullptr;
+    if (!Finite(staticFriction) || !Finite(dynamicFriction) || !Finite(restitution))
+    {
+        m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                             "Physics::createMaterial: value is not valid.");
+        return nullptr;
+    }
+    Material* material = new Material;
+    material->m_Physics = this;
+    material->setStaticFriction(staticFriction);
+    material->setDynamicFriction(dynamicFriction);
+    material->setRestitution(restitution);
+    materials->push_back(material);
+    return material;
+}
+
+uint32_t Physics::getNbMaterials() const
+{
+    return static_cast<uint32_t>(static_cast<std::vector<Material*>*>(m_Materials)->size());
+}
+
+uint32_t Physics::getMaterials(Material** buffer, uint32_t capacity, uint32_t start) const
+{
+    const std::vector<Material*>& materials = *static_cast<std::vector<Material*>*>(m_Materials);
+    uint32_t n = 0;
+    for (uint32_t i = start; i < materials.size() && n < capacity; ++i)
+        buffer[n++] = materials[i];
+    return n;
+}
+
+void Physics::RemoveMaterial(Material* material)
+{
+    std::vector<Material*>& materials = *static_cast<std::vector<Material*>*>(m_Materials);
+    materials.erase(std::remove(materials.begin(), materials.end(), material), materials.end());
+}
+
+// ---- materials ----------------------------------------------------------------------------------
+
+void Material::setDynamicFriction(float value)
+{
+    if (!Finite(value) || value < 0)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Material::setDynamicFriction: value is not valid.");
+        return;
+    }
+    m_DynamicFriction = value;
+}
+void Material::setStaticFriction(float value)
+{
+    if (!Finite(value) || value < 0)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Material::setStaticFriction: value is not valid.");
+        return;
+    }
+    m_StaticFriction = value;
+}
+void Material::setRestitution(float value)
+{
+    if (!Finite(value))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Material::setRestitution: value is not valid.");
+        return;
+    }
+    m_Restitution = std::min(1.0f, std::max(0.0f, value));
+}
+void Material::setFrictionCombineMode(CombineMode mode)
+{
+    m_FrictionCombine = (mode >= kCombineAverage && mode <= kCombineMax) ? mode : kCombineAverage;
+}
+void Material::setRestitutionCombineMode(CombineMode mode)
+{
+    m_RestitutionCombine = (mode >= kCombineAverage && mode <= kCombineMax) ? mode : kCombineAverage;
+}
+void Material::release()
+{
+    if (m_Released)
+        return;
+    m_Released = true;
+    if (m_Physics != nullptr)
+        m_Physics->RemoveMaterial(this);
+    if (m_ShapeReferences == 0)
+        delete this;
+}
+void Material::RemoveShapeReference()
+{
+    if (--m_ShapeReferences == 0 && m_Released)
+        delete this;
+}
+
+} // namespace physkit

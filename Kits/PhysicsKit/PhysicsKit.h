@@ -1,0 +1,581 @@
+#pragma once
+// PhysicsKit: the 3D rigid-body kit the engine's physics module drives, over Bullet (single
+// precision). It offers a foundation (allocator and error callbacks), a physics object (actor and
+// material factories), scenes with a pair-filter shader and an event callback, simulate/fetch,
+// static and dynamic actors, box/sphere/capsule shapes with local poses, flags, filter data and
+// contact offsets, materials with combine modes, sleep, kinematic targets, CCD, mass and inertia.
+//
+//     physkit::Foundation* foundation = physkit::CreateFoundation(physkit::kVersion, allocator, errors);
+//     physkit::Physics* physics = physkit::CreatePhysics(physkit::kVersion, *foundation, physkit::ToleranceScale());
+//     physkit::SceneDesc desc(physics->getTolerancesScale());
+//     desc.filterShader = &MyFilter;
+//     physkit::Scene* scene = physics->createScene(desc);
+//     physkit::RigidDynamic* body = physics->createRigidDynamic(physkit::Pose());
+//     physkit::Material* material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+//     body->createShape(physkit::Geometry::Sphere(0.5f), &material, 1, physkit::kShapeSimulation);
+//     scene->addActor(*body);
+//     scene->simulate(0.02f, nullptr);      // the step runs as one task on the CPU dispatcher
+//     scene->fetchResults(true);             // reports run here, on the calling thread
+//
+// A scene's step is one task handed to the scene's CPU dispatcher (inline without one); poses,
+// reports and filter results come out in the same order whatever the dispatcher, so a step is
+// deterministic. The kit never simulates a non-finite value: setters refuse NaN and infinities
+// with an invalid-parameter report through the foundation's error callback and change nothing.
+//
+// Shapes of a dynamic actor share one compound body; trigger shapes are contact-free objects that
+// follow their actor. The pair filter runs when two shapes first overlap (and again after a
+// shape's simulation filter data is rewritten). Touch found/persists/lost and trigger enter/exit
+// come from comparing each step's contacts with the previous step's, per shape pair.
+//
+// Thread use: one thread drives a scene (creation, setters, simulate, fetch); the step task runs
+// on whatever thread the dispatcher picks, and nothing may touch the scene until the completion
+// task has run.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace physkit
+{
+// The version word the creators expect (3.3 in major/minor/bugfix bytes).
+const uint32_t kVersion = 50529024u; // (3 << 24) | (3 << 16)
+
+struct Vec3
+{
+    float x = 0, y = 0, z = 0;
+    Vec3() = default;
+    Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+};
+struct Quat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    Quat() = default;
+    Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+};
+// A rigid transform: rotation, then translation.
+struct Pose
+{
+    Quat q;
+    Vec3 p;
+    Pose() = default;
+    Pose(const Vec3& p_, const Quat& q_) : q(q_), p(p_) {}
+    explicit Pose(const Vec3& p_) : p(p_) {}
+    Pose operator*(const Pose& other) const; // this ∘ other
+    Pose inverse() const;
+    Vec3 transform(const Vec3& v) const;
+};
+bool IsFinite(const Vec3& v);
+bool IsFinite(const Quat& q);
+bool IsFinite(const Pose& p);
+
+struct ToleranceScale
+{
+    float length = 1, mass = 1000, speed = 10;
+};
+
+struct FilterData
+{
+    uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    FilterData() = default;
+    FilterData(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : word0(a), word1(b), word2(c), word3(d) {}
+    bool operator==(const FilterData& o) const
+    {
+        return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3;
+    }
+};
+
+enum GeometryType
+{
+    kGeometrySphere = 0,
+    kGeometryPlane = 1,
+    kGeometryCapsule = 2,
+    kGeometryBox = 3,
+    kGeometryConvexMesh = 4,
+    kGeometryTriangleMesh = 5,
+    kGeometryHeightField = 6,
+    kGeometryInvalid = -1,
+};
+// A primitive geometry: box half extents, sphere radius, or capsule radius and half height (the
+// capsule's axis is the shape's local X axis).
+struct Geometry
+{
+    GeometryType type = kGeometryInvalid;
+    Vec3 halfExtents;
+    float radius = 0;
+    float halfHeight = 0;
+    static Geometry Box(const Vec3& halfExtents);
+    static Geometry Sphere(float radius);
+    static Geometry Capsule(float radius, float halfHeight);
+    // Finite, positive sizes of a known primitive.
+    bool isValid() const;
+};
+
+enum ShapeFlag
+{
+    kShapeSimulation = 1,
+    kShapeSceneQuery = 2,
+    kShapeTrigger = 4,
+    kShapeVisualization = 8,
+};
+enum PairFlag
+{
+    kPairSolveContact = 1,
+    kPairModifyContacts = 2,
+    kPairNotifyTouchFound = 4,
+    kPairNotifyTouchPersists = 8,
+    kPairNotifyTouchLost = 16,
+    kPairNotifyContactPoints = 0x200,
+    kPairDetectDiscreteContact = 0x400,
+    kPairDetectCcdContact = 0x800,
+};
+// Filter shader results.
+enum FilterResult
+{
+    kFilterKeep = 0,
+    kFilterKill = 1,
+    kFilterSuppress = 2,
+};
+// Filter object attributes handed to the shader.
+enum FilterAttribute
+{
+    kFilterAttrStatic = 1,
+    kFilterAttrDynamic = 2,
+    kFilterAttrKinematic = 0x10,
+    kFilterAttrTrigger = 0x20,
+};
+enum RigidBodyFlag
+{
+    kRigidBodyKinematic = 1,
+    kRigidBodyEnableCcd = 4,
+};
+enum ActorType
+{
+    kActorRigidStatic = 4,
+    kActorRigidDynamic = 5,
+};
+enum ErrorCode
+{
+    kErrorNone = 0,
+    kErrorDebugInfo = 1,
+    kErrorDebugWarning = 2,
+    kErrorInvalidParameter = 4,
+    kErrorInvalidOperation = 8,
+    kErrorOutOfMemory = 16,
+    kErrorInternal = 32,
+    kErrorAbort = 64,
+    kErrorPerfWarning = 128,
+    kErrorMaskAll = 0xff,
+};
+enum CombineMode
+{
+    kCombineAverage = 0,
+    kCombineMin = 1,
+    kCombineMultiply = 2,
+    kCombineMax = 3,
+};
+enum ForceMode
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+enum SceneFlag
+{
+    kSceneEnableCcd = 4,
+    kSceneAdaptiveForce = 16,
+    kSceneEnablePcm = 512,
+};
+
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() {}
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+};
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() {}
+    // 16-byte aligned blocks.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* block) = 0;
+};
+class InputStream
+{
+public:
+    virtual ~InputStream() {}
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+class OutputStream
+{
+public:
+    virtual ~OutputStream() {}
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+
+// A unit of work a dispatcher runs once; release is called after run.
+class BaseTask
+{
+public:
+    virtual ~BaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() {}
+};
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() {}
+    // Runs task.run() then task.release(), on any thread.
+    virtual void submitTask(BaseTask& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+// A task that runs when its last reference is removed (on the thread that removes it).
+class LightCpuTask : public BaseTask
+{
+public:
+    LightCpuTask() : m_RefCount(0) {}
+    void setReferenceCount(int32_t count);
+    void addReference();
+    void removeReference();
+    int32_t getReference() const;
+
+private:
+    alignas(4) volatile int32_t m_RefCount;
+};
+
+class Scene;
+class RigidActor;
+class Shape;
+class Material;
+
+struct ContactPairHeader
+{
+    enum
+    {
+        kRemovedActor0 = 1,
+        kRemovedActor1 = 2,
+    };
+    RigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t flags = 0;
+};
+struct ContactPairPoint
+{
+    Vec3 position;
+    float separation = 0;
+    Vec3 normal; // points from shape 1 towards shape 0
+    Vec3 impulse;
+};
+struct ContactPair
+{
+    enum
+    {
+        kRemovedShape0 = 1,
+        kRemovedShape1 = 2,
+    };
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint16_t events = 0; // kPairNotifyTouchFound / Persists / Lost
+    uint16_t flags = 0;
+    uint16_t contactCount = 0;
+    const ContactPairPoint* points = nullptr;
+    // Copies up to capacity points; returns the number copied.
+    uint32_t extractContacts(ContactPairPoint* buffer, uint32_t capacity) const;
+};
+struct TriggerPair
+{
+    enum
+    {
+        kRemovedTrigger = 1,
+        kRemovedOther = 2,
+    };
+    Shape* triggerShape = nullptr;
+    Shape* otherShape = nullptr;
+    int status = 0; // kPairNotifyTouchFound or kPairNotifyTouchLost
+    uint16_t flags = 0;
+};
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() {}
+    virtual void onTrigger(TriggerPair* pairs, uint32_t count) = 0;
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+    virtual void onWake(RigidActor** actors, uint32_t count) {}
+    virtual void onSleep(RigidActor** actors, uint32_t count) {}
+};
+
+// (attributes, filter data) of both shapes → FilterResult; pairFlags out.
+typedef uint16_t FilterShader(uint32_t attributes0, FilterData data0, uint32_t attributes1, FilterData data1,
+                              uint16_t& pairFlags, const void* constantBlock, uint32_t constantBlockSize);
+
+struct SceneDesc
+{
+    explicit SceneDesc(const ToleranceScale& scale);
+    Vec3 gravity;
+    SimulationEventCallback* simulationEventCallback = nullptr;
+    FilterShader* filterShader = nullptr;
+    CpuDispatcher* cpuDispatcher = nullptr;
+    uint32_t flags = kSceneEnableCcd;
+    float bounceThresholdVelocity;
+    float frictionOffsetThreshold;
+    float contactCorrelationDistance;
+    uint32_t ccdMaxPasses = 1;
+    float wakeCounterResetValue = 0.4f;
+};
+
+struct SimulationStatistics
+{
+    uint32_t nbStaticBodies = 0;
+    uint32_t nbDynamicBodies = 0;
+    uint32_t nbKinematicBodies = 0;
+    uint32_t nbActiveDynamicBodies = 0;
+};
+
+class Foundation
+{
+public:
+    void setErrorLevel(uint32_t mask) { m_ErrorMask = mask; }
+    uint32_t getErrorLevel() const { return m_ErrorMask; }
+    ErrorCallback& getErrorCallback() { return *m_Errors; }
+    AllocatorCallback& getAllocator() { return *m_Allocator; }
+    void release();
+
+    // Through the callback when the code passes the error mask.
+    void report(int code, const char* file, int line, const char* format, ...);
+
+private:
+    friend Foundation* CreateFoundation(uint32_t, AllocatorCallback&, ErrorCallback&);
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(&allocator), m_Errors(&errors) {}
+    AllocatorCallback* m_Allocator;
+    ErrorCallback* m_Errors;
+    uint32_t m_ErrorMask = kErrorMaskAll;
+};
+// Null (and nothing created) for another version or while a foundation exists.
+Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+// The live foundation, or null.
+Foundation* GetFoundation();
+
+class Material
+{
+public:
+    void setDynamicFriction(float value);
+    void setStaticFriction(float value);
+    void setRestitution(float value); // clamped into [0, 1]
+    void setFrictionCombineMode(CombineMode mode);
+    void setRestitutionCombineMode(CombineMode mode);
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getRestitution() const { return m_Restitution; }
+    CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    void release();
+    void* userData = nullptr;
+
+private:
+    friend class Physics;
+    friend class Shape;
+    friend class RigidActor;
+    Material() = default;
+    void AddShapeReference() { ++m_ShapeReferences; }
+    void RemoveShapeReference();
+    class Physics* m_Physics = nullptr;
+    float m_DynamicFriction = 0, m_StaticFriction = 0, m_Restitution = 0;
+    CombineMode m_FrictionCombine = kCombineAverage, m_RestitutionCombine = kCombineAverage;
+    int m_ShapeReferences = 0;
+    bool m_Released = false;
+};
+
+struct ActorImpl;
+
+class Shape
+{
+public:
+    RigidActor* getActor() const { return m_Actor; }
+    GeometryType getGeometryType() const { return m_Geometry.type; }
+    const Geometry& getGeometry() const { return m_Geometry; }
+    // Refuses an invalid geometry or one of another type.
+    void setGeometry(const Geometry& geometry);
+    Pose getLocalPose() const { return m_LocalPose; }
+    void setLocalPose(const Pose& pose);
+    FilterData getSimulationFilterData() const { return m_SimulationFilter; }
+    // Any write, also of unchanged data, drops the shape's filtered pairs: they are filtered again.
+    void setSimulationFilterData(const FilterData& data);
+    FilterData getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
+    void setMaterials(Material* const* materials, uint16_t count);
+    Material* getMaterial() const { return m_Material; }
+    uint32_t getFlags() const { return m_Flags; }
+    void setFlags(uint32_t flags);
+    void setFlag(ShapeFlag flag, bool value) { setFlags(value ? (m_Flags | flag) : (m_Flags & ~uint32_t(flag))); }
+    float getContactOffset() const { return m_ContactOffset; }
+    void setContactOffset(float offset);
+    float getRestOffset() const { return m_RestOffset; }
+    void setRestOffset(float offset);
+    // World bounds at a pose (inflation: scale of the bounds about their centre).
+    static void getWorldBounds(const Geometry& geometry, const Pose& pose, Vec3& min, Vec3& max, float inflation);
+    void* userData = nullptr;
+
+private:
+    friend class RigidActor;
+    friend struct ActorImpl;
+    friend class Scene;
+    friend struct SceneImpl;
+    Shape() = default;
+    ~Shape();
+    RigidActor* m_Actor = nullptr;
+    Geometry m_Geometry;
+    Pose m_LocalPose;
+    FilterData m_SimulationFilter, m_QueryFilter;
+    Material* m_Material = nullptr;
+    uint32_t m_Flags = 0;
+    float m_ContactOffset = 0.02f, m_RestOffset = 0;
+    void* m_CollisionShape = nullptr; // btCollisionShape*
+    void* m_TriggerObject = nullptr;  // btCollisionObject* while the shape is a trigger
+};
+
+class RigidActor
+{
+public:
+    virtual ~RigidActor();
+    ActorType getType() const { return m_Type; }
+    Pose getGlobalPose() const;
+    void setGlobalPose(const Pose& pose, bool autowake = true);
+    // Null for an invalid geometry.
+    Shape* createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount,
+                       uint32_t flags = kShapeSimulation | kShapeSceneQuery | kShapeVisualization);
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    uint32_t getNbShapes() const;
+    uint32_t getShapes(Shape** buffer, uint32_t capacity, uint32_t start = 0) const;
+    Scene* getScene() const;
+    void release();
+    void* userData = nullptr;
+
+protected:
+    friend class Physics;
+    friend class Scene;
+    friend class Shape;
+    friend struct SceneImpl;
+    RigidActor(ActorType type, class Physics& physics, const Pose& pose);
+    ActorType m_Type;
+    ActorImpl* m_Impl;
+};
+
+class RigidStatic : public RigidActor
+{
+private:
+    friend class Physics;
+    RigidStatic(Physics& physics, const Pose& pose) : RigidActor(kActorRigidStatic, physics, pose) {}
+};
+
+class RigidDynamic : public RigidActor
+{
+public:
+    void setKinematicTarget(const Pose& target);
+    bool getKinematicTarget(Pose& target) const;
+    void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    uint32_t getRigidBodyFlags() const;
+    void setMass(float mass);
+    float getMass() const;
+    void setMassSpaceInertiaTensor(const Vec3& tensor);
+    Vec3 getMassSpaceInertiaTensor() const;
+    void setCMassLocalPose(const Pose& pose);
+    Pose getCMassLocalPose() const;
+    void setLinearVelocity(const Vec3& velocity, bool autowake = true);
+    Vec3 getLinearVelocity() const;
+    void setAngularVelocity(const Vec3& velocity, bool autowake = true);
+    Vec3 getAngularVelocity() const;
+    void setLinearDamping(float damping);
+    float getLinearDamping() const;
+    void setAngularDamping(float damping);
+    float getAngularDamping() const;
+    void setMaxAngularVelocity(float value);
+    float getMaxAngularVelocity() const;
+    void setSolverIterationCounts(uint32_t position, uint32_t velocity = 1);
+    void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const;
+    void setSleepThreshold(float threshold);
+    float getSleepThreshold() const;
+    void setGravityDisabled(bool disabled);
+    bool isGravityDisabled() const;
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+    void addForce(const Vec3& force, ForceMode mode = kForce, bool autowake = true);
+    void addTorque(const Vec3& torque, ForceMode mode = kForce, bool autowake = true);
+    // Force at a local position, given in the actor's frame (relative forces).
+    void addLocalForceAtLocalPos(const Vec3& force, const Vec3& position, ForceMode mode = kForce);
+    // Mass, centre of mass (the given one, or computed from the simulation shapes when null) and
+    // inertia from the shapes' volumes.
+    void setMassAndUpdateInertia(float mass, const Vec3* centerOfMass, bool includeNonSimulationShapes = false);
+
+private:
+    friend class Physics;
+    RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(kActorRigidDynamic, physics, pose) {}
+};
+
+struct SceneImpl;
+
+class Scene
+{
+public:
+    void addActor(RigidActor& actor);
+    void removeActor(RigidActor& actor, bool wakeOnLostTouch = true);
+    // Starts one step of dt; the completion task (may be null) gets a reference that the step
+    // removes when it has finished.
+    void simulate(float dt, LightCpuTask* completion);
+    // Reports through the event callback, on the calling thread. With block false, returns false
+    // while the step still runs.
+    bool fetchResults(bool block);
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+    void setBounceThresholdVelocity(float value);
+    float getBounceThresholdVelocity() const;
+    void setSimulationEventCallback(SimulationEventCallback* callback);
+    SimulationEventCallback* getSimulationEventCallback() const;
+    void getSimulationStatistics(SimulationStatistics& statistics) const;
+    uint32_t getNbActors() const;
+    uint32_t getFlags() const;
+    CpuDispatcher* getCpuDispatcher() const;
+    void release();
+
+private:
+    friend class Physics;
+    friend class RigidActor;
+    friend class RigidDynamic;
+    friend class Shape;
+    friend struct ActorImpl;
+    Scene() = default;
+    ~Scene();
+    SceneImpl* m_Impl = nullptr;
+};
+
+class Physics
+{
+public:
+    const ToleranceScale& getTolerancesScale() const { return m_Scale; }
+    Foundation& getFoundation() { return *m_Foundation; }
+    Scene* createScene(const SceneDesc& desc);
+    RigidStatic* createRigidStatic(const Pose& pose);
+    RigidDynamic* createRigidDynamic(const Pose& pose);
+    // Null after 65535 live materials.
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    uint32_t getNbMaterials() const;
+    uint32_t getMaterials(Material** buffer, uint32_t capacity, uint32_t start = 0) const;
+    // Heights fields belong to terrain: registered so that scenes accept them later.
+    void registerHeightFields() { m_HeightFields = true; }
+    void release();
+
+private:
+    friend Physics* CreatePhysics(uint32_t, Foundation&, const ToleranceScale&);
+    friend class Material;
+    friend class RigidActor;
+    Physics(Foundation& foundation, const ToleranceScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
+    ~Physics();
+    void RemoveMaterial(Material* material);
+    Foundation* m_Foundation;
+    ToleranceScale m_Scale;
+    void* m_Materials = nullptr; // std::vector<Material*>*
+    void* m_Actors = nullptr;    // std::vector<RigidActor*>*: released with the physics object
+    bool m_HeightFields = false;
+};
+Physics* CreatePhysics(uint32_t version, Foundation& foundation, const ToleranceScale& scale);
+
+} // namespace physkit

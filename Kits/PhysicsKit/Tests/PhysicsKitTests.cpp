@@ -1,0 +1,344 @@
+#include "Kits/PhysicsKit/PhysicsKit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace physkit;
+
+namespace
+{
+struct Allocator : AllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* block) override { std::free(block); }
+};
+struct Errors : ErrorCallback
+{
+    std::vector<int> codes;
+    std::vector<std::string> messages;
+    void reportError(int code, const char* message, const char*, int) override
+    {
+        codes.push_back(code);
+        messages.push_back(message);
+    }
+};
+struct Events : SimulationEventCallback
+{
+    struct Contact
+    {
+        Shape* a;
+        Shape* b;
+        uint16_t events;
+        uint16_t points;
+    };
+    std::vector<TriggerPair> triggers;
+    std::vector<Contact> contacts;
+    void onTrigger(TriggerPair* pairs, uint32_t count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            contacts.push_back(Contact{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, pairs[i].contactCount});
+    }
+};
+
+// Word 0 low byte is a layer; layers 1 and 2 never meet; report bits sit above the layer.
+uint16_t TestShader(uint32_t attr0, FilterData d0, uint32_t attr1, FilterData d1, uint16_t& flags, const void*,
+                    uint32_t)
+{
+    const uint32_t l0 = d0.word0 & 0xff, l1 = d1.word0 & 0xff;
+    if ((l0 == 1 && l1 == 2) || (l0 == 2 && l1 == 1))
+        return kFilterSuppress;
+    flags = static_cast<uint16_t>(((d0.word0 | d1.word0) >> 8) & 0xffff);
+    flags |= ((attr0 | attr1) & kFilterAttrTrigger) ? 0x414 : 0x401;
+    return kFilterKeep;
+}
+
+struct ThreadDispatcher : CpuDispatcher
+{
+    int submitted = 0;
+    std::vector<std::thread> threads;
+    void submitTask(BaseTask& task) override
+    {
+        ++submitted;
+        threads.emplace_back([&task] {
+            task.run();
+            task.release();
+        });
+    }
+    uint32_t getWorkerCount() const override { return 1; }
+    ~ThreadDispatcher() override
+    {
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+
+struct Completion : LightCpuTask
+{
+    std::atomic<bool> done{false};
+    void run() override { done.store(true); }
+    const char* getName() const override { return "Completion Task"; }
+};
+
+class PhysicsKit : public ::testing::Test
+{
+protected:
+    Allocator allocator;
+    Errors errors;
+    Events events;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    Scene* scene = nullptr;
+    Material* material = nullptr;
+
+    void SetUp() override
+    {
+        foundation = CreateFoundation(kVersion, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = CreatePhysics(kVersion, *foundation, ToleranceScale());
+        SceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = Vec3(0, -9.81f, 0);
+        desc.filterShader = &TestShader;
+        desc.simulationEventCallback = &events;
+        scene = physics->createScene(desc);
+        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+    }
+    void TearDown() override
+    {
+        scene->release();
+        physics->release();
+        foundation->release();
+    }
+    RigidStatic* Ground(uint32_t word0 = 0)
+    {
+        RigidStatic* ground = physics->createRigidStatic(Pose());
+        Shape* shape = ground->createShape(Geometry::Box(Vec3(10, 0.5f, 10)), &material, 1);
+        shape->setSimulationFilterData(FilterData(word0, 0, 1, 0));
+        scene->addActor(*ground);
+        return ground;
+    }
+    RigidDynamic* Ball(float y, uint32_t word0 = 0, Material* m = nullptr)
+    {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose(Vec3(0, y, 0)));
+        Material* use = m ? m : material;
+        Shape* shape = ball->createShape(Geometry::Sphere(0.5f), &use, 1);
+        shape->setSimulationFilterData(FilterData(word0, 0, 2, 0));
+        ball->setMassAndUpdateInertia(1, nullptr);
+        scene->addActor(*ball);
+        return ball;
+    }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            scene->simulate(0.02f, nullptr);
+            scene->fetchResults(true);
+        }
+    }
+};
+} // namespace
+
+TEST_F(PhysicsKit, SphereComesToRestOnABoxAndReportsTouchFoundOnce)
+{
+    Ground();
+    RigidDynamic* ball = Ball(3, 0x21C00);
+    Step(200);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.05f);
+    EXPECT_NEAR(ball->getLinearVelocity().y, 0.0f, 0.05f);
+    int found = 0, persists = 0, lost = 0;
+    for (const Events::Contact& c : events.contacts)
+    {
+        found += c.events == kPairNotifyTouchFound;
+        persists += c.events == kPairNotifyTouchPersists;
+        lost += c.events == kPairNotifyTouchLost;
+        EXPECT_GT(c.points, 0);
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_GT(persists, 10);
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(PhysicsKit, SuppressedPairsPassThroughEachOtherAndRewrittenFilterDataIsFilteredAgain)
+{
+    RigidStatic* ground = Ground(1);
+    RigidDynamic* ball = Ball(1.2f, 2 | 0x21400);
+    Step(30);
+    EXPECT_LT(ball->getGlobalPose().p.y, 0.5f); // fell into the ground
+    EXPECT_TRUE(events.contacts.empty());
+
+    // Same layer now: the pair is filtered again and the ground pushes the ball out.
+    Shape* groundShape = nullptr;
+    ground->getShapes(&groundShape, 1);
+    ball->setGlobalPose(Pose(Vec3(0, 1.2f, 0)));
+    ball->setLinearVelocity(Vec3(0, 0, 0));
+    groundShape->setSimulationFilterData(FilterData(2, 0, 1, 0));
+    Step(60);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.05f);
+    ASSERT_FALSE(events.contacts.empty());
+    EXPECT_EQ(events.contacts[0].events, kPairNotifyTouchFound);
+}
+
+TEST_F(PhysicsKit, KinematicTargetsReportEnterAndExitOfAStaticTriggerAndPushDynamicBodies)
+{
+    RigidStatic* zone = physics->createRigidStatic(Pose(Vec3(5, 0, 0)));
+    Shape* trigger = zone->createShape(Geometry::Box(Vec3(1, 1, 1)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    scene->addActor(*zone);
+    RigidDynamic* ship = physics->createRigidDynamic(Pose(Vec3(0, 0, 0)));
+    Shape* hull = ship->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1);
+    ship->setRigidBodyFlag(kRigidBodyKinematic, true);
+    scene->addActor(*ship);
+    RigidDynamic* crate = physics->createRigidDynamic(Pose(Vec3(2, 0, 0)));
+    crate->createShape(Geometry::Box(Vec3(0.25f, 0.25f, 0.25f)), &material, 1);
+    crate->setGravityDisabled(true);
+    crate->setMassAndUpdateInertia(1, nullptr);
+    scene->addActor(*crate);
+
+    for (int i = 1; i <= 100; ++i)
+    {
+        ship->setKinematicTarget(Pose(Vec3(0.1f * i, 0, 0)));
+        Step();
+    }
+    EXPECT_NEAR(ship->getGlobalPose().p.x, 10.0f, 1e-4f);
+    EXPECT_GT(crate->getGlobalPose().p.x, 2.5f); // pushed along
+    // The kinematic hull enters and leaves the static trigger (the crate, pushed ahead, too).
+    std::vector<int> hullEvents;
+    for (const TriggerPair& pair : events.triggers)
+    {
+        EXPECT_EQ(pair.triggerShape, trigger);
+        if (pair.otherShape == hull)
+            hullEvents.push_back(pair.status);
+    }
+    EXPECT_EQ(hullEvents, (std::vector<int>{kPairNotifyTouchFound, kPairNotifyTouchLost}));
+}
+
+TEST_F(PhysicsKit, RemovingATouchingShapeReportsTheTriggerPairLostWithTheRemovedFlag)
+{
+    RigidStatic* zone = physics->createRigidStatic(Pose());
+    Shape* trigger = zone->createShape(Geometry::Box(Vec3(2, 2, 2)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    scene->addActor(*zone);
+    RigidDynamic* ball = Ball(0);
+    ball->setGravityDisabled(true);
+    Step(2);
+    ASSERT_EQ(events.triggers.size(), 1u);
+    zone->detachShape(*trigger);
+    Step();
+    ASSERT_EQ(events.triggers.size(), 2u);
+    EXPECT_EQ(events.triggers[1].status, kPairNotifyTouchLost);
+    EXPECT_EQ(events.triggers[1].flags, TriggerPair::kRemovedTrigger);
+}
+
+TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
+{
+    RigidDynamic* ball = Ball(2);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ball->setGlobalPose(Pose(Vec3(nan, 0, 0)));
+    ball->setLinearVelocity(Vec3(0, inf, 0));
+    ball->setAngularVelocity(Vec3(0, 0, nan));
+    ball->addForce(Vec3(nan, 0, 0));
+    ball->addTorque(Vec3(0, inf, 0));
+    ball->setMass(nan);
+    ball->setMassSpaceInertiaTensor(Vec3(1, nan, 1));
+    Shape* shape = nullptr;
+    ball->getShapes(&shape, 1);
+    shape->setGeometry(Geometry::Sphere(nan));
+    shape->setLocalPose(Pose(Vec3(0, 0, 0), Quat(0, 0, 0, inf)));
+    EXPECT_EQ(ball->getRigidBodyFlags(), 0u);
+    EXPECT_EQ(physics->createRigidStatic(Pose(Vec3(inf, 0, 0))), nullptr);
+    EXPECT_EQ(ball->createShape(Geometry::Box(Vec3(1, -1, 1)), &material, 1), nullptr);
+    EXPECT_EQ(errors.codes.size(), 11u);
+    for (int code : errors.codes)
+        EXPECT_EQ(code, kErrorInvalidParameter);
+    EXPECT_FLOAT_EQ(ball->getGlobalPose().p.y, 2);
+    EXPECT_FLOAT_EQ(ball->getMass(), 1);
+    EXPECT_FLOAT_EQ(shape->getGeometry().radius, 0.5f);
+    Step(5);
+    EXPECT_TRUE(std::isfinite(ball->getGlobalPose().p.y));
+}
+
+TEST_F(PhysicsKit, TheStepRunsOnTheDispatcherAndTheCompletionTaskRunsAfterIt)
+{
+    ThreadDispatcher dispatcher;
+    SceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = Vec3(0, -10, 0);
+    desc.filterShader = &TestShader;
+    desc.cpuDispatcher = &dispatcher;
+    Scene* threaded = physics->createScene(desc);
+    RigidDynamic* body = physics->createRigidDynamic(Pose());
+    body->createShape(Geometry::Sphere(1), &material, 1);
+    threaded->addActor(*body);
+    Completion completion;
+    completion.setReferenceCount(1);
+    threaded->simulate(0.1f, &completion);
+    completion.removeReference();
+    while (!completion.done.load())
+        std::this_thread::yield();
+    EXPECT_EQ(completion.getReference(), 0);
+    EXPECT_TRUE(threaded->fetchResults(true));
+    EXPECT_EQ(dispatcher.submitted, 1);
+    EXPECT_NEAR(body->getLinearVelocity().y, -1.0f, 1e-4f);
+    threaded->release();
+    body->release();
+}
+
+TEST_F(PhysicsKit, RestitutionCombinesWithTheHigherPriorityMode)
+{
+    struct Case
+    {
+        CombineMode mode;
+        bool bounces;
+    };
+    const Case cases[] = {{kCombineMax, true}, {kCombineMin, false}, {kCombineMultiply, false}};
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        Material* dead = physics->createMaterial(0.6f, 0.6f, 0.0f);
+        Material* bouncy = physics->createMaterial(0.6f, 0.6f, 1.0f);
+        bouncy->setRestitutionCombineMode(c.mode);
+        RigidStatic* ground = physics->createRigidStatic(Pose());
+        ground->createShape(Geometry::Box(Vec3(10, 0.5f, 10)), &dead, 1);
+        scene->addActor(*ground);
+        RigidDynamic* ball = Ball(3, 0, bouncy);
+        float best = -100;
+        for (int i = 0; i < 60; ++i)
+        {
+            Step();
+            best = std::max(best, ball->getLinearVelocity().y);
+        }
+        EXPECT_EQ(best > 3.0f, c.bounces) << c.mode;
+    }
+}
+
+TEST_F(PhysicsKit, MassAndInertiaComeFromTheShapesVolumes)
+{
+    RigidDynamic* body = physics->createRigidDynamic(Pose());
+    Shape* left = body->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1);
+    Shape* right = body->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1);
+    left->setLocalPose(Pose(Vec3(-1, 0, 0)));
+    right->setLocalPose(Pose(Vec3(3, 0, 0)));
+    body->setMassAndUpdateInertia(2, nullptr);
+    EXPECT_NEAR(body->getCMassLocalPose().p.x, 1.0f, 1e-5f);
+    const Vec3 inertia = body->getMassSpaceInertiaTensor();
+    // Each unit cube: 1/6 about its centre; shifted 2 along x for y and z.
+    float sorted[3] = {inertia.x, inertia.y, inertia.z};
+    std::sort(sorted, sorted + 3);
+    EXPECT_NEAR(sorted[0], 2.0f / 6.0f, 1e-4f);
+    EXPECT_NEAR(sorted[2], 2.0f / 6.0f + 8.0f, 1e-3f);
+    // The global pose stays the actor's frame, not the centre of mass.
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-5f);
+    body->release();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The small objects through which the engine hosts the physics kit: the allocator and error
+// stream handed to the kit's foundation, the CPU dispatcher that runs kit tasks as engine jobs,
+// the completion task the main thread waits on, the memory stream for cooked bytes, the module
+// interface other subsystems reach 3D physics through, and the process-wide kit objects.
+//
+//     CompletionTask& done = GetPhysicsGlobals().completionTask;
+//     done.Init(*scene);
+//     scene->simulate(dt, &done);
+//     done.removeReference();
+//     done.Wait();                    // runs engine jobs on this thread meanwhile
+//     scene->fetchResults(true);
+//
+// Main thread, except the allocator, the error stream and the dispatcher's jobs (any thread).
+
+#include <atomic>
+#include <cstdint>
+
+#include "Kits/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+class NovodexAllocator : public physkit::AllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char* typeName, const char* file, int line) override;
+    void deallocate(void* block) override;
+};
+
+// Debug and performance warnings are dropped, debug information is logged once at log level,
+// everything else is an error with the kit's file and line.
+class ErrorStream : public physkit::ErrorCallback
+{
+public:
+    void reportError(int code, const char* message, const char* file, int line) override;
+};
+
+// Each kit task becomes one engine job; nobody waits on its fence.
+class PhysxJobDispatcher : public physkit::CpuDispatcher
+{
+public:
+    void submitTask(physkit::BaseTask& task) override;
+    uint32_t getWorkerCount() const override;
+};
+
+class CompletionTask : public physkit::LightCpuTask
+{
+public:
+    void Init(physkit::Scene& scene);
+    // Until the task ran: runs pending engine jobs on the calling thread.
+    void Wait();
+    void run() override { m_Done.store(true); }
+    const char* getName() const override { return "Completion Task"; }
+    bool IsDone() const { return m_Done.load(); }
+
+private:
+    physkit::Scene* m_Scene = nullptr;
+    std::atomic<bool> m_Done{false};
+};
+
+// A byte stream for cooked data. It never reads past what it holds: a wrapped buffer holds its
+// length, an owned one what was written.
+class MemoryStream : public physkit::OutputStream, public physkit::InputStream
+{
+public:
+    // Wraps the bytes (not owned; the whole length is readable).
+    MemoryStream(uint8_t* buffer, uint32_t length);
+    // Owns a new buffer of that capacity (nothing readable until written).
+    explicit MemoryStream(uint32_t capacity);
+    ~MemoryStream() override;
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    uint32_t write(const void* source, uint32_t count) override;
+    uint32_t read(void* destination, uint32_t count) override;
+
+    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetSize() const { return m_Size; }
+    uint32_t GetReadPosition() const { return m_ReadPosition; }
+    const uint8_t* GetBuffer() const { return m_Buffer; }
+
+private:
+    bool m_OwnsBuffer;
+    uint32_t m_ReadPosition = 0;
+    uint32_t m_Size;
+    uint32_t m_Capacity;
+    uint8_t* m_Buffer;
+};
+
+struct PhysicsGlobals
+{
+    physkit::Foundation* foundation = nullptr;
+    physkit::Physics* physics = nullptr;
+    physkit::Scene* scene = nullptr;
+    NovodexAllocator allocator;
+    ErrorStream errorStream;
+    PhysxJobDispatcher dispatcher;
+    CompletionTask completionTask;
+    float queryEpsilon = 1e-5f;
+    float overlapRadiusCap = 9.2233715e18f;
+};
+PhysicsGlobals& GetPhysicsGlobals();
+
+// The kit has no visual-debugger connection manager: connecting does nothing.
+void ConnectVisualDebugger();
+bool IsVisualDebuggerConnected();
+
+class Collider;
+class Rigidbody;
+
+// What the rest of the engine asks of 3D physics (operations of the module interface).
+class PhysicsModule : public IPhysics
+{
+public:
+    struct ColliderDescription
+    {
+        Collider* collider = nullptr;
+        int32_t kind = 0; // 1 box, 2 sphere, 3 capsule
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f size;
+    };
+    struct BodyState
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+    virtual bool DescribeCollider(Collider* collider, ColliderDescription& out);
+    virtual void SetBodyState(Rigidbody& body, const BodyState& state);
+    virtual void GetBodyState(Rigidbody& body, BodyState& out);
+    virtual Vector3f GetBodyVelocity(Rigidbody& body);
+    virtual Vector3f GetGravity();
+    virtual bool IsKinematic(Rigidbody& body);
+    virtual void SetCapsuleHeight(Collider& capsule, float height);
+    virtual int32_t GetColliderMaterial(Collider& collider);
+    virtual void FreeBlock(void* block);
+};
+
+// Publishes the module interface at module start-up and frees it at clean-up.
+void RegisterPhysicsModule();
