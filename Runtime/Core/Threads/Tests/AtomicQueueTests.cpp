@@ -180,9 +180,13 @@ struct PooledTraffic
     template<class See, class Done>
     void Consume(See see, Done done)
     {
-        while (!done())
+        for (;;)
         {
+            // The snapshot comes before the test of `done`: the last signal may fall between
+            // the two, and a snapshot taken after it would wait for a signal that never comes.
             const uint32_t seen = queued.Snapshot();
+            if (done())
+                return;
             if (AtomicNode* n = queue->Dequeue())
             {
                 see(Payload(n, 0), Payload(n, 1), Payload(n, 2));
@@ -320,9 +324,12 @@ TEST_F(AtomicQueueTest, FreshNodesJoinWhileConsumersRace)
         threads.emplace_back([&] {
             // Consumers that find the queue empty sleep; every enqueue wakes them all to race
             // for it.
-            while (received.load() < kTotal)
+            for (;;)
             {
+                // Snapshot first, as in Consume: the last signal may come right after the test.
                 const uint32_t seen = queued.Snapshot();
+                if (received.load() >= kTotal)
+                    return;
                 if (AtomicNode* n = queue->Dequeue())
                 {
                     const uintptr_t id = Payload(n, 0);
