@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +42,10 @@
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Tools/ContentBuilder/ScriptFieldSource.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -917,8 +923,17 @@ public:
         auto objects = document.FindMember("objects");
         if (objects == document.MemberEnd())
             return true;
-        return Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1);
+        if (!Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1))
+            return false;
+        // Fields go in once every object exists: a field may name any object of the scene.
+        for (const PendingFields& pending : m_PendingFields)
+            if (!FillFields(pending))
+                return false;
+        return true;
     }
+
+    // Names the tags and layers objects and masks give by name; null: the engine's built-in ones.
+    const TagManager* tags = nullptr;
 
     SerializedFileWriter writer;
     std::string error;
@@ -1009,7 +1024,10 @@ private:
             {
                 const char* name = field->name.GetString();
                 if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
-                    std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0)
+                    std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0 &&
+                    std::strcmp(name, "tag") != 0 && std::strcmp(name, "layer") != 0 &&
+                    std::strcmp(name, "position") != 0 && std::strcmp(name, "rotation") != 0 &&
+                    std::strcmp(name, "scale") != 0)
                     return Fail(entryPath.Text() + "." + std::string(name, field->name.GetStringLength()),
                                 "no field reads this member");
             }
@@ -1052,12 +1070,18 @@ private:
             // On failure the object is already held (a root, or its parent's child) and goes with the rest.
             if (components != entry.MemberEnd() && !Components(*object, components->value, entryPath))
                 return false;
-            // The stored flag; the object stays inactive here, so nothing awakes in the builder.
-            JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
-                                  size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
-            const std::string filled = FillObjectFromJson(*object, flag.GetDocument(), m_Where, kIgnoreHierarchyLinks);
+            // The stored flag, tag and layer; the object stays inactive here, so nothing awakes in
+            // the builder.
+            JsonDocument stored;
+            stored.SetObject();
+            stored.AddMember("m_IsActive", JsonValue(active), stored.GetAllocator());
+            if (!TagAndLayer(entry, entryPath, stored))
+                return false;
+            const std::string filled = FillObjectFromJson(*object, stored, m_Where, kIgnoreHierarchyLinks);
             if (!filled.empty())
                 return Fail(&entryPath, nullptr, filled.c_str());
+            if (transform != nullptr && !Pose(entry, entryPath, *transform))
+                return false;
             object->SetName(name->value.GetString());
             if (!Add(object, objectPath.LocalIdentifier(), &entryPath))
                 return false;
@@ -1089,7 +1113,8 @@ private:
             if (!entry.IsObject())
                 return Fail(entryPath, "expected an object");
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
-                if (std::strcmp(member->name.GetString(), "script") != 0)
+                if (std::strcmp(member->name.GetString(), "script") != 0 &&
+                    std::strcmp(member->name.GetString(), "fields") != 0)
                     return Fail(entryPath + "." + std::string(member->name.GetString(), member->name.GetStringLength()),
                                 "no field reads this member");
             auto name = entry.FindMember("script");
@@ -1106,6 +1131,215 @@ private:
             if (!behaviour->HasInstance())
                 return Fail(entryPath + ".script", "the script's class could not be instantiated");
             m_UsedScripts.insert(script);
+            auto fields = entry.FindMember("fields");
+            if (fields != entry.MemberEnd())
+            {
+                if (!fields->value.IsObject())
+                    return Fail(entryPath + ".fields", "expected an object");
+                m_PendingFields.push_back({behaviour, &fields->value, entryPath + ".fields"});
+            }
+        }
+        return true;
+    }
+
+    struct PendingFields
+    {
+        CodeBehaviour* behaviour;
+        const JsonValue* fields;
+        std::string path; // "objects[0].components[1].fields"
+    };
+
+    bool FillFields(const PendingFields& pending)
+    {
+        ScriptFieldSourceContext context;
+        context.tags = tags;
+        context.resolveReference = [this](const std::string& text, ScriptingClassPtr fieldClass, int32_t& instanceID,
+                                          std::string& reason) {
+            Object* found = Resolve(text, fieldClass, reason);
+            instanceID = found != nullptr ? found->GetInstanceID() : 0;
+            return found != nullptr;
+        };
+        JsonDocument converted;
+        const std::string error =
+            ConvertScriptFieldSource(*pending.fields, pending.behaviour->GetClass(), context, converted);
+        // Messages give the member's whole path: "objects[0].components[1].fields.data.level: ...".
+        if (!error.empty())
+        {
+            if (this->error.empty())
+                this->error = m_Where + ": " + pending.path + "." + error;
+            return false;
+        }
+        const std::string filled =
+            FillObjectFromJson(*pending.behaviour, converted, pending.path, kIgnoreHierarchyLinks);
+        if (!filled.empty())
+        {
+            std::string text = filled;
+            if (filled.compare(0, pending.path.size() + 2, pending.path + ": ") == 0)
+                text = pending.path + "." + filled.substr(pending.path.size() + 2);
+            if (this->error.empty())
+                this->error = m_Where + ": " + text;
+            return false;
+        }
+        return true;
+    }
+
+    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker".
+    Object* Resolve(const std::string& text, ScriptingClassPtr fieldClass, std::string& reason)
+    {
+        static const std::string kScene = "@scene:";
+        if (text.compare(0, kScene.size(), kScene) != 0)
+        {
+            reason = "the reference " + QuoteForMessage(text) +
+                     " is not of a kind this builder resolves (\"@scene:/Root/Child\")";
+            return nullptr;
+        }
+        std::string path = text.substr(kScene.size());
+        std::string component;
+        const size_t lastSlash = path.rfind('/');
+        const size_t hash = path.find('#', lastSlash == std::string::npos ? 0 : lastSlash);
+        if (hash != std::string::npos)
+        {
+            component = path.substr(hash + 1);
+            path.resize(hash);
+        }
+        if (path.size() < 2 || path[0] != '/')
+        {
+            reason =
+                "the reference " + QuoteForMessage(text) + " must name a path from the scene's root (\"/Root/...\")";
+            return nullptr;
+        }
+        GameObject* at = nullptr;
+        size_t start = 1;
+        while (start <= path.size())
+        {
+            const size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view name(path.data() + start, end - start);
+            GameObject* next = nullptr;
+            if (at == nullptr)
+            {
+                for (GameObject* root : m_Roots)
+                    if (name == root->GetName())
+                        next = root;
+            }
+            else if (Transform* transform = at->QueryComponent<Transform>())
+                for (int32_t c = 0; c < transform->GetChildrenCount() && next == nullptr; ++c)
+                    if (name == transform->GetChild(c).GetGameObject().GetName())
+                        next = &transform->GetChild(c).GetGameObject();
+            if (next == nullptr)
+            {
+                reason = "no object " + QuoteForMessage(path.substr(0, end)) + " in the scene";
+                return nullptr;
+            }
+            at = next;
+            start = end + 1;
+        }
+        Object* found = at;
+        if (component.empty() && fieldClass != nullptr && !Accepts(at, fieldClass, text, reason))
+        {
+            // A field of a component class given a game object takes its component of that class.
+            for (int32_t c = 0; c < at->GetComponentCount(); ++c)
+                if (Accepts(&at->GetComponentAtIndex(c), fieldClass, text, reason))
+                {
+                    reason.clear();
+                    return &at->GetComponentAtIndex(c);
+                }
+            return nullptr;
+        }
+        if (!component.empty())
+        {
+            found = nullptr;
+            for (int32_t c = 0; c < at->GetComponentCount() && found == nullptr; ++c)
+            {
+                Component& candidate = at->GetComponentAtIndex(c);
+                if (auto* behaviour = dynamic_cast<CodeBehaviour*>(&candidate))
+                {
+                    if (behaviour->GetScriptFullName() == component)
+                        found = behaviour;
+                }
+                else if (component == candidate.GetClassName())
+                    found = &candidate;
+            }
+            if (found == nullptr)
+            {
+                reason = "no component " + QuoteForMessage(component) + " on " + QuoteForMessage(path);
+                return nullptr;
+            }
+        }
+        return Accepts(found, fieldClass, text, reason) ? found : nullptr;
+    }
+
+    // Whether a field of `fieldClass` can hold `object`.
+    static bool Accepts(Object* object, ScriptingClassPtr fieldClass, const std::string& text, std::string& reason)
+    {
+        ScriptingClassPtr objectClass = nullptr;
+        if (auto* behaviour = dynamic_cast<CodeBehaviour*>(object))
+            objectClass = behaviour->GetClass();
+        else
+            objectClass = GetScriptingClassForNativeType(object->GetType());
+        if (fieldClass == nullptr || objectClass == fieldClass ||
+            (objectClass != nullptr && ScriptingClassIsSubclassOf(objectClass, fieldClass)))
+            return true;
+        reason = "the reference " + QuoteForMessage(text) + " is not a " +
+                 QuoteForMessage(fieldClass != nullptr ? ScriptingClassGetName(fieldClass) : "?");
+        return false;
+    }
+
+    // The object's "tag" and "layer", by the names the tag manager gives them.
+    bool TagAndLayer(const JsonValue& entry, const EntryPath& entryPath, JsonDocument& stored)
+    {
+        auto tag = entry.FindMember("tag");
+        if (tag != entry.MemberEnd())
+        {
+            if (!tag->value.IsString())
+                return Fail(&entryPath, "tag", "expected a tag name");
+            const std::string_view name(tag->value.GetString(), tag->value.GetStringLength());
+            const int32_t number = tags != nullptr ? tags->StringToTag(name) : -1;
+            if (number < 0)
+                return Fail(&entryPath, "tag",
+                            ("no tag " + QuoteForMessage(std::string(name)) + " in the tag manager").c_str());
+            stored.AddMember("m_Tag", JsonValue(number), stored.GetAllocator());
+        }
+        auto layer = entry.FindMember("layer");
+        if (layer != entry.MemberEnd())
+        {
+            if (!layer->value.IsString())
+                return Fail(&entryPath, "layer", "expected a layer name");
+            const std::string_view name(layer->value.GetString(), layer->value.GetStringLength());
+            const int32_t number = tags != nullptr && !name.empty() ? tags->StringToLayer(name) : -1;
+            if (number < 0)
+                return Fail(&entryPath, "layer",
+                            ("no layer " + QuoteForMessage(std::string(name)) + " in the tag manager").c_str());
+            stored.AddMember("m_Layer", JsonValue(number), stored.GetAllocator());
+        }
+        return true;
+    }
+
+    // The transform's local "position", "rotation" (Euler degrees) and "scale", each [x, y, z],
+    // set through the transform itself: its stored values are what its hierarchy holds.
+    bool Pose(const JsonValue& entry, const EntryPath& entryPath, Transform& transform)
+    {
+        for (const char* source : {"position", "rotation", "scale"})
+        {
+            auto member = entry.FindMember(source);
+            if (member == entry.MemberEnd())
+                continue;
+            const JsonValue& value = member->value;
+            bool numbers = value.IsArray() && value.Size() == 3;
+            for (rapidjson::SizeType i = 0; numbers && i < 3; ++i)
+                numbers = value[i].IsNumber() && std::isfinite(value[i].GetDouble());
+            if (!numbers)
+                return Fail(&entryPath, source, "expected three numbers");
+            const Vector3f v(static_cast<float>(value[0].GetDouble()), static_cast<float>(value[1].GetDouble()),
+                             static_cast<float>(value[2].GetDouble()));
+            if (source[0] == 'p')
+                transform.SetLocalPosition(v);
+            else if (source[0] == 's')
+                transform.SetLocalScale(v);
+            else
+            {
+                constexpr float kRadians = 3.14159265358979323846f / 180.0f;
+                transform.SetLocalRotation(EulerToQuaternion(v * kRadians));
+            }
         }
         return true;
     }
@@ -1122,6 +1356,7 @@ private:
     std::string m_Where; // cut for messages
     ScriptAssets& m_Scripts;
     std::set<CodeScript*> m_UsedScripts;
+    std::vector<PendingFields> m_PendingFields;
     std::vector<GameObject*> m_Roots;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
     std::map<int32_t, StoredReference> m_LocalIDs;
@@ -1343,9 +1578,9 @@ private:
     }
 };
 
-// The layout of a native class, made once per class and flags: generating it costs many times
-// the fill itself. A native class's layout does not depend on its values (script fields, which
-// would, are never part of these trees).
+// The layout of a class, made once per class (and script class, for a behaviour) and flags:
+// generating it costs many times the fill itself. A layout depends only on the classes, never on
+// the values: a script's arrays and records are laid out from their element classes.
 const Layout& LayoutOf(Object& object, uint32_t flags)
 {
     // A build fills a handful of classes over and over: the layouts a thread used last are found
@@ -1353,6 +1588,7 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
     struct Recent
     {
         const RTTI* type = nullptr;
+        const void* script = nullptr;
         uint32_t flags = 0;
         const Layout* layout = nullptr;
     };
@@ -1360,15 +1596,19 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
     static thread_local Recent t_Recent[kRecent];
     static thread_local size_t t_NextRecent = 0;
     const RTTI* type = object.GetType();
+    // A script behaviour's layout is its script class's: one per class.
+    const void* script = nullptr;
+    if (RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
+        script = static_cast<CodeBehaviour&>(object).GetClass();
     for (const Recent& recent : t_Recent)
-        if (recent.type == type && recent.flags == flags && recent.layout != nullptr)
+        if (recent.type == type && recent.script == script && recent.flags == flags && recent.layout != nullptr)
             return *recent.layout;
     static Mutex s_Lock;
     // Kept to the end of the process: the trees' memory belongs to the engine's allocators,
     // which may be gone by the time static objects are destroyed.
-    static auto* s_Layouts = new std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>>();
+    static auto* s_Layouts = new std::map<std::tuple<const RTTI*, const void*, uint32_t>, std::unique_ptr<Layout>>();
     MutexLockGuard guard(s_Lock);
-    std::unique_ptr<Layout>& layout = (*s_Layouts)[{type, flags}];
+    std::unique_ptr<Layout>& layout = (*s_Layouts)[{type, script, flags}];
     if (layout == nullptr)
     {
         layout = std::make_unique<Layout>();
@@ -1423,7 +1663,7 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
                 layout->AddNamed(i, TypeTreeIterator(&tree, child).Name(), child);
         }
     }
-    t_Recent[t_NextRecent] = Recent{type, flags, layout.get()};
+    t_Recent[t_NextRecent] = Recent{type, script, flags, layout.get()};
     t_NextRecent = (t_NextRecent + 1) % kRecent;
     return *layout;
 }
@@ -1764,6 +2004,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
         scenes.push_back(std::make_unique<SceneBuilder>(source.string(), scripts));
         SceneBuilder& scene = *scenes.back();
+        scene.tags = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
         {
             // The source and its document go before the scene is written: the objects hold
             // what the writing needs.

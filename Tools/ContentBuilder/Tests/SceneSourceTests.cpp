@@ -1,0 +1,365 @@
+// Scene sources with script field values, references, tags, layers and poses: a data set built
+// from a fixture scene loads in the player with every value the source gave, read in script.
+// Broken sources are refused naming the file and the member, leaving the output as it was.
+// (The engine is started for this program by the builder's first test file.)
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/SceneFixtureClasses.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace SceneFixture;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    return stream.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// The fixture scene: one behaviour with a field of every kind, pointing at other objects.
+std::string FixtureScene(const std::string& fields)
+{
+    return R"({"objects": [
+  {"name": "Fleet", "tag": "FleetGroup", "layer": "Units", "position": [1, 2, 3], "rotation": [0, 90, 0],
+   "scale": [2, 2, 2],
+   "components": [{"script": "SceneFixture.EveryField", "fields": )" +
+           fields + R"(}],
+   "children": [
+     {"name": "Slot", "tag": "Unit", "layer": "Units", "components": [{"script": "SceneFixture.EveryField"}]},
+     {"name": "Hidden", "active": false, "tag": "Unit"}
+   ]},
+  {"name": "Rock", "tag": "Obstacle", "layer": "Obstacles"}
+]})";
+}
+
+std::string NumbersText(int count)
+{
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(i * 3);
+    return text + "]";
+}
+
+std::string EveryFieldSource()
+{
+    return R"({
+  "flag": true, "label": "Ærø – 北京 ⚓", "hull": "Carrier", "hullByNumber": 2,
+  "v2": [1.5, -2], "v3": {"x": 1, "y": 2, "z": 3}, "v4": [1, 2, 3, 4], "heading": [0, 90, 0],
+  "tint": [1, 0.5, 0.25, 1], "hits": ["Units", "Obstacles"],
+  "numbers": )" + NumbersText(1000) +
+           R"(, "empty": [], "ratios": [0.5, 1.5], "names": ["a", "", "ß"],
+  "hulls": ["Destroyer", 5], "points": [[0, 0, 1], [1, 0, 0]], "tints": [[0, 0, 0, 1]],
+  "data": {"typeId": 3, "crew": {"level": 12, "captain": "Holm"}},
+  "ships": [{"typeId": 1}, {"typeId": 2, "crew": {"level": 4, "captain": "Ney", "available": false}}],
+  "target": "@scene:/Rock", "targetTransform": "@scene:/Fleet/Slot#Transform",
+  "peer": "@scene:/Fleet/Slot#SceneFixture.EveryField", "slots": ["@scene:/Fleet/Slot", null, "@scene:/Rock"]
+})";
+}
+
+class SceneSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-scene-sources-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+    }
+    void TearDown() override
+    {
+        UnloadData();
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        fs::remove_all(folder);
+    }
+
+    // A copy of the repository's sources with the boot scene replaced by `scene`.
+    fs::path Sources(const std::string& scene)
+    {
+        const fs::path copy = folder / "Content";
+        fs::remove_all(copy);
+        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        return copy;
+    }
+
+    // Loads the built data's managers and first scene as the player does.
+    void LoadData(const fs::path& data)
+    {
+        const std::string file = (data / "globalgamemanagers").string();
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        ASSERT_NE(GetRuntimeSceneManager(), nullptr);
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            m_Mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 1u << ManagerContext::kTagManager), "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+
+    void UnloadData()
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        for (Object* object : all)
+            if (auto* gameObject = static_cast<GameObject*>(object);
+                gameObject->QueryComponent<Transform>() != nullptr &&
+                gameObject->QueryComponent<Transform>()->GetParent() == nullptr)
+                DestroyObjectChecked(gameObject, true);
+        for (const std::string& name : m_Mapped)
+        {
+            dynamic_array<int64_t> localIDs(kMemTempAlloc);
+            GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
+            for (int64_t localID : localIDs)
+                if (Object* object = Object::IDToPointer(
+                        GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
+                    Object::Destroy(object);
+            GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
+            GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
+            GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
+        }
+        if (!m_Mapped.empty())
+        {
+            RuntimeSceneManager::Cleanup();
+            RuntimeSceneManager::Initialize();
+            for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
+                if (Object* manager = GetGlobalManager(index))
+                    Object::Destroy(manager);
+        }
+        m_Mapped.clear();
+    }
+
+    static GameObject* Named(const char* name)
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        for (Object* object : all)
+            if (std::string(object->GetName()) == name)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    static EveryField* FieldsOf(GameObject* object)
+    {
+        if (object == nullptr)
+            return nullptr;
+        for (int32_t c = 0; c < object->GetComponentCount(); ++c)
+            if (auto* behaviour = dynamic_cast<CodeBehaviour*>(&object->GetComponentAtIndex(c)))
+                return reinterpret_cast<EveryField*>(behaviour->GetCachedScriptObject());
+        return nullptr;
+    }
+
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> m_Mapped;
+};
+
+std::string Text(const Ref<System::String>& text)
+{
+    return text == nullptr ? std::string("<null>") : text->ToUTF8();
+}
+
+TEST_F(SceneSources, EveryKindOfFieldReadsBackInScriptAsTheSourceGaveIt)
+{
+    const fs::path sources = Sources(FixtureScene(EveryFieldSource()));
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    LoadData(folder / "Data");
+    EveryField* fields = FieldsOf(Named("Fleet"));
+    ASSERT_NE(fields, nullptr);
+
+    struct Case
+    {
+        const char* kind;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"bool", [&] { return fields->flag; }},
+        {"int kept from the constructor", [&] { return fields->count == 7; }},
+        {"float kept from the constructor", [&] { return fields->ratio == 0.25f; }},
+        {"non-ASCII string", [&] { return Text(fields->label) == "Ærø – 北京 ⚓"; }},
+        {"enum by member name", [&] { return fields->hull == Hull::Carrier; }},
+        {"enum by number", [&] { return fields->hullByNumber == Hull::Cruiser; }},
+        {"Vector2", [&] { return fields->v2.x == 1.5f && fields->v2.y == -2.0f; }},
+        {"Vector3 in the stored form", [&] { return fields->v3.x == 1 && fields->v3.y == 2 && fields->v3.z == 3; }},
+        {"Vector4", [&] { return fields->v4.x == 1 && fields->v4.w == 4; }},
+        {"Quaternion from Euler degrees",
+         [&] {
+             const float half = std::sqrt(0.5f);
+             return std::fabs(fields->heading.y - half) < 1e-6f && std::fabs(fields->heading.w - half) < 1e-6f &&
+                    std::fabs(fields->heading.x) < 1e-6f && std::fabs(fields->heading.z) < 1e-6f;
+         }},
+        {"Color", [&] { return fields->tint.r == 1 && fields->tint.g == 0.5f && fields->tint.b == 0.25f; }},
+        {"LayerMask by layer names", [&] { return fields->hits.m_Mask == ((1u << 8) | (1u << 16)); }},
+        {"array of 1,000 ints",
+         [&] {
+             if (fields->numbers == nullptr || fields->numbers->get_LongLength() != 1000)
+                 return false;
+             for (int32_t i = 0; i < 1000; ++i)
+                 if ((*fields->numbers)[i] != i * 3)
+                     return false;
+             return true;
+         }},
+        {"empty array", [&] { return fields->empty != nullptr && fields->empty->get_LongLength() == 0; }},
+        {"list of floats",
+         [&] { return fields->ratios != nullptr && fields->ratios->get_Count() == 2 && fields->ratios->get_Item(1) == 1.5f; }},
+        {"array of strings",
+         [&] {
+             return fields->names != nullptr && fields->names->get_LongLength() == 3 && Text((*fields->names)[1]).empty() &&
+                    Text((*fields->names)[2]) == "ß";
+         }},
+        {"array of enums",
+         [&] { return fields->hulls != nullptr && (*fields->hulls)[0] == Hull::Destroyer && (*fields->hulls)[1] == Hull::Carrier; }},
+        {"list of Vector3",
+         [&] { return fields->points != nullptr && fields->points->get_Count() == 2 && fields->points->get_Item(1).x == 1; }},
+        {"array of Color", [&] { return fields->tints != nullptr && (*fields->tints)[0].a == 1; }},
+        {"nested record two levels deep",
+         [&] {
+             return fields->data != nullptr && fields->data->typeId == 3 && fields->data->crew != nullptr &&
+                    fields->data->crew->level == 12 && Text(fields->data->crew->captain) == "Holm" &&
+                    fields->data->crew->available; // kept from the record's constructor
+         }},
+        {"array of records",
+         [&] {
+             return fields->ships != nullptr && fields->ships->get_LongLength() == 2 && (*fields->ships)[1]->typeId == 2 &&
+                    !(*fields->ships)[1]->crew->available && Text((*fields->ships)[1]->crew->captain) == "Ney";
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.holds()) << c.kind;
+}
+
+TEST_F(SceneSources, ReferencesResolveToTheObjectsAndComponentsTheyName)
+{
+    const fs::path sources = Sources(FixtureScene(EveryFieldSource()));
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    LoadData(folder / "Data");
+    GameObject* fleet = Named("Fleet");
+    GameObject* slot = Named("Slot");
+    GameObject* rock = Named("Rock");
+    ASSERT_TRUE(fleet != nullptr && slot != nullptr && rock != nullptr);
+    EveryField* fields = FieldsOf(fleet);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_NE(fields->target, nullptr);
+    EXPECT_EQ(fields->target->GetCachedPtr(), rock);
+    ASSERT_NE(fields->targetTransform, nullptr);
+    EXPECT_EQ(fields->targetTransform->GetCachedPtr(), slot->QueryComponent<Transform>());
+    ASSERT_NE(fields->peer, nullptr);
+    EXPECT_EQ(static_cast<System::Object*>(fields->peer.get()), static_cast<System::Object*>(FieldsOf(slot)));
+    ASSERT_NE(fields->slots, nullptr);
+    ASSERT_EQ(fields->slots->get_LongLength(), 3);
+    EXPECT_EQ((*fields->slots)[0]->GetCachedPtr(), slot);
+    EXPECT_EQ((*fields->slots)[1], nullptr);
+    EXPECT_EQ((*fields->slots)[2]->GetCachedPtr(), rock);
+}
+
+TEST_F(SceneSources, ObjectsKeepTheirTagLayerActiveFlagAndPose)
+{
+    const fs::path sources = Sources(FixtureScene("{}"));
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    LoadData(folder / "Data");
+    TagManager* tags = GetTagManager();
+    ASSERT_NE(tags, nullptr);
+    GameObject* fleet = Named("Fleet");
+    GameObject* hidden = Named("Hidden");
+    GameObject* rock = Named("Rock");
+    ASSERT_TRUE(fleet != nullptr && hidden != nullptr && rock != nullptr);
+    EXPECT_EQ(tags->TagToString(fleet->GetTag()), std::string("FleetGroup"));
+    EXPECT_EQ(tags->TagToString(rock->GetTag()), std::string("Obstacle"));
+    EXPECT_EQ(fleet->GetLayer(), 8u);
+    EXPECT_EQ(rock->GetLayer(), 16u);
+    EXPECT_EQ(tags->LayerToString(16), std::string("Obstacles"));
+    EXPECT_FALSE(hidden->IsActive());
+    EXPECT_TRUE(fleet->IsActive());
+    Transform* pose = fleet->QueryComponent<Transform>();
+    EXPECT_EQ(pose->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(pose->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_NEAR(pose->GetLocalRotation().y, std::sqrt(0.5f), 1e-6f);
+}
+
+TEST_F(SceneSources, BrokenFieldsNameTheFileAndMemberAndLeaveTheOutputAlone)
+{
+    struct Case
+    {
+        const char* fault;
+        std::string scene;
+        const char* expected; // part of the message
+    };
+    const std::string fleet = "objects[0].components[0].fields.";
+    const Case cases[] = {
+        {"an unknown field", FixtureScene(R"({"speed": 1})"), "fields.speed: no field reads this member"},
+        {"a value of the wrong kind", FixtureScene(R"({"count": "many"})"), "fields.count: expected a number"},
+        {"a nested value of the wrong kind", FixtureScene(R"({"data": {"crew": {"level": true}}})"),
+         "fields.data.crew.level: expected a number"},
+        {"an unknown enum member", FixtureScene(R"({"hull": "Frigate"})"), "fields.hull: no member \"Frigate\""},
+        {"an undeclared layer in a mask", FixtureScene(R"({"hits": ["Clouds"]})"), "fields.hits[0]: no layer \"Clouds\""},
+        {"a reference to a missing object", FixtureScene(R"({"target": "@scene:/Fleet/Nobody"})"),
+         "fields.target: no object \"/Fleet/Nobody\""},
+        {"a reference to a missing component", FixtureScene(R"({"peer": "@scene:/Rock#SceneFixture.EveryField"})"),
+         "fields.peer: no component \"SceneFixture.EveryField\""},
+        {"a reference of the wrong class", FixtureScene(R"({"peer": "@scene:/Rock"})"), "fields.peer: the reference"},
+        {"a reference of an unknown kind", FixtureScene(R"({"target": "@nowhere:x"})"), "fields.target: the reference"},
+        {"an array past the bound", FixtureScene(R"({"numbers": )" + NumbersText(1000001) + "}"),
+         "fields.numbers: an array of 1000001 elements"},
+        {"an undeclared tag", R"({"objects": [{"name": "A", "tag": "Cloud"}]})", "objects[0].tag: no tag \"Cloud\""},
+        {"an undeclared layer", R"({"objects": [{"name": "A", "layer": "Clouds"}]})",
+         "objects[0].layer: no layer \"Clouds\""},
+        {"a pose of the wrong shape", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+         "objects[0].position: expected three numbers"},
+        {"a class that is not a behaviour", R"({"objects": [{"name": "A", "components": [{"script": "SceneFixture.NotABehaviour"}]}]})",
+         "objects[0].components[0].script: \"SceneFixture.NotABehaviour\" is not a script behaviour class"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const fs::path sources = Sources(c.scene);
+        const fs::path out = folder / "Data";
+        fs::remove_all(out);
+        WriteText(out / "kept", "earlier build");
+        const std::string error = BuildContentFolder(sources.string(), out.string());
+        EXPECT_NE(error.find("Boot.json: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(out / "kept"), "earlier build");
+        EXPECT_FALSE(fs::exists(out / "globalgamemanagers"));
+    }
+    (void)fleet;
+}
+} // namespace
