@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1370,6 +1371,12 @@ class Lister
 public:
     std::string error;
     std::string text;
+    // Names a reference (file identifier, local identifier) as the sources write it ("@scene:/A/B");
+    // empty: the stored form. Used for the root's children from `namedFrom` on (a script's fields).
+    std::function<std::string(int32_t, int64_t)> nameReference;
+    size_t namedFrom = SIZE_MAX;
+    // The last "m_Script" reference listed: which script a behaviour's fields belong to.
+    int64_t scriptLocalID = 0;
 
     bool Node(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
     {
@@ -1389,8 +1396,13 @@ public:
         else
         {
             ok = true;
-            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next())
+            size_t index = 0;
+            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next(), ++index)
+            {
+                if (path.empty() && index == namedFrom)
+                    m_Naming = true;
                 ok = Node(child, in, path.empty() ? std::string(child.Name()) : path + "." + child.Name());
+            }
         }
         if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
             in.Align();
@@ -1398,6 +1410,8 @@ public:
     }
 
 private:
+    bool m_Naming = false;
+
     // An array of compound elements: its size, then each element under "path[i]".
     bool Elements(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
     {
@@ -1454,7 +1468,17 @@ private:
             int64_t pathID = 0;
             if (!in.Take(&fileID, 4) || !in.Take(&pathID, 8))
                 return Fail(path, "the object's data ends early");
-            out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
+            if (path == "m_Script")
+                scriptLocalID = pathID;
+            const std::string named = m_Naming && nameReference && (fileID != 0 || pathID != 0)
+                                          ? nameReference(fileID, pathID)
+                                          : std::string();
+            if (!named.empty())
+                out += Quoted(named);
+            else if (m_Naming && fileID == 0 && pathID == 0)
+                out += "null";
+            else
+                out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
         }
         else if (std::strcmp(node.TypeName(), "string") == 0)
         {
@@ -1558,6 +1582,7 @@ private:
         return true;
     }
 
+public:
     static std::string Quoted(const std::string& value)
     {
         std::string quoted = "\"";
@@ -2222,7 +2247,50 @@ std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectR
     return error;
 }
 
-std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+namespace
+{
+// What a dump knows beyond one object: the scripts of the managers' asset file (so a behaviour's
+// fields can be listed with its class's layout) and how to name a reference as the sources do.
+struct DumpContext
+{
+    std::map<int64_t, CodeScript*> scripts;           // by local identifier in "globalgamemanagers.assets"
+    std::map<CodeScript*, CodeBehaviour*> behaviours; // one of each class, to take its layout from
+    std::vector<GameObject*> holders;
+    std::function<std::string(int32_t, int64_t)> nameReference;
+
+    ~DumpContext()
+    {
+        for (GameObject* holder : holders)
+            DestroyObjectChecked(holder, true);
+        for (const auto& [localID, script] : scripts)
+            Object::Destroy(script);
+    }
+
+    // A behaviour of the script's class, null when the class cannot be made.
+    CodeBehaviour* BehaviourOf(CodeScript* script)
+    {
+        auto known = behaviours.find(script);
+        if (known != behaviours.end())
+            return known->second;
+        CodeBehaviour* behaviour = nullptr;
+        if (GameObject* holder = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr))
+        {
+            holders.push_back(holder);
+            behaviour = static_cast<CodeBehaviour*>(AddComponentOfClass(*holder, kCodeBehaviourClassID));
+            if (behaviour != nullptr)
+            {
+                behaviour->SetScript(PPtr<CodeScript>(script->GetInstanceID()), nullptr);
+                if (!behaviour->HasInstance())
+                    behaviour = nullptr;
+            }
+        }
+        behaviours[script] = behaviour;
+        return behaviour;
+    }
+};
+
+std::string ListStoredObjectIn(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes,
+                               std::string& listing, DumpContext* context)
 {
     const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
     if (type == nullptr || type->isAbstract)
@@ -2241,18 +2309,139 @@ std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector
                ", " + std::to_string(bytes.size()) + " bytes)\n";
     if (!lister.Node(tree.Root(), in, ""))
         return "object " + std::to_string(localID) + ": " + lister.error;
-    // A script behaviour's own fields follow its native ones; their layout is the script class's,
-    // which the stored bytes do not name: they are counted, not listed.
+    // A script behaviour's own fields follow its native ones, laid out as its script class says:
+    // listed by name when the dump knows the script, else counted.
     if (in.cursor != in.end && RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
     {
-        lister.text += "    (script fields) = " + std::to_string(in.end - in.cursor) + " bytes\n";
-        in.cursor = in.end;
+        CodeBehaviour* behaviour = nullptr;
+        if (context != nullptr)
+        {
+            auto script = context->scripts.find(lister.scriptLocalID);
+            if (script != context->scripts.end())
+                behaviour = context->BehaviourOf(script->second);
+        }
+        if (behaviour != nullptr)
+        {
+            size_t nativeFields = 0;
+            for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+                ++nativeFields;
+            TypeTree full;
+            GenerateTypeTree(*behaviour, full, kFileFlags);
+            Lister fields;
+            fields.namedFrom = nativeFields;
+            fields.nameReference = context->nameReference;
+            ByteReader again{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+            if (!fields.Node(full.Root(), again, ""))
+                return "object " + std::to_string(localID) + ": " + fields.error;
+            lister.text = fields.text;
+            in.cursor = again.cursor;
+        }
+        else
+        {
+            lister.text += "    (script fields) = " + std::to_string(in.end - in.cursor) + " bytes\n";
+            in.cursor = in.end;
+        }
     }
     if (in.cursor != in.end)
         return "object " + std::to_string(localID) + ": the class's layout does not cover its " +
                std::to_string(bytes.size()) + " bytes";
     listing += lister.text;
     return std::string();
+}
+
+// The value of "    <field> = <JSON>" in one object's listing, parsed; false when absent.
+bool ListedValue(const std::string& listed, const char* field, rapidjson::Document& value)
+{
+    const std::string key = std::string("\n    ") + field + " = ";
+    const size_t at = listed.find(key);
+    if (at == std::string::npos)
+        return false;
+    const size_t start = at + key.size();
+    const size_t end = listed.find('\n', start);
+    value.Parse(listed.data() + start, (end == std::string::npos ? listed.size() : end) - start);
+    return !value.HasParseError();
+}
+
+// The scene paths of a level's objects, as its source names them: "/Root/Child" for a game object,
+// "/Root/Child#Transform" or "/Root/Child#Namespace.Class" for a component.
+std::map<int64_t, std::string> ScenePaths(const std::vector<StoredObjectRecord>& objects, DumpContext& context)
+{
+    struct Entry
+    {
+        std::string name;       // a game object's
+        int64_t gameObject = 0; // a component's
+        int64_t father = 0;     // a transform's parent transform
+        std::string label;      // a component's, after '#'
+        bool isGameObject = false;
+    };
+    std::map<int64_t, Entry> entries;
+    std::map<int64_t, int64_t> transformOf; // game object -> its transform
+    for (const StoredObjectRecord& object : objects)
+    {
+        const RTTI* type = TypeManager::Get().ClassIDToRTTI(object.classID);
+        if (type == nullptr)
+            continue;
+        std::string listed;
+        if (!ListStoredObjectIn(object.localID, object.classID, object.bytes, listed, nullptr).empty())
+            continue;
+        Entry entry;
+        rapidjson::Document value;
+        if (RTTI::IsDerivedFrom(type, TypeOf<GameObject>()))
+        {
+            entry.isGameObject = true;
+            if (ListedValue(listed, "m_Name", value) && value.IsString())
+                entry.name.assign(value.GetString(), value.GetStringLength());
+        }
+        else
+        {
+            if (ListedValue(listed, "m_GameObject", value) && value.IsObject() && value.HasMember("m_PathID"))
+                entry.gameObject = value["m_PathID"].GetInt64();
+            entry.label = type->className;
+            if (RTTI::IsDerivedFrom(type, TypeOf<Transform>()))
+            {
+                transformOf[entry.gameObject] = object.localID;
+                if (ListedValue(listed, "m_Father", value) && value.IsObject() && value.HasMember("m_PathID"))
+                    entry.father = value["m_PathID"].GetInt64();
+            }
+            if (ListedValue(listed, "m_Script", value) && value.IsObject() && value.HasMember("m_PathID"))
+            {
+                auto script = context.scripts.find(value["m_PathID"].GetInt64());
+                if (script != context.scripts.end())
+                    entry.label = script->second->GetFullName().c_str();
+            }
+        }
+        entries[object.localID] = std::move(entry);
+    }
+    std::map<int64_t, std::string> paths;
+    // Each game object after its parent; the builder bounds the depth.
+    std::function<std::string(int64_t)> pathOf = [&](int64_t gameObject) -> std::string {
+        auto known = paths.find(gameObject);
+        if (known != paths.end())
+            return known->second;
+        std::string path;
+        auto transform = transformOf.find(gameObject);
+        if (transform != transformOf.end())
+        {
+            const int64_t father = entries[transform->second].father;
+            if (father != 0 && entries.count(father) != 0)
+                path = pathOf(entries[father].gameObject);
+        }
+        path += "/" + entries[gameObject].name;
+        return paths[gameObject] = path;
+    };
+    for (const auto& [localID, entry] : entries)
+        if (entry.isGameObject)
+            pathOf(localID);
+    for (const auto& [localID, entry] : entries)
+        if (!entry.isGameObject && paths.count(entry.gameObject) != 0)
+            paths[localID] = paths[entry.gameObject] + "#" + entry.label;
+    return paths;
+}
+} // namespace
+
+std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+{
+    return ListStoredObjectIn(localID, classID, bytes, listing, nullptr);
 }
 
 std::string ListObject(Object& object, std::string& listing)
@@ -2275,6 +2464,29 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         if (entry.is_regular_file(ec))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    // The scripts first: behaviours everywhere are listed with their classes' layouts.
+    DumpContext context;
+    {
+        std::vector<StoredObjectRecord> objects;
+        const fs::path scripts = fs::path(folder) / ScriptAssets::kFile;
+        if (fs::is_regular_file(scripts, ec) && ReadStoredObjects(scripts.string(), objects).empty())
+            for (const StoredObjectRecord& object : objects)
+            {
+                if (object.classID != TypeOf<CodeScript>()->persistentTypeID)
+                    continue;
+                auto* script = static_cast<CodeScript*>(
+                    Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                bytes.assign(object.bytes.data(), object.bytes.data() + object.bytes.size());
+                if (!ReadObjectFromMemory(*script, bytes, kFileFlags))
+                {
+                    Object::Destroy(script);
+                    continue;
+                }
+                script->RebindClass();
+                context.scripts[object.localID] = script;
+            }
+    }
     for (const fs::path& file : files)
     {
         std::vector<StoredObjectRecord> objects;
@@ -2286,9 +2498,20 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
                    std::to_string(info.targetPlatform) + (info.typeTrees ? ", type trees" : "") + "\n";
         for (const std::string& external : info.externals)
             listing += "  external " + external + "\n";
+        // A level's references within itself read as its source writes them.
+        std::map<int64_t, std::string> paths;
+        if (file.filename().string().rfind("level", 0) == 0)
+            paths = ScenePaths(objects, context);
+        context.nameReference = [&paths](int32_t fileID, int64_t localID) {
+            if (fileID != 0)
+                return std::string();
+            auto found = paths.find(localID);
+            return found == paths.end() ? std::string() : "@scene:" + found->second;
+        };
         for (const StoredObjectRecord& object : objects)
         {
-            error = ListStoredObject(object.localID, object.classID, object.bytes, listing);
+            error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
+
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;
         }

@@ -107,7 +107,8 @@ private:
                                   std::to_string(kMaxSourceArrayLength) + " a source may give");
         out.SetArray();
         out.Reserve(source.Size(), m_Allocator);
-        const bool flags = element != nullptr && ScriptingTypeGetTypeCode(ScriptingClassGetType(element)) == scriptrt::kTypeBoolean;
+        const bool flags =
+            element != nullptr && ScriptingTypeGetTypeCode(ScriptingClassGetType(element)) == scriptrt::kTypeBoolean;
         for (rapidjson::SizeType i = 0; i < source.Size(); ++i)
         {
             JsonValue value;
@@ -266,9 +267,10 @@ private:
     {
         if (!name.IsString())
             return Fail(path, "expected a layer name");
-        const int32_t layer = m_Context.tags != nullptr
-                                  ? m_Context.tags->StringToLayer(std::string_view(name.GetString(), name.GetStringLength()))
-                                  : -1;
+        const int32_t layer =
+            m_Context.tags != nullptr
+                ? m_Context.tags->StringToLayer(std::string_view(name.GetString(), name.GetStringLength()))
+                : -1;
         if (layer < 0)
             return Fail(path, "no layer " + QuoteForMessage(std::string(name.GetString(), name.GetStringLength())) +
                                   " in the tag manager");

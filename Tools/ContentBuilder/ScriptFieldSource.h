@@ -31,8 +31,7 @@ struct ScriptFieldSourceContext
 {
     // Resolves a reference text ("@scene:/A/B#Game.X") for a field of `fieldClass`; gives the
     // object's instance identifier, or false with the reason.
-    std::function<bool(const std::string& text, ScriptingClassPtr fieldClass, int32_t& instanceID,
-                       std::string& reason)>
+    std::function<bool(const std::string& text, ScriptingClassPtr fieldClass, int32_t& instanceID, std::string& reason)>
         resolveReference;
     // Names the layers of a LayerMask given by names; null: only numbers are accepted.
     const TagManager* tags = nullptr;

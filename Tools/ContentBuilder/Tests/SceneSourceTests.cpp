@@ -78,7 +78,8 @@ std::string EveryFieldSource()
   "flag": true, "label": "Ærø – 北京 ⚓", "hull": "Carrier", "hullByNumber": 2,
   "v2": [1.5, -2], "v3": {"x": 1, "y": 2, "z": 3}, "v4": [1, 2, 3, 4], "heading": [0, 90, 0],
   "tint": [1, 0.5, 0.25, 1], "hits": ["Units", "Obstacles"],
-  "numbers": )" + NumbersText(1000) +
+  "numbers": )" +
+           NumbersText(1000) +
            R"(, "empty": [], "ratios": [0.5, 1.5], "names": ["a", "", "ß"],
   "hulls": ["Destroyer", 5], "points": [[0, 0, 1], [1, 0, 0]], "tints": [[0, 0, 0, 1]],
   "data": {"typeId": 3, "crew": {"level": 12, "captain": "Holm"}},
@@ -132,7 +133,8 @@ protected:
             m_Mapped.push_back(name);
         }
         ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 1u << ManagerContext::kTagManager), "");
+                                                 1u << ManagerContext::kTagManager),
+                  "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
 
@@ -240,16 +242,24 @@ TEST_F(SceneSources, EveryKindOfFieldReadsBackInScriptAsTheSourceGaveIt)
          }},
         {"empty array", [&] { return fields->empty != nullptr && fields->empty->get_LongLength() == 0; }},
         {"list of floats",
-         [&] { return fields->ratios != nullptr && fields->ratios->get_Count() == 2 && fields->ratios->get_Item(1) == 1.5f; }},
+         [&] {
+             return fields->ratios != nullptr && fields->ratios->get_Count() == 2 &&
+                    fields->ratios->get_Item(1) == 1.5f;
+         }},
         {"array of strings",
          [&] {
-             return fields->names != nullptr && fields->names->get_LongLength() == 3 && Text((*fields->names)[1]).empty() &&
-                    Text((*fields->names)[2]) == "ß";
+             return fields->names != nullptr && fields->names->get_LongLength() == 3 &&
+                    Text((*fields->names)[1]).empty() && Text((*fields->names)[2]) == "ß";
          }},
         {"array of enums",
-         [&] { return fields->hulls != nullptr && (*fields->hulls)[0] == Hull::Destroyer && (*fields->hulls)[1] == Hull::Carrier; }},
+         [&] {
+             return fields->hulls != nullptr && (*fields->hulls)[0] == Hull::Destroyer &&
+                    (*fields->hulls)[1] == Hull::Carrier;
+         }},
         {"list of Vector3",
-         [&] { return fields->points != nullptr && fields->points->get_Count() == 2 && fields->points->get_Item(1).x == 1; }},
+         [&] {
+             return fields->points != nullptr && fields->points->get_Count() == 2 && fields->points->get_Item(1).x == 1;
+         }},
         {"array of Color", [&] { return fields->tints != nullptr && (*fields->tints)[0].a == 1; }},
         {"nested record two levels deep",
          [&] {
@@ -259,8 +269,9 @@ TEST_F(SceneSources, EveryKindOfFieldReadsBackInScriptAsTheSourceGaveIt)
          }},
         {"array of records",
          [&] {
-             return fields->ships != nullptr && fields->ships->get_LongLength() == 2 && (*fields->ships)[1]->typeId == 2 &&
-                    !(*fields->ships)[1]->crew->available && Text((*fields->ships)[1]->crew->captain) == "Ney";
+             return fields->ships != nullptr && fields->ships->get_LongLength() == 2 &&
+                    (*fields->ships)[1]->typeId == 2 && !(*fields->ships)[1]->crew->available &&
+                    Text((*fields->ships)[1]->crew->captain) == "Ney";
          }},
     };
     for (const Case& c : cases)
@@ -330,7 +341,8 @@ TEST_F(SceneSources, BrokenFieldsNameTheFileAndMemberAndLeaveTheOutputAlone)
         {"a nested value of the wrong kind", FixtureScene(R"({"data": {"crew": {"level": true}}})"),
          "fields.data.crew.level: expected a number"},
         {"an unknown enum member", FixtureScene(R"({"hull": "Frigate"})"), "fields.hull: no member \"Frigate\""},
-        {"an undeclared layer in a mask", FixtureScene(R"({"hits": ["Clouds"]})"), "fields.hits[0]: no layer \"Clouds\""},
+        {"an undeclared layer in a mask", FixtureScene(R"({"hits": ["Clouds"]})"),
+         "fields.hits[0]: no layer \"Clouds\""},
         {"a reference to a missing object", FixtureScene(R"({"target": "@scene:/Fleet/Nobody"})"),
          "fields.target: no object \"/Fleet/Nobody\""},
         {"a reference to a missing component", FixtureScene(R"({"peer": "@scene:/Rock#SceneFixture.EveryField"})"),
@@ -344,7 +356,8 @@ TEST_F(SceneSources, BrokenFieldsNameTheFileAndMemberAndLeaveTheOutputAlone)
          "objects[0].layer: no layer \"Clouds\""},
         {"a pose of the wrong shape", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
          "objects[0].position: expected three numbers"},
-        {"a class that is not a behaviour", R"({"objects": [{"name": "A", "components": [{"script": "SceneFixture.NotABehaviour"}]}]})",
+        {"a class that is not a behaviour",
+         R"({"objects": [{"name": "A", "components": [{"script": "SceneFixture.NotABehaviour"}]}]})",
          "objects[0].components[0].script: \"SceneFixture.NotABehaviour\" is not a script behaviour class"},
     };
     for (const Case& c : cases)
@@ -361,5 +374,39 @@ TEST_F(SceneSources, BrokenFieldsNameTheFileAndMemberAndLeaveTheOutputAlone)
         EXPECT_FALSE(fs::exists(out / "globalgamemanagers"));
     }
     (void)fleet;
+}
+} // namespace
+
+namespace
+{
+// The listing's block of the behaviour whose fields include `marker` (a line of the block).
+std::string BehaviourBlock(const std::string& listing, const std::string& marker)
+{
+    const size_t at = listing.find(marker);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = listing.rfind("  object ", at);
+    size_t end = listing.find("\n  object ", at);
+    const size_t nextFile = listing.find("\n", listing.find("\n", at) + 1);
+    (void)nextFile;
+    if (end == std::string::npos)
+        end = listing.size();
+    return listing.substr(start, end + 1 - start);
+}
+
+TEST_F(SceneSources, TheDumpListsFieldValuesAndReferencesAsTheSourceWritesThem)
+{
+    std::string source = EveryFieldSource();
+    const std::string numbers = NumbersText(1000);
+    source.replace(source.find(numbers), numbers.size(), "[3, 1, 4]");
+    const fs::path sources = Sources(FixtureScene(source));
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
+    const std::string block = BehaviourBlock(listing, "    label = \"Æ");
+    const std::string golden = ReadAll(fs::path(QUELLIN_CONTENT_FIXTURES) / "every-field.listing");
+    EXPECT_EQ(block, golden);
+    if (block != golden)
+        WriteText(folder.parent_path() / "every-field.listing.actual", block);
 }
 } // namespace
