@@ -902,6 +902,22 @@ private:
 // One scene source: its game objects are made by the engine (inactive, so nothing awakes), each
 // with its transform, children parented through the transform, and the script behaviours it
 // names by class.
+class SceneBuilder;
+
+// The prefabs of a build by name ("@prefab:ships/destroyer") and the resource prefabs by resource
+// path ("@resource:fleets/groupa"), each with the builder of the file it is stored in.
+struct PrefabRegistry
+{
+    struct Entry
+    {
+        SceneBuilder* builder = nullptr;
+        GameObject* root = nullptr;
+        std::vector<Object*> objects; // the prefab's own objects, root first
+    };
+    std::map<std::string, Entry> byName;
+    std::map<std::string, std::string> nameOfResource; // resource path -> prefab name
+};
+
 class SceneBuilder
 {
 public:
@@ -915,23 +931,53 @@ public:
 
     bool Build(const JsonValue& document)
     {
-        if (!document.IsObject())
-            return Fail(std::string(), "the source must be one JSON object");
-        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
-            if (std::strcmp(member->name.GetString(), "objects") != 0)
-                return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
-                            "no field reads this member");
-        auto objects = document.FindMember("objects");
-        if (objects == document.MemberEnd())
-            return true;
-        if (!Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1))
+        if (!Objects(document))
             return false;
-        // Fields go in once every object exists: a field may name any object of the scene.
+        return FillPendingFields();
+    }
+
+    // Builds the prefab `name` from its source (the scene form with one root object), its objects
+    // numbered under "prefab:<name>/"; its fields wait for FillPendingFields, once every prefab
+    // exists. The document is kept until then.
+    bool BuildPrefab(const std::string& name, const std::string& where, std::unique_ptr<JsonReadTransfer> document,
+                     PrefabRegistry& registry)
+    {
+        m_Where = CutForMessage(where);
+        const JsonValue& root = document->GetDocument();
+        m_Documents.push_back(std::move(document));
+        auto objects = root.IsObject() ? root.FindMember("objects") : root.MemberEnd();
+        if (root.IsObject() && (objects == root.MemberEnd() || !objects->value.IsArray() || objects->value.Size() != 1))
+            return Fail("objects", "a prefab holds exactly one root object");
+        m_RootHash = PathHash().Then("prefab:" + name + "/");
+        const size_t firstObject = m_Objects.size();
+        if (!Objects(root))
+            return false;
+        PrefabRegistry::Entry& entry = registry.byName[name];
+        entry.builder = this;
+        entry.root = m_Roots.back();
+        for (size_t i = firstObject; i < m_Objects.size(); ++i)
+            entry.objects.push_back(m_Objects[i].first);
+        m_RootHash = PathHash();
+        return true;
+    }
+
+    // Fields go in once every object exists: a field may name any object of the scene or prefabs.
+    bool FillPendingFields()
+    {
         for (const PendingFields& pending : m_PendingFields)
             if (!FillFields(pending))
                 return false;
+        m_PendingFields.clear();
         return true;
     }
+
+    // The prefabs of the build, which references may name; null: none.
+    PrefabRegistry* prefabs = nullptr;
+    // The file this builder's objects are stored in, as other files name it among their externals.
+    std::string fileName;
+    bool HasObjects() const { return !m_Objects.empty(); }
+    // Where each of this builder's objects (and those it refers to) is stored, by instance identifier.
+    const std::map<int32_t, StoredReference>& StoredReferences() const { return m_LocalIDs; }
 
     // Names the tags and layers objects and masks give by name; null: the engine's built-in ones.
     const TagManager* tags = nullptr;
@@ -939,16 +985,29 @@ public:
     SerializedFileWriter writer;
     std::string error;
 
-    // Writes every object with its references as local identifiers of this file.
-    bool Write()
+    // Writes every object into `target` with its references as local identifiers of this file or
+    // of the files of `others` (the prefabs' builders), each named once among the externals.
+    bool Write(SerializedFileWriter& target, const std::vector<const SceneBuilder*>& others = {})
     {
         // Scripts live in the managers' asset file: the scene names it as its first external.
+        int32_t externals = 0;
         if (!m_UsedScripts.empty())
         {
-            writer.AddExternal(ScriptAssets::kFile, GUID(), 0);
+            target.AddExternal(ScriptAssets::kFile, GUID(), 0);
+            ++externals;
             for (const auto& [script, localID] : m_Scripts.scripts)
                 if (m_UsedScripts.count(script) != 0)
                     m_LocalIDs[script->GetInstanceID()] = StoredReference{1, localID};
+        }
+        for (const SceneBuilder* other : others)
+        {
+            if (other == this || !other->HasObjects() || m_ReferencedFiles.count(other) == 0)
+                continue;
+            target.AddExternal(other->fileName.c_str(), GUID(), 0);
+            ++externals;
+            for (const auto& [instanceID, stored] : other->m_LocalIDs)
+                if (stored.fileID == 0)
+                    m_LocalIDs.emplace(instanceID, StoredReference{externals, stored.localID});
         }
         // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
         std::sort(m_Objects.begin(), m_Objects.end(),
@@ -957,7 +1016,7 @@ public:
                   });
         for (const auto& [object, localID] : m_Objects)
         {
-            const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, writer);
+            const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, target);
             if (!failed.empty())
                 return Fail(std::string(object->GetName()), failed.c_str());
         }
@@ -1051,7 +1110,7 @@ private:
                 active = activeMember->value.GetBool();
             }
 
-            const PathHash objectPath = (parentPath == nullptr ? PathHash() : parentPath->Then("/")).Then(objectName);
+            const PathHash objectPath = (parentPath == nullptr ? m_RootHash : parentPath->Then("/")).Then(objectName);
             // Named once filled: the fill stores and reads back the whole object, name included.
             GameObject* object = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr);
             if (object == nullptr)
@@ -1137,17 +1196,32 @@ private:
             {
                 if (!fields->value.IsObject())
                     return Fail(entryPath + ".fields", "expected an object");
-                m_PendingFields.push_back({behaviour, &fields->value, entryPath + ".fields"});
+                m_PendingFields.push_back({behaviour, &fields->value, entryPath + ".fields", m_Where});
             }
         }
         return true;
+    }
+
+    bool Objects(const JsonValue& document)
+    {
+        if (!document.IsObject())
+            return Fail(std::string(), "the source must be one JSON object");
+        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+            if (std::strcmp(member->name.GetString(), "objects") != 0)
+                return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
+                            "no field reads this member");
+        auto objects = document.FindMember("objects");
+        if (objects == document.MemberEnd())
+            return true;
+        return Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1);
     }
 
     struct PendingFields
     {
         CodeBehaviour* behaviour;
         const JsonValue* fields;
-        std::string path; // "objects[0].components[1].fields"
+        std::string path;  // "objects[0].components[1].fields"
+        std::string where; // the source file
     };
 
     bool FillFields(const PendingFields& pending)
@@ -1167,7 +1241,7 @@ private:
         if (!error.empty())
         {
             if (this->error.empty())
-                this->error = m_Where + ": " + pending.path + "." + error;
+                this->error = pending.where + ": " + pending.path + "." + error;
             return false;
         }
         const std::string filled =
@@ -1178,23 +1252,68 @@ private:
             if (filled.compare(0, pending.path.size() + 2, pending.path + ": ") == 0)
                 text = pending.path + "." + filled.substr(pending.path.size() + 2);
             if (this->error.empty())
-                this->error = m_Where + ": " + text;
+                this->error = pending.where + ": " + text;
             return false;
         }
         return true;
     }
 
-    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker".
+    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker";
+    // "@prefab:name" (its root), "@prefab:name#Game.Marker", "@prefab:name:/Root/Child#...";
+    // "@resource:path" and "@resource:path:/Root/Child#..." for the prefabs of the resources.
     Object* Resolve(const std::string& text, ScriptingClassPtr fieldClass, std::string& reason)
     {
         static const std::string kScene = "@scene:";
-        if (text.compare(0, kScene.size(), kScene) != 0)
+        static const std::string kPrefab = "@prefab:";
+        static const std::string kResource = "@resource:";
+        std::vector<GameObject*> prefabRoot;
+        const std::vector<GameObject*>* roots = &m_Roots;
+        std::string path;
+        if (text.compare(0, kScene.size(), kScene) == 0)
+            path = text.substr(kScene.size());
+        else if (text.compare(0, kPrefab.size(), kPrefab) == 0 || text.compare(0, kResource.size(), kResource) == 0)
+        {
+            const bool resource = text[1] == 'r';
+            std::string name = text.substr(resource ? kResource.size() : kPrefab.size());
+            const size_t inside = name.find(":/");
+            const size_t hash = name.find('#');
+            const size_t end = std::min(inside, hash);
+            path = end == std::string::npos ? std::string() : name.substr(end);
+            name.resize(std::min(end, name.size()));
+            const PrefabRegistry::Entry* entry = nullptr;
+            if (prefabs != nullptr)
+            {
+                std::string key = name;
+                if (resource)
+                {
+                    auto found = prefabs->nameOfResource.find(name);
+                    key = found == prefabs->nameOfResource.end() ? std::string() : found->second;
+                }
+                auto found = prefabs->byName.find(key);
+                if (!key.empty() && found != prefabs->byName.end())
+                    entry = &found->second;
+            }
+            if (entry == nullptr)
+            {
+                reason = std::string(resource ? "no resource prefab " : "no prefab ") + QuoteForMessage(name);
+                return nullptr;
+            }
+            if (entry->builder != this)
+                m_ReferencedFiles.insert(entry->builder);
+            prefabRoot.push_back(entry->root);
+            roots = &prefabRoot;
+            if (path.empty() || path[0] == '#')
+                path = "/" + std::string(entry->root->GetName()) + path;
+            else
+                path = path.substr(1); // ":/Root/Child" -> "/Root/Child"
+        }
+        else
         {
             reason = "the reference " + QuoteForMessage(text) +
-                     " is not of a kind this builder resolves (\"@scene:/Root/Child\")";
+                     " is not of a kind this builder resolves (\"@scene:/Root/Child\", \"@prefab:name\", "
+                     "\"@resource:path\")";
             return nullptr;
         }
-        std::string path = text.substr(kScene.size());
         std::string component;
         const size_t lastSlash = path.rfind('/');
         const size_t hash = path.find('#', lastSlash == std::string::npos ? 0 : lastSlash);
@@ -1205,8 +1324,7 @@ private:
         }
         if (path.size() < 2 || path[0] != '/')
         {
-            reason =
-                "the reference " + QuoteForMessage(text) + " must name a path from the scene's root (\"/Root/...\")";
+            reason = "the reference " + QuoteForMessage(text) + " must name a path from the root (\"/Root/...\")";
             return nullptr;
         }
         GameObject* at = nullptr;
@@ -1218,7 +1336,7 @@ private:
             GameObject* next = nullptr;
             if (at == nullptr)
             {
-                for (GameObject* root : m_Roots)
+                for (GameObject* root : *roots)
                     if (name == root->GetName())
                         next = root;
             }
@@ -1228,7 +1346,8 @@ private:
                         next = &transform->GetChild(c).GetGameObject();
             if (next == nullptr)
             {
-                reason = "no object " + QuoteForMessage(path.substr(0, end)) + " in the scene";
+                reason = "no object " + QuoteForMessage(path.substr(0, end)) +
+                         (roots == &m_Roots ? " in the scene" : " in the prefab");
                 return nullptr;
             }
             at = next;
@@ -1358,6 +1477,9 @@ private:
     ScriptAssets& m_Scripts;
     std::set<CodeScript*> m_UsedScripts;
     std::vector<PendingFields> m_PendingFields;
+    std::vector<std::unique_ptr<JsonReadTransfer>> m_Documents; // prefab sources, kept for their fields
+    std::set<const SceneBuilder*> m_ReferencedFiles;            // builders of other files referenced
+    PathHash m_RootHash;                                        // what root objects' paths continue
     std::vector<GameObject*> m_Roots;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
     std::map<int32_t, StoredReference> m_LocalIDs;
@@ -2019,6 +2141,61 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         for (const EngineString& name : code->GetAssemblyNames())
             assemblies.push_back(name.c_str());
     ScriptAssets scripts(assemblies);
+    const auto* tagManager = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
+
+    // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and
+    // Content/resources into "resources.assets", indexed there by their lower-case paths.
+    PrefabRegistry prefabs;
+    SceneBuilder sharedPrefabs((fs::path(sourceFolder) / "prefabs").string(), scripts);
+    sharedPrefabs.fileName = "sharedassets0.assets";
+    SceneBuilder resourcePrefabs((fs::path(sourceFolder) / "resources").string(), scripts);
+    resourcePrefabs.fileName = kResourcesFile;
+    std::vector<std::string> resourcePrefabNames;
+    for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
+    {
+        builder->tags = tagManager;
+        builder->prefabs = &prefabs;
+        const fs::path folder = fs::path(sourceFolder) / (builder == &sharedPrefabs ? "prefabs" : "resources");
+        std::vector<fs::path> files;
+        if (fs::is_directory(folder, ec))
+            for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec) && it->path().extension() == ".json" &&
+                    it->path().filename().string()[0] != '.')
+                    files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files)
+        {
+            const std::string where = CutForMessage(file.string());
+            const std::string name = fs::relative(file, folder, ec).replace_extension().generic_string();
+            if (builder == &resourcePrefabs)
+            {
+                std::string path = name;
+                for (char& c : path)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c - 'A' + 'a');
+                if (!prefabs.nameOfResource.emplace(path, name).second)
+                    return where + ": its resource path " + QuoteForMessage(path) + " is taken by another prefab";
+                resourcePrefabNames.push_back(name);
+            }
+            if (prefabs.byName.count(name) != 0)
+                return where + ": a prefab " + QuoteForMessage(name) + " is defined twice";
+            std::string text;
+            if (!ReadFile(file, text))
+                return where + ": cannot be read";
+            auto document = std::make_unique<JsonReadTransfer>(static_cast<const char*>(text.data()), text.size(),
+                                                               uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            if (document->GetParseError() != 0)
+                return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
+                       GetJsonParseErrorText(document->GetParseError());
+            if (!builder->BuildPrefab(name, file.string(), std::move(document), prefabs))
+                return builder->error;
+        }
+    }
+    for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
+        if (!builder->FillPendingFields())
+            return builder->error;
+    const std::vector<const SceneBuilder*> prefabFiles = {&sharedPrefabs, &resourcePrefabs};
+
     std::vector<std::unique_ptr<SceneBuilder>> scenes;
     const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
     const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
@@ -2029,7 +2206,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
         scenes.push_back(std::make_unique<SceneBuilder>(source.string(), scripts));
         SceneBuilder& scene = *scenes.back();
-        scene.tags = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
+        scene.tags = tagManager;
+        scene.prefabs = &prefabs;
         {
             // The source and its document go before the scene is written: the objects hold
             // what the writing needs.
@@ -2045,7 +2223,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             if (!scene.Build(document.GetDocument()))
                 return scene.error;
         }
-        if (!scene.Write())
+        if (!scene.Write(scene.writer, prefabFiles))
             return scene.error;
     }
 
@@ -2087,8 +2265,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             managerReferences[script->GetInstanceID()] = StoredReference{externals, localID};
         }
     }
+    for (const auto& [path, name] : prefabs.nameOfResource)
+        if (byPath.count(path) != 0)
+            return byPath[path]->where + ": its resource path " + QuoteForMessage(path) + " is taken by the prefab " +
+                   QuoteForMessage(name);
     SerializedFileWriter resourcesWriter;
-    const bool hasResources = !texts.empty() && managers[ManagerContext::kResourceManager] != nullptr;
+    const bool hasResources =
+        (!texts.empty() || resourcePrefabs.HasObjects()) && managers[ManagerContext::kResourceManager] != nullptr;
     if (hasResources)
     {
         writer.AddExternal(kResourcesFile, GUID(), 0);
@@ -2107,7 +2290,33 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             index->AddResource(path.c_str(), asset->GetInstanceID());
             managerReferences[asset->GetInstanceID()] = StoredReference{externals, localID};
         }
+        // Each resource prefab is found by its path, and loads with its closure: its own objects
+        // and the scripts its behaviours name.
+        if (resourcePrefabs.HasObjects() && !resourcePrefabs.Write(resourcesWriter, prefabFiles))
+            return resourcePrefabs.error;
+        for (const auto& [path, name] : prefabs.nameOfResource)
+        {
+            const PrefabRegistry::Entry& prefab = prefabs.byName[name];
+            index->AddResource(path.c_str(), prefab.root->GetInstanceID());
+            std::vector<int32_t> closure;
+            std::set<int32_t> listed;
+            for (Object* object : prefab.objects)
+            {
+                const auto& stored = resourcePrefabs.StoredReferences().at(object->GetInstanceID());
+                managerReferences[object->GetInstanceID()] = StoredReference{externals, stored.localID};
+                if (object != prefab.root)
+                    closure.push_back(object->GetInstanceID());
+                if (auto* behaviour = dynamic_cast<CodeBehaviour*>(object))
+                    if (CodeScript* script = behaviour->GetScript();
+                        script != nullptr && listed.insert(script->GetInstanceID()).second)
+                        closure.push_back(script->GetInstanceID());
+            }
+            index->SetDependencies(prefab.root->GetInstanceID(), closure);
+        }
     }
+    if (resourcePrefabs.HasObjects() && !hasResources)
+        return CutForMessage((fs::path(sourceFolder) / "resources").string()) +
+               ": resource prefabs need the resource manager";
 
     // A filled manager is stored as its fill left it (the bytes it was read back from); the
     // others as their binary write gives them. The managers that name objects of other files
@@ -2165,10 +2374,23 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         {&writer, "globalgamemanagers"}, {&managerAssetsWriter, ScriptAssets::kFile}};
     if (hasResources)
         files.push_back({&resourcesWriter, kResourcesFile});
+    // The prefabs no resource holds are stored in the first scene's shared file, which the boot
+    // scene loads and every later scene may name.
+    SerializedFileWriter sharedWriter;
+    if (sharedPrefabs.HasObjects())
+    {
+        if (scenes.empty())
+            return CutForMessage((fs::path(sourceFolder) / "prefabs").string()) +
+                   ": prefabs are stored with the first scene, and the build lists none";
+        sharedWriter.AddObject(*preload, 1);
+        if (!sharedPrefabs.Write(sharedWriter, prefabFiles))
+            return sharedPrefabs.error;
+    }
     for (size_t i = 0; i < scenes.size(); ++i)
     {
         files.push_back({&scenes[i]->writer, "level" + std::to_string(i)});
-        files.push_back({&preloadWriter, "sharedassets" + std::to_string(i) + ".assets"});
+        files.push_back({i == 0 && sharedPrefabs.HasObjects() ? &sharedWriter : &preloadWriter,
+                         "sharedassets" + std::to_string(i) + ".assets"});
     }
 
     // Written beside the output, then swapped in, so a failure leaves the output as it was.

@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "ScriptAPI/Resources.h"
 #include "Tools/ContentBuilder/Tests/SceneFixtureClasses.h"
 
 namespace
@@ -133,7 +134,8 @@ protected:
             m_Mapped.push_back(name);
         }
         ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 1u << ManagerContext::kTagManager),
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager)),
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
@@ -408,5 +410,116 @@ TEST_F(SceneSources, TheDumpListsFieldValuesAndReferencesAsTheSourceWritesThem)
     EXPECT_EQ(block, golden);
     if (block != golden)
         WriteText(folder.parent_path() / "every-field.listing.actual", block);
+}
+} // namespace
+
+namespace
+{
+// A fleet group as the battle scenes hold it: a marker with its placeholders' data, the slots
+// referring into the prefab itself and the flagship to another prefab.
+const char* const kFleetGroupPrefab = R"({"objects": [
+  {"name": "GroupA", "tag": "FleetGroup", "components": [{"script": "SceneFixture.EveryField", "fields": {
+     "label": "group", "slots": ["@resource:fleets/groupa:/GroupA/Slot0", "@resource:fleets/groupa:/GroupA/Slot1"],
+     "targetTransform": "@resource:fleets/groupa:/GroupA/Slot1#Transform", "target": "@prefab:ships/boat"}}],
+   "children": [
+     {"name": "Slot0", "tag": "Unit", "components": [{"script": "SceneFixture.EveryField",
+        "fields": {"hull": "Destroyer", "data": {"typeId": 1, "crew": {"level": 3, "captain": "Ames"}}}}]},
+     {"name": "Slot1", "tag": "Unit", "components": [{"script": "SceneFixture.EveryField",
+        "fields": {"hull": "Carrier", "data": {"typeId": 5}}}]}
+   ]}
+]})";
+
+const char* const kBoatPrefab = R"({"objects": [
+  {"name": "Boat", "children": [{"name": "Hull", "components": [{"script": "SceneFixture.EveryField",
+     "fields": {"count": 41}}]}]}
+]})";
+
+TEST_F(SceneSources, PrefabsAndResourcePrefabsLoadAndInstantiateWithTheirFieldsAndReferences)
+{
+    const fs::path sources = Sources(FixtureScene(
+        R"({"target": "@prefab:ships/boat", "peer": "@prefab:ships/boat:/Boat/Hull#SceneFixture.EveryField",
+            "targetTransform": "@scene:/Rock#Transform"})"));
+    WriteText(sources / "prefabs" / "ships" / "boat.json", kBoatPrefab);
+    WriteText(sources / "resources" / "fleets" / "GroupA.json", kFleetGroupPrefab);
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    GetPathNamePersistentManager()->SetPathRemap("resources.assets", (folder / "Data" / "resources.assets").string());
+    m_Mapped.push_back("resources.assets");
+    LoadData(folder / "Data");
+
+    // A scene field names a prefab's root and a component inside it.
+    EveryField* fleet = FieldsOf(Named("Fleet"));
+    ASSERT_NE(fleet, nullptr);
+    ASSERT_NE(fleet->target, nullptr);
+    auto* boat = static_cast<GameObject*>(fleet->target->GetCachedPtr());
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(std::string(boat->GetName()), "Boat");
+    ASSERT_NE(fleet->peer, nullptr);
+    EXPECT_EQ(fleet->peer->count, 41);
+    EXPECT_EQ(fleet->peer->get_gameObject()->get_transform()->get_parent()->get_gameObject()->GetCachedPtr(), boat);
+
+    // The resource prefab loads by its lower-case path and instantiates with its children's fields.
+    Ref<QuellinEngine::Object> loaded = QuellinEngine::Resources::Load("fleets/groupa"_s);
+    ASSERT_NE(loaded, nullptr);
+    auto* group = dynamic_cast<GameObject*>(static_cast<Object*>(loaded->GetCachedPtr()));
+    ASSERT_NE(group, nullptr);
+    // The loaded prefab itself refers into itself.
+    EveryField* original = FieldsOf(group);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(original->targetTransform, nullptr);
+    EXPECT_EQ(original->targetTransform->GetCachedPtr(), &group->QueryComponent<Transform>()->GetChild(1));
+    Ref<QuellinEngine::Object> copyRef = QuellinEngine::Object::Instantiate(loaded);
+    ASSERT_NE(copyRef, nullptr);
+    auto* copy = dynamic_cast<GameObject*>(static_cast<Object*>(copyRef->GetCachedPtr()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, group);
+    Transform* copyPose = copy->QueryComponent<Transform>();
+    ASSERT_EQ(copyPose->GetChildrenCount(), 2);
+    GameObject& slot0 = copyPose->GetChild(0).GetGameObject();
+    GameObject& slot1 = copyPose->GetChild(1).GetGameObject();
+    EXPECT_EQ(FieldsOf(&slot0)->hull, Hull::Destroyer);
+    EXPECT_EQ(FieldsOf(&slot0)->data->crew->level, 3);
+    EXPECT_EQ(Text(FieldsOf(&slot0)->data->crew->captain), "Ames");
+    EXPECT_EQ(FieldsOf(&slot1)->hull, Hull::Carrier);
+    EXPECT_EQ(FieldsOf(&slot1)->data->typeId, 5);
+
+    // The copy's references into itself point into the copy; those to other assets are kept.
+    EveryField* marker = FieldsOf(copy);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(Text(marker->label), "group");
+    ASSERT_NE(marker->slots, nullptr);
+    ASSERT_EQ(marker->slots->get_LongLength(), 2);
+    EXPECT_EQ((*marker->slots)[0]->GetCachedPtr(), &slot0);
+    EXPECT_EQ((*marker->slots)[1]->GetCachedPtr(), &slot1);
+    ASSERT_NE(marker->targetTransform, nullptr);
+    EXPECT_EQ(marker->targetTransform->GetCachedPtr(), slot1.QueryComponent<Transform>());
+    ASSERT_NE(marker->target, nullptr);
+    EXPECT_EQ(marker->target->GetCachedPtr(), boat);
+    DestroyObjectChecked(copy, true);
+}
+
+TEST_F(SceneSources, BrokenPrefabReferencesNameTheFileAndMember)
+{
+    struct Case
+    {
+        const char* fault;
+        std::string fields;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a missing prefab", R"({"target": "@prefab:ships/none"})", "fields.target: no prefab \"ships/none\""},
+        {"a missing resource", R"({"target": "@resource:fleets/none"})",
+         "fields.target: no resource prefab \"fleets/none\""},
+        {"a missing object inside a prefab", R"({"target": "@prefab:ships/boat:/Boat/Mast"})",
+         "fields.target: no object \"/Boat/Mast\" in the prefab"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const fs::path sources = Sources(FixtureScene(c.fields));
+        WriteText(sources / "prefabs" / "ships" / "boat.json", kBoatPrefab);
+        const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
+        EXPECT_NE(error.find("Boot.json: objects[0].components[0]."), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
 }
 } // namespace
