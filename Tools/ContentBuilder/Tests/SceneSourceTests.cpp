@@ -523,3 +523,54 @@ TEST_F(SceneSources, BrokenPrefabReferencesNameTheFileAndMember)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(SceneSources, EverySceneOfTheBuildIsWrittenAndLoadsByNameAndByIndex)
+{
+    const fs::path sources = Sources(FixtureScene("{}"));
+    WriteText(sources / "engine" / "BuildSettings.json", R"({
+    "scenes": ["Assets/Scenes/Boot.quellin", "Assets/Scenes/Harbour.quellin"],
+    "usesOnMouseEvents": false, "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
+    WriteText(sources / "prefabs" / "ships" / "boat.json", kBoatPrefab);
+    WriteText(sources / "scenes" / "Harbour.json", R"({"objects": [
+  {"name": "Quay", "tag": "Waypoint", "components": [{"script": "SceneFixture.EveryField",
+     "fields": {"label": "harbour", "target": "@prefab:ships/boat", "peer": "@scene:/Quay#SceneFixture.EveryField"}}]}
+]})");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    for (const char* name : {"level1", "sharedassets1.assets"})
+    {
+        GetPathNamePersistentManager()->SetPathRemap(name, (folder / "Data" / name).string());
+        m_Mapped.push_back(name);
+    }
+    LoadData(folder / "Data");
+    ASSERT_NE(Named("Fleet"), nullptr);
+
+    struct Case
+    {
+        const char* way;
+        const char* name;
+        int32_t index;
+    };
+    for (const Case& c : {Case{"by name", "Harbour", -1}, Case{"by index", "", 1}})
+    {
+        SCOPED_TRACE(c.way);
+        SceneInfo info;
+        ASSERT_TRUE(ResolveScene(c.name, c.index, info));
+        EXPECT_EQ(std::string(info.levelFile.c_str()), "level1");
+        EXPECT_EQ(info.buildIndex, 1);
+        ASSERT_NE(LoadSceneSync(info.path.c_str(), info.levelFile.c_str(), info.sharedAssetsPath.c_str(), nullptr,
+                                info.buildIndex, 0),
+                  nullptr);
+        EXPECT_EQ(Named("Fleet"), nullptr); // the single-mode load replaced the first scene
+        EveryField* quay = FieldsOf(Named("Quay"));
+        ASSERT_NE(quay, nullptr);
+        EXPECT_EQ(Text(quay->label), "harbour");
+        ASSERT_NE(quay->target, nullptr); // a prefab of the first scene's shared file
+        EXPECT_EQ(std::string(static_cast<Object*>(quay->target->GetCachedPtr())->GetName()), "Boat");
+        EXPECT_EQ(static_cast<System::Object*>(quay->peer.get()), static_cast<System::Object*>(quay));
+    }
+    SceneInfo missing;
+    EXPECT_FALSE(ResolveScene("Nowhere", -1, missing));
+}
+} // namespace
