@@ -2428,6 +2428,36 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     return std::string();
 }
 
+std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes)
+{
+    TagManager* tags = GetTagManager();
+    TagManager* builtIn = nullptr;
+    if (tags == nullptr)
+        tags = builtIn =
+            static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    {
+        ScriptAssets scripts({"QuellinEngine.dll", "Assembly-CSharp.dll"});
+        SceneBuilder scene(where, scripts);
+        scene.tags = tags;
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        if (document.GetParseError() != 0)
+            error = CutForMessage(where) + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+                    GetJsonParseErrorText(document.GetParseError());
+        else if (!scene.Build(document.GetDocument()) || !scene.Write(scene.writer))
+            error = scene.error;
+        else if (levelBytes != nullptr)
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+        }
+    }
+    if (builtIn != nullptr)
+        Object::Destroy(builtIn);
+    return error;
+}
+
 std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)
 {
     ResourceImage* images[3] = {};

@@ -59,6 +59,14 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 constexpr size_t kMaxSceneDepth = 1000;
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);
 
+// Reads one scene source as a build reads Content/scenes/*.json (objects, tags, layers, poses,
+// behaviours and their field values, references within the scene) and writes its level into
+// memory, touching no folder: what the scene checks and the fuzz target run. Behaviour classes
+// come from "QuellinEngine.dll" and "Assembly-CSharp.dll"; tags and layers from the loaded tag
+// manager (the engine's built-in ones when none is loaded). `levelBytes`, when given, receives
+// the written level's size. Returns the error text, empty on success.
+std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes = nullptr);
+
 // One object of a written file as the runtime reader finds it: its local identifier, stored
 // class identifier and data bytes.
 struct StoredObjectRecord

@@ -574,3 +574,18 @@ TEST_F(SceneSources, EverySceneOfTheBuildIsWrittenAndLoadsByNameAndByIndex)
     EXPECT_FALSE(ResolveScene("Nowhere", -1, missing));
 }
 } // namespace
+
+namespace
+{
+TEST_F(SceneSources, TheSceneReaderInMemoryBuildsTheFuzzSeedsOrNamesTheFault)
+{
+    const fs::path seeds =
+        fs::path(QUELLIN_CONTENT_FIXTURES) / ".." / ".." / ".." / "Fuzz" / "Corpus" / "fuzz_content_scene";
+    size_t written = 0;
+    EXPECT_EQ(BuildSceneSource(ReadAll(seeds / "fleet.json"), "fleet.json", &written), "");
+    EXPECT_GT(written, 0u);
+    const std::string error = BuildSceneSource(ReadAll(seeds / "bad.json"), "bad.json");
+    EXPECT_EQ(error.rfind("bad.json: objects[0].tag: no tag \"Nope\"", 0), 0u) << error;
+    EXPECT_EQ(BuildSceneSource("{\"objects\": [", "cut.json").rfind("cut.json: offset ", 0), 0u);
+}
+} // namespace
