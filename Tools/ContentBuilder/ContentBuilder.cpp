@@ -2026,6 +2026,58 @@ std::string CheckTextResourceContract(const std::filesystem::path& contract, con
     return std::string();
 }
 
+// The names contract's scene names ("gameState"."scene"), which code and scenes share, must be
+// what the tag manager declares: every tag, and each of the twelve layers' names at its number.
+// Nothing to check when the contract has no such section.
+std::string CheckSceneNamesContract(const std::filesystem::path& contract, const TagManager* tags)
+{
+    std::string text;
+    if (tags == nullptr || !ReadFile(contract, text))
+        return std::string();
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("gameState") ||
+        !document["gameState"].IsObject() || !document["gameState"].HasMember("scene"))
+        return std::string();
+    const std::string where = CutForMessage(contract.string()) + ": gameState.scene.";
+    const rapidjson::Value& scene = document["gameState"]["scene"];
+    if (!scene.IsObject())
+        return where.substr(0, where.size() - 1) + ": expected an object";
+    if (scene.HasMember("tags"))
+    {
+        if (!scene["tags"].IsObject())
+            return where + "tags: expected an object";
+        for (auto tag = scene["tags"].MemberBegin(); tag != scene["tags"].MemberEnd(); ++tag)
+            if (!tag->value.IsString() ||
+                tags->StringToTag(std::string_view(tag->value.GetString(), tag->value.GetStringLength())) < 0)
+                return where + "tags." + CutForMessage(tag->name.GetString()) + ": " +
+                       (tag->value.IsString() ? "no tag " + QuoteForMessage(tag->value.GetString()) +
+                                                    " in the tag manager's source (engine/TagManager.json)"
+                                              : std::string("expected a text"));
+    }
+    if (scene.HasMember("layerNumbers") || scene.HasMember("layerNames"))
+    {
+        if (!scene.HasMember("layerNumbers") || !scene.HasMember("layerNames") || !scene["layerNumbers"].IsArray() ||
+            !scene["layerNames"].IsArray() || scene["layerNumbers"].Size() != scene["layerNames"].Size())
+            return where + "layerNumbers: expected two arrays of one length, the numbers and the names";
+        for (rapidjson::SizeType i = 0; i < scene["layerNumbers"].Size(); ++i)
+        {
+            const rapidjson::Value& number = scene["layerNumbers"][i];
+            const rapidjson::Value& name = scene["layerNames"][i];
+            if (!number.IsInt() || number.GetInt() < 0 || number.GetInt() >= TagManager::kLayerCount ||
+                !name.IsString())
+                return where + "layerNumbers[" + std::to_string(i) + "]: expected a layer number and its name";
+            const EngineString& declared = tags->LayerToString(number.GetInt());
+            if (std::string_view(declared.c_str(), declared.size()) !=
+                std::string_view(name.GetString(), name.GetStringLength()))
+                return where + "layerNames[" + std::to_string(i) + "]: layer " + std::to_string(number.GetInt()) +
+                       " is " + QuoteForMessage(declared.c_str()) + " in the tag manager's source, not " +
+                       QuoteForMessage(name.GetString());
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
@@ -2142,6 +2194,9 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             assemblies.push_back(name.c_str());
     ScriptAssets scripts(assemblies);
     const auto* tagManager = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
+    if (std::string failed = CheckSceneNamesContract(fs::path(sourceFolder) / "contract" / "names.json", tagManager);
+        !failed.empty())
+        return failed;
 
     // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and
     // Content/resources into "resources.assets", indexed there by their lower-case paths.

@@ -322,6 +322,24 @@ TEST_F(SceneSources, ObjectsKeepTheirTagLayerActiveFlagAndPose)
     EXPECT_EQ(tags->LayerToString(16), std::string("Obstacles"));
     EXPECT_FALSE(hidden->IsActive());
     EXPECT_TRUE(fleet->IsActive());
+    // The script side finds the active objects by tag, and refuses a tag the manager lacks.
+    Ref<Array<Ref<QuellinEngine::GameObject>>> units = QuellinEngine::GameObject::FindGameObjectsWithTag("Unit"_s);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->get_LongLength(), 1); // "Hidden" is inactive
+    EXPECT_EQ((*units)[0]->GetCachedPtr(), Named("Slot"));
+    Ref<QuellinEngine::GameObject> scripted = FieldsOf(Named("Slot"))->get_gameObject();
+    EXPECT_TRUE(scripted->CompareTag("Unit"_s));
+    EXPECT_EQ(scripted->get_layer(), 8);
+    std::string raised = "<none>";
+    try
+    {
+        scripted->CompareTag("Cloud"_s);
+    }
+    catch (scriptrt::Catch<System::Exception> e)
+    {
+        raised = e->_message ? e->_message->ToUTF8() : std::string();
+    }
+    EXPECT_EQ(raised, "Tag: Cloud is not defined.");
     Transform* pose = fleet->QueryComponent<Transform>();
     EXPECT_EQ(pose->GetLocalPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(pose->GetLocalScale(), Vector3f(2, 2, 2));
@@ -587,5 +605,34 @@ TEST_F(SceneSources, TheSceneReaderInMemoryBuildsTheFuzzSeedsOrNamesTheFault)
     const std::string error = BuildSceneSource(ReadAll(seeds / "bad.json"), "bad.json");
     EXPECT_EQ(error.rfind("bad.json: objects[0].tag: no tag \"Nope\"", 0), 0u) << error;
     EXPECT_EQ(BuildSceneSource("{\"objects\": [", "cut.json").rfind("cut.json: offset ", 0), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SceneSources, TheContractsSceneNamesMustBeWhatTheTagManagerDeclares)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* tagManager;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a contract tag the manager lacks", R"({"tags": ["Unit"]})",
+         "gameState.scene.tags.fleetGroup: no tag \"FleetGroup\""},
+        {"a layer named otherwise", R"({"tags": ["FleetGroup", "ExtraUnit", "Unit", "Obstacle", "Waypoint", "PowerUp",
+            "CameraPath"], "layers": ["Default", "", "", "", "", "", "", "", "Ships"]})",
+         "gameState.scene.layerNames[1]: layer 8 is \"Ships\" in the tag manager's source, not \"Units\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const fs::path sources = Sources(R"({"objects": []})");
+        WriteText(sources / "engine" / "TagManager.json", c.tagManager);
+        const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
+        EXPECT_NE(error.find("names.json: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
 }
 } // namespace
