@@ -142,12 +142,16 @@ protected:
 
     void UnloadData()
     {
+        // The roots, by identifier: destroying one destroys its children too.
         dynamic_array<Object*> all(kMemTempAlloc);
         FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        std::vector<int32_t> roots;
         for (Object* object : all)
-            if (auto* gameObject = static_cast<GameObject*>(object);
-                gameObject->QueryComponent<Transform>() != nullptr &&
-                gameObject->QueryComponent<Transform>()->GetParent() == nullptr)
+            if (Transform* pose = static_cast<GameObject*>(object)->QueryComponent<Transform>();
+                pose != nullptr && pose->GetParent() == nullptr)
+                roots.push_back(object->GetInstanceID());
+        for (int32_t root : roots)
+            if (auto* gameObject = static_cast<GameObject*>(Object::IDToPointer(root)))
                 DestroyObjectChecked(gameObject, true);
         for (const std::string& name : m_Mapped)
         {
