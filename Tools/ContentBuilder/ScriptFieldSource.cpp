@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include <rapidjson/document.h>
@@ -9,6 +11,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Scripting/Serialization/JsonUtility.h"
 #include "scriptrt/Class.h"
 
 namespace
@@ -47,12 +50,29 @@ public:
 
     std::string error;
 
-    // The fields of `klass` that `source` (an object) names, converted into `out`.
-    bool Record(const JsonValue& source, ScriptingClassPtr klass, JsonValue& out, const SourcePath& path)
+    // The fields of `klass` that `source` (an object) names, converted into `out`. A record an
+    // array's source adds (`added`) is stored from nothing: the plain fields the source leaves out
+    // take the values the class's constructor gives them.
+    bool Record(const JsonValue& source, ScriptingClassPtr klass, JsonValue& out, const SourcePath& path,
+                bool added = false)
     {
         if (!source.IsObject())
             return Fail(path, "expected an object");
         out.SetObject();
+        if (added && !ScriptingClassIsValueType(klass))
+            if (const JsonValue* defaults = DefaultsOf(klass))
+                for (auto member = defaults->MemberBegin(); member != defaults->MemberEnd(); ++member)
+                {
+                    if (source.HasMember(member->name))
+                        continue;
+                    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, member->name.GetString());
+                    if (field == nullptr || !IsPlainField(ScriptingFieldGetType(field)))
+                        continue;
+                    JsonValue value;
+                    if (!Value(member->value, ScriptingFieldGetType(field), value, path, added))
+                        return false;
+                    out.AddMember(JsonValue(member->name, m_Allocator), value, m_Allocator);
+                }
         for (auto member = source.MemberBegin(); member != source.MemberEnd(); ++member)
         {
             const char* name = member->name.GetString();
@@ -62,7 +82,7 @@ public:
             ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
             if (field == nullptr)
                 value.CopyFrom(member->value, m_Allocator); // the fill names what no field reads
-            else if (!Value(member->value, ScriptingFieldGetType(field), value, memberPath))
+            else if (!Value(member->value, ScriptingFieldGetType(field), value, memberPath, added))
                 return false;
             out.AddMember(key, value, m_Allocator);
         }
@@ -80,7 +100,46 @@ private:
         return false;
     }
 
-    bool Value(const JsonValue& source, ScriptingTypePtr type, JsonValue& out, const SourcePath& path)
+    // A bool, number, text, enum or nested record of the game's own: a field whose constructor
+    // value the script JSON text carries in the form a source gives it.
+    static bool IsPlainField(ScriptingTypePtr type)
+    {
+        const uint32_t code = ScriptingTypeGetTypeCode(type);
+        if ((code >= scriptrt::kTypeBoolean && code <= scriptrt::kTypeString))
+            return true;
+        ScriptingClassPtr klass = ScriptingTypeGetClassOrElementClass(type);
+        if (klass == nullptr || (code != scriptrt::kTypeValueType && code != scriptrt::kTypeClass))
+            return false;
+        return ScriptingClassIsEnum(klass) ||
+               (std::strcmp(ScriptingClassGetNamespace(klass), "QuellinEngine") != 0 && !IsEngineObjectClass(klass));
+    }
+
+    // The fields of a freshly constructed `klass` as JSON, made once per class; null when the
+    // class cannot be made.
+    const JsonValue* DefaultsOf(ScriptingClassPtr klass)
+    {
+        auto known = m_Defaults.find(klass);
+        if (known != m_Defaults.end())
+            return known->second.get();
+        std::unique_ptr<JsonDocument>& document = m_Defaults[klass];
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr instance = ScriptingObjectNewAndConstruct(klass, &exception);
+        if (instance == nullptr || exception != nullptr)
+            return nullptr;
+        EngineString text;
+        JsonUtility::ToJson(instance, text, false, 0);
+        document = std::make_unique<JsonDocument>();
+        document->Parse(text.c_str(), text.size());
+        if (document->HasParseError() || !document->IsObject())
+        {
+            document.reset();
+            return nullptr;
+        }
+        return document.get();
+    }
+
+    bool Value(const JsonValue& source, ScriptingTypePtr type, JsonValue& out, const SourcePath& path,
+               bool added = false)
     {
         const uint32_t code = ScriptingTypeGetTypeCode(type);
         ScriptingClassPtr klass = ScriptingTypeGetClassOrElementClass(type);
@@ -95,7 +154,7 @@ private:
                 return Fail(path, "a list without items");
             return Elements(source, ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(items)), out, path);
         }
-        return OfClass(source, klass, out, path);
+        return OfClass(source, klass, out, path, added);
     }
 
     bool Elements(const JsonValue& source, ScriptingClassPtr element, JsonValue& out, const SourcePath& path)
@@ -113,7 +172,7 @@ private:
         {
             JsonValue value;
             const SourcePath elementPath{&path, nullptr, i};
-            if (!(flags ? Bool(source[i], value, elementPath) : OfClass(source[i], element, value, elementPath)))
+            if (!(flags ? Bool(source[i], value, elementPath) : OfClass(source[i], element, value, elementPath, true)))
                 return false;
             out.PushBack(value, m_Allocator);
         }
@@ -129,7 +188,8 @@ private:
         return true;
     }
 
-    bool OfClass(const JsonValue& source, ScriptingClassPtr klass, JsonValue& out, const SourcePath& path)
+    bool OfClass(const JsonValue& source, ScriptingClassPtr klass, JsonValue& out, const SourcePath& path,
+                 bool added = false)
     {
         if (klass == nullptr)
         {
@@ -161,7 +221,7 @@ private:
                 return true;
             }
             if (source.IsObject())
-                return Record(source, klass, out, path);
+                return Record(source, klass, out, path, added);
         }
         out.CopyFrom(source, m_Allocator);
         return true;
@@ -298,6 +358,7 @@ private:
 
     const ScriptFieldSourceContext& m_Context;
     JsonPoolAllocator& m_Allocator;
+    std::map<ScriptingClassPtr, std::unique_ptr<JsonDocument>> m_Defaults;
 };
 } // namespace
 

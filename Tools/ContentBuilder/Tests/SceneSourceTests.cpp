@@ -84,7 +84,8 @@ std::string EveryFieldSource()
            R"(, "empty": [], "ratios": [0.5, 1.5], "names": ["a", "", "ß"],
   "hulls": ["Destroyer", 5], "points": [[0, 0, 1], [1, 0, 0]], "tints": [[0, 0, 0, 1]],
   "data": {"typeId": 3, "crew": {"level": 12, "captain": "Holm"}},
-  "ships": [{"typeId": 1}, {"typeId": 2, "crew": {"level": 4, "captain": "Ney", "available": false}}],
+  "ships": [{"typeId": 1}, {"typeId": 2, "crew": {"level": 4, "captain": "Ney", "available": false}},
+            {"typeId": 7, "crew": {"level": 9}}],
   "target": "@scene:/Rock", "targetTransform": "@scene:/Fleet/Slot#Transform",
   "peer": "@scene:/Fleet/Slot#SceneFixture.EveryField", "slots": ["@scene:/Fleet/Slot", null, "@scene:/Rock"]
 })";
@@ -275,9 +276,15 @@ TEST_F(SceneSources, EveryKindOfFieldReadsBackInScriptAsTheSourceGaveIt)
          }},
         {"array of records",
          [&] {
-             return fields->ships != nullptr && fields->ships->get_LongLength() == 2 &&
+             return fields->ships != nullptr && fields->ships->get_LongLength() == 3 &&
                     (*fields->ships)[1]->typeId == 2 && !(*fields->ships)[1]->crew->available &&
                     Text((*fields->ships)[1]->crew->captain) == "Ney";
+         }},
+        {"records an array adds keep their constructor's values where the source is silent",
+         [&] {
+             return fields->ships != nullptr && fields->ships->get_LongLength() == 3 &&
+                    (*fields->ships)[0]->crew != nullptr && (*fields->ships)[0]->crew->available &&
+                    (*fields->ships)[2]->crew->level == 9 && (*fields->ships)[2]->crew->available;
          }},
     };
     for (const Case& c : cases)
