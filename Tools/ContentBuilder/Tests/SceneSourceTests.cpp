@@ -550,6 +550,19 @@ TEST_F(SceneSources, BrokenPrefabReferencesNameTheFileAndMember)
         EXPECT_NE(error.find("Boot.json: objects[0].components[0]."), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
+    // A prefab is one tree; its own faults name its file.
+    const fs::path sources = Sources(FixtureScene("{}"));
+    WriteText(sources / "prefabs" / "ships" / "boat.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
+    const std::string twoRoots = BuildContentFolder(sources.string(), (folder / "Data").string());
+    EXPECT_NE(twoRoots.find("boat.json: objects: a prefab holds exactly one root object"), std::string::npos)
+        << twoRoots;
+    WriteText(sources / "prefabs" / "ships" / "boat.json",
+              R"({"objects": [{"name": "A", "components": [{"script": "SceneFixture.EveryField",
+                  "fields": {"hull": "Frigate"}}]}]})");
+    const std::string badField = BuildContentFolder(sources.string(), (folder / "Data").string());
+    EXPECT_NE(badField.find("boat.json: objects[0].components[0].fields.hull: no member \"Frigate\""),
+              std::string::npos)
+        << badField;
 }
 } // namespace
 
