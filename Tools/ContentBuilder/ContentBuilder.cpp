@@ -2744,6 +2744,64 @@ std::map<int64_t, std::string> ScenePaths(const std::vector<StoredObjectRecord>&
             paths[localID] = paths[entry.gameObject] + "#" + entry.label;
     return paths;
 }
+// The objects of the resource prefabs by their resource path ("fleets/groupa" for a root,
+// "fleets/groupa:/GroupA/Slot0#Transform" inside), from the resource manager's index.
+std::map<int64_t, std::string> ResourcePrefabNames(const std::filesystem::path& folder, DumpContext& context)
+{
+    std::map<int64_t, std::string> names;
+    std::vector<StoredObjectRecord> managers;
+    StoredFileInfo managersInfo;
+    std::vector<StoredObjectRecord> resources;
+    if (!ReadStoredObjects((folder / "globalgamemanagers").string(), managers, &managersInfo).empty() ||
+        !ReadStoredObjects((folder / kResourcesFile).string(), resources).empty())
+        return names;
+    // Each indexed root: its resource path, from the manager's listing.
+    std::map<int64_t, std::string> roots;
+    for (const StoredObjectRecord& manager : managers)
+    {
+        if (manager.localID != ManagerContext::kResourceManager + 1)
+            continue;
+        std::string listed;
+        if (!ListStoredObjectIn(manager.localID, manager.classID, manager.bytes, listed, nullptr).empty())
+            break;
+        for (size_t i = 0;; ++i)
+        {
+            rapidjson::Document path;
+            rapidjson::Document pointer;
+            const std::string entry = "m_Container[" + std::to_string(i) + "].";
+            if (!ListedValue(listed, (entry + "first").c_str(), path) ||
+                !ListedValue(listed, (entry + "second").c_str(), pointer))
+                break;
+            if (!path.IsString() || !pointer.IsObject() || !pointer.HasMember("m_FileID") ||
+                !pointer.HasMember("m_PathID"))
+                continue;
+            const int32_t fileID = pointer["m_FileID"].GetInt();
+            if (fileID > 0 && static_cast<size_t>(fileID) <= managersInfo.externals.size() &&
+                managersInfo.externals[fileID - 1] == kResourcesFile)
+                roots[pointer["m_PathID"].GetInt64()] = path.GetString();
+        }
+    }
+    // Paths within the file, from each root down; a root's path is "/<its name>".
+    const std::map<int64_t, std::string> paths = ScenePaths(resources, context);
+    std::map<std::string, std::string> byRootPath; // "/GroupA" -> "fleets/groupa"
+    for (const auto& [localID, resourcePath] : roots)
+    {
+        auto path = paths.find(localID);
+        if (path == paths.end())
+            continue;
+        if (!byRootPath.emplace(path->second, resourcePath).second)
+            byRootPath[path->second].clear(); // two roots of one name: not named
+    }
+    for (const auto& [localID, path] : paths)
+    {
+        const size_t end = std::min(path.find('/', 1), path.find('#'));
+        auto root = byRootPath.find(path.substr(0, end));
+        if (root == byRootPath.end() || root->second.empty())
+            continue;
+        names[localID] = roots.count(localID) != 0 ? root->second : root->second + ":" + path;
+    }
+    return names;
+}
 } // namespace
 
 std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
@@ -2794,6 +2852,8 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
                 context.scripts[object.localID] = script;
             }
     }
+    // The resource prefabs' objects by resource path: "fleets/groupa", "fleets/groupa:/GroupA/Slot0".
+    const std::map<int64_t, std::string> resourceNames = ResourcePrefabNames(fs::path(folder), context);
     for (const fs::path& file : files)
     {
         std::vector<StoredObjectRecord> objects;
@@ -2805,15 +2865,26 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
                    std::to_string(info.targetPlatform) + (info.typeTrees ? ", type trees" : "") + "\n";
         for (const std::string& external : info.externals)
             listing += "  external " + external + "\n";
-        // A level's references within itself read as its source writes them.
+        // References read as the sources write them: within a level by scene path, and into the
+        // resource prefabs by resource path.
         std::map<int64_t, std::string> paths;
         if (file.filename().string().rfind("level", 0) == 0)
             paths = ScenePaths(objects, context);
-        context.nameReference = [&paths](int32_t fileID, int64_t localID) {
-            if (fileID != 0)
+        else if (file.filename() == kResourcesFile)
+            paths = resourceNames;
+        const std::vector<std::string>& externals = info.externals;
+        context.nameReference = [&paths, &externals, &resourceNames, &file](int32_t fileID, int64_t localID) {
+            const bool here = fileID == 0;
+            const bool resources = here ? file.filename() == kResourcesFile
+                                        : fileID > 0 && static_cast<size_t>(fileID) <= externals.size() &&
+                                              externals[fileID - 1] == kResourcesFile;
+            const std::map<int64_t, std::string>& names = resources ? resourceNames : paths;
+            if (!here && !resources)
                 return std::string();
-            auto found = paths.find(localID);
-            return found == paths.end() ? std::string() : "@scene:" + found->second;
+            auto found = names.find(localID);
+            if (found == names.end())
+                return std::string();
+            return (resources ? "@resource:" : "@scene:") + found->second;
         };
         for (const StoredObjectRecord& object : objects)
         {

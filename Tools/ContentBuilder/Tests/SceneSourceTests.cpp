@@ -471,6 +471,15 @@ TEST_F(SceneSources, PrefabsAndResourcePrefabsLoadAndInstantiateWithTheirFieldsA
     WriteText(sources / "prefabs" / "ships" / "boat.json", kBoatPrefab);
     WriteText(sources / "resources" / "fleets" / "GroupA.json", kFleetGroupPrefab);
     ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    // The dump names references into the resource prefabs by their resource paths.
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
+    EXPECT_NE(listing.find("    slots = [\"@resource:fleets/groupa:/GroupA/Slot0\", "
+                           "\"@resource:fleets/groupa:/GroupA/Slot1\"]\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("    targetTransform = \"@resource:fleets/groupa:/GroupA/Slot1#Transform\"\n"),
+              std::string::npos);
     GetPathNamePersistentManager()->SetPathRemap("resources.assets", (folder / "Data" / "resources.assets").string());
     m_Mapped.push_back("resources.assets");
     LoadData(folder / "Data");
