@@ -7,6 +7,11 @@
 // Building the boot folder from the repository's sources, the whole program run as the make
 // target runs it (start-up, build, shut-down), under 1 second (BM_BuildBootFolder).
 //
+// Script fields: filling 10,000 fields of one behaviour class from their JSON source, through
+// the builder's conversion and fill (BM_FillScriptFieldsInBuilder), within 1.5x of the engine's
+// JSON read of script objects filling the same fields of the same object (BM_FillScriptFieldsByJsonUtility).
+// The whole build of Content/ by the program, on one core, under 5 s (BM_BuildBootFolder).
+//
 // Large sources build in time proportional to their size: a scene whose objects nest as deep as
 // the builder allows within 3x the time per object of a scene of as many root objects
 // (BM_BuildDeepScene against BM_BuildFlatScene), and a scene of one object named by 16 MB of
@@ -30,8 +35,75 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Color.h"
+#include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Vector3.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ScriptFieldSource.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Enum.h"
+#include "scriptrt/String.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace BenchFixture
+{
+using scriptrt::Ref;
+enum class Hull : int32_t
+{
+    Destroyer = 1,
+    Cruiser = 2,
+};
+SCRIPT_ENUM(Hull, "BenchFixture", Destroyer, Cruiser);
+
+class Crew : public System::Object
+{
+    SCRIPT_CLASS(Crew, System::Object);
+
+public:
+    int32_t level;
+    Ref<System::String> captain;
+};
+
+class Record : public System::Object
+{
+    SCRIPT_CLASS(Record, System::Object);
+
+public:
+    int32_t typeId;
+    Ref<Crew> crew;
+};
+
+// Ten fields of the kinds a placeholder holds.
+class Loadout : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Loadout, QuellinEngine::CodeBehaviour);
+
+public:
+    bool flag;
+    int32_t count;
+    float ratio;
+    Ref<System::String> label;
+    Hull hull;
+    QuellinEngine::Vector3 v3;
+    QuellinEngine::Quaternion heading;
+    QuellinEngine::Color tint;
+    Ref<scriptrt::Array<int32_t>> numbers;
+    Ref<Record> data;
+};
+} // namespace BenchFixture
+
+SCRIPT_REFLECT(BenchFixture::Crew, "BenchFixture", SCRIPT_FIELD(level), SCRIPT_FIELD(captain), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(BenchFixture::Record, "BenchFixture", SCRIPT_FIELD(typeId), SCRIPT_FIELD(crew), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(BenchFixture::Loadout, "BenchFixture", SCRIPT_FIELD(flag), SCRIPT_FIELD(count), SCRIPT_FIELD(ratio),
+               SCRIPT_FIELD(label), SCRIPT_FIELD(hull), SCRIPT_FIELD(v3), SCRIPT_FIELD(heading), SCRIPT_FIELD(tint),
+               SCRIPT_FIELD(numbers), SCRIPT_FIELD(data));
 
 namespace
 {
@@ -43,6 +115,8 @@ void StartBuilderEngine()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
+    // The script-field benchmarks name this program's own behaviour class.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
     StartBenchEngine(options);
 }
 
@@ -171,6 +245,97 @@ void BM_BuildBootFolder(benchmark::State& state)
     std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_BuildBootFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ten fields of a Loadout in the stored JSON form both readers take.
+const char kLoadoutSource[] =
+    "{\"flag\": true, \"count\": 3, \"ratio\": 0.5, \"label\": \"Harrier\", \"hull\": 2, "
+    "\"v3\": {\"x\": 1, \"y\": 2, \"z\": 3}, \"heading\": {\"x\": 0, \"y\": 0.7071068, \"z\": 0, \"w\": 0.7071068}, "
+    "\"tint\": {\"r\": 1, \"g\": 0.5, \"b\": 0.25, \"a\": 1}, \"numbers\": [1, 2, 3], "
+    "\"data\": {\"typeId\": 3, \"crew\": {\"level\": 12, \"captain\": \"Holm\"}}}";
+constexpr int kFieldsPerFill = 10;
+constexpr int kFills = 10000 / kFieldsPerFill;
+
+// One Loadout behaviour on an inactive game object, bound to its script; gone with the fixture.
+class LoadoutObject
+{
+public:
+    LoadoutObject()
+    {
+        StartBuilderEngine();
+        m_Script =
+            static_cast<CodeScript*>(Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Script->Init(EngineString(), "Loadout", "BenchFixture", "Assembly-CSharp.dll", false);
+        m_Script->RebindClass();
+        m_Object = CreateGameObjectWithComponentList("Bench", false, 0, "Transform", nullptr);
+        behaviour = static_cast<CodeBehaviour*>(AddComponentOfClass(*m_Object, kCodeBehaviourClassID));
+        behaviour->SetScript(PPtr<CodeScript>(m_Script->GetInstanceID()), nullptr);
+    }
+    ~LoadoutObject()
+    {
+        DestroyObjectChecked(m_Object, true);
+        Object::Destroy(m_Script);
+    }
+    CodeBehaviour* behaviour = nullptr;
+
+private:
+    CodeScript* m_Script = nullptr;
+    GameObject* m_Object = nullptr;
+};
+
+void BM_FillScriptFieldsInBuilder(benchmark::State& state)
+{
+    LoadoutObject loadout;
+    if (!loadout.behaviour->HasInstance())
+    {
+        state.SkipWithError("the behaviour has no script instance");
+        return;
+    }
+    const ScriptFieldSourceContext context;
+    const std::string text(kLoadoutSource);
+    for (auto _ : state)
+        for (int i = 0; i < kFills; ++i)
+        {
+            JsonReadTransfer source(text.data(), text.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            JsonDocument converted;
+            std::string error =
+                ConvertScriptFieldSource(source.GetDocument(), loadout.behaviour->GetClass(), context, converted);
+            if (error.empty())
+                error = FillObjectFromJson(*loadout.behaviour, converted, "bench", kIgnoreHierarchyLinks);
+            if (!error.empty())
+            {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+    state.SetItemsProcessed(state.iterations() * kFills * kFieldsPerFill);
+}
+BENCHMARK(BM_FillScriptFieldsInBuilder)->Unit(benchmark::kMillisecond);
+
+void BM_FillScriptFieldsByJsonUtility(benchmark::State& state)
+{
+    LoadoutObject loadout;
+    ScriptingObjectPtr instance = loadout.behaviour->GetCachedScriptObject();
+    if (instance == nullptr)
+    {
+        state.SkipWithError("the behaviour has no script instance");
+        return;
+    }
+    std::vector<char> buffer;
+    for (auto _ : state)
+        for (int i = 0; i < kFills; ++i)
+        {
+            // The read parses in place: a fresh copy of the text each time.
+            buffer.assign(kLoadoutSource, kLoadoutSource + sizeof(kLoadoutSource));
+            EngineString error;
+            if (!JsonUtility::FromJsonOverwrite(buffer.data(), instance, error, 0))
+            {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+    state.SetItemsProcessed(state.iterations() * kFills * kFieldsPerFill);
+}
+BENCHMARK(BM_FillScriptFieldsByJsonUtility)->Unit(benchmark::kMillisecond);
 
 // A copy of the repository's sources whose boot scene is `scene`, built into a folder beside it
 // on each iteration.

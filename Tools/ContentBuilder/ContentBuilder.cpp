@@ -1,15 +1,18 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +43,10 @@
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Tools/ContentBuilder/ScriptFieldSource.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -895,6 +902,22 @@ private:
 // One scene source: its game objects are made by the engine (inactive, so nothing awakes), each
 // with its transform, children parented through the transform, and the script behaviours it
 // names by class.
+class SceneBuilder;
+
+// The prefabs of a build by name ("@prefab:ships/destroyer") and the resource prefabs by resource
+// path ("@resource:fleets/groupa"), each with the builder of the file it is stored in.
+struct PrefabRegistry
+{
+    struct Entry
+    {
+        SceneBuilder* builder = nullptr;
+        GameObject* root = nullptr;
+        std::vector<Object*> objects; // the prefab's own objects, root first
+    };
+    std::map<std::string, Entry> byName;
+    std::map<std::string, std::string> nameOfResource; // resource path -> prefab name
+};
+
 class SceneBuilder
 {
 public:
@@ -908,31 +931,83 @@ public:
 
     bool Build(const JsonValue& document)
     {
-        if (!document.IsObject())
-            return Fail(std::string(), "the source must be one JSON object");
-        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
-            if (std::strcmp(member->name.GetString(), "objects") != 0)
-                return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
-                            "no field reads this member");
-        auto objects = document.FindMember("objects");
-        if (objects == document.MemberEnd())
-            return true;
-        return Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1);
+        if (!Objects(document))
+            return false;
+        return FillPendingFields();
     }
+
+    // Builds the prefab `name` from its source (the scene form with one root object), its objects
+    // numbered under "prefab:<name>/"; its fields wait for FillPendingFields, once every prefab
+    // exists. The document is kept until then.
+    bool BuildPrefab(const std::string& name, const std::string& where, std::unique_ptr<JsonReadTransfer> document,
+                     PrefabRegistry& registry)
+    {
+        m_Where = CutForMessage(where);
+        const JsonValue& root = document->GetDocument();
+        m_Documents.push_back(std::move(document));
+        auto objects = root.IsObject() ? root.FindMember("objects") : root.MemberEnd();
+        if (root.IsObject() && (objects == root.MemberEnd() || !objects->value.IsArray() || objects->value.Size() != 1))
+            return Fail("objects", "a prefab holds exactly one root object");
+        m_RootHash = PathHash().Then("prefab:" + name + "/");
+        const size_t firstObject = m_Objects.size();
+        if (!Objects(root))
+            return false;
+        PrefabRegistry::Entry& entry = registry.byName[name];
+        entry.builder = this;
+        entry.root = m_Roots.back();
+        for (size_t i = firstObject; i < m_Objects.size(); ++i)
+            entry.objects.push_back(m_Objects[i].first);
+        m_RootHash = PathHash();
+        return true;
+    }
+
+    // Fields go in once every object exists: a field may name any object of the scene or prefabs.
+    bool FillPendingFields()
+    {
+        for (const PendingFields& pending : m_PendingFields)
+            if (!FillFields(pending))
+                return false;
+        m_PendingFields.clear();
+        return true;
+    }
+
+    // The prefabs of the build, which references may name; null: none.
+    PrefabRegistry* prefabs = nullptr;
+    // The file this builder's objects are stored in, as other files name it among their externals.
+    std::string fileName;
+    bool HasObjects() const { return !m_Objects.empty(); }
+    // Where each of this builder's objects (and those it refers to) is stored, by instance identifier.
+    const std::map<int32_t, StoredReference>& StoredReferences() const { return m_LocalIDs; }
+
+    // Names the tags and layers objects and masks give by name; null: the engine's built-in ones.
+    const TagManager* tags = nullptr;
 
     SerializedFileWriter writer;
     std::string error;
 
-    // Writes every object with its references as local identifiers of this file.
-    bool Write()
+    // Writes every object into `target` with its references as local identifiers of this file or
+    // of the files of `others` (the prefabs' builders), each named once among the externals.
+    bool Write(SerializedFileWriter& target, const std::vector<const SceneBuilder*>& others = {})
     {
         // Scripts live in the managers' asset file: the scene names it as its first external.
+        int32_t externals = 0;
         if (!m_UsedScripts.empty())
         {
-            writer.AddExternal(ScriptAssets::kFile, GUID(), 0);
+            target.AddExternal(ScriptAssets::kFile, GUID(), 0);
+            ++externals;
             for (const auto& [script, localID] : m_Scripts.scripts)
                 if (m_UsedScripts.count(script) != 0)
                     m_LocalIDs[script->GetInstanceID()] = StoredReference{1, localID};
+        }
+        for (const SceneBuilder* other : others)
+        {
+            if (other == this || !other->HasObjects() || m_ReferencedFiles.count(other) == 0)
+                continue;
+            target.AddExternal(other->fileName.c_str(), GUID(), 0);
+            ++externals;
+            for (const auto& [instanceID, stored] : other->m_LocalIDs)
+                if (stored.fileID == 0)
+                    m_LocalIDs.emplace(instanceID, StoredReference{externals, stored.localID});
         }
         // Stored in ascending local identifier, the order the loaders give contiguous identifiers in.
         std::sort(m_Objects.begin(), m_Objects.end(),
@@ -941,7 +1016,7 @@ public:
                   });
         for (const auto& [object, localID] : m_Objects)
         {
-            const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, writer);
+            const std::string failed = AddWithReferences(*object, localID, m_LocalIDs, target);
             if (!failed.empty())
                 return Fail(std::string(object->GetName()), failed.c_str());
         }
@@ -1009,7 +1084,10 @@ private:
             {
                 const char* name = field->name.GetString();
                 if (std::strcmp(name, "name") != 0 && std::strcmp(name, "active") != 0 &&
-                    std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0)
+                    std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0 &&
+                    std::strcmp(name, "tag") != 0 && std::strcmp(name, "layer") != 0 &&
+                    std::strcmp(name, "position") != 0 && std::strcmp(name, "rotation") != 0 &&
+                    std::strcmp(name, "scale") != 0)
                     return Fail(entryPath.Text() + "." + std::string(name, field->name.GetStringLength()),
                                 "no field reads this member");
             }
@@ -1032,7 +1110,7 @@ private:
                 active = activeMember->value.GetBool();
             }
 
-            const PathHash objectPath = (parentPath == nullptr ? PathHash() : parentPath->Then("/")).Then(objectName);
+            const PathHash objectPath = (parentPath == nullptr ? m_RootHash : parentPath->Then("/")).Then(objectName);
             // Named once filled: the fill stores and reads back the whole object, name included.
             GameObject* object = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr);
             if (object == nullptr)
@@ -1052,12 +1130,18 @@ private:
             // On failure the object is already held (a root, or its parent's child) and goes with the rest.
             if (components != entry.MemberEnd() && !Components(*object, components->value, entryPath))
                 return false;
-            // The stored flag; the object stays inactive here, so nothing awakes in the builder.
-            JsonReadTransfer flag(active ? "{\"m_IsActive\": true}" : "{\"m_IsActive\": false}",
-                                  size_t(active ? 20 : 21), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
-            const std::string filled = FillObjectFromJson(*object, flag.GetDocument(), m_Where, kIgnoreHierarchyLinks);
+            // The stored flag, tag and layer; the object stays inactive here, so nothing awakes in
+            // the builder.
+            JsonDocument stored;
+            stored.SetObject();
+            stored.AddMember("m_IsActive", JsonValue(active), stored.GetAllocator());
+            if (!TagAndLayer(entry, entryPath, stored))
+                return false;
+            const std::string filled = FillObjectFromJson(*object, stored, m_Where, kIgnoreHierarchyLinks);
             if (!filled.empty())
                 return Fail(&entryPath, nullptr, filled.c_str());
+            if (transform != nullptr && !Pose(entry, entryPath, *transform))
+                return false;
             object->SetName(name->value.GetString());
             if (!Add(object, objectPath.LocalIdentifier(), &entryPath))
                 return false;
@@ -1089,7 +1173,8 @@ private:
             if (!entry.IsObject())
                 return Fail(entryPath, "expected an object");
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
-                if (std::strcmp(member->name.GetString(), "script") != 0)
+                if (std::strcmp(member->name.GetString(), "script") != 0 &&
+                    std::strcmp(member->name.GetString(), "fields") != 0)
                     return Fail(entryPath + "." + std::string(member->name.GetString(), member->name.GetStringLength()),
                                 "no field reads this member");
             auto name = entry.FindMember("script");
@@ -1106,6 +1191,275 @@ private:
             if (!behaviour->HasInstance())
                 return Fail(entryPath + ".script", "the script's class could not be instantiated");
             m_UsedScripts.insert(script);
+            auto fields = entry.FindMember("fields");
+            if (fields != entry.MemberEnd())
+            {
+                if (!fields->value.IsObject())
+                    return Fail(entryPath + ".fields", "expected an object");
+                m_PendingFields.push_back({behaviour, &fields->value, entryPath + ".fields", m_Where});
+            }
+        }
+        return true;
+    }
+
+    bool Objects(const JsonValue& document)
+    {
+        if (!document.IsObject())
+            return Fail(std::string(), "the source must be one JSON object");
+        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+            if (std::strcmp(member->name.GetString(), "objects") != 0)
+                return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
+                            "no field reads this member");
+        auto objects = document.FindMember("objects");
+        if (objects == document.MemberEnd())
+            return true;
+        return Children(objects->value, nullptr, nullptr, nullptr, nullptr, 1);
+    }
+
+    struct PendingFields
+    {
+        CodeBehaviour* behaviour;
+        const JsonValue* fields;
+        std::string path;  // "objects[0].components[1].fields"
+        std::string where; // the source file
+    };
+
+    bool FillFields(const PendingFields& pending)
+    {
+        ScriptFieldSourceContext context;
+        context.tags = tags;
+        context.resolveReference = [this](const std::string& text, ScriptingClassPtr fieldClass, int32_t& instanceID,
+                                          std::string& reason) {
+            Object* found = Resolve(text, fieldClass, reason);
+            instanceID = found != nullptr ? found->GetInstanceID() : 0;
+            return found != nullptr;
+        };
+        JsonDocument converted;
+        const std::string error =
+            ConvertScriptFieldSource(*pending.fields, pending.behaviour->GetClass(), context, converted);
+        // Messages give the member's whole path: "objects[0].components[1].fields.data.level: ...".
+        if (!error.empty())
+        {
+            if (this->error.empty())
+                this->error = pending.where + ": " + pending.path + "." + error;
+            return false;
+        }
+        const std::string filled =
+            FillObjectFromJson(*pending.behaviour, converted, pending.path, kIgnoreHierarchyLinks);
+        if (!filled.empty())
+        {
+            std::string text = filled;
+            if (filled.compare(0, pending.path.size() + 2, pending.path + ": ") == 0)
+                text = pending.path + "." + filled.substr(pending.path.size() + 2);
+            if (this->error.empty())
+                this->error = pending.where + ": " + text;
+            return false;
+        }
+        return true;
+    }
+
+    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker";
+    // "@prefab:name" (its root), "@prefab:name#Game.Marker", "@prefab:name:/Root/Child#...";
+    // "@resource:path" and "@resource:path:/Root/Child#..." for the prefabs of the resources.
+    Object* Resolve(const std::string& text, ScriptingClassPtr fieldClass, std::string& reason)
+    {
+        static const std::string kScene = "@scene:";
+        static const std::string kPrefab = "@prefab:";
+        static const std::string kResource = "@resource:";
+        std::vector<GameObject*> prefabRoot;
+        const std::vector<GameObject*>* roots = &m_Roots;
+        std::string path;
+        if (text.compare(0, kScene.size(), kScene) == 0)
+            path = text.substr(kScene.size());
+        else if (text.compare(0, kPrefab.size(), kPrefab) == 0 || text.compare(0, kResource.size(), kResource) == 0)
+        {
+            const bool resource = text[1] == 'r';
+            std::string name = text.substr(resource ? kResource.size() : kPrefab.size());
+            const size_t inside = name.find(":/");
+            const size_t hash = name.find('#');
+            const size_t end = std::min(inside, hash);
+            path = end == std::string::npos ? std::string() : name.substr(end);
+            name.resize(std::min(end, name.size()));
+            const PrefabRegistry::Entry* entry = nullptr;
+            if (prefabs != nullptr)
+            {
+                std::string key = name;
+                if (resource)
+                {
+                    auto found = prefabs->nameOfResource.find(name);
+                    key = found == prefabs->nameOfResource.end() ? std::string() : found->second;
+                }
+                auto found = prefabs->byName.find(key);
+                if (!key.empty() && found != prefabs->byName.end())
+                    entry = &found->second;
+            }
+            if (entry == nullptr)
+            {
+                reason = std::string(resource ? "no resource prefab " : "no prefab ") + QuoteForMessage(name);
+                return nullptr;
+            }
+            if (entry->builder != this)
+                m_ReferencedFiles.insert(entry->builder);
+            prefabRoot.push_back(entry->root);
+            roots = &prefabRoot;
+            if (path.empty() || path[0] == '#')
+                path = "/" + std::string(entry->root->GetName()) + path;
+            else
+                path = path.substr(1); // ":/Root/Child" -> "/Root/Child"
+        }
+        else
+        {
+            reason = "the reference " + QuoteForMessage(text) +
+                     " is not of a kind this builder resolves (\"@scene:/Root/Child\", \"@prefab:name\", "
+                     "\"@resource:path\")";
+            return nullptr;
+        }
+        std::string component;
+        const size_t lastSlash = path.rfind('/');
+        const size_t hash = path.find('#', lastSlash == std::string::npos ? 0 : lastSlash);
+        if (hash != std::string::npos)
+        {
+            component = path.substr(hash + 1);
+            path.resize(hash);
+        }
+        if (path.size() < 2 || path[0] != '/')
+        {
+            reason = "the reference " + QuoteForMessage(text) + " must name a path from the root (\"/Root/...\")";
+            return nullptr;
+        }
+        GameObject* at = nullptr;
+        size_t start = 1;
+        while (start <= path.size())
+        {
+            const size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view name(path.data() + start, end - start);
+            GameObject* next = nullptr;
+            if (at == nullptr)
+            {
+                for (GameObject* root : *roots)
+                    if (name == root->GetName())
+                        next = root;
+            }
+            else if (Transform* transform = at->QueryComponent<Transform>())
+                for (int32_t c = 0; c < transform->GetChildrenCount() && next == nullptr; ++c)
+                    if (name == transform->GetChild(c).GetGameObject().GetName())
+                        next = &transform->GetChild(c).GetGameObject();
+            if (next == nullptr)
+            {
+                reason = "no object " + QuoteForMessage(path.substr(0, end)) +
+                         (roots == &m_Roots ? " in the scene" : " in the prefab");
+                return nullptr;
+            }
+            at = next;
+            start = end + 1;
+        }
+        Object* found = at;
+        if (component.empty() && fieldClass != nullptr && !Accepts(at, fieldClass, text, reason))
+        {
+            // A field of a component class given a game object takes its component of that class.
+            for (int32_t c = 0; c < at->GetComponentCount(); ++c)
+                if (Accepts(&at->GetComponentAtIndex(c), fieldClass, text, reason))
+                {
+                    reason.clear();
+                    return &at->GetComponentAtIndex(c);
+                }
+            return nullptr;
+        }
+        if (!component.empty())
+        {
+            found = nullptr;
+            for (int32_t c = 0; c < at->GetComponentCount() && found == nullptr; ++c)
+            {
+                Component& candidate = at->GetComponentAtIndex(c);
+                if (auto* behaviour = dynamic_cast<CodeBehaviour*>(&candidate))
+                {
+                    if (behaviour->GetScriptFullName() == component)
+                        found = behaviour;
+                }
+                else if (component == candidate.GetClassName())
+                    found = &candidate;
+            }
+            if (found == nullptr)
+            {
+                reason = "no component " + QuoteForMessage(component) + " on " + QuoteForMessage(path);
+                return nullptr;
+            }
+        }
+        return Accepts(found, fieldClass, text, reason) ? found : nullptr;
+    }
+
+    // Whether a field of `fieldClass` can hold `object`.
+    static bool Accepts(Object* object, ScriptingClassPtr fieldClass, const std::string& text, std::string& reason)
+    {
+        ScriptingClassPtr objectClass = nullptr;
+        if (auto* behaviour = dynamic_cast<CodeBehaviour*>(object))
+            objectClass = behaviour->GetClass();
+        else
+            objectClass = GetScriptingClassForNativeType(object->GetType());
+        if (fieldClass == nullptr || objectClass == fieldClass ||
+            (objectClass != nullptr && ScriptingClassIsSubclassOf(objectClass, fieldClass)))
+            return true;
+        reason = "the reference " + QuoteForMessage(text) + " is not a " +
+                 QuoteForMessage(fieldClass != nullptr ? ScriptingClassGetName(fieldClass) : "?");
+        return false;
+    }
+
+    // The object's "tag" and "layer", by the names the tag manager gives them.
+    bool TagAndLayer(const JsonValue& entry, const EntryPath& entryPath, JsonDocument& stored)
+    {
+        auto tag = entry.FindMember("tag");
+        if (tag != entry.MemberEnd())
+        {
+            if (!tag->value.IsString())
+                return Fail(&entryPath, "tag", "expected a tag name");
+            const std::string_view name(tag->value.GetString(), tag->value.GetStringLength());
+            const int32_t number = tags != nullptr ? tags->StringToTag(name) : -1;
+            if (number < 0)
+                return Fail(&entryPath, "tag",
+                            ("no tag " + QuoteForMessage(std::string(name)) + " in the tag manager").c_str());
+            stored.AddMember("m_Tag", JsonValue(number), stored.GetAllocator());
+        }
+        auto layer = entry.FindMember("layer");
+        if (layer != entry.MemberEnd())
+        {
+            if (!layer->value.IsString())
+                return Fail(&entryPath, "layer", "expected a layer name");
+            const std::string_view name(layer->value.GetString(), layer->value.GetStringLength());
+            const int32_t number = tags != nullptr && !name.empty() ? tags->StringToLayer(name) : -1;
+            if (number < 0)
+                return Fail(&entryPath, "layer",
+                            ("no layer " + QuoteForMessage(std::string(name)) + " in the tag manager").c_str());
+            stored.AddMember("m_Layer", JsonValue(number), stored.GetAllocator());
+        }
+        return true;
+    }
+
+    // The transform's local "position", "rotation" (Euler degrees) and "scale", each [x, y, z],
+    // set through the transform itself: its stored values are what its hierarchy holds.
+    bool Pose(const JsonValue& entry, const EntryPath& entryPath, Transform& transform)
+    {
+        for (const char* source : {"position", "rotation", "scale"})
+        {
+            auto member = entry.FindMember(source);
+            if (member == entry.MemberEnd())
+                continue;
+            const JsonValue& value = member->value;
+            bool numbers = value.IsArray() && value.Size() == 3;
+            for (rapidjson::SizeType i = 0; numbers && i < 3; ++i)
+                numbers = value[i].IsNumber() && std::isfinite(value[i].GetDouble());
+            if (!numbers)
+                return Fail(&entryPath, source, "expected three numbers");
+            const Vector3f v(static_cast<float>(value[0].GetDouble()), static_cast<float>(value[1].GetDouble()),
+                             static_cast<float>(value[2].GetDouble()));
+            if (source[0] == 'p')
+                transform.SetLocalPosition(v);
+            else if (source[0] == 's')
+                transform.SetLocalScale(v);
+            else
+            {
+                constexpr float kRadians = 3.14159265358979323846f / 180.0f;
+                transform.SetLocalRotation(EulerToQuaternion(v * kRadians));
+            }
         }
         return true;
     }
@@ -1122,6 +1476,10 @@ private:
     std::string m_Where; // cut for messages
     ScriptAssets& m_Scripts;
     std::set<CodeScript*> m_UsedScripts;
+    std::vector<PendingFields> m_PendingFields;
+    std::vector<std::unique_ptr<JsonReadTransfer>> m_Documents; // prefab sources, kept for their fields
+    std::set<const SceneBuilder*> m_ReferencedFiles;            // builders of other files referenced
+    PathHash m_RootHash;                                        // what root objects' paths continue
     std::vector<GameObject*> m_Roots;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
     std::map<int32_t, StoredReference> m_LocalIDs;
@@ -1135,6 +1493,12 @@ class Lister
 public:
     std::string error;
     std::string text;
+    // Names a reference (file identifier, local identifier) as the sources write it ("@scene:/A/B");
+    // empty: the stored form. Used for the root's children from `namedFrom` on (a script's fields).
+    std::function<std::string(int32_t, int64_t)> nameReference;
+    size_t namedFrom = SIZE_MAX;
+    // The last "m_Script" reference listed: which script a behaviour's fields belong to.
+    int64_t scriptLocalID = 0;
 
     bool Node(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
     {
@@ -1154,8 +1518,13 @@ public:
         else
         {
             ok = true;
-            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next())
+            size_t index = 0;
+            for (TypeTreeIterator child = node.Children(); ok && !child.IsNull(); child = child.Next(), ++index)
+            {
+                if (path.empty() && index == namedFrom)
+                    m_Naming = true;
                 ok = Node(child, in, path.empty() ? std::string(child.Name()) : path + "." + child.Name());
+            }
         }
         if (ok && (info.m_MetaFlag & kAlignBytesFlag) != 0)
             in.Align();
@@ -1163,6 +1532,8 @@ public:
     }
 
 private:
+    bool m_Naming = false;
+
     // An array of compound elements: its size, then each element under "path[i]".
     bool Elements(const TypeTreeIterator& node, ByteReader& in, const std::string& path)
     {
@@ -1219,7 +1590,17 @@ private:
             int64_t pathID = 0;
             if (!in.Take(&fileID, 4) || !in.Take(&pathID, 8))
                 return Fail(path, "the object's data ends early");
-            out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
+            if (path == "m_Script")
+                scriptLocalID = pathID;
+            const std::string named = m_Naming && nameReference && (fileID != 0 || pathID != 0)
+                                          ? nameReference(fileID, pathID)
+                                          : std::string();
+            if (!named.empty())
+                out += Quoted(named);
+            else if (m_Naming && fileID == 0 && pathID == 0)
+                out += "null";
+            else
+                out += "{\"m_FileID\": " + std::to_string(fileID) + ", \"m_PathID\": " + std::to_string(pathID) + "}";
         }
         else if (std::strcmp(node.TypeName(), "string") == 0)
         {
@@ -1323,6 +1704,7 @@ private:
         return true;
     }
 
+public:
     static std::string Quoted(const std::string& value)
     {
         std::string quoted = "\"";
@@ -1343,9 +1725,9 @@ private:
     }
 };
 
-// The layout of a native class, made once per class and flags: generating it costs many times
-// the fill itself. A native class's layout does not depend on its values (script fields, which
-// would, are never part of these trees).
+// The layout of a class, made once per class (and script class, for a behaviour) and flags:
+// generating it costs many times the fill itself. A layout depends only on the classes, never on
+// the values: a script's arrays and records are laid out from their element classes.
 const Layout& LayoutOf(Object& object, uint32_t flags)
 {
     // A build fills a handful of classes over and over: the layouts a thread used last are found
@@ -1353,6 +1735,7 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
     struct Recent
     {
         const RTTI* type = nullptr;
+        const void* script = nullptr;
         uint32_t flags = 0;
         const Layout* layout = nullptr;
     };
@@ -1360,15 +1743,19 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
     static thread_local Recent t_Recent[kRecent];
     static thread_local size_t t_NextRecent = 0;
     const RTTI* type = object.GetType();
+    // A script behaviour's layout is its script class's: one per class.
+    const void* script = nullptr;
+    if (RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
+        script = static_cast<CodeBehaviour&>(object).GetClass();
     for (const Recent& recent : t_Recent)
-        if (recent.type == type && recent.flags == flags && recent.layout != nullptr)
+        if (recent.type == type && recent.script == script && recent.flags == flags && recent.layout != nullptr)
             return *recent.layout;
     static Mutex s_Lock;
     // Kept to the end of the process: the trees' memory belongs to the engine's allocators,
     // which may be gone by the time static objects are destroyed.
-    static auto* s_Layouts = new std::map<std::pair<const RTTI*, uint32_t>, std::unique_ptr<Layout>>();
+    static auto* s_Layouts = new std::map<std::tuple<const RTTI*, const void*, uint32_t>, std::unique_ptr<Layout>>();
     MutexLockGuard guard(s_Lock);
-    std::unique_ptr<Layout>& layout = (*s_Layouts)[{type, flags}];
+    std::unique_ptr<Layout>& layout = (*s_Layouts)[{type, script, flags}];
     if (layout == nullptr)
     {
         layout = std::make_unique<Layout>();
@@ -1423,7 +1810,7 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
                 layout->AddNamed(i, TypeTreeIterator(&tree, child).Name(), child);
         }
     }
-    t_Recent[t_NextRecent] = Recent{type, flags, layout.get()};
+    t_Recent[t_NextRecent] = Recent{type, script, flags, layout.get()};
     t_NextRecent = (t_NextRecent + 1) % kRecent;
     return *layout;
 }
@@ -1639,6 +2026,58 @@ std::string CheckTextResourceContract(const std::filesystem::path& contract, con
     return std::string();
 }
 
+// The names contract's scene names ("gameState"."scene"), which code and scenes share, must be
+// what the tag manager declares: every tag, and each of the twelve layers' names at its number.
+// Nothing to check when the contract has no such section.
+std::string CheckSceneNamesContract(const std::filesystem::path& contract, const TagManager* tags)
+{
+    std::string text;
+    if (tags == nullptr || !ReadFile(contract, text))
+        return std::string();
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("gameState") ||
+        !document["gameState"].IsObject() || !document["gameState"].HasMember("scene"))
+        return std::string();
+    const std::string where = CutForMessage(contract.string()) + ": gameState.scene.";
+    const rapidjson::Value& scene = document["gameState"]["scene"];
+    if (!scene.IsObject())
+        return where.substr(0, where.size() - 1) + ": expected an object";
+    if (scene.HasMember("tags"))
+    {
+        if (!scene["tags"].IsObject())
+            return where + "tags: expected an object";
+        for (auto tag = scene["tags"].MemberBegin(); tag != scene["tags"].MemberEnd(); ++tag)
+            if (!tag->value.IsString() ||
+                tags->StringToTag(std::string_view(tag->value.GetString(), tag->value.GetStringLength())) < 0)
+                return where + "tags." + CutForMessage(tag->name.GetString()) + ": " +
+                       (tag->value.IsString() ? "no tag " + QuoteForMessage(tag->value.GetString()) +
+                                                    " in the tag manager's source (engine/TagManager.json)"
+                                              : std::string("expected a text"));
+    }
+    if (scene.HasMember("layerNumbers") || scene.HasMember("layerNames"))
+    {
+        if (!scene.HasMember("layerNumbers") || !scene.HasMember("layerNames") || !scene["layerNumbers"].IsArray() ||
+            !scene["layerNames"].IsArray() || scene["layerNumbers"].Size() != scene["layerNames"].Size())
+            return where + "layerNumbers: expected two arrays of one length, the numbers and the names";
+        for (rapidjson::SizeType i = 0; i < scene["layerNumbers"].Size(); ++i)
+        {
+            const rapidjson::Value& number = scene["layerNumbers"][i];
+            const rapidjson::Value& name = scene["layerNames"][i];
+            if (!number.IsInt() || number.GetInt() < 0 || number.GetInt() >= TagManager::kLayerCount ||
+                !name.IsString())
+                return where + "layerNumbers[" + std::to_string(i) + "]: expected a layer number and its name";
+            const EngineString& declared = tags->LayerToString(number.GetInt());
+            if (std::string_view(declared.c_str(), declared.size()) !=
+                std::string_view(name.GetString(), name.GetStringLength()))
+                return where + "layerNames[" + std::to_string(i) + "]: layer " + std::to_string(number.GetInt()) +
+                       " is " + QuoteForMessage(declared.c_str()) + " in the tag manager's source, not " +
+                       QuoteForMessage(name.GetString());
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
@@ -1754,6 +2193,64 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         for (const EngineString& name : code->GetAssemblyNames())
             assemblies.push_back(name.c_str());
     ScriptAssets scripts(assemblies);
+    const auto* tagManager = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
+    if (std::string failed = CheckSceneNamesContract(fs::path(sourceFolder) / "contract" / "names.json", tagManager);
+        !failed.empty())
+        return failed;
+
+    // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and
+    // Content/resources into "resources.assets", indexed there by their lower-case paths.
+    PrefabRegistry prefabs;
+    SceneBuilder sharedPrefabs((fs::path(sourceFolder) / "prefabs").string(), scripts);
+    sharedPrefabs.fileName = "sharedassets0.assets";
+    SceneBuilder resourcePrefabs((fs::path(sourceFolder) / "resources").string(), scripts);
+    resourcePrefabs.fileName = kResourcesFile;
+    std::vector<std::string> resourcePrefabNames;
+    for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
+    {
+        builder->tags = tagManager;
+        builder->prefabs = &prefabs;
+        const fs::path folder = fs::path(sourceFolder) / (builder == &sharedPrefabs ? "prefabs" : "resources");
+        std::vector<fs::path> files;
+        if (fs::is_directory(folder, ec))
+            for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec) && it->path().extension() == ".json" &&
+                    it->path().filename().string()[0] != '.')
+                    files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files)
+        {
+            const std::string where = CutForMessage(file.string());
+            const std::string name = fs::relative(file, folder, ec).replace_extension().generic_string();
+            if (builder == &resourcePrefabs)
+            {
+                std::string path = name;
+                for (char& c : path)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c - 'A' + 'a');
+                if (!prefabs.nameOfResource.emplace(path, name).second)
+                    return where + ": its resource path " + QuoteForMessage(path) + " is taken by another prefab";
+                resourcePrefabNames.push_back(name);
+            }
+            if (prefabs.byName.count(name) != 0)
+                return where + ": a prefab " + QuoteForMessage(name) + " is defined twice";
+            std::string text;
+            if (!ReadFile(file, text))
+                return where + ": cannot be read";
+            auto document = std::make_unique<JsonReadTransfer>(static_cast<const char*>(text.data()), text.size(),
+                                                               uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            if (document->GetParseError() != 0)
+                return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
+                       GetJsonParseErrorText(document->GetParseError());
+            if (!builder->BuildPrefab(name, file.string(), std::move(document), prefabs))
+                return builder->error;
+        }
+    }
+    for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
+        if (!builder->FillPendingFields())
+            return builder->error;
+    const std::vector<const SceneBuilder*> prefabFiles = {&sharedPrefabs, &resourcePrefabs};
+
     std::vector<std::unique_ptr<SceneBuilder>> scenes;
     const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
     const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
@@ -1764,6 +2261,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         const fs::path source = fs::path(sourceFolder) / "scenes" / (stem + ".json");
         scenes.push_back(std::make_unique<SceneBuilder>(source.string(), scripts));
         SceneBuilder& scene = *scenes.back();
+        scene.tags = tagManager;
+        scene.prefabs = &prefabs;
         {
             // The source and its document go before the scene is written: the objects hold
             // what the writing needs.
@@ -1779,7 +2278,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             if (!scene.Build(document.GetDocument()))
                 return scene.error;
         }
-        if (!scene.Write())
+        if (!scene.Write(scene.writer, prefabFiles))
             return scene.error;
     }
 
@@ -1821,8 +2320,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             managerReferences[script->GetInstanceID()] = StoredReference{externals, localID};
         }
     }
+    for (const auto& [path, name] : prefabs.nameOfResource)
+        if (byPath.count(path) != 0)
+            return byPath[path]->where + ": its resource path " + QuoteForMessage(path) + " is taken by the prefab " +
+                   QuoteForMessage(name);
     SerializedFileWriter resourcesWriter;
-    const bool hasResources = !texts.empty() && managers[ManagerContext::kResourceManager] != nullptr;
+    const bool hasResources =
+        (!texts.empty() || resourcePrefabs.HasObjects()) && managers[ManagerContext::kResourceManager] != nullptr;
     if (hasResources)
     {
         writer.AddExternal(kResourcesFile, GUID(), 0);
@@ -1841,7 +2345,33 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             index->AddResource(path.c_str(), asset->GetInstanceID());
             managerReferences[asset->GetInstanceID()] = StoredReference{externals, localID};
         }
+        // Each resource prefab is found by its path, and loads with its closure: its own objects
+        // and the scripts its behaviours name.
+        if (resourcePrefabs.HasObjects() && !resourcePrefabs.Write(resourcesWriter, prefabFiles))
+            return resourcePrefabs.error;
+        for (const auto& [path, name] : prefabs.nameOfResource)
+        {
+            const PrefabRegistry::Entry& prefab = prefabs.byName[name];
+            index->AddResource(path.c_str(), prefab.root->GetInstanceID());
+            std::vector<int32_t> closure;
+            std::set<int32_t> listed;
+            for (Object* object : prefab.objects)
+            {
+                const auto& stored = resourcePrefabs.StoredReferences().at(object->GetInstanceID());
+                managerReferences[object->GetInstanceID()] = StoredReference{externals, stored.localID};
+                if (object != prefab.root)
+                    closure.push_back(object->GetInstanceID());
+                if (auto* behaviour = dynamic_cast<CodeBehaviour*>(object))
+                    if (CodeScript* script = behaviour->GetScript();
+                        script != nullptr && listed.insert(script->GetInstanceID()).second)
+                        closure.push_back(script->GetInstanceID());
+            }
+            index->SetDependencies(prefab.root->GetInstanceID(), closure);
+        }
     }
+    if (resourcePrefabs.HasObjects() && !hasResources)
+        return CutForMessage((fs::path(sourceFolder) / "resources").string()) +
+               ": resource prefabs need the resource manager";
 
     // A filled manager is stored as its fill left it (the bytes it was read back from); the
     // others as their binary write gives them. The managers that name objects of other files
@@ -1899,10 +2429,23 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         {&writer, "globalgamemanagers"}, {&managerAssetsWriter, ScriptAssets::kFile}};
     if (hasResources)
         files.push_back({&resourcesWriter, kResourcesFile});
+    // The prefabs no resource holds are stored in the first scene's shared file, which the boot
+    // scene loads and every later scene may name.
+    SerializedFileWriter sharedWriter;
+    if (sharedPrefabs.HasObjects())
+    {
+        if (scenes.empty())
+            return CutForMessage((fs::path(sourceFolder) / "prefabs").string()) +
+                   ": prefabs are stored with the first scene, and the build lists none";
+        sharedWriter.AddObject(*preload, 1);
+        if (!sharedPrefabs.Write(sharedWriter, prefabFiles))
+            return sharedPrefabs.error;
+    }
     for (size_t i = 0; i < scenes.size(); ++i)
     {
         files.push_back({&scenes[i]->writer, "level" + std::to_string(i)});
-        files.push_back({&preloadWriter, "sharedassets" + std::to_string(i) + ".assets"});
+        files.push_back({i == 0 && sharedPrefabs.HasObjects() ? &sharedWriter : &preloadWriter,
+                         "sharedassets" + std::to_string(i) + ".assets"});
     }
 
     // Written beside the output, then swapped in, so a failure leaves the output as it was.
@@ -1938,6 +2481,36 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     }
     fs::remove_all(previous, ec);
     return std::string();
+}
+
+std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes)
+{
+    TagManager* tags = GetTagManager();
+    TagManager* builtIn = nullptr;
+    if (tags == nullptr)
+        tags = builtIn =
+            static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    {
+        ScriptAssets scripts({"QuellinEngine.dll", "Assembly-CSharp.dll"});
+        SceneBuilder scene(where, scripts);
+        scene.tags = tags;
+        JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
+                                  MemLabelIdentifier(kMemTempAlloc));
+        if (document.GetParseError() != 0)
+            error = CutForMessage(where) + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+                    GetJsonParseErrorText(document.GetParseError());
+        else if (!scene.Build(document.GetDocument()) || !scene.Write(scene.writer))
+            error = scene.error;
+        else if (levelBytes != nullptr)
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+        }
+    }
+    if (builtIn != nullptr)
+        Object::Destroy(builtIn);
+    return error;
 }
 
 std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)
@@ -1981,7 +2554,50 @@ std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectR
     return error;
 }
 
-std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+namespace
+{
+// What a dump knows beyond one object: the scripts of the managers' asset file (so a behaviour's
+// fields can be listed with its class's layout) and how to name a reference as the sources do.
+struct DumpContext
+{
+    std::map<int64_t, CodeScript*> scripts;           // by local identifier in "globalgamemanagers.assets"
+    std::map<CodeScript*, CodeBehaviour*> behaviours; // one of each class, to take its layout from
+    std::vector<GameObject*> holders;
+    std::function<std::string(int32_t, int64_t)> nameReference;
+
+    ~DumpContext()
+    {
+        for (GameObject* holder : holders)
+            DestroyObjectChecked(holder, true);
+        for (const auto& [localID, script] : scripts)
+            Object::Destroy(script);
+    }
+
+    // A behaviour of the script's class, null when the class cannot be made.
+    CodeBehaviour* BehaviourOf(CodeScript* script)
+    {
+        auto known = behaviours.find(script);
+        if (known != behaviours.end())
+            return known->second;
+        CodeBehaviour* behaviour = nullptr;
+        if (GameObject* holder = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr))
+        {
+            holders.push_back(holder);
+            behaviour = static_cast<CodeBehaviour*>(AddComponentOfClass(*holder, kCodeBehaviourClassID));
+            if (behaviour != nullptr)
+            {
+                behaviour->SetScript(PPtr<CodeScript>(script->GetInstanceID()), nullptr);
+                if (!behaviour->HasInstance())
+                    behaviour = nullptr;
+            }
+        }
+        behaviours[script] = behaviour;
+        return behaviour;
+    }
+};
+
+std::string ListStoredObjectIn(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes,
+                               std::string& listing, DumpContext* context)
 {
     const RTTI* type = TypeManager::Get().ClassIDToRTTI(classID);
     if (type == nullptr || type->isAbstract)
@@ -2000,18 +2616,197 @@ std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector
                ", " + std::to_string(bytes.size()) + " bytes)\n";
     if (!lister.Node(tree.Root(), in, ""))
         return "object " + std::to_string(localID) + ": " + lister.error;
-    // A script behaviour's own fields follow its native ones; their layout is the script class's,
-    // which the stored bytes do not name: they are counted, not listed.
+    // A script behaviour's own fields follow its native ones, laid out as its script class says:
+    // listed by name when the dump knows the script, else counted.
     if (in.cursor != in.end && RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
     {
-        lister.text += "    (script fields) = " + std::to_string(in.end - in.cursor) + " bytes\n";
-        in.cursor = in.end;
+        CodeBehaviour* behaviour = nullptr;
+        if (context != nullptr)
+        {
+            auto script = context->scripts.find(lister.scriptLocalID);
+            if (script != context->scripts.end())
+                behaviour = context->BehaviourOf(script->second);
+        }
+        if (behaviour != nullptr)
+        {
+            size_t nativeFields = 0;
+            for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+                ++nativeFields;
+            TypeTree full;
+            GenerateTypeTree(*behaviour, full, kFileFlags);
+            Lister fields;
+            fields.namedFrom = nativeFields;
+            fields.nameReference = context->nameReference;
+            ByteReader again{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+            if (!fields.Node(full.Root(), again, ""))
+                return "object " + std::to_string(localID) + ": " + fields.error;
+            lister.text = fields.text;
+            in.cursor = again.cursor;
+        }
+        else
+        {
+            lister.text += "    (script fields) = " + std::to_string(in.end - in.cursor) + " bytes\n";
+            in.cursor = in.end;
+        }
     }
     if (in.cursor != in.end)
         return "object " + std::to_string(localID) + ": the class's layout does not cover its " +
                std::to_string(bytes.size()) + " bytes";
     listing += lister.text;
     return std::string();
+}
+
+// The value of "    <field> = <JSON>" in one object's listing, parsed; false when absent.
+bool ListedValue(const std::string& listed, const char* field, rapidjson::Document& value)
+{
+    const std::string key = std::string("\n    ") + field + " = ";
+    const size_t at = listed.find(key);
+    if (at == std::string::npos)
+        return false;
+    const size_t start = at + key.size();
+    const size_t end = listed.find('\n', start);
+    value.Parse(listed.data() + start, (end == std::string::npos ? listed.size() : end) - start);
+    return !value.HasParseError();
+}
+
+// The scene paths of a level's objects, as its source names them: "/Root/Child" for a game object,
+// "/Root/Child#Transform" or "/Root/Child#Namespace.Class" for a component.
+std::map<int64_t, std::string> ScenePaths(const std::vector<StoredObjectRecord>& objects, DumpContext& context)
+{
+    struct Entry
+    {
+        std::string name;       // a game object's
+        int64_t gameObject = 0; // a component's
+        int64_t father = 0;     // a transform's parent transform
+        std::string label;      // a component's, after '#'
+        bool isGameObject = false;
+    };
+    std::map<int64_t, Entry> entries;
+    std::map<int64_t, int64_t> transformOf; // game object -> its transform
+    for (const StoredObjectRecord& object : objects)
+    {
+        const RTTI* type = TypeManager::Get().ClassIDToRTTI(object.classID);
+        if (type == nullptr)
+            continue;
+        std::string listed;
+        if (!ListStoredObjectIn(object.localID, object.classID, object.bytes, listed, nullptr).empty())
+            continue;
+        Entry entry;
+        rapidjson::Document value;
+        if (RTTI::IsDerivedFrom(type, TypeOf<GameObject>()))
+        {
+            entry.isGameObject = true;
+            if (ListedValue(listed, "m_Name", value) && value.IsString())
+                entry.name.assign(value.GetString(), value.GetStringLength());
+        }
+        else
+        {
+            if (ListedValue(listed, "m_GameObject", value) && value.IsObject() && value.HasMember("m_PathID"))
+                entry.gameObject = value["m_PathID"].GetInt64();
+            entry.label = type->className;
+            if (RTTI::IsDerivedFrom(type, TypeOf<Transform>()))
+            {
+                transformOf[entry.gameObject] = object.localID;
+                if (ListedValue(listed, "m_Father", value) && value.IsObject() && value.HasMember("m_PathID"))
+                    entry.father = value["m_PathID"].GetInt64();
+            }
+            if (ListedValue(listed, "m_Script", value) && value.IsObject() && value.HasMember("m_PathID"))
+            {
+                auto script = context.scripts.find(value["m_PathID"].GetInt64());
+                if (script != context.scripts.end())
+                    entry.label = script->second->GetFullName().c_str();
+            }
+        }
+        entries[object.localID] = std::move(entry);
+    }
+    std::map<int64_t, std::string> paths;
+    // Each game object after its parent; the builder bounds the depth.
+    std::function<std::string(int64_t)> pathOf = [&](int64_t gameObject) -> std::string {
+        auto known = paths.find(gameObject);
+        if (known != paths.end())
+            return known->second;
+        std::string path;
+        auto transform = transformOf.find(gameObject);
+        if (transform != transformOf.end())
+        {
+            const int64_t father = entries[transform->second].father;
+            if (father != 0 && entries.count(father) != 0)
+                path = pathOf(entries[father].gameObject);
+        }
+        path += "/" + entries[gameObject].name;
+        return paths[gameObject] = path;
+    };
+    for (const auto& [localID, entry] : entries)
+        if (entry.isGameObject)
+            pathOf(localID);
+    for (const auto& [localID, entry] : entries)
+        if (!entry.isGameObject && paths.count(entry.gameObject) != 0)
+            paths[localID] = paths[entry.gameObject] + "#" + entry.label;
+    return paths;
+}
+// The objects of the resource prefabs by their resource path ("fleets/groupa" for a root,
+// "fleets/groupa:/GroupA/Slot0#Transform" inside), from the resource manager's index.
+std::map<int64_t, std::string> ResourcePrefabNames(const std::filesystem::path& folder, DumpContext& context)
+{
+    std::map<int64_t, std::string> names;
+    std::vector<StoredObjectRecord> managers;
+    StoredFileInfo managersInfo;
+    std::vector<StoredObjectRecord> resources;
+    if (!ReadStoredObjects((folder / "globalgamemanagers").string(), managers, &managersInfo).empty() ||
+        !ReadStoredObjects((folder / kResourcesFile).string(), resources).empty())
+        return names;
+    // Each indexed root: its resource path, from the manager's listing.
+    std::map<int64_t, std::string> roots;
+    for (const StoredObjectRecord& manager : managers)
+    {
+        if (manager.localID != ManagerContext::kResourceManager + 1)
+            continue;
+        std::string listed;
+        if (!ListStoredObjectIn(manager.localID, manager.classID, manager.bytes, listed, nullptr).empty())
+            break;
+        for (size_t i = 0;; ++i)
+        {
+            rapidjson::Document path;
+            rapidjson::Document pointer;
+            const std::string entry = "m_Container[" + std::to_string(i) + "].";
+            if (!ListedValue(listed, (entry + "first").c_str(), path) ||
+                !ListedValue(listed, (entry + "second").c_str(), pointer))
+                break;
+            if (!path.IsString() || !pointer.IsObject() || !pointer.HasMember("m_FileID") ||
+                !pointer.HasMember("m_PathID"))
+                continue;
+            const int32_t fileID = pointer["m_FileID"].GetInt();
+            if (fileID > 0 && static_cast<size_t>(fileID) <= managersInfo.externals.size() &&
+                managersInfo.externals[fileID - 1] == kResourcesFile)
+                roots[pointer["m_PathID"].GetInt64()] = path.GetString();
+        }
+    }
+    // Paths within the file, from each root down; a root's path is "/<its name>".
+    const std::map<int64_t, std::string> paths = ScenePaths(resources, context);
+    std::map<std::string, std::string> byRootPath; // "/GroupA" -> "fleets/groupa"
+    for (const auto& [localID, resourcePath] : roots)
+    {
+        auto path = paths.find(localID);
+        if (path == paths.end())
+            continue;
+        if (!byRootPath.emplace(path->second, resourcePath).second)
+            byRootPath[path->second].clear(); // two roots of one name: not named
+    }
+    for (const auto& [localID, path] : paths)
+    {
+        const size_t end = std::min(path.find('/', 1), path.find('#'));
+        auto root = byRootPath.find(path.substr(0, end));
+        if (root == byRootPath.end() || root->second.empty())
+            continue;
+        names[localID] = roots.count(localID) != 0 ? root->second : root->second + ":" + path;
+    }
+    return names;
+}
+} // namespace
+
+std::string ListStoredObject(int64_t localID, int32_t classID, const std::vector<uint8_t>& bytes, std::string& listing)
+{
+    return ListStoredObjectIn(localID, classID, bytes, listing, nullptr);
 }
 
 std::string ListObject(Object& object, std::string& listing)
@@ -2034,6 +2829,31 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         if (entry.is_regular_file(ec))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    // The scripts first: behaviours everywhere are listed with their classes' layouts.
+    DumpContext context;
+    {
+        std::vector<StoredObjectRecord> objects;
+        const fs::path scripts = fs::path(folder) / ScriptAssets::kFile;
+        if (fs::is_regular_file(scripts, ec) && ReadStoredObjects(scripts.string(), objects).empty())
+            for (const StoredObjectRecord& object : objects)
+            {
+                if (object.classID != TypeOf<CodeScript>()->persistentTypeID)
+                    continue;
+                auto* script = static_cast<CodeScript*>(
+                    Object::Produce(TypeOf<CodeScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                bytes.assign(object.bytes.data(), object.bytes.data() + object.bytes.size());
+                if (!ReadObjectFromMemory(*script, bytes, kFileFlags))
+                {
+                    Object::Destroy(script);
+                    continue;
+                }
+                script->RebindClass();
+                context.scripts[object.localID] = script;
+            }
+    }
+    // The resource prefabs' objects by resource path: "fleets/groupa", "fleets/groupa:/GroupA/Slot0".
+    const std::map<int64_t, std::string> resourceNames = ResourcePrefabNames(fs::path(folder), context);
     for (const fs::path& file : files)
     {
         std::vector<StoredObjectRecord> objects;
@@ -2045,9 +2865,31 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
                    std::to_string(info.targetPlatform) + (info.typeTrees ? ", type trees" : "") + "\n";
         for (const std::string& external : info.externals)
             listing += "  external " + external + "\n";
+        // References read as the sources write them: within a level by scene path, and into the
+        // resource prefabs by resource path.
+        std::map<int64_t, std::string> paths;
+        if (file.filename().string().rfind("level", 0) == 0)
+            paths = ScenePaths(objects, context);
+        else if (file.filename() == kResourcesFile)
+            paths = resourceNames;
+        const std::vector<std::string>& externals = info.externals;
+        context.nameReference = [&paths, &externals, &resourceNames, &file](int32_t fileID, int64_t localID) {
+            const bool here = fileID == 0;
+            const bool resources = here ? file.filename() == kResourcesFile
+                                        : fileID > 0 && static_cast<size_t>(fileID) <= externals.size() &&
+                                              externals[fileID - 1] == kResourcesFile;
+            const std::map<int64_t, std::string>& names = resources ? resourceNames : paths;
+            if (!here && !resources)
+                return std::string();
+            auto found = names.find(localID);
+            if (found == names.end())
+                return std::string();
+            return (resources ? "@resource:" : "@scene:") + found->second;
+        };
         for (const StoredObjectRecord& object : objects)
         {
-            error = ListStoredObject(object.localID, object.classID, object.bytes, listing);
+            error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
+
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;
         }

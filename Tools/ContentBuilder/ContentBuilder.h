@@ -45,6 +45,17 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // by class ({"script": "Game.Loader"}): the class must be a behaviour in one of the images the
 // code manager's source lists; its script asset goes into "globalgamemanagers.assets" (one per
 // class), the code manager lists it, and the scene refers to it there.
+// An object may also give its "tag" and "layer" (by the names engine/TagManager.json declares)
+// and its local "position", "rotation" (Euler degrees) and "scale"; a behaviour its "fields" by
+// their reflected names (see ScriptFieldSource.h), references among them naming an object or
+// component of the scene ("@scene:/Root/Child#Transform"), a prefab ("@prefab:name", or
+// "@prefab:name:/Root/Child#Game.X" inside it) or a resource prefab ("@resource:fleets/groupa").
+// Prefabs are the scene form with one root: Content/prefabs/**/*.json, named by their path there
+// without extension, are stored in "sharedassets0.assets"; Content/resources/**/*.json in
+// "resources.assets", which the resource manager indexes under the lower-case path with the
+// prefab's objects and scripts as its dependencies. Prefab objects are numbered under
+// "prefab:<name>/". The names contract's "gameState"."scene" section (tags, the twelve layers'
+// numbers and names) must agree with the tag manager's source.
 // Objects nest at most kMaxSceneDepth levels (a root is level 1): every change of a transform
 // walks its ancestors, so the bound keeps a build's time proportional to its sources; a deeper
 // scene is refused, naming the file and the "children" member past the bound.
@@ -58,6 +69,14 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // name scripts). Returns the error text, empty on success.
 constexpr size_t kMaxSceneDepth = 1000;
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder);
+
+// Reads one scene source as a build reads Content/scenes/*.json (objects, tags, layers, poses,
+// behaviours and their field values, references within the scene) and writes its level into
+// memory, touching no folder: what the scene checks and the fuzz target run. Behaviour classes
+// come from "QuellinEngine.dll" and "Assembly-CSharp.dll"; tags and layers from the loaded tag
+// manager (the engine's built-in ones when none is loaded). `levelBytes`, when given, receives
+// the written level's size. Returns the error text, empty on success.
+std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes = nullptr);
 
 // One object of a written file as the runtime reader finds it: its local identifier, stored
 // class identifier and data bytes.
