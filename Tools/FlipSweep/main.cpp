@@ -217,7 +217,8 @@ void RegionMap::Parse()
             Name(previousEnd, start - previousEnd, "padding between objects");
         const int32_t classID = object.type < classes.size() ? classes[object.type] : -1;
         const std::string prefix = "object " + std::to_string(object.pathID) + " (" + ClassName(classID) + ")";
-        Name(start, object.size, prefix + ": data");
+        // Bytes no field of the layout covers: the alignment after bools, texts and arrays.
+        Name(start, object.size, prefix + ": alignment padding");
         NameObjectFields(start, object.size, classID, prefix);
         previousEnd = start + object.size;
     }
