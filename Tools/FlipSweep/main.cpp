@@ -5,6 +5,8 @@
 //     quellin-flip-sweep Content                      # build Content/, sweep every byte with 0xFF
 //     quellin-flip-sweep --mask 0x01 Content          # flip the lowest bit instead
 //     quellin-flip-sweep --from 100 --to 200 --each Content   # a range, one line per position
+//     quellin-flip-sweep --metadata --strict Content  # header and metadata only; exit 3 when a
+//                                                     # checkable structure loaded silently
 //
 // The summary lists every region of the file (header fields, metadata entries, each object's
 // fields) with how many of its positions were refused, reported or silent; silent positions are
@@ -13,6 +15,7 @@
 // that misses a corruption.
 //
 // Slow by design (one full load per byte): a tool, not a test.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -415,7 +418,33 @@ std::vector<uint8_t> ReadFile(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int Sweep(const std::string& sources, uint8_t mask, size_t from, size_t to, bool each)
+// A region of the header and metadata that the reader can check: everything but the reserved
+// header bytes, the hashes (stored unchecked), the alignment padding, the stripped flags (a
+// setting either way) and the external entries (names and identifiers of other files).
+bool IsCheckableStructure(const std::string& region)
+{
+    static const char* const kPrefixes[] = {"header:", "metadata:", "type ", "object table:", "script type "};
+    static const char* const kValues[] = {"reserved", "hash", "alignment padding", "stripped flag"};
+    bool structural = false;
+    for (const char* prefix : kPrefixes)
+        structural = structural || region.rfind(prefix, 0) == 0;
+    for (const char* value : kValues)
+        structural = structural && region.find(value) == std::string::npos;
+    return structural;
+}
+
+struct SweepOptions
+{
+    uint8_t mask = 0xFF;
+    size_t from = 0;
+    size_t to = SIZE_MAX;
+    size_t step = 1;
+    bool each = false;
+    bool metadataOnly = false;
+    bool strict = false;
+};
+
+int Sweep(const std::string& sources, const SweepOptions& options)
 {
     const fs::path work = fs::temp_directory_path() / ("quellin-flip-sweep-" + std::to_string(getpid()));
     fs::remove_all(work);
@@ -439,7 +468,11 @@ int Sweep(const std::string& sources, uint8_t mask, size_t from, size_t to, bool
         return 1;
     }
 
-    to = std::min(to, clean.size());
+    const uint8_t mask = options.mask;
+    const size_t from = options.from;
+    size_t to = std::min(options.to, clean.size());
+    if (options.metadataOnly)
+        to = std::min<size_t>(to, regions.BigWord(12));
     struct Tally
     {
         size_t counts[3] = {};
@@ -448,12 +481,13 @@ int Sweep(const std::string& sources, uint8_t mask, size_t from, size_t to, bool
     std::vector<std::string> order;
     std::map<std::string, Tally> tallies;
     std::vector<uint8_t> flipped = clean;
-    for (size_t at = from; at < to; ++at)
+    size_t unchecked = 0;
+    for (size_t at = from; at < to; at += options.step)
     {
         flipped[at] = static_cast<uint8_t>(clean[at] ^ mask);
         const Result result = loader.Load(flipped);
         flipped[at] = clean[at];
-        if (each)
+        if (options.each)
             std::printf("%6zu %-9s %-60s %s\n", at, kOutcomeNames[result.outcome], regions[at].c_str(),
                         result.firstLine.substr(0, 120).c_str());
         std::fflush(stdout);
@@ -462,7 +496,10 @@ int Sweep(const std::string& sources, uint8_t mask, size_t from, size_t to, bool
         Tally& tally = tallies[regions[at]];
         ++tally.counts[result.outcome];
         if (result.outcome == kSilent)
+        {
             tally.silent.push_back(at);
+            unchecked += IsCheckableStructure(regions[at]);
+        }
     }
 
     size_t totals[3] = {};
@@ -488,36 +525,45 @@ int Sweep(const std::string& sources, uint8_t mask, size_t from, size_t to, bool
     }
     std::printf("%-72s %8zu %8zu %8zu\n", "total", totals[kRefused], totals[kReported], totals[kSilent]);
     fs::remove_all(work);
+    if (options.strict && unchecked != 0)
+    {
+        std::printf("%zu flips in checkable header or metadata structure loaded silently\n", unchecked);
+        return 3;
+    }
     return 0;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    uint8_t mask = 0xFF;
-    size_t from = 0;
-    size_t to = SIZE_MAX;
-    bool each = false;
+    SweepOptions sweep;
     const char* sources = nullptr;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--mask" && i + 1 < argc)
-            mask = static_cast<uint8_t>(std::strtoul(argv[++i], nullptr, 0));
+            sweep.mask = static_cast<uint8_t>(std::strtoul(argv[++i], nullptr, 0));
         else if (arg == "--from" && i + 1 < argc)
-            from = std::strtoull(argv[++i], nullptr, 0);
+            sweep.from = std::strtoull(argv[++i], nullptr, 0);
         else if (arg == "--to" && i + 1 < argc)
-            to = std::strtoull(argv[++i], nullptr, 0);
+            sweep.to = std::strtoull(argv[++i], nullptr, 0);
+        else if (arg == "--step" && i + 1 < argc)
+            sweep.step = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 0));
         else if (arg == "--each")
-            each = true;
+            sweep.each = true;
+        else if (arg == "--metadata")
+            sweep.metadataOnly = true;
+        else if (arg == "--strict")
+            sweep.strict = true;
         else if (sources == nullptr && arg[0] != '-')
             sources = argv[i];
         else
             sources = nullptr, i = argc;
     }
-    if (sources == nullptr || mask == 0)
+    if (sources == nullptr || sweep.mask == 0)
     {
-        std::fprintf(stderr, "usage: quellin-flip-sweep [--mask M] [--from A] [--to B] [--each] SOURCE_FOLDER\n");
+        std::fprintf(stderr, "usage: quellin-flip-sweep [--mask M] [--from A] [--to B] [--step N] [--metadata] "
+                             "[--strict] [--each] SOURCE_FOLDER\n");
         return 2;
     }
     EngineStartupOptions options;
@@ -534,7 +580,7 @@ int main(int argc, char** argv)
     }
     // Build settings of an engine too old end the player; here the logged refusal is enough.
     SetBuildSettingsExitHook([](int) {});
-    const int status = Sweep(sources, mask, from, to, each);
+    const int status = Sweep(sources, sweep);
     StopEngine();
     return status;
 }
