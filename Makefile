@@ -24,10 +24,16 @@ run: configure
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
+# ctest runs every test in a process of its own; then each test program runs once more, whole, in
+# one process, where what a test leaves for the next (an object never destroyed, a static set up
+# twice) shows as a leak at exit. A program that fails prints its output.
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@find build-sanitize -name 'quellin_*_tests' -type f -perm -u+x | sort | xargs -P $(JOBS) -I{} sh -c \
+		'cd "$$(dirname {})" && if ./"$$(basename {})" --gtest_brief=1 > "$$(basename {}).log" 2>&1; \
+		then echo "== {}: whole run clean"; else cat "$$(basename {}).log"; echo "== {}: whole run failed"; exit 1; fi'
 
 # ThreadSanitizer over the libraries whose threads meet (core memory, threads and jobs; loading,
 # reads, object model). Of the script runtime only the lock-free event adds and the monitor run, with

@@ -106,16 +106,19 @@ struct MetadataCursor
         const size_t offset = static_cast<size_t>(p - begin);
         Skip(((offset + 3) & ~size_t(3)) - offset);
     }
-    // A zero-ended text; one that runs to the end of the block ends there (an exhausted block
-    // gives the empty text: nothing is searched, the cursor may be null).
+    // A zero-ended text. One that runs to the end of the block has lost its zero (or the block
+    // its end): the cursor fails and the text is empty (nothing is searched in an exhausted block,
+    // whose cursor may be null).
     std::string_view ReadText()
     {
-        if (Remaining() == 0)
+        const uint8_t* zero = Remaining() == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(p, 0, Remaining()));
+        if (zero == nullptr)
+        {
+            Fail();
             return std::string_view();
-        const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(p, 0, Remaining()));
-        const uint8_t* stop = zero ? zero : end;
-        std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
-        p = zero ? zero + 1 : end;
+        }
+        std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(zero - p));
+        p = zero + 1;
         return text;
     }
     // A count of entries that each take at least `minimum` bytes of what is left.
@@ -277,6 +280,9 @@ int32_t SerializedFile::ReadHeader()
         LogInvalidFile(GetPath());
         return -1;
     }
+    // Object data that starts inside the header or the metadata is a damaged offset or size.
+    if (version >= 9 && metadataStart + metadataLength > dataOffset)
+        return -1;
 
     dynamic_array<uint8_t> block(kMemTempAlloc);
     block.resize_uninitialized(static_cast<size_t>(metadataLength));
@@ -305,7 +311,13 @@ bool ReadType(SerializedTypeEntry& entry, uint32_t version, bool withTree, Metad
     entry.classID = classID;
     entry.type = TypeForClassID(classID);
     if (version >= 16)
-        entry.stripped = cursor.template Read<uint8_t>() != 0;
+    {
+        // A flag byte is 0 or 1; anything else is a damaged byte, not a setting.
+        const uint8_t stripped = cursor.template Read<uint8_t>();
+        if (stripped > 1)
+            return false;
+        entry.stripped = stripped != 0;
+    }
     if (version >= 17)
         entry.scriptTypeIndex = cursor.template Read<int16_t>();
     if (version >= 13)
@@ -391,7 +403,12 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     }
     m_HasTypeTrees = true;
     if (version >= 13)
-        m_HasTypeTrees = cursor.template Read<uint8_t>() != 0;
+    {
+        const uint8_t trees = cursor.template Read<uint8_t>();
+        if (trees > 1)
+            return false;
+        m_HasTypeTrees = trees != 0;
+    }
 
     // Types.
     const int32_t typeCount = cursor.template Read<int32_t>();
@@ -474,6 +491,12 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
                 failed = true;
                 break;
             }
+            // Look-ups search the table by identifier: it must ascend.
+            if (done > 0 && pathID <= static_cast<int64_t>(previousID))
+            {
+                failed = true;
+                break;
+            }
             out[done] = ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex};
             consecutive &= done == 0 || static_cast<uint64_t>(pathID) == previousID + 1;
             previousID = static_cast<uint64_t>(pathID);
@@ -519,7 +542,12 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         if (version >= 11 && version <= 16)
             scriptTypeIndex = cursor.template Read<int16_t>();
         if (version == 15 || version == 16)
-            stripped = cursor.template Read<uint8_t>() != 0;
+        {
+            const uint8_t flag = cursor.template Read<uint8_t>();
+            if (flag > 1)
+                return false;
+            stripped = flag != 0;
+        }
         if (!cursor.ok)
             return false;
 
@@ -582,6 +610,8 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         }
         m_Objects.push_back(ObjectEntry{pathID, static_cast<uint32_t>(absoluteStart), byteSize, typeIndex});
     }
+    if (!ObjectTableHoldsTogether(version))
+        return false;
     if (version < 17)
         m_ConsecutiveIDs = true;
     m_ConsecutiveIDs = m_ConsecutiveIDs && !m_Objects.empty();
@@ -646,7 +676,53 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
     }
     if (version >= 5)
         cursor.ReadText();
-    return cursor.ok;
+    // The block holds exactly its tables: bytes left over mean a count or a size that lost some.
+    if (!cursor.ok || cursor.Remaining() != 0)
+        return false;
+    return ReferencesHoldTogether();
+}
+
+// Identifiers ascend (look-ups search the table), and no two objects share a byte of data.
+bool SerializedFile::ObjectTableHoldsTogether(uint32_t version) const
+{
+    const size_t count = m_Objects.size();
+    const ObjectEntry* objects = m_Objects.data();
+    bool inDataOrder = true;
+    for (size_t i = 1; i < count; ++i)
+    {
+        // The current format's loop has checked the order already.
+        if (version < 17 && objects[i].pathID <= objects[i - 1].pathID)
+            return false;
+        inDataOrder =
+            inDataOrder && uint64_t(objects[i - 1].byteStart) + objects[i - 1].byteSize <= objects[i].byteStart;
+    }
+    if (inDataOrder)
+        return true;
+    // Data stored in another order than the identifiers: sorted by start, each must end before
+    // the next begins.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    ranges.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        ranges.emplace_back(objects[i].byteStart, objects[i].byteSize);
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < count; ++i)
+        if (uint64_t(ranges[i - 1].first) + ranges[i - 1].second > ranges[i].first)
+            return false;
+    return true;
+}
+
+// Every script type index names an entry of the script type table (or is -1, none), and every
+// script type names this file (0) or one of its externals.
+bool SerializedFile::ReferencesHoldTogether() const
+{
+    for (const SerializedTypeEntry& type : m_Types)
+        if (type.scriptTypeIndex < -1 ||
+            (type.scriptTypeIndex >= 0 && size_t(type.scriptTypeIndex) >= m_ScriptTypes.size()))
+            return false;
+    for (const ScriptTypeReference& script : m_ScriptTypes)
+        if (script.localSerializedFileIndex < 0 || size_t(script.localSerializedFileIndex) > m_ExternalCount)
+            return false;
+    return true;
 }
 
 template bool SerializedFile::ReadMetadata<false>(uint32_t, uint32_t, const uint8_t*, size_t, uint64_t);

@@ -200,6 +200,8 @@ private:
     // Changes the fields FindOrAddType matches on, keeping m_TypesByKey in step.
     void SetTypeKey(uint32_t index, int32_t classID, bool stripped, int16_t scriptTypeIndex);
     static uint64_t TypeKey(int32_t classID, bool stripped, int16_t scriptTypeIndex);
+    bool ObjectTableHoldsTogether(uint32_t version) const;
+    bool ReferencesHoldTogether() const;
     void ReportLayoutMismatch(SerializedReadTarget& object, int32_t classID, size_t read, size_t expected);
 
     std::vector<SerializedTypeEntry> m_Types;

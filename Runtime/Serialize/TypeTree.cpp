@@ -404,6 +404,17 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
         if (!IsValidStringOffset(node.m_TypeStrOffset) || !IsValidStringOffset(node.m_NameStrOffset))
             return false;
     }
+    // The nodes are a tree in depth-first order: one root at level 0, then each node at most one
+    // level below the one before it. The array mark is a flag. Anything else is damaged, and would
+    // give walks children that belong to no parent.
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        const TypeTreeNode& node = m_Nodes[i];
+        const bool levelFits =
+            i == 0 ? node.m_Level == 0 : node.m_Level >= 1 && node.m_Level <= m_Nodes[i - 1].m_Level + 1;
+        if (!levelFits || node.m_IsArray > 1)
+            return false;
+    }
     return true;
 }
 

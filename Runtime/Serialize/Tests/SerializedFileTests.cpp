@@ -255,6 +255,100 @@ TEST(SerializedFile, DamagedEntryAfterGoodOnesIsRefused)
     }
 }
 
+// Damage that every count and range check passes, but that leaves the file not holding together:
+// a metadata block with bytes to spare or a text without its end, object data inside the
+// metadata, a flag byte that is no flag, an object table out of order or sharing data, a script
+// type index or a script type that names nothing. Each is refused.
+TEST(SerializedFile, TablesThatDoNotHoldTogetherAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        void (*edit)(dynamic_array<uint8_t>&);
+    };
+    // On MinimalFile: the block is [20, 93), the data offset 96.
+    const Case minimal[] = {
+        {"metadata size one past its tables", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 74); }},
+        {"metadata size one short of the user information's zero",
+         [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 72); }},
+        {"user information without its zero", [](dynamic_array<uint8_t>& b) { b[92] = 'x'; }},
+        {"data offset inside the metadata", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 12, 88); }},
+        {"script type index past the script types",
+         [](dynamic_array<uint8_t>& b) {
+             b[42] = 0;
+             b[43] = 0;
+         }},
+        {"script type index below -1", [](dynamic_array<uint8_t>& b) { b[42] = 0xFE; }},
+        {"stripped flag neither 0 nor 1", [](dynamic_array<uint8_t>& b) { b[41] = 2; }},
+        {"type-tree flag neither 0 nor 1", [](dynamic_array<uint8_t>& b) { b[32] = 0x80; }},
+    };
+    for (const Case& c : minimal)
+    {
+        dynamic_array<uint8_t> bytes = MinimalFile();
+        c.edit(bytes);
+        OpenedFile opened(bytes);
+        EXPECT_EQ(opened.result, -1) << c.name;
+    }
+
+    // Three objects of 4 bytes at data offsets 0, 8 and 16; entries of 20 bytes from 64.
+    const struct
+    {
+        const char* name;
+        int entry;
+        size_t field; // 0 path identifier, 8 start, 12 size
+        uint32_t value;
+    } entries[] = {
+        {"identifier repeated", 1, 0, 1},
+        {"identifiers descending", 2, 0, 1},
+        {"two objects share their data", 1, 8, 0},
+        {"an object's data running into the next's", 1, 12, 12},
+    };
+    for (const auto& c : entries)
+    {
+        SerializedFileWriter writer;
+        const uint8_t data[] = {1, 2, 3, 4};
+        for (int i = 0; i < 3; ++i)
+            writer.AddRawObject(0, 1, data, sizeof(data));
+        dynamic_array<uint8_t> bytes = WriteFile(writer);
+        const size_t at = 64 + 20 * static_cast<size_t>(c.entry) + c.field;
+        if (c.field == 0)
+        {
+            const int64_t pathID = c.value;
+            std::memcpy(bytes.data() + at, &pathID, 8);
+        }
+        else
+        {
+            std::memcpy(bytes.data() + at, &c.value, 4);
+        }
+        OpenedFile opened(bytes);
+        EXPECT_EQ(opened.result, -1) << c.name;
+    }
+}
+
+// A script type names this file (0) or one of its externals (1 to the external count).
+TEST(SerializedFile, ScriptTypesNameThisFileOrAnExternal)
+{
+    struct Case
+    {
+        int32_t fileIndex;
+        bool withExternal;
+        int32_t expected;
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, -1}, {1, true, 0}, {2, true, -1}, {-1, true, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("file index " + std::to_string(c.fileIndex) + (c.withExternal ? ", one external" : ""));
+        SerializedFileWriter writer;
+        const uint8_t data[] = {1, 2, 3, 4};
+        const int16_t script = writer.AddScriptType(c.fileIndex, 11500);
+        writer.AddRawObject(0, 114, data, sizeof(data), nullptr, script);
+        if (c.withExternal)
+            writer.AddExternal("sharedassets0.assets", GUID{}, 0);
+        OpenedFile opened(WriteFile(writer));
+        EXPECT_EQ(opened.result, c.expected);
+    }
+}
+
 TEST(SerializedFile, HeaderChecks)
 {
     struct Case

@@ -342,6 +342,34 @@ TEST(TypeTree, BlobThatDoesNotHoldTogetherIsRefused)
         node(b, kCommon | CommonString::kBufferSize, 55u | kCommon);
         cases.push_back({"type offset past the common block", b});
     }
+    // The nodes must form one tree in depth-first order.
+    auto leveled = [](Bytes& b, uint8_t level, uint8_t isArray) {
+        b.I16(1)
+            .U8(level)
+            .U8(isArray)
+            .I32(static_cast<int32_t>(222u | kCommon))
+            .I32(static_cast<int32_t>(55u | kCommon));
+        b.I32(4).I32(0).I32(0);
+    };
+    const struct
+    {
+        const char* what;
+        uint8_t levels[3];
+        uint8_t arrayMarks[3];
+    } shapes[] = {
+        {"root below level 0", {1, 2, 2}, {0, 0, 0}},
+        {"a second root", {0, 1, 0}, {0, 0, 0}},
+        {"a node two levels below the one before", {0, 1, 3}, {0, 0, 0}},
+        {"an array mark other than 0 and 1", {0, 1, 1}, {0, 2, 0}},
+    };
+    for (const auto& shape : shapes)
+    {
+        Bytes b;
+        b.I32(3).I32(0);
+        for (int i = 0; i < 3; ++i)
+            leveled(b, shape.levels[i], shape.arrayMarks[i]);
+        cases.push_back({shape.what, b});
+    }
     for (Case& c : cases)
     {
         TypeTree tree = MakeSampleTree();

@@ -89,7 +89,30 @@ protected:
             if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
                 Object::Destroy(manager);
         SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        // Whatever else the loads made of the built files (preload data, scripts, scene objects)
+        // goes with its file: left alive, it would outlive the engine and leak at exit.
+        for (const char* name :
+             {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "resources.assets"})
+        {
+            UnloadFile(name);
+            UnloadFile((folder / "Data" / name).string());
+        }
         fs::remove_all(folder);
+    }
+
+    static void UnloadFile(const std::string& name)
+    {
+        PathNamePersistentManager& persistent = *GetPathNamePersistentManager();
+        if (persistent.InsertPathName(name, false) == -1)
+            return;
+        dynamic_array<int64_t> localIDs(kMemTempAlloc);
+        persistent.ListObjectsInFile(name.c_str(), localIDs);
+        for (int64_t localID : localIDs)
+            if (Object* object = Object::IDToPointer(persistent.InstanceIDForPathAndLocalID(name.c_str(), localID)))
+                Object::Destroy(object);
+        persistent.UnloadStream(name.c_str(), true);
+        persistent.RemoveFileMappings(name.c_str());
+        persistent.SetPathRemap(name, "");
     }
 
     Object* environmentCode = nullptr;

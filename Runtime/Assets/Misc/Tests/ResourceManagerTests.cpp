@@ -5,6 +5,7 @@
 #include "Runtime/Assets/Tests/AssetsTestClasses.h"
 #include "Runtime/Assets/Tests/AssetsTestFiles.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include <algorithm>
 
@@ -300,7 +301,8 @@ TEST_F(ResourceManagerTest, AGameObjectEntryGivesItsComponentOfTheAskedClass)
     EXPECT_EQ(found, ship->GetTransformComponent());
     EXPECT_EQ(Resources::FindResource(*manager, "ship", TypeOf<GameObject>()), ship);
     EXPECT_EQ(Resources::FindResource(*manager, "ship", TypeOf<Sprite>()), nullptr);
-    Object::Destroy(ship);
+    // The game object with its transform (Object::Destroy would leave the transform behind).
+    DestroyObjectChecked(ship, true);
     Object::Destroy(manager);
 }
 
