@@ -87,8 +87,8 @@ void DestroyGpuProgram(GpuProgram* program);
 struct GpuProgramCreator
 {
     // Makes the program; never null.
-    GpuProgram* (*create)(int32_t programType, const void* source, uint32_t size, CreateGpuProgramOutput& output) =
-        nullptr;
+    GpuProgram* (*create)(int32_t programType, const void* source, uint32_t size,
+                          CreateGpuProgramOutput& output) = nullptr;
     // Whether the device's capabilities list the type (GLSL types); null means always.
     bool (*isTypeSupported)(int32_t programType) = nullptr;
 };

@@ -63,8 +63,8 @@ uint32_t ElementSize(ShaderPropertySheet::PropertyType kind)
 
 int32_t ArrayCountOf(uint32_t descriptor)
 {
-    const int32_t count = int32_t((descriptor >> ShaderPropertySheet::kArraySizeShift) &
-                                  ShaderPropertySheet::kArraySizeMask);
+    const int32_t count =
+        int32_t((descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask);
     return count == 0 ? 1 : count;
 }
 
@@ -78,12 +78,12 @@ struct ValueLookup
 
 const float kZeros[16] = {};
 
-ValueLookup LookupValue(FastPropertyName name, ShaderPropertySheet::PropertyType kind,
-                        const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                        const BuiltinShaderParamValues* builtins)
+ValueLookup LookupValue(FastPropertyName name, ShaderPropertySheet::PropertyType kind, const ShaderPropertySheet* first,
+                        const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins)
 {
-    const void* defaultValue = kind == ShaderPropertySheet::kMatrixType ? static_cast<const void*>(&Matrix4x4f::identity)
-                                                                       : static_cast<const void*>(kZeros);
+    const void* defaultValue = kind == ShaderPropertySheet::kMatrixType
+                                   ? static_cast<const void*>(&Matrix4x4f::identity)
+                                   : static_cast<const void*>(kZeros);
     if (name.index == -1)
         return {defaultValue, 1, kValueNameUnresolved, -1};
     const uint32_t tag = uint32_t(name.index) & kFastPropertyNameTagMask;
@@ -185,8 +185,8 @@ void GpuProgramParameters::AddValueParam(const char* name, int32_t index, int32_
             const ConstantBuffer& buffer = m_ConstantBuffers[size_t(constantBuffer)];
             key = int32_t(uint32_t(buffer.name.index) | (uint32_t(buffer.size) << 16));
         }
-        m_BuiltinMatrices.mat[i] = BuiltinMatrixParam{index, int16_t(rows), int16_t(columns), key,
-                                                      (flags & kValueMatrixAsVectors) != 0};
+        m_BuiltinMatrices.mat[i] =
+            BuiltinMatrixParam{index, int16_t(rows), int16_t(columns), key, (flags & kValueMatrixAsVectors) != 0};
         return;
     }
     ValueParameter record{property, index, arraySize, dataType, uint8_t(rows), uint8_t(columns), flags};
@@ -292,9 +292,9 @@ TextureID GpuProgramParameters::GetDefaultTexture(int32_t dimension)
 // ---- Writing every value ------------------------------------------------------------------
 
 void GpuProgramParameters::WriteValueBlock(const ValueParameterArray& list, const ShaderPropertySheet* first,
-                                           const ShaderPropertySheet* second,
-                                           const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& output,
-                                           int32_t streamOffset, GpuProgramPatchContext* patches) const
+                                           const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins,
+                                           dynamic_array<uint8_t>& output, int32_t streamOffset,
+                                           GpuProgramPatchContext* patches) const
 {
     for (size_t p = 0; p < list.size(); ++p)
     {
@@ -405,8 +405,8 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
         {
             if (source == kValueFromSecondSheet || source == kValueFromBuiltins)
             {
-                patches->textures.push_back(DisplayListPatch{sourceIndex, patchName, streamOffset + bindingAt,
-                                                             param.index, 1, param.sampler});
+                patches->textures.push_back(
+                    DisplayListPatch{sourceIndex, patchName, streamOffset + bindingAt, param.index, 1, param.sampler});
                 patches->texturePatchCount += 1;
             }
         }
@@ -440,8 +440,8 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
         Append(output, handle);
         if (patches != nullptr && (source == kValueFromSecondSheet || source == kValueDefault))
         {
-            patches->buffers.push_back(DisplayListPatch{source == kValueDefault ? -1 : sourceIndex,
-                                                        param.name.index, streamOffset + valueAt, 0, 1, 0});
+            patches->buffers.push_back(DisplayListPatch{source == kValueDefault ? -1 : sourceIndex, param.name.index,
+                                                        streamOffset + valueAt, 0, 1, 0});
             patches->bufferPatchCount += 1;
         }
     }

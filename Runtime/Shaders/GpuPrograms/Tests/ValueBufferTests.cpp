@@ -180,8 +180,8 @@ TEST_F(ValueBufferTest, BuffersAndConstantBufferKinds)
 
     out.clear();
     layout.WriteSheetValues(first, out);
-    EXPECT_EQ((std::vector<uint32_t>{0xFFFF, 1u << 16, F(1), F(1), F(1), F(1), 0xFFFF, 1u << 16, F(2), F(2), F(2),
-                                     F(2), 0xFFFF, 0xFFFF, 0, 1, 0x1234, 0xFFFFFFFF}),
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF, 1u << 16, F(1), F(1), F(1), F(1), 0xFFFF, 1u << 16, F(2), F(2), F(2), F(2),
+                                     0xFFFF, 0xFFFF, 0, 1, 0x1234, 0xFFFFFFFF}),
               Words(out));
 }
 
