@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -22,10 +23,10 @@ struct VertexInput
 };
 
 const VertexInput kVertexInputs[] = {
-    {"_glesVertex", 0},         {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},         {"in_NORMAL0", 1},          {"_glesColor", 2},           {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3},        {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5},        {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
     {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
 };
 
@@ -65,32 +66,32 @@ bool ValueTypeOf(GLenum type, ValueType& out)
 {
     switch (type)
     {
-    case GL_FLOAT: out = {kShaderParamFloat, 1, 1, false}; return true;
-    case GL_FLOAT_VEC2: out = {kShaderParamFloat, 1, 2, false}; return true;
-    case GL_FLOAT_VEC3: out = {kShaderParamFloat, 1, 3, false}; return true;
-    case GL_FLOAT_VEC4: out = {kShaderParamFloat, 1, 4, false}; return true;
-    case GL_INT: out = {kShaderParamInt, 1, 1, false}; return true;
-    case GL_INT_VEC2: out = {kShaderParamInt, 1, 2, false}; return true;
-    case GL_INT_VEC3: out = {kShaderParamInt, 1, 3, false}; return true;
-    case GL_INT_VEC4: out = {kShaderParamInt, 1, 4, false}; return true;
-    case GL_UNSIGNED_INT: out = {kShaderParamUInt, 1, 1, false}; return true;
-    case GL_UNSIGNED_INT_VEC2: out = {kShaderParamUInt, 1, 2, false}; return true;
-    case GL_UNSIGNED_INT_VEC3: out = {kShaderParamUInt, 1, 3, false}; return true;
-    case GL_UNSIGNED_INT_VEC4: out = {kShaderParamUInt, 1, 4, false}; return true;
-    case GL_BOOL: out = {kShaderParamBool, 1, 1, false}; return true;
-    case GL_BOOL_VEC2: out = {kShaderParamBool, 1, 2, false}; return true;
-    case GL_BOOL_VEC3: out = {kShaderParamBool, 1, 3, false}; return true;
-    case GL_BOOL_VEC4: out = {kShaderParamBool, 1, 4, false}; return true;
-    case GL_FLOAT_MAT2: out = {kShaderParamFloat, 2, 2, true}; return true;
-    case GL_FLOAT_MAT3: out = {kShaderParamFloat, 3, 3, true}; return true;
-    case GL_FLOAT_MAT4: out = {kShaderParamFloat, 4, 4, true}; return true;
-    case GL_FLOAT_MAT2x3: out = {kShaderParamFloat, 3, 2, true}; return true;
-    case GL_FLOAT_MAT2x4: out = {kShaderParamFloat, 4, 2, true}; return true;
-    case GL_FLOAT_MAT3x2: out = {kShaderParamFloat, 2, 3, true}; return true;
-    case GL_FLOAT_MAT3x4: out = {kShaderParamFloat, 4, 3, true}; return true;
-    case GL_FLOAT_MAT4x2: out = {kShaderParamFloat, 2, 4, true}; return true;
-    case GL_FLOAT_MAT4x3: out = {kShaderParamFloat, 3, 4, true}; return true;
-    default: return false;
+        case GL_FLOAT: out = {kShaderParamFloat, 1, 1, false}; return true;
+        case GL_FLOAT_VEC2: out = {kShaderParamFloat, 1, 2, false}; return true;
+        case GL_FLOAT_VEC3: out = {kShaderParamFloat, 1, 3, false}; return true;
+        case GL_FLOAT_VEC4: out = {kShaderParamFloat, 1, 4, false}; return true;
+        case GL_INT: out = {kShaderParamInt, 1, 1, false}; return true;
+        case GL_INT_VEC2: out = {kShaderParamInt, 1, 2, false}; return true;
+        case GL_INT_VEC3: out = {kShaderParamInt, 1, 3, false}; return true;
+        case GL_INT_VEC4: out = {kShaderParamInt, 1, 4, false}; return true;
+        case GL_UNSIGNED_INT: out = {kShaderParamUInt, 1, 1, false}; return true;
+        case GL_UNSIGNED_INT_VEC2: out = {kShaderParamUInt, 1, 2, false}; return true;
+        case GL_UNSIGNED_INT_VEC3: out = {kShaderParamUInt, 1, 3, false}; return true;
+        case GL_UNSIGNED_INT_VEC4: out = {kShaderParamUInt, 1, 4, false}; return true;
+        case GL_BOOL: out = {kShaderParamBool, 1, 1, false}; return true;
+        case GL_BOOL_VEC2: out = {kShaderParamBool, 1, 2, false}; return true;
+        case GL_BOOL_VEC3: out = {kShaderParamBool, 1, 3, false}; return true;
+        case GL_BOOL_VEC4: out = {kShaderParamBool, 1, 4, false}; return true;
+        case GL_FLOAT_MAT2: out = {kShaderParamFloat, 2, 2, true}; return true;
+        case GL_FLOAT_MAT3: out = {kShaderParamFloat, 3, 3, true}; return true;
+        case GL_FLOAT_MAT4: out = {kShaderParamFloat, 4, 4, true}; return true;
+        case GL_FLOAT_MAT2x3: out = {kShaderParamFloat, 3, 2, true}; return true;
+        case GL_FLOAT_MAT2x4: out = {kShaderParamFloat, 4, 2, true}; return true;
+        case GL_FLOAT_MAT3x2: out = {kShaderParamFloat, 2, 3, true}; return true;
+        case GL_FLOAT_MAT3x4: out = {kShaderParamFloat, 4, 3, true}; return true;
+        case GL_FLOAT_MAT4x2: out = {kShaderParamFloat, 2, 4, true}; return true;
+        case GL_FLOAT_MAT4x3: out = {kShaderParamFloat, 3, 4, true}; return true;
+        default: return false;
     }
 }
 
@@ -98,20 +99,20 @@ int32_t SamplerDimension(GLenum type)
 {
     switch (type)
     {
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_2D_SHADOW:
-    case GL_INT_SAMPLER_2D:
-    case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
-    case GL_SAMPLER_3D:
-    case GL_INT_SAMPLER_3D:
-    case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
-    case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_CUBE_SHADOW:
-    case GL_INT_SAMPLER_CUBE:
-    case GL_UNSIGNED_INT_SAMPLER_CUBE: return kTexDimCube;
-    case GL_SAMPLER_2D_ARRAY: return kTexDim2DArray;
-    case GL_SAMPLER_CUBE_MAP_ARRAY: return 6;
-    default: return 0;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
+        case GL_SAMPLER_3D:
+        case GL_INT_SAMPLER_3D:
+        case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_CUBE_SHADOW:
+        case GL_INT_SAMPLER_CUBE:
+        case GL_UNSIGNED_INT_SAMPLER_CUBE: return kTexDimCube;
+        case GL_SAMPLER_2D_ARRAY: return kTexDim2DArray;
+        case GL_SAMPLER_CUBE_MAP_ARRAY: return 6;
+        default: return 0;
     }
 }
 
@@ -119,19 +120,19 @@ bool IsImageType(GLenum type)
 {
     switch (type)
     {
-    case GL_IMAGE_2D:
-    case GL_IMAGE_3D:
-    case GL_IMAGE_CUBE:
-    case GL_IMAGE_2D_ARRAY:
-    case GL_INT_IMAGE_2D:
-    case GL_INT_IMAGE_3D:
-    case GL_INT_IMAGE_CUBE:
-    case GL_INT_IMAGE_2D_ARRAY:
-    case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D:
-    case GL_UNSIGNED_INT_IMAGE_CUBE:
-    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
-    default: return false;
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
+        default: return false;
     }
 }
 
@@ -140,25 +141,26 @@ const char* ShaderNameOf(const CreateGpuProgramOutput& output)
     return output.shaderName != nullptr ? output.shaderName : "<unknown>";
 }
 
-// Words of a conversion: on the stack for ordinary sizes.
+// Words of a conversion: on the stack for ordinary sizes (the byte size plus 3 below 2000).
 class Scratch
 {
 public:
-    explicit Scratch(size_t words) : m_Heap(kMemTempAlloc)
+    explicit Scratch(size_t words)
     {
         if (words * 4 + 3 < 2000)
             m_Data = m_Stack;
         else
         {
-            m_Heap.resize_uninitialized(words);
-            m_Data = m_Heap.data();
+            m_Heap = std::make_unique<dynamic_array<uint32_t>>(kMemTempAlloc);
+            m_Heap->resize_uninitialized(words);
+            m_Data = m_Heap->data();
         }
     }
     uint32_t* data() { return m_Data; }
 
 private:
     uint32_t m_Stack[499];
-    dynamic_array<uint32_t> m_Heap;
+    std::unique_ptr<dynamic_array<uint32_t>> m_Heap;
     uint32_t* m_Data;
 };
 
@@ -231,8 +233,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int32_t programType, const void* source, 
 
     if (int32_t(parameters.GetTextureParams().size()) > GetGraphicsCaps().maxTexImageUnits)
     {
-        PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                     name);
+        PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n", name);
         return;
     }
     m_NotSupported = false;
@@ -261,8 +262,8 @@ bool GlslGpuProgramGLES::Build(GlesApi& api, const std::string& text, int32_t& c
 
     if (!stages.vertex.empty())
     {
-        const bool usesTextures = stages.vertex.find("texture2D") != std::string::npos ||
-                                  stages.vertex.find("tex2D") != std::string::npos;
+        const bool usesTextures =
+            stages.vertex.find("texture2D") != std::string::npos || stages.vertex.find("tex2D") != std::string::npos;
         if (!gles.hasVertexTextures && usesTextures)
             LogMessage("GLES20: vprog textures are used, but not supported.\n", 0, "", 0, kLogModeError, 0);
         else
@@ -310,16 +311,16 @@ bool GlslGpuProgramGLES::Build(GlesApi& api, const std::string& text, int32_t& c
         api.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &input);
         switch (input)
         {
-        case GL_POINTS: m_GeometryInputTopology = 5; break;
-        case GL_LINES: m_GeometryInputTopology = 3; break;
-        case GL_LINE_STRIP: m_GeometryInputTopology = 4; break;
-        case GL_TRIANGLES: m_GeometryInputTopology = 0; break;
-        case GL_TRIANGLE_STRIP: m_GeometryInputTopology = 1; break;
-        default:
-            LogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0, "", 0,
-                       kLogModeNoStackTrace, 0);
-            api.DeleteProgram(m_Program);
-            return false;
+            case GL_POINTS: m_GeometryInputTopology = 5; break;
+            case GL_LINES: m_GeometryInputTopology = 3; break;
+            case GL_LINE_STRIP: m_GeometryInputTopology = 4; break;
+            case GL_TRIANGLES: m_GeometryInputTopology = 0; break;
+            case GL_TRIANGLE_STRIP: m_GeometryInputTopology = 1; break;
+            default:
+                LogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0, "", 0,
+                           kLogModeNoStackTrace, 0);
+                api.DeleteProgram(m_Program);
+                return false;
         }
     }
     return true;
@@ -369,8 +370,8 @@ void GlslGpuProgramGLES::ReflectGlslProgram(GlesApi& api, uint32_t program, GpuP
             api.gl.glGetActiveUniformBlockName(program, GLuint(i), sizeof(name), &length, name);
             GLint size = 0;
             api.gl.glGetActiveUniformBlockiv(program, GLuint(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            const bool perInstance = std::strcmp(name, "QuellinDrawCallInfo") == 0 ||
-                                     std::strncmp(name, "QuellinInstancing", 17) == 0;
+            const bool perInstance =
+                std::strcmp(name, "QuellinDrawCallInfo") == 0 || std::strncmp(name, "QuellinInstancing", 17) == 0;
             parameters.AddConstantBuffer(name, size, i,
                                          perInstance ? GpuProgramParameters::kConstantBufferPerInstance
                                                      : GpuProgramParameters::kConstantBufferOrdinary);
@@ -437,7 +438,8 @@ void GlslGpuProgramGLES::ReflectGlslProgram(GlesApi& api, uint32_t program, GpuP
                 value = {kShaderParamFloat, rows, columns, true};
                 arraySize /= columns;
                 paramName.erase(0, 13);
-                const bool zeroIndexed = paramName.size() >= 3 && paramName.compare(paramName.size() - 3, 3, "[0]") == 0;
+                const bool zeroIndexed =
+                    paramName.size() >= 3 && paramName.compare(paramName.size() - 3, 3, "[0]") == 0;
                 if (zeroIndexed)
                     paramName.resize(paramName.size() - 3);
                 if (arraySize <= 1)
@@ -607,11 +609,19 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueBlock(GlesApi& api, const GpuProgra
                 continue;
             }
             const size_t words = size_t(n) * size_t(columns);
-            Scratch scratch(words);
-            uint32_t* converted = scratch.data();
-            for (int32_t i = 0; i < n; ++i)
-                for (int32_t c = 0; c < columns; ++c)
-                    converted[size_t(i) * columns + c] = ConvertWord(data + i * elementSize + c * 4, param.dataType);
+            const bool isFloat = param.dataType == kShaderParamFloat || param.dataType == kShaderParamHalf;
+            // Floats of 1 or 4 components are already packed in the buffer as GL wants them.
+            const bool packed = isFloat && (columns == 4 || columns == 1);
+            Scratch scratch(packed ? 0 : words);
+            const uint32_t* converted = reinterpret_cast<const uint32_t*>(data);
+            if (!packed)
+            {
+                uint32_t* words32 = scratch.data();
+                for (int32_t i = 0; i < n; ++i)
+                    for (int32_t c = 0; c < columns; ++c)
+                        words32[size_t(i) * columns + c] = ConvertWord(data + i * elementSize + c * 4, param.dataType);
+                converted = words32;
+            }
             const int32_t cacheIndex = cacheBase + int32_t(position);
             uint32_t* cached = nullptr;
             if (size_t(cacheIndex) < m_Cache.offsets.size())
@@ -626,15 +636,22 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueBlock(GlesApi& api, const GpuProgra
                     continue;
                 std::memcpy(cached, converted, words * 4);
             }
-            const bool isFloat = param.dataType == kShaderParamFloat || param.dataType == kShaderParamHalf;
             const GLfloat* floats = reinterpret_cast<const GLfloat*>(converted);
             const GLint* ints = reinterpret_cast<const GLint*>(converted);
             switch (columns)
             {
-            case 1: isFloat ? api.gl.glUniform1fv(location, n, floats) : api.gl.glUniform1iv(location, n, ints); break;
-            case 2: isFloat ? api.gl.glUniform2fv(location, n, floats) : api.gl.glUniform2iv(location, n, ints); break;
-            case 3: isFloat ? api.gl.glUniform3fv(location, n, floats) : api.gl.glUniform3iv(location, n, ints); break;
-            default: isFloat ? api.gl.glUniform4fv(location, n, floats) : api.gl.glUniform4iv(location, n, ints); break;
+                case 1:
+                    isFloat ? api.gl.glUniform1fv(location, n, floats) : api.gl.glUniform1iv(location, n, ints);
+                    break;
+                case 2:
+                    isFloat ? api.gl.glUniform2fv(location, n, floats) : api.gl.glUniform2iv(location, n, ints);
+                    break;
+                case 3:
+                    isFloat ? api.gl.glUniform3fv(location, n, floats) : api.gl.glUniform3iv(location, n, ints);
+                    break;
+                default:
+                    isFloat ? api.gl.glUniform4fv(location, n, floats) : api.gl.glUniform4iv(location, n, ints);
+                    break;
             }
             continue;
         }
@@ -683,7 +700,8 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
     {
         int32_t target = -1;
         if (context.constantBuffers != nullptr)
-            target = context.constantBuffers->Find(uint32_t(buffer.name.index), buffer.bindIndex, uint32_t(buffer.size));
+            target =
+                context.constantBuffers->Find(uint32_t(buffer.name.index), buffer.bindIndex, uint32_t(buffer.size));
         if (target < 0)
         {
             // No buffer to write into: step over the block.

@@ -57,8 +57,7 @@ public:
                                    dynamic_array<int32_t>* usedNames);
     // Binds the engine's vertex input names found in the text to locations 0, 1, ...; sets their
     // channel bits. False when the device has too few attribute slots.
-    static bool BindVertexInputs(GlesApi& api, const std::string& vertexText, int32_t& channelMask,
-                                 uint32_t program);
+    static bool BindVertexInputs(GlesApi& api, const std::string& vertexText, int32_t& channelMask, uint32_t program);
 
 private:
     bool Build(GlesApi& api, const std::string& text, int32_t& channelMask);

@@ -7,6 +7,47 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+// Writes into output bytes reserved up front (the layout's value buffer size bounds what the
+// writers produce); Finish trims the array to what was written.
+struct GpuValueWriter
+{
+    GpuValueWriter(dynamic_array<uint8_t>& output, size_t bound) : output(output), start(output.size())
+    {
+        output.resize_uninitialized(start + bound);
+        cursor = output.data() + start;
+    }
+    template<typename T>
+    void Put(const T& value)
+    {
+        std::memcpy(cursor, &value, sizeof(T));
+        cursor += sizeof(T);
+    }
+    void PutBytes(const void* bytes, size_t size)
+    {
+        if (size != 0)
+            std::memcpy(cursor, bytes, size);
+        cursor += size;
+    }
+    template<size_t Size>
+    void PutFixed(const void* bytes)
+    {
+        std::memcpy(cursor, bytes, Size);
+        cursor += Size;
+    }
+    void PutZeros(size_t size)
+    {
+        std::memset(cursor, 0, size);
+        cursor += size;
+    }
+    // Position of the cursor within the output array.
+    int32_t Position() const { return int32_t(cursor - output.data()); }
+    void Finish() { output.resize_uninitialized(size_t(cursor - output.data())); }
+
+    dynamic_array<uint8_t>& output;
+    size_t start;
+    uint8_t* cursor;
+};
+
 namespace
 {
 // The six per-draw matrices, in the order of the built-in matrix table.
@@ -26,27 +67,6 @@ void RecordUsedName(dynamic_array<int32_t>* usedNames, FastPropertyName name)
 {
     if (usedNames != nullptr && !IsBuiltinName(name.index))
         AddUsedPropertyName(*usedNames, name.index);
-}
-
-template<typename T>
-void Append(dynamic_array<uint8_t>& output, const T& value)
-{
-    const size_t at = output.size();
-    output.resize_uninitialized(at + sizeof(T));
-    std::memcpy(output.data() + at, &value, sizeof(T));
-}
-
-void AppendBytes(dynamic_array<uint8_t>& output, const void* bytes, size_t size)
-{
-    const size_t at = output.size();
-    output.resize_uninitialized(at + size);
-    if (size != 0)
-        std::memcpy(output.data() + at, bytes, size);
-}
-
-void AppendZeros(dynamic_array<uint8_t>& output, size_t size)
-{
-    output.resize_initialized(output.size() + size, 0);
 }
 
 ShaderPropertySheet::PropertyType KindOf(const GpuProgramParameters::ValueParameter& p)
@@ -105,6 +125,8 @@ ValueLookup LookupValue(FastPropertyName name, ShaderPropertySheet::PropertyType
     {
         const ShaderPropertySheet* sheet = sheets[s];
         if (sheet == nullptr)
+            continue;
+        if (sheet->GetRangeBegin(kind) == sheet->GetRangeEnd(kind))
             continue;
         const int32_t index = sheet->FindProperty(name, kind);
         if (index < 0)
@@ -279,6 +301,27 @@ void GpuProgramParameters::FinishLayout()
     m_ValueBufferSize = size + 12 * int32_t(m_TextureParams.size()) + 20 * int32_t(m_BufferParams.size()) + 8;
 }
 
+size_t GpuProgramParameters::WriteBound() const
+{
+    if (m_ValueBufferSize != 0)
+        return size_t(m_ValueBufferSize);
+    // A layout not finished yet: the same sum, parameter by parameter.
+    const auto blockSize = [](const ValueParameterArray& list) {
+        size_t size = 4;
+        for (const ValueParameter& param : list)
+            size += size_t(param.IsMatrix()     ? 64
+                           : param.columns == 1 ? 4
+                                                : 16) *
+                        size_t(std::max(param.arraySize, 1)) +
+                    4;
+        return size;
+    };
+    size_t size = blockSize(m_ValueParams);
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        size += blockSize(buffer.values);
+    return size + 12 * m_TextureParams.size() + 20 * m_BufferParams.size() + 8;
+}
+
 void GpuProgramParameters::SetDefaultTextureFunction(DefaultTextureFunction* function)
 {
     s_DefaultTexture = function;
@@ -293,7 +336,7 @@ TextureID GpuProgramParameters::GetDefaultTexture(int32_t dimension)
 
 void GpuProgramParameters::WriteValueBlock(const ValueParameterArray& list, const ShaderPropertySheet* first,
                                            const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins,
-                                           dynamic_array<uint8_t>& output, int32_t streamOffset,
+                                           GpuValueWriter& output, int32_t streamOffset,
                                            GpuProgramPatchContext* patches) const
 {
     for (size_t p = 0; p < list.size(); ++p)
@@ -303,11 +346,24 @@ void GpuProgramParameters::WriteValueBlock(const ValueParameterArray& list, cons
         const uint32_t elementSize = ElementSize(kind);
         const int32_t count = std::max(param.arraySize, 1);
         const ValueLookup value = LookupValue(param.name, kind, first, second, builtins);
-        Append(output, (uint32_t(count) << 16) | (uint32_t(p) & 0xFFFF));
-        const int32_t valueOffset = int32_t(output.size());
+        output.Put((uint32_t(count) << 16) | (uint32_t(p) & 0xFFFF));
+        const int32_t valueOffset = output.Position();
         const int32_t copied = std::min(count, value.available);
-        AppendBytes(output, value.data, size_t(copied) * elementSize);
-        AppendZeros(output, size_t(count - copied) * elementSize);
+        if (count == 1 && copied == 1)
+        {
+            // The common single value: a copy of known size.
+            if (elementSize == 16)
+                output.PutFixed<16>(value.data);
+            else if (elementSize == 64)
+                output.PutFixed<64>(value.data);
+            else
+                output.PutFixed<4>(value.data);
+        }
+        else
+        {
+            output.PutBytes(value.data, size_t(copied) * elementSize);
+            output.PutZeros(size_t(count - copied) * elementSize);
+        }
         if (patches != nullptr && (value.source == kValueFromSecondSheet || value.source == kValueFromBuiltins ||
                                    value.source == kValueDefault))
         {
@@ -320,14 +376,14 @@ void GpuProgramParameters::WriteValueBlock(const ValueParameterArray& list, cons
                 AddPatch(patches->matrices, patches->matrixTotal, patch);
         }
     }
-    Append(output, uint32_t(kValueBlockEnd));
+    output.Put(uint32_t(kValueBlockEnd));
 }
 
 void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                          dynamic_array<uint8_t>& output, int32_t streamOffset,
+                                          dynamic_array<uint8_t>& bytes, int32_t streamOffset,
                                           GpuProgramPatchContext* patches, bool* outFallback) const
 {
-    output.reserve(output.size() + size_t(m_ValueBufferSize));
+    GpuValueWriter output(bytes, WriteBound());
     GfxDevice* device = GetGfxDevicePointer();
     const BuiltinShaderParamValues* builtins = device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
 
@@ -335,14 +391,14 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
     for (const ConstantBuffer& buffer : m_ConstantBuffers)
     {
         if (buffer.kind != kConstantBufferOrdinary)
-            Append(output, uint32_t(kValueBlockEnd));
+            output.Put(uint32_t(kValueBlockEnd));
         else
             WriteValueBlock(buffer.values, first, second, builtins, output, streamOffset, patches);
     }
 
     // Textures.
-    const size_t countAt = output.size();
-    Append(output, uint32_t(0));
+    uint8_t* const countAt = output.cursor;
+    output.Put(uint32_t(0));
     uint32_t written = 0;
     const ShaderPropertySheet* sheets[2] = {first, second};
     for (const TextureParameter& param : m_TextureParams)
@@ -369,7 +425,7 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
             patchName = int32_t(uint32_t(number) | kBuiltinTextureNameTag);
             return true;
         };
-        bool found = param.name.index != -1 && tryBuiltin(param.name.index);
+        bool found = false;
         for (int s = 0; s < 2 && !found; ++s)
         {
             const ShaderPropertySheet* sheet = sheets[s];
@@ -390,6 +446,8 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
             else if (tryBuiltin(record.defaultName))
                 found = true;
         }
+        if (!found && param.name.index != -1)
+            found = tryBuiltin(param.name.index);
         if (!found)
         {
             entryDimension = param.dimension;
@@ -397,9 +455,9 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
         }
         if (texture == 0)
             texture = GetDefaultTexture(entryDimension);
-        const int32_t bindingAt = int32_t(output.size());
+        const int32_t bindingAt = output.Position();
         const GfxTextureBinding binding{param.index, param.sampler, texture};
-        Append(output, binding);
+        output.Put(binding);
         ++written;
         if (patches != nullptr)
         {
@@ -414,7 +472,7 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
             *outFallback = true;
     }
     if (written != 0)
-        std::memcpy(output.data() + countAt, &written, 4);
+        std::memcpy(countAt, &written, 4);
 
     // Buffers.
     for (size_t j = 0; j < m_BufferParams.size(); ++j)
@@ -435,9 +493,9 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
             source = s;
             sourceIndex = int32_t(sheet->GetDescriptor(index) & ShaderPropertySheet::kOffsetMask);
         }
-        Append(output, uint32_t(j));
-        const int32_t valueAt = int32_t(output.size());
-        Append(output, handle);
+        output.Put(uint32_t(j));
+        const int32_t valueAt = output.Position();
+        output.Put(handle);
         if (patches != nullptr && (source == kValueFromSecondSheet || source == kValueDefault))
         {
             patches->buffers.push_back(DisplayListPatch{source == kValueDefault ? -1 : sourceIndex, param.name.index,
@@ -445,13 +503,14 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
             patches->bufferPatchCount += 1;
         }
     }
-    Append(output, uint32_t(kBufferBlockEnd));
+    output.Put(uint32_t(kBufferBlockEnd));
+    output.Finish();
 }
 
 // ---- Writing one sheet --------------------------------------------------------------------
 
 void GpuProgramParameters::WriteSheetValueBlock(const ValueParameterArray& list, const ShaderPropertySheet& sheet,
-                                                dynamic_array<uint8_t>& output)
+                                                GpuValueWriter& output)
 {
     for (size_t p = 0; p < list.size(); ++p)
     {
@@ -462,25 +521,26 @@ void GpuProgramParameters::WriteSheetValueBlock(const ValueParameterArray& list,
             continue;
         const uint32_t descriptor = sheet.GetDescriptor(index);
         const int32_t n = std::min(ArrayCountOf(descriptor), std::max(param.arraySize, 1));
-        Append(output, (uint32_t(n) << 16) | (uint32_t(p) & 0xFFFF));
-        AppendBytes(output, sheet.GetValueBuffer() + (descriptor & ShaderPropertySheet::kOffsetMask),
-                    size_t(n) * ElementSize(kind));
+        output.Put((uint32_t(n) << 16) | (uint32_t(p) & 0xFFFF));
+        output.PutBytes(sheet.GetValueBuffer() + (descriptor & ShaderPropertySheet::kOffsetMask),
+                        size_t(n) * ElementSize(kind));
     }
-    Append(output, uint32_t(kValueBlockEnd));
+    output.Put(uint32_t(kValueBlockEnd));
 }
 
-void GpuProgramParameters::WriteSheetValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output) const
+void GpuProgramParameters::WriteSheetValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& bytes) const
 {
+    GpuValueWriter output(bytes, WriteBound());
     WriteSheetValueBlock(m_ValueParams, sheet, output);
     for (const ConstantBuffer& buffer : m_ConstantBuffers)
     {
         if (buffer.kind == kConstantBufferDeviceFilled)
-            Append(output, uint32_t(kValueBlockEnd));
+            output.Put(uint32_t(kValueBlockEnd));
         else
             WriteSheetValueBlock(buffer.values, sheet, output);
     }
-    const size_t countAt = output.size();
-    Append(output, uint32_t(0));
+    uint8_t* const countAt = output.cursor;
+    output.Put(uint32_t(0));
     uint32_t written = 0;
     for (const TextureParameter& param : m_TextureParams)
     {
@@ -490,20 +550,21 @@ void GpuProgramParameters::WriteSheetValues(const ShaderPropertySheet& sheet, dy
         const ShaderPropertySheet::TextureRecord& record = sheet.GetTextureRecord(index);
         if (record.textureID == 0 || (param.dimension != kTexDimParamAny && param.dimension != record.dimension))
             continue;
-        Append(output, GfxTextureBinding{param.index, param.sampler, TextureID(record.textureID)});
+        output.Put(GfxTextureBinding{param.index, param.sampler, TextureID(record.textureID)});
         ++written;
     }
     if (written != 0)
-        std::memcpy(output.data() + countAt, &written, 4);
+        std::memcpy(countAt, &written, 4);
     for (size_t j = 0; j < m_BufferParams.size(); ++j)
     {
         const int32_t index = sheet.FindProperty(m_BufferParams[j].name, ShaderPropertySheet::kBufferType);
         if (index < 0)
             continue;
-        Append(output, uint32_t(j));
-        Append(output, sheet.GetBuffer(index));
+        output.Put(uint32_t(j));
+        output.Put(sheet.GetBuffer(index));
     }
-    Append(output, uint32_t(kBufferBlockEnd));
+    output.Put(uint32_t(kBufferBlockEnd));
+    output.Finish();
 }
 
 const uint8_t* ApplyTextureBlock(const uint8_t* block, GfxDevice& device, int32_t stage)

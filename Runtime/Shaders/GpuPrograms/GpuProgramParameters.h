@@ -23,6 +23,7 @@
 
 class GfxDevice;
 class ShaderPropertySheet;
+struct GpuValueWriter;
 
 // Data type codes of a value parameter.
 enum ShaderParamType : int32_t
@@ -195,11 +196,13 @@ public:
     static TextureID GetDefaultTexture(int32_t dimension);
 
 private:
+    // Most bytes a writer appends (the value buffer size; computed when the layout is unfinished).
+    size_t WriteBound() const;
     void WriteValueBlock(const ValueParameterArray& list, const ShaderPropertySheet* first,
                          const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins,
-                         dynamic_array<uint8_t>& output, int32_t streamOffset, GpuProgramPatchContext* patches) const;
+                         GpuValueWriter& output, int32_t streamOffset, GpuProgramPatchContext* patches) const;
     static void WriteSheetValueBlock(const ValueParameterArray& list, const ShaderPropertySheet& sheet,
-                                     dynamic_array<uint8_t>& output);
+                                     GpuValueWriter& output);
 
     int32_t m_FloatCount;
     int32_t m_VectorCount;

@@ -24,10 +24,9 @@ void SortAndDeduplicate(dynamic_array<InstancingLayout::Property>& properties)
                      [](const InstancingLayout::Property& a, const InstancingLayout::Property& b) {
                          return a.name.index < b.name.index;
                      });
-    auto last = std::unique(properties.begin(), properties.end(),
-                            [](const InstancingLayout::Property& a, const InstancingLayout::Property& b) {
-                                return a.name == b.name;
-                            });
+    auto last = std::unique(
+        properties.begin(), properties.end(),
+        [](const InstancingLayout::Property& a, const InstancingLayout::Property& b) { return a.name == b.name; });
     properties.erase(last, properties.end());
 }
 
@@ -35,10 +34,10 @@ int32_t BytesOf(int32_t kind)
 {
     switch (kind)
     {
-    case InstancingLayout::kPerInstanceFloat: return 4;
-    case InstancingLayout::kPerInstanceVector: return 16;
-    case InstancingLayout::kPerInstanceMatrix: return 64;
-    default: return 0;
+        case InstancingLayout::kPerInstanceFloat: return 4;
+        case InstancingLayout::kPerInstanceVector: return 16;
+        case InstancingLayout::kPerInstanceMatrix: return 64;
+        default: return 0;
     }
 }
 
@@ -117,8 +116,8 @@ void InstancingLayout::Build(const GpuProgramParameters* const* stages)
                 else if (param.name == kSLPropQuellinLODFadeArray)
                     hasLODFade = true;
                 else
-                    properties.push_back(Property{param.name, param.columns == 1 ? kPerInstanceFloat
-                                                                                 : kPerInstanceVector});
+                    properties.push_back(
+                        Property{param.name, param.columns == 1 ? kPerInstanceFloat : kPerInstanceVector});
             }
         }
     }
@@ -173,8 +172,8 @@ bool InstancingLayout::IsSheetCompatible(const ShaderPropertySheet& sheet) const
         const auto kind = static_cast<ShaderPropertySheet::PropertyType>(type);
         for (int32_t i = sheet.GetRangeBegin(kind); i < sheet.GetRangeEnd(kind); ++i)
         {
-            if (((sheet.GetDescriptor(i) >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask) !=
-                0)
+            if (((sheet.GetDescriptor(i) >> ShaderPropertySheet::kArraySizeShift) &
+                 ShaderPropertySheet::kArraySizeMask) != 0)
                 return false;
             const Property* property = FindProperty(sheet.GetName(i));
             if (property != nullptr && (property->kind == kNotPerInstance || property->kind != type + 1))

@@ -101,7 +101,8 @@ TEST_F(FakeGlesTest, AdrenoRendererStringMarksBothStages)
     InitGraphicsCapsGLES(api, GetGraphicsCaps(), level);
     const GlesCaps& gles = GetGlesCaps();
     ASSERT_TRUE(gles.isAdreno);
-    EXPECT_EQ("#version 300 es\n#define QUELLIN_ADRENO_ES3 1\nin vec4 p;", InsertAdrenoDefine("#version 300 es\nin vec4 p;"));
+    EXPECT_EQ("#version 300 es\n#define QUELLIN_ADRENO_ES3 1\nin vec4 p;",
+              InsertAdrenoDefine("#version 300 es\nin vec4 p;"));
     fake.Clear();
     CreateFragmentShaderGLES(api, "#version 300 es\nprecision mediump float;\nvoid main() {}");
     ASSERT_EQ(1u, fake.Count("glShaderSource"));

@@ -103,15 +103,15 @@ TEST(InstancingLayout, SheetCompatibility)
         {"empty", [](ShaderPropertySheet&) {}, true},
         {"per-instance vector",
          [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 1), 0); }, true},
-        {"same name as a float", [](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Tint"), 0, 1.0f); },
-         false},
+        {"same name as a float", [](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Tint"), 0, 1.0f); }, false},
         {"unused name", [](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Unused"), 0, 1.0f); }, true},
         {"name used but not per instance",
          [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Global"), Vector4f(1, 1, 1, 1), 0); }, false},
-        {"a texture",
-         [](ShaderPropertySheet& s) { s.SetTextureID(FastPropertyName("_SomeTex"), 3, 2, 0); }, false},
+        {"a texture", [](ShaderPropertySheet& s) { s.SetTextureID(FastPropertyName("_SomeTex"), 3, 2, 0); }, false},
         {"an array",
-         [](ShaderPropertySheet& s) { s.AddArrayProperty(FastPropertyName("_Tint"), ShaderPropertySheet::kVectorType, 2); },
+         [](ShaderPropertySheet& s) {
+             s.AddArrayProperty(FastPropertyName("_Tint"), ShaderPropertySheet::kVectorType, 2);
+         },
          false},
     };
     for (const Case& c : cases)

@@ -209,3 +209,24 @@ TEST_F(ValueBufferTest, ApplyTextureBlockHandsTheBindingsToTheDevice)
               ApplyTextureBlock(reinterpret_cast<const uint8_t*>(empty), device, 2));
     EXPECT_EQ(-1, device.stage);
 }
+
+TEST_F(ValueBufferTest, BuiltinTexturesComeFromTheDeviceAndArePatched)
+{
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    BuiltinTextureParam& entry = device.GetBuiltinParamValues().textures[0];
+    entry.textureID = 77;
+    entry.dimension = kTexDim2D;
+    GpuProgramParameters layout;
+    layout.AddTextureParam(GetBuiltinTextureName(0), 2, 5, kTexDim2D, nullptr);
+    layout.FinishLayout();
+    GpuProgramPatchContext patches;
+    bool fallback = false;
+    layout.WriteAllValues(&first, &second, out, 8, &patches, &fallback);
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF, 1, 2, 5, 77, 0xFFFFFFFF}), Words(out));
+    EXPECT_FALSE(fallback);
+    ASSERT_EQ(1u, patches.textures.size());
+    EXPECT_EQ(int32_t(0u | kBuiltinTextureNameTag), patches.textures[0].name);
+    EXPECT_EQ(8 + 8, patches.textures[0].targetOffset);
+    EXPECT_EQ(5, patches.textures[0].textureExtra);
+}
