@@ -360,7 +360,9 @@ TEST_F(GlslProgramTest, CompileAndLinkFailuresLeaveAnUnsupportedProgram)
         EXPECT_EQ(0u, program->AsGlslProgram()->GetGLName());
         EXPECT_NE(std::string::npos,
                   log.Console().find("Note: Creation of internal variant of shader 'Test/Program' failed.\n"));
-        EXPECT_FALSE(log.callbacks.empty() && log.prints.size() < 2); // the driver's report came first
+        // The compile or link report comes first, the note last.
+        ASSERT_GE(log.prints.size(), 2u);
+        EXPECT_EQ("Note: Creation of internal variant of shader 'Test/Program' failed.\n", log.prints.back().text);
     }
     // The caller can ask again.
     std::unique_ptr<GpuProgram> again(Create(kDrawnProgram));
@@ -532,4 +534,58 @@ TEST_F(GlslProgramTest, ConstantBufferValuesReachTheBlock)
     EXPECT_EQ(2.0f, words[1]);
     EXPECT_EQ(5.0f, words[4]);
     constantBuffers.Clear();
+}
+
+TEST_F(GlslProgramTest, VertexInputsStopAtTheAttributeLimitButTheProgramStillLinks)
+{
+    GetGlesCaps().maxVertexAttribs = 1;
+    const char* text = "#ifdef VERTEX\n#version 300 es\nin vec4 _glesVertex;\nin vec4 _glesColor;\nout vec4 c;\n"
+                       "void main() { c = _glesColor; gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                       "#version 300 es\nin vec4 c;\nout vec4 o;\nvoid main() { o = c; }\n#endif\n";
+    LogCapture log;
+    std::unique_ptr<GpuProgram> program(Create(text));
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(1, *output.outputInteger); // position bound, colour refused
+    bool reported = false;
+    for (const auto& entry : log.callbacks)
+        reported = reported || entry.message == "Shader uses too many vertex attributes for this platform (max is 1)";
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(GlslProgramTest, VertexTexturesWithoutSupportFailTheBuild)
+{
+    GetGlesCaps().hasVertexTextures = 0;
+    const char* text = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform sampler2D _Height;\nvoid main() { "
+                       "gl_Position = _glesVertex + texture2D(_Height, vec2(0.5)); }\n#endif\n#ifdef FRAGMENT\n"
+                       "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    LogCapture log;
+    std::unique_ptr<GpuProgram> program(Create(text));
+    ASSERT_NE(nullptr, program);
+    EXPECT_FALSE(program->IsSupported());
+    bool reported = false;
+    for (const auto& entry : log.callbacks)
+        reported = reported || entry.message == "GLES20: vprog textures are used, but not supported.\n";
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(GlslProgramTest, GeometryStageRecordsItsInputTopology)
+{
+    if (!GetGlesCaps().hasGeometryShader)
+        GTEST_SKIP() << "no geometry shaders on this context";
+    const char* text = "#ifdef VERTEX\n#version 320 es\nin vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; "
+                       "}\n#endif\n#ifdef GEOMETRY\n#version 320 es\nlayout(points) in;\nlayout(points, max_vertices = "
+                       "1) out;\nvoid main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n#endif\n"
+                       "#ifdef FRAGMENT\n#version 320 es\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    std::unique_ptr<GpuProgram> program(Create(text));
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_TRUE(program->AsGlslProgram()->HasStage(2));
+    EXPECT_FALSE(program->AsGlslProgram()->HasStage(3));
+    EXPECT_EQ(5, program->AsGlslProgram()->GetGeometryInputTopology());
+
+    GetGlesCaps().hasGeometryShader = false;
+    std::unique_ptr<GpuProgram> refused(Create(text));
+    ASSERT_NE(nullptr, refused);
+    EXPECT_FALSE(refused->IsSupported());
 }
