@@ -589,3 +589,26 @@ TEST_F(GlslProgramTest, GeometryStageRecordsItsInputTopology)
     ASSERT_NE(nullptr, refused);
     EXPECT_FALSE(refused->IsSupported());
 }
+
+TEST_F(FakeGlesTest, GlslTypesFollowTheCapabilityList)
+{
+    TestGfxDevice device(kGfxRendererOpenGLES3x);
+    SetGfxDevice(&device);
+    SetRealGfxDevice(&device);
+    RegisterGpuProgramCreatorsGLES();
+    GlesCaps& gles = GetGlesCaps();
+    gles.programTypes[0] = 4;
+    gles.programTypeCount = 1;
+    EXPECT_EQ(0, CheckGpuProgramUsable(4));
+    EXPECT_EQ(1, CheckGpuProgramUsable(5));
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(nullptr, CreateGpuProgram(5, "x", 1, output));
+    gles.programTypeCount = 0;
+    for (int32_t type = 2; type <= 8; ++type)
+        EXPECT_EQ(1, CheckGpuProgramUsable(type));
+    UnregisterGpuProgramCreatorsGLES();
+    gles.programTypeCount = 1;
+    EXPECT_EQ(1, CheckGpuProgramUsable(4));
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}
