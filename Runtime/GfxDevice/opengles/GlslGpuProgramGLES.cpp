@@ -638,6 +638,20 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueBlock(GlesApi& api, const GpuProgra
             }
             const GLfloat* floats = reinterpret_cast<const GLfloat*>(converted);
             const GLint* ints = reinterpret_cast<const GLint*>(converted);
+            // GL refuses the signed setters for unsigned uniforms; the program-object setters take them
+            // (where the context has them).
+            if (param.dataType == kShaderParamUInt && api.gl.glProgramUniform1uiv != nullptr)
+            {
+                const GLuint* uints = reinterpret_cast<const GLuint*>(converted);
+                switch (columns)
+                {
+                    case 1: api.gl.glProgramUniform1uiv(m_Program, location, n, uints); break;
+                    case 2: api.gl.glProgramUniform2uiv(m_Program, location, n, uints); break;
+                    case 3: api.gl.glProgramUniform3uiv(m_Program, location, n, uints); break;
+                    default: api.gl.glProgramUniform4uiv(m_Program, location, n, uints); break;
+                }
+                continue;
+            }
             switch (columns)
             {
                 case 1:

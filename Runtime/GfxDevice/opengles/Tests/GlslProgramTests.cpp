@@ -612,3 +612,28 @@ TEST_F(FakeGlesTest, GlslTypesFollowTheCapabilityList)
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
 }
+
+TEST_F(GlslProgramTest, IntegerUniformsGetTruncatedValues)
+{
+    const char* text = "#ifdef VERTEX\n#version 300 es\nin vec4 _glesVertex;\nuniform int _I;\nuniform uint _U;\n"
+                       "void main() { gl_Position = _glesVertex * float(_I) * float(_U); }\n#endif\n#ifdef FRAGMENT\n"
+                       "#version 300 es\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    std::unique_ptr<GpuProgram> program(Create(text));
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetFloat(FastPropertyName("_I"), 0, -3.7f);
+    sheet.SetFloat(FastPropertyName("_U"), 0, 7.9f);
+    dynamic_array<uint8_t> buffer;
+    output.parameters->WriteAllValues(&sheet, nullptr, buffer, 0, nullptr, nullptr);
+    GlslApplyContext context;
+    context.api = api.get();
+    program->AsGlslProgram()->ApplyGpuProgram(*output.parameters, buffer.data(), context);
+    EXPECT_TRUE(api->CheckErrors("integer uniforms", __FILE__, __LINE__));
+    const uint32_t name = program->AsGlslProgram()->GetGLName();
+    GLint value = 0;
+    api->gl.glGetUniformiv(name, api->gl.glGetUniformLocation(name, "_I"), &value);
+    EXPECT_EQ(-3, value);
+    api->gl.glGetUniformiv(name, api->gl.glGetUniformLocation(name, "_U"), &value);
+    EXPECT_EQ(7, value);
+}
