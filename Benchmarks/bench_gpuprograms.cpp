@@ -67,7 +67,8 @@ SheetBench& Sheets()
     {
         const std::string name = Name("_BenchVector", i);
         bench->layout.AddVectorParam(name.c_str(), i, 0, kShaderParamFloat, 4, -1, nullptr);
-        (i % 2 ? bench->second : bench->first)->SetVector(FastPropertyName(name.c_str()), Vector4f(float(i), 1, 2, 3), 0);
+        (i % 2 ? bench->second : bench->first)
+            ->SetVector(FastPropertyName(name.c_str()), Vector4f(float(i), 1, 2, 3), 0);
         bench->first->SetVector(FastPropertyName(Name("_Filler", i).c_str()), Vector4f(0, 0, 0, 0), 0);
         bench->vectorNames.push_back(FastPropertyName(name.c_str()).index);
     }
@@ -186,10 +187,11 @@ ProgramBench& Program()
         sum += " + " + name;
         sheet.SetVector(FastPropertyName(name.c_str()), Vector4f(float(i), 0.5f, 0.25f, 1.0f), 0);
     }
-    text += "void main() { gl_Position = " + sum + "; }\n#endif\n#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\n"
+    text += "void main() { gl_Position = " + sum +
+            "; }\n#endif\n#ifdef FRAGMENT\n#version 300 es\nout vec4 c;\n"
             "void main() { c = vec4(1.0); }\n#endif\n";
-    bench->program = new GlslGpuProgramGLES(GetGlesCaps().programTypes[0], text.c_str(), uint32_t(text.size()),
-                                            bench->output);
+    bench->program =
+        new GlslGpuProgramGLES(GetGlesCaps().programTypes[0], text.c_str(), uint32_t(text.size()), bench->output);
     if (!bench->program->IsSupported())
     {
         std::fprintf(stderr, "The benchmark program did not build.\n");
