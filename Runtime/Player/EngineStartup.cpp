@@ -56,6 +56,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
@@ -240,6 +241,8 @@ void InstallGraphicsSettingsHooks(bool install)
 {
     SetActiveColorSpaceIsLinearFunction(install ? &ActiveColorSpaceIsLinear : nullptr);
     GetGfxDeviceHooks().forceGraphicsJobs = install ? &ForceGraphicsJobs : nullptr;
+    // GfxDevice::CreateGpuProgram reaches the program factory; back ends register their creators.
+    InstallGpuProgramFactoryHooks(install);
 }
 
 void InitializeEngineSteps(const EngineStartupOptions& options)

@@ -3,6 +3,8 @@
 
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 
 namespace
 {
@@ -19,5 +21,11 @@ TEST(EngineStartupHooks, QualityPreferencesComeWithThePlayerPreferencesStep)
     // This program starts the engine without the player preferences: nothing is remembered.
     EXPECT_EQ(GetQualitySettingsHooks().getIntPreference, nullptr);
     EXPECT_EQ(GetQualitySettingsHooks().setIntPreference, nullptr);
+}
+
+TEST(EngineStartupHooks, TheDeviceCreatesProgramsThroughTheFactory)
+{
+    EXPECT_EQ(GetGfxDeviceHooks().createGpuProgram, &CreateGpuProgramHook);
+    EXPECT_EQ(GetGfxDeviceHooks().destroyGpuProgram, &DestroyGpuProgramHook);
 }
 } // namespace
