@@ -4,7 +4,8 @@
 
 namespace
 {
-template <typename T> b2Shape* CloneInto(const T& shape, b2SmallBlockPool* allocator)
+template<typename T>
+b2Shape* CloneInto(const T& shape, b2SmallBlockPool* allocator)
 {
     void* mem = allocator->Allocate(sizeof(T));
     T* clone = new (mem) T;
@@ -77,18 +78,12 @@ int b2ShapeSize(b2Shape::Type type)
 {
     switch (type)
     {
-    case b2Shape::e_circle:
-        return sizeof(b2CircleShape);
-    case b2Shape::e_edge:
-        return sizeof(b2EdgeShape);
-    case b2Shape::e_polygon:
-        return sizeof(b2PolygonShape);
-    case b2Shape::e_chain:
-        return sizeof(b2ChainShape);
-    case b2Shape::e_capsule:
-        return sizeof(b2CapsuleShape);
-    default:
-        return 0;
+        case b2Shape::e_circle: return sizeof(b2CircleShape);
+        case b2Shape::e_edge: return sizeof(b2EdgeShape);
+        case b2Shape::e_polygon: return sizeof(b2PolygonShape);
+        case b2Shape::e_chain: return sizeof(b2ChainShape);
+        case b2Shape::e_capsule: return sizeof(b2CapsuleShape);
+        default: return 0;
     }
 }
 
@@ -443,7 +438,8 @@ void b2PolygonShape::ComputeMassProperties(b2MassProperties* massData, float den
     {
         center *= 1.0f / area;
         massData->center = center + s;
-        massData->I = density * I + massData->mass * (b2Dot(massData->center, massData->center) - b2Dot(center, center));
+        massData->I =
+            density * I + massData->mass * (b2Dot(massData->center, massData->center) - b2Dot(center, center));
     }
     else
     {
@@ -530,8 +526,7 @@ bool b2ChainShape::ContainsPoint(const b2Pose& xf, const b2Vector2& p) const
     return false;
 }
 
-bool b2ChainShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                           int childIndex) const
+bool b2ChainShape::RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const
 {
     const b2Vector2& v1 = m_vertices[childIndex];
     const b2Vector2& v2 = m_vertices[childIndex + 1];

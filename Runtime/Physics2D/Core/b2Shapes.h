@@ -65,8 +65,7 @@ public:
     b2Shape* Clone(b2SmallBlockPool* allocator) const override;
     int GetPartCount() const override { return 1; }
     bool ContainsPoint(const b2Pose& xf, const b2Vector2& p) const override;
-    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                 int childIndex) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const override;
     void ComputeBounds(b2Bounds* aabb, const b2Pose& xf, int childIndex) const override;
     void ComputeMassProperties(b2MassProperties* massData, float density) const override;
 
@@ -95,8 +94,7 @@ public:
     b2Shape* Clone(b2SmallBlockPool* allocator) const override;
     int GetPartCount() const override { return 1; }
     bool ContainsPoint(const b2Pose& xf, const b2Vector2& p) const override;
-    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                 int childIndex) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const override;
     void ComputeBounds(b2Bounds* aabb, const b2Pose& xf, int childIndex) const override;
     void ComputeMassProperties(b2MassProperties* massData, float density) const override;
 
@@ -125,8 +123,7 @@ public:
     b2Shape* Clone(b2SmallBlockPool* allocator) const override;
     int GetPartCount() const override { return 1; }
     bool ContainsPoint(const b2Pose& xf, const b2Vector2& p) const override;
-    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                 int childIndex) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const override;
     void ComputeBounds(b2Bounds* aabb, const b2Pose& xf, int childIndex) const override;
     void ComputeMassProperties(b2MassProperties* massData, float density) const override;
 
@@ -162,8 +159,7 @@ public:
     b2Shape* Clone(b2SmallBlockPool* allocator) const override;
     int GetPartCount() const override { return m_count - 1; }
     bool ContainsPoint(const b2Pose& xf, const b2Vector2& p) const override;
-    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                 int childIndex) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const override;
     void ComputeBounds(b2Bounds* aabb, const b2Pose& xf, int childIndex) const override;
     void ComputeMassProperties(b2MassProperties* massData, float density) const override;
 
@@ -191,8 +187,7 @@ public:
     b2Shape* Clone(b2SmallBlockPool* allocator) const override;
     int GetPartCount() const override { return 1; }
     bool ContainsPoint(const b2Pose& xf, const b2Vector2& p) const override;
-    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf,
-                 int childIndex) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Pose& xf, int childIndex) const override;
     void ComputeBounds(b2Bounds* aabb, const b2Pose& xf, int childIndex) const override;
     void ComputeMassProperties(b2MassProperties* massData, float density) const override;
 

@@ -133,8 +133,7 @@ TEST(Physics2DShapes, PolygonSetTable)
         // Every vertex lies behind or on every edge (convex, counter-clockwise).
         for (int i = 0; i < polygon.m_count && polygon.m_count > 2; ++i)
             for (int j = 0; j < polygon.m_count; ++j)
-                EXPECT_LE(b2Dot(polygon.m_normals[i], polygon.m_vertices[j] - polygon.m_vertices[i]), 1e-5f)
-                    << c.name;
+                EXPECT_LE(b2Dot(polygon.m_normals[i], polygon.m_vertices[j] - polygon.m_vertices[i]), 1e-5f) << c.name;
         EXPECT_TRUE(polygon.m_centroid.IsValid()) << c.name;
     }
 }
