@@ -11,53 +11,52 @@ void b2WorldContactManifold::Initialize(const b2ContactManifold* manifold, const
         return;
     switch (manifold->type)
     {
-    case b2ContactManifold::e_circles:
-    {
-        normal.Set(1.0f, 0.0f);
-        b2Vector2 pointA = b2Mul(xfA, manifold->localPoint);
-        b2Vector2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
-        if (b2DistanceSquared(pointA, pointB) > 1.4210855e-14f)
+        case b2ContactManifold::e_circles:
         {
-            normal = pointB - pointA;
-            normal.Normalize();
+            normal.Set(1.0f, 0.0f);
+            b2Vector2 pointA = b2Mul(xfA, manifold->localPoint);
+            b2Vector2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
+            if (b2DistanceSquared(pointA, pointB) > 1.4210855e-14f)
+            {
+                normal = pointB - pointA;
+                normal.Normalize();
+            }
+            b2Vector2 cA = pointA + radiusA * normal;
+            b2Vector2 cB = pointB - radiusB * normal;
+            points[0] = 0.5f * (cA + cB);
+            separations[0] = b2Dot(cB - cA, normal);
+            break;
         }
-        b2Vector2 cA = pointA + radiusA * normal;
-        b2Vector2 cB = pointB - radiusB * normal;
-        points[0] = 0.5f * (cA + cB);
-        separations[0] = b2Dot(cB - cA, normal);
-        break;
-    }
-    case b2ContactManifold::e_faceA:
-    {
-        normal = b2Mul(xfA.q, manifold->localNormal);
-        b2Vector2 planePoint = b2Mul(xfA, manifold->localPoint);
-        for (int i = 0; i < manifold->pointCount; ++i)
+        case b2ContactManifold::e_faceA:
         {
-            b2Vector2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
-            b2Vector2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
-            b2Vector2 cB = clipPoint - radiusB * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = b2Dot(cB - cA, normal);
+            normal = b2Mul(xfA.q, manifold->localNormal);
+            b2Vector2 planePoint = b2Mul(xfA, manifold->localPoint);
+            for (int i = 0; i < manifold->pointCount; ++i)
+            {
+                b2Vector2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
+                b2Vector2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
+                b2Vector2 cB = clipPoint - radiusB * normal;
+                points[i] = 0.5f * (cA + cB);
+                separations[i] = b2Dot(cB - cA, normal);
+            }
+            break;
         }
-        break;
-    }
-    case b2ContactManifold::e_faceB:
-    {
-        normal = b2Mul(xfB.q, manifold->localNormal);
-        b2Vector2 planePoint = b2Mul(xfB, manifold->localPoint);
-        for (int i = 0; i < manifold->pointCount; ++i)
+        case b2ContactManifold::e_faceB:
         {
-            b2Vector2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
-            b2Vector2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
-            b2Vector2 cA = clipPoint - radiusA * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = b2Dot(cA - cB, normal);
+            normal = b2Mul(xfB.q, manifold->localNormal);
+            b2Vector2 planePoint = b2Mul(xfB, manifold->localPoint);
+            for (int i = 0; i < manifold->pointCount; ++i)
+            {
+                b2Vector2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
+                b2Vector2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
+                b2Vector2 cA = clipPoint - radiusA * normal;
+                points[i] = 0.5f * (cA + cB);
+                separations[i] = b2Dot(cA - cB, normal);
+            }
+            normal = -normal;
+            break;
         }
-        normal = -normal;
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 
@@ -743,22 +742,20 @@ b2Vector2 ManifoldNormal(const b2ContactManifold& m, const b2Pose& xfA, const b2
 {
     switch (m.type)
     {
-    case b2ContactManifold::e_circles:
-    {
-        b2Vector2 pA = b2Mul(xfA, m.localPoint);
-        b2Vector2 pB = b2Mul(xfB, m.points[0].localPoint);
-        b2Vector2 n(1.0f, 0.0f);
-        if (b2DistanceSquared(pA, pB) > 1.4210855e-14f)
+        case b2ContactManifold::e_circles:
         {
-            n = pB - pA;
-            n.Normalize();
+            b2Vector2 pA = b2Mul(xfA, m.localPoint);
+            b2Vector2 pB = b2Mul(xfB, m.points[0].localPoint);
+            b2Vector2 n(1.0f, 0.0f);
+            if (b2DistanceSquared(pA, pB) > 1.4210855e-14f)
+            {
+                n = pB - pA;
+                n.Normalize();
+            }
+            return n;
         }
-        return n;
-    }
-    case b2ContactManifold::e_faceA:
-        return b2Mul(xfA.q, m.localNormal);
-    default:
-        return -b2Mul(xfB.q, m.localNormal);
+        case b2ContactManifold::e_faceA: return b2Mul(xfA.q, m.localNormal);
+        default: return -b2Mul(xfB.q, m.localNormal);
     }
 }
 
@@ -798,7 +795,7 @@ void CapsuleSlab(b2PolygonShape* slab, const b2CapsuleShape* capsule)
 }
 
 // Polygon-like A (a polygon or a chain slab) against capsule B: middle part, then the caps.
-template <typename CollidePolygon, typename CollideCircle>
+template<typename CollidePolygon, typename CollideCircle>
 void CollideAgainstCapsule(b2ContactManifold* manifold, const b2Pose& xfA, const b2CapsuleShape* capsuleB,
                            const b2Pose& xfB, CollidePolygon collidePolygon, CollideCircle collideCircle)
 {

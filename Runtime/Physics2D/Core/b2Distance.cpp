@@ -8,53 +8,53 @@ void b2ConvexProxy::Set(const b2Shape* shape, int index)
 {
     switch (shape->GetType())
     {
-    case b2Shape::e_circle:
-    {
-        const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
-        m_vertices = &circle->m_p;
-        m_count = 1;
-        m_radius = circle->m_radius;
-        break;
-    }
-    case b2Shape::e_polygon:
-    {
-        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
-        m_vertices = polygon->m_vertices;
-        m_count = polygon->m_count;
-        m_radius = polygon->m_radius;
-        break;
-    }
-    case b2Shape::e_chain:
-    {
-        const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
-        m_buffer[0] = chain->m_vertices[index];
-        m_buffer[1] = index + 1 < chain->m_count ? chain->m_vertices[index + 1] : chain->m_vertices[0];
-        m_vertices = m_buffer;
-        m_count = 2;
-        m_radius = chain->m_radius;
-        break;
-    }
-    case b2Shape::e_edge:
-    {
-        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
-        m_vertices = &edge->m_vertex1;
-        m_count = 2;
-        m_radius = edge->m_radius;
-        break;
-    }
-    case b2Shape::e_capsule:
-    {
-        const b2CapsuleShape* capsule = static_cast<const b2CapsuleShape*>(shape);
-        m_vertices = &capsule->m_vertex1;
-        m_count = 2;
-        m_radius = capsule->m_radius;
-        break;
-    }
-    default:
-        m_vertices = nullptr;
-        m_count = 0;
-        m_radius = 0.0f;
-        break;
+        case b2Shape::e_circle:
+        {
+            const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
+            m_vertices = &circle->m_p;
+            m_count = 1;
+            m_radius = circle->m_radius;
+            break;
+        }
+        case b2Shape::e_polygon:
+        {
+            const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
+            m_vertices = polygon->m_vertices;
+            m_count = polygon->m_count;
+            m_radius = polygon->m_radius;
+            break;
+        }
+        case b2Shape::e_chain:
+        {
+            const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
+            m_buffer[0] = chain->m_vertices[index];
+            m_buffer[1] = index + 1 < chain->m_count ? chain->m_vertices[index + 1] : chain->m_vertices[0];
+            m_vertices = m_buffer;
+            m_count = 2;
+            m_radius = chain->m_radius;
+            break;
+        }
+        case b2Shape::e_edge:
+        {
+            const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
+            m_vertices = &edge->m_vertex1;
+            m_count = 2;
+            m_radius = edge->m_radius;
+            break;
+        }
+        case b2Shape::e_capsule:
+        {
+            const b2CapsuleShape* capsule = static_cast<const b2CapsuleShape*>(shape);
+            m_vertices = &capsule->m_vertex1;
+            m_count = 2;
+            m_radius = capsule->m_radius;
+            break;
+        }
+        default:
+            m_vertices = nullptr;
+            m_count = 0;
+            m_radius = 0.0f;
+            break;
     }
 }
 
@@ -128,18 +128,16 @@ struct Simplex
     {
         switch (m_count)
         {
-        case 1:
-            return -m_v1.w;
-        case 2:
-        {
-            b2Vector2 e12 = m_v2.w - m_v1.w;
-            float sgn = b2Cross(e12, -m_v1.w);
-            if (sgn > 0.0f)
-                return b2Cross(1.0f, e12);
-            return b2Cross(e12, 1.0f);
-        }
-        default:
-            return b2Vector2(0.0f, 0.0f);
+            case 1: return -m_v1.w;
+            case 2:
+            {
+                b2Vector2 e12 = m_v2.w - m_v1.w;
+                float sgn = b2Cross(e12, -m_v1.w);
+                if (sgn > 0.0f)
+                    return b2Cross(1.0f, e12);
+                return b2Cross(e12, 1.0f);
+            }
+            default: return b2Vector2(0.0f, 0.0f);
         }
     }
 
@@ -147,22 +145,22 @@ struct Simplex
     {
         switch (m_count)
         {
-        case 1:
-            *pA = m_v1.wA;
-            *pB = m_v1.wB;
-            break;
-        case 2:
-            *pA = m_v1.a * m_v1.wA + m_v2.a * m_v2.wA;
-            *pB = m_v1.a * m_v1.wB + m_v2.a * m_v2.wB;
-            break;
-        case 3:
-            *pA = m_v1.a * m_v1.wA + m_v2.a * m_v2.wA + m_v3.a * m_v3.wA;
-            *pB = *pA;
-            break;
-        default:
-            pA->SetZero();
-            pB->SetZero();
-            break;
+            case 1:
+                *pA = m_v1.wA;
+                *pB = m_v1.wB;
+                break;
+            case 2:
+                *pA = m_v1.a * m_v1.wA + m_v2.a * m_v2.wA;
+                *pB = m_v1.a * m_v1.wB + m_v2.a * m_v2.wB;
+                break;
+            case 3:
+                *pA = m_v1.a * m_v1.wA + m_v2.a * m_v2.wA + m_v3.a * m_v3.wA;
+                *pB = *pA;
+                break;
+            default:
+                pA->SetZero();
+                pB->SetZero();
+                break;
         }
     }
 
@@ -170,12 +168,9 @@ struct Simplex
     {
         switch (m_count)
         {
-        case 2:
-            return b2Distance(m_v1.w, m_v2.w);
-        case 3:
-            return b2Cross(m_v2.w - m_v1.w, m_v3.w - m_v1.w);
-        default:
-            return 0.0f;
+            case 2: return b2Distance(m_v1.w, m_v2.w);
+            case 3: return b2Cross(m_v2.w - m_v1.w, m_v3.w - m_v1.w);
+            default: return 0.0f;
         }
     }
 
@@ -302,14 +297,9 @@ void b2ComputeDistance(b2DistanceOutput* output, b2GjkCache* cache, const b2Dist
         }
         switch (simplex.m_count)
         {
-        case 2:
-            simplex.Solve2();
-            break;
-        case 3:
-            simplex.Solve3();
-            break;
-        default:
-            break;
+            case 2: simplex.Solve2(); break;
+            case 3: simplex.Solve3(); break;
+            default: break;
         }
         if (simplex.m_count == 3)
             break;
@@ -459,36 +449,36 @@ struct SeparationFunction
         m_sweepB.GetTransform(&xfB, t);
         switch (m_type)
         {
-        case e_points:
-        {
-            b2Vector2 axisA = b2MulT(xfA.q, m_axis);
-            b2Vector2 axisB = b2MulT(xfB.q, -m_axis);
-            *indexA = m_proxyA->GetSupport(axisA);
-            *indexB = m_proxyB->GetSupport(axisB);
-            b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, m_axis);
-        }
-        case e_faceA:
-        {
-            b2Vector2 normal = b2Mul(xfA.q, m_axis);
-            b2Vector2 pointA = b2Mul(xfA, m_localPoint);
-            b2Vector2 axisB = b2MulT(xfB.q, -normal);
-            *indexA = -1;
-            *indexB = m_proxyB->GetSupport(axisB);
-            b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, normal);
-        }
-        default:
-        {
-            b2Vector2 normal = b2Mul(xfB.q, m_axis);
-            b2Vector2 pointB = b2Mul(xfB, m_localPoint);
-            b2Vector2 axisA = b2MulT(xfA.q, -normal);
-            *indexB = -1;
-            *indexA = m_proxyA->GetSupport(axisA);
-            b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            return b2Dot(pointA - pointB, normal);
-        }
+            case e_points:
+            {
+                b2Vector2 axisA = b2MulT(xfA.q, m_axis);
+                b2Vector2 axisB = b2MulT(xfB.q, -m_axis);
+                *indexA = m_proxyA->GetSupport(axisA);
+                *indexB = m_proxyB->GetSupport(axisB);
+                b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
+                b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
+                return b2Dot(pointB - pointA, m_axis);
+            }
+            case e_faceA:
+            {
+                b2Vector2 normal = b2Mul(xfA.q, m_axis);
+                b2Vector2 pointA = b2Mul(xfA, m_localPoint);
+                b2Vector2 axisB = b2MulT(xfB.q, -normal);
+                *indexA = -1;
+                *indexB = m_proxyB->GetSupport(axisB);
+                b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
+                return b2Dot(pointB - pointA, normal);
+            }
+            default:
+            {
+                b2Vector2 normal = b2Mul(xfB.q, m_axis);
+                b2Vector2 pointB = b2Mul(xfB, m_localPoint);
+                b2Vector2 axisA = b2MulT(xfA.q, -normal);
+                *indexB = -1;
+                *indexA = m_proxyA->GetSupport(axisA);
+                b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
+                return b2Dot(pointA - pointB, normal);
+            }
         }
     }
 
@@ -499,26 +489,26 @@ struct SeparationFunction
         m_sweepB.GetTransform(&xfB, t);
         switch (m_type)
         {
-        case e_points:
-        {
-            b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(indexA));
-            b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(indexB));
-            return b2Dot(pointB - pointA, m_axis);
-        }
-        case e_faceA:
-        {
-            b2Vector2 normal = b2Mul(xfA.q, m_axis);
-            b2Vector2 pointA = b2Mul(xfA, m_localPoint);
-            b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(indexB));
-            return b2Dot(pointB - pointA, normal);
-        }
-        default:
-        {
-            b2Vector2 normal = b2Mul(xfB.q, m_axis);
-            b2Vector2 pointB = b2Mul(xfB, m_localPoint);
-            b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(indexA));
-            return b2Dot(pointA - pointB, normal);
-        }
+            case e_points:
+            {
+                b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(indexA));
+                b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(indexB));
+                return b2Dot(pointB - pointA, m_axis);
+            }
+            case e_faceA:
+            {
+                b2Vector2 normal = b2Mul(xfA.q, m_axis);
+                b2Vector2 pointA = b2Mul(xfA, m_localPoint);
+                b2Vector2 pointB = b2Mul(xfB, m_proxyB->GetVertex(indexB));
+                return b2Dot(pointB - pointA, normal);
+            }
+            default:
+            {
+                b2Vector2 normal = b2Mul(xfB.q, m_axis);
+                b2Vector2 pointB = b2Mul(xfB, m_localPoint);
+                b2Vector2 pointA = b2Mul(xfA, m_proxyA->GetVertex(indexA));
+                return b2Dot(pointA - pointB, normal);
+            }
         }
     }
 
