@@ -75,9 +75,11 @@ public:
     const b2Bounds& GetFatAABB(int proxyId) const { return m_nodes[proxyId].aabb; }
 
     // callback->QueryCallback(proxyId) -> bool (false ends the query).
-    template <typename T> void Query(T* callback, const b2Bounds& aabb) const;
+    template<typename T>
+    void Query(T* callback, const b2Bounds& aabb) const;
     // callback->RayCastCallback(input, proxyId) -> float (0 stops, > 0 clips, < 0 ignores).
-    template <typename T> void RayCast(T* callback, const b2RayCastInput& input) const;
+    template<typename T>
+    void RayCast(T* callback, const b2RayCastInput& input) const;
 
     int GetHeight() const { return m_root == b2_nullNode ? 0 : m_nodes[m_root].height; }
     int GetRoot() const { return m_root; }
@@ -103,7 +105,8 @@ private:
     int32_t m_insertionCount;
 };
 
-template <typename T> void b2AabbTree::Query(T* callback, const b2Bounds& aabb) const
+template<typename T>
+void b2AabbTree::Query(T* callback, const b2Bounds& aabb) const
 {
     b2QueryStack stack;
     stack.Push(m_root);
@@ -128,7 +131,8 @@ template <typename T> void b2AabbTree::Query(T* callback, const b2Bounds& aabb) 
     }
 }
 
-template <typename T> void b2AabbTree::RayCast(T* callback, const b2RayCastInput& input) const
+template<typename T>
+void b2AabbTree::RayCast(T* callback, const b2RayCastInput& input) const
 {
     b2Vector2 p1 = input.p1;
     b2Vector2 p2 = input.p2;
@@ -217,9 +221,15 @@ public:
     const b2AabbTree& GetTree() const { return m_tree; }
 
     // callback->AddPair(userDataA, userDataB) once for each distinct pair around moved proxies.
-    template <typename T> void EmitPairs(T* callback);
-    template <typename T> void Query(T* callback, const b2Bounds& aabb) const { m_tree.Query(callback, aabb); }
-    template <typename T> void RayCast(T* callback, const b2RayCastInput& input) const
+    template<typename T>
+    void EmitPairs(T* callback);
+    template<typename T>
+    void Query(T* callback, const b2Bounds& aabb) const
+    {
+        m_tree.Query(callback, aabb);
+    }
+    template<typename T>
+    void RayCast(T* callback, const b2RayCastInput& input) const
     {
         m_tree.RayCast(callback, input);
     }
@@ -240,7 +250,8 @@ private:
     int32_t m_queryProxyId;
 };
 
-template <typename T> void b2PairFinder::EmitPairs(T* callback)
+template<typename T>
+void b2PairFinder::EmitPairs(T* callback)
 {
     m_pairCount = 0;
     for (int i = 0; i < m_moveCount; ++i)
