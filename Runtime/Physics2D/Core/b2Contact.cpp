@@ -21,7 +21,8 @@ bool b2ContactFilter::AllowsCollision(b2ShapeBinding* fixtureA, b2ShapeBinding* 
 
 namespace
 {
-template <typename T> const T* As(b2ShapeBinding* fixture)
+template<typename T>
+const T* As(b2ShapeBinding* fixture)
 {
     return static_cast<const T*>(fixture->GetShape());
 }
@@ -93,7 +94,7 @@ struct Register
 Register s_registers[b2Shape::e_typeCount][b2Shape::e_typeCount];
 bool s_initialized = false;
 
-template <typename T>
+template<typename T>
 b2Contact* CreateContact(b2ShapeBinding* fixtureA, int indexA, b2ShapeBinding* fixtureB, int indexB,
                          b2SmallBlockPool* allocator)
 {
@@ -101,13 +102,15 @@ b2Contact* CreateContact(b2ShapeBinding* fixtureA, int indexA, b2ShapeBinding* f
     return new (mem) T(fixtureA, indexA, fixtureB, indexB);
 }
 
-template <typename T> void DestroyContact(b2Contact* contact, b2SmallBlockPool* allocator)
+template<typename T>
+void DestroyContact(b2Contact* contact, b2SmallBlockPool* allocator)
 {
     static_cast<T*>(contact)->~T();
     allocator->Free(contact, sizeof(T));
 }
 
-template <typename T> void AddType(b2Shape::Type typeA, b2Shape::Type typeB)
+template<typename T>
+void AddType(b2Shape::Type typeA, b2Shape::Type typeB)
 {
     s_registers[typeA][typeB] = {&CreateContact<T>, &DestroyContact<T>, true};
     if (typeA != typeB)

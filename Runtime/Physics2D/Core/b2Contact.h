@@ -104,12 +104,12 @@ public:
 };
 
 // The contact classes, one per registry entry.
-#define B2_CONTACT_CLASS(Name)                                                                                         \
-    class Name : public b2Contact                                                                                      \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        using b2Contact::b2Contact;                                                                                    \
-        void Evaluate(b2ContactManifold* manifold, const b2Pose& xfA, const b2Pose& xfB) override;                     \
+#define B2_CONTACT_CLASS(Name)                                                                     \
+    class Name : public b2Contact                                                                  \
+    {                                                                                              \
+    public:                                                                                        \
+        using b2Contact::b2Contact;                                                                \
+        void Evaluate(b2ContactManifold* manifold, const b2Pose& xfA, const b2Pose& xfB) override; \
     };
 B2_CONTACT_CLASS(b2CircleContact)
 B2_CONTACT_CLASS(b2PolygonAndCircleContact)

@@ -342,35 +342,35 @@ struct PositionSolverManifold
     {
         switch (pc->type)
         {
-        case b2ContactManifold::e_circles:
-        {
-            b2Vector2 pointA = b2Mul(xfA, pc->localPoint);
-            b2Vector2 pointB = b2Mul(xfB, pc->localPoints[0]);
-            normal = pointB - pointA;
-            normal.Normalize();
-            point = 0.5f * (pointA + pointB);
-            separation = b2Dot(pointB - pointA, normal) - pc->radiusA - pc->radiusB;
-            break;
-        }
-        case b2ContactManifold::e_faceA:
-        {
-            normal = b2Mul(xfA.q, pc->localNormal);
-            b2Vector2 planePoint = b2Mul(xfA, pc->localPoint);
-            b2Vector2 clipPoint = b2Mul(xfB, pc->localPoints[index]);
-            separation = b2Dot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
-            point = clipPoint;
-            break;
-        }
-        default:
-        {
-            normal = b2Mul(xfB.q, pc->localNormal);
-            b2Vector2 planePoint = b2Mul(xfB, pc->localPoint);
-            b2Vector2 clipPoint = b2Mul(xfA, pc->localPoints[index]);
-            separation = b2Dot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
-            point = clipPoint;
-            normal = -normal;
-            break;
-        }
+            case b2ContactManifold::e_circles:
+            {
+                b2Vector2 pointA = b2Mul(xfA, pc->localPoint);
+                b2Vector2 pointB = b2Mul(xfB, pc->localPoints[0]);
+                normal = pointB - pointA;
+                normal.Normalize();
+                point = 0.5f * (pointA + pointB);
+                separation = b2Dot(pointB - pointA, normal) - pc->radiusA - pc->radiusB;
+                break;
+            }
+            case b2ContactManifold::e_faceA:
+            {
+                normal = b2Mul(xfA.q, pc->localNormal);
+                b2Vector2 planePoint = b2Mul(xfA, pc->localPoint);
+                b2Vector2 clipPoint = b2Mul(xfB, pc->localPoints[index]);
+                separation = b2Dot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+                point = clipPoint;
+                break;
+            }
+            default:
+            {
+                normal = b2Mul(xfB.q, pc->localNormal);
+                b2Vector2 planePoint = b2Mul(xfB, pc->localPoint);
+                b2Vector2 clipPoint = b2Mul(xfA, pc->localPoints[index]);
+                separation = b2Dot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+                point = clipPoint;
+                normal = -normal;
+                break;
+            }
         }
     }
     b2Vector2 normal;
@@ -378,7 +378,7 @@ struct PositionSolverManifold
     float separation;
 };
 
-template <bool kTOI>
+template<bool kTOI>
 bool SolvePositions(b2ContactPositionConstraint* constraints, int count, b2Position* positions, int toiIndexA,
                     int toiIndexB)
 {

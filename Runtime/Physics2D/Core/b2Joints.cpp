@@ -75,8 +75,7 @@ void b2PrismaticJointDef::Initialize(b2RigidBody* a, b2RigidBody* b, const b2Vec
     referenceAngle = b->GetAngle() - a->GetAngle();
 }
 
-void b2DistanceJointDef::Initialize(b2RigidBody* a, b2RigidBody* b, const b2Vector2& anchorA,
-                                    const b2Vector2& anchorB)
+void b2DistanceJointDef::Initialize(b2RigidBody* a, b2RigidBody* b, const b2Vector2& anchorA, const b2Vector2& anchorB)
 {
     bodyA = a;
     bodyB = b;
@@ -2272,8 +2271,7 @@ void b2MotorJoint::SolveVelocities(const b2SolverData& data)
         wB += iB * impulse;
     }
     {
-        b2Vector2 Cdot =
-            vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA) + inv_h * m_correctionFactor * m_linearError;
+        b2Vector2 Cdot = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA) + inv_h * m_correctionFactor * m_linearError;
         b2Vector2 impulse = -b2Mul(m_linearMass, Cdot);
         b2Vector2 oldImpulse = m_linearImpulse;
         m_linearImpulse += impulse;

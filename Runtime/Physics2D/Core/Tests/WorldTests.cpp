@@ -114,8 +114,8 @@ TEST(Physics2DContacts, RegistryAndMixing)
     chain.CreateChain(pts, 3);
     b2EdgeShape edge;
     edge.Set(b2Vector2(-1, 0), b2Vector2(1, 0));
-    for (const b2Shape* shape : {static_cast<const b2Shape*>(&chain), static_cast<const b2Shape*>(&chain),
-                                 static_cast<const b2Shape*>(&edge)})
+    for (const b2Shape* shape :
+         {static_cast<const b2Shape*>(&chain), static_cast<const b2Shape*>(&chain), static_cast<const b2Shape*>(&edge)})
     {
         b2BodyDef d;
         d.type = b2_dynamicBody;
@@ -277,7 +277,7 @@ TEST(Physics2DBodies, RecomputeMassTable)
         tiny.m_radius = 0.001f;
         b2FixtureDef fd;
         fd.density = 1.0f;
-        fd.shape = c.shape == 0 ? static_cast<const b2Shape*>(&edge)
+        fd.shape = c.shape == 0   ? static_cast<const b2Shape*>(&edge)
                    : c.shape == 2 ? static_cast<const b2Shape*>(&tiny)
                                   : static_cast<const b2Shape*>(&box);
         if (c.shape == 1)
