@@ -477,13 +477,13 @@ TEST(Physics2DJoints, DumpText)
     body->m_islandIndex = 7;
     rope->m_index = 3;
     EXPECT_EQ(CaptureStdout([&] { rope->Dump(); }), "  b2RopeJointDef jd;\n"
-                                                      "  jd.bodyA = bodies[4];\n"
-                                                      "  jd.bodyB = bodies[7];\n"
-                                                      "  jd.collideConnected = bool(0);\n"
-                                                      "  jd.localAnchorA.Set(-1.000000000000000e+00f, "
-                                                      "0.000000000000000e+00f);\n"
-                                                      "  jd.localAnchorB.Set(1.000000000000000e+00f, "
-                                                      "0.000000000000000e+00f);\n"
-                                                      "  jd.maxLength = 2.500000000000000e+00f;\n"
-                                                      "  joints[3] = m_world->CreateJoint(&jd);\n");
+                                                    "  jd.bodyA = bodies[4];\n"
+                                                    "  jd.bodyB = bodies[7];\n"
+                                                    "  jd.collideConnected = bool(0);\n"
+                                                    "  jd.localAnchorA.Set(-1.000000000000000e+00f, "
+                                                    "0.000000000000000e+00f);\n"
+                                                    "  jd.localAnchorB.Set(1.000000000000000e+00f, "
+                                                    "0.000000000000000e+00f);\n"
+                                                    "  jd.maxLength = 2.500000000000000e+00f;\n"
+                                                    "  joints[3] = m_world->CreateJoint(&jd);\n");
 }
