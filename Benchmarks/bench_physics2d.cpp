@@ -20,7 +20,8 @@ Box2DReference& Reference()
 }
 
 // The pile: 600 bodies in 20 columns, boxes and circles alternating by row.
-template <typename AddBox, typename AddCircle> void BuildPile(AddBox addBox, AddCircle addCircle)
+template<typename AddBox, typename AddCircle>
+void BuildPile(AddBox addBox, AddCircle addCircle)
 {
     int boxes = 0, circles = 0;
     for (int row = 0; boxes + circles < 600; ++row)
