@@ -128,8 +128,8 @@ QB2_EXPORT void qb2_polygon_destroy(void* polygon)
     delete static_cast<b2PolygonShape*>(polygon);
 }
 
-QB2_EXPORT void qb2_collide_polygons(qb2_manifold* out, const void* polygonA, const float xfA[3],
-                                     const void* polygonB, const float xfB[3])
+QB2_EXPORT void qb2_collide_polygons(qb2_manifold* out, const void* polygonA, const float xfA[3], const void* polygonB,
+                                     const float xfB[3])
 {
     b2Manifold m;
     b2CollidePolygons(&m, static_cast<const b2PolygonShape*>(polygonA), Pose(xfA),
@@ -182,9 +182,8 @@ QB2_EXPORT float qb2_distance(const float* xyA, int countA, float radiusA, const
     return output.distance;
 }
 
-QB2_EXPORT int qb2_time_of_impact(const float* xyA, int countA, float radiusA, const float sweepA[9],
-                                  const float* xyB, int countB, float radiusB, const float sweepB[9], float tMax,
-                                  float* t)
+QB2_EXPORT int qb2_time_of_impact(const float* xyA, int countA, float radiusA, const float sweepA[9], const float* xyB,
+                                  int countB, float radiusB, const float sweepB[9], float tMax, float* t)
 {
     b2Vec2 bufferA[b2_maxPolygonVertices], bufferB[b2_maxPolygonVertices];
     b2TOIInput input;

@@ -32,17 +32,15 @@ extern "C"
     typedef void (*qb2_polygon_destroy_fn)(void* polygon);
     typedef void (*qb2_collide_polygons_fn)(qb2_manifold* out, const void* polygonA, const float xfA[3],
                                             const void* polygonB, const float xfB[3]);
-    typedef void (*qb2_collide_circles_fn)(qb2_manifold* out, const float centerA[2], float radiusA,
-                                           const float xfA[3], const float centerB[2], float radiusB,
-                                           const float xfB[3]);
+    typedef void (*qb2_collide_circles_fn)(qb2_manifold* out, const float centerA[2], float radiusA, const float xfA[3],
+                                           const float centerB[2], float radiusB, const float xfB[3]);
     typedef void (*qb2_collide_polygon_circle_fn)(qb2_manifold* out, const void* polygonA, const float xfA[3],
                                                   const float centerB[2], float radiusB, const float xfB[3]);
     // Distance between two vertex sets with radii; returns the distance, points in out[4].
-    typedef float (*qb2_distance_fn)(const float* xyA, int countA, float radiusA, const float xfA[3],
-                                     const float* xyB, int countB, float radiusB, const float xfB[3], int useRadii,
-                                     float out[4]);
+    typedef float (*qb2_distance_fn)(const float* xyA, int countA, float radiusA, const float xfA[3], const float* xyB,
+                                     int countB, float radiusB, const float xfB[3], int useRadii, float out[4]);
     // Time of impact; returns the state, t in *t.
     typedef int (*qb2_time_of_impact_fn)(const float* xyA, int countA, float radiusA, const float sweepA[9],
-                                         const float* xyB, int countB, float radiusB, const float sweepB[9],
-                                         float tMax, float* t);
+                                         const float* xyB, int countB, float radiusB, const float sweepB[9], float tMax,
+                                         float* t);
 }

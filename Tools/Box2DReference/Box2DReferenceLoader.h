@@ -41,7 +41,10 @@ public:
     Box2DReference(const Box2DReference&) = delete;
     Box2DReference& operator=(const Box2DReference&) = delete;
 
-    bool Loaded() const { return m_handle != nullptr && m_complete; }
+    bool Loaded() const
+    {
+        return m_handle != nullptr && m_complete;
+    }
 
     qb2_world_create_fn world_create = nullptr;
     qb2_world_destroy_fn world_destroy = nullptr;
@@ -60,7 +63,8 @@ public:
     qb2_time_of_impact_fn time_of_impact = nullptr;
 
 private:
-    template <typename T> void Get(T& fn, const char* name)
+    template<typename T>
+    void Get(T& fn, const char* name)
     {
         fn = reinterpret_cast<T>(dlsym(m_handle, name));
         if (fn == nullptr)

@@ -75,9 +75,8 @@ std::string Compare(const b2ContactManifold& ours, const qb2_manifold& ref, bool
             return text;
         }
     }
-    if (ours.type != b2ContactManifold::e_circles &&
-        (std::fabs(ours.localNormal.x - ref.localNormal[0]) > 1e-5f ||
-         std::fabs(ours.localNormal.y - ref.localNormal[1]) > 1e-5f))
+    if (ours.type != b2ContactManifold::e_circles && (std::fabs(ours.localNormal.x - ref.localNormal[0]) > 1e-5f ||
+                                                      std::fabs(ours.localNormal.y - ref.localNormal[1]) > 1e-5f))
         return "normals differ";
     return "";
 }
@@ -210,8 +209,8 @@ TEST_F(Physics2DReference, DistanceAndTimeOfImpactAgree)
         b2DistanceOutput output;
         b2ComputeDistance(&output, &cache, &input);
         float refPoints[4];
-        float refDistance = m_ref.distance(a.xy.data(), pa.m_count, ra, xfA, b.xy.data(), pb.m_count, rb, xfB, 1,
-                                           refPoints);
+        float refDistance =
+            m_ref.distance(a.xy.data(), pa.m_count, ra, xfA, b.xy.data(), pb.m_count, rb, xfB, 1, refPoints);
         EXPECT_NEAR(output.distance, refDistance, 1e-5f) << "pair " << i;
 
         // Sweeps: each body moves and turns over the step.
@@ -236,8 +235,8 @@ TEST_F(Physics2DReference, DistanceAndTimeOfImpactAgree)
         b2TOIOutput toiOut;
         b2ComputeTimeOfImpact(&toiOut, &toi);
         float refT = 0.0f;
-        int refState = m_ref.time_of_impact(a.xy.data(), pa.m_count, ra, sweepA, b.xy.data(), pb.m_count, rb, sweepB,
-                                            1.0f, &refT);
+        int refState =
+            m_ref.time_of_impact(a.xy.data(), pa.m_count, ra, sweepA, b.xy.data(), pb.m_count, rb, sweepB, 1.0f, &refT);
         EXPECT_EQ(static_cast<int>(toiOut.state), refState) << "pair " << i;
         EXPECT_NEAR(toiOut.t, refT, 1e-4f) << "pair " << i;
         ++toiCompared;
