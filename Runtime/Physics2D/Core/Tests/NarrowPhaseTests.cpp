@@ -336,3 +336,46 @@ TEST(Physics2DDistance, TimeOfImpactStates)
     EXPECT_EQ(output.state, b2TOIOutput::e_separated);
     EXPECT_EQ(output.t, 1.0f);
 }
+
+TEST(Physics2DNarrowPhase, EdgeAndChainAgainstCapsules)
+{
+    b2EdgeShape edge;
+    edge.Set(b2Vector2(-5, 0), b2Vector2(5, 0));
+    b2Vector2 pts[3] = {{-5, 0}, {0, 0}, {5, 0}};
+    b2ChainShape chain;
+    chain.CreateChain(pts, 3);
+    b2CapsuleShape lying, standing;
+    lying.Set(b2Vector2(-0.5f, 0), b2Vector2(0.5f, 0), 0.5f);
+    standing.Set(b2Vector2(0, -0.5f), b2Vector2(0, 0.5f), 0.5f);
+    struct Case
+    {
+        const char* name;
+        bool useChain;
+        const b2CapsuleShape* capsule;
+        float y;
+        int candidate;
+        float radiusB;
+    };
+    const Case cases[] = {
+        {"edge, middle", false, &lying, 0.5f + 0.015f, 1, 0.01f},
+        {"edge, cap 1", false, &standing, 1.0f + 0.005f, 2, 0.5f},
+        {"chain, middle", true, &lying, 0.5f + 0.015f, 1, 0.01f},
+        {"chain, cap 1", true, &standing, 1.0f + 0.005f, 2, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        b2ContactManifold m;
+        m.radiusA = c.useChain ? chain.m_radius : edge.m_radius;
+        m.radiusB = c.capsule->m_radius;
+        b2Pose xfB = At(0.2f, c.y);
+        if (c.useChain)
+            CollideChainCapsule(&m, &chain, 1, At(0, 0), c.capsule, xfB);
+        else
+            CollideEdgeCapsule(&m, &edge, At(0, 0), c.capsule, xfB);
+        EXPECT_EQ(b2_lastCapsuleCandidate, c.candidate) << c.name;
+        ASSERT_GT(m.pointCount, 0) << c.name;
+        EXPECT_FLOAT_EQ(m.radiusB, c.radiusB) << c.name;
+        b2Vector2 n = WorldNormal(m, At(0, 0), xfB);
+        EXPECT_NEAR(n.y, 1.0f, 1e-5f) << c.name;
+    }
+}

@@ -620,3 +620,68 @@ TEST(Physics2DWorld, QueriesAndRayCasts)
     world.RayCast(&ray, b2Vector2(10, 0), b2Vector2(-10, 0));
     EXPECT_NEAR(ray.point.x, 6.0f, 1e-4f);
 }
+
+TEST(Physics2DSolver, NearlySingularTwoPointContactIsSolvedAsOnePoint)
+{
+    struct Case
+    {
+        float halfWidth;
+        int expectPoints;
+    };
+    for (Case c : {Case{0.0005f, 1}, Case{0.5f, 2}})
+    {
+        b2PhysicsWorld world(b2Vector2(0, -10));
+        b2RigidBody* ground = AddBox(world, b2_staticBody, {0, -0.5f}, 5, 0.5f);
+        b2RigidBody* sliver = AddBox(world, b2_dynamicBody, {0, 0.5f}, c.halfWidth, 0.5f);
+        world.Step(1.0f / 60.0f, 8, 3);
+        b2Contact* contact = world.GetContactList();
+        ASSERT_NE(contact, nullptr);
+        ASSERT_EQ(contact->GetManifold()->pointCount, 2);
+        b2ScratchStack stack;
+        ground->m_islandIndex = 0;
+        sliver->m_islandIndex = 1;
+        b2Position positions[2] = {{ground->GetWorldCenter(), 0}, {sliver->GetWorldCenter(), sliver->GetAngle()}};
+        b2Velocity velocities[2] = {{b2Vector2(0, 0), 0}, {b2Vector2(0, -1), 0}};
+        b2ContactSolverDef def;
+        def.step = {1.0f / 60.0f, 60.0f, 1.0f, 8, 3, true};
+        def.contacts = &contact;
+        def.count = 1;
+        def.positions = positions;
+        def.velocities = velocities;
+        def.allocator = &stack;
+        b2ContactSolver solver(&def);
+        solver.InitializeVelocityConstraints();
+        EXPECT_EQ(solver.m_velocityConstraints[0].pointCount, c.expectPoints) << c.halfWidth;
+    }
+}
+
+TEST(Physics2DContacts, SensorsWakeOnlyFromStaticBodies)
+{
+    for (b2BodyType sensorType : {b2_staticBody, b2_dynamicBody})
+    {
+        b2PhysicsWorld world(b2Vector2(0, 0));
+        b2BodyDef sleeperDef;
+        sleeperDef.type = b2_dynamicBody;
+        sleeperDef.awake = false;
+        b2RigidBody* sleeper = world.CreateBody(&sleeperDef);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fd;
+        fd.shape = &circle;
+        fd.density = 1;
+        sleeper->CreateShapeBinding(&fd, true);
+        b2BodyDef sensorDef;
+        sensorDef.type = sensorType;
+        b2RigidBody* sensorBody = world.CreateBody(&sensorDef);
+        b2PolygonShape zone;
+        zone.SetAsBox(2, 2);
+        b2FixtureDef sd;
+        sd.shape = &zone;
+        sd.isSensor = true;
+        sensorBody->CreateShapeBinding(&sd, true);
+        ASSERT_FALSE(sleeper->IsAwake());
+        world.Step(0.0f, 8, 3);
+        EXPECT_EQ(world.GetContactCount(), 1);
+        EXPECT_EQ(sleeper->IsAwake(), sensorType == b2_staticBody) << sensorType;
+    }
+}
