@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ const EngineClassRegistration kClasses[] = {
     {"SpriteRenderer", nullptr},
     {"TextAsset", &RegisterClass_TextAsset},
     {"Texture", &RegisterClass_Texture},
-    {"Texture2D", nullptr},
+    {"Texture2D", &RegisterClass_Texture2D},
     {"RenderTexture", nullptr},
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},

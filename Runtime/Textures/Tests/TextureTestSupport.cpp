@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -24,4 +25,5 @@ void RegisterTextureTestClasses()
     RegisterClass_NamedObject();
     RegisterClass_Texture();
     RegisterClass_TestTexture();
+    RegisterClass_Texture2D();
 }
