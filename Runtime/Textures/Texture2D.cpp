@@ -156,7 +156,8 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
     const bool mipMaps = (flags & kTextureCreateMipMaps) != 0;
     uint64_t imageSize;
     if (mipCount != -1)
-        imageSize = mipMaps ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+        imageSize =
+            mipMaps ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
     else if (mipMaps)
     {
         mipCount = CalculateMipMapCount(GetDeviceTextureSize(width, true, format),
@@ -205,9 +206,9 @@ void Texture2D::InitTextureInternal(int32_t width, int32_t height, int32_t forma
     const int32_t chain = CalculateMipMapCount(m_DeviceWidth, m_DeviceHeight, 1);
     m_MipCount = (mipCount >= 1 && mipCount <= chain) ? mipCount : 1;
     if ((flags & kTextureCreateNativeTexture) == 0)
-        m_TexData = NewTextureData(GetTextureDataMemoryLabel(), width, height, format, imageSize, imageCount,
-                                   m_MipCount,
-                                   (flags & kTextureCreateNoFill) ? kTextureDataAllocate : kTextureDataAllocateAndFill);
+        m_TexData =
+            NewTextureData(GetTextureDataMemoryLabel(), width, height, format, imageSize, imageCount, m_MipCount,
+                           (flags & kTextureCreateNoFill) ? kTextureDataAllocate : kTextureDataAllocateAndFill);
     SetTexelSize(m_DeviceWidth > 0 ? 1.0f / m_DeviceWidth : 1.0f, m_DeviceHeight > 0 ? 1.0f / m_DeviceHeight : 1.0f);
     m_PowerOfTwo = IsPowerOfTwo(GetDataWidth()) && IsPowerOfTwo(GetDataHeight());
 }
@@ -883,8 +884,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_MipCount = mipCount;
             const bool builtin = (transfer.GetFlags() & kBuiltinResourceFile) != 0;
             const bool allocate = byteCount != 0 || m_IsReadable || builtin;
-            m_TexData = NewTextureData(GetTextureDataMemoryLabel(), width, height, format, completeImageSize,
-                                       imageCount, mipCount, allocate ? kTextureDataAllocateAndFill : kTextureDataNoAllocation);
+            m_TexData =
+                NewTextureData(GetTextureDataMemoryLabel(), width, height, format, completeImageSize, imageCount,
+                               mipCount, allocate ? kTextureDataAllocateAndFill : kTextureDataNoAllocation);
             SetTexelSize(m_DeviceWidth > 0 ? 1.0f / m_DeviceWidth : 1.0f,
                          m_DeviceHeight > 0 ? 1.0f / m_DeviceHeight : 1.0f);
             m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);
@@ -919,7 +921,8 @@ Texture2D* CreateTexture2D(int32_t width, int32_t height, int32_t format, bool m
     Texture2D* texture = new (memory) Texture2D(kMemBaseObject, kCreateObjectDefault);
     Object::AllocateAndAssignInstanceID(texture);
     texture->ResetToDefaults();
-    if (!texture->InitTexture(width, height, format, mipMaps ? uint32_t(kTextureCreateMipMaps) : 0u, 1, -1, nativeTexture))
+    if (!texture->InitTexture(width, height, format, mipMaps ? uint32_t(kTextureCreateMipMaps) : 0u, 1, -1,
+                              nativeTexture))
     {
         Object::Destroy(texture);
         return nullptr;

@@ -80,7 +80,8 @@ bool ReadBlock(const uint8_t* level, int32_t levelWidth, int32_t levelHeight, in
         for (int32_t row = 0; row < height; ++row)
             for (int32_t column = 0; column < width; ++column)
             {
-                const uint8_t* p = region.pixels + (size_t(y + row - region.y) * region.width + (x + column - region.x)) * 4;
+                const uint8_t* p =
+                    region.pixels + (size_t(y + row - region.y) * region.width + (x + column - region.x)) * 4;
                 store(colors[size_t(row) * width + column], ColorRGBA32(p[0], p[1], p[2], p[3]));
             }
         FreeDecodedRegion(region);
@@ -126,7 +127,10 @@ bool GetImagePixelBlock(const uint8_t* level, int32_t levelWidth, int32_t levelH
     struct Store
     {
         void operator()(ColorRGBAf& out, ColorRGBA32 decoded) const { out = decoded.ToColorRGBAf(); }
-        void operator()(ColorRGBAf& out, const uint8_t* pixel, int32_t format) const { UnpackPixel(pixel, format, out); }
+        void operator()(ColorRGBAf& out, const uint8_t* pixel, int32_t format) const
+        {
+            UnpackPixel(pixel, format, out);
+        }
     };
     return ReadBlock(level, levelWidth, levelHeight, format, x, y, width, height, colors, Store());
 }

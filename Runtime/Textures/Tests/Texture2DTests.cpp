@@ -275,8 +275,8 @@ TEST_F(Texture2DTest, StoredFormRoundTripsAndSwapsSixteenBitPixels)
         }
         ASSERT_TRUE(ReadBytes(*read, input, swapped));
         const uint8_t* data = read->GetTextureData()->GetData();
-        const std::vector<uint8_t> want = swapped ? std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}
-                                                  : std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78};
+        const std::vector<uint8_t> want =
+            swapped ? std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56} : std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78};
         EXPECT_EQ(std::vector<uint8_t>(data, data + 4), want);
         EXPECT_EQ(read->GetDataWidth(), 2);
     }
@@ -308,8 +308,7 @@ TEST_F(Texture2DTest, NonReadableWithoutBytesAllocatesOnlyFromBuiltinResources)
     EXPECT_FALSE(plain->GetTextureData()->HasData());
 
     Texture2D* builtin = Make();
-    ASSERT_TRUE(
-        ReadObjectWithTypeTree(*builtin, tree, record.bytes.data(), record.bytes.size(), kBuiltinResourceFile));
+    ASSERT_TRUE(ReadObjectWithTypeTree(*builtin, tree, record.bytes.data(), record.bytes.size(), kBuiltinResourceFile));
     ASSERT_NE(builtin->GetTextureData(), nullptr);
     ASSERT_TRUE(builtin->GetTextureData()->HasData());
     EXPECT_EQ(builtin->GetTextureData()->GetData()[63], 0xCD);
