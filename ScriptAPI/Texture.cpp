@@ -19,7 +19,8 @@ int32_t Texture::Internal_GetHeight(Ref<Texture> texture)
 
 void Texture::set_filterMode(int32_t mode)
 {
-    SCRIPT_ICALL("QuellinEngine.Texture::set_filterMode(QuellinEngine.FilterMode)", void(Texture*, int32_t))(this, mode);
+    SCRIPT_ICALL("QuellinEngine.Texture::set_filterMode(QuellinEngine.FilterMode)", void(Texture*, int32_t))
+    (this, mode);
 }
 
 int32_t Texture::get_wrapMode()
@@ -29,15 +30,15 @@ int32_t Texture::get_wrapMode()
 
 void Texture::set_wrapMode(int32_t mode)
 {
-    SCRIPT_ICALL("QuellinEngine.Texture::set_wrapMode(QuellinEngine.TextureWrapMode)",
-                 void(Texture*, int32_t))(this, mode);
+    SCRIPT_ICALL("QuellinEngine.Texture::set_wrapMode(QuellinEngine.TextureWrapMode)", void(Texture*, int32_t))
+    (this, mode);
 }
 
 Vector2 Texture::get_texelSize()
 {
     Vector2 size;
-    SCRIPT_ICALL("QuellinEngine.Texture::INTERNAL_get_texelSize(QuellinEngine.Vector2&)",
-                 void(Texture*, Vector2*))(this, &size);
+    SCRIPT_ICALL("QuellinEngine.Texture::INTERNAL_get_texelSize(QuellinEngine.Vector2&)", void(Texture*, Vector2*))
+    (this, &size);
     return size;
 }
 
@@ -45,7 +46,8 @@ intptr_t Texture::GetNativeTexturePtr()
 {
     intptr_t pointer = 0;
     SCRIPT_ICALL("QuellinEngine.Texture::INTERNAL_CALL_GetNativeTexturePtr(QuellinEngine.Texture,System.IntPtr&)",
-                 void(Texture*, intptr_t*))(this, &pointer);
+                 void(Texture*, intptr_t*))
+    (this, &pointer);
     return pointer;
 }
 } // namespace QuellinEngine

@@ -92,8 +92,9 @@ void Texture2D::SetPixels(Ref<scriptrt::Array<Color>> colors, int32_t miplevel)
 
 Ref<scriptrt::Array<Color32>> Texture2D::GetPixels32(int32_t miplevel)
 {
-    return Ref<scriptrt::Array<Color32>>(SCRIPT_ICALL("QuellinEngine.Texture2D::GetPixels32(System.Int32)",
-                                                      scriptrt::Array<Color32> * (Texture2D*, int32_t))(this, miplevel));
+    return Ref<scriptrt::Array<Color32>>(
+        SCRIPT_ICALL("QuellinEngine.Texture2D::GetPixels32(System.Int32)",
+                     scriptrt::Array<Color32> * (Texture2D*, int32_t))(this, miplevel));
 }
 
 void Texture2D::SetPixels32(Ref<scriptrt::Array<Color32>> colors, int32_t miplevel)
@@ -117,8 +118,8 @@ Ref<scriptrt::Array<uint8_t>> Texture2D::EncodeToPNG()
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
-    SCRIPT_ICALL("QuellinEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
-                 void(Texture2D*, bool, bool))(this, updateMipmaps, makeNoLongerReadable);
+    SCRIPT_ICALL("QuellinEngine.Texture2D::Apply(System.Boolean,System.Boolean)", void(Texture2D*, bool, bool))
+    (this, updateMipmaps, makeNoLongerReadable);
 }
 
 bool Texture2D::Resize(int32_t width, int32_t height)
@@ -130,7 +131,8 @@ bool Texture2D::Resize(int32_t width, int32_t height)
 void Texture2D::Compress(bool highQuality)
 {
     SCRIPT_ICALL("QuellinEngine.Texture2D::INTERNAL_CALL_Compress(QuellinEngine.Texture2D,System.Boolean)",
-                 void(Texture2D*, bool))(this, highQuality);
+                 void(Texture2D*, bool))
+    (this, highQuality);
 }
 } // namespace QuellinEngine
 

@@ -24,7 +24,10 @@
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 namespace
 {
@@ -124,9 +127,9 @@ const EngineClassRegistration kClasses[] = {
     {"AudioChorusFilter", nullptr},
     {"AudioMixerGroup", nullptr},
     {"PreloadData", &RegisterClass_PreloadData},
-    {"Cubemap", nullptr},
-    {"Texture3D", nullptr},
-    {"Texture2DArray", nullptr},
+    {"Cubemap", &RegisterClass_Cubemap},
+    {"Texture3D", &RegisterClass_Texture3D},
+    {"Texture2DArray", &RegisterClass_Texture2DArray},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
     {"InputManager", &RegisterPlayerClass_InputManager},

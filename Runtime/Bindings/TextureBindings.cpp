@@ -145,8 +145,8 @@ ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int32_t mip)
         return nullptr;
     }
     const int32_t minimum = std::max(GetTextureFormatMinimumSize(texture.GetTextureFormat()), 1);
-    const int64_t count = int64_t(std::max(texture.GetDataWidth() >> mip, minimum)) *
-                          std::max(texture.GetDataHeight() >> mip, minimum);
+    const int64_t count =
+        int64_t(std::max(texture.GetDataWidth() >> mip, minimum)) * std::max(texture.GetDataHeight() >> mip, minimum);
     ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().color32, sizeof(ColorRGBA32), count);
     texture.GetPixels32(mip, static_cast<ColorRGBA32*>(ScriptingArrayElementPtr(array, 0, sizeof(ColorRGBA32))),
                         static_cast<int32_t>(count));
@@ -165,7 +165,8 @@ void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors,
     const int64_t length = ScriptingArrayLengthSafe(colors);
     if (length == 0)
         return;
-    texture.SetAllPixels32(mip, static_cast<const ColorRGBA32*>(ScriptingArrayElementPtr(colors, 0, sizeof(ColorRGBA32))),
+    texture.SetAllPixels32(mip,
+                           static_cast<const ColorRGBA32*>(ScriptingArrayElementPtr(colors, 0, sizeof(ColorRGBA32))),
                            static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
 }
 
