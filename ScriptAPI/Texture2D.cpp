@@ -29,6 +29,11 @@ void Texture2D::Internal_Create(Ref<Texture2D> self, int32_t width, int32_t heig
     (self.get(), width, height, format, mipmap, linear, nativeTexture);
 }
 
+Ref<Texture2D> Texture2D::get_whiteTexture()
+{
+    return Ref<Texture2D>(SCRIPT_ICALL("QuellinEngine.Texture2D::get_whiteTexture()", Texture2D * ())());
+}
+
 void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
 {
     SCRIPT_ICALL("QuellinEngine.Texture2D::INTERNAL_CALL_SetPixel(QuellinEngine.Texture2D,System.Int32,System.Int32,"

@@ -43,6 +43,9 @@ public:
     static void Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture);
 
+    // The engine's built-in 4x4 white texture.
+    static Ref<Texture2D> get_whiteTexture();
+
     void SetPixel(int32_t x, int32_t y, Color color);
     Color GetPixel(int32_t x, int32_t y);
     Color GetPixelBilinear(float u, float v);

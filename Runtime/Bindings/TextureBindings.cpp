@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -87,6 +88,14 @@ void Texture2D_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t h
     if (texture == nullptr)
         RaiseQuellinException("%s", "Failed to create texture because of invalid parameters.");
     BindScriptingObject(self, texture);
+}
+
+// The built-in white texture, made on first use once a device exists.
+ScriptingObjectPtr Texture2D_get_whiteTexture()
+{
+    if (IsGfxDevice())
+        CreateBuiltinTextures();
+    return GetOrCreateScriptingWrapper(builtintex::GetWhiteTexture());
 }
 
 void Texture2D_UpdateExternalTexture(ScriptingObjectPtr self, intptr_t nativeTexture)
@@ -218,6 +227,7 @@ void RegisterTextureInternalCalls()
     RegisterInternalCall("QuellinEngine.Texture::INTERNAL_CALL_GetNativeTexturePtr",
                          &Texture_INTERNAL_CALL_GetNativeTexturePtr);
     RegisterInternalCall("QuellinEngine.Texture2D::Internal_Create", &Texture2D_Internal_Create);
+    RegisterInternalCall("QuellinEngine.Texture2D::get_whiteTexture", &Texture2D_get_whiteTexture);
     RegisterInternalCall("QuellinEngine.Texture2D::UpdateExternalTexture", &Texture2D_UpdateExternalTexture);
     RegisterInternalCall("QuellinEngine.Texture2D::INTERNAL_CALL_SetPixel", &Texture2D_INTERNAL_CALL_SetPixel);
     RegisterInternalCall("QuellinEngine.Texture2D::INTERNAL_CALL_GetPixel", &Texture2D_INTERNAL_CALL_GetPixel);
