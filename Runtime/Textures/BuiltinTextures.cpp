@@ -253,10 +253,9 @@ void CreateBuiltinTextures()
     const bool has16 = caps.supportsTextureFormat[kTexFormatR16];
     const int32_t curveFormat = has16 ? kTexFormatR16 : kTexFormatAlpha8;
 
-    s_State.normalMap = CreateBuiltinTexture2D("QuellinNormalMap", 4, 4, kTexFormatRGBA32, Solid(127, 127, 255, 127), 0,
-                                               false);
-    s_State.white =
-        CreateBuiltinTexture2D("QuellinWhite", 4, 4, kTexFormatRGBA32, Solid(255, 255, 255, 255), 1, false);
+    s_State.normalMap =
+        CreateBuiltinTexture2D("QuellinNormalMap", 4, 4, kTexFormatRGBA32, Solid(127, 127, 255, 127), 0, false);
+    s_State.white = CreateBuiltinTexture2D("QuellinWhite", 4, 4, kTexFormatRGBA32, Solid(255, 255, 255, 255), 1, false);
     s_State.black = CreateBuiltinTexture2D("QuellinBlack", 4, 4, kTexFormatRGBA32, Solid(0, 0, 0, 0), 1, false);
     s_State.randomRotation = CreateBuiltinTexture2D(
         "QuellinRandomRotation", 16, 16, kTexFormatRGBA32,

@@ -50,8 +50,8 @@ void Cubemap::UploadTextureData()
     if (device != nullptr)
     {
         device->UploadTextureCube(m_TexID, m_TexData->GetData(), static_cast<uint32_t>(faceSize * 6),
-                                  static_cast<uint32_t>(faceSize), GetDeviceWidth(), m_TexData->GetFormat(),
-                                  m_MipCount, 1, GetActiveTextureColorSpace());
+                                  static_cast<uint32_t>(faceSize), GetDeviceWidth(), m_TexData->GetFormat(), m_MipCount,
+                                  1, GetActiveTextureColorSpace());
         device->ReleaseSharedTextureData(m_TexData);
     }
     else

@@ -106,15 +106,17 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     }
     if (uint32_t(width) > kMaxVolumeSide || uint32_t(height) > kMaxVolumeSide || uint32_t(depth) > kMaxVolumeSide)
     {
-        LogVolumeError(this, FormatString("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
-                                          width, height, depth, kMaxVolumeSide));
+        LogVolumeError(this,
+                       FormatString("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
+                                    width, height, depth, kMaxVolumeSide));
         return false;
     }
     // Sides of 0 hold no volume.
     if (width < 1 || height < 1 || depth < 1)
     {
-        LogVolumeError(this, FormatString("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
-                                          width, height, depth, kMaxVolumeSide));
+        LogVolumeError(this,
+                       FormatString("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
+                                    width, height, depth, kMaxVolumeSide));
         return false;
     }
     const int32_t mipCount = mipMaps ? CalculateMipMapCount(width, height, depth) : 1;

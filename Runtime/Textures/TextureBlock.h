@@ -21,7 +21,8 @@ public:
     {
         if (bytes >= (uint64_t(1) << 31))
             return nullptr;
-        void* memory = LabeledMalloc(bytes == 0 ? 1 : static_cast<size_t>(bytes), 32, kMemTexture, 0, __FILE__, __LINE__);
+        void* memory =
+            LabeledMalloc(bytes == 0 ? 1 : static_cast<size_t>(bytes), 32, kMemTexture, 0, __FILE__, __LINE__);
         if (memory != nullptr && fill >= 0)
             std::memset(memory, fill, static_cast<size_t>(bytes));
         return static_cast<uint8_t*>(memory);

@@ -152,6 +152,7 @@ TEST_F(BuiltinTexturesTest, RandomRotationIsTheSameInEveryRun)
     EXPECT_EQ(BytesOf("QuellinRandomRotation"), first);
     // Alpha repeats red, and the pixels are not all alike.
     EXPECT_EQ(first[3], first[0]);
-    EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 4), std::vector<uint8_t>(first.end() - 4, first.end()));
+    EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 4),
+              std::vector<uint8_t>(first.end() - 4, first.end()));
 }
 } // namespace
