@@ -19,8 +19,8 @@ const int kSide = 1024;
 Texture2D* BenchTexture()
 {
     static Texture2D* texture = [] {
-        StartBenchObjectModel(
-            {&RegisterClass_EditorExtension, &RegisterClass_NamedObject, &RegisterClass_Texture, &RegisterClass_Texture2D});
+        StartBenchObjectModel({&RegisterClass_EditorExtension, &RegisterClass_NamedObject, &RegisterClass_Texture,
+                               &RegisterClass_Texture2D});
         Texture2D* made = CreateTexture2D(kSide, kSide, kTexFormatRGBA32, false);
         uint8_t* bytes = made->GetTextureData()->GetData();
         for (size_t i = 0; i < size_t(kSide) * kSide * 4; ++i)

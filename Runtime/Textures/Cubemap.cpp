@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -67,6 +68,18 @@ void Cubemap::UploadTextureData()
         m_TexData->Release(kMemTexture);
         m_TexData = nullptr;
     }
+}
+
+void Cubemap::PrepareAsyncUpload(AsyncUploadRequest& request)
+{
+    request.imageSize = int64_t(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
+    request.faceSize = uint32_t(m_TexData->GetImageSize());
+    request.imageCount = 1;
+    request.width = GetDeviceWidth();
+    request.height = GetDeviceHeight();
+    m_TextureSettings.m_WrapMode = kTexWrapClamp;
+    request.SetField(AsyncUploadRequest::kWrapShift, 2, kTexWrapClamp);
+    request.flags &= ~(AsyncUploadRequest::kConvertBit | AsyncUploadRequest::kSecondUploadBit);
 }
 
 void Cubemap::RebuildMipMap()

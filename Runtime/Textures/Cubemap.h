@@ -23,6 +23,8 @@ public:
     int32_t GetImageCount() const override { return 6; }
     int32_t GetDimension() const override { return kTexDimCube; }
     void UploadTextureData() override;
+    // All six faces in one request, uploaded as they are stored, clamped.
+    void PrepareAsyncUpload(AsyncUploadRequest& request) override;
     // Square power-of-two faces only; the image count is always 6.
     bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
                      int32_t mipCount, intptr_t nativeTexture) override;

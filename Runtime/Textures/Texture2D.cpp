@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Codecs/JpegDecoder.h"
 #include "Runtime/Textures/Codecs/PngDecoder.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -74,7 +76,22 @@ SharedTextureData* MakeDeviceSizedData(const SharedTextureData& source, int32_t 
 }
 } // namespace
 
-IMPLEMENT_OBJECT_CLASS(Texture2D, 28, "")
+namespace
+{
+// The device's upload step runs the upload manager.
+void InstallAsyncUploadHook()
+{
+    GetGfxDeviceHooks().asyncUploadStep = &AsyncUploadStep;
+}
+
+void RemoveAsyncUploadHook()
+{
+    if (GetGfxDeviceHooks().asyncUploadStep == &AsyncUploadStep)
+        GetGfxDeviceHooks().asyncUploadStep = nullptr;
+}
+} // namespace
+
+IMPLEMENT_OBJECT_CLASS_FULL(Texture2D, 28, "", false, &InstallAsyncUploadHook, nullptr, &RemoveAsyncUploadHook)
 
 Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode)
 {
@@ -464,9 +481,19 @@ void Texture2D::AwakeAfterLoad(int32_t mode)
         return;
     if (!m_StreamData.path.empty())
     {
-        // Streamed images reach the device through the asynchronous upload, which this build
-        // does not have: the texture stays without device image data.
-        LogTextureError("No texture data available. Please mark the texture readable or don't instantiate it.");
+        TextureIdRegistry::Insert(m_TexID, this);
+        if (m_UsageMode != kUsageModePadded && (m_Width != m_DeviceWidth || m_Height != m_DeviceHeight))
+            TextureIdRegistry::Insert(m_UnscaledTexID, this);
+        AsyncUploadManager& manager = GetAsyncUploadManager();
+        if (m_PendingRequest != nullptr)
+        {
+            if (!AsyncUploadManager::IsRequestDone(m_PendingRequest, m_PendingGeneration))
+                manager.SyncUpload(GetRealGfxDevicePointer(), m_TexID, m_PendingRequest, m_PendingGeneration,
+                                   manager.GetLastBufferSizeMB());
+        }
+        else
+            LogTextureError("No texture data available. Please mark the texture readable or don't instantiate it.");
+        m_PendingRequest = nullptr;
         if (m_TexData != nullptr)
             m_TexData->Release(kMemTexture);
         m_TexData = nullptr;
@@ -474,6 +501,112 @@ void Texture2D::AwakeAfterLoad(int32_t mode)
     }
     if (m_TexData != nullptr)
         UploadTextureData();
+}
+
+void Texture2D::AwakeAfterLoadThreaded()
+{
+    if (m_StreamData.path.empty() || m_TexData == nullptr)
+        return;
+    const std::string path(m_StreamData.path.c_str());
+    // A range the stored sizes do not fill, or one beyond the end of an existing file, is damaged
+    // data: the texture stays without image, with one error, and reads nothing.
+    const uint64_t needed = uint64_t(std::max(m_TexData->GetImageSize(), 0)) * uint64_t(m_TexData->GetImageCount());
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (needed == 0 || uint64_t(m_StreamData.size) < needed ||
+        (exists && uint64_t(m_StreamData.offset) + m_StreamData.size > uint64_t(info.st_size)))
+    {
+        LogTextureError(FormatString("Texture '%s' names streamed image data (offset %u, %u bytes) that \"%s\" does "
+                                     "not hold; it is loaded without image",
+                                     GetName(), m_StreamData.offset, m_StreamData.size, path.c_str()));
+        return;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.AcquireRequest();
+    request->padded = AsyncUploadImage();
+    request->converted = AsyncUploadImage();
+    request->format = uint32_t(m_TexData->GetFormat());
+    request->padded.format = m_TexData->GetFormat();
+    request->filePath = path;
+    request->textureName = GetName();
+    request->fileOffset = m_StreamData.offset;
+    request->width = GetDataWidth();
+    request->height = GetDataHeight();
+    request->dataWidth = uint32_t(GetDataWidth());
+    request->dataHeight = uint32_t(GetDataHeight());
+    request->uploadFlags = 1;
+    request->texture = this;
+    request->conversionScheduled = false;
+    request->ownedData = nullptr;
+    request->flags = 0;
+    request->SetMipLevels(uint32_t(CountMipmaps()));
+    request->SetField(AsyncUploadRequest::kUsageShift, 4, uint32_t(m_UsageMode));
+    request->SetField(AsyncUploadRequest::kDimensionShift, 4, uint32_t(GetDimension()));
+    request->SetField(AsyncUploadRequest::kColorSpaceShift, 2, uint32_t(GetActiveTextureColorSpace()));
+    if (m_TexData->GetMipCount() > 1)
+        request->flags |= AsyncUploadRequest::kHasMipsBit;
+    PrepareAsyncUpload(*request);
+    request->SetField(AsyncUploadRequest::kFilterShift, 3, uint32_t(m_TextureSettings.m_FilterMode));
+    request->SetField(AsyncUploadRequest::kAnisoShift, 6, uint32_t(std::max(m_TextureSettings.m_Aniso, 0)));
+    request->mipBias = m_TextureSettings.m_MipBias;
+    m_IsUploaded = 1;
+    request->textureID = m_TexID;
+    m_PendingGeneration = manager.QueueRequest(request);
+    m_PendingRequest = request;
+}
+
+void Texture2D::PrepareAsyncUpload(AsyncUploadRequest& request)
+{
+    request.imageSize = m_TexData->GetImageSize();
+    request.imageCount = m_TexData->GetImageCount();
+    request.width = m_TexData->GetWidth();
+    request.height = m_TexData->GetHeight();
+    request.SetField(AsyncUploadRequest::kWrapShift, 2, uint32_t(m_TextureSettings.m_WrapMode));
+    const bool hasMips = (request.flags & AsyncUploadRequest::kHasMipsBit) != 0;
+    if (IsBlockAligned() && (m_PowerOfTwo || SupportsNonPowerOfTwoUpload()))
+        SetTexelSize(1.0f / m_TexData->GetWidth(), 1.0f / m_TexData->GetHeight());
+    else
+    {
+        request.flags |= AsyncUploadRequest::kConvertBit;
+        const int32_t format = m_TexData->GetFormat();
+        auto describe = [&](AsyncUploadImage& image, int32_t imageFormat) {
+            image.format = imageFormat;
+            image.width = GetDeviceTextureSize(request.width, hasMips, imageFormat);
+            image.height = GetDeviceTextureSize(request.height, hasMips, imageFormat);
+            image.imageSize = uint32_t(hasMips ? CalculateFullMipChainSize(image.width, image.height, imageFormat)
+                                               : CalculateImageSize(image.width, image.height, imageFormat));
+            image.imageCount = m_TexData->GetImageCount();
+        };
+        describe(request.converted, TextureFormatIsCompressed(format) ? kTexFormatRGBA32 : format);
+        describe(request.padded, format);
+        if (m_UsageMode == kUsageModePadded)
+        {
+            m_DeviceWidth = request.converted.width;
+            m_DeviceHeight = request.converted.height;
+        }
+    }
+    const int32_t mips = HasMipMap() ? CalculateMipMapCount(m_DeviceWidth, m_DeviceHeight, 1) : 1;
+    request.converted.mipCount =
+        hasMips ? CalculateMipMapCount(request.converted.width, request.converted.height, 1) : 1;
+    request.padded.mipCount = hasMips ? CalculateMipMapCount(request.padded.width, request.padded.height, 1) : 1;
+    request.SetMipLevels(uint32_t(std::min(mips, std::max(m_TexData->GetMipCount(), 1))));
+    if (m_Width == m_DeviceWidth && m_Height == m_DeviceHeight)
+        request.flags &= ~AsyncUploadRequest::kSecondUploadBit;
+    else if (m_UsageMode != kUsageModePadded)
+    {
+        request.flags |= AsyncUploadRequest::kSecondUploadBit;
+        m_IsUnscaledUploaded = 1;
+        request.secondTextureID = m_UnscaledTexID;
+    }
+    if (m_UsageMode == kUsageModePadded)
+        SetTexelSize(1.0f / std::max(m_DeviceWidth, 1), 1.0f / std::max(m_DeviceHeight, 1));
+}
+
+AsyncUploadRequest* GetPendingTextureUpload(Object* object, uint32_t& generation)
+{
+    generation = 0;
+    Texture2D* texture = dynamic_cast<Texture2D*>(object);
+    return texture != nullptr ? texture->GetAsyncUploadRequest(generation) : nullptr;
 }
 
 void Texture2D::CleanupBeforeDestroy()

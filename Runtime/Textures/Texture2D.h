@@ -23,6 +23,7 @@
 #include "Runtime/Textures/Texture.h"
 
 class ImageReference;
+struct AsyncUploadRequest;
 
 enum : uint32_t
 {
@@ -68,7 +69,16 @@ public:
     bool ExtractImage(ImageReference* destination, int32_t blitMode) const override;
     bool ExtractImage(ImageReference* destination, int32_t blitMode, bool pickBestLevel, int32_t image) const;
 
+    void AwakeAfterLoadThreaded() override;
     virtual void UploadTextureData();
+    // Fills the image and conversion part of an upload request for the streamed images.
+    virtual void PrepareAsyncUpload(AsyncUploadRequest& request);
+    // The queued request and its generation while an asynchronous upload is pending.
+    AsyncUploadRequest* GetAsyncUploadRequest(uint32_t& generation) const
+    {
+        generation = m_PendingGeneration;
+        return m_PendingRequest;
+    }
     int32_t GetStoredFormat() const { return m_Format; }
     // The format of the data when there is some, else the stored one (-1 read as ARGB32).
     int32_t GetTextureFormat() const;
@@ -136,7 +146,12 @@ protected:
     uint8_t m_IsUnreloadable = 0;
     TextureID m_UnscaledTexID = 0;
     StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_PendingRequest = nullptr;
+    uint32_t m_PendingGeneration = 0;
 };
+
+// The pending upload of a two-dimensional texture or cubemap (null for any other object or none).
+AsyncUploadRequest* GetPendingTextureUpload(Object* object, uint32_t& generation);
 
 // A new texture made the way scripts make one: an instance identifier, defaults, InitTexture
 // (full mip chain with mipMaps) and the after-load step. Null (nothing left behind) when the
