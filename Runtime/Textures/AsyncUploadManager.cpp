@@ -46,8 +46,8 @@ uint64_t ImagesBytes(const AsyncUploadImage& image)
 
 // One level of one image of the loaded data, written into a destination descriptor: padded
 // (blit mode 0, edges extended) or decoded and scaled (blit mode 2).
-void ConvertLevel(const AsyncUploadRequest& request, const AsyncUploadImage& destination, int32_t image,
-                  int32_t level, int32_t blitMode)
+void ConvertLevel(const AsyncUploadRequest& request, const AsyncUploadImage& destination, int32_t image, int32_t level,
+                  int32_t blitMode)
 {
     const int32_t sourceWidth = request.width;
     const int32_t sourceHeight = request.height;
@@ -453,9 +453,9 @@ void AsyncUploadManager::IssueReads()
             m_HeldBack = request;
             return;
         }
-        const uint64_t loadedBytes = uint64_t(std::max<int64_t>(request->imageSize, 0)) *
-                                         uint64_t(std::max(request->imageCount, 0)) +
-                                     Slack(int32_t(request->format));
+        const uint64_t loadedBytes =
+            uint64_t(std::max<int64_t>(request->imageSize, 0)) * uint64_t(std::max(request->imageCount, 0)) +
+            Slack(int32_t(request->format));
         uint64_t total = loadedBytes;
         const bool convert = (request->flags & AsyncUploadRequest::kConvertBit) != 0;
         if (convert)

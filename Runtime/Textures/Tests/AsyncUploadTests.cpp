@@ -161,8 +161,8 @@ TEST_F(AsyncUploadTest, StreamedTexturesUploadTheirFileBytesAndTheManagerEmpties
             ++index;
         ASSERT_LT(index, made.size());
         ASSERT_GE(upload.bytes.size(), imageBytes);
-        EXPECT_TRUE(std::equal(upload.bytes.begin(), upload.bytes.begin() + imageBytes,
-                               file.begin() + index * imageBytes))
+        EXPECT_TRUE(
+            std::equal(upload.bytes.begin(), upload.bytes.begin() + imageBytes, file.begin() + index * imageBytes))
             << index;
         EXPECT_EQ(made[index]->GetTextureData(), nullptr);
     }
@@ -208,8 +208,7 @@ TEST_F(AsyncUploadTest, AMissingDataFilePrintsTheNameAndPathAndTheTextureGoesOn)
     SetPrintfRedirect(&CaptureConsole);
     Drain();
     SetPrintfRedirect(nullptr);
-    EXPECT_NE(s_Console.find("async texture load: failed to load Pennant from " + path + ".missing"),
-              std::string::npos)
+    EXPECT_NE(s_Console.find("async texture load: failed to load Pennant from " + path + ".missing"), std::string::npos)
         << s_Console;
     uint32_t generation = 0;
     AsyncUploadRequest* request = GetPendingTextureUpload(texture, generation);
