@@ -3,6 +3,7 @@
 #include <astcenc.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -21,14 +22,10 @@ struct Name
 };
 
 const Name kFormats[] = {
-    {"RGBA32", kTexFormatRGBA32},          {"RGB24", kTexFormatRGB24},
-    {"Alpha8", kTexFormatAlpha8},          {"ASTC_RGB_4x4", 48},
-    {"ASTC_RGB_5x5", 49},                  {"ASTC_RGB_6x6", 50},
-    {"ASTC_RGB_8x8", 51},                  {"ASTC_RGB_10x10", 52},
-    {"ASTC_RGB_12x12", 53},                {"ASTC_RGBA_4x4", 54},
-    {"ASTC_RGBA_5x5", 55},                 {"ASTC_RGBA_6x6", 56},
-    {"ASTC_RGBA_8x8", 57},                 {"ASTC_RGBA_10x10", 58},
-    {"ASTC_RGBA_12x12", 59},
+    {"RGBA32", kTexFormatRGBA32}, {"RGB24", kTexFormatRGB24}, {"Alpha8", kTexFormatAlpha8}, {"ASTC_RGB_4x4", 48},
+    {"ASTC_RGB_5x5", 49},         {"ASTC_RGB_6x6", 50},       {"ASTC_RGB_8x8", 51},         {"ASTC_RGB_10x10", 52},
+    {"ASTC_RGB_12x12", 53},       {"ASTC_RGBA_4x4", 54},      {"ASTC_RGBA_5x5", 55},        {"ASTC_RGBA_6x6", 56},
+    {"ASTC_RGBA_8x8", 57},        {"ASTC_RGBA_10x10", 58},    {"ASTC_RGBA_12x12", 59},
 };
 const Name kFilters[] = {{"Point", 0}, {"Bilinear", 1}, {"Trilinear", 2}};
 const Name kWraps[] = {{"Repeat", 0}, {"Clamp", 1}};
@@ -71,7 +68,10 @@ bool EncodeAstc(const SharedTextureData& source, int32_t image, int32_t format, 
         return false;
     const astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
     bool ok = true;
-    for (int32_t level = 0; level < source.GetMipCount() && ok; ++level)
+    // The stored chain ends at 1x1 of the data size, even when the device size has more levels.
+    const int32_t levels =
+        std::min(source.GetMipCount(), CalculateMipMapCount(source.GetWidth(), source.GetHeight(), 1));
+    for (int32_t level = 0; level < levels && ok; ++level)
     {
         const int32_t width = std::max(source.GetWidth() >> level, 1);
         const int32_t height = std::max(source.GetHeight() >> level, 1);
@@ -87,7 +87,8 @@ bool EncodeAstc(const SharedTextureData& source, int32_t image, int32_t format, 
 }
 
 // Fills level 0 of image `image` of `target` from the decoded picture, converting the format.
-void CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t format, const TextureArtSettings& settings)
+void CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t format,
+                 const TextureArtSettings& settings)
 {
     SharedTextureData* data = target.GetTextureData();
     if (TextureFormatIsASTC(format))
@@ -95,7 +96,7 @@ void CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t f
         // Work in RGBA32 with the whole chain, then encode level by level.
         const int32_t width = data->GetWidth();
         const int32_t height = data->GetHeight();
-        const int32_t mips = data->GetMipCount();
+        const int32_t mips = std::min(data->GetMipCount(), CalculateMipMapCount(width, height, 1));
         SharedTextureData work(kMemTempAlloc, width, height, kTexFormatRGBA32,
                                int32_t(CalculateImageMipMapSize(width, height, kTexFormatRGBA32, mips)), 1, mips,
                                kTextureDataAllocateAndFill);
