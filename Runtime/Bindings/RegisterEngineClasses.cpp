@@ -29,6 +29,10 @@
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 namespace
 {
@@ -79,7 +83,7 @@ const EngineClassRegistration kClasses[] = {
     {"SpriteRenderer", nullptr},
     {"TextAsset", &RegisterClass_TextAsset},
     {"Texture", &RegisterClass_Texture},
-    {"Texture2D", nullptr},
+    {"Texture2D", &RegisterClass_Texture2D},
     {"RenderTexture", nullptr},
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
@@ -128,9 +132,9 @@ const EngineClassRegistration kClasses[] = {
     {"AudioChorusFilter", nullptr},
     {"AudioMixerGroup", nullptr},
     {"PreloadData", &RegisterClass_PreloadData},
-    {"Cubemap", nullptr},
-    {"Texture3D", nullptr},
-    {"Texture2DArray", nullptr},
+    {"Cubemap", &RegisterClass_Cubemap},
+    {"Texture3D", &RegisterClass_Texture3D},
+    {"Texture2DArray", &RegisterClass_Texture2DArray},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
     {"InputManager", &RegisterPlayerClass_InputManager},

@@ -25,6 +25,7 @@ void SetDefaults(GraphicsCaps& caps)
     caps.maxTexImageUnits = 8;
     caps.maxTextureSize = 256;
     caps.maxCubeMapSize = 64;
+    caps.maxTextureArraySlices = 256;
     caps.maxRenderTextureSize = 128;
     caps.maxMRTs = 1;
     caps.hasDeferredHDR = false;

@@ -57,6 +57,7 @@ struct GraphicsCaps
     int32_t maxTexImageUnits;
     int32_t maxTextureSize;
     int32_t maxCubeMapSize;
+    int32_t maxTextureArraySlices; // slices of a 2D-array texture (six per cube of a cube array)
     int32_t maxRenderTextureSize;
     int32_t maxMRTs;
     bool hasDeferredHDR;

@@ -1,7 +1,10 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
+
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -66,6 +69,17 @@ void TimeUpdatePhase()
 
 // The asset-bundle step: work finished on other threads completes on the main thread. A queue
 // nobody has asked for has nothing queued, so the step does not create one.
+// Streamed textures reach the device a few at a time, within the quality level's time slice.
+void UpdateAsyncResourceUpload()
+{
+    if (!IsGfxDevice())
+        return;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int32_t timeSlice = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : 2;
+    const int32_t bufferSize = quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
+    GetGfxDevice().AsyncResourceUpload(timeSlice, uint32_t(std::max(bufferSize, 0)), 0);
+}
+
 void AssetBundlePhase()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueueIfCreated())
@@ -261,6 +275,7 @@ void InstallPlayerLoopCallbacks()
 {
     SetBatchmode(HasCommandLineArgument("batchmode"));
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
+    PlayerLoopCallbacks[1] = &UpdateAsyncResourceUpload;
     PlayerLoopCallbacks[11] = &AssetBundlePhase;
     PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
     PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;

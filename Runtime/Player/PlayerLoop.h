@@ -17,7 +17,8 @@
 
 void PlayerLoop();
 
-// Writes the player's own phases whose services exist (time update 0; the background job queue's
+// Writes the player's own phases whose services exist (time update 0; the asynchronous texture
+// upload 1, with the quality level's time slice and buffer size; the background job queue's
 // main-thread callbacks 11; focus from the pointer 12; finished background loads integrated by the
 // preload manager 18; input update 23, the text-field flag saved 44 and compared 91, input end of
 // frame 88; the resolution request applied 87; the shell's deferred events 28; the frame

@@ -26,6 +26,8 @@ enum : uint32_t
     kTextureDataAllocateAndFill = 257, // every byte 0xCD
 };
 
+class ImageReference;
+
 class SharedTextureData : public ThreadSharedObject
 {
 public:
@@ -45,6 +47,15 @@ public:
     int32_t GetMipCount() const { return m_MipCount; }
     // The bytes of one level of one image; null when out of range or without bytes.
     const uint8_t* GetLevelData(int32_t image, int32_t mipLevel) const;
+    // A view of one level of one image; false for block-compressed formats or without bytes.
+    bool GetImageReference(ImageReference* image, int32_t imageIndex, int32_t mipLevel) const;
+    // Copies one image into a destination of any size and format (decompressing a compressed
+    // source first). With pickBestLevel the source level closest to the destination size is
+    // used. Blit mode 0 then extends the destination's edges from the source level's size.
+    bool ExtractImage(ImageReference* destination, int32_t blitMode, bool pickBestLevel, int32_t imageIndex) const;
+    // Fills one level of one image of another block: padded (pad) or scaled (scale).
+    void CopyLevelInto(SharedTextureData& destination, int32_t imageIndex, int32_t mipLevel, bool pad,
+                       bool scale) const;
 
 private:
     dynamic_array<uint8_t> m_Bytes;

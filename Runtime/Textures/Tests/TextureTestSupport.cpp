@@ -1,6 +1,10 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -24,4 +28,8 @@ void RegisterTextureTestClasses()
     RegisterClass_NamedObject();
     RegisterClass_Texture();
     RegisterClass_TestTexture();
+    RegisterClass_Texture2D();
+    RegisterClass_Cubemap();
+    RegisterClass_Texture2DArray();
+    RegisterClass_Texture3D();
 }

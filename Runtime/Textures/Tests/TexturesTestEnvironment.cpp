@@ -10,6 +10,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
     options.memoryManager = true;
     options.memoryManagerShutdown = false;
+    options.fileSystem = true; // streamed texture data is read through it
     options.classRegistrations = {&RegisterTextureTestClasses};
     return options;
 }
