@@ -32,6 +32,7 @@
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
@@ -612,6 +613,9 @@ namespace
 {
 void WriteArchives(const std::filesystem::path& folder)
 {
+    // The archive writer writes through the engine's file system, which the readers' start-up
+    // leaves out.
+    CreateFileSystem();
     struct Case
     {
         const char* name;
