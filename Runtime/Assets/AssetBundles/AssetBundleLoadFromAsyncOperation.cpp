@@ -30,19 +30,20 @@ const char* DefaultMessage(int32_t code)
 {
     switch (code)
     {
-    case 1: return "Cancelled loading AssetBundle '%s'.";
-    case 2: return "AssetBundle '%s' has invalid crc!";
-    case 3: return "Failed to initialize cache for the AssetBundle '%s'.";
-    case 4: return "The '%s' file is not a valid AssetBundle.";
-    case 5: return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
-    case 6:
-        return "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.";
-    case 7:
-        return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
-               "loaded.";
-    case 8: return "Failed to read data for the AssetBundle '%s'.";
-    case 9: return "Failed to decompress data for the AssetBundle '%s'.";
-    default: return "The AssetBundle '%s' can't be loaded because of internal error.";
+        case 1: return "Cancelled loading AssetBundle '%s'.";
+        case 2: return "AssetBundle '%s' has invalid crc!";
+        case 3: return "Failed to initialize cache for the AssetBundle '%s'.";
+        case 4: return "The '%s' file is not a valid AssetBundle.";
+        case 5: return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
+        case 6:
+            return "The AssetBundle '%s' can't be loaded because it was not built with the right version or build "
+                   "target.";
+        case 7:
+            return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
+                   "loaded.";
+        case 8: return "Failed to read data for the AssetBundle '%s'.";
+        case 9: return "Failed to decompress data for the AssetBundle '%s'.";
+        default: return "The AssetBundle '%s' can't be loaded because of internal error.";
     }
 }
 
@@ -84,8 +85,7 @@ void FreeDataFolder(const EngineString& path, bool cached)
 // [SECTION] The base operation
 // ---------------------------------------------------------------------------------------
 
-AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const char* name)
-    : m_Name(name ? name : "")
+AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const char* name) : m_Name(name ? name : "")
 {
     // The reference a later Release drops.
     Retain();
@@ -323,8 +323,8 @@ bool AssetBundleLoadFromAsyncOperation::CreateBundleObject(const char* path)
     }
     if (!bundle)
     {
-        bundle = static_cast<AssetBundle*>(
-            Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+        bundle =
+            static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
         bundle->ResetToDefaults();
         bundle->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
         bundle->m_RuntimeCompatibility = 0;
@@ -466,7 +466,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryOutput(ArchiveStorage
     if (!files || !files->AcquireMemoryFileSystem())
         return false;
     const char* first = reader.IsDirectoryKnown() && !reader.GetNodes().empty() ? reader.GetNodes()[0].path.c_str()
-                                                                                  : "QuellinAssetBundle";
+                                                                                : "QuellinAssetBundle";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         GUID guid;

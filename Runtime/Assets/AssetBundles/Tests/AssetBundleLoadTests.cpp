@@ -65,14 +65,14 @@ protected:
         EXPECT_TRUE(writer.Finish(nullptr));
         std::vector<uint8_t> stream(content);
         stream.insert(stream.end(), resource.begin(), resource.end());
-        m_StreamCrc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), stream.data(), static_cast<uInt>(stream.size())));
+        m_StreamCrc =
+            static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), stream.data(), static_cast<uInt>(stream.size())));
         std::ifstream bytes(archive, std::ios::binary);
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
     }
 
     static AssetBundleLoadFromStreamAsyncOperation* Stream(const std::vector<uint8_t>& bytes, size_t piece,
-                                                           bool threaded, uint32_t crc = 0,
-                                                           bool* outFinished = nullptr)
+                                                           bool threaded, uint32_t crc = 0, bool* outFinished = nullptr)
     {
         auto* load = new AssetBundleLoadFromStreamAsyncOperation("http://fleet/ships.bundle");
         load->SetThreadedConversion(threaded);
@@ -249,7 +249,8 @@ TEST_F(AssetBundleLoadTest, TheSameBundleTwiceFailsAndLeavesTheFirst)
     Drop(first);
     AssetBundle::Unload(bundle, true);
     LogRecorder again;
-    AssetBundle* gone = static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AssetBundle* gone =
+        static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
     AssetBundle::Unload(gone, false);
     ASSERT_EQ(again.Messages().size(), 1u);
     EXPECT_EQ(again.Messages()[0], "Resource file has already been unloaded.");

@@ -37,9 +37,7 @@ bool SameCompression(int blockType, int wanted)
 } // namespace
 
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool useWorker)
-    : m_Listener(listener)
-    , m_Buffer(kMemFile)
-    , m_UseWorker(useWorker)
+    : m_Listener(listener), m_Buffer(kMemFile), m_UseWorker(useWorker)
 {
     m_Ring = NewMemoryFileData<RingBufferMemoryFileData>(kMemFile, kMemFile);
     m_Ring->SetUnlimitedBlocks(true);
@@ -314,8 +312,7 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, int compressionType, 
         if (m_UseWorker)
         {
             // Bounds what a download holds in memory: the producer waits for free blocks.
-            const uint64_t working =
-                std::max<uint64_t>(3ull * m_Reader->GetWorkingSizeEstimate(), chunkSize) * 2;
+            const uint64_t working = std::max<uint64_t>(3ull * m_Reader->GetWorkingSizeEstimate(), chunkSize) * 2;
             const uint64_t blocks = working / RingBufferMemoryFileData::kBlockSize + 2;
             m_Ring->SetUnlimitedBlocks(false);
             m_Ring->RaiseBlockLimit(static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX)));

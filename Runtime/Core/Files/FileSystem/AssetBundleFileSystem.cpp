@@ -44,8 +44,7 @@ void AssetBundleFileSystem::Destroy()
     LabeledDelete(instance, kMemFile);
 }
 
-AssetBundleFileSystem::AssetBundleFileSystem()
-    : m_Prefix(kArchivePrefix)
+AssetBundleFileSystem::AssetBundleFileSystem() : m_Prefix(kArchivePrefix)
 {
 }
 

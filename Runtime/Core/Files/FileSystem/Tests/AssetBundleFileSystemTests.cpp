@@ -79,7 +79,7 @@ TEST_F(AssetBundleFileSystemTest, MountedWithTheFirstBundleAndUnmountedAfterTheL
     bundles->Remove(two);
     EXPECT_FALSE(bundles->IsMounted());
     EXPECT_NE(GetFileSystem()->FindHandler("archive:/CAB-two/CAB-two"), bundles);
-    EXPECT_FALSE(Opens("archive:/CAB-two/CAB-two")); // the default handler has no such file
+    EXPECT_FALSE(Opens("archive:/CAB-two/CAB-two"));  // the default handler has no such file
     EXPECT_NE(bundles->GetArchiveHandler(), nullptr); // kept while no bundle is mounted
 
     ASSERT_TRUE(bundles->AddArchive(two)); // mounted again
