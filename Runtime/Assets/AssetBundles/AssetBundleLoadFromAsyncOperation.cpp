@@ -2,10 +2,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/Caching/Caching.h"
+#include "Runtime/Core/Files/FileSystem/CopyEntry.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
@@ -71,8 +76,15 @@ dynamic_array<EngineString> ListSerializedFiles(const ArchiveStorageReader& read
 
 void FreeDataFolder(const EngineString& path, bool cached)
 {
-    if (path.empty() || cached)
-        return; // a cached folder stays where it is
+    if (path.empty())
+        return;
+    if (cached)
+    {
+        // The folder stays; a temporary one left by a failed load goes at the next start-up.
+        if (CachingManager* manager = GetCachingManagerPtr())
+            Caching::UnmarkInUse(*manager->GetCaches(), path.c_str());
+        return;
+    }
     if (FileSystem* files = GetFileSystem())
     {
         files->DeleteEntry(path.c_str(), true);
@@ -430,7 +442,7 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetProgressBytes()
 bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConverter& converter,
                                                            ArchiveStorageReader& reader)
 {
-    if (!PrepareMemoryOutput(reader))
+    if (!PrepareCacheOutput(converter) && !PrepareMemoryOutput(reader))
     {
         SetResult(3);
         return false;
@@ -438,17 +450,71 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConvert
     FileEntry folder(m_DataPath.c_str());
     folder.SetFlags(1 | 2, 1 | 2);
     const std::string lockPath = AppendPathName(m_DataPath.c_str(), "__lock");
-    if (!m_LockFile.Open(lockPath.c_str(), FileOpenMode::Write))
     {
-        SetResult(3);
-        return false;
+        FileAccessor create;
+        if (!create.Open(lockPath.c_str(), FileOpenMode::Write))
+        {
+            SetResult(3);
+            return false;
+        }
+        create.Close();
     }
+    // The lock keeps the folder from the cache's clean-up while it is written; memory folders
+    // cannot be locked and need no lock (the outcome is not checked).
+    FileEntry lock(lockPath.c_str());
+    if (!lock.Lock(kFileLockExclusive, &m_LockFile))
+        m_LockFile.Open(lockPath.c_str(), FileOpenMode::Write);
+    const bool compress = GetCachingManager().GetCompression();
     const std::string dataPath = AppendPathName(m_DataPath.c_str(), "__data");
-    if (!converter.OpenOutput(dataPath.c_str(), 2, kConvertedChunkSize))
+    if (!converter.OpenOutput(dataPath.c_str(), compress ? 2 : 0, kConvertedChunkSize))
     {
         SetResult(9);
         return false;
     }
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheOutput(ArchiveStorageConverter& converter)
+{
+    if (m_CacheName.empty())
+        return false;
+    Cache& cache = *GetCachingManager().GetCaches();
+    const std::string existing = Caching::GetCacheFolderPath(cache, m_CacheName.c_str(), false);
+    FileEntry existingEntry(existing.c_str());
+    // A cached bundle of the same name is replaced only after the new one is complete; one that
+    // is loaded or being written cannot be replaced at all.
+    if (existingEntry.Exists() && (Caching::IsInUse(cache, existing) || existingEntry.IsLocked()))
+    {
+        LogWarningMessage(FormatString("Couldn't remove existing cached file '%s'.", existing.c_str()).c_str());
+        return false;
+    }
+    const int64_t needed = static_cast<int64_t>(converter.GetArchiveSize());
+    bool fits = Caching::GetFreeSpace(cache) >= needed;
+    if (!fits)
+    {
+        // Freeing space must not take the bundle this download may replace.
+        const bool protect = existingEntry.Exists();
+        if (protect)
+            Caching::MarkInUse(cache, existing);
+        fits = Caching::MakeSpace(cache, needed);
+        if (protect)
+            Caching::UnmarkInUse(cache, existing);
+    }
+    if (!fits)
+    {
+        LogWarningMessage("Not enough space in cache to write file.");
+        return false;
+    }
+    const std::string temp = GetCachingTempFolder();
+    if (temp.empty())
+    {
+        LogWarningMessage(
+            FormatString("Couldn't create temporary cache directory '%s'!", GetCacheSubFolder("Temp", false).c_str())
+                .c_str());
+        return false;
+    }
+    m_DataPath = EngineString(temp.c_str());
+    m_Cached = true;
     return true;
 }
 
@@ -462,6 +528,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryRead(ArchiveStorageConv
 
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryOutput(ArchiveStorageReader& reader)
 {
+    m_CacheName = EngineString();
     FileSystem* files = GetFileSystem();
     if (!files || !files->AcquireMemoryFileSystem())
         return false;
@@ -514,7 +581,108 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
         }
         m_ExpectedCrc = 0;
     }
+    if (!CommitToCache())
+        return false;
+    if (m_CacheName.empty()) // a committed cache folder has lost its lock already
+    {
+        m_LockFile.Close();
+        GetFileSystem()->DeleteEntry(AppendPathName(m_DataPath.c_str(), "__lock").c_str(), false);
+    }
+    return OpenArchive(AppendPathName(m_DataPath.c_str(), "__data").c_str(), 0) == 0;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::CommitToCache()
+{
+    if (m_CacheName.empty())
+        return true;
+    Cache& cache = *GetCachingManager().GetCaches();
+    const std::string temp = m_DataPath.c_str();
+    if (Caching::WriteCacheInfoNow(temp, {"__data"}) == 0)
+    {
+        SetResult(
+            3, FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()).c_str());
+        return false;
+    }
+    const uint64_t infoSize = FileEntry(AppendPathName(temp, "__info").c_str()).Size();
+    const uint64_t dataSize = FileEntry(AppendPathName(temp, "__data").c_str()).Size();
+    const std::string lockPath = AppendPathName(temp, "__lock");
+    FileEntry(lockPath.c_str()).Lock(kFileLockUnlock, nullptr);
     m_LockFile.Close();
-    GetFileSystem()->DeleteEntry(AppendPathName(m_DataPath.c_str(), "__lock").c_str(), false);
-    return OpenArchive(dataPath.c_str(), 0) == 0;
+    GetFileSystem()->DeleteEntry(lockPath.c_str(), false);
+
+    if (Caching::GetCacheFolderPath(cache, "", true).empty())
+    {
+        SetResult(3, FormatString("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", temp.c_str(),
+                                  m_Name.c_str())
+                         .c_str());
+        return false;
+    }
+    const std::string destination = Caching::GetCacheFolderPath(cache, m_CacheName.c_str(), false);
+    // The previous bundle moves aside first and comes back when the new one cannot move in.
+    std::string backup;
+    if (FileEntry(destination.c_str()).Exists())
+    {
+        backup = AppendPathName(GetCacheSubFolder("Temp", true), FormatString("%s.old", m_CacheName.c_str()));
+        GetFileSystem()->DeleteEntry(backup.c_str(), true);
+        if (!MoveCacheFolder(destination.c_str(), backup.c_str()))
+            backup.clear();
+    }
+    if (!MoveCacheFolder(temp.c_str(), destination.c_str()))
+    {
+        if (!backup.empty())
+            MoveCacheFolder(backup.c_str(), destination.c_str());
+        SetResult(3, FormatString("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
+                                  temp.c_str(), destination.c_str(), m_Name.c_str())
+                         .c_str());
+        return false;
+    }
+    if (!backup.empty())
+    {
+        GetFileSystem()->DeleteEntry(backup.c_str(), true);
+        MutexLockGuard guard(cache.mutex);
+        for (auto it = cache.index.begin(); it != cache.index.end();)
+            if (it->path == destination)
+            {
+                cache.usedBytes -= static_cast<int64_t>(it->size);
+                it = cache.index.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+    }
+    FileEntry(AppendPathName(destination, "__data").c_str()).SetFlags(2 | 8, 2 | 8);
+    Caching::MarkInUse(cache, destination);
+    Caching::UpdateCacheEntry(cache, destination, infoSize + dataSize);
+    m_DataPath = EngineString(destination.c_str());
+    m_Cached = true;
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OpenCached(const char* cacheName)
+{
+    if (GetResult() != 0 || m_Reader || m_Converter || !m_DataPath.empty() || !cacheName || !*cacheName)
+        return false;
+    Cache& cache = *GetCachingManager().GetCaches();
+    const std::string folder = Caching::GetCacheFolderPath(cache, cacheName, false);
+    int64_t lastUsed = 0;
+    std::vector<std::string> files;
+    if (!Caching::ReadCacheInfo(folder, lastUsed, &files) ||
+        std::find(files.begin(), files.end(), "__data") == files.end())
+        return false;
+    Caching::MarkInUse(cache, folder);
+    m_DataPath = EngineString(folder.c_str());
+    m_Cached = true;
+    m_CacheName = EngineString(cacheName);
+    if (OpenArchive(AppendPathName(folder, "__data").c_str(), 0) != 0)
+    {
+        Caching::UnmarkInUse(cache, folder);
+        m_DataPath = EngineString();
+        return false;
+    }
+    const int64_t now = CurrentUnixTime();
+    Caching::WriteCacheInfo(folder, files, now);
+    Caching::TouchCacheEntry(cache, folder, now);
+    m_ConversionProgress.store(1.0f);
+    return true;
 }

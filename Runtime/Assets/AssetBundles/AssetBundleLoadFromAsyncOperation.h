@@ -1,8 +1,8 @@
 #pragma once
 // Asset-bundle load operations. AssetBundleLoadFromAsyncOperation turns an opened bundle
 // archive into a loaded, registered AssetBundle on the main thread; the stream operation
-// receives the archive as downloaded pieces, has the stream converter write it into a memory
-// folder ("mem:/") and opens the result.
+// receives the archive as downloaded pieces, has the stream converter write it into a disk-cache
+// folder or a memory folder ("mem:/") and opens the result.
 //
 //     AssetBundleLoadFromStreamAsyncOperation* load = new AssetBundleLoadFromStreamAsyncOperation("ships.bundle");
 //     load->SetExpectedCrc(crc);                         // 0: no check
@@ -15,6 +15,11 @@
 // Results: 0 fine, 1 cancelled, 2 crc, 3 cache, 4 not a bundle, 5 no serialized data,
 // 6 incompatible, 7 already loaded, 8 read, 9 decompress. The first failure's code and text
 // stay; codes 2 and up are logged as errors when the operation is integrated.
+//
+// With a cache name the bundle is written into a temporary cache folder instead and, once
+// converted and its checksum verified, moved into the cache. A bundle cached before under the
+// same name stays in place until the new one has been moved in: a download that fails at any
+// step leaves it loadable.
 
 #include <atomic>
 #include <cstdint>
@@ -93,6 +98,12 @@ public:
 
     // True puts the converter on a worker thread; set before the first FeedData.
     void SetThreadedConversion(bool threaded) { m_ThreadedConversion = threaded; }
+    // The disk-cache folder name to store the bundle under; empty: not cached.
+    void SetCacheName(const char* name) { m_CacheName = name ? name : ""; }
+    const EngineString& GetCacheName() const { return m_CacheName; }
+    // Opens the bundle cached under the name instead of downloading it; false when the cache
+    // has no readable bundle there.
+    bool OpenCached(const char* cacheName);
     bool FeedData(const void* data, uint64_t size);
     bool FinishData();
     uint64_t GetProgressBytes();
@@ -106,11 +117,14 @@ protected:
 
 private:
     bool PrepareMemoryOutput(ArchiveStorageReader& reader);
+    bool PrepareCacheOutput(ArchiveStorageConverter& converter);
     bool FinishConversion();
+    bool CommitToCache();
     void DestroyConverter();
 
     ArchiveStorageConverter* m_Converter = nullptr;
     std::atomic<float> m_ConversionProgress{0.0f};
     FileAccessor m_LockFile;
+    EngineString m_CacheName;
     bool m_ThreadedConversion = false;
 };

@@ -1,6 +1,7 @@
 // AssetBundle::Unload: the inverse of a bundle load.
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -53,6 +54,9 @@ void AssetBundle::Unload(AssetBundle* bundle, bool unloadObjects)
     if (AssetBundleFileSystem* bundles = AssetBundleFileSystem::Get())
         bundles->Remove(reader);
     reader->Release(kMemFile);
+    if (!dataPath.empty() && cached)
+        if (CachingManager* caching = GetCachingManagerPtr())
+            Caching::UnmarkInUse(*caching->GetCaches(), dataPath.c_str());
     if (!dataPath.empty() && !cached)
         if (FileSystem* files = GetFileSystem())
         {
