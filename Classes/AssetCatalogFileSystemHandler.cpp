@@ -21,9 +21,7 @@ AssetCatalogFileSystemHandler* g_Handler = nullptr;
 
 AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix, const std::string& catalogFolder,
                                                              const std::string& systemVersion)
-    : m_Prefix(prefix ? prefix : "")
-    , m_Folder(catalogFolder)
-    , m_Supported(std::atoi(systemVersion.c_str()) >= 9)
+    : m_Prefix(prefix ? prefix : ""), m_Folder(catalogFolder), m_Supported(std::atoi(systemVersion.c_str()) >= 9)
 {
 }
 
@@ -126,10 +124,10 @@ bool AssetCatalogFileSystemHandler::Seek(FileEntry& entry, int64_t offset, SeekO
     int64_t target;
     switch (origin)
     {
-    case SeekOrigin::Begin: target = offset; break;
-    case SeekOrigin::Current: target = static_cast<int64_t>(reader->position) + offset; break;
-    case SeekOrigin::End: target = length - offset; break;
-    default: reader->position = 0; return true;
+        case SeekOrigin::Begin: target = offset; break;
+        case SeekOrigin::Current: target = static_cast<int64_t>(reader->position) + offset; break;
+        case SeekOrigin::End: target = length - offset; break;
+        default: reader->position = 0; return true;
     }
     if (target > length || target < 0)
         return false;

@@ -22,7 +22,8 @@
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
 public:
-    AssetCatalogFileSystemHandler(const char* prefix, const std::string& catalogFolder, const std::string& systemVersion);
+    AssetCatalogFileSystemHandler(const char* prefix, const std::string& catalogFolder,
+                                  const std::string& systemVersion);
 
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t options) override;
     bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outBytesRead) override;

@@ -14,7 +14,8 @@ Ref<QuellinEngine::Object> AssetBundleCreateRequest::get_assetBundle()
 void AssetBundleCreateRequest::DisableCompatibilityChecks()
 {
     SCRIPT_ICALL("QuellinEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()",
-                 void(AssetBundleCreateRequest*))(this);
+                 void(AssetBundleCreateRequest*))
+    (this);
 }
 } // namespace QuellinEngine
 

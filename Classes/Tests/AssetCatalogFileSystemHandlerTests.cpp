@@ -98,8 +98,9 @@ TEST_F(AssetCatalogTest, ReadsAndSeeksAtAndPastTheEnd)
         uint64_t position;
     };
     const Case cases[] = {
-        {20, SeekOrigin::End, true, 100},  {10, SeekOrigin::Current, true, 110}, {11, SeekOrigin::Current, false, 110},
-        {120, SeekOrigin::Begin, true, 120}, {121, SeekOrigin::Begin, false, 120}, {5, static_cast<SeekOrigin>(9), true, 0},
+        {20, SeekOrigin::End, true, 100},      {10, SeekOrigin::Current, true, 110},
+        {11, SeekOrigin::Current, false, 110}, {120, SeekOrigin::Begin, true, 120},
+        {121, SeekOrigin::Begin, false, 120},  {5, static_cast<SeekOrigin>(9), true, 0},
     };
     for (const Case& c : cases)
     {

@@ -50,7 +50,8 @@ bool IsOfRequestedClass(Object* object, void* requested)
 {
     ScriptingClassPtr klass = static_cast<ScriptingClassPtr>(requested);
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(object);
-    return wrapper != nullptr && (klass == nullptr || ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass));
+    return wrapper != nullptr &&
+           (klass == nullptr || ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass));
 }
 
 ScriptingObjectPtr AssetBundleRequest_get_asset(ScriptingObjectPtr self)

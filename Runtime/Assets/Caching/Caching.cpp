@@ -125,7 +125,8 @@ void WriteCacheFormatInfo(Cache& cache, bool renew)
         return;
     if (renew)
         cache.expiration = static_cast<uint64_t>(CurrentUnixTime() + cache.expirationDelay);
-    const unsigned long long oldest = cache.index.empty() ? 0 : static_cast<unsigned long long>(cache.index.begin()->lastUsed);
+    const unsigned long long oldest =
+        cache.index.empty() ? 0 : static_cast<unsigned long long>(cache.index.begin()->lastUsed);
     WriteInfoFile(CacheInfoPath(cache),
                   FormatString("%llu\n%d\n%llu\n", static_cast<unsigned long long>(cache.expiration), 1, oldest));
 }
@@ -215,7 +216,7 @@ bool FreeSpace(Cache& cache, int64_t bytes, Measure measure)
 
 int64_t CurrentUnixTime()
 {
-    if (int64_t (*clock)() = g_Clock.load())
+    if (int64_t(*clock)() = g_Clock.load())
         return clock();
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -520,8 +521,9 @@ bool ReadCacheInfo(const std::string& folder, int64_t& outTime, std::vector<std:
         return true;
     const size_t available = pieces.size() - 3;
     // A huge count must not allocate: only the names present can be listed.
-    outFiles->assign(pieces.begin() + 3, pieces.begin() + 3 + std::min<size_t>(available, static_cast<size_t>(
-                                                                                              std::min<int64_t>(count, INT32_MAX))));
+    outFiles->assign(pieces.begin() + 3,
+                     pieces.begin() + 3 +
+                         std::min<size_t>(available, static_cast<size_t>(std::min<int64_t>(count, INT32_MAX))));
     if (static_cast<uint64_t>(count) <= available)
         outFiles->resize(static_cast<size_t>(count));
     return count > 0 && static_cast<uint64_t>(count) <= available;

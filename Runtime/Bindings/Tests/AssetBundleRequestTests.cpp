@@ -26,7 +26,8 @@ public:
     void IntegrateMainThread() override
     {
         ++integrations;
-        bundle = static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+        bundle =
+            static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Bundle.store(bundle->GetInstanceID());
     }
     int integrations = 0;

@@ -185,7 +185,7 @@ TEST_F(CachingTest, ItemInfoIsWrittenAndReadStrictly)
     const Case cases[] = {
         {"-1\n1234\n1\n__data\n", true, 1234, 1},
         {"-1\n\n1234\n\n1\n__data\nextra\n", true, 1234, 1}, // empty lines dropped, extra ignored
-        {"-1\n1234\n2\n__data\n", false, 1234, 1},            // fewer names than counted
+        {"-1\n1234\n2\n__data\n", false, 1234, 1},           // fewer names than counted
         {"-1\n1234\n0\n", false, 1234, 0},
         {"-1\n1234\n-3\n__data\n", false, 1234, 0},
         {"-1\n1234\n99999999999999\n__data\n", false, 1234, 1}, // huge: nothing allocated for it
