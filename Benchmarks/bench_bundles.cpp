@@ -169,8 +169,10 @@ void BM_LzmaDecodeThenLz4CompressHC(benchmark::State& state)
             {
                 size_t sourceSize = stream.size() - in;
                 size_t destinationSize = kChunk - filled;
+                // The end of the stream is announced only with the step that produces it.
+                const bool last = produced + kChunk >= kBundleSize;
                 if (!decoder->DecompressStream(decoding, stream.data() + in, &sourceSize, chunk.data() + filled,
-                                               &destinationSize, true) ||
+                                               &destinationSize, last) ||
                     (sourceSize == 0 && destinationSize == 0))
                 {
                     state.SkipWithError("decode failed");
@@ -192,4 +194,3 @@ void BM_LzmaDecodeThenLz4CompressHC(benchmark::State& state)
 }
 BENCHMARK(BM_LzmaDecodeThenLz4CompressHC)->Unit(benchmark::kMillisecond);
 } // namespace
-
