@@ -209,3 +209,43 @@ TEST_F(AssetBundleLoadTest, ProgressFollowsConversionThenJumpsToOne)
     Drop(load);
     AssetBundle::Unload(bundle, false);
 }
+
+TEST_F(AssetBundleLoadTest, ABundleFileOpensChecksItsCrcAndLoads)
+{
+    MakeBundle("CAB-streamed", true, true);
+    struct Case
+    {
+        const char* file;
+        uint32_t crc; // 1: the right one
+        int opened;
+        int result;
+    };
+    const Case cases[] = {
+        {"CAB-file.bundle", 0, 0, 0},       {"CAB-file.bundle", 1, 0, 0},
+        {"CAB-file.bundle", 0xdead, -1, 2}, {"CAB-streamed.bundle", 0, 1, 0}, // streamed LZMA cannot be read in place
+        {"missing.bundle", 0, -1, 0},
+    };
+    const uint32_t right = [&] {
+        MakeBundle("CAB-file");
+        return m_StreamCrc;
+    }();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        auto* load = new AssetBundleLoadFromAsyncOperation("file");
+        load->SetExpectedCrc(c.crc == 1 ? right : c.crc);
+        EXPECT_EQ(load->OpenArchive((folder / c.file).string().c_str(), 0), c.opened);
+        EXPECT_EQ(load->GetResult(), c.result);
+        if (c.opened == 0)
+        {
+            load->IntegrateMainThread();
+            ASSERT_EQ(load->GetResult(), 0) << load->GetErrorText().c_str();
+            auto* bundle = static_cast<AssetBundle*>(Object::IDToPointer(load->GetBundleInstanceID()));
+            ASSERT_NE(bundle, nullptr);
+            AssetBundle::Unload(bundle, true);
+        }
+        load->Release();
+        load->Release();
+    }
+    tracked.clear();
+}
