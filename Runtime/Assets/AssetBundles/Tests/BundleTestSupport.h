@@ -56,7 +56,8 @@ protected:
         EXPECT_TRUE(lzma ? writer.BeginBlock(true, 1, 1, 0) : writer.BeginBlock(false, 2, 1, 16384));
         EXPECT_TRUE(writer.Write(content.data(), content.size()));
         EXPECT_TRUE(writer.Write(resource.data(), resource.size()));
-        EXPECT_TRUE(writer.AddNode(cab.c_str(), serialized ? kArchiveNodeSerializedFile : 0, 0, content.size()));
+        EXPECT_TRUE(
+            writer.AddNode(cab.c_str(), serialized ? uint32_t(kArchiveNodeSerializedFile) : 0u, 0, content.size()));
         EXPECT_TRUE(writer.AddNode((cab + ".resS").c_str(), 0, content.size(), resource.size()));
         EXPECT_TRUE(writer.Finish(nullptr));
         std::vector<uint8_t> stream(content);
