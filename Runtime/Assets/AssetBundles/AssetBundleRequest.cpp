@@ -7,9 +7,9 @@
 AssetBundleRequest::AssetBundleRequest(int32_t bundleInstanceID, void* requestedType)
     : m_Bundle(bundleInstanceID)
     , m_RequestedType(requestedType)
-    , m_Results(kMemTempAlloc)
-    , m_ObjectList(kMemTempAlloc)
-    , m_SecondList(kMemTempAlloc)
+    , m_Results(kMemDefault)
+    , m_ObjectList(kMemDefault)
+    , m_SecondList(kMemDefault)
 {
 }
 

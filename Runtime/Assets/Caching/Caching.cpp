@@ -21,8 +21,9 @@
 namespace
 {
 std::atomic<int64_t (*)()> g_Clock{nullptr};
-CachingManager* g_Manager = nullptr;
-Mutex g_FolderMutex; // creating folders under the root
+std::atomic<CachingManager*> g_Manager{nullptr};
+Mutex g_ManagerMutex; // a download's worker may be the first user
+Mutex g_FolderMutex;  // creating folders under the root
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -261,20 +262,23 @@ CachingManager::~CachingManager()
 
 CachingManager& GetCachingManager()
 {
-    if (!g_Manager)
-        g_Manager = new CachingManager();
-    return *g_Manager;
+    if (CachingManager* manager = g_Manager.load())
+        return *manager;
+    MutexLockGuard guard(g_ManagerMutex);
+    if (!g_Manager.load())
+        g_Manager.store(new CachingManager());
+    return *g_Manager.load();
 }
 
 CachingManager* GetCachingManagerPtr()
 {
-    return g_Manager;
+    return g_Manager.load();
 }
 
 void DestroyCachingManager()
 {
-    delete g_Manager;
-    g_Manager = nullptr;
+    MutexLockGuard guard(g_ManagerMutex);
+    delete g_Manager.exchange(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
