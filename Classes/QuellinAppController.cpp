@@ -1,5 +1,7 @@
 #include "Classes/QuellinAppController.h"
 
+#include "Classes/AssetCatalogFileSystemHandler.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,6 +74,8 @@ bool QuellinAppController::didFinishLaunching()
     const std::shared_ptr<plat::Bundle> bundle = plat::Bundle::mainBundle();
     const std::string bundlePath = bundle ? bundle->bundlePath() : plat::Bundle::mainBundleFolder();
     QuellinLaunchEngine(bundlePath.c_str());
+    // The asset catalog is reachable under "res:" before the engine starts.
+    CreateAssetCatalogHandler(bundlePath);
     selectRenderingAPI();
     preStartQuellin();
     return true;
@@ -158,6 +162,7 @@ void QuellinAppController::willTerminate()
 {
     PrintLifeCycle("-> applicationWillTerminate()");
     destroyDisplayLink();
+    DestroyAssetCatalogHandler();
     QuellinShutdownEngine();
 }
 
@@ -180,6 +185,7 @@ void QuellinAppController::unloadEngine()
         return;
     m_Unloaded = true;
     destroyDisplayLink();
+    DestroyAssetCatalogHandler();
     GetShellFlags().started = false;
     // Without a window nothing can bring the application back: a windowless run ends here.
     if (plat::RunLoop::main().clock().isVirtual())

@@ -19,6 +19,7 @@ const InternalCallArea kAreas[] = {
     {"SceneManager", &RegisterSceneManagerInternalCalls},
     {"Debug", &RegisterDebugInternalCalls},
     {"Application", &RegisterApplicationInternalCalls},
+    {"AssetBundleRequest", &RegisterAssetBundleRequestInternalCalls},
     {"AsyncOperation", &RegisterAsyncOperationInternalCalls},
     {"SystemInfo", &RegisterSystemInfoInternalCalls},
     {"VR", &RegisterVRInternalCalls},

@@ -17,31 +17,32 @@ void RegisterInternalCalls();
 void RegisterAllInternalCalls();
 
 // The areas, in list order.
-void RegisterObjectInternalCalls();           // QuellinEngine.Object
-void RegisterComponentInternalCalls();        // QuellinEngine.Component, GameObject, Behaviour, LayerMask
-void RegisterTransformInternalCalls();        // QuellinEngine.Transform
-void RegisterTextAssetInternalCalls();        // QuellinEngine.TextAsset
-void RegisterCurveAndStyleInternalCalls();    // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
-                                              // GUIStyleState
-void RegisterJsonUtilityInternalCalls();      // QuellinEngine.JsonUtility
-void RegisterCodeBehaviourInternalCalls();    // QuellinEngine.CodeBehaviour, Coroutine
-void RegisterComponentQueryInternalCalls();   // QuellinEngine.Component, GameObject: queries, messages, searches
-void RegisterObjectLifetimeInternalCalls();   // QuellinEngine.Object, Resources: destruction, searches, unloading
-void RegisterScriptableObjectInternalCalls(); // QuellinEngine.ScriptableObject
-void RegisterRectTransformInternalCalls();    // QuellinEngine.RectTransform
-void RegisterMathInternalCalls();             // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
-void RegisterRandomInternalCalls();           // QuellinEngine.Random
-void RegisterSceneManagerInternalCalls();     // QuellinEngine.SceneManagement.Scene, SceneManager
-void RegisterApplicationInternalCalls();      // QuellinEngine.Application: facts, folders, log events;
-                                              // AndroidJNIHelper
-void RegisterAsyncOperationInternalCalls();   // QuellinEngine.AsyncOperation
-void RegisterDebugInternalCalls();            // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
-void RegisterSystemInfoInternalCalls();       // QuellinEngine.SystemInfo, iOS.Device
-void RegisterVRInternalCalls();               // QuellinEngine.VR.VRSettings, VRDevice
-void RegisterResourcesInternalCalls();        // QuellinEngine.Resources: loads by path, built-in resources, unloading
-void RegisterSortingLayerInternalCalls();     // QuellinEngine.SortingLayer
-void RegisterQualitySettingsInternalCalls();  // QuellinEngine.QualitySettings: the current level
-void RegisterTextureInternalCalls();          // QuellinEngine.Texture, Texture2D
+void RegisterObjectInternalCalls();             // QuellinEngine.Object
+void RegisterComponentInternalCalls();          // QuellinEngine.Component, GameObject, Behaviour, LayerMask
+void RegisterTransformInternalCalls();          // QuellinEngine.Transform
+void RegisterTextAssetInternalCalls();          // QuellinEngine.TextAsset
+void RegisterCurveAndStyleInternalCalls();      // QuellinEngine.AnimationCurve, Gradient, RectOffset, GUIStyle,
+                                                // GUIStyleState
+void RegisterJsonUtilityInternalCalls();        // QuellinEngine.JsonUtility
+void RegisterCodeBehaviourInternalCalls();      // QuellinEngine.CodeBehaviour, Coroutine
+void RegisterComponentQueryInternalCalls();     // QuellinEngine.Component, GameObject: queries, messages, searches
+void RegisterObjectLifetimeInternalCalls();     // QuellinEngine.Object, Resources: destruction, searches, unloading
+void RegisterScriptableObjectInternalCalls();   // QuellinEngine.ScriptableObject
+void RegisterRectTransformInternalCalls();      // QuellinEngine.RectTransform
+void RegisterMathInternalCalls();               // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
+void RegisterRandomInternalCalls();             // QuellinEngine.Random
+void RegisterSceneManagerInternalCalls();       // QuellinEngine.SceneManagement.Scene, SceneManager
+void RegisterApplicationInternalCalls();        // QuellinEngine.Application: facts, folders, log events;
+                                                // AndroidJNIHelper
+void RegisterAssetBundleRequestInternalCalls(); // QuellinEngine.AssetBundleCreateRequest, .AssetBundleRequest
+void RegisterAsyncOperationInternalCalls();     // QuellinEngine.AsyncOperation
+void RegisterDebugInternalCalls();              // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
+void RegisterSystemInfoInternalCalls();         // QuellinEngine.SystemInfo, iOS.Device
+void RegisterVRInternalCalls();                 // QuellinEngine.VR.VRSettings, VRDevice
+void RegisterResourcesInternalCalls();          // QuellinEngine.Resources: loads by path, built-in resources, unloading
+void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
+void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
+void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -411,6 +413,9 @@ void FinalCleanup(const EngineStartupOptions& options)
         SetPreferenceStore(nullptr);
     StaticInitCleanupRegistry::ExecuteCleanups();
     plat::SetLogHook(nullptr);
+    // The bundle cache's index reader and the "archive:/" handler go before the file system.
+    DestroyCachingManager();
+    AssetBundleFileSystem::Destroy();
     if (options.fileSystem)
         DestroyFileSystem();
     if (options.memoryManager && options.memoryManagerShutdown)

@@ -78,6 +78,15 @@ public:
     // The opened archive that holds the bundle's files (one reference, released with the
     // bundle); null once the bundle is unloaded. Never stored.
     ArchiveStorageReader* m_ArchiveStorage = nullptr;
+    // The folder that holds the bundle's "__data" (a memory folder unless cached); freed by
+    // Unload. Never stored.
+    EngineString m_DataPath;
+    bool m_DataPathCached = false;
+
+    // Unregisters the bundle, closes its serialized files (destroying the objects loaded from
+    // them when asked), destroys the bundle object, unmounts and releases its archive and frees
+    // its data folder. Main thread.
+    static void Unload(AssetBundle* bundle, bool unloadObjects);
 
     // Rebuilt from the container after every transfer; never stored.
     AssetMap m_ShortNameIndex;

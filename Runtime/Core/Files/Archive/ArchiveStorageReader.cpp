@@ -585,7 +585,16 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
     // A block the file does not hold whole is short: nothing is allocated for it.
     const uint64_t storedEnd = m_DataStart + m_CompressedStarts[block] + stored + (m_SkipLzmaSize ? 8 : 0);
     if (storedEnd > m_FileSize)
-        return 1;
+    {
+        // The source may still be growing (a download fed through a ring buffer): ask again.
+        uint64_t size = 0;
+        {
+            MutexLockGuard guard(m_FileMutex);
+            size = m_FileOpen ? m_Accessor.Size() : 0;
+        }
+        if (storedEnd > size)
+            return 1;
+    }
 
     entry.window.resize_uninitialized(plain);
     uint64_t got = 0;
