@@ -159,6 +159,7 @@ void QuellinAppController::willTerminate()
     PrintLifeCycle("-> applicationWillTerminate()");
     destroyDisplayLink();
     QuellinShutdownEngine();
+    releaseMainDisplay();
 }
 
 void QuellinAppController::quitApplication()

@@ -17,10 +17,14 @@ namespace
 {
 // The engine's vertex input names by channel, as the GLSL programs bind them.
 const char* const kChannelInputs[kVertexChannelCount][2] = {
-    {"_glesVertex", "in_POSITION0"},         {"_glesNormal", "in_NORMAL0"},
-    {"_glesColor", "in_COLOR0"},             {"_glesMultiTexCoord0", "in_TEXCOORD0"},
-    {"_glesMultiTexCoord1", "in_TEXCOORD1"}, {"_glesMultiTexCoord2", "in_TEXCOORD2"},
-    {"_glesMultiTexCoord3", "in_TEXCOORD3"}, {"_glesTANGENT", "in_TANGENT0"},
+    {"_glesVertex", "in_POSITION0"},
+    {"_glesNormal", "in_NORMAL0"},
+    {"_glesColor", "in_COLOR0"},
+    {"_glesMultiTexCoord0", "in_TEXCOORD0"},
+    {"_glesMultiTexCoord1", "in_TEXCOORD1"},
+    {"_glesMultiTexCoord2", "in_TEXCOORD2"},
+    {"_glesMultiTexCoord3", "in_TEXCOORD3"},
+    {"_glesTANGENT", "in_TANGENT0"},
 };
 
 template<typename T>
@@ -31,10 +35,10 @@ std::string KeyOf(const T& value)
 
 const char* LevelName(int32_t level)
 {
-    static const char* const kNames[] = {" <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
-                                         " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>", " <OpenGL 3.3>", " <OpenGL 4.0>",
-                                         " <OpenGL 4.1>", " <OpenGL 4.2>", " <OpenGL 4.3>", " <OpenGL 4.4>",
-                                         " <OpenGL 4.5>"};
+    static const char* const kNames[] = {
+        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
     return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
 }
 
@@ -119,6 +123,27 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     m_Api.Init(level);
     m_Level = GetGlesCaps().level != 0 ? GetGlesCaps().level : level;
+    // The shell makes the main display's buffers and leaves their framebuffer bound.
+    GlesFramebuffer display = kGlesNullFramebuffer;
+    int32_t displayWidth = 0, displayHeight = 0;
+    if (m_Api.gl.glGetIntegerv != nullptr && GetGlesShellHooks().initMainDisplayRendering != nullptr &&
+        GetGlesShellHooks().initMainDisplayRendering(2u | (m_Level != kGlesLevelES2 ? 1u : 0u)))
+    {
+        const GLint name = m_Api.GetInteger(GL_FRAMEBUFFER_BINDING);
+        GLint type = 0, renderbuffer = 0;
+        m_Api.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        m_Api.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &renderbuffer);
+        if (name != 0 && type == GL_RENDERBUFFER)
+        {
+            m_Api.gl.glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
+            m_Api.gl.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &displayWidth);
+            m_Api.gl.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &displayHeight);
+            m_Api.gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            display = {GLuint(name), m_Api.GetCurrentContextHandle()};
+        }
+    }
     if (m_Api.gl.glDrawArrays == nullptr)
     {
         m_Level = 0;
@@ -129,8 +154,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_Api.DebugMessageInsert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCaps& caps = GetGraphicsCaps();
     PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                 IsGlesLevelES(m_Level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion, LevelName(m_Level),
-                 int32_t(GetCurrentGLContextHandle()));
+                 IsGlesLevelES(m_Level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
+                 LevelName(m_Level), int32_t(GetCurrentGLContextHandle()));
 
     GfxDepthState depth = {0, 0};
     m_DefaultDepth = FindOrCreate(m_DepthStates, depth);
@@ -148,12 +173,21 @@ bool GfxDeviceGLES::Init(int32_t level)
 
     InvalidateState();
     RegisterGpuProgramCreatorsGLES();
+    if (!(display == kGlesNullFramebuffer) && displayWidth > 0 && displayHeight > 0)
+        SetBackBufferWithFramebuffer(display, displayWidth, displayHeight);
     m_IsInitialized = true;
     return true;
 }
 
-GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode, int32_t shellApi)
+GlesShellHooks& GetGlesShellHooks()
 {
+    static GlesShellHooks s_Hooks;
+    return s_Hooks;
+}
+
+GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode)
+{
+    const int32_t shellApi = GetGlesShellHooks().renderingValue != nullptr ? GetGlesShellHooks().renderingValue() : 3;
     int32_t level = 0;
     if (rendererCode == kGfxRendererOpenGLES3x)
         level = shellApi >= 2 && shellApi <= 5 ? shellApi - 1 : kGlesLevelES31AEP;
@@ -224,9 +258,9 @@ const Record* GfxDeviceGLES::FindOrCreate(std::map<std::string, std::unique_ptr<
         if constexpr (std::is_same_v<Record, DepthStateGLES>)
             slot->glFunction = uint16_t(GlesTranslate::GetCompareFunction(descriptor.depthFunc));
         if constexpr (std::is_same_v<Record, StencilStateGLES>)
-            slot->gl = {descriptor.stencilEnable,       descriptor.readMask,           descriptor.writeMask,
-                        descriptor.stencilFuncFront,    descriptor.stencilFailOpFront, descriptor.stencilZFailOpFront,
-                        descriptor.stencilPassOpFront,  descriptor.stencilFuncBack,    descriptor.stencilFailOpBack,
+            slot->gl = {descriptor.stencilEnable,      descriptor.readMask,           descriptor.writeMask,
+                        descriptor.stencilFuncFront,   descriptor.stencilFailOpFront, descriptor.stencilZFailOpFront,
+                        descriptor.stencilPassOpFront, descriptor.stencilFuncBack,    descriptor.stencilFailOpBack,
                         descriptor.stencilZFailOpBack, descriptor.stencilPassOpBack};
         if constexpr (std::is_same_v<Record, BlendStateGLES>)
         {
@@ -1187,9 +1221,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     m_Textures[texture] = {name, kTexDim2D};
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize,
-                                           int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height,
-                                           int32_t format, int32_t colorSpace)
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,
+                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                           int32_t colorSpace)
 {
     auto found = m_Textures.find(texture);
     if (found == m_Textures.end() || data == nullptr)
@@ -1244,7 +1278,11 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrameOnDevice()
 {
+    if (GetGfxDeviceHooks().beforePresent != nullptr)
+        GetGfxDeviceHooks().beforePresent(*this);
     m_Api.gl.glFlush();
+    if (GetGlesShellHooks().presentMainDisplaySurface != nullptr)
+        GetGlesShellHooks().presentMainDisplaySurface();
 }
 
 bool GfxDeviceGLES::HandleInvalidState()

@@ -287,6 +287,18 @@ private:
     std::unordered_map<TextureID, TextureGLES> m_Textures;
 };
 
+// What the device asks the platform shell; installed by the code that talks to the shell (the
+// player's graphics start-up). Null entries: no shell (the rendering value counts as 3, no main
+// display surface, nothing to present).
+struct GlesShellHooks
+{
+    int32_t (*renderingValue)() = nullptr;
+    // Makes the main display's buffers, leaving their framebuffer bound; false: none.
+    bool (*initMainDisplayRendering)(uint32_t flags) = nullptr;
+    void (*presentMainDisplaySurface)() = nullptr;
+};
+GlesShellHooks& GetGlesShellHooks();
+
 // Makes and starts the device for a renderer code (8, 11, 17) on the context current on this
 // thread; null when it cannot start. The level follows the shell's rendering value.
-GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode, int32_t shellApi);
+GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode);

@@ -1,7 +1,12 @@
 // The OpenGL ES device on Mesa: small scenes drawn into a 64x64 back buffer and read back, the
 // state caches, vertex declarations, buffer and draw-range checks, render textures.
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestSupport.h"
+#include "Runtime/Player/ScreenCapture.h"
+#include "Runtime/Textures/Codecs/PngDecoder.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogRecorder.h"
@@ -217,7 +224,8 @@ GfxDepthState Depth(uint8_t write, uint8_t function)
 TEST_F(GfxDeviceGLESTest, ScenesReadBackExactly)
 {
     const Scene scenes[] = {
-        {"clear", [](GfxDeviceGLESTest& t, GfxDeviceGLES&) { t.ClearTo(kBlue); },
+        {"clear",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES&) { t.ClearTo(kBlue); },
          {{0, 0, kBlue}, {63, 63, kBlue}, {31, 17, kBlue}}},
         {"vertex-coloured triangle",
          [](GfxDeviceGLESTest& t, GfxDeviceGLES&) {
@@ -278,7 +286,7 @@ TEST_F(GfxDeviceGLESTest, ScenesReadBackExactly)
              auto& s = t;
              s.ClearTo(kBlack);
              d.SetRasterState(d.CreateRasterState({2, 0.0f, 0.0f}));
-             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed)); // clockwise: kept
+             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));  // clockwise: kept
              s.Draw(Quad(1, -1, 0, 1, 0.0f, kGreen)); // mirrored: removed
          },
          {{10, 10, kRed}, {50, 10, kBlack}}},
@@ -535,4 +543,58 @@ TEST_F(GfxDeviceGLESTest, ReadbackImageIntoRgbaAndRgb)
     EXPECT_FALSE(device->ReadbackImage(rgbImage, 62, 0, 4, 1, 0, 0));
     EXPECT_FALSE(device->ReadbackImage(rgbImage, 0, 0, 5, 1, 0, 0));
     EXPECT_EQ(9, rgb[2 * 3]);
+}
+
+TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
+{
+    const std::string folder = testing::TempDir() + "gles-capture-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    ClearTo(kBlue);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    const std::vector<Rgba> frame = Read();
+
+    const std::string path = folder + "/frame.png";
+    RequestScreenCapture(path, 1);
+    EXPECT_TRUE(HasPendingScreenCapture());
+    TakePendingScreenCapture(*device);
+    EXPECT_FALSE(HasPendingScreenCapture());
+    // A second capture on the next frame waits for the first file.
+    RequestScreenCapture(folder + "/second.png", 1);
+    TakePendingScreenCapture(*device);
+    WaitForScreenCaptureWrites();
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(2, int(uint8_t(file[25]))); // colour type 2: RGB
+    MemoryImageReader reader(file.data(), file.size());
+    PngDecoder decoder;
+    decoder.Open(&reader, &MemoryImageReader::Read);
+    ASSERT_FALSE(decoder.HasError());
+    ASSERT_EQ(uint32_t(kSize), decoder.GetWidth());
+    std::vector<Rgba> decoded(kSize * kSize);
+    decoder.Decode(decoded.data(), kSize * 4, true, kTexFormatRGBA32);
+    EXPECT_TRUE(decoded == frame);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/second.png"));
+
+    // An unwritable path: one error line, and the request is gone.
+    {
+        LogRecorder log;
+        RequestScreenCapture(folder + "/missing/frame.png", 1);
+        TakePendingScreenCapture(*device);
+        WaitForScreenCaptureWrites();
+        EXPECT_EQ(1u, log.Count("Failed to store screen shot"));
+    }
+    EXPECT_FALSE(HasPendingScreenCapture());
+    // Larger sizes are taken at size 1, with one warning for the process.
+    {
+        LogRecorder log;
+        RequestScreenCapture(folder + "/big.png", 2);
+        RequestScreenCapture(folder + "/big.png", 3);
+        EXPECT_LE(log.Count("capturing at size 1"), 1u);
+        TakePendingScreenCapture(*device);
+        ShutdownScreenCapture();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/big.png"));
+    std::filesystem::remove_all(folder);
 }
