@@ -20,6 +20,9 @@ constexpr uint32_t kGlUnsignedByte = 0x1401;
 constexpr uint32_t kGlPackAlignment = 0x0D05;
 constexpr uint32_t kGlReadFramebufferBinding = 0x8CAA;
 constexpr uint32_t kGlReadFramebuffer = 0x8CA8;
+constexpr uint32_t kGlColorBufferBit = 0x4000;
+constexpr uint32_t kGlDepthBufferBit = 0x0100;
+constexpr uint32_t kGlStencilBufferBit = 0x0400;
 
 struct GlFunctions
 {
@@ -35,6 +38,7 @@ struct GlFunctions
     void (*readPixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
     void (*pixelStorei)(uint32_t, int32_t);
     void (*getIntegerv)(uint32_t, int32_t*);
+    void (*clear)(uint32_t);
 };
 
 template<typename T>
@@ -59,7 +63,9 @@ bool LoadFunctions(GlFunctions& gl)
     Load(gl.readPixels, "glReadPixels");
     Load(gl.pixelStorei, "glPixelStorei");
     Load(gl.getIntegerv, "glGetIntegerv");
-    return gl.genFramebuffers != nullptr && gl.readPixels != nullptr && gl.getIntegerv != nullptr;
+    Load(gl.clear, "glClear");
+    return gl.clear != nullptr && gl.genFramebuffers != nullptr && gl.readPixels != nullptr &&
+           gl.getIntegerv != nullptr;
 }
 } // namespace
 
@@ -90,6 +96,9 @@ bool MainDisplaySurface::create(int32_t width, int32_t height, bool depth)
         destroy();
         return false;
     }
+    // Renderbuffer contents start undefined: a frame nothing draws into reads back the same
+    // every run (the context's default clear values, before anything changed them).
+    gl.clear(kGlColorBufferBit | kGlDepthBufferBit | kGlStencilBufferBit);
     m_Width = width;
     m_Height = height;
     return true;
