@@ -598,3 +598,38 @@ TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
     EXPECT_TRUE(std::filesystem::exists(folder + "/big.png"));
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(GfxDeviceGLESTest, BadRenderTargetSetupsChangeNothing)
+{
+    RenderSurfaceBase* back = device->GetBackBufferColorSurface();
+    RenderTargetSetup setup = {};
+    setup.cubemapFace = -1;
+    // No colour surface, or a null entry inside the count: nothing happens.
+    device->SetRenderTargets(setup);
+    setup.color[0] = back;
+    setup.colorCount = 2;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(back, device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(1, device->GetActiveRenderTargetCount());
+    // More targets than the device renders to: one error.
+    {
+        LogRecorder log;
+        for (int32_t i = 0; i < kMaxSupportedRenderTargets; ++i)
+            setup.color[i] = back;
+        setup.colorCount = kMaxSupportedRenderTargets + 1;
+        device->SetRenderTargets(setup);
+        EXPECT_EQ(1u, log.Count("colour targets"));
+    }
+    EXPECT_EQ(1, device->GetActiveRenderTargetCount());
+    // A surface of no size is flagged as failed and holds no GL object; null surfaces are ignored.
+    RenderSurfaceBase* empty =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 0, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_NE(0u, empty->flags & kSurfaceCreateFailed);
+    device->DestroyRenderSurface(empty);
+    RenderSurfaceBase* none = nullptr;
+    device->DestroyRenderSurface(none);
+    device->ResolveColorSurface(nullptr, back);
+    device->GrabIntoRenderTexture(nullptr, 0, 0, 4, 4);
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
