@@ -37,8 +37,8 @@ void* WriteCapture(void* userData)
 {
     CaptureWrite& write = *static_cast<CaptureWrite*>(userData);
     std::vector<uint8_t> file;
-    bool stored = WritePNG(write.rgb.data(), write.width, write.height, write.width * 3, kTexFormatRGB24, &file,
-                           &AppendToFile);
+    bool stored =
+        WritePNG(write.rgb.data(), write.width, write.height, write.width * 3, kTexFormatRGB24, &file, &AppendToFile);
     if (stored)
     {
         FILE* out = std::fopen(write.path.c_str(), "wb");
