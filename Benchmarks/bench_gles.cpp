@@ -7,6 +7,12 @@
 // BufferManagerGLES and the frame advanced; CreateDeleteBufferFrame makes and deletes a buffer
 // object per frame (glGenBuffers, glBufferData with the data, glDeleteBuffers). Goal: the managed
 // buffer within 0.5 times the create-and-delete.
+// DeviceCubeDraws: 10,000 draws of a 36-index cube, each with its own world matrix, through the
+// device's SetWorldMatrix + DrawBuffers; DirectCubeDraws makes the same GL calls itself
+// (glUniformMatrix4fv of a precomputed matrix + glDrawElements, same program and vertex array).
+// Goal: within 1.5 times. DeviceTargetClear: SetRenderTargets + Clear of a cached 256x256
+// render texture; DirectTargetClear: glBindFramebuffer + glClear. Goal: within 2 times. Both
+// pairs finish the GL work of each iteration (glFinish) on both sides.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +24,9 @@
 #include "BenchEngine.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 
@@ -129,9 +138,192 @@ void CreateDeleteBufferFrame(benchmark::State& state)
     // The cache no longer knows the array binding.
     bench.api->InitCachedState();
 }
+const int kCubeDraws = 10000;
+const int kTargetSize = 256;
+
+const char kCubeProgram[] = R"(#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.5, 0.0, 1.0); }
+#endif
+)";
+
+// The device on the benchmark's context, a 256x256 back buffer, the cube and its program.
+struct DeviceBench
+{
+    std::unique_ptr<GfxDeviceGLES> device;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    RenderSurfaceBase* target = nullptr;
+    std::vector<Matrix4x4f> worlds;
+    std::vector<Matrix4x4f> mvps;
+    int32_t mvpLocation = -1;
+};
+
+DeviceBench& Device()
+{
+    static DeviceBench* bench = nullptr;
+    if (bench != nullptr)
+        return *bench;
+    Bench();
+    bench = new DeviceBench();
+    bench->device = std::make_unique<GfxDeviceGLES>();
+    if (!bench->device->Init(kGlesLevelES3))
+    {
+        std::fprintf(stderr, "The OpenGL ES device did not start; nothing can be measured.\n");
+        std::abort();
+    }
+    GfxDeviceGLES& device = *bench->device;
+    SetGfxDevice(&device);
+    SetRealGfxDevice(&device);
+    GlesApi& api = device.GetApi();
+    const uint32_t color =
+        api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kTargetSize, kTargetSize);
+    const uint32_t depth = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kTargetSize, kTargetSize);
+    GlesFramebuffer framebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    device.SetBackBufferWithFramebuffer(framebuffer, kTargetSize, kTargetSize);
+
+    bench->output.shaderName = "Bench/Cube";
+    bench->program = CreateGpuProgram(GetGlesCaps().programTypes[0], kCubeProgram, sizeof(kCubeProgram), bench->output);
+    if (bench->program == nullptr || bench->output.parameters == nullptr)
+        std::abort();
+    const GpuProgram* programs[kShaderStageCount] = {nullptr, bench->program};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, bench->output.parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    device.SetShadersThreadable(programs, parameters, values);
+    bench->mvpLocation =
+        api.gl.glGetUniformLocation(bench->program->AsGlslProgram()->GetGLName(), "glstate_matrix_mvp");
+
+    const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const uint16_t faces[36] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+    bench->vertices = device.CreateVertexBuffer();
+    device.UpdateBuffer(bench->vertices, 0, 0, sizeof(corners), corners, 0);
+    bench->indices = device.CreateIndexBuffer();
+    device.UpdateBuffer(bench->indices, 0, 0, sizeof(faces), faces, 0);
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, 0, 3};
+    bench->declaration = device.GetVertexDeclaration(channels);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    for (int i = 0; i < kCubeDraws; ++i)
+    {
+        Matrix4x4f world;
+        world.SetIdentity();
+        world.Get(0, 0) = world.Get(1, 1) = world.Get(2, 2) = 0.02f;
+        world.Get(0, 3) = float(i % 100) / 50.0f - 1.0f;
+        world.Get(1, 3) = float(i / 100) / 50.0f - 1.0f;
+        bench->worlds.push_back(world);
+        Matrix4x4f mvp;
+        MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), world, mvp);
+        bench->mvps.push_back(mvp);
+    }
+    const TextureID texture = device.CreateTextureID();
+    bench->target = device.CreateRenderColorSurface(texture, kTargetSize, kTargetSize, 1, 1, kTexDim2D, 0, 0);
+    return *bench;
+}
+
+void DeviceCubeDraws(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    const VertexStreamSource stream = {bench.vertices, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 36, 0, 0, 8, 1};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCubeDraws; ++i)
+        {
+            device.SetWorldMatrix(bench.worlds[size_t(i)]);
+            device.DrawBuffers(bench.indices, &stream, 1, &range, 1, bench.declaration);
+        }
+        device.FinishCommands();
+    }
+    state.SetItemsProcessed(state.iterations() * kCubeDraws);
+}
+
+void DirectCubeDraws(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    auto& gl = device.GetApi().gl;
+    // The device leaves the program, the attribute and the element buffer bound.
+    const VertexStreamSource stream = {bench.vertices, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 36, 0, 0, 8, 1};
+    device.DrawBuffers(bench.indices, &stream, 1, &range, 1, bench.declaration);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCubeDraws; ++i)
+        {
+            gl.glUniformMatrix4fv(bench.mvpLocation, 1, GL_FALSE, bench.mvps[size_t(i)].m_Data);
+            gl.glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+        }
+        gl.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kCubeDraws);
+}
+
+void DeviceTargetClear(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    RenderTargetSetup setup = {};
+    setup.color[0] = bench.target;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (auto _ : state)
+    {
+        device.SetRenderTargets(setup);
+        device.Clear(kGfxClearColor, color, 1.0f, 0);
+        device.FinishCommands();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DirectTargetClear(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    RenderTargetSetup setup = {};
+    setup.color[0] = bench.target;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+    auto& gl = device.GetApi().gl;
+    GLint framebuffer = 0;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    gl.glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    for (auto _ : state)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        gl.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 } // namespace
 
 BENCHMARK(CachedRedundantCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(ManagedBufferFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CreateDeleteBufferFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DeviceCubeDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectCubeDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeviceTargetClear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DirectTargetClear)->Unit(benchmark::kMicrosecond);

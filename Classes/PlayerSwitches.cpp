@@ -1,10 +1,12 @@
 #include "Classes/PlayerSwitches.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "Classes/MainDisplaySurface.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
 namespace
@@ -31,8 +33,11 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view name = argv[i] != nullptr ? argv[i] : "";
-        const bool takesValue =
-            name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" || name == "-container";
+        if (name == "-gles2-context")
+            out.gles2Context = true;
+        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
+                                name == "-container" || name == "-screen" || name == "-screenshot" ||
+                                name == "-screenshot-frames" || name == "-screenshot-every";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -68,6 +73,51 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             }
             out.device = value;
         }
+        else if (name == "-screen")
+        {
+            int32_t width = 0, height = 0;
+            if (!MainDisplayPixelSize(nullptr, value, width, height))
+            {
+                error = "bad -screen value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.screen = value;
+        }
+        else if (name == "-screenshot")
+        {
+            if (*value == '\0')
+            {
+                error = "-screenshot needs a directory";
+                return false;
+            }
+            out.screenshotDirectory = value;
+        }
+        else if (name == "-screenshot-frames")
+        {
+            out.screenshotFrames.clear();
+            std::string list = value;
+            size_t start = 0;
+            while (start <= list.size())
+            {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                int64_t frame = 0;
+                if (!ParseFrames(list.substr(start, comma - start).c_str(), frame) || frame < 1)
+                {
+                    error = "bad -screenshot-frames value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                    return false;
+                }
+                out.screenshotFrames.push_back(frame);
+                start = comma + 1;
+            }
+        }
+        else if (name == "-screenshot-every")
+        {
+            if (!ParseFrames(value, out.screenshotEvery) || out.screenshotEvery < 1)
+            {
+                error = "bad -screenshot-every value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -75,8 +125,21 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
 std::string PlayerUsageLine(const std::string& error)
 {
     return "usage: quellin-player [-bundle DIR] [-container DIR] [-headless] [-gfx-none] [-clock virtual|real] "
-           "[-frames N] [-device iphone|ipad|small] [engine switches...]: " +
+           "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
+           "[-screenshot-frames LIST | -screenshot-every K]] [engine switches...]: " +
            error;
+}
+
+bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame)
+{
+    if (switches.screenshotDirectory.empty() || frame < 1)
+        return false;
+    if (switches.screenshotEvery > 0)
+        return frame % switches.screenshotEvery == 0;
+    if (switches.screenshotFrames.empty())
+        return true;
+    return std::find(switches.screenshotFrames.begin(), switches.screenshotFrames.end(), frame) !=
+           switches.screenshotFrames.end();
 }
 
 void ApplyPlayerSwitches(const PlayerSwitches& switches)

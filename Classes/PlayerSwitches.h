@@ -8,6 +8,10 @@
 //   -clock virtual|real
 //   -frames N         terminate after N frames with status 0
 //   -device iphone|ipad|small   the hardware model the device queries answer
+//   -screen WxH[@S]   the main screen's size in points and its scale (pixels = points x scale)
+//   -gles2-context    OpenGL ES contexts are made at version 2.0
+//   -screenshot DIR   PNG captures of presented frames ("frame-%06d.png", frames counted from 1)
+//   -screenshot-frames 1,30,60 | -screenshot-every K   which frames (default: every frame)
 //
 //     PlayerSwitches switches;
 //     std::string error;
@@ -16,12 +20,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlayerSwitches
 {
     int64_t frames = -1; // -1: until the application ends
     std::string device;  // empty: the machine's own model
+    std::string screen;  // empty: the model's screen
+    bool gles2Context = false;
+    std::string screenshotDirectory; // empty: no captures
+    std::vector<int64_t> screenshotFrames;
+    int64_t screenshotEvery = 0; // 0: the listed frames only (every frame when none is listed)
 };
+
+// Whether frame `frame` (counted from 1) is captured under the switches.
+bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame);
 
 // False with the reason when a shell switch has a bad or missing value.
 bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out, std::string& error);

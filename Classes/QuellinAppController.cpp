@@ -164,6 +164,7 @@ void QuellinAppController::willTerminate()
     destroyDisplayLink();
     DestroyAssetCatalogHandler();
     QuellinShutdownEngine();
+    releaseMainDisplay();
 }
 
 void QuellinAppController::quitApplication()

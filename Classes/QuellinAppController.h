@@ -82,6 +82,11 @@ public:
     void frameStep();
     void callbackGfxInited();
     void callbackPresent();
+    // The main display's buffers on the OpenGL ES context (ShellInitMainDisplayRendering), its
+    // present, and their release after the engine shut down.
+    bool initMainDisplayRendering(uint32_t flags);
+    void presentMainDisplaySurface();
+    void releaseMainDisplay();
     void callbackFramerateChange(int32_t framesPerSecond);
     void selectRenderingAPI();
     // The selected API; calling it before selectRenderingAPI is a programming error.

@@ -2,6 +2,15 @@
 // rendering API choice and the callbacks of the graphics back ends.
 #include "Classes/QuellinAppController.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Classes/MainDisplaySurface.h"
+#include "Classes/PlayerSwitches.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
@@ -12,13 +21,53 @@ namespace
 {
 constexpr int32_t kMaximumRenderingCandidates = 3;
 
-// No OpenGL ES context can be made here yet (the surface layer is not built), and no Metal
-// device exists on this system: every candidate fails and the engine reports it.
-bool TryRenderingAPI(int32_t)
+std::shared_ptr<plat::GLContext> s_MainContext;
+MainDisplaySurface s_MainDisplay;
+
+// OpenGL ES 3 (value 3) or 2 (value 2) on a surfaceless EGL context made current on the main
+// thread; no Metal device exists on this system. "-gles2-context" makes every context an ES 2.0
+// one, so value 3 is not offered then.
+bool TryRenderingAPI(int32_t api)
 {
-    return false;
+    if (api != 2 && api != 3)
+        return false;
+    const bool gles2 = GetPlayerSwitches().gles2Context;
+    if (gles2 && api == 3)
+        return false;
+    if (gles2)
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::shared_ptr<plat::GLContext> context = plat::GLContext::create(api);
+    if (!context || !plat::GLContext::setCurrentContext(context.get()))
+        return false;
+    s_MainContext = context;
+    return true;
 }
 } // namespace
+
+bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
+{
+    if (!s_MainContext || (flags & 2) == 0)
+        return false;
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    int32_t width = 0, height = 0;
+    if (!MainDisplayPixelSize(switches.device.c_str(), switches.screen.c_str(), width, height))
+        return false;
+    return s_MainDisplay.create(width, height, (flags & 1) != 0);
+}
+
+void QuellinAppController::presentMainDisplaySurface()
+{
+    callbackPresent();
+}
+
+void QuellinAppController::releaseMainDisplay()
+{
+    if (!s_MainContext)
+        return;
+    s_MainDisplay.destroy();
+    plat::GLContext::setCurrentContext(nullptr);
+    s_MainContext.reset();
+}
 
 bool QuellinAppController::paused() const
 {
@@ -69,6 +118,15 @@ void QuellinAppController::repaint()
 
 void QuellinAppController::frameStep()
 {
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
+    if (s_MainDisplay.exists() && IsScreenshotFrame(switches, frame))
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
+        const std::string path = switches.screenshotDirectory + "/" + name;
+        QuellinRequestScreenCapture(path.c_str(), 1);
+    }
     QuellinFeedInput();
     QuellinRunFrame();
     ++m_FrameCount;

@@ -21,10 +21,18 @@ void ShellFramerateChangeCallback(int32_t framesPerSecond)
         controller->callbackFramerateChange(framesPerSecond);
 }
 
-// The main display's rendering and the Metal end of frame come with the display manager; a run
-// without graphics has no display surface.
-void ShellInitMainDisplayRendering()
+// The main display's system buffers (headless OpenGL ES); the Metal end of frame and external
+// displays come with the display manager.
+bool ShellInitMainDisplayRendering(uint32_t flags)
 {
+    QuellinAppController* controller = QuellinAppController::current();
+    return controller != nullptr && controller->initMainDisplayRendering(flags);
+}
+
+void ShellPresentMainDisplaySurface()
+{
+    if (QuellinAppController* controller = QuellinAppController::current())
+        controller->presentMainDisplaySurface();
 }
 
 void ShellEndFrame()

@@ -234,7 +234,7 @@ TEST_F(QuellinAppControllerTest, NoFrameRunsWhilePaused)
     EXPECT_EQ(EngineFakeRecorder().count("QuellinUpdateKeyboard"), 15u); // the tick still runs
 }
 
-TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDevice)
+TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDeviceElseTheFirstThatStarts)
 {
     plat::ProcessInfo::setArguments({"quellin_shell_tests", "-clock", "virtual", "-gfx-none"});
     controller->selectRenderingAPI();
@@ -242,13 +242,27 @@ TEST_F(QuellinAppControllerTest, RenderingApiIsNoneUntriedWithoutAGraphicsDevice
     EXPECT_EQ(controller->renderingAPI(), 0);
     EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 0u);
 
-    // With a device asked for, every candidate is tried; none can be made here.
-    auto other = std::make_shared<QuellinAppController>();
-    EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs",
-                                   Value::array({Value::numberWithInt(3), Value::numberWithInt(2)}));
-    other->selectRenderingAPI();
-    EXPECT_EQ(other->renderingAPI(), 0);
-    EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 1u);
+    // With a device asked for, candidates are tried in order: Metal (4) cannot start here, an
+    // OpenGL ES 3 context can; with "-gles2-context" only ES 2 is offered.
+    EngineFakeRecorder().setAnswer(
+        "QuellinSelectRenderingAPIs",
+        Value::array({Value::numberWithInt(4), Value::numberWithInt(3), Value::numberWithInt(2)}));
+    for (const bool gles2 : {false, true})
+    {
+        PlayerSwitches switches;
+        switches.gles2Context = gles2;
+        ApplyPlayerSwitches(switches);
+        auto other = std::make_shared<QuellinAppController>();
+        other->selectRenderingAPI();
+        EXPECT_EQ(other->renderingAPI(), gles2 ? 2 : 3);
+        // The main display's buffers are made on that context.
+        EXPECT_TRUE(other->initMainDisplayRendering(3));
+        EXPECT_FALSE(other->initMainDisplayRendering(1)); // no colour buffer asked for
+        other->releaseMainDisplay();
+    }
+    ApplyPlayerSwitches(PlayerSwitches());
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    EXPECT_EQ(EngineFakeRecorder().count("QuellinSelectRenderingAPIs"), 2u);
 }
 
 TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)

@@ -578,6 +578,10 @@ struct GfxDeviceHooks
     // The shader module's GPU-program factory.
     GpuProgram* (*createGpuProgram)(int32_t programType, const void* source, uint32_t size, void* output) = nullptr;
     void (*destroyGpuProgram)(GpuProgram* program) = nullptr;
+    // The back-end module: a started real device for a renderer code, or null (no back end).
+    GfxDevice* (*createRealDevice)(int32_t rendererCode, bool passThrough) = nullptr;
+    // The player: runs on the real device just before it presents the main display (captures).
+    void (*beforePresent)(GfxDevice& device) = nullptr;
 };
 
 GfxDeviceHooks& GetGfxDeviceHooks();

@@ -127,9 +127,11 @@ bool GetGraphicsJobsForced()
 
 GfxDevice* CreateRealGfxDevice(int32_t rendererCode, bool passThrough)
 {
-    // The OpenGL ES (8, 11, 17) and Metal (16) back ends live in their own module; none is
-    // linked into this build yet, so no code can start one.
-    return nullptr;
+    // The back ends live in modules above this one: the engine start-up installs their creator.
+    // Without one (or for a code it does not make) there is no device.
+    if (GetGfxDeviceHooks().createRealDevice == nullptr)
+        return nullptr;
+    return GetGfxDeviceHooks().createRealDevice(rendererCode, passThrough);
 }
 
 GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags)

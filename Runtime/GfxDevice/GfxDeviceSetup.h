@@ -10,8 +10,8 @@
 //
 //     InitializeGfxDevice(kGfxCreateNoRealDevice);   // a headless player: a client with no device
 //
-// The back ends come with their own module; until then CreateRealGfxDevice knows none, so only
-// the device-less client can be created. Main thread only.
+// The back ends come with their own module, whose creator the engine start-up installs
+// (GfxDeviceHooks::createRealDevice). Main thread only.
 
 #include <cstdint>
 
@@ -57,7 +57,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags);
 // The arrangement for a renderer: the back end alone (flag 4), or a client (flag 8: with no real
 // device).
 GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags);
-// The back-end factory: null for every code until the back ends exist.
+// The back-end factory: the creator GfxDeviceHooks::createRealDevice holds, else null.
 GfxDevice* CreateRealGfxDevice(int32_t rendererCode, bool passThrough);
 // Destroys the main device and the tables that depend on it; nothing without a device.
 void DestroyGfxDevice();

@@ -43,6 +43,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -239,8 +241,19 @@ void ForceGraphicsJobs()
         settings->m_GraphicsJobs = true;
 }
 
+// The OpenGL ES back end makes the real device for its renderer codes; the screen capture takes
+// pending requests just before each present.
+GfxDevice* CreateBackEndDevice(int32_t rendererCode, bool)
+{
+    return CreateGfxDeviceGLES(rendererCode);
+}
+
 void InstallGraphicsSettingsHooks(bool install)
 {
+    GetGfxDeviceHooks().createRealDevice = install ? &CreateBackEndDevice : nullptr;
+    GetGfxDeviceHooks().beforePresent = install ? &TakePendingScreenCapture : nullptr;
+    if (!install)
+        ShutdownScreenCapture();
     SetActiveColorSpaceIsLinearFunction(install ? &ActiveColorSpaceIsLinear : nullptr);
     GetGfxDeviceHooks().forceGraphicsJobs = install ? &ForceGraphicsJobs : nullptr;
     // GfxDevice::CreateGpuProgram reaches the program factory; back ends register their creators.

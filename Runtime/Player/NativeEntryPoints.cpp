@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -134,6 +135,14 @@ void QuellinStartGraphics(bool forceDirect)
         SetRequestedGfxThreadingMode(kGfxThreadingDirect);
     // A headless run asks for the client alone; otherwise the selected API's device must exist.
     const unsigned flags = ShellNoGraphicsDeviceRequested() ? kGfxCreateNoRealDevice : 0u;
+    // The OpenGL ES device reaches the shell's rendering value and main display through these.
+    GfxDeviceEnvironment environment;
+    environment.renderingApi = &ShellGetRenderingValue;
+    SetGfxDeviceEnvironment(environment);
+    GlesShellHooks& gles = GetGlesShellHooks();
+    gles.renderingValue = &ShellGetRenderingValue;
+    gles.initMainDisplayRendering = &ShellInitMainDisplayRendering;
+    gles.presentMainDisplaySurface = &ShellPresentMainDisplaySurface;
     if (!StartEngineGraphicsDevice(flags))
         FailStartup("gfx device intialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);

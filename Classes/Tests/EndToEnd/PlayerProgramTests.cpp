@@ -103,6 +103,8 @@ protected:
             dup2(fd, 1);
             dup2(fd, 2);
             setenv("HOME", home().c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             for (const char* name :
                  {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
                 unsetenv(name);
@@ -126,6 +128,8 @@ protected:
     static fs::path s_Root;
     static int s_BuildStatus;
     fs::path m_Folder;
+    // Variables set in the child besides HOME.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 fs::path PlayerProgram::s_Root;
@@ -196,11 +200,73 @@ TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
         << result.output;
 }
 
-TEST_F(PlayerProgram, WithoutAGraphicsDeviceOfItsOwnTheGraphicsStartFails)
+TEST_F(PlayerProgram, WithoutEGLTheGraphicsStartFails)
 {
-    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-frames", "5"});
+    // Mesa finds no driver: no context can be made, so no device.
+    environment = {{"LIBGL_DRIVERS_PATH", (m_Folder / "no-drivers").string()}};
+    const ProgramRun result =
+        run({"-bundle", bundle().string(), "-container", container().string(), "-headless", "-frames", "5"});
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("   gfx device intialization failed\n"), std::string::npos) << result.output;
+}
+
+namespace
+{
+// Width, height and colour type from a PNG's header chunk; false when it is no PNG.
+bool PngHeader(const std::string& file, uint32_t& width, uint32_t& height, int& colorType)
+{
+    if (file.size() < 33 || file.compare(1, 3, "PNG") != 0 || file.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+               uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+    };
+    width = word(16);
+    height = word(20);
+    colorType = uint8_t(file[25]);
+    return true;
+}
+} // namespace
+
+TEST_F(PlayerProgram, HeadlessOpenGLESRunsCaptureTheListedFramesIdenticallyEachTime)
+{
+    struct Case
+    {
+        std::vector<std::string> extra;
+        const char* level;
+    };
+    for (const Case& c : {Case{{}, " <OpenGL ES 3.0>"}, Case{{"-gles2-context"}, " <OpenGL ES 2.0>"}})
+    {
+        SCOPED_TRACE(c.level);
+        std::string first[2];
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            const fs::path shots = m_Folder / ("shots" + std::to_string(attempt));
+            fs::remove_all(shots);
+            fs::create_directories(shots);
+            std::vector<std::string> arguments = {
+                "-bundle", bundle().string(), "-container",   container().string(), "-headless", "-frames",
+                "60",      "-screenshot",     shots.string(), "-screenshot-frames", "1,30"};
+            arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+            const ProgramRun result = run(arguments);
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_NE(result.output.find(c.level), std::string::npos) << result.output;
+            std::vector<std::string> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(shots))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            ASSERT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000030.png"}));
+            const std::string file = ReadFile(shots / "frame-000030.png");
+            uint32_t width = 0, height = 0;
+            int colorType = -1;
+            ASSERT_TRUE(PngHeader(file, width, height, colorType));
+            EXPECT_EQ(width, 1334u); // the default screen: 667 x 375 points at scale 2
+            EXPECT_EQ(height, 750u);
+            EXPECT_EQ(colorType, 2);
+            first[attempt] = file;
+        }
+        EXPECT_TRUE(first[0] == first[1]) << "the same frame differs between two runs";
+    }
 }
 
 TEST_F(PlayerProgram, BadShellSwitchesPrintOneUsageLineBeforeAnythingStarts)

@@ -22,6 +22,9 @@ void QuellinStartFirstScene();
 void QuellinApplyFocus(bool focused);
 void QuellinFeedInput();
 void QuellinRunFrame();
+// Asks for a PNG of the next presented frame at `path` (super-size 1; larger sizes log one
+// warning and capture at size 1).
+void QuellinRequestScreenCapture(const char* path, int32_t superSize);
 void QuellinQueuePauseMessage();
 void QuellinQueueResumeMessage();
 // 1 pauses, 0 resumes.

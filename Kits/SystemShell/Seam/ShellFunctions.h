@@ -14,8 +14,12 @@
 void ShellGfxInitedCallback();
 // The player's target frame rate changed (frames per second; -1 = no target).
 void ShellFramerateChangeCallback(int32_t framesPerSecond);
-// Either graphics back end created its device: prepare the main display's rendering.
-void ShellInitMainDisplayRendering();
+// Either graphics back end created its device: prepare the main display's rendering (flags:
+// bit 0 depth buffer, bit 1 colour buffer). On OpenGL ES the main display's framebuffer is left
+// bound for the device to take as its back buffer. False: no display surface.
+bool ShellInitMainDisplayRendering(uint32_t flags);
+// The OpenGL ES back end presents the main display (resolve, pending capture, present count).
+void ShellPresentMainDisplaySurface();
 // The Metal back end presented a frame.
 void ShellEndFrame();
 // The rendering API the shell selected: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal, 0 none yet.

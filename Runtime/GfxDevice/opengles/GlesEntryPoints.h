@@ -97,6 +97,7 @@ typedef void(GL_APIENTRYP GlesPfnClearDepth)(double depth);
     X(glGetError, PFNGLGETERRORPROC)                                                       \
     X(glGetFramebufferAttachmentParameteriv, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC) \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                 \
+    X(glGetRenderbufferParameteriv, PFNGLGETRENDERBUFFERPARAMETERIVPROC)                   \
     X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                               \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                     \
     X(glValidateProgram, PFNGLVALIDATEPROGRAMPROC)                                         \

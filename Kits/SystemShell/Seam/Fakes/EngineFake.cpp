@@ -79,6 +79,12 @@ void QuellinQueueResumeMessage()
     EngineFakeRecorder().record("QuellinQueueResumeMessage");
 }
 
+void QuellinRequestScreenCapture(const char* path, int32_t superSize)
+{
+    EngineFakeRecorder().record("QuellinRequestScreenCapture",
+                                std::string(path != nullptr ? path : "") + " " + std::to_string(superSize));
+}
+
 void QuellinPause(int32_t paused)
 {
     EngineFakeRecorder().record("QuellinPause", std::to_string(paused));

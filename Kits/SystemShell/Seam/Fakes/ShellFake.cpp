@@ -19,9 +19,15 @@ void ShellFramerateChangeCallback(int32_t framesPerSecond)
     ShellFakeRecorder().record("ShellFramerateChangeCallback", std::to_string(framesPerSecond));
 }
 
-void ShellInitMainDisplayRendering()
+bool ShellInitMainDisplayRendering(uint32_t flags)
 {
-    ShellFakeRecorder().record("ShellInitMainDisplayRendering");
+    ShellFakeRecorder().record("ShellInitMainDisplayRendering", std::to_string(flags));
+    return ShellFakeRecorder().answer("ShellInitMainDisplayRendering", plat::Value::numberWithInt(0)).intValue() != 0;
+}
+
+void ShellPresentMainDisplaySurface()
+{
+    ShellFakeRecorder().record("ShellPresentMainDisplaySurface");
 }
 
 void ShellEndFrame()

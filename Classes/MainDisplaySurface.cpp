@@ -1,0 +1,167 @@
+#include "Classes/MainDisplaySurface.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+
+namespace
+{
+// The few GL names and functions the surface needs.
+constexpr uint32_t kGlFramebuffer = 0x8D40;
+constexpr uint32_t kGlRenderbuffer = 0x8D41;
+constexpr uint32_t kGlColorAttachment0 = 0x8CE0;
+constexpr uint32_t kGlDepthStencilAttachment = 0x821A;
+constexpr uint32_t kGlRgba8 = 0x8058;
+constexpr uint32_t kGlDepth24Stencil8 = 0x88F0;
+constexpr uint32_t kGlFramebufferComplete = 0x8CD5;
+constexpr uint32_t kGlRgba = 0x1908;
+constexpr uint32_t kGlUnsignedByte = 0x1401;
+constexpr uint32_t kGlPackAlignment = 0x0D05;
+constexpr uint32_t kGlReadFramebufferBinding = 0x8CAA;
+constexpr uint32_t kGlReadFramebuffer = 0x8CA8;
+constexpr uint32_t kGlColorBufferBit = 0x4000;
+constexpr uint32_t kGlDepthBufferBit = 0x0100;
+constexpr uint32_t kGlStencilBufferBit = 0x0400;
+
+struct GlFunctions
+{
+    void (*genFramebuffers)(int32_t, uint32_t*);
+    void (*genRenderbuffers)(int32_t, uint32_t*);
+    void (*bindFramebuffer)(uint32_t, uint32_t);
+    void (*bindRenderbuffer)(uint32_t, uint32_t);
+    void (*renderbufferStorage)(uint32_t, uint32_t, int32_t, int32_t);
+    void (*framebufferRenderbuffer)(uint32_t, uint32_t, uint32_t, uint32_t);
+    uint32_t (*checkFramebufferStatus)(uint32_t);
+    void (*deleteFramebuffers)(int32_t, const uint32_t*);
+    void (*deleteRenderbuffers)(int32_t, const uint32_t*);
+    void (*readPixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
+    void (*pixelStorei)(uint32_t, int32_t);
+    void (*getIntegerv)(uint32_t, int32_t*);
+    void (*clear)(uint32_t);
+};
+
+template<typename T>
+void Load(T& slot, const char* name)
+{
+    slot = reinterpret_cast<T>(plat::GLContext::getProcAddress(name));
+}
+
+bool LoadFunctions(GlFunctions& gl)
+{
+    if (plat::GLContext::currentContext() == nullptr)
+        return false;
+    Load(gl.genFramebuffers, "glGenFramebuffers");
+    Load(gl.genRenderbuffers, "glGenRenderbuffers");
+    Load(gl.bindFramebuffer, "glBindFramebuffer");
+    Load(gl.bindRenderbuffer, "glBindRenderbuffer");
+    Load(gl.renderbufferStorage, "glRenderbufferStorage");
+    Load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+    Load(gl.checkFramebufferStatus, "glCheckFramebufferStatus");
+    Load(gl.deleteFramebuffers, "glDeleteFramebuffers");
+    Load(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
+    Load(gl.readPixels, "glReadPixels");
+    Load(gl.pixelStorei, "glPixelStorei");
+    Load(gl.getIntegerv, "glGetIntegerv");
+    Load(gl.clear, "glClear");
+    return gl.clear != nullptr && gl.genFramebuffers != nullptr && gl.readPixels != nullptr &&
+           gl.getIntegerv != nullptr;
+}
+} // namespace
+
+bool MainDisplaySurface::create(int32_t width, int32_t height, bool depth)
+{
+    GlFunctions gl;
+    if (width <= 0 || height <= 0 || !LoadFunctions(gl))
+        return false;
+    destroy();
+    gl.genRenderbuffers(1, &m_Color);
+    gl.bindRenderbuffer(kGlRenderbuffer, m_Color);
+    gl.renderbufferStorage(kGlRenderbuffer, kGlRgba8, width, height);
+    if (depth)
+    {
+        gl.genRenderbuffers(1, &m_Depth);
+        gl.bindRenderbuffer(kGlRenderbuffer, m_Depth);
+        gl.renderbufferStorage(kGlRenderbuffer, kGlDepth24Stencil8, width, height);
+    }
+    gl.bindRenderbuffer(kGlRenderbuffer, 0);
+    gl.genFramebuffers(1, &m_Framebuffer);
+    gl.bindFramebuffer(kGlFramebuffer, m_Framebuffer);
+    gl.framebufferRenderbuffer(kGlFramebuffer, kGlColorAttachment0, kGlRenderbuffer, m_Color);
+    if (m_Depth != 0)
+        gl.framebufferRenderbuffer(kGlFramebuffer, kGlDepthStencilAttachment, kGlRenderbuffer, m_Depth);
+    if (gl.checkFramebufferStatus(kGlFramebuffer) != kGlFramebufferComplete)
+    {
+        std::fprintf(stderr, "main display framebuffer incomplete (%dx%d)\n", width, height);
+        destroy();
+        return false;
+    }
+    // Renderbuffer contents start undefined: a frame nothing draws into reads back the same
+    // every run (the context's default clear values, before anything changed them).
+    gl.clear(kGlColorBufferBit | kGlDepthBufferBit | kGlStencilBufferBit);
+    m_Width = width;
+    m_Height = height;
+    return true;
+}
+
+void MainDisplaySurface::destroy()
+{
+    GlFunctions gl;
+    if (!LoadFunctions(gl))
+    {
+        m_Framebuffer = m_Color = m_Depth = 0;
+        return;
+    }
+    if (m_Framebuffer != 0)
+        gl.deleteFramebuffers(1, &m_Framebuffer);
+    const uint32_t renderbuffers[2] = {m_Color, m_Depth};
+    for (uint32_t name : renderbuffers)
+        if (name != 0)
+            gl.deleteRenderbuffers(1, &name);
+    m_Framebuffer = m_Color = m_Depth = 0;
+    m_Width = m_Height = 0;
+}
+
+bool MainDisplaySurface::readPixels(std::vector<uint8_t>& rgba)
+{
+    GlFunctions gl;
+    if (m_Framebuffer == 0 || !LoadFunctions(gl))
+        return false;
+    int32_t previous = 0;
+    gl.getIntegerv(kGlReadFramebufferBinding, &previous);
+    gl.bindFramebuffer(kGlReadFramebuffer, m_Framebuffer);
+    rgba.resize(size_t(m_Width) * size_t(m_Height) * 4);
+    gl.pixelStorei(kGlPackAlignment, 1);
+    gl.readPixels(0, 0, m_Width, m_Height, kGlRgba, kGlUnsignedByte, rgba.data());
+    gl.bindFramebuffer(kGlReadFramebuffer, uint32_t(previous));
+    return true;
+}
+
+bool MainDisplayPixelSize(const char* device, const char* screen, int32_t& width, int32_t& height)
+{
+    struct Model
+    {
+        const char* name;
+        int32_t width, height; // landscape points
+        int32_t scale;
+    };
+    static const Model kModels[] = {{"iphone", 667, 375, 2}, {"ipad", 1024, 768, 2}, {"small", 568, 320, 2}};
+    const Model* model = &kModels[0];
+    for (const Model& m : kModels)
+        if (device != nullptr && std::strcmp(device, m.name) == 0)
+            model = &m;
+    width = model->width * model->scale;
+    height = model->height * model->scale;
+    if (screen == nullptr || *screen == '\0')
+        return true;
+    int points[2] = {0, 0};
+    float scale = 1.0f;
+    char tail = 0;
+    const int read = std::sscanf(screen, "%dx%d@%f%c", &points[0], &points[1], &scale, &tail);
+    if (read < 2 || read > 3 || points[0] <= 0 || points[1] <= 0 || points[0] > 8192 || points[1] > 8192 ||
+        !(scale > 0.0f && scale <= 4.0f))
+        return false;
+    width = int32_t(float(points[0]) * scale);
+    height = int32_t(float(points[1]) * scale);
+    return width > 0 && height > 0;
+}

@@ -1,0 +1,1345 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+// The engine's vertex input names by channel, as the GLSL programs bind them.
+const char* const kChannelInputs[kVertexChannelCount][2] = {
+    {"_glesVertex", "in_POSITION0"},
+    {"_glesNormal", "in_NORMAL0"},
+    {"_glesColor", "in_COLOR0"},
+    {"_glesMultiTexCoord0", "in_TEXCOORD0"},
+    {"_glesMultiTexCoord1", "in_TEXCOORD1"},
+    {"_glesMultiTexCoord2", "in_TEXCOORD2"},
+    {"_glesMultiTexCoord3", "in_TEXCOORD3"},
+    {"_glesTANGENT", "in_TANGENT0"},
+};
+
+template<typename T>
+std::string KeyOf(const T& value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+const char* LevelName(int32_t level)
+{
+    static const char* const kNames[] = {
+        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+    return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
+}
+
+int32_t RendererForLevel(int32_t level)
+{
+    if (level == kGlesLevelES2)
+        return kGfxRendererOpenGLES20;
+    if (level >= kGlesLevelES3 && level <= kGlesLevelES31AEP)
+        return kGfxRendererOpenGLES3x;
+    if (IsGlesLevelDesktop(level))
+        return kGfxRendererOpenGLCore;
+    return kGfxRendererNull;
+}
+
+void UploadMatrix(GlesApi& api, const BuiltinMatrixParam& param, const Matrix4x4f& matrix)
+{
+    if (param.gpuIndex < 0)
+        return;
+    if (param.rows == 4 && param.cols == 4)
+        api.gl.glUniformMatrix4fv(param.gpuIndex, 1, GL_FALSE, matrix.m_Data);
+    else if (param.rows == 3 && param.cols == 3)
+    {
+        const float m3[9] = {matrix.m_Data[0], matrix.m_Data[1], matrix.m_Data[2], matrix.m_Data[4], matrix.m_Data[5],
+                             matrix.m_Data[6], matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]};
+        api.gl.glUniformMatrix3fv(param.gpuIndex, 1, GL_FALSE, m3);
+    }
+}
+} // namespace
+
+// ---- Vertex declarations ------------------------------------------------------------------------
+
+VertexDeclarationGLES* VertexDeclarationCacheGLES::Get(const VertexChannelsInfo& channels)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_ptr<VertexDeclarationGLES>& slot = m_Declarations[KeyOf(channels)];
+    if (slot == nullptr)
+        slot.reset(new VertexDeclarationGLES{channels});
+    return slot.get();
+}
+
+size_t VertexDeclarationCacheGLES::GetCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Declarations.size();
+}
+
+void VertexDeclarationCacheGLES::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Declarations.clear();
+}
+
+// ---- Creation and teardown ----------------------------------------------------------------------
+
+GfxDeviceGLES::GfxDeviceGLES() = default;
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (m_Level == 0)
+    {
+        ReleaseDeviceResources();
+        return;
+    }
+    UnregisterGpuProgramCreatorsGLES();
+    ReleaseDeviceResources();
+    m_ConstantBuffers.Clear();
+    for (auto& entry : m_Framebuffers)
+        m_Api.DeleteFramebuffer(entry.second, m_BackBufferFramebuffer);
+    m_Framebuffers.clear();
+    for (auto& entry : m_Textures)
+        m_Api.DeleteTexture(entry.second.name);
+    m_Textures.clear();
+    ReleaseBufferManagerGLES();
+    m_Declarations.Clear();
+    if (GetCurrentGlesApi() == &m_Api)
+        SetCurrentGlesApi(nullptr);
+}
+
+bool GfxDeviceGLES::Init(int32_t level)
+{
+    if (GetCurrentGLContextHandle() == kGlesNoContext)
+        return false;
+    m_Api.Init(level);
+    m_Level = GetGlesCaps().level != 0 ? GetGlesCaps().level : level;
+    // The shell makes the main display's buffers and leaves their framebuffer bound.
+    GlesFramebuffer display = kGlesNullFramebuffer;
+    int32_t displayWidth = 0, displayHeight = 0;
+    if (m_Api.gl.glGetIntegerv != nullptr && GetGlesShellHooks().initMainDisplayRendering != nullptr &&
+        GetGlesShellHooks().initMainDisplayRendering(2u | (m_Level != kGlesLevelES2 ? 1u : 0u)))
+    {
+        const GLint name = m_Api.GetInteger(GL_FRAMEBUFFER_BINDING);
+        GLint type = 0, renderbuffer = 0;
+        m_Api.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        m_Api.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &renderbuffer);
+        if (name != 0 && type == GL_RENDERBUFFER)
+        {
+            m_Api.gl.glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
+            m_Api.gl.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &displayWidth);
+            m_Api.gl.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &displayHeight);
+            m_Api.gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            display = {GLuint(name), m_Api.GetCurrentContextHandle()};
+        }
+    }
+    if (m_Api.gl.glDrawArrays == nullptr)
+    {
+        m_Level = 0;
+        return false;
+    }
+    m_Renderer = RendererForLevel(m_Level);
+    m_Api.InitCachedState();
+    m_Api.DebugMessageInsert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                 IsGlesLevelES(m_Level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
+                 LevelName(m_Level), int32_t(GetCurrentGLContextHandle()));
+
+    GfxDepthState depth = {0, 0};
+    m_DefaultDepth = FindOrCreate(m_DepthStates, depth);
+    GfxStencilState stencil = {0, 255, 255, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    m_DefaultStencil = FindOrCreate(m_StencilStates, stencil);
+    GfxRasterState raster = {2, 0.0f, 0.0f};
+    m_DefaultRaster = FindOrCreate(m_RasterStates, raster);
+    GfxBlendState blend = {};
+    for (GfxBlendTargetState& target : blend.targets)
+        target = {15, 1, 0, 1, 0, 0, 0, 0};
+    m_DefaultBlend = FindOrCreate(m_BlendStates, blend);
+    for (GfxBlendTargetState& target : blend.targets)
+        target.writeMask = 0;
+    m_NoColorBlend = FindOrCreate(m_BlendStates, blend);
+
+    InvalidateState();
+    RegisterGpuProgramCreatorsGLES();
+    if (!(display == kGlesNullFramebuffer) && displayWidth > 0 && displayHeight > 0)
+        SetBackBufferWithFramebuffer(display, displayWidth, displayHeight);
+    m_IsInitialized = true;
+    return true;
+}
+
+GlesShellHooks& GetGlesShellHooks()
+{
+    static GlesShellHooks s_Hooks;
+    return s_Hooks;
+}
+
+GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode)
+{
+    const int32_t shellApi = GetGlesShellHooks().renderingValue != nullptr ? GetGlesShellHooks().renderingValue() : 3;
+    int32_t level = 0;
+    if (rendererCode == kGfxRendererOpenGLES3x)
+        level = shellApi >= 2 && shellApi <= 5 ? shellApi - 1 : kGlesLevelES31AEP;
+    else if (rendererCode == kGfxRendererOpenGLCore)
+        level = kGlesLevelGL45;
+    else if (rendererCode == kGfxRendererOpenGLES20)
+        level = kGlesLevelES2;
+    if (level == 0)
+        return nullptr;
+    auto* device = new GfxDeviceGLES();
+    if (!device->Init(level))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+int32_t GfxDeviceGLES::GetDeviceLevel() const
+{
+    return m_Level;
+}
+
+size_t GfxDeviceGLES::GetLiveGLObjectCount() const
+{
+    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_Textures.size();
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_DirtyMatrices = 7;
+    m_Api.InitCachedState();
+    m_Program = nullptr;
+    m_ProgramParameters = nullptr;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        SetBuiltinMatrixBindings(stage, nullptr);
+    m_StencilRef = -1;
+    m_OddNegativeScale = false;
+    m_SRGBRequested = false;
+    m_SRGBApplied = -1;
+    m_ScissorEnabled = false;
+    // What InitCachedState left in GL: depth always without writes, blending off, all colour
+    // written, stencil off, back faces culled, no bias.
+    m_CurrentDepth = m_DefaultDepth;
+    m_CurrentStencil = nullptr;
+    m_CurrentRaster = m_DefaultRaster;
+    m_RequestedRaster = m_DefaultRaster;
+    m_CurrentBlend = m_DefaultBlend;
+    m_Api.gl.glPolygonOffset(0.0f, 0.0f);
+    ApplyFrontFace();
+    m_ActiveFramebuffer = kGlesNullFramebuffer;
+    BindActiveFramebuffer();
+    ApplyViewportAndScissor();
+}
+
+// ---- State objects ------------------------------------------------------------------------------
+
+template<typename Record, typename Descriptor>
+const Record* GfxDeviceGLES::FindOrCreate(std::map<std::string, std::unique_ptr<Record>>& set,
+                                          const Descriptor& descriptor)
+{
+    std::unique_ptr<Record>& slot = set[KeyOf(descriptor)];
+    if (slot == nullptr)
+    {
+        slot.reset(new Record());
+        slot->sourceState = descriptor;
+        if constexpr (std::is_same_v<Record, DepthStateGLES>)
+            slot->glFunction = uint16_t(GlesTranslate::GetCompareFunction(descriptor.depthFunc));
+        if constexpr (std::is_same_v<Record, StencilStateGLES>)
+            slot->gl = {descriptor.stencilEnable,      descriptor.readMask,           descriptor.writeMask,
+                        descriptor.stencilFuncFront,   descriptor.stencilFailOpFront, descriptor.stencilZFailOpFront,
+                        descriptor.stencilPassOpFront, descriptor.stencilFuncBack,    descriptor.stencilFailOpBack,
+                        descriptor.stencilZFailOpBack, descriptor.stencilPassOpBack};
+        if constexpr (std::is_same_v<Record, BlendStateGLES>)
+        {
+            slot->enabled = descriptor.separateMRTBlend != 0;
+            for (const GfxBlendTargetState& target : descriptor.targets)
+                if (target.srcBlend != 1 || target.dstBlend != 0 || target.srcBlendAlpha != 1 ||
+                    target.dstBlendAlpha != 0 || target.blendOp != 0 || target.blendOpAlpha != 0)
+                    slot->enabled = true;
+        }
+    }
+    return slot.get();
+}
+
+const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return FindOrCreate(m_BlendStates, state);
+}
+
+const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return FindOrCreate(m_DepthStates, state);
+}
+
+const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return FindOrCreate(m_StencilStates, state);
+}
+
+const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return FindOrCreate(m_RasterStates, state);
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    if (state == nullptr)
+        return;
+    auto* blend = static_cast<const BlendStateGLES*>(state);
+    if (blend->sourceState.targets[0].writeMask == 0)
+        blend = m_NoColorBlend;
+    if (blend == m_CurrentBlend)
+        return;
+    const GfxBlendTargetState& previous = m_CurrentBlend->sourceState.targets[0];
+    const bool wasEnabled = m_CurrentBlend->enabled;
+    const bool force = !wasEnabled;
+    m_CurrentBlend = blend;
+    const GfxBlendTargetState& target = blend->sourceState.targets[0];
+    auto& gl = m_Api.gl;
+    if (previous.writeMask != target.writeMask)
+        gl.glColorMask((target.writeMask & 8) != 0, (target.writeMask & 4) != 0, (target.writeMask & 2) != 0,
+                       (target.writeMask & 1) != 0);
+    if (blend->enabled)
+    {
+        m_Api.Enable(kGlesCapBlend);
+        if (force || previous.srcBlend != target.srcBlend || previous.dstBlend != target.dstBlend ||
+            previous.srcBlendAlpha != target.srcBlendAlpha || previous.dstBlendAlpha != target.dstBlendAlpha)
+            gl.glBlendFuncSeparate(GlesTranslate::GetBlendFactor(target.srcBlend),
+                                   GlesTranslate::GetBlendFactor(target.dstBlend),
+                                   GlesTranslate::GetBlendFactor(target.srcBlendAlpha),
+                                   GlesTranslate::GetBlendFactor(target.dstBlendAlpha));
+        if (force || previous.blendOp != target.blendOp || previous.blendOpAlpha != target.blendOpAlpha)
+            gl.glBlendEquationSeparate(GlesTranslate::GetBlendOperation(target.blendOp),
+                                       GlesTranslate::GetBlendOperation(target.blendOpAlpha));
+    }
+    else
+        m_Api.Disable(kGlesCapBlend);
+    if (blend->sourceState.alphaToMask != 0)
+        m_Api.Enable(kGlesCapAlphaToCoverage);
+    else
+        m_Api.Disable(kGlesCapAlphaToCoverage);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == nullptr)
+        return;
+    auto* depth = static_cast<const DepthStateGLES*>(state);
+    if (m_ActiveDepth == nullptr && !(m_ActiveColor[0] != nullptr && m_ActiveColor[0]->backBuffer))
+        depth = m_DefaultDepth;
+    if (depth == m_CurrentDepth)
+        return;
+    if (depth->glFunction != m_CurrentDepth->glFunction)
+        m_Api.gl.glDepthFunc(depth->glFunction);
+    if (depth->sourceState.depthWrite != m_CurrentDepth->sourceState.depthWrite)
+        m_Api.gl.glDepthMask(depth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    m_CurrentDepth = depth;
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    if (state == nullptr)
+        return;
+    auto* stencil = static_cast<const StencilStateGLES*>(state);
+    if (stencil == m_CurrentStencil && stencilRef == m_StencilRef)
+        return;
+    m_Api.BindStencilState(&stencil->gl, uint32_t(stencilRef));
+    m_CurrentStencil = stencil;
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    auto* raster = static_cast<const RasterStateGLES*>(state != nullptr ? state : m_RequestedRaster);
+    if (raster == nullptr)
+        return;
+    m_RequestedRaster = raster;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
+    {
+        const GfxRasterState biased = {raster->sourceState.cullMode,
+                                       float(int32_t(m_GlobalDepthBias + raster->sourceState.depthBias)),
+                                       m_GlobalSlopeDepthBias + raster->sourceState.slopeScaledDepthBias};
+        raster = FindOrCreate(m_RasterStates, biased);
+    }
+    if (m_ForceCullMode != -1)
+    {
+        const GfxRasterState forced = {m_ForceCullMode, raster->sourceState.depthBias,
+                                       raster->sourceState.slopeScaledDepthBias};
+        raster = FindOrCreate(m_RasterStates, forced);
+    }
+    if (raster == m_CurrentRaster)
+        return;
+    const GfxRasterState& next = raster->sourceState;
+    const GfxRasterState& previous = m_CurrentRaster->sourceState;
+    m_CurrentRaster = raster;
+    if (next.cullMode != previous.cullMode)
+        m_Api.SetCullMode(uint32_t(next.cullMode));
+    if (next.depthBias != previous.depthBias || next.slopeScaledDepthBias != previous.slopeScaledDepthBias)
+    {
+        m_Api.gl.glPolygonOffset(next.slopeScaledDepthBias, next.depthBias);
+        if (next.depthBias != 0.0f || next.slopeScaledDepthBias != 0.0f)
+            m_Api.Enable(kGlesCapPolygonOffsetFill);
+        else
+            m_Api.Disable(kGlesCapPolygonOffsetFill);
+    }
+}
+
+void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
+{
+    if (cullMode == m_ForceCullMode)
+        return;
+    m_ForceCullMode = cullMode;
+    SetRasterState(m_RequestedRaster);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBRequested = enable;
+    if (!GetGraphicsCaps().hasSRGBReadWrite || !GetGlesCaps().hasFramebufferSRGBToggle)
+        return;
+    if (int8_t(enable) == m_SRGBApplied)
+        return;
+    if (enable)
+        m_Api.Enable(kGlesCapFramebufferSRGB);
+    else
+        m_Api.Disable(kGlesCapFramebufferSRGB);
+    m_SRGBApplied = int8_t(enable);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return GetGraphicsCaps().hasSRGBReadWrite && GetGlesCaps().hasFramebufferSRGBToggle && m_SRGBRequested;
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    m_Api.gl.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (enable == m_UserBackfaceMode)
+        return;
+    m_UserBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
+{
+    if (oddNegativeScale == m_OddNegativeScale)
+        return;
+    m_OddNegativeScale = oddNegativeScale;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_DirtyMatrices |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    m_DirtyMatrices |= 3;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    m_DirtyMatrices |= 4;
+}
+
+// ---- Viewport and scissor ----------------------------------------------------------------------
+
+void GfxDeviceGLES::ApplyViewportAndScissor()
+{
+    m_Api.gl.glViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+    m_Api.gl.glScissor(m_Scissor.x, m_Scissor.y, m_Scissor.width, m_Scissor.height);
+}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    if (rect == m_Viewport)
+        return;
+    m_Viewport = rect;
+    m_Api.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    if (!m_ScissorEnabled)
+    {
+        m_Api.Enable(kGlesCapScissorTest);
+        m_ScissorEnabled = true;
+    }
+    if (rect == m_Scissor)
+        return;
+    m_Scissor = rect;
+    m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (!m_ScissorEnabled)
+        return;
+    m_Api.Disable(kGlesCapScissorTest);
+    m_ScissorEnabled = false;
+}
+
+// ---- Clear ------------------------------------------------------------------------------------
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
+{
+    BindActiveFramebuffer();
+    uint32_t bits = 0;
+    auto& gl = m_Api.gl;
+    // Clearing writes every channel whatever the current masks say; the masks come back after.
+    if ((clearFlags & kGfxClearColor) != 0)
+    {
+        bits |= GL_COLOR_BUFFER_BIT;
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    if ((clearFlags & kGfxClearDepth) != 0)
+    {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        gl.glDepthMask(GL_TRUE);
+    }
+    if ((clearFlags & kGfxClearStencil) != 0)
+    {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        gl.glStencilMask(0xFF);
+    }
+    m_Api.Clear(bits, color, false, depth, int32_t(stencil));
+    const uint8_t mask = m_CurrentBlend->sourceState.targets[0].writeMask;
+    gl.glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+    gl.glDepthMask(m_CurrentDepth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    gl.glStencilMask(m_CurrentStencil != nullptr ? m_CurrentStencil->gl.writeMask : 0xFF);
+}
+
+// ---- Programs -----------------------------------------------------------------------------------
+
+void GfxDeviceGLES::SetShadersThreadable(const GpuProgram* const* programs,
+                                         const GpuProgramParameters* const* parameters,
+                                         const uint8_t* const* valueBuffers)
+{
+    GpuProgram* vertex = const_cast<GpuProgram*>(programs[1]);
+    GlslGpuProgramGLES* glsl = vertex != nullptr ? vertex->AsGlslProgram() : nullptr;
+    if (glsl == nullptr || parameters[1] == nullptr)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        SetBuiltinMatrixBindings(1, nullptr);
+        return;
+    }
+    m_Program = glsl;
+    m_ProgramParameters = parameters[1];
+    GlslApplyContext context;
+    context.api = &m_Api;
+    context.constantBuffers = GetGlesCaps().hasUniformBuffer ? &m_ConstantBuffers : nullptr;
+    context.device = this;
+    if (valueBuffers[1] != nullptr)
+        glsl->ApplyGpuProgram(*parameters[1], valueBuffers[1], context);
+    else
+        m_Api.UseProgram(glsl->GetGLName(), false);
+    SetBuiltinMatrixBindings(1, &parameters[1]->GetBuiltinMatrixParams());
+    // A newly bound program has not seen this draw's matrices.
+    m_DirtyMatrices = 7;
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_Program == nullptr || m_ProgramParameters == nullptr)
+        return;
+    m_PropertyValues.clear();
+    m_ProgramParameters->WriteSheetValues(properties, m_PropertyValues);
+    if (m_PropertyValues.empty())
+        return;
+    GlslApplyContext context;
+    context.api = &m_Api;
+    context.constantBuffers = GetGlesCaps().hasUniformBuffer ? &m_ConstantBuffers : nullptr;
+    context.device = this;
+    m_Program->ApplyGpuProgram(*m_ProgramParameters, m_PropertyValues.data(), context);
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const
+{
+    if (m_Program == nullptr)
+        return false;
+    if (shaderStage == 1 || shaderStage == 2)
+        return true;
+    return shaderStage >= 3 && shaderStage <= 5 && m_Program->HasStage(shaderStage - 1);
+}
+
+void GfxDeviceGLES::DestroySubProgram(void* subProgram)
+{
+    delete static_cast<GpuProgram*>(subProgram);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program->AsGlslProgram() == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        SetBuiltinMatrixBindings(1, nullptr);
+    }
+    if (program != nullptr)
+    {
+        const GlslGpuProgramGLES* glsl = program->AsGlslProgram();
+        if (glsl != nullptr)
+            m_AttribLocations.erase(glsl->GetGLName());
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data)
+{
+    m_ConstantBuffers.Update(uint32_t(bufferID), size, data);
+}
+
+void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures)
+{
+    if (textures == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto found = m_Textures.find(textures[i].texture);
+        if (found == m_Textures.end() || textures[i].unit < 0 || textures[i].unit >= int32_t(kGlesTextureUnits))
+            continue;
+        m_Api.BindTexture(textures[i].unit, found->second.name, uint32_t(found->second.dimension));
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
+                                     int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return;
+    m_Api.BindActiveTexture(found->second.name, uint32_t(found->second.dimension));
+    m_Api.TextureSampler(uint32_t(found->second.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0,
+                         mipBias, uint32_t(colorSpace));
+}
+
+// ---- Buffers, declarations, draws --------------------------------------------------------------
+
+GfxBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    auto* buffer = new GfxBufferGLES(kGfxBufferIndex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    auto* buffer = new GfxBufferGLES(kGfxBufferVertex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data)
+{
+    const bool index = buffer.GetKind() == kGfxBufferIndex;
+    const int32_t usage = (index ? kGlesUsageIndexStatic : kGlesUsageVertexStatic) + std::clamp(buffer.usage, 0, 2);
+    if (buffer.data == nullptr || buffer.data->GetSize() < int32_t(size) || buffer.data->GetUsage() != usage)
+    {
+        if (buffer.data != nullptr)
+            buffer.data->Release();
+        else
+            ++m_LiveBuffers;
+        buffer.data = GetBufferManagerGLES().AcquireBuffer(int32_t(std::max(size, 1u)), usage, false);
+    }
+    if (data != nullptr && size != 0)
+        buffer.data->Upload(0, int32_t(size), data);
+    buffer.SetBufferSize(size);
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
+                                 uint32_t flags)
+{
+    if (buffer == nullptr)
+        return;
+    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
+    gles.usage = usage;
+    UploadBuffer(gles, size, data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
+    gles.staging.assign(size, 0);
+    gles.writeOffset = offset;
+    return gles.staging.data();
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (buffer == nullptr)
+        return;
+    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
+    bytesWritten = std::min<uint32_t>(bytesWritten, uint32_t(gles.staging.size()));
+    const uint32_t end = gles.writeOffset + bytesWritten;
+    if (gles.data == nullptr || uint32_t(gles.data->GetSize()) < end)
+    {
+        // Grow, keeping nothing old: a write past the end replaces the contents.
+        std::vector<uint8_t> whole(end, 0);
+        std::memcpy(whole.data() + gles.writeOffset, gles.staging.data(), bytesWritten);
+        UploadBuffer(gles, end, whole.data());
+    }
+    else if (bytesWritten != 0)
+    {
+        gles.data->Upload(int32_t(gles.writeOffset), int32_t(bytesWritten), gles.staging.data());
+        gles.SetBufferSize(std::max(gles.GetBufferSize(), end));
+    }
+    gles.staging.clear();
+    gles.staging.shrink_to_fit();
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    auto* gles = static_cast<GfxBufferGLES*>(buffer);
+    UnregisterBuffer(gles);
+    if (gles->data != nullptr)
+    {
+        gles->data->Release();
+        --m_LiveBuffers;
+    }
+    delete gles;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return reinterpret_cast<VertexDeclaration*>(m_Declarations.Get(channels));
+}
+
+const std::array<int8_t, kVertexChannelCount>& GfxDeviceGLES::GetAttribLocations(uint32_t program)
+{
+    auto found = m_AttribLocations.find(program);
+    if (found != m_AttribLocations.end())
+        return found->second;
+    std::array<int8_t, kVertexChannelCount> locations;
+    for (int32_t channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        GLint location = -1;
+        for (const char* name : kChannelInputs[channel])
+            if (location < 0)
+                location = m_Api.gl.glGetAttribLocation(program, name);
+        locations[size_t(channel)] = int8_t(location);
+    }
+    return m_AttribLocations.emplace(program, locations).first->second;
+}
+
+bool GfxDeviceGLES::CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDeclarationGLES& declaration,
+                                   const VertexStreamSource* streams, int32_t streamCount,
+                                   const DrawBuffersRange& range)
+{
+    if (range.topology < 0 || range.topology > kPrimitivePoints || range.topology == kPrimitiveQuads)
+    {
+        LogErrorMessage("DrawBuffers: unsupported primitive topology");
+        return false;
+    }
+    const bool indexed = indexBuffer != nullptr;
+    if (indexed && uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > indexBuffer->GetBufferSize())
+    {
+        LogErrorMessage("DrawBuffers: index range exceeds the index buffer");
+        return false;
+    }
+    if (indexed)
+        return true;
+    for (const ChannelInfo& channel : declaration.channels.channels)
+    {
+        if (channel.dimension == 0)
+            continue;
+        if (channel.stream >= streamCount || streams[channel.stream].buffer == nullptr)
+        {
+            LogErrorMessage("DrawBuffers: a vertex channel has no stream buffer");
+            return false;
+        }
+        const uint64_t stride = streams[channel.stream].stride;
+        const uint64_t end = uint64_t(range.firstVertex) + range.vertexCount;
+        if (end != 0 && (end - 1) * stride + channel.offset > streams[channel.stream].buffer->GetBufferSize())
+        {
+            LogErrorMessage("DrawBuffers: vertex range exceeds the vertex buffer");
+            return false;
+        }
+    }
+    return true;
+}
+
+void GfxDeviceGLES::BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
+                                   int32_t streamCount, uint32_t firstVertex)
+{
+    uint32_t used = 0;
+    const auto& locations = GetAttribLocations(m_Program->GetGLName());
+    const int32_t maxAttribs = std::min<int32_t>(GetGlesCaps().maxVertexAttribs, kGlesVertexAttribs);
+    for (int32_t c = 0; c < kVertexChannelCount; ++c)
+    {
+        const ChannelInfo& channel = declaration.channels.channels[c];
+        const int32_t location = locations[size_t(c)];
+        if (channel.dimension == 0 || location < 0 || channel.stream >= streamCount)
+            continue;
+        if (location >= maxAttribs)
+        {
+            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
+                         location + 1, maxAttribs);
+            continue;
+        }
+        const VertexStreamSource& stream = streams[channel.stream];
+        auto* buffer = static_cast<GfxBufferGLES*>(stream.buffer);
+        if (buffer == nullptr || buffer->data == nullptr)
+            continue;
+        buffer->data->RecordUse();
+        uint32_t kind = 0;
+        uint32_t components = channel.dimension;
+        if (channel.format == 2)
+        {
+            kind = 1;
+            components = 4;
+        }
+        else if (channel.format == 4)
+            kind = 2;
+        const uintptr_t pointer = uintptr_t(channel.offset) + uintptr_t(firstVertex) * stream.stride;
+        m_Api.VertexAttribPointer(uint32_t(location), buffer->data->GetName(), kind, components, channel.format,
+                                  stream.stride, reinterpret_cast<const void*>(pointer));
+        used |= 1u << location;
+    }
+    for (int32_t location = 0; location < maxAttribs; ++location)
+        if ((used & (1u << location)) == 0)
+            m_Api.DisableVertexAttribArray(uint32_t(location));
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                                const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
+{
+    if (declaration == nullptr || ranges == nullptr || (vertexStreams == nullptr && streamCount > 0))
+        return;
+    if (m_Program == nullptr)
+        return;
+    auto& layout = *reinterpret_cast<VertexDeclarationGLES*>(declaration);
+    auto* indices = static_cast<GfxBufferGLES*>(indexBuffer);
+    if (indices != nullptr && indices->data == nullptr)
+        return;
+    BeforeDrawCall();
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        if (!CheckDrawRange(indices, layout, vertexStreams, streamCount, range))
+            continue;
+        const int32_t instances = std::max<int32_t>(int32_t(range.instanceCount), 1);
+        if (indices != nullptr)
+        {
+            BindAttributes(layout, vertexStreams, streamCount, 0);
+            m_Api.BindElementBuffer(indices->data->GetName());
+            indices->data->RecordUse();
+            m_Api.DrawElements(uint32_t(range.topology), range.firstIndexByte, int32_t(range.indexCount),
+                               int32_t(range.baseVertex), instances);
+        }
+        else
+        {
+            BindAttributes(layout, vertexStreams, streamCount, 0);
+            m_Api.DrawArrays(uint32_t(range.topology), int32_t(range.firstVertex), int32_t(range.vertexCount),
+                             instances);
+        }
+        ++m_Stats.GetDrawStats().calls;
+    }
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    BindActiveFramebuffer();
+    // Building a program binds it to set its samplers: the bound program is made current again
+    // (no GL call when it still is).
+    if (m_Program != nullptr)
+        m_Api.UseProgram(m_Program->GetGLName(), m_Program->HasStage(3) || m_Program->HasStage(4));
+    const BuiltinMatrixParamIndices* bindings = GetBuiltinMatrixBindings(1);
+    if (bindings != nullptr && m_DirtyMatrices != 0)
+    {
+        const Matrix4x4f& worldView = GetWorldViewMatrix();
+        if ((m_DirtyMatrices & 7) != 0 && bindings->mat[kShaderMatMVP].gpuIndex >= 0)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(GetDeviceProjectionMatrix(), worldView, mvp);
+            UploadMatrix(m_Api, bindings->mat[kShaderMatMVP], mvp);
+        }
+        if ((m_DirtyMatrices & 3) != 0)
+        {
+            UploadMatrix(m_Api, bindings->mat[kShaderMatMV], worldView);
+            if (bindings->mat[kShaderMatTransMV].gpuIndex >= 0)
+            {
+                Matrix4x4f transposed = worldView;
+                transposed.Transpose();
+                UploadMatrix(m_Api, bindings->mat[kShaderMatTransMV], transposed);
+            }
+            if (bindings->mat[kShaderMatInvTransMV].gpuIndex >= 0)
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::Invert_Full(worldView, inverse);
+                inverse.Transpose();
+                UploadMatrix(m_Api, bindings->mat[kShaderMatInvTransMV], inverse);
+            }
+        }
+        if ((m_DirtyMatrices & 1) != 0)
+        {
+            UploadMatrix(m_Api, bindings->mat[kShaderMatObjectToWorld], m_WorldMatrix);
+            if (bindings->mat[kShaderMatWorldToObject].gpuIndex >= 0)
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::Invert_Full(m_WorldMatrix, inverse);
+                UploadMatrix(m_Api, bindings->mat[kShaderMatWorldToObject], inverse);
+            }
+        }
+    }
+    m_DirtyMatrices = 0;
+    if (GetGlesCaps().hasUniformBuffer)
+        m_ConstantBuffers.Commit();
+}
+
+// ---- Dynamic batching: geometry goes through DrawBuffers on this device -------------------------
+
+void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc*, DynamicVBOGeometryJobReleaseFunc*,
+                                                   DynamicVBOGeometryJobSet*, uint32_t, int32_t,
+                                                   DynamicVBOChunkHandle* outChunk)
+{
+    if (outChunk != nullptr)
+        *outChunk = {nullptr, nullptr, 0xFFFFFFFFu};
+}
+
+void GfxDeviceGLES::BeginDynamicBatching(const uint32_t*, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, int32_t)
+{
+}
+
+void GfxDeviceGLES::DynamicBatchMesh(const DynamicBatchMatrix&, const DynamicBatchVertexData&, uint32_t, uint32_t,
+                                     const uint16_t*, uint32_t, uint32_t)
+{
+}
+
+void GfxDeviceGLES::EndDynamicBatching(uint32_t)
+{
+}
+
+// ---- Render surfaces and targets ----------------------------------------------------------------
+
+uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceBase*) const
+{
+    return uint32_t(sizeof(RenderSurfaceGLES));
+}
+
+void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height)
+{
+    if (m_BackBufferColor == nullptr)
+        m_BackBufferColor = AllocRenderSurface(true, nullptr);
+    if (m_BackBufferDepth == nullptr)
+        m_BackBufferDepth = AllocRenderSurface(false, nullptr);
+    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+        gles->width = width;
+        gles->height = height;
+        gles->depth = 1;
+        gles->dim = kTexDim2D;
+        gles->backBuffer = 1;
+        gles->framebuffer = framebuffer;
+    }
+    m_BackBufferColor->colorSurface = 1;
+    m_BackBufferDepth->colorSurface = 0;
+    m_BackBufferFramebuffer = framebuffer;
+    RenderTargetSetup setup = {};
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    SetRenderTargets(setup);
+}
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
+{
+    if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
+        return false;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, false);
+    if (row == kGlesNoFormatRow)
+        return false;
+    gles->formatRow = row;
+    gles->framebuffer = kGlesNullFramebuffer;
+    if (surface->samples > 1 || surface->textureID == 0)
+        gles->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
+    if (surface->textureID != 0)
+    {
+        gles->texture = m_Api.CreateTexture(kTexDim2D, row, 1, surface->width, surface->height, 1);
+        m_Api.BindActiveTexture(gles->texture, kTexDim2D);
+        m_Api.TextureSampler(kTexDim2D, 0, 1, 1, false, 0, 0.0f, 0);
+        m_Textures[surface->textureID] = {gles->texture, kTexDim2D};
+    }
+    ++m_LiveSurfaces;
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat)
+{
+    if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
+        return false;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    gles->framebuffer = kGlesNullFramebuffer;
+    if (depthFormat <= 0 || depthFormat > 2)
+    {
+        // A colour-only target: the record exists, with nothing behind it.
+        gles->formatRow = kGlesNoFormatRow;
+        return true;
+    }
+    gles->formatRow = m_Api.translate.GetDepthFormatRow(uint32_t(depthFormat));
+    gles->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, gles->formatRow, surface->width, surface->height);
+    ++m_LiveSurfaces;
+    return true;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || surface->backBuffer)
+        return;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
+    // Framebuffers that use the surface go with it.
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    {
+        const std::string& key = it->first;
+        bool uses = false;
+        for (size_t at = 0; at + sizeof(void*) <= key.size(); at += sizeof(void*))
+        {
+            void* entry;
+            std::memcpy(&entry, key.data() + at, sizeof(void*));
+            uses = uses || entry == surface;
+        }
+        if (uses)
+        {
+            if (m_ActiveFramebuffer == it->second)
+                m_ActiveFramebuffer = kGlesNullFramebuffer;
+            m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
+            it = m_Framebuffers.erase(it);
+        }
+        else
+            ++it;
+    }
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    if (gles->texture != 0)
+    {
+        m_Textures.erase(surface->textureID);
+        m_Api.DeleteTexture(gles->texture);
+    }
+    m_Api.DeleteRenderbuffer(gles->renderbuffer);
+    gles->texture = 0;
+    gles->renderbuffer = 0;
+    if (hadObjects)
+        --m_LiveSurfaces;
+}
+
+GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
+{
+    if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
+        return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
+    std::string key;
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        key.append(reinterpret_cast<const char*>(&setup.color[i]), sizeof(void*));
+    key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
+    const int32_t ids[2] = {setup.mipLevel, setup.cubemapFace};
+    key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
+    auto found = m_Framebuffers.find(key);
+    if (found != m_Framebuffers.end())
+        return found->second;
+
+    GlesFramebuffer framebuffer = m_Api.CreateFramebuffer();
+    m_Api.BindFramebuffer(0, framebuffer);
+    m_Api.BindFramebuffer(1, framebuffer);
+    auto& gl = m_Api.gl;
+    GLenum buffers[kMaxSupportedRenderTargets];
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (color->renderbuffer != 0)
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, setup.mipLevel);
+    }
+    if (setup.colorCount > 1)
+        m_Api.DrawBuffers(setup.colorCount, buffers);
+    auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
+    if (depth != nullptr && depth->renderbuffer != 0)
+    {
+        const GLenum attachment =
+            HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
+    }
+    if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
+        LogErrorMessage(m_Api.LastFramebufferFailure());
+    m_Framebuffers.emplace(key, framebuffer);
+    return framebuffer;
+}
+
+void GfxDeviceGLES::BindActiveFramebuffer()
+{
+    if (m_ActiveFramebuffer == kGlesNullFramebuffer)
+    {
+        if (m_ActiveColor[0] == nullptr)
+            return;
+        RenderTargetSetup setup = {};
+        setup.colorCount = m_ActiveColorCount;
+        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+            setup.color[i] = m_ActiveColor[i];
+        setup.depth = m_ActiveDepth;
+        setup.mipLevel = m_ActiveMip;
+        setup.cubemapFace = -1;
+        m_ActiveFramebuffer = GetFramebufferFor(setup);
+    }
+    m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
+    m_Api.BindFramebuffer(1, m_ActiveFramebuffer);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    if (setup.colorCount < 1 || setup.color[0] == nullptr)
+        return;
+    const int32_t maxTargets = std::min<int32_t>(GetGraphicsCaps().maxMRTs, kMaxSupportedRenderTargets);
+    if (setup.colorCount > maxTargets)
+    {
+        LogErrorMessage(FormatString("SetRenderTargets: %d colour targets, this device renders to at most %d",
+                                     setup.colorCount, maxTargets));
+        return;
+    }
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        if (setup.color[i] == nullptr)
+            return;
+    const bool same = m_ActiveColorCount == setup.colorCount && m_ActiveDepth == setup.depth &&
+                      std::equal(setup.color, setup.color + setup.colorCount, m_ActiveColor) &&
+                      m_ActiveMip == setup.mipLevel && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
+    if (same)
+        return;
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
+    m_ActiveColorCount = setup.colorCount;
+    m_ActiveDepth = setup.depth;
+    m_ActiveMip = setup.mipLevel;
+    m_ActiveFramebuffer = GetFramebufferFor(setup);
+    BindActiveFramebuffer();
+    const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
+    const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
+    m_Viewport = {-1, -1, -1, -1};
+    SetViewport({0, 0, width, height});
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
+{
+    return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    RenderTargetSetup from = {};
+    from.color[0] = source;
+    from.colorCount = 1;
+    from.cubemapFace = -1;
+    RenderTargetSetup to = from;
+    to.color[0] = destination;
+    const GlesFramebuffer read = GetFramebufferFor(from);
+    const GlesFramebuffer draw = GetFramebufferFor(to);
+    m_Api.BindFramebuffer(1, read);
+    m_Api.BindFramebuffer(0, draw);
+    m_Api.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_ActiveFramebuffer = kGlesNullFramebuffer;
+    BindActiveFramebuffer();
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                                          int32_t height)
+{
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles == nullptr || gles->texture == 0)
+        return;
+    BindActiveFramebuffer();
+    m_Api.BindActiveTexture(gles->texture, kTexDim2D);
+    m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+}
+
+// ---- Textures -----------------------------------------------------------------------------------
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize,
+                                    int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                                    uint32_t uploadFlags, int32_t colorSpace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    DeleteTexture(texture);
+    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
+    if (row == kGlesNoFormatRow)
+        return;
+    mipCount = std::max(mipCount, 1);
+    const uint32_t name = m_Api.CreateTexture(kTexDim2D, row, mipCount, width, height, 1);
+    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
+    uint32_t offset = 0;
+    for (int32_t level = 0; level < mipCount && data != nullptr; ++level)
+    {
+        const int32_t w = std::max(width >> level, 1);
+        const int32_t h = std::max(height >> level, 1);
+        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0
+                                  ? uint32_t((w + 3) / 4) * uint32_t((h + 3) / 4) * rowInfo.bytes
+                                  : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
+        if (offset + size > dataSize)
+            break;
+        m_Api.UploadTexture(name, kTexDim2D, 0, row, level, w, h, 1, int32_t(size), data + offset);
+        offset += size;
+    }
+    m_Api.BindActiveTexture(name, kTexDim2D);
+    m_Api.TextureSampler(kTexDim2D, 0, 1, 1, mipCount > 1, 0, 0.0f, uint32_t(colorSpace));
+    m_Textures[texture] = {name, kTexDim2D};
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,
+                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                           int32_t colorSpace)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end() || data == nullptr)
+        return;
+    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
+    if (uint64_t(width) * uint64_t(height) * m_Api.translate.GetFormatRow(row).bytes > dataSize)
+        return;
+    m_Api.UploadTextureSubData(found->second.name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1,
+                               int32_t(dataSize), data);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t,
+                                      uint32_t, int32_t)
+{
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                    uint32_t)
+{
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return;
+    m_Api.DeleteTexture(found->second.name);
+    m_Textures.erase(found);
+}
+
+// ---- Frames -----------------------------------------------------------------------------------
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (m_BackBufferColor != nullptr)
+    {
+        RenderTargetSetup setup = {};
+        setup.color[0] = m_BackBufferColor;
+        setup.depth = m_BackBufferDepth;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        SetRenderTargets(setup);
+    }
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    GetBufferManagerGLES().AdvanceFrame();
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrameOnDevice()
+{
+    if (GetGfxDeviceHooks().beforePresent != nullptr)
+        GetGfxDeviceHooks().beforePresent(*this);
+    m_Api.gl.glFlush();
+    if (GetGlesShellHooks().presentMainDisplaySurface != nullptr)
+        GetGlesShellHooks().presentMainDisplaySurface();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FlushCommands()
+{
+    m_Api.gl.glFlush();
+}
+
+void GfxDeviceGLES::FinishCommands()
+{
+    m_Api.gl.glFinish();
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    InvalidateState();
+}
+
+// ---- Read-back ----------------------------------------------------------------------------------
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || left < 0 || bottom < 0)
+        return false;
+    RenderSurfaceBase* target = m_ActiveColor[0];
+    if (target == nullptr || left + width > target->width || bottom + height > target->height)
+        return false;
+    BindActiveFramebuffer();
+    m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                                  int32_t destX, int32_t destY)
+{
+    if (width <= 0 || height <= 0 || destX < 0 || destY < 0 || destX + width > image.GetWidth() ||
+        destY + height > image.GetHeight() || image.GetImageData() == nullptr)
+        return false;
+    const int32_t format = image.GetFormat();
+    if (format != kTexFormatRGBA32 && format != kTexFormatRGB24)
+        return false;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
+        return false;
+    const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
+        const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x)
+            std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+    }
+    return true;
+}

@@ -1,0 +1,304 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES back end of the graphics device. It owns the GL layer, keeps the
+// pipeline state it has applied (blend, depth, stencil, raster, front face, viewport, scissor,
+// bound program), uploads the per-draw matrices the bound program uses, makes vertex and index
+// buffers, vertex declarations and draws, and renders into the back buffer the platform shell
+// hands it or into render textures.
+//
+//     GfxDeviceGLES* device = new GfxDeviceGLES();
+//     if (!device->Init(kGlesLevelES3)) ...              // on the thread whose context is current
+//     device->SetBackBufferWithFramebuffer(framebuffer, 64, 64);
+//     device->BeginFrame();
+//     device->Clear(kGfxClearAll, color, 1.0f, 0);
+//     device->DrawBuffers(indices, streams, 1, &range, 1, declaration);
+//     device->CaptureScreenshot(0, 0, 64, 64, pixels);
+//
+// One thread at a time: the one on which the device's GL context is current.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesApi.h"
+
+class DataBufferGLES;
+class GlslGpuProgramGLES;
+
+// A vertex or index buffer of the device: one data buffer, and a CPU copy while a write is open.
+class GfxBufferGLES : public GfxBuffer
+{
+public:
+    explicit GfxBufferGLES(GfxBufferKind kind) : GfxBuffer(kind) {}
+    DataBufferGLES* data = nullptr;
+    std::vector<uint8_t> staging;
+    uint32_t writeOffset = 0;
+    int32_t usage = 0;
+};
+
+// The channel layout of a vertex declaration; handed out as an opaque VertexDeclaration pointer.
+struct VertexDeclarationGLES
+{
+    VertexChannelsInfo channels;
+};
+
+// Cache of declarations by layout: one record per distinct layout, made once even when two
+// threads ask for a new layout together.
+class VertexDeclarationCacheGLES
+{
+public:
+    VertexDeclarationGLES* Get(const VertexChannelsInfo& channels);
+    size_t GetCount() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_Mutex;
+    std::map<std::string, std::unique_ptr<VertexDeclarationGLES>> m_Declarations;
+};
+
+// The device's record of a render surface: the common head, then the GL objects behind it.
+struct RenderSurfaceGLES : RenderSurfaceBase
+{
+    uint32_t texture;      // GL texture (render textures), 0 for renderbuffer-only surfaces
+    uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
+    uint32_t formatRow;
+    GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Starts the device on the context current on this thread; false when GL cannot be used.
+    bool Init(int32_t level);
+    // The framebuffer (of the current context) the device presents: the back buffer records
+    // are made for it at the given pixel size.
+    void SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height);
+    GlesApi& GetApi() { return m_Api; }
+    size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
+    // GL objects the device made and still holds (buffers, surfaces, framebuffers).
+    size_t GetLiveGLObjectCount() const;
+
+    void InvalidateState() override;
+    int32_t GetDeviceLevel() const override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override {}
+
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool enable) override {}
+    bool GetWireframe() const override { return false; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
+                          float mipBias, bool hasMips, int32_t colorSpace) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int32_t shaderStage) const override;
+    void DestroySubProgram(void* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* valueBuffers) override;
+
+    void UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+
+    void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* jobFunction,
+                                        DynamicVBOGeometryJobReleaseFunc* releaseFunction,
+                                        DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
+                                        DynamicVBOChunkHandle* outChunk) override;
+    void BeginDynamicBatching(const uint32_t* channelMask, uint32_t availableChannels, uint32_t stride,
+                              int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
+                              int32_t topology) override;
+    void DynamicBatchMesh(const DynamicBatchMatrix& matrix, const DynamicBatchVertexData& vertices,
+                          uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override;
+    void EndDynamicBatching(uint32_t transformType) override;
+
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int32_t GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    uint32_t RenderSurfaceStructMemorySize(bool colorSurface, const RenderSurfaceBase* source) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask) override {}
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize,
+                           int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+
+    int32_t GetFramePresentMode() override { return 1; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameOnDevice() override;
+    void DynamicVBONewFrame(uint16_t frame) override {}
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+
+    void ImmediateShape(float x, float y, float z, float size, int32_t shape) override {}
+    void ImmediateVertex(float x, float y, float z) override {}
+    void ImmediateNormal(float x, float y, float z) override {}
+    void ImmediateColor(float r, float g, float b, float a) override {}
+    void ImmediateTexCoordAll(float x, float y, float z) override {}
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override {}
+    void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override {}
+    void ImmediateEnd() override {}
+
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                       int32_t destX, int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    void BeforeDrawCall() override;
+    void ReloadResources() override;
+    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    int32_t GetDefaultRTFormat() const override { return 0; }
+
+private:
+    struct DepthStateGLES : DeviceDepthState
+    {
+        uint16_t glFunction;
+    };
+    struct StencilStateGLES : DeviceStencilState
+    {
+        GlesStencilState gl;
+    };
+    struct BlendStateGLES : DeviceBlendState
+    {
+        bool enabled;
+    };
+    struct RasterStateGLES : DeviceRasterState
+    {
+    };
+    template<typename Record, typename Descriptor>
+    const Record* FindOrCreate(std::map<std::string, std::unique_ptr<Record>>& set, const Descriptor& descriptor);
+
+    void ApplyFrontFace();
+    void ApplyViewportAndScissor();
+    void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
+                        int32_t streamCount, uint32_t firstVertex);
+    bool CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDeclarationGLES& declaration,
+                        const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
+    const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
+    GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
+    void BindActiveFramebuffer();
+    void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
+
+    GlesApi m_Api;
+    int32_t m_Level = 0;
+    ConstantBuffersGLES m_ConstantBuffers;
+    VertexDeclarationCacheGLES m_Declarations;
+
+    std::map<std::string, std::unique_ptr<DepthStateGLES>> m_DepthStates;
+    std::map<std::string, std::unique_ptr<StencilStateGLES>> m_StencilStates;
+    std::map<std::string, std::unique_ptr<BlendStateGLES>> m_BlendStates;
+    std::map<std::string, std::unique_ptr<RasterStateGLES>> m_RasterStates;
+    const DepthStateGLES* m_DefaultDepth = nullptr;
+    const StencilStateGLES* m_DefaultStencil = nullptr;
+    const RasterStateGLES* m_DefaultRaster = nullptr;
+    const BlendStateGLES* m_DefaultBlend = nullptr;
+    const BlendStateGLES* m_NoColorBlend = nullptr;
+    const DepthStateGLES* m_CurrentDepth = nullptr;
+    const StencilStateGLES* m_CurrentStencil = nullptr;
+    const BlendStateGLES* m_CurrentBlend = nullptr;
+    const RasterStateGLES* m_CurrentRaster = nullptr;
+    const RasterStateGLES* m_RequestedRaster = nullptr;
+    int32_t m_StencilRef = -1;
+    bool m_OddNegativeScale = false;
+    bool m_SRGBRequested = false;
+    int8_t m_SRGBApplied = -1;
+    uint32_t m_DirtyMatrices = 7;
+
+    RectInt m_Viewport = {0, 0, 0, 0};
+    RectInt m_Scissor = {0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+
+    GlslGpuProgramGLES* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParameters = nullptr;
+    std::unordered_map<uint32_t, std::array<int8_t, kVertexChannelCount>> m_AttribLocations;
+    dynamic_array<uint8_t> m_PropertyValues;
+
+    // Render targets.
+    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* m_ActiveDepth = nullptr;
+    int32_t m_ActiveColorCount = 1;
+    int32_t m_ActiveMip = 0;
+    GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
+    GlesFramebuffer m_ActiveFramebuffer = {0, 0};
+    std::map<std::string, GlesFramebuffer> m_Framebuffers;
+    size_t m_LiveSurfaces = 0;
+    size_t m_LiveBuffers = 0;
+    struct TextureGLES
+    {
+        uint32_t name;
+        int32_t dimension;
+    };
+    std::unordered_map<TextureID, TextureGLES> m_Textures;
+};
+
+// What the device asks the platform shell; installed by the code that talks to the shell (the
+// player's graphics start-up). Null entries: no shell (the rendering value counts as 3, no main
+// display surface, nothing to present).
+struct GlesShellHooks
+{
+    int32_t (*renderingValue)() = nullptr;
+    // Makes the main display's buffers, leaving their framebuffer bound; false: none.
+    bool (*initMainDisplayRendering)(uint32_t flags) = nullptr;
+    void (*presentMainDisplaySurface)() = nullptr;
+};
+GlesShellHooks& GetGlesShellHooks();
+
+// Makes and starts the device for a renderer code (8, 11, 17) on the context current on this
+// thread; null when it cannot start. The level follows the shell's rendering value.
+GfxDevice* CreateGfxDeviceGLES(int32_t rendererCode);

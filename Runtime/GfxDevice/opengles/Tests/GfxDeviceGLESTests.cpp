@@ -1,0 +1,635 @@
+// The OpenGL ES device on Mesa: small scenes drawn into a 64x64 back buffer and read back, the
+// state caches, vertex declarations, buffer and draw-range checks, render textures.
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestSupport.h"
+#include "Runtime/Player/ScreenCapture.h"
+#include "Runtime/Textures/Codecs/PngDecoder.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+const char kColorProgram[] = R"(#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 color;
+void main() { color = _glesColor; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in lowp vec4 color;
+layout(location = 0) out lowp vec4 fragColor;
+layout(location = 1) out lowp vec4 secondColor;
+void main() { fragColor = color; secondColor = color.bgra; }
+#endif
+)";
+
+const char kTexturedProgram[] = R"(#ifdef VERTEX
+#version 300 es
+in highp vec4 _glesVertex;
+out highp vec2 uv;
+void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+#endif
+)";
+
+struct Vertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+};
+
+constexpr int32_t kSize = 64;
+
+struct Rgba
+{
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgba& c)
+{
+    return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
+
+const Rgba kRed = {255, 0, 0, 255};
+const Rgba kGreen = {0, 255, 0, 255};
+const Rgba kBlue = {0, 0, 255, 255};
+const Rgba kBlack = {0, 0, 0, 255};
+
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, Rgba c)
+{
+    // Clockwise seen from the viewer: the engine's front faces.
+    const Vertex a = {x0, y0, z, {c.r, c.g, c.b, c.a}}, b = {x0, y1, z, {c.r, c.g, c.b, c.a}};
+    const Vertex d = {x1, y1, z, {c.r, c.g, c.b, c.a}}, e = {x1, y0, z, {c.r, c.g, c.b, c.a}};
+    return {a, b, d, a, d, e};
+}
+
+class GfxDeviceGLESTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlesCaps();
+        if (MesaContext() == nullptr)
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        GlesApi& api = device->GetApi();
+        colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kSize, kSize);
+        depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kSize, kSize);
+        framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), api.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        device->SetBackBufferWithFramebuffer(framebuffer, kSize, kSize);
+        device->BeginFrame();
+
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetWorldMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetProjectionMatrix(identity);
+        device->UpdateViewProjectionMatrix();
+
+        VertexChannelsInfo channels = {};
+        channels.channels[0] = {0, 0, 0, 3};
+        channels.channels[2] = {0, 12, 2, 4};
+        declaration = device->GetVertexDeclaration(channels);
+        program.reset(MakeProgram(kColorProgram, colorOutput));
+        ASSERT_NE(nullptr, program);
+        Bind(program.get(), colorOutput);
+        noCull = device->CreateRasterState({0, 0.0f, 0.0f});
+        device->SetRasterState(noCull);
+    }
+
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        EXPECT_TRUE(device->GetApi().CheckErrors("scene", __FILE__, __LINE__));
+        for (GpuProgram* p : {program.get(), texturedProgram.get()})
+            if (p != nullptr)
+                device->DestroyGpuProgram(p);
+        program.release();
+        texturedProgram.release();
+        colorOutput.Release();
+        texturedOutput.Release();
+        GlesApi& api = device->GetApi();
+        api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
+        api.DeleteRenderbuffer(colorBuffer);
+        api.DeleteRenderbuffer(depthBuffer);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        ResetGlesCaps();
+    }
+
+public:
+    GpuProgram* MakeProgram(const char* text, CreateGpuProgramOutput& output)
+    {
+        output.Release();
+        output.shaderName = "Test/Device";
+        return CreateGpuProgram(GetGlesCaps().programTypes[0], text, uint32_t(std::strlen(text) + 1), output);
+    }
+
+    void Bind(GpuProgram* bound, CreateGpuProgramOutput& output)
+    {
+        const GpuProgram* programs[kShaderStageCount] = {nullptr, bound};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, output.parameters};
+        const uint8_t* values[kShaderStageCount] = {};
+        device->SetShadersThreadable(programs, parameters, values);
+    }
+
+    void Draw(const std::vector<Vertex>& vertices)
+    {
+        GfxBuffer* buffer = device->CreateVertexBuffer();
+        device->UpdateBuffer(buffer, 0, 0, uint32_t(vertices.size() * sizeof(Vertex)), vertices.data(), 0);
+        const VertexStreamSource stream = {buffer, sizeof(Vertex)};
+        const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, uint32_t(vertices.size()), 1};
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration);
+        device->DeleteBuffer(buffer);
+    }
+
+    void ClearTo(Rgba c)
+    {
+        const float color[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        device->Clear(kGfxClearAll, color, 1.0f, 0);
+    }
+
+    std::vector<Rgba> Read()
+    {
+        std::vector<Rgba> pixels(kSize * kSize);
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, &pixels[0].r));
+        return pixels;
+    }
+    static Rgba At(const std::vector<Rgba>& pixels, int x, int y) { return pixels[size_t(y * kSize + x)]; }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    uint32_t colorBuffer = 0, depthBuffer = 0;
+    GlesFramebuffer framebuffer = kGlesNullFramebuffer;
+    VertexDeclaration* declaration = nullptr;
+    CreateGpuProgramOutput colorOutput, texturedOutput;
+    std::unique_ptr<GpuProgram> program, texturedProgram;
+    const DeviceRasterState* noCull = nullptr;
+};
+
+// One scene per row: state set-up and drawing, then the pixels that must hold.
+struct Scene
+{
+    const char* name;
+    void (*draw)(GfxDeviceGLESTest& test, GfxDeviceGLES& device);
+    struct Probe
+    {
+        int x, y;
+        Rgba expected;
+    };
+    std::vector<Probe> probes;
+};
+
+GfxDepthState Depth(uint8_t write, uint8_t function)
+{
+    return {write, function};
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ScenesReadBackExactly)
+{
+    const Scene scenes[] = {
+        {"clear",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES&) { t.ClearTo(kBlue); },
+         {{0, 0, kBlue}, {63, 63, kBlue}, {31, 17, kBlue}}},
+        {"vertex-coloured triangle",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES&) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             s.Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
+         },
+         {{2, 2, kRed}, {10, 40, kRed}, {61, 61, kBlack}, {60, 50, kBlack}}},
+        {"depth less keeps the nearer quad",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetDepthState(d.CreateDepthState(Depth(1, 2)));
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+             s.Draw(Quad(-1, -1, 0, 1, 0.5f, kGreen));
+         },
+         {{10, 10, kRed}, {50, 10, kRed}}},
+        {"depth greater lets the farther quad through",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetDepthState(d.CreateDepthState(Depth(1, 8)));
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+             d.SetDepthState(d.CreateDepthState(Depth(1, 5)));
+             s.Draw(Quad(-1, -1, 0, 1, 0.5f, kGreen));
+         },
+         {{10, 10, kGreen}, {50, 10, kRed}}},
+        {"alpha blend one half",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             GfxBlendState blend = {};
+             blend.targets[0] = {15, 5, 7, 1, 0, 0, 0, 0};
+             d.SetBlendState(d.CreateBlendState(blend));
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, {255, 255, 255, 128}));
+         },
+         {{30, 30, {128, 128, 128, 128}}}},
+        {"scissor",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetScissorRect({0, 0, 16, 16});
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+             d.DisableScissor();
+         },
+         {{5, 5, kRed}, {15, 15, kRed}, {16, 5, kBlack}, {40, 40, kBlack}}},
+        {"viewport",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetViewport({32, 32, 32, 32});
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+             d.SetViewport({0, 0, kSize, kSize});
+         },
+         {{40, 40, kRed}, {63, 63, kRed}, {31, 40, kBlack}, {5, 5, kBlack}}},
+        {"back culling removes a counter-clockwise quad",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetRasterState(d.CreateRasterState({2, 0.0f, 0.0f}));
+             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));  // clockwise: kept
+             s.Draw(Quad(1, -1, 0, 1, 0.0f, kGreen)); // mirrored: removed
+         },
+         {{10, 10, kRed}, {50, 10, kBlack}}},
+        {"odd negative scale flips the winding",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetRasterState(d.CreateRasterState({2, 0.0f, 0.0f}));
+             d.SetOddNegativeScale(true);
+             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+             s.Draw(Quad(1, -1, 0, 1, 0.0f, kGreen));
+             d.SetOddNegativeScale(false);
+         },
+         {{10, 10, kBlack}, {50, 10, kGreen}}},
+        {"front culling",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             d.SetRasterState(d.CreateRasterState({1, 0.0f, 0.0f}));
+             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+             s.Draw(Quad(1, -1, 0, 1, 0.0f, kGreen));
+         },
+         {{10, 10, kBlack}, {50, 10, kGreen}}},
+        {"stencil reference and mask",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlack);
+             // Write 3 in the left half, then draw where (stencil & 1) == (5 & 1).
+             const GfxStencilState write = {1, 255, 255, 0, 8, 2, 0, 0, 8, 2, 0, 0};
+             d.SetStencilState(d.CreateStencilState(write), 3);
+             s.Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+             const GfxStencilState test = {1, 1, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+             d.SetStencilState(d.CreateStencilState(test), 5);
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kGreen));
+         },
+         {{10, 10, kGreen}, {50, 10, kBlack}}},
+        {"blend write mask 0 writes no colour",
+         [](GfxDeviceGLESTest& t, GfxDeviceGLES& d) {
+             auto& s = t;
+             s.ClearTo(kBlue);
+             GfxBlendState blend = {};
+             blend.targets[0] = {0, 1, 0, 1, 0, 0, 0, 0};
+             d.SetBlendState(d.CreateBlendState(blend));
+             s.Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+         },
+         {{30, 30, kBlue}}},
+    };
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(scene.name);
+        device->InvalidateState();
+        Bind(program.get(), colorOutput);
+        device->SetRasterState(noCull);
+        scene.draw(*this, *device);
+        const std::vector<Rgba> pixels = Read();
+        for (const Scene::Probe& probe : scene.probes)
+            EXPECT_EQ(probe.expected, At(pixels, probe.x, probe.y)) << "at " << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, CreationAndLevel)
+{
+    EXPECT_EQ(kGfxRendererOpenGLES3x, device->GetRenderer());
+    EXPECT_GE(device->GetDeviceLevel(), kGlesLevelES3);
+    EXPECT_TRUE(device->IsShaderActive(1));
+    EXPECT_FALSE(device->IsShaderActive(3));
+}
+
+TEST_F(GfxDeviceGLESTest, StateObjectsAreSharedByDescriptor)
+{
+    const GfxDepthState depth = {1, 4};
+    EXPECT_EQ(device->CreateDepthState(depth), device->CreateDepthState(depth));
+    EXPECT_NE(device->CreateDepthState(depth), device->CreateDepthState({0, 4}));
+    const GfxRasterState raster = {2, 1.0f, 0.5f};
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+    GfxBlendState blend = {};
+    blend.targets[0].writeMask = 15;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+}
+
+TEST_F(GfxDeviceGLESTest, GlobalDepthBiasAndForcedCullAreFoldedIn)
+{
+    device->SetGlobalDepthBias(1.5f, 0.25f);
+    device->SetRasterState(device->CreateRasterState({2, 2.0f, 0.0f}));
+    GLfloat units = 0, factor = 0;
+    ::glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    ::glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    EXPECT_EQ(3.0f, units); // integer part of 1.5 + 2
+    EXPECT_EQ(0.25f, factor);
+    EXPECT_TRUE(::glIsEnabled(GL_POLYGON_OFFSET_FILL));
+
+    device->SetForceCullMode(0);
+    EXPECT_FALSE(::glIsEnabled(GL_CULL_FACE));
+    device->SetForceCullMode(-1);
+    EXPECT_TRUE(::glIsEnabled(GL_CULL_FACE));
+    device->SetGlobalDepthBias(0.0f, 0.0f);
+}
+
+TEST_F(GfxDeviceGLESTest, VertexDeclarationsAreMadeOncePerLayoutAcrossThreads)
+{
+    const size_t before = device->GetVertexDeclarationCount();
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, 0, 4};
+    channels.channels[3] = {1, 0, 0, 2};
+    VertexDeclaration* results[2] = {};
+    std::thread first([&] { results[0] = device->GetVertexDeclaration(channels); });
+    std::thread second([&] { results[1] = device->GetVertexDeclaration(channels); });
+    first.join();
+    second.join();
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(before + 1, device->GetVertexDeclarationCount());
+}
+
+TEST_F(GfxDeviceGLESTest, BadDrawInputIsRefusedBeforeGL)
+{
+    ClearTo(kBlack);
+    const std::vector<Vertex> vertices = Quad(-1, -1, 1, 1, 0.0f, kRed);
+    GfxBuffer* buffer = device->CreateVertexBuffer();
+    device->UpdateBuffer(buffer, 0, 0, uint32_t(vertices.size() * sizeof(Vertex)), vertices.data(), 0);
+    const VertexStreamSource stream = {buffer, sizeof(Vertex)};
+    {
+        LogRecorder log;
+        const DrawBuffersRange tooMany = {kPrimitiveTriangles, 0, 0, 0, 0, 600, 1};
+        device->DrawBuffers(nullptr, &stream, 1, &tooMany, 1, declaration);
+        EXPECT_EQ(1u, log.Count("vertex range exceeds the vertex buffer"));
+    }
+    {
+        LogRecorder log;
+        GfxBuffer* indices = device->CreateIndexBuffer();
+        const uint16_t index[3] = {0, 1, 2};
+        device->UpdateBuffer(indices, 0, 0, sizeof(index), index, 0);
+        const DrawBuffersRange tooMany = {kPrimitiveTriangles, 0, 6, 0, 0, 3, 1};
+        device->DrawBuffers(indices, &stream, 1, &tooMany, 1, declaration);
+        EXPECT_EQ(1u, log.Count("index range exceeds the index buffer"));
+        device->DeleteBuffer(indices);
+    }
+    // Null declarations, ranges and buffers do nothing.
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 6, 1};
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr);
+    device->DrawBuffers(nullptr, &stream, 1, nullptr, 1, declaration);
+    device->DrawBuffers(nullptr, nullptr, 1, &range, 1, declaration);
+    device->UpdateBuffer(nullptr, 0, 0, 4, nullptr, 0);
+    device->DeleteBuffer(nullptr);
+    device->DeleteBuffer(buffer);
+    EXPECT_EQ(kBlack, At(Read(), 30, 30));
+}
+
+TEST_F(GfxDeviceGLESTest, IndexedDrawWithBufferWrites)
+{
+    ClearTo(kBlack);
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0.0f, kGreen);
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    void* memory = device->BeginBufferWrite(vertices, 0, uint32_t(4 * sizeof(Vertex)));
+    const Vertex corners[4] = {quad[0], quad[1], quad[2], quad[5]};
+    std::memcpy(memory, corners, sizeof(corners));
+    device->EndBufferWrite(vertices, sizeof(corners));
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    const uint16_t index[6] = {0, 1, 2, 0, 2, 3};
+    device->UpdateBuffer(indices, 0, 0, sizeof(index), index, 0);
+    EXPECT_EQ(1u, device->GetBufferCount(kGfxBufferIndex));
+    const VertexStreamSource stream = {vertices, sizeof(Vertex)};
+    // The second triangle only: first index byte 6.
+    const DrawBuffersRange range = {kPrimitiveTriangles, 6, 3, 0, 0, 4, 1};
+    device->DrawBuffers(indices, &stream, 1, &range, 1, declaration);
+    const std::vector<Rgba> pixels = Read();
+    EXPECT_EQ(kGreen, At(pixels, 60, 10));
+    EXPECT_EQ(kBlack, At(pixels, 3, 60));
+    device->DeleteBuffer(indices);
+    device->DeleteBuffer(vertices);
+    EXPECT_EQ(0u, device->GetBufferCount(kGfxBufferIndex));
+}
+
+TEST_F(GfxDeviceGLESTest, WorldMatrixMovesTheDraw)
+{
+    ClearTo(kBlack);
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.Get(0, 3) = 1.0f; // move right by half the screen
+    device->SetWorldMatrix(world);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    const std::vector<Rgba> pixels = Read();
+    EXPECT_EQ(kBlack, At(pixels, 10, 10));
+    EXPECT_EQ(kRed, At(pixels, 50, 10));
+}
+
+TEST_F(GfxDeviceGLESTest, RenderTexturesWithTwoTargetsDrawnBack)
+{
+    // Made while another program is bound: building it must not disturb the draws that follow.
+    texturedProgram.reset(MakeProgram(kTexturedProgram, texturedOutput));
+    ASSERT_NE(nullptr, texturedProgram);
+
+    // Two colour targets: the program writes the colour and its swizzle.
+    const TextureID first = device->CreateTextureID(), second = device->CreateTextureID();
+    RenderSurfaceBase* a = device->CreateRenderColorSurface(first, 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* b = device->CreateRenderColorSurface(second, 16, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    RenderTargetSetup setup = {};
+    setup.color[0] = a;
+    setup.color[1] = b;
+    setup.colorCount = 2;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(2, device->GetActiveRenderTargetCount());
+    EXPECT_EQ(16, device->GetViewport().width);
+    ClearTo(kBlack);
+    Draw(Quad(-1, -1, 1, 1, 0.0f, kRed));
+    Rgba pixel;
+    ASSERT_TRUE(device->CaptureScreenshot(3, 3, 1, 1, &pixel.r));
+    EXPECT_EQ(kRed, pixel);
+    // A rectangle outside the target is refused.
+    EXPECT_FALSE(device->CaptureScreenshot(10, 10, 8, 8, &pixel.r));
+
+    // Back to the back buffer; the second target is drawn through a texture.
+    RenderTargetSetup back = {};
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    back.cubemapFace = -1;
+    device->SetRenderTargets(back);
+    ClearTo(kBlack);
+    Bind(texturedProgram.get(), texturedOutput);
+    const GfxTextureBinding binding = {0, 0, second};
+    device->SetTextures(2, 1, &binding);
+    Draw(Quad(-1, -1, 1, 1, 0.0f, kBlack));
+    EXPECT_EQ(kBlue, At(Read(), 20, 20)); // red.bgra
+
+    device->DestroyRenderSurface(a);
+    device->DestroyRenderSurface(b);
+    EXPECT_EQ(nullptr, a);
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
+
+TEST_F(GfxDeviceGLESTest, ReadbackImageIntoRgbaAndRgb)
+{
+    ClearTo(kBlack);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    std::vector<uint8_t> rgba(8 * 8 * 4, 7);
+    ImageReference rgbaImage(8, 8, 8 * 4, kTexFormatRGBA32, rgba.data());
+    ASSERT_TRUE(device->ReadbackImage(rgbaImage, 30, 0, 4, 1, 2, 3));
+    const uint8_t* row = rgba.data() + 3 * 8 * 4;
+    EXPECT_EQ(0, std::memcmp(row + 2 * 4, &kRed, 4));   // x 30
+    EXPECT_EQ(0, std::memcmp(row + 3 * 4, &kRed, 4));   // x 31
+    EXPECT_EQ(0, std::memcmp(row + 4 * 4, &kBlack, 4)); // x 32
+    EXPECT_EQ(7, row[1 * 4]);                           // outside the rectangle: untouched
+    EXPECT_EQ(7, row[6 * 4]);
+
+    std::vector<uint8_t> rgb(4 * 4 * 3, 9);
+    ImageReference rgbImage(4, 4, 4 * 3, kTexFormatRGB24, rgb.data());
+    ASSERT_TRUE(device->ReadbackImage(rgbImage, 40, 0, 2, 2, 0, 0));
+    EXPECT_EQ(0, rgb[0]);
+    EXPECT_EQ(9, rgb[2 * 3]);
+    // Bounds: past the target, or larger than the image: refused, nothing written.
+    EXPECT_FALSE(device->ReadbackImage(rgbImage, 62, 0, 4, 1, 0, 0));
+    EXPECT_FALSE(device->ReadbackImage(rgbImage, 0, 0, 5, 1, 0, 0));
+    EXPECT_EQ(9, rgb[2 * 3]);
+}
+
+TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
+{
+    const std::string folder = testing::TempDir() + "gles-capture-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    ClearTo(kBlue);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    const std::vector<Rgba> frame = Read();
+
+    const std::string path = folder + "/frame.png";
+    RequestScreenCapture(path, 1);
+    EXPECT_TRUE(HasPendingScreenCapture());
+    TakePendingScreenCapture(*device);
+    EXPECT_FALSE(HasPendingScreenCapture());
+    // A second capture on the next frame waits for the first file.
+    RequestScreenCapture(folder + "/second.png", 1);
+    TakePendingScreenCapture(*device);
+    WaitForScreenCaptureWrites();
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(2, int(uint8_t(file[25]))); // colour type 2: RGB
+    MemoryImageReader reader(file.data(), file.size());
+    PngDecoder decoder;
+    decoder.Open(&reader, &MemoryImageReader::Read);
+    ASSERT_FALSE(decoder.HasError());
+    ASSERT_EQ(uint32_t(kSize), decoder.GetWidth());
+    std::vector<Rgba> decoded(kSize * kSize);
+    decoder.Decode(decoded.data(), kSize * 4, true, kTexFormatRGBA32);
+    EXPECT_TRUE(decoded == frame);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/second.png"));
+
+    // An unwritable path: one error line, and the request is gone.
+    {
+        LogRecorder log;
+        RequestScreenCapture(folder + "/missing/frame.png", 1);
+        TakePendingScreenCapture(*device);
+        WaitForScreenCaptureWrites();
+        EXPECT_EQ(1u, log.Count("Failed to store screen shot"));
+    }
+    EXPECT_FALSE(HasPendingScreenCapture());
+    // Larger sizes are taken at size 1, with one warning for the process.
+    {
+        LogRecorder log;
+        RequestScreenCapture(folder + "/big.png", 2);
+        RequestScreenCapture(folder + "/big.png", 3);
+        EXPECT_LE(log.Count("capturing at size 1"), 1u);
+        TakePendingScreenCapture(*device);
+        ShutdownScreenCapture();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/big.png"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(GfxDeviceGLESTest, BadRenderTargetSetupsChangeNothing)
+{
+    RenderSurfaceBase* back = device->GetBackBufferColorSurface();
+    RenderTargetSetup setup = {};
+    setup.cubemapFace = -1;
+    // No colour surface, or a null entry inside the count: nothing happens.
+    device->SetRenderTargets(setup);
+    setup.color[0] = back;
+    setup.colorCount = 2;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(back, device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(1, device->GetActiveRenderTargetCount());
+    // More targets than the device renders to: one error.
+    {
+        LogRecorder log;
+        for (int32_t i = 0; i < kMaxSupportedRenderTargets; ++i)
+            setup.color[i] = back;
+        setup.colorCount = kMaxSupportedRenderTargets + 1;
+        device->SetRenderTargets(setup);
+        EXPECT_EQ(1u, log.Count("colour targets"));
+    }
+    EXPECT_EQ(1, device->GetActiveRenderTargetCount());
+    // A surface of no size is flagged as failed and holds no GL object; null surfaces are ignored.
+    RenderSurfaceBase* empty =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 0, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_NE(0u, empty->flags & kSurfaceCreateFailed);
+    device->DestroyRenderSurface(empty);
+    RenderSurfaceBase* none = nullptr;
+    device->DestroyRenderSurface(none);
+    device->ResolveColorSurface(nullptr, back);
+    device->GrabIntoRenderTexture(nullptr, 0, 0, 4, 4);
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// ScreenCapture: PNG captures of the presented main display. A request names a file; the next
+// present reads the back buffer (the device calls the installed hook just before it presents)
+// and a writer thread encodes it as an RGB PNG. One write is in flight at a time: a capture
+// taken while the previous file is still being written waits for it, and shut-down waits too.
+//
+//     RequestScreenCapture("/tmp/shots/frame-000001.png", 1);   // QuellinRequestScreenCapture
+//     ...                                                       // the frame is presented
+//     WaitForScreenCaptureWrites();                             // the file is complete
+//
+// A super-size of 2 or more needs the cameras to render at that size: until they can, it logs
+// one warning and the capture is taken at size 1. Requests and captures: main thread.
+
+#include <cstdint>
+#include <string>
+
+class GfxDevice;
+
+void RequestScreenCapture(const std::string& path, int32_t superSize);
+bool HasPendingScreenCapture();
+// Takes the pending request, if any, from the device's back buffer (the present hook).
+void TakePendingScreenCapture(GfxDevice& device);
+// Blocks until the write in flight, if any, is finished.
+void WaitForScreenCaptureWrites();
+// Forgets a pending request and waits for the write in flight (engine shut-down).
+void ShutdownScreenCapture();
