@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = [] {
         StartFuzzedReaders();
+        // The readers' start-up leaves the file system out; the converter and the load write
+        // through it into a memory folder.
+        CreateFileSystem();
         SetPrintfRedirect(&Quiet);
         return true;
     }();
