@@ -1,5 +1,9 @@
 #include "Game/Foundation/Tests/ProfileFakes.h"
 
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "Game/Foundation/ProfileStore.h"
@@ -159,6 +163,21 @@ void PreferencesFolder::Restart()
 {
     QuellinEngine::PlayerPrefs::Save();
     plat::UserDefaults::resetStandardUserDefaults();
+}
+
+int PreferencesFolder::RunInFreshProcess(const char* variable, const char* program, const char* test) const
+{
+    const std::string filter = std::string("--gtest_filter=") + test;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv(variable, root.c_str(), 1);
+        execl("/proc/self/exe", program, filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
 }
 } // namespace ProfileFakes
 
