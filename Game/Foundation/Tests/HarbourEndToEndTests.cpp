@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Game/Foundation/EventMessenger.h"

@@ -2,7 +2,6 @@
 // the arrays, restoring and re-deriving after a load, the rebuild, and a profile that survives a
 // fresh process.
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
