@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchTextData.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -27,25 +28,6 @@ const uint32_t kChunk = 128u << 10;
 const size_t kReadSize = 64u << 10;
 const size_t kNodeSize = 4u << 20;
 
-// Text-like data that LZ4 packs to roughly a third.
-std::vector<char> MakeData(size_t size)
-{
-    static const char* const kWords[] = {"fleet ",   "harbour ", "destroyer ", "convoy ",
-                                         "torpedo ", "radar ",   "sonar ",     "\n"};
-    std::vector<char> data;
-    data.reserve(size);
-    uint32_t state = 12345;
-    while (data.size() < size)
-    {
-        state = state * 1664525u + 1013904223u;
-        for (const char* c = kWords[(state >> 24) % 8]; *c && data.size() < size; ++c)
-            data.push_back(*c);
-        if ((state & 7) == 0 && data.size() < size)
-            data.push_back(static_cast<char>(state >> 8));
-    }
-    return data;
-}
-
 // One archive for the whole program, with the chunks kept for the reference.
 struct ArchiveFixture
 {
@@ -53,7 +35,7 @@ struct ArchiveFixture
     {
         CreateFileSystem();
         path = "/tmp/quellin_bench_archive_" + std::to_string(::getpid()) + ".quellin3d";
-        const std::vector<char> data = MakeData(kArchiveSize);
+        const std::vector<char> data = MakeTextLikeData(kArchiveSize);
         ArchiveStorageWriter writer;
         writer.Open(path.c_str(), true);
         writer.BeginBlock(false, 2, 0, kChunk);

@@ -8,32 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/BenchTextData.h"
 #include "Runtime/Core/Compression/CompressorFactory.h"
 
 namespace
 {
-// Text-like data that LZ4 packs to roughly a third.
-std::vector<char> MakeData(size_t size)
-{
-    static const char* const kWords[] = {"fleet ",   "harbour ", "destroyer ", "convoy ",
-                                         "torpedo ", "radar ",   "sonar ",     "\n"};
-    std::vector<char> data;
-    data.reserve(size);
-    uint32_t state = 12345;
-    while (data.size() < size)
-    {
-        state = state * 1664525u + 1013904223u;
-        for (const char* c = kWords[(state >> 24) % 8]; *c && data.size() < size; ++c)
-            data.push_back(*c);
-        if ((state & 7) == 0 && data.size() < size)
-            data.push_back(static_cast<char>(state >> 8));
-    }
-    return data;
-}
-
 struct Block
 {
-    explicit Block(size_t size) : data(MakeData(size)), packed(LZ4_compressBound(static_cast<int>(size))), out(size)
+    explicit Block(size_t size)
+        : data(MakeTextLikeData(size)), packed(LZ4_compressBound(static_cast<int>(size))), out(size)
     {
         packed.resize(
             LZ4_compress_default(data.data(), packed.data(), static_cast<int>(size), static_cast<int>(packed.size())));

@@ -23,6 +23,10 @@ Ref<String> IdName(AchievementId id)
 {
     return scriptrt::Box(id)->ToString();
 }
+
+// The sunk-unit kind that each progress type 1-6 counts (an index of the sunk counts); the
+// recording reports to these types and the re-derivation reads them back from these kinds.
+constexpr int32_t kSunkKindOfType[7] = {-1, 1, 2, 3, 6, 5, 4};
 } // namespace
 
 // ==== Achievement ====
@@ -340,9 +344,9 @@ void AchievementManager::RecordUnitSunk(int32_t kind)
     if (slot == nullptr)
         return;
     *slot += 1;
-    static constexpr int32_t kTypeOfKind[7] = {-1, 1, 2, 3, 6, 5, 4};
-    if (kind >= 1 && kind <= 6)
-        ReportProgress(kTypeOfKind[kind], 1, true);
+    for (int32_t type = 1; type <= 6; ++type)
+        if (kSunkKindOfType[type] == kind)
+            ReportProgress(type, 1, true);
     Save();
 }
 
@@ -415,12 +419,12 @@ bool AchievementManager::DerivedProgress(int32_t type, int32_t& value)
     Ref<ProfileStatistics> s = Statistics();
     switch (type)
     {
-        case 1: return element(s->CountsA, 1);
-        case 2: return element(s->CountsA, 2);
-        case 3: return element(s->CountsA, 3);
-        case 4: return element(s->CountsA, 6);
-        case 5: return element(s->CountsA, 5);
-        case 6: return element(s->CountsA, 4);
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6: return element(s->CountsA, kSunkKindOfType[type]);
         case 9: value = 1; return true;
         case 10: value = s->Total7; return true;
         case 11:

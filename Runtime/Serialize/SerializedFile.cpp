@@ -88,6 +88,15 @@ struct MetadataCursor
             value = ByteSwapped(value);
         return value;
     }
+    // A flag byte is 0 or 1; anything else is a damaged byte, not a setting: false, `flag` kept.
+    bool ReadFlag(bool& flag)
+    {
+        const uint8_t byte = Read<uint8_t>();
+        if (byte > 1)
+            return false;
+        flag = byte != 0;
+        return true;
+    }
     void ReadWords(uint32_t (&words)[4])
     {
         for (uint32_t& word : words)
@@ -310,14 +319,8 @@ bool ReadType(SerializedTypeEntry& entry, uint32_t version, bool withTree, Metad
         classID = -1;
     entry.classID = classID;
     entry.type = TypeForClassID(classID);
-    if (version >= 16)
-    {
-        // A flag byte is 0 or 1; anything else is a damaged byte, not a setting.
-        const uint8_t stripped = cursor.template Read<uint8_t>();
-        if (stripped > 1)
-            return false;
-        entry.stripped = stripped != 0;
-    }
+    if (version >= 16 && !cursor.ReadFlag(entry.stripped))
+        return false;
     if (version >= 17)
         entry.scriptTypeIndex = cursor.template Read<int16_t>();
     if (version >= 13)
@@ -402,13 +405,8 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
         }
     }
     m_HasTypeTrees = true;
-    if (version >= 13)
-    {
-        const uint8_t trees = cursor.template Read<uint8_t>();
-        if (trees > 1)
-            return false;
-        m_HasTypeTrees = trees != 0;
-    }
+    if (version >= 13 && !cursor.ReadFlag(m_HasTypeTrees))
+        return false;
 
     // Types.
     const int32_t typeCount = cursor.template Read<int32_t>();
@@ -541,13 +539,8 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
             cursor.Skip(2);
         if (version >= 11 && version <= 16)
             scriptTypeIndex = cursor.template Read<int16_t>();
-        if (version == 15 || version == 16)
-        {
-            const uint8_t flag = cursor.template Read<uint8_t>();
-            if (flag > 1)
-                return false;
-            stripped = flag != 0;
-        }
+        if ((version == 15 || version == 16) && !cursor.ReadFlag(stripped))
+            return false;
         if (!cursor.ok)
             return false;
 

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Game/Foundation/EventMessenger.h"
@@ -219,16 +218,8 @@ TEST_F(HarbourEndToEnd, ABattleInTheHarbourIsCountedSynchronisedAndReadBackByAFr
 
     // A fresh process of this program reads level, points and counts back.
     prefs.Restart();
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        setenv(kSecondRunVariable, prefs.root.c_str(), 1);
-        execl("/proc/self/exe", "quellin_game_foundation_tests",
-              "--gtest_filter=HarbourEndToEnd.AFreshProcessReadsTheProfileBack", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
+    const int status = prefs.RunInFreshProcess(kSecondRunVariable, "quellin_game_foundation_tests",
+                                               "HarbourEndToEnd.AFreshProcessReadsTheProfileBack");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second run failed (status " << status << ")";
     EXPECT_TRUE(std::filesystem::exists(prefs.root + "/read-back")) << "the second run did not read the profile";
     prefs.Remove();

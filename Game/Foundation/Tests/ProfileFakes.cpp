@@ -1,17 +1,15 @@
 #include "Game/Foundation/Tests/ProfileFakes.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Game/Foundation/ProfileStore.h"
-#include "Kits/SystemShell/Foundation/Bundle.h"
-#include "Kits/SystemShell/Foundation/Container.h"
-#include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "Tests/Support/PreferencesFolder.h"
 #include "scriptrt/Reflect.h"
 
 namespace ProfileFakes
@@ -145,40 +143,41 @@ void UnregisterFakes()
 
 void PreferencesFolder::Create()
 {
-    std::string pattern = "/tmp/quellin-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::filesystem::create_directories(root + "/bundle");
-    FILE* info = std::fopen((root + "/bundle/Info.plist").c_str(), "wb");
-    ASSERT_NE(info, nullptr);
-    std::fputs("<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.profile</string></dict></plist>", info);
-    std::fclose(info);
+    root = CreatePreferencesFolder("profile", "com.quellin.profile");
+    ASSERT_FALSE(root.empty());
     Attach(root);
 }
 
 void PreferencesFolder::Attach(const std::string& folder)
 {
     root = folder;
-    plat::Container::setFolder((root + "/container").c_str());
-    plat::Bundle::setMainBundleFolder((root + "/bundle").c_str());
-    plat::ProcessInfo::setArguments({"player"});
-    plat::UserDefaults::resetStandardUserDefaults();
+    EnterPreferencesFolder(root, "player");
 }
 
 void PreferencesFolder::Remove()
 {
-    plat::UserDefaults::resetStandardUserDefaults();
-    plat::ProcessInfo::resetArguments();
-    plat::Container::setFolder(nullptr);
-    plat::Bundle::setMainBundleFolder(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    LeavePreferencesFolder(root);
 }
 
 void PreferencesFolder::Restart()
 {
     QuellinEngine::PlayerPrefs::Save();
     plat::UserDefaults::resetStandardUserDefaults();
+}
+
+int PreferencesFolder::RunInFreshProcess(const char* variable, const char* program, const char* test) const
+{
+    const std::string filter = std::string("--gtest_filter=") + test;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv(variable, root.c_str(), 1);
+        execl("/proc/self/exe", program, filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
 }
 } // namespace ProfileFakes
 

@@ -88,6 +88,9 @@ public:
     void Attach(const std::string& folder);
     void Remove();
     void Restart();
+    // Runs `test` (a GoogleTest filter) of this test program, named `program`, in a fresh process
+    // whose environment `variable` names this folder; gives the child's wait status (-1 if none).
+    int RunInFreshProcess(const char* variable, const char* program, const char* test) const;
     std::string root;
 };
 } // namespace ProfileFakes

@@ -2,7 +2,6 @@
 // the arrays, restoring and re-deriving after a load, the rebuild, and a profile that survives a
 // fresh process.
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -267,17 +266,9 @@ TEST_F(AchievementCountersTest, AFreshProcessShowsTheSameCountersAndUnlocksWitho
     EXPECT_TRUE(manager->IsUnlocked(AchievementId::Reward25));
     prefs.Restart();
 
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        setenv(kSecondRunVariable, prefs.root.c_str(), 1);
-        execl("/proc/self/exe", "quellin_game_online_tests",
-              "--gtest_filter=AchievementCountersTest.AFreshProcessShowsTheSameCountersAndUnlocksWithoutPayingTwice",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
+    const int status = prefs.RunInFreshProcess(
+        kSecondRunVariable, "quellin_game_online_tests",
+        "AchievementCountersTest.AFreshProcessShowsTheSameCountersAndUnlocksWithoutPayingTwice");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second run failed (status " << status << ")";
     EXPECT_TRUE(std::filesystem::exists(prefs.root + "/read-back")) << "the second run did not read the profile";
 }

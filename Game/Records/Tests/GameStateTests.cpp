@@ -538,7 +538,9 @@ TEST_F(GameState, BadPreferenceValuesGiveDefaultsOrClampedValuesNeverACrash)
         EXPECT_EQ(log.Count(kLogTypeWarning, "was clamped to " + std::to_string(c.clamped)), 1u);
         EXPECT_EQ(log.Count(kLogTypeWarning, ""), 1u);
         if (!interface)
+        {
             EXPECT_EQ(m_Quality->GetCurrentIndex(), c.clamped);
+        }
     }
 }
 

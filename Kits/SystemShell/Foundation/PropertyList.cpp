@@ -32,6 +32,43 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The scanner below and the parser find tags and declarations the same way, so that the
+// parser never reads past what the scanner checked.
+
+// Where a tag's name, starting at `pos`, ends: at white space, '/' or '>' (or the end).
+size_t TagNameEnd(std::string_view text, size_t pos)
+{
+    while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != '/' && text[pos] != '>')
+        ++pos;
+    return pos;
+}
+
+// The '>' from `pos` on that closes a tag (quoted attribute values may hold '>') or, with
+// `subsets`, a declaration (whose internal [subset] may hold '>' too); npos if none.
+size_t MarkupEnd(std::string_view text, size_t pos, bool subsets)
+{
+    char quote = 0;
+    int brackets = 0;
+    for (; pos < text.size(); ++pos)
+    {
+        const char c = text[pos];
+        if (quote)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (subsets && c == '[')
+            ++brackets;
+        else if (subsets && c == ']')
+            --brackets;
+        else if (c == '>' && brackets <= 0)
+            return pos;
+    }
+    return std::string_view::npos;
+}
+
 // XML: elements must nest properly and all be closed; the depth of elements is bounded.
 // Processing instructions, comments, CDATA sections and declarations are skipped, quoted
 // attribute values may hold '>'. The parser refuses what this lets through and is not a
@@ -76,38 +113,16 @@ bool CheckXml(std::string_view text, std::string* error)
         }
         if (rest.starts_with("<!"))
         {
-            // A declaration: up to its '>' outside quotes and an internal subset.
-            size_t i = pos + 2;
-            char quote = 0;
-            int brackets = 0;
-            for (; i < text.size(); ++i)
-            {
-                const char c = text[i];
-                if (quote)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '[')
-                    ++brackets;
-                else if (c == ']')
-                    --brackets;
-                else if (c == '>' && brackets <= 0)
-                    break;
-            }
-            if (i >= text.size())
+            const size_t end = MarkupEnd(text, pos + 2, true);
+            if (end == std::string_view::npos)
                 return truncated("a declaration");
-            pos = i + 1;
+            pos = end + 1;
             continue;
         }
 
         const bool closing = rest.size() > 1 && rest[1] == '/';
         size_t nameStart = pos + (closing ? 2 : 1);
-        size_t nameEnd = nameStart;
-        while (nameEnd < text.size() && !IsSpace(text[nameEnd]) && text[nameEnd] != '/' && text[nameEnd] != '>')
-            ++nameEnd;
+        const size_t nameEnd = TagNameEnd(text, nameStart);
         if (nameEnd >= text.size())
             return truncated("a tag");
         if (nameEnd == nameStart)
@@ -115,22 +130,8 @@ bool CheckXml(std::string_view text, std::string* error)
             SetError(error, "a tag without a name at byte " + std::to_string(pos));
             return false;
         }
-        size_t i = nameEnd;
-        char quote = 0;
-        for (; i < text.size(); ++i)
-        {
-            const char c = text[i];
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-        if (i >= text.size())
+        const size_t i = MarkupEnd(text, nameEnd, false);
+        if (i == std::string_view::npos)
             return truncated("a tag");
         const bool selfClosing = text[i - 1] == '/';
         const std::string_view name = text.substr(nameStart, nameEnd - nameStart);
@@ -758,29 +759,8 @@ private:
 
     void skipDeclaration()
     {
-        char quote = 0;
-        int brackets = 0;
-        for (size_t i = m_Pos + 2; i < m_Text.size(); ++i)
-        {
-            const char c = m_Text[i];
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '[')
-                ++brackets;
-            else if (c == ']')
-                --brackets;
-            else if (c == '>' && brackets <= 0)
-            {
-                m_Pos = i + 1;
-                return;
-            }
-        }
-        m_Pos = m_Text.size();
+        const size_t end = MarkupEnd(m_Text, m_Pos + 2, true);
+        m_Pos = end == std::string_view::npos ? m_Text.size() : end + 1;
     }
 
     // The next tag after white space and comments; any other text there is an error.
@@ -803,24 +783,9 @@ private:
             tag.closing = true;
             ++at;
         }
-        size_t end = at;
-        while (end < m_Text.size() && !IsSpace(m_Text[end]) && m_Text[end] != '/' && m_Text[end] != '>')
-            ++end;
-        tag.name = m_Text.substr(at, end - at);
-        char quote = 0;
-        for (; end < m_Text.size(); ++end)
-        {
-            const char c = m_Text[end];
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
+        const size_t nameEnd = TagNameEnd(m_Text, at);
+        tag.name = m_Text.substr(at, nameEnd - at);
+        const size_t end = std::min(MarkupEnd(m_Text, nameEnd, false), m_Text.size());
         tag.empty = !tag.closing && m_Text[end - 1] == '/';
         m_Pos = end + 1;
         return true;

@@ -41,7 +41,6 @@ protected:
 struct HookState
 {
     Semaphore waiterArrived;
-    Semaphore decoderMayFinish;
     std::atomic<int> decodeCalls{0};
     std::atomic<bool> failFirstDecode{false};
     std::thread waiter;
@@ -49,6 +48,29 @@ struct HookState
     std::atomic<bool> waiterOk{false};
 };
 HookState* s_Hooks = nullptr;
+
+// While the first decode of a block is under way, a second thread reads bytes 10..110 and
+// finds the entry that decode fills; the first decode then succeeds or, with
+// state.failFirstDecode, fails while that thread waits for it.
+void StartWaiterDuringFirstDecode(ArchiveStorageReader* reader, HookState& state)
+{
+    s_Hooks = &state;
+    reader->SetLookupHookForTesting(
+        [](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) { s_Hooks->waiterArrived.Signal(); });
+    reader->SetDecodeHookForTesting([](ArchiveStorageReader& r, uint32_t) {
+        if (s_Hooks->decodeCalls++ == 0)
+        {
+            s_Hooks->waiter = std::thread([&r] {
+                s_Hooks->waiterBytes.resize(100);
+                uint64_t got = 0;
+                s_Hooks->waiterOk = r.Read(10, 100, s_Hooks->waiterBytes.data(), &got) && got == 100;
+            });
+            s_Hooks->waiterArrived.WaitForSignal();
+            return !s_Hooks->failFirstDecode.load();
+        }
+        return true;
+    });
+}
 } // namespace
 
 TEST_F(ArchiveStorageReaderTest, AReadOverThreeBlocksDecodesEachOnce)
@@ -125,22 +147,8 @@ TEST_F(ArchiveStorageReaderTest, TwoThreadsOnOneLz4BlockDecodeItOnce)
     ArchiveStorageReader* reader = Write(data, 2, false);
     ASSERT_NE(reader, nullptr);
     HookState state;
-    s_Hooks = &state;
     // The second reader finds the entry while the first still decodes it, and waits.
-    reader->SetLookupHookForTesting(
-        [](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) { s_Hooks->waiterArrived.Signal(); });
-    reader->SetDecodeHookForTesting([](ArchiveStorageReader& r, uint32_t) {
-        if (s_Hooks->decodeCalls++ == 0)
-        {
-            s_Hooks->waiter = std::thread([&r] {
-                s_Hooks->waiterBytes.resize(100);
-                uint64_t got = 0;
-                s_Hooks->waiterOk = r.Read(10, 100, s_Hooks->waiterBytes.data(), &got) && got == 100;
-            });
-            s_Hooks->waiterArrived.WaitForSignal();
-        }
-        return true;
-    });
+    StartWaiterDuringFirstDecode(reader, state);
     std::vector<uint8_t> out(100);
     uint64_t got = 0;
     ASSERT_TRUE(reader->Read(20, 100, out.data(), &got));
@@ -159,22 +167,8 @@ TEST_F(ArchiveStorageReaderTest, AFailedDecodeIsNeverHandedToAWaiter)
     ArchiveStorageReader* reader = Write(data, 2, false);
     ASSERT_NE(reader, nullptr);
     HookState state;
-    s_Hooks = &state;
-    reader->SetLookupHookForTesting(
-        [](ArchiveStorageReader&, ArchiveStorageReader::CachedBlock&) { s_Hooks->waiterArrived.Signal(); });
-    reader->SetDecodeHookForTesting([](ArchiveStorageReader& r, uint32_t) {
-        if (s_Hooks->decodeCalls++ == 0)
-        {
-            s_Hooks->waiter = std::thread([&r] {
-                s_Hooks->waiterBytes.resize(100);
-                uint64_t got = 0;
-                s_Hooks->waiterOk = r.Read(10, 100, s_Hooks->waiterBytes.data(), &got) && got == 100;
-            });
-            s_Hooks->waiterArrived.WaitForSignal();
-            return false; // this decode fails while the other thread waits for it
-        }
-        return true;
-    });
+    state.failFirstDecode = true; // this decode fails while the other thread waits for it
+    StartWaiterDuringFirstDecode(reader, state);
     std::vector<uint8_t> out(100);
     uint64_t got = 0;
     EXPECT_FALSE(reader->Read(20, 100, out.data(), &got));

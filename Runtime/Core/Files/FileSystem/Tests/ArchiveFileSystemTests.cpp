@@ -31,18 +31,6 @@ protected:
         ASSERT_TRUE(writer.Finish(nullptr));
     }
 
-    std::string ReadAll(const char* path)
-    {
-        FileAccessor file;
-        if (!file.Open(path, FileOpenMode::Read))
-            return "<unopened>";
-        std::string text(static_cast<size_t>(file.Size()), '\0');
-        uint64_t got = 0;
-        if (!file.Read(text.size(), text.data(), &got))
-            return "<failed>";
-        return text.substr(0, static_cast<size_t>(got));
-    }
-
     std::vector<std::string> List(ArchiveFileSystem& archives, const char* path, bool recursive)
     {
         dynamic_array<FileEntryInfo> list(kMemTempAlloc);
@@ -65,11 +53,11 @@ TEST_F(ArchiveFileSystemTest, PathsUnderThePrefixOpenNodesExactly)
     EXPECT_FALSE(archives.AddArchiveFile(Path("one").c_str(), nullptr)); // mounted already
     EXPECT_FALSE(archives.AddArchiveFile(Path("missing").c_str(), nullptr));
     GetFileSystem()->MountHandler(&archives);
-    EXPECT_EQ(ReadAll("archive:/CAB-1/level0"), "CAB-1/level0");
-    EXPECT_EQ(ReadAll("archive:CAB-1/level0"), "CAB-1/level0");
-    EXPECT_EQ(ReadAll("archive://CAB-1/level0"), "<unopened>");
-    EXPECT_EQ(ReadAll("archive:/cab-1/level0"), "<unopened>"); // keys compare exactly
-    EXPECT_EQ(ReadAll("archive:/CAB-1/Res"), "CAB-1/Res");
+    EXPECT_EQ(ReadViaFileSystem("archive:/CAB-1/level0"), "CAB-1/level0");
+    EXPECT_EQ(ReadViaFileSystem("archive:CAB-1/level0"), "CAB-1/level0");
+    EXPECT_EQ(ReadViaFileSystem("archive://CAB-1/level0"), "<unopened>");
+    EXPECT_EQ(ReadViaFileSystem("archive:/cab-1/level0"), "<unopened>"); // keys compare exactly
+    EXPECT_EQ(ReadViaFileSystem("archive:/CAB-1/Res"), "CAB-1/Res");
 
     FileEntry entry("archive:/CAB-1/level0");
     EXPECT_TRUE(entry.Exists());
@@ -133,7 +121,7 @@ TEST_F(ArchiveFileSystemTest, TheLaterMountWinsAndRemovingItHidesTheKey)
     archives.AddReader(older);
     archives.AddReader(newer);
     GetFileSystem()->MountHandler(&archives);
-    EXPECT_EQ(ReadAll("archive:/shared"), "new:shared");
+    EXPECT_EQ(ReadViaFileSystem("archive:/shared"), "new:shared");
     {
         FileAccessor open;
         ASSERT_TRUE(open.Open("archive:/shared", FileOpenMode::Read));
@@ -149,7 +137,7 @@ TEST_F(ArchiveFileSystemTest, TheLaterMountWinsAndRemovingItHidesTheKey)
     archives.RemoveReader(older);
     EXPECT_FALSE(archives.HasReaders());
     archives.AddReader(older);
-    EXPECT_EQ(ReadAll("archive:/shared"), "old:shared");
+    EXPECT_EQ(ReadViaFileSystem("archive:/shared"), "old:shared");
     archives.RemoveReader(older);
     GetFileSystem()->UnmountHandler(&archives);
 }

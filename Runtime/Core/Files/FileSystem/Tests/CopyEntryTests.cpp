@@ -10,6 +10,7 @@
 #include "Runtime/Core/Files/FileSystem/FileEntry.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileSystem/MemoryFileSystem.h"
+#include "Runtime/Core/Files/FileSystem/Tests/FileSystemTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 
 namespace
@@ -74,16 +75,6 @@ protected:
         FileEntry entry(path);
         ASSERT_TRUE(entry.CreateAsDirectory());
     }
-    static std::string Get(const char* path)
-    {
-        FileAccessor file;
-        if (!file.Open(path, FileOpenMode::Read))
-            return "<missing>";
-        std::string text(static_cast<size_t>(file.Size()), '\0');
-        uint64_t got = 0;
-        file.Read(text.size(), text.data(), &got);
-        return text;
-    }
     static bool Exists(const char* path) { return FileEntry(path).Exists(); }
 
     ScriptedMemory a{"a:/"};
@@ -98,7 +89,7 @@ TEST_F(CopyEntryTest, AFileMovesAcrossHandlersByCopyAndDelete)
     FileEntry target("b:/f");
     EXPECT_TRUE(MoveEntry(source, target, 0));
     EXPECT_FALSE(Exists("a:/f"));
-    EXPECT_EQ(Get("b:/f"), "payload");
+    EXPECT_EQ(ReadViaFileSystem("b:/f"), "payload");
 
     // Within one handler that answers CrossDevice to the rename, the same fallback runs.
     a.moveError = FileSystemError::CrossDevice;
@@ -106,7 +97,7 @@ TEST_F(CopyEntryTest, AFileMovesAcrossHandlersByCopyAndDelete)
     FileEntry g("a:/g");
     FileEntry moved("a:/h");
     EXPECT_TRUE(MoveEntry(g, moved, 0));
-    EXPECT_EQ(Get("a:/h"), "second");
+    EXPECT_EQ(ReadViaFileSystem("a:/h"), "second");
     EXPECT_FALSE(Exists("a:/g"));
 }
 
@@ -118,7 +109,7 @@ TEST_F(CopyEntryTest, ASameHandlerNotFoundEndsTheMoveWithoutACopy)
     FileEntry target("a:/t");
     EXPECT_FALSE(MoveEntry(source, target, 0));
     EXPECT_FALSE(Exists("a:/t"));
-    EXPECT_EQ(Get("a:/f"), "payload");
+    EXPECT_EQ(ReadViaFileSystem("a:/f"), "payload");
 }
 
 TEST_F(CopyEntryTest, TheBackupIsRestoredWhenTheCopyFails)
@@ -130,14 +121,14 @@ TEST_F(CopyEntryTest, TheBackupIsRestoredWhenTheCopyFails)
     FileEntry source("a:/f");
     FileEntry target("b:/t");
     EXPECT_FALSE(MoveEntry(source, target, kMoveEntryKeepBackup));
-    EXPECT_EQ(Get("b:/t"), "old");
+    EXPECT_EQ(ReadViaFileSystem("b:/t"), "old");
     EXPECT_FALSE(Exists("b:/t.bak"));
-    EXPECT_EQ(Get("a:/f"), "new");
+    EXPECT_EQ(ReadViaFileSystem("a:/f"), "new");
 
     // With the copy working, the backup is made and deleted again.
     b.refuseWriteOpen.clear();
     EXPECT_TRUE(MoveEntry(source, target, kMoveEntryKeepBackup));
-    EXPECT_EQ(Get("b:/t"), "new");
+    EXPECT_EQ(ReadViaFileSystem("b:/t"), "new");
     EXPECT_FALSE(Exists("b:/t.bak"));
     EXPECT_FALSE(Exists("a:/f"));
 }
@@ -153,9 +144,9 @@ TEST_F(CopyEntryTest, ADirectoryIsRebuiltFromTheTargetWhenItsTemporaryTreeCannot
     FileEntry source("a:/d");
     FileEntry target("b:/d");
     EXPECT_FALSE(MoveEntry(source, target, 0));
-    EXPECT_EQ(Get("a:/d/one"), "1");
-    EXPECT_EQ(Get("a:/d/sub/two"), "2");
-    EXPECT_EQ(Get("b:/d/sub/two"), "2");
+    EXPECT_EQ(ReadViaFileSystem("a:/d/one"), "1");
+    EXPECT_EQ(ReadViaFileSystem("a:/d/sub/two"), "2");
+    EXPECT_EQ(ReadViaFileSystem("b:/d/sub/two"), "2");
     EXPECT_TRUE(capture.callbacks.empty());
 
     // Deletable: the move succeeds and leaves nothing behind.
@@ -165,7 +156,7 @@ TEST_F(CopyEntryTest, ADirectoryIsRebuiltFromTheTargetWhenItsTemporaryTreeCannot
     EXPECT_TRUE(MoveEntry(source, target, 0));
     EXPECT_FALSE(Exists("a:/d"));
     EXPECT_FALSE(Exists("a:/d.tmp"));
-    EXPECT_EQ(Get("b:/d/one"), "1");
+    EXPECT_EQ(ReadViaFileSystem("b:/d/one"), "1");
 }
 
 TEST_F(CopyEntryTest, DirectoryCopiesMergeIntoAnExistingTarget)
@@ -179,8 +170,8 @@ TEST_F(CopyEntryTest, DirectoryCopiesMergeIntoAnExistingTarget)
     FileEntry source("a:/d");
     FileEntry target("b:/d");
     EXPECT_TRUE(CopyEntry(source, target, 0));
-    EXPECT_EQ(Get("b:/d/both"), "from a");
-    EXPECT_EQ(Get("b:/d/only-a"), "a");
-    EXPECT_EQ(Get("b:/d/only-b"), "b");
-    EXPECT_EQ(Get("a:/d/both"), "from a");
+    EXPECT_EQ(ReadViaFileSystem("b:/d/both"), "from a");
+    EXPECT_EQ(ReadViaFileSystem("b:/d/only-a"), "a");
+    EXPECT_EQ(ReadViaFileSystem("b:/d/only-b"), "b");
+    EXPECT_EQ(ReadViaFileSystem("a:/d/both"), "from a");
 }

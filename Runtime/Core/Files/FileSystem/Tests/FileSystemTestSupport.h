@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers for the file system: a fixture that creates the file system and a fresh
-// temporary folder (removed afterwards, links never followed), a handler that claims paths
+// Test helpers for the file system: reading a whole file through it, a fixture that creates
+// the file system and a fresh temporary folder (removed afterwards, links never followed), a handler that claims paths
 // by prefix, and an in-memory IFile.
 
 #include <gtest/gtest.h>
@@ -13,11 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileSystem/FileEntry.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileSystem/FileSystemHandler.h"
 #include "Runtime/Core/Files/FileSystem/IFile.h"
 #include "Runtime/Core/Files/PlatformFolders.h"
+
+// The whole file at `path` read through the engine's file system: "<unopened>" when it cannot
+// be opened, "<failed>" when the read fails.
+inline std::string ReadViaFileSystem(const char* path)
+{
+    FileAccessor file;
+    if (!file.Open(path, FileOpenMode::Read))
+        return "<unopened>";
+    std::string text(static_cast<size_t>(file.Size()), '\0');
+    uint64_t got = 0;
+    if (!file.Read(text.size(), text.data(), &got))
+        return "<failed>";
+    return text.substr(0, static_cast<size_t>(got));
+}
 
 class TempFolderTest : public ::testing::Test
 {

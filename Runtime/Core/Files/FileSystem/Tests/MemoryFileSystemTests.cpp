@@ -11,6 +11,7 @@
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileSystem/FileEntry.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Core/Files/FileSystem/Tests/FileSystemTestSupport.h"
 
 namespace
 {
@@ -34,16 +35,6 @@ protected:
         uint64_t put = 0;
         return file.Open(path, mode) && file.Write(text.size(), text.data(), &put) && put == text.size() &&
                file.Close();
-    }
-    std::string ReadText(const char* path)
-    {
-        FileAccessor file;
-        if (!file.Open(path, FileOpenMode::Read))
-            return "<unopened>";
-        std::string text(static_cast<size_t>(file.Size()), '\0');
-        uint64_t got = 0;
-        file.Read(text.size(), text.data(), &got);
-        return text.substr(0, static_cast<size_t>(got));
     }
     std::vector<std::string> List(const char* path, bool recursive, uint32_t filter = 0)
     {
@@ -82,11 +73,11 @@ TEST_F(MemoryFileSystemTest, KeysFoldCaseAndKeepTheFirstSpelling)
     FileEntry folder("mem:/Dir");
     ASSERT_TRUE(folder.CreateAsDirectory());
     ASSERT_TRUE(WriteText("mem:/Dir/A.txt", "first"));
-    EXPECT_EQ(ReadText("mem:/dir/a.TXT"), "first");
+    EXPECT_EQ(ReadViaFileSystem("mem:/dir/a.TXT"), "first");
     ASSERT_TRUE(WriteText("mem:/DIR/a.txt", "second")); // the same node
     EXPECT_EQ(List("mem:/dir", false), (std::vector<std::string>{"mem:/Dir/A.txt"}));
     EXPECT_EQ(List("mem:", true), (std::vector<std::string>{"mem:/Dir/", "mem:/Dir/A.txt"}));
-    EXPECT_EQ(ReadText("mem:/Dir/A.txt"), "second");
+    EXPECT_EQ(ReadViaFileSystem("mem:/Dir/A.txt"), "second");
 }
 
 TEST_F(MemoryFileSystemTest, DeleteWithoutRecursionSparesSiblingsButNotChildren)
@@ -121,13 +112,13 @@ TEST_F(MemoryFileSystemTest, CopiesAreIndependentOnceEitherIsWritten)
     FileEntry a("mem:/a");
     FileEntry b("mem:/b");
     ASSERT_TRUE(memory->Copy(a, b)); // b's former data is released
-    EXPECT_EQ(ReadText("mem:/b"), "alpha");
+    EXPECT_EQ(ReadViaFileSystem("mem:/b"), "alpha");
     ASSERT_TRUE(WriteText("mem:/b", "!", FileOpenMode::Append));
-    EXPECT_EQ(ReadText("mem:/a"), "alpha");
-    EXPECT_EQ(ReadText("mem:/b"), "alpha!");
+    EXPECT_EQ(ReadViaFileSystem("mem:/a"), "alpha");
+    EXPECT_EQ(ReadViaFileSystem("mem:/b"), "alpha!");
     ASSERT_TRUE(WriteText("mem:/a", "A"));
-    EXPECT_EQ(ReadText("mem:/b"), "alpha!");
-    EXPECT_EQ(ReadText("mem:/a"), "A");
+    EXPECT_EQ(ReadViaFileSystem("mem:/b"), "alpha!");
+    EXPECT_EQ(ReadViaFileSystem("mem:/a"), "A");
 
     // A file open for writing cannot be copied.
     FileAccessor writer;
@@ -166,8 +157,8 @@ TEST_F(MemoryFileSystemTest, MovesCarryATreeAndRefuseDirectoryTargets)
     ASSERT_TRUE(memory->Move(dir, target));
     EXPECT_FALSE(Exists("mem:/src"));
     EXPECT_FALSE(Exists("mem:/src/One"));
-    EXPECT_EQ(ReadText("mem:/dst/one"), "1");
-    EXPECT_EQ(ReadText("mem:/dst/sub/two"), "2");
+    EXPECT_EQ(ReadViaFileSystem("mem:/dst/one"), "1");
+    EXPECT_EQ(ReadViaFileSystem("mem:/dst/sub/two"), "2");
     EXPECT_EQ(List("mem:/dst", true), (std::vector<std::string>{"mem:/dst/One", "mem:/dst/sub/two"}));
 
     // Onto an existing directory, or from nothing: refused.

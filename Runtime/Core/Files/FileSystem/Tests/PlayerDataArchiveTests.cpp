@@ -47,17 +47,8 @@ TEST_F(PlayerDataArchiveTest, TheArchiveServesItsFilesAndTheDiskTheRest)
 
     files.MountPlayerDataArchive(Path("Data").c_str(), Path("Data/data.quellin3d").c_str());
     ASSERT_NE(files.GetPlayerDataArchive(), nullptr);
-    auto read = [](const std::string& path) {
-        FileAccessor file;
-        if (!file.Open(path.c_str(), FileOpenMode::Read))
-            return std::string("<unopened>");
-        std::string text(static_cast<size_t>(file.Size()), '\0');
-        uint64_t got = 0;
-        file.Read(text.size(), text.data(), &got);
-        return text;
-    };
-    EXPECT_EQ(read(Path("Data/globalgamemanagers")), "from archive");
-    EXPECT_EQ(read(Path("Data/extra")), "only on disk");
+    EXPECT_EQ(ReadViaFileSystem(Path("Data/globalgamemanagers").c_str()), "from archive");
+    EXPECT_EQ(ReadViaFileSystem(Path("Data/extra").c_str()), "only on disk");
     FileEntry packed(Path("Data/globalgamemanagers").c_str());
     EXPECT_TRUE(packed.Exists());
     EXPECT_EQ(packed.Size(), 12u);
