@@ -7,6 +7,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Random.h"
 #include "ScriptAPI/Rigidbody.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForSeconds.h"
@@ -385,10 +386,10 @@ float HashTween::WrapAngleLerp(float start, float end, float t)
 HashTween::CurveFunction HashTween::CurveFor(int32_t curveKind)
 {
     static constexpr CurveFunction kCurves[32] = {
-        &Linear,   &Springy,    &QuadIn,      &QuadOut,   &QuadInOut, &CubicIn,    &CubicOut,    &CubicInOut,
-        &QuartIn,  &QuartOut,   &QuartInOut,  &QuintIn,   &QuintOut,  &QuintInOut, &SineIn,      &SineOut,
-        &SineInOut, &ExpoIn,    &ExpoOut,     &ExpoInOut, &CircIn,    &CircOut,    &CircInOut,   &BounceIn,
-        &BounceOut, &BounceInOut, &BackIn,    &BackOut,   &BackInOut, &ElasticIn,  &ElasticOut,  &ElasticInOut};
+        &Linear,    &Springy,     &QuadIn,     &QuadOut,   &QuadInOut, &CubicIn,    &CubicOut,   &CubicInOut,
+        &QuartIn,   &QuartOut,    &QuartInOut, &QuintIn,   &QuintOut,  &QuintInOut, &SineIn,     &SineOut,
+        &SineInOut, &ExpoIn,      &ExpoOut,    &ExpoInOut, &CircIn,    &CircOut,    &CircInOut,  &BounceIn,
+        &BounceOut, &BounceInOut, &BackIn,     &BackOut,   &BackInOut, &ElasticIn,  &ElasticOut, &ElasticInOut};
     return curveKind >= 0 && curveKind < 32 ? kCurves[curveKind] : nullptr;
 }
 
@@ -436,12 +437,13 @@ void ExpandTransform(Ref<HashTween::Table> table, Ref<String> key)
 bool LocalCoordsOf(Ref<HashTween::Table> table)
 {
     return table->ContainsKey("localcoords"_s) ? Unbox<bool>(table->get_Item("localcoords"_s))
-                                                 : HashTween::StandardValues::localCoords;
+                                               : HashTween::StandardValues::localCoords;
 }
 
 // The value to jump to for a return variant: the whole value, or the components replacing those
 // of the current value.
-Vector3 JumpValue(Ref<HashTween::Table> table, Ref<String> key, Vector3 current, Vector3 (*fromTransform)(Ref<Transform>))
+Vector3 JumpValue(Ref<HashTween::Table> table, Ref<String> key, Vector3 current,
+                  Vector3 (*fromTransform)(Ref<Transform>))
 {
     if (table->ContainsKey(key))
     {
@@ -566,8 +568,7 @@ void HashTween::TurnBack(Ref<GameObject> target, Ref<Table> table)
     const bool local = LocalCoordsOf(table);
     Ref<Transform> t = target->get_transform();
     const Vector3 current = local ? t->get_localEulerAngles() : t->get_eulerAngles();
-    const Vector3 jump =
-        JumpValue(table, "angles"_s, current, [](Ref<Transform> x) { return x->get_eulerAngles(); });
+    const Vector3 jump = JumpValue(table, "angles"_s, current, [](Ref<Transform> x) { return x->get_eulerAngles(); });
     local ? t->set_localEulerAngles(jump) : t->set_eulerAngles(jump);
     table->set_Item("angles"_s, Box(current));
     Launch(target, table, "turn"_s, "goal"_s);
@@ -676,6 +677,63 @@ void HashTween::FaceTo(Ref<GameObject> target, Vector3 facepoint, float duration
 {
     FaceTo(target, Pair("facepoint"_s, facepoint, duration));
 }
+void HashTween::JitterPlace(Ref<GameObject> target, Ref<Table> table)
+{
+    Launch(target, NormalizeArgs(table), "jitter"_s, "place"_s);
+}
+void HashTween::JitterSize(Ref<GameObject> target, Ref<Table> table)
+{
+    Launch(target, NormalizeArgs(table), "jitter"_s, "size"_s);
+}
+void HashTween::JitterAngles(Ref<GameObject> target, Ref<Table> table)
+{
+    Launch(target, NormalizeArgs(table), "jitter"_s, "angles"_s);
+}
+namespace
+{
+void LaunchKick(Ref<GameObject> target, Ref<HashTween::Table> table, Ref<String> mode)
+{
+    table = HashTween::NormalizeArgs(table);
+    table->set_Item("curve"_s, Box(HashTween::CurveKind::Kick));
+    Launch(target, table, "kick"_s, mode);
+}
+} // namespace
+void HashTween::KickPlace(Ref<GameObject> target, Ref<Table> table)
+{
+    LaunchKick(target, table, "place"_s);
+}
+void HashTween::KickAngles(Ref<GameObject> target, Ref<Table> table)
+{
+    LaunchKick(target, table, "angles"_s);
+}
+void HashTween::KickSize(Ref<GameObject> target, Ref<Table> table)
+{
+    LaunchKick(target, table, "size"_s);
+}
+void HashTween::JitterPlace(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    JitterPlace(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::JitterSize(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    JitterSize(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::JitterAngles(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    JitterAngles(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::KickPlace(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    KickPlace(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::KickAngles(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    KickAngles(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::KickSize(Ref<GameObject> target, Vector3 extent, float duration)
+{
+    KickSize(target, Pair("extent"_s, extent, duration));
+}
 void HashTween::Prewarm(Ref<GameObject> target)
 {
     LaunchPreset(target, Vector3{0.0f, 0.0f, 0.0f}, 0.0f);
@@ -713,7 +771,8 @@ int32_t HashTween::EnumValue(Ref<String> key, const scriptrt::ClassInfo* enumCla
     {
         try
         {
-            return Unbox<int32_t>(System::Enum::Parse(Ref<System::Type>(scriptrt::ClassGetTypeObject(enumClass)), text, true));
+            return Unbox<int32_t>(
+                System::Enum::Parse(Ref<System::Type>(scriptrt::ClassGetTypeObject(enumClass)), text, true));
         }
         catch (scriptrt::Catch<System::Exception>)
         {
@@ -751,7 +810,8 @@ void HashTween::ReadArgs()
         QuellinEngine::Debug::LogWarning("HashTween: no such repeat mode; the tween runs once"_s);
         repeatMode = 0;
     }
-    curveKind = EnumValue("curve"_s, scriptrt::ClassOf<CurveKind>(), StandardValues::curveKind, StandardValues::curveKind);
+    curveKind =
+        EnumValue("curve"_s, scriptrt::ClassOf<CurveKind>(), StandardValues::curveKind, StandardValues::curveKind);
     const bool eases = !(kind == "jitter"_s || kind == "kick"_s || kind == "oneshot"_s);
     if (eases && CurveFor(curveKind) == nullptr)
     {
@@ -1027,23 +1087,34 @@ void HashTween::PrepareTargets()
         if (mode == "goal"_s)
             PrepareFace();
     }
+    else if (kind == "jitter"_s || kind == "kick"_s)
+    {
+        if (mode == "place"_s || mode == "size"_s || mode == "angles"_s)
+            PrepareShake();
+    }
 }
 
 void HashTween::Apply()
 {
     switch (ApplyStep(applyStep))
     {
-    case ApplyStep::None: break;
-    case ApplyStep::DatumScalar:
-    case ApplyStep::DatumPair:
-    case ApplyStep::DatumTriple: StepDatum(); break;
-    case ApplyStep::PlaceMove: StepPlaceMove(); break;
-    case ApplyStep::OffsetMove: StepOffsetMove(); break;
-    case ApplyStep::RouteMove: StepRouteMove(); break;
-    case ApplyStep::Resize: StepResize(); break;
-    case ApplyStep::TurnGoal: StepTurnGoal(); break;
-    case ApplyStep::TurnOffset: StepTurnOffset(); break;
-    case ApplyStep::Face: StepFace(); break;
+        case ApplyStep::None: break;
+        case ApplyStep::DatumScalar:
+        case ApplyStep::DatumPair:
+        case ApplyStep::DatumTriple: StepDatum(); break;
+        case ApplyStep::PlaceMove: StepPlaceMove(); break;
+        case ApplyStep::OffsetMove: StepOffsetMove(); break;
+        case ApplyStep::RouteMove: StepRouteMove(); break;
+        case ApplyStep::Resize: StepResize(); break;
+        case ApplyStep::TurnGoal: StepTurnGoal(); break;
+        case ApplyStep::TurnOffset: StepTurnOffset(); break;
+        case ApplyStep::Face: StepFace(); break;
+        case ApplyStep::JitterPlace:
+        case ApplyStep::JitterSize:
+        case ApplyStep::JitterAngles: StepJitter(); break;
+        case ApplyStep::KickPlace:
+        case ApplyStep::KickAngles:
+        case ApplyStep::KickSize: StepKick(); break;
     }
 }
 
@@ -1113,9 +1184,9 @@ void HashTween::StepDatum()
     Ref<System::Object> boxed;
     switch (ApplyStep(applyStep))
     {
-    case ApplyStep::DatumScalar: boxed = Box(v.x); break;
-    case ApplyStep::DatumPair: boxed = Box(Vector2{v.x, v.y}); break;
-    default: boxed = Box(v); break;
+        case ApplyStep::DatumScalar: boxed = Box(v.x); break;
+        case ApplyStep::DatumPair: boxed = Box(Vector2{v.x, v.y}); break;
+        default: boxed = Box(v); break;
     }
     args->set_Item("onsteparg"_s, boxed);
 }
@@ -1353,6 +1424,324 @@ void HashTween::StepFace()
     (*points3)[2] = EaseVector((*points3)[0], (*points3)[1]);
     WriteAngles((*points3)[2]);
 }
+// ---------------------------------------------------------------- jitter and kick
+
+float HashTween::KickWave(float strength, float v)
+{
+    if (v == 0.0f || v == 1.0f)
+        return 0.0f;
+    return strength * std::pow(2.0f, -10.0f * v) * std::sin(v * kTwoPi / kElasticPeriod);
+}
+
+void HashTween::PrepareShake()
+{
+    const bool kick = kind == "kick"_s;
+    points3 = scriptrt::Array<Vector3>::New(5);
+    Vector3 strength{};
+    if (args->ContainsKey("extent"_s))
+        strength = Unbox<Vector3>(args->get_Item("extent"_s));
+    else
+        for (int i = 0; i < 3; ++i)
+            if (args->ContainsKey(AxisKey(i)))
+                SetComponent(strength, i, Unbox<float>(args->get_Item(AxisKey(i))));
+    (*points3)[1] = strength;
+    if (mode == "place"_s)
+    {
+        (*points3)[0] = kick ? cachedTransform->get_position() : CurrentPosition();
+        (*points3)[4] = cachedTransform->get_eulerAngles();
+        applyStep = int32_t(kick ? ApplyStep::KickPlace : ApplyStep::JitterPlace);
+    }
+    else if (mode == "size"_s)
+    {
+        (*points3)[0] = cachedTransform->get_localScale();
+        applyStep = int32_t(kick ? ApplyStep::KickSize : ApplyStep::JitterSize);
+    }
+    else
+    {
+        (*points3)[0] = cachedTransform->get_eulerAngles();
+        applyStep = int32_t(kick ? ApplyStep::KickAngles : ApplyStep::JitterAngles);
+    }
+}
+
+void HashTween::StepJitter()
+{
+    const Vector3 strength = (*points3)[1];
+    const float d = 1.0f - progress;
+    Vector3 offset;
+    offset.x = QuellinEngine::Random::Range(-strength.x * d, strength.x * d);
+    offset.y = QuellinEngine::Random::Range(-strength.y * d, strength.y * d);
+    offset.z = QuellinEngine::Random::Range(-strength.z * d, strength.z * d);
+    (*points3)[2] = offset;
+    switch (ApplyStep(applyStep))
+    {
+        case ApplyStep::JitterPlace:
+            stepBefore = cachedTransform->get_position();
+            WritePosition((*points3)[0] + offset);
+            stepAfter = cachedTransform->get_position();
+            break;
+        case ApplyStep::JitterSize: cachedTransform->set_localScale((*points3)[0] + offset); break;
+        default:
+            stepBefore = cachedTransform->get_eulerAngles();
+            cachedTransform->set_eulerAngles((*points3)[0]);
+            cachedTransform->Rotate(offset, QuellinEngine::Space(refSpace));
+            stepAfter = cachedTransform->get_eulerAngles();
+            break;
+    }
+}
+
+void HashTween::StepKick()
+{
+    const Vector3 strength = (*points3)[1];
+    const Vector3 wave{KickWave(strength.x, progress), KickWave(strength.y, progress), KickWave(strength.z, progress)};
+    (*points3)[2] = wave;
+    switch (ApplyStep(applyStep))
+    {
+        case ApplyStep::KickPlace:
+        {
+            stepBefore = cachedTransform->get_position();
+            const bool facing = args->ContainsKey("facepoint"_s);
+            Vector3 angles{};
+            if (facing)
+            {
+                angles = cachedTransform->get_eulerAngles();
+                cachedTransform->set_eulerAngles((*points3)[4]);
+            }
+            cachedTransform->Translate(wave - (*points3)[3], QuellinEngine::Space(refSpace));
+            (*points3)[3] = wave;
+            if (facing)
+                cachedTransform->set_eulerAngles(angles);
+            stepAfter = cachedTransform->get_position();
+            break;
+        }
+        case ApplyStep::KickAngles:
+            stepBefore = cachedTransform->get_eulerAngles();
+            cachedTransform->Rotate(wave - (*points3)[3], QuellinEngine::Space(refSpace));
+            (*points3)[3] = wave;
+            stepAfter = cachedTransform->get_eulerAngles();
+            break;
+        default: cachedTransform->set_localScale((*points3)[0] + wave); break;
+    }
+}
+
+// ---------------------------------------------------------------- run control
+
+void HashTween::PauseRun()
+{
+    // Only a wait still ahead is shortened; a running tween simply holds where it is.
+    if (wait > 0.0f && !running)
+    {
+        wait -= QuellinEngine::Time::get_time() - waitStartedAt;
+        StopCoroutine("RunWait"_s);
+    }
+    paused = true;
+    set_enabled(false);
+}
+
+void HashTween::ResumeRun()
+{
+    set_enabled(true);
+}
+
+namespace
+{
+enum class Action
+{
+    Pause,
+    Resume,
+    Stop
+};
+
+bool KindMatches(Ref<String> kindText, Ref<String> prefix)
+{
+    if (!prefix.object())
+        scriptrt::Throw(nullptr);
+    // A prefix longer than the kind text matches nothing.
+    Ref<String> lower = kindText->ToLower(), wanted = prefix->ToLower();
+    return wanted->get_Length() <= lower->get_Length() && lower->Substring(0, wanted->get_Length()) == wanted;
+}
+
+Ref<String> KindText(Ref<String> kind, Ref<String> mode)
+{
+    return String::Concat(kind, mode);
+}
+
+void Act(Ref<HashTween> c, Action action)
+{
+    switch (action)
+    {
+        case Action::Pause: c->PauseRun(); break;
+        case Action::Resume: c->ResumeRun(); break;
+        case Action::Stop: c->Retire(); break;
+    }
+}
+
+// One object: every tween, those matching a kind prefix, or those with a label.
+void OnObject(Ref<GameObject> target, Action action, Ref<String> prefix, bool byPrefix, Ref<String> label, bool byLabel,
+              bool withChildren)
+{
+    if (!target.object())
+        scriptrt::Throw(nullptr);
+    auto tweens = target->GetComponents<HashTween>();
+    for (int32_t i = 0; i < tweens->get_Length(); ++i)
+    {
+        Ref<HashTween> c = (*tweens)[i];
+        if (byPrefix && !KindMatches(KindText(c->kind, c->mode), prefix))
+            continue;
+        if (byLabel && !(c->label == label))
+            continue;
+        Act(c, action);
+    }
+    if (!withChildren)
+        return;
+    Ref<Transform> t = target->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        OnObject(t->GetChild(i)->get_gameObject(), action, prefix, byPrefix, label, byLabel, true);
+}
+
+// The hosts of every record, in registry order (repeats kept), taken before acting.
+Ref<System::Collections::Generic::List<Ref<GameObject>>> Hosts()
+{
+    auto hosts = System::Collections::Generic::List<Ref<GameObject>>::New();
+    Ref<HashTween::TableList> registry = HashTween::get_Registry();
+    for (int32_t i = 0; i < registry->get_Count(); ++i)
+        hosts->Add(scriptrt::Cast<GameObject>((*registry)[i]->get_Item("host"_s)));
+    return hosts;
+}
+
+void OnRegistry(Action action, Ref<String> prefix, bool byPrefix, Ref<String> label, bool byLabel)
+{
+    auto hosts = Hosts();
+    for (int32_t i = 0; i < hosts->get_Count(); ++i)
+        if (Ref<GameObject> host = (*hosts)[i])
+            OnObject(host, action, prefix, byPrefix, label, byLabel, false);
+}
+} // namespace
+
+void HashTween::Pause(Ref<GameObject> target)
+{
+    OnObject(target, Action::Pause, nullptr, false, nullptr, false, false);
+}
+void HashTween::Pause(Ref<GameObject> target, bool withChildren)
+{
+    OnObject(target, Action::Pause, nullptr, false, nullptr, false, withChildren);
+}
+void HashTween::Pause(Ref<GameObject> target, Ref<String> kindPrefix)
+{
+    OnObject(target, Action::Pause, kindPrefix, true, nullptr, false, false);
+}
+void HashTween::Pause(Ref<GameObject> target, Ref<String> kindPrefix, bool withChildren)
+{
+    OnObject(target, Action::Pause, kindPrefix, true, nullptr, false, withChildren);
+}
+void HashTween::Pause(Ref<String> kindPrefix)
+{
+    OnRegistry(Action::Pause, kindPrefix, true, nullptr, false);
+}
+void HashTween::Pause()
+{
+    OnRegistry(Action::Pause, nullptr, false, nullptr, false);
+}
+void HashTween::Resume(Ref<GameObject> target)
+{
+    OnObject(target, Action::Resume, nullptr, false, nullptr, false, false);
+}
+void HashTween::Resume(Ref<GameObject> target, bool withChildren)
+{
+    OnObject(target, Action::Resume, nullptr, false, nullptr, false, withChildren);
+}
+void HashTween::Resume(Ref<GameObject> target, Ref<String> kindPrefix)
+{
+    OnObject(target, Action::Resume, kindPrefix, true, nullptr, false, false);
+}
+void HashTween::Resume(Ref<GameObject> target, Ref<String> kindPrefix, bool withChildren)
+{
+    OnObject(target, Action::Resume, kindPrefix, true, nullptr, false, withChildren);
+}
+void HashTween::Resume(Ref<String> kindPrefix)
+{
+    OnRegistry(Action::Resume, kindPrefix, true, nullptr, false);
+}
+void HashTween::Resume()
+{
+    OnRegistry(Action::Resume, nullptr, false, nullptr, false);
+}
+void HashTween::Stop(Ref<GameObject> target)
+{
+    OnObject(target, Action::Stop, nullptr, false, nullptr, false, false);
+}
+void HashTween::Stop(Ref<GameObject> target, bool withChildren)
+{
+    OnObject(target, Action::Stop, nullptr, false, nullptr, false, withChildren);
+}
+void HashTween::Stop(Ref<GameObject> target, Ref<String> kindPrefix)
+{
+    OnObject(target, Action::Stop, kindPrefix, true, nullptr, false, false);
+}
+void HashTween::Stop(Ref<GameObject> target, Ref<String> kindPrefix, bool withChildren)
+{
+    OnObject(target, Action::Stop, kindPrefix, true, nullptr, false, withChildren);
+}
+void HashTween::Stop(Ref<String> kindPrefix)
+{
+    OnRegistry(Action::Stop, kindPrefix, true, nullptr, false);
+}
+void HashTween::Stop()
+{
+    OnRegistry(Action::Stop, nullptr, false, nullptr, false);
+    S().registry->Clear();
+}
+void HashTween::StopNamed(Ref<GameObject> target, Ref<String> label)
+{
+    OnObject(target, Action::Stop, nullptr, false, label, true, false);
+}
+void HashTween::StopNamed(Ref<GameObject> target, Ref<String> label, bool withChildren)
+{
+    OnObject(target, Action::Stop, nullptr, false, label, true, withChildren);
+}
+void HashTween::StopNamed(Ref<String> label)
+{
+    OnRegistry(Action::Stop, nullptr, false, label, true);
+}
+
+int32_t HashTween::Count()
+{
+    return S().registry->get_Count();
+}
+
+int32_t HashTween::Count(Ref<String> kindPrefix)
+{
+    int32_t n = 0;
+    Ref<TableList> registry = S().registry;
+    for (int32_t i = 0; i < registry->get_Count(); ++i)
+    {
+        Ref<Table> t = (*registry)[i];
+        if (KindMatches(
+                KindText(scriptrt::Cast<String>(t->get_Item("kind"_s)), scriptrt::Cast<String>(t->get_Item("mode"_s))),
+                kindPrefix))
+            ++n;
+    }
+    return n;
+}
+
+int32_t HashTween::Count(Ref<GameObject> target)
+{
+    if (!target.object())
+        scriptrt::Throw(nullptr);
+    return target->GetComponents<HashTween>()->get_Length();
+}
+
+int32_t HashTween::Count(Ref<GameObject> target, Ref<String> kindPrefix)
+{
+    if (!target.object())
+        scriptrt::Throw(nullptr);
+    auto tweens = target->GetComponents<HashTween>();
+    int32_t n = 0;
+    for (int32_t i = 0; i < tweens->get_Length(); ++i)
+        if (KindMatches(KindText((*tweens)[i]->kind, (*tweens)[i]->mode), kindPrefix))
+            ++n;
+    return n;
+}
+
 // ---------------------------------------------------------------- path splines
 
 Ref<scriptrt::Array<Vector3>> HashTween::BuildSplinePoints(Ref<scriptrt::Array<Vector3>> path)
@@ -1516,10 +1905,9 @@ SCRIPT_REFLECT(Game::HashTween::RouteSpline, "", SCRIPT_PRIVATE_FIELD(points), S
 SCRIPT_REFLECT(Game::HashTween, "Game", SCRIPT_FIELD(uid), SCRIPT_FIELD(kind), SCRIPT_FIELD(mode),
                SCRIPT_FIELD(curveKind), SCRIPT_FIELD(duration), SCRIPT_FIELD(wait), SCRIPT_FIELD(repeatMode),
                SCRIPT_FIELD(running), SCRIPT_FIELD(paused), SCRIPT_FIELD(label), SCRIPT_FIELD(elapsed),
-               SCRIPT_FIELD(progress), SCRIPT_FIELD(waitStartedAt), SCRIPT_FIELD(localCoords),
-               SCRIPT_FIELD(restarted), SCRIPT_FIELD(backward), SCRIPT_FIELD(pausedDuringWait),
-               SCRIPT_FIELD(bodyDriven), SCRIPT_FIELD(args), SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep),
-               SCRIPT_FIELD(points3), SCRIPT_FIELD(routeSpline), SCRIPT_FIELD(stepBefore),
-               SCRIPT_FIELD(stepAfter), SCRIPT_FIELD(lastRealtime), SCRIPT_FIELD(realtime),
+               SCRIPT_FIELD(progress), SCRIPT_FIELD(waitStartedAt), SCRIPT_FIELD(localCoords), SCRIPT_FIELD(restarted),
+               SCRIPT_FIELD(backward), SCRIPT_FIELD(pausedDuringWait), SCRIPT_FIELD(bodyDriven), SCRIPT_FIELD(args),
+               SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep), SCRIPT_FIELD(points3), SCRIPT_FIELD(routeSpline),
+               SCRIPT_FIELD(stepBefore), SCRIPT_FIELD(stepAfter), SCRIPT_FIELD(lastRealtime), SCRIPT_FIELD(realtime),
                SCRIPT_FIELD(cachedTransform), SCRIPT_METHOD(RunWait), SCRIPT_METHOD(RunRestart),
                SCRIPT_METHOD(RestartWait), SCRIPT_METHOD(ReadArgs), SCRIPT_METHOD(BeginRun), SCRIPT_METHOD(Retire));

@@ -102,7 +102,13 @@ public:
         Resize,
         TurnGoal,
         TurnOffset,
-        Face
+        Face,
+        JitterPlace,
+        JitterSize,
+        JitterAngles,
+        KickPlace,
+        KickAngles,
+        KickSize
     };
 
     struct StandardValues
@@ -211,6 +217,12 @@ public:
     static void TurnRelative(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void FaceTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void TweenValue(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void JitterPlace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void JitterSize(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void JitterAngles(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void KickPlace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void KickAngles(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void KickSize(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     // ---- entry points: convenience overloads
     static void MoveTo(Ref<QuellinEngine::GameObject> target, Vector3 place, float duration);
     static void MoveBack(Ref<QuellinEngine::GameObject> target, Vector3 place, float duration);
@@ -225,7 +237,43 @@ public:
     static void TurnOffset(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void TurnRelative(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void FaceTo(Ref<QuellinEngine::GameObject> target, Vector3 facepoint, float duration);
+    static void JitterPlace(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void JitterSize(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void JitterAngles(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void KickPlace(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void KickAngles(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void KickSize(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void Prewarm(Ref<QuellinEngine::GameObject> target);
+    // The decaying swing of kicks: 0 at v = 0 and v = 1.
+    static float KickWave(float strength, float v);
+
+    // ---- run control: by object (optionally with its descendants), by kind prefix (kind text
+    // followed by mode text, compared in lower case), by label, or over the whole registry.
+    static void Pause(Ref<QuellinEngine::GameObject> target);
+    static void Pause(Ref<QuellinEngine::GameObject> target, bool withChildren);
+    static void Pause(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix);
+    static void Pause(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix, bool withChildren);
+    static void Pause(Ref<System::String> kindPrefix);
+    static void Pause();
+    static void Resume(Ref<QuellinEngine::GameObject> target);
+    static void Resume(Ref<QuellinEngine::GameObject> target, bool withChildren);
+    static void Resume(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix);
+    static void Resume(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix, bool withChildren);
+    static void Resume(Ref<System::String> kindPrefix);
+    static void Resume();
+    static void Stop(Ref<QuellinEngine::GameObject> target);
+    static void Stop(Ref<QuellinEngine::GameObject> target, bool withChildren);
+    static void Stop(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix);
+    static void Stop(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix, bool withChildren);
+    static void Stop(Ref<System::String> kindPrefix);
+    static void Stop();
+    static void StopNamed(Ref<QuellinEngine::GameObject> target, Ref<System::String> label);
+    static void StopNamed(Ref<QuellinEngine::GameObject> target, Ref<System::String> label, bool withChildren);
+    static void StopNamed(Ref<System::String> label);
+    static int32_t Count();
+    static int32_t Count(Ref<System::String> kindPrefix);
+    static int32_t Count(Ref<QuellinEngine::GameObject> target);
+    static int32_t Count(Ref<QuellinEngine::GameObject> target, Ref<System::String> kindPrefix);
 
     // ---- engine messages
     void Awake();
@@ -247,6 +295,8 @@ public:
     void Retire();
     void RestartWait();
     void RestartLoop();
+    void PauseRun();  // shortens a wait still ahead, then disables the component
+    void ResumeRun(); // enables it; OnEnable restarts what remains of the wait
     Ref<System::Collections::IEnumerator> RunWait();
     Ref<System::Collections::IEnumerator> RunRestart();
     void PrepareTargets();
@@ -310,6 +360,9 @@ private:
     void StepTurnGoal();
     void StepTurnOffset();
     void StepFace();
+    void PrepareShake();
+    void StepJitter();
+    void StepKick();
 };
 SCRIPT_NESTED_ENUM(HashTween, RepeatMode, Once, Restart, Bounce);
 SCRIPT_NESTED_ENUM(HashTween, CurveKind, Linear, Springy, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut,

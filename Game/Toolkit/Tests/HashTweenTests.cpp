@@ -52,8 +52,8 @@ public:
 };
 } // namespace TweenTest
 
-SCRIPT_REFLECT(TweenTest::Probe, "Game", SCRIPT_FIELD(events), SCRIPT_METHOD(Began), SCRIPT_METHOD(Finished), SCRIPT_METHOD(Stepped),
-               SCRIPT_METHOD(Ended));
+SCRIPT_REFLECT(TweenTest::Probe, "Game", SCRIPT_FIELD(events), SCRIPT_METHOD(Began), SCRIPT_METHOD(Finished),
+               SCRIPT_METHOD(Stepped), SCRIPT_METHOD(Ended));
 
 namespace
 {
@@ -106,13 +106,13 @@ std::string RaisedClass(const std::function<void()>& f)
     return "";
 }
 
-#define EXPECT_VEC_NEAR(a, b, tol)                                                   \
-    do                                                                               \
-    {                                                                                \
-        const Vector3 va = (a), vb = (b);                                            \
-        EXPECT_NEAR(va.x, vb.x, tol);                                                \
-        EXPECT_NEAR(va.y, vb.y, tol);                                                \
-        EXPECT_NEAR(va.z, vb.z, tol);                                                \
+#define EXPECT_VEC_NEAR(a, b, tol)        \
+    do                                    \
+    {                                     \
+        const Vector3 va = (a), vb = (b); \
+        EXPECT_NEAR(va.x, vb.x, tol);     \
+        EXPECT_NEAR(va.y, vb.y, tol);     \
+        EXPECT_NEAR(va.z, vb.z, tol);     \
     } while (0)
 
 // Frames on a virtual clock with the time and delayed-call managers of a running player.
@@ -128,7 +128,8 @@ protected:
             SetManagerPtrInContext(ManagerContext::kTagManager, tags);
         }
         SetMonotonicClock(&clock);
-        time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         time->ResetToDefaults();
         time->ResetTime(true);
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
@@ -200,13 +201,13 @@ TEST(TweenCurves, EveryCurveStartsAtTheStartAndEndsAtTheEnd)
         float at0 = s, at1 = e;
         switch (HashTween::CurveKind(k))
         {
-        case HashTween::CurveKind::ExpoIn: at0 = s + c / 1024.0f; break;
-        case HashTween::CurveKind::ExpoOut: at1 = e - c / 1024.0f; break;
-        case HashTween::CurveKind::ExpoInOut:
-            at0 = s + c / 2048.0f;
-            at1 = e - c / 2048.0f;
-            break;
-        default: break;
+            case HashTween::CurveKind::ExpoIn: at0 = s + c / 1024.0f; break;
+            case HashTween::CurveKind::ExpoOut: at1 = e - c / 1024.0f; break;
+            case HashTween::CurveKind::ExpoInOut:
+                at0 = s + c / 2048.0f;
+                at1 = e - c / 2048.0f;
+                break;
+            default: break;
         }
         EXPECT_NEAR(f(s, e, 0.0f), at0, 1e-4f) << k;
         EXPECT_NEAR(f(s, e, 1.0f), at1, 1e-4f) << k;
@@ -242,8 +243,7 @@ TEST_F(Tweens, HashBuildsTablesOrRefusesOddLists)
     LogRecorder log;
     EXPECT_TRUE(HashTween::Hash({"duration"_s}) == nullptr);
     EXPECT_EQ(log.Count(""), 1u);
-    EXPECT_EQ(RaisedClass([] { HashTween::Hash({"wait"_s, Box(1), "wait"_s, Box(2)}); }),
-              "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([] { HashTween::Hash({"wait"_s, Box(1), "wait"_s, Box(2)}); }), "System.ArgumentException");
 }
 
 TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)
@@ -258,9 +258,13 @@ TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)
     EXPECT_EQ(scriptrt::Cast<String>(result->get_Item("7"_s))->ToUTF8(), "seven");
     EXPECT_TRUE(result->ContainsKey("curve"_s));
     EXPECT_FALSE(result->ContainsKey("Curve"_s));
-    EXPECT_EQ(RaisedClass([] { HashTween::NormalizeArgs(HashTween::Hash({"a"_s, Box(1), "A"_s, Box(2)})); }),
+    EXPECT_EQ(RaisedClass([] {
+                  HashTween::NormalizeArgs(HashTween::Hash({"a"_s, Box(1), "A"_s, Box(2)}));
+              }),
               "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([] { HashTween::NormalizeArgs(HashTween::Hash({"a"_s, nullptr})); }),
+    EXPECT_EQ(RaisedClass([] {
+                  HashTween::NormalizeArgs(HashTween::Hash({"a"_s, nullptr}));
+              }),
               "System.NullReferenceException");
 }
 
@@ -295,11 +299,11 @@ TEST_F(Tweens, AWrongValueTypeFailsTheComponentsAwake)
 {
     Ref<GameObject> g = Thing();
     LogRecorder log;
-    EXPECT_EQ(RaisedClass([&] {
-                  HashTween::MoveTo(g, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "duration"_s,
-                                                        Box(int64_t(2))}));
-              }),
-              "");
+    EXPECT_EQ(
+        RaisedClass([&] {
+            HashTween::MoveTo(g, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "duration"_s, Box(int64_t(2))}));
+        }),
+        "");
     // The engine reports the failed Awake; the component never runs.
     Run(0.5);
     EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{0, 0, 0}), 0.0f);
@@ -332,8 +336,8 @@ TEST_F(Tweens, RealtimeRunsAtTimeScaleZeroButAWaitNeverEnds)
     QuellinEngine::Time::set_timeScale(0.0f);
     HashTween::MoveTo(a, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "realtime"_s, Box(true)}));
     HashTween::MoveTo(b, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0})}));
-    HashTween::MoveTo(c, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "realtime"_s, Box(true), "wait"_s,
-                                          Box(0.5f)}));
+    HashTween::MoveTo(
+        c, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "realtime"_s, Box(true), "wait"_s, Box(0.5f)}));
     Run(1.5);
     QuellinEngine::Time::set_timeScale(1.0f);
     EXPECT_VEC_NEAR(a->get_transform()->get_position(), (Vector3{1, 0, 0}), 0.0f);
@@ -344,9 +348,9 @@ TEST_F(Tweens, RealtimeRunsAtTimeScaleZeroButAWaitNeverEnds)
 TEST_F(Tweens, RestartJumpsBackAndWaitsBeforeEachRun)
 {
     Ref<GameObject> g = Thing();
-    HashTween::MoveTo(g, HashTween::Hash({"place"_s, Box(Vector3{4, 0, 0}), "duration"_s, Box(1), "wait"_s, Box(1),
-                                          "repeat"_s, "restart"_s, "curve"_s, "linear"_s, "onbegin"_s, "Began"_s,
-                                          "onend"_s, "Finished"_s}));
+    HashTween::MoveTo(
+        g, HashTween::Hash({"place"_s, Box(Vector3{4, 0, 0}), "duration"_s, Box(1), "wait"_s, Box(1), "repeat"_s,
+                            "restart"_s, "curve"_s, "linear"_s, "onbegin"_s, "Began"_s, "onend"_s, "Finished"_s}));
     Run(2.1); // waited one second, ran one
     EXPECT_EQ(EventsOf(probe, "end").size(), 1u);
     EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{0, 0, 0}), 0.0f); // back at the start
@@ -535,8 +539,8 @@ TEST_F(Tweens, OffsetMovesFollowTheObjectsOwnAxes)
     HashTween::LaunchPreset(g, Vector3{0, 0, 10}, 0.5f);
     Run(0.7);
     EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{10, 0, 0}), 1e-3f);
-    HashTween::MoveOffset(g, HashTween::Hash({"extent"_s, Box(Vector3{0, 0, 10}), "refspace"_s, "world"_s,
-                                              "duration"_s, Box(0.5f)}));
+    HashTween::MoveOffset(
+        g, HashTween::Hash({"extent"_s, Box(Vector3{0, 0, 10}), "refspace"_s, "world"_s, "duration"_s, Box(0.5f)}));
     Run(0.7);
     EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{10, 0, 10}), 1e-3f);
 }
@@ -565,7 +569,8 @@ TEST_F(Tweens, TurnsTakeTheShortWayOrCountWholeTurns)
     {
         Ref<GameObject> h = Thing("Turner");
         float total = 0.0f, last = 0.0f;
-        Ref<Table> args = HashTween::Hash({"extent"_s, Box(Vector3{0, 2, 0}), "duration"_s, Box(1), "curve"_s, "linear"_s});
+        Ref<Table> args =
+            HashTween::Hash({"extent"_s, Box(Vector3{0, 2, 0}), "duration"_s, Box(1), "curve"_s, "linear"_s});
         std::string(c.mode) == "relative" ? HashTween::TurnRelative(h, args) : HashTween::TurnOffset(h, args);
         for (int i = 0; i < 60; ++i)
         {
@@ -595,8 +600,8 @@ TEST_F(Tweens, SizesScaleOrAdd)
 TEST_F(Tweens, AFaceTweenLockedToYTurnsAboutYOnly)
 {
     Ref<GameObject> g = Thing();
-    HashTween::FaceTo(g, HashTween::Hash({"facepoint"_s, Box(Vector3{10, 10, 0}), "lockaxis"_s, "yaxis"_s,
-                                          "duration"_s, Box(0.5f)}));
+    HashTween::FaceTo(
+        g, HashTween::Hash({"facepoint"_s, Box(Vector3{10, 10, 0}), "lockaxis"_s, "yaxis"_s, "duration"_s, Box(0.5f)}));
     Run(0.7);
     const Vector3 e = g->get_transform()->get_eulerAngles();
     EXPECT_NEAR(e.y, 90.0f, 0.05f);
@@ -611,8 +616,8 @@ TEST_F(Tweens, ValueTweensReportThroughOnstepAndFollowTheirRate)
     HashTween::TweenValue(g, HashTween::Hash({"origin"_s, Box(2), "goal"_s, Box(5)}));
     EXPECT_EQ(log.Count(""), 1u); // onstep missing: nothing launched
     EXPECT_EQ(TweenCount(g), 0);
-    HashTween::TweenValue(g, HashTween::Hash({"origin"_s, Box(2), "goal"_s, Box(5), "rate"_s, Box(1.5f), "onstep"_s,
-                                              "Stepped"_s}));
+    HashTween::TweenValue(
+        g, HashTween::Hash({"origin"_s, Box(2), "goal"_s, Box(5), "rate"_s, Box(1.5f), "onstep"_s, "Stepped"_s}));
     Ref<HashTween> tween = TweenOf(g);
     EXPECT_EQ(tween->mode->ToUTF8(), "scalar");
     EXPECT_EQ(tween->curveKind, HashTween::kDatumCurve);
@@ -621,5 +626,88 @@ TEST_F(Tweens, ValueTweensReportThroughOnstepAndFollowTheirRate)
     Run(2.2);
     auto steps = scriptrt::Unbox<float>(probe->events->get_Item(probe->events->get_Count() - 1));
     EXPECT_EQ(steps, 5.0f);
+}
+TEST_F(Tweens, AKickEndsExactlyWhereItBeganAndAJitterStaysInItsShrinkingRange)
+{
+    EXPECT_NEAR(HashTween::KickWave(1.0f, 0.5f), -0.0271f, 1e-4f);
+    EXPECT_EQ(HashTween::KickWave(3.0f, 0.0f), 0.0f);
+    EXPECT_EQ(HashTween::KickWave(3.0f, 1.0f), 0.0f);
+
+    Ref<GameObject> k = Thing("Kicked"), j = Thing("Jittered");
+    k->get_transform()->set_position(Vector3{1, 1, 1});
+    HashTween::KickPlace(k,
+                         HashTween::Hash({"extent"_s, Box(Vector3{0, 2, 0}), "duration"_s, Box(1), "curve"_s, Box(5)}));
+    EXPECT_EQ(TweenOf(k)->curveKind, HashTween::kKickCurve); // the kick entry points always write 32
+    HashTween::JitterPlace(j, HashTween::Hash({"xaxis"_s, Box(1), "duration"_s, Box(1)}));
+    bool rose = false;
+    for (int i = 0; i < 60; ++i)
+    {
+        Frame();
+        rose = rose || k->get_transform()->get_position().y > 1.2f;
+        Ref<HashTween> jt = TweenOf(j);
+        if (jt && jt->running)
+        {
+            const Vector3 p = j->get_transform()->get_position();
+            EXPECT_EQ(p.y, 0.0f);
+            EXPECT_EQ(p.z, 0.0f);
+            EXPECT_LE(std::fabs(p.x), 1.0f - jt->progress + 0.03f);
+        }
+    }
+    EXPECT_TRUE(rose);
+    EXPECT_VEC_NEAR(k->get_transform()->get_position(), (Vector3{1, 1, 1}), 1e-5f);
+    EXPECT_VEC_NEAR(j->get_transform()->get_position(), (Vector3{0, 0, 0}), 0.0f);
+}
+
+TEST_F(Tweens, PausingDuringAWaitKeepsWhatRemains)
+{
+    Ref<GameObject> g = Thing();
+    HashTween::MoveTo(g, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "wait"_s, Box(3), "duration"_s, Box(0.5f),
+                                          "onbegin"_s, "Began"_s}));
+    Run(1.0);
+    HashTween::Pause(g);
+    Ref<HashTween> t = TweenOf(g);
+    EXPECT_NEAR(t->wait, 2.0f, 0.03f);
+    Run(3.0); // paused: nothing begins
+    EXPECT_EQ(EventsOf(probe, "begin").size(), 0u);
+    const float resumedAt = QuellinEngine::Time::get_time();
+    HashTween::Resume(g);
+    Run(3.0);
+    auto begins = EventsOf(probe, "begin");
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_NEAR(begins[0].time - resumedAt, 2.0f, 0.05f);
+    EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{1, 0, 0}), 0.0f);
+}
+
+TEST_F(Tweens, RunControlSelectsByObjectChildrenKindAndLabel)
+{
+    Ref<GameObject> a = Thing("A"), child = Thing("Child"), b = Thing("B");
+    child->get_transform()->SetParent(a->get_transform());
+    HashTween::MoveTo(a, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "label"_s, "Camera"_s}));
+    HashTween::TurnTo(a, Vector3{0, 90, 0}, 1.0f);
+    HashTween::MoveTo(child, Vector3{0, 1, 0}, 1.0f);
+    HashTween::ResizeTo(b, HashTween::Hash({"size"_s, Box(Vector3{2, 2, 2}), "label"_s, "camera"_s}));
+    EXPECT_EQ(HashTween::Count(), 4);
+    EXPECT_EQ(HashTween::Count("TRANSLATE"_s), 2);
+    EXPECT_EQ(HashTween::Count("translategoal"_s), 2);
+    EXPECT_EQ(HashTween::Count("translateoffset"_s), 0);
+    EXPECT_EQ(HashTween::Count(""_s), 4);
+    EXPECT_EQ(HashTween::Count(a), 2);
+    EXPECT_EQ(HashTween::Count(a, "turn"_s), 1);
+
+    HashTween::StopNamed("Camera"_s); // case-sensitive: b's "camera" stays
+    EXPECT_EQ(HashTween::Count(), 3);
+    HashTween::Stop(a, false);
+    EXPECT_EQ(HashTween::Count(), 2);
+    HashTween::Pause("size"_s);
+    EXPECT_FALSE(TweenOf(b)->get_enabled());
+    HashTween::Resume();
+    EXPECT_TRUE(TweenOf(b)->get_enabled());
+    Frame();
+    HashTween::Stop(a, true);
+    EXPECT_EQ(HashTween::Count(), 1);
+    HashTween::Stop();
+    EXPECT_EQ(HashTween::Count(), 0);
+    Frame();
+    EXPECT_EQ(HashTween::Count(b), 0);
 }
 } // namespace
