@@ -1742,6 +1742,166 @@ int32_t HashTween::Count(Ref<GameObject> target, Ref<String> kindPrefix)
     return n;
 }
 
+// ---------------------------------------------------------------- follow functions
+
+float HashTween::FollowScalar(float current, float target, float rate)
+{
+    return ((target - current) * rate) * QuellinEngine::Time::get_deltaTime() + current;
+}
+
+Vector2 HashTween::FollowPair(Vector2 current, Vector2 target, float rate)
+{
+    return ((target - current) * rate) * QuellinEngine::Time::get_deltaTime() + current;
+}
+
+Vector3 HashTween::FollowTriple(Vector3 current, Vector3 target, float rate)
+{
+    return ((target - current) * rate) * QuellinEngine::Time::get_deltaTime() + current;
+}
+
+namespace
+{
+float SmoothingTime(Ref<HashTween::Table> table)
+{
+    return table->ContainsKey("duration"_s)
+               ? Unbox<float>(table->get_Item("duration"_s)) * HashTween::StandardValues::followFraction
+               : HashTween::StandardValues::followTime;
+}
+
+Vector3 Smooth(Vector3 from, Vector3 to, float time, bool angles)
+{
+    Vector3 out;
+    for (int i = 0; i < 3; ++i)
+    {
+        float velocity = 0.0f;
+        SetComponent(out, i,
+                     angles ? QuellinEngine::Mathf::SmoothDampAngle(AxisOf(from, i), AxisOf(to, i), velocity, time)
+                            : QuellinEngine::Mathf::SmoothDamp(AxisOf(from, i), AxisOf(to, i), velocity, time));
+    }
+    return out;
+}
+
+// The target of a follow: a Transform (exactly) or a Vector3 under `key`, else the axis keys.
+Vector3 FollowTarget(Ref<HashTween::Table> table, Ref<String> key, Vector3 target,
+                     Vector3 (*fromTransform)(Ref<Transform>), bool axes)
+{
+    if (table->ContainsKey(key))
+    {
+        Ref<System::Object> value = table->get_Item(key);
+        if (IsTransform(value))
+            return fromTransform(AsTransform(value));
+        if (IsExactly<Vector3>(value))
+            return Unbox<Vector3>(value);
+        return target;
+    }
+    if (axes)
+        for (int i = 0; i < 3; ++i)
+            if (table->ContainsKey(AxisKey(i)))
+                SetComponent(target, i, Unbox<float>(table->get_Item(AxisKey(i))));
+    return target;
+}
+} // namespace
+
+void HashTween::FollowAngles(Ref<GameObject> target, Ref<Table> table)
+{
+    NormalizeArgs(table);
+    Ref<Transform> t = target->get_transform();
+    const bool local = LocalCoordsOf(table);
+    const Vector3 start = local ? t->get_localEulerAngles() : t->get_eulerAngles();
+    const Vector3 goal = FollowTarget(
+        table, "angles"_s, Vector3{0.0f, 0.0f, 0.0f}, [](Ref<Transform> x) { return x->get_eulerAngles(); }, false);
+    const Vector3 result = Smooth(start, goal, SmoothingTime(table), true);
+    local ? t->set_localEulerAngles(result) : t->set_eulerAngles(result);
+}
+
+void HashTween::FollowSize(Ref<GameObject> target, Ref<Table> table)
+{
+    NormalizeArgs(table);
+    Ref<Transform> t = target->get_transform();
+    const Vector3 start = t->get_localScale();
+    const Vector3 goal = FollowTarget(
+        table, "size"_s, start, [](Ref<Transform> x) { return x->get_localScale(); }, true);
+    t->set_localScale(Smooth(start, goal, SmoothingTime(table), false));
+}
+
+void HashTween::FollowPlace(Ref<GameObject> target, Ref<Table> table)
+{
+    NormalizeArgs(table);
+    Ref<Transform> t = target->get_transform();
+    const bool local = LocalCoordsOf(table);
+    const Vector3 start = local ? t->get_localPosition() : t->get_position();
+    const Vector3 goal = FollowTarget(
+        table, "place"_s, start, [](Ref<Transform> x) { return x->get_position(); }, true);
+    const Vector3 result = Smooth(start, goal, SmoothingTime(table), false);
+    if (table->ContainsKey("facealong"_s) && Unbox<bool>(table->get_Item("facealong"_s)))
+        table->set_Item("facepoint"_s, Box(result));
+    if (table->ContainsKey("facepoint"_s))
+        FollowFace(target, table);
+    local ? t->set_localPosition(result) : t->set_position(result);
+}
+
+void HashTween::FollowFace(Ref<GameObject> target, Ref<Table> table)
+{
+    NormalizeArgs(table);
+    float time = StandardValues::followTime;
+    if (table->ContainsKey("faceduration"_s))
+        time = Unbox<float>(table->get_Item("faceduration"_s)) * StandardValues::followFraction;
+    else if (table->ContainsKey("duration"_s))
+        time = (Unbox<float>(table->get_Item("duration"_s)) * 0.15f) * StandardValues::followFraction;
+    Ref<Transform> t = target->get_transform();
+    const Vector3 start = t->get_eulerAngles();
+    if (!table->ContainsKey("facepoint"_s))
+    {
+        QuellinEngine::Debug::LogError("HashTween.FollowFace: a face point is required"_s);
+        return;
+    }
+    Ref<System::Object> up = table->get_Item("upward"_s);
+    const Vector3 upward = IsExactly<Vector3>(up) ? Unbox<Vector3>(up) : StandardValues::upward();
+    Ref<System::Object> point = table->get_Item("facepoint"_s);
+    if (IsTransform(point))
+        t->LookAt(AsTransform(point), upward);
+    else if (IsExactly<Vector3>(point))
+        t->LookAt(Unbox<Vector3>(point), upward);
+    const Vector3 goal = t->get_eulerAngles();
+    t->set_eulerAngles(start);
+    t->set_eulerAngles(Smooth(start, goal, time, true));
+    if (table->ContainsKey("lockaxis"_s))
+    {
+        Ref<String> axis = scriptrt::Cast<String>(table->get_Item("lockaxis"_s));
+        Vector3 now = t->get_eulerAngles();
+        for (int keep = 0; keep < 3; ++keep)
+            if (axis == AxisKey(keep))
+                for (int i = 0; i < 3; ++i)
+                    if (i != keep)
+                        SetComponent(now, i, AxisOf(start, i));
+        t->set_eulerAngles(now);
+    }
+}
+
+void HashTween::FollowAngles(Ref<GameObject> target, Vector3 angles, float duration)
+{
+    FollowAngles(target, Pair("angles"_s, angles, duration));
+}
+void HashTween::FollowSize(Ref<GameObject> target, Vector3 size, float duration)
+{
+    FollowSize(target, Pair("size"_s, size, duration));
+}
+void HashTween::FollowPlace(Ref<GameObject> target, Vector3 place, float duration)
+{
+    FollowPlace(target, Pair("place"_s, place, duration));
+}
+void HashTween::FollowFace(Ref<GameObject> target, Vector3 facepoint, float duration)
+{
+    FollowFace(target, Pair("facepoint"_s, facepoint, duration));
+}
+
+void HashTween::LateUpdate()
+{
+    if (running && args->ContainsKey("facepoint"_s) &&
+        (kind == "translate"_s || kind == "jitter"_s || kind == "kick"_s))
+        FollowFace(get_gameObject(), args);
+}
+
 // ---------------------------------------------------------------- path splines
 
 Ref<scriptrt::Array<Vector3>> HashTween::BuildSplinePoints(Ref<scriptrt::Array<Vector3>> path)

@@ -120,6 +120,8 @@ public:
         static constexpr bool localCoords = false;
         static constexpr bool realtime = false;
         static constexpr float faceAhead = 0.05f;
+        static constexpr float followFraction = 0.05f;
+        static constexpr float followTime = 0.05f;
         static Vector3 upward() { return Vector3{0.0f, 1.0f, 0.0f}; }
     };
 
@@ -247,6 +249,19 @@ public:
     // The decaying swing of kicks: 0 at v = 0 and v = 1.
     static float KickWave(float strength, float v);
 
+    // ---- per-frame follow functions: one step toward a target, no component, no state.
+    static float FollowScalar(float current, float target, float rate);
+    static QuellinEngine::Vector2 FollowPair(QuellinEngine::Vector2 current, QuellinEngine::Vector2 target, float rate);
+    static Vector3 FollowTriple(Vector3 current, Vector3 target, float rate);
+    static void FollowAngles(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FollowAngles(Ref<QuellinEngine::GameObject> target, Vector3 angles, float duration);
+    static void FollowSize(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FollowSize(Ref<QuellinEngine::GameObject> target, Vector3 size, float duration);
+    static void FollowPlace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FollowPlace(Ref<QuellinEngine::GameObject> target, Vector3 place, float duration);
+    static void FollowFace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FollowFace(Ref<QuellinEngine::GameObject> target, Vector3 facepoint, float duration);
+
     // ---- run control: by object (optionally with its descendants), by kind prefix (kind text
     // followed by mode text, compared in lower case), by label, or over the whole registry.
     static void Pause(Ref<QuellinEngine::GameObject> target);
@@ -280,6 +295,7 @@ public:
     Ref<System::Collections::IEnumerator> Start();
     void Update();
     void FixedUpdate();
+    void LateUpdate();
     void OnEnable();
     void OnDisable() {}
     void OnDestroy();

@@ -18,6 +18,7 @@
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "ScriptAPI/Random.h"
 #include "ScriptAPI/Time.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Box.h"
@@ -709,5 +710,81 @@ TEST_F(Tweens, RunControlSelectsByObjectChildrenKindAndLabel)
     EXPECT_EQ(HashTween::Count(), 0);
     Frame();
     EXPECT_EQ(HashTween::Count(b), 0);
+}
+TEST_F(Tweens, FollowFunctionsStepTowardTheirTargetsWithoutPassingThem)
+{
+    Frame(0.1);
+    EXPECT_NEAR(HashTween::FollowScalar(0.0f, 10.0f, 2.0f), 10.0f * 2.0f * QuellinEngine::Time::get_deltaTime(), 1e-4f);
+    Ref<GameObject> g = Thing();
+    Ref<Table> args =
+        HashTween::Hash({"place"_s, Box(Vector3{10, 0, 0}), "duration"_s, Box(1), "facealong"_s, Box(true)});
+    float last = 0.0f;
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame();
+        HashTween::FollowPlace(g, args);
+        const float x = g->get_transform()->get_position().x;
+        EXPECT_GT(x, last);
+        EXPECT_LE(x, 10.0f);
+        last = x;
+    }
+    EXPECT_EQ(Unbox<float>(args->get_Item("duration"_s)), 1.0f); // the caller's table, numbers as floats
+    EXPECT_TRUE(args->ContainsKey("facepoint"_s));
+    EXPECT_NEAR(g->get_transform()->get_eulerAngles().y, 90.0f, 45.0f); // turning toward +x
+    LogRecorder log;
+    HashTween::FollowFace(g, HashTween::Hash({"duration"_s, Box(1)}));
+    EXPECT_EQ(log.Count("face point"), 1u);
+}
+
+// A ship's order as the battle runs it: sail 80 ahead in its own axes while turning 30 degrees
+// at a rate; a second ship follows a route at a speed, facing along it; a third is stopped.
+TEST_F(Tweens, ShipOrdersEndToEnd)
+{
+    auto poses = [this] {
+        QuellinEngine::Random::set_seed(7);
+        Ref<GameObject> ship = Thing("Ship");
+        Ref<Probe> shipProbe = probe;
+        HashTween::LaunchPreset(
+            ship, HashTween::Hash({"extent"_s, Box(Vector3{0, 0, 80}), "duration"_s, Box(4), "curve"_s, "linear"_s,
+                                   "onstep"_s, "Stepped"_s, "onsteparg"_s, "tick"_s, "onend"_s, "Finished"_s}));
+        HashTween::TurnOffset(ship, HashTween::Hash({"extent"_s, Box(Vector3{0, 30, 0}), "rate"_s, Box(10)}));
+        Ref<GameObject> escort = Thing("Escort");
+        Ref<Probe> escortProbe = probe;
+        auto route = scriptrt::Array<Vector3>::New(3);
+        (*route)[0] = Vector3{0, 0, 0};
+        (*route)[1] = Vector3{10, 0, 10};
+        (*route)[2] = Vector3{20, 0, 10};
+        HashTween::MoveTo(escort, HashTween::Hash({"route"_s, route, "rate"_s, Box(10), "facealong"_s, Box(true),
+                                                   "onend"_s, "Finished"_s}));
+        Ref<GameObject> stopped = Thing("Stopped");
+        Ref<Probe> stoppedProbe = probe;
+        HashTween::MoveTo(stopped, HashTween::Hash({"place"_s, Box(Vector3{0, 0, 10}), "duration"_s, Box(2), "onend"_s,
+                                                    "Finished"_s}));
+        std::vector<Vector3> seen;
+        for (int i = 0; i < 250; ++i)
+        {
+            Frame();
+            if (i == 50)
+                HashTween::Stop(stopped);
+            seen.push_back(ship->get_transform()->get_position());
+            seen.push_back(escort->get_transform()->get_eulerAngles());
+        }
+        EXPECT_EQ(EventsOf(shipProbe, "end").size(), 1u);
+        EXPECT_GE(EventsOf(shipProbe, "step").size(), 195u); // one per frame of the four seconds
+        EXPECT_EQ(EventsOf(escortProbe, "end").size(), 1u);
+        EXPECT_EQ(EventsOf(stoppedProbe, "end").size(), 0u);
+        EXPECT_NEAR(ship->get_transform()->get_eulerAngles().y, 30.0f, 0.01f);
+        EXPECT_NEAR(Vector3::Distance(ship->get_transform()->get_position(), Vector3{0, 0, 0}), 80.0f, 2.0f);
+        EXPECT_VEC_NEAR(escort->get_transform()->get_position(), (Vector3{20, 0, 10}), 1e-3f);
+        EXPECT_NEAR(escort->get_transform()->get_eulerAngles().y, 90.0f, 10.0f); // facing along the last leg
+        for (Ref<GameObject> g : {ship, escort, stopped})
+            QuellinEngine::Object::Destroy(g);
+        Frame();
+        return seen;
+    };
+    const std::vector<Vector3> first = poses(), second = poses();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_VEC_NEAR(first[i], second[i], 0.0f);
 }
 } // namespace
