@@ -447,6 +447,22 @@ TEST_F(Tweens, ACallbackThatIsNotAMethodNameDestroysTheTween)
     EXPECT_GE(log.Count(""), 1u);
 }
 
+TEST_F(Tweens, BadNumbersAndMissingReceiversEndQuietly)
+{
+    Ref<GameObject> a = Thing(), b = Thing(), c = Thing();
+    const float nan = std::nanf("");
+    HashTween::MoveTo(a, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "duration"_s, Box(nan)}));
+    HashTween::MoveTo(b, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "rate"_s, Box(nan)}));
+    HashTween::MoveTo(c, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "duration"_s, Box(0.1f), "onend"_s,
+                                          "NoSuchMethod"_s, "onbegin"_s, "Began"_s, "onbeginhost"_s, b}));
+    Run(0.3);
+    EXPECT_EQ(TweenCount(a), 0);
+    EXPECT_EQ(TweenCount(b), 0);
+    EXPECT_EQ(TweenCount(c), 0);
+    EXPECT_EQ(HashTween::Count(), 0);
+    EXPECT_VEC_NEAR(c->get_transform()->get_position(), (Vector3{1, 0, 0}), 0.0f);
+}
+
 // ------------------------------------------------------------------ kinds
 
 TEST_F(Tweens, MoveToATransformCarriesItsPoseAndMoveBackReturns)
