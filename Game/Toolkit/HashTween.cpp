@@ -924,7 +924,9 @@ void HashTween::Step()
 
 void HashTween::AdvanceProgress()
 {
-    const float now = QuellinEngine::Time::get_realtimeSinceStartup();
+    // The real-time mark matters only to real-time tweens (it is taken again whenever a run
+    // begins or resumes), so scaled tweens skip the clock read.
+    const float now = realtime ? QuellinEngine::Time::get_realtimeSinceStartup() : lastRealtime;
     elapsed += realtime ? now - lastRealtime : QuellinEngine::Time::get_deltaTime();
     // A run of no length is over after its first step, also when no time passed.
     const float fraction = duration == 0.0f ? std::numeric_limits<float>::infinity() : elapsed / duration;
@@ -1217,12 +1219,13 @@ void HashTween::PreparePlaceMove()
 
 void HashTween::StepPlaceMove()
 {
-    stepBefore = cachedTransform->get_position();
+    // The poses around a step are kept for objects with a rigid body only.
+    if (bodyDriven)
+        stepBefore = cachedTransform->get_position();
     (*points3)[2] = EaseVector((*points3)[0], (*points3)[1]);
-    WritePosition((*points3)[2]);
-    if (progress == 1.0f)
-        WritePosition((*points3)[1]);
-    stepAfter = cachedTransform->get_position();
+    WritePosition(progress == 1.0f ? (*points3)[1] : (*points3)[2]);
+    if (bodyDriven)
+        stepAfter = cachedTransform->get_position();
 }
 
 void HashTween::PrepareOffsetMove()

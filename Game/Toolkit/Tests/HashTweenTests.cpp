@@ -79,7 +79,8 @@ struct Event
     float time;
 };
 
-std::vector<Event> EventsOf(Ref<Probe> probe, const char* only = nullptr)
+using EventList = std::vector<Event>;
+EventList EventsOf(Ref<Probe> probe, const char* only = nullptr)
 {
     std::vector<Event> out;
     if (!probe->events.object())

@@ -46,53 +46,57 @@ float Evaluate(Ease ease, float t)
     const float u = t * 2.0f;
     switch (ease)
     {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1.0f - std::cos(t * kPi / 2.0f);
-    case Ease::OutSine: return std::sin(t * kPi / 2.0f);
-    case Ease::InOutSine: return -0.5f * (std::cos(kPi * t) - 1.0f);
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return -t * (t - 2.0f);
-    case Ease::InOutQuad: return u < 1.0f ? 0.5f * u * u : -0.5f * ((u - 1.0f) * (u - 3.0f) - 1.0f);
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return (t - 1.0f) * (t - 1.0f) * (t - 1.0f) + 1.0f;
-    case Ease::InOutCubic: return u < 1.0f ? 0.5f * u * u * u : 0.5f * ((u - 2.0f) * (u - 2.0f) * (u - 2.0f) + 2.0f);
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return -(std::pow(t - 1.0f, 4.0f) - 1.0f);
-    case Ease::InOutQuart: return u < 1.0f ? 0.5f * std::pow(u, 4.0f) : -0.5f * (std::pow(u - 2.0f, 4.0f) - 2.0f);
-    case Ease::InQuint: return std::pow(t, 5.0f);
-    case Ease::OutQuint: return std::pow(t - 1.0f, 5.0f) + 1.0f;
-    case Ease::InOutQuint: return u < 1.0f ? 0.5f * std::pow(u, 5.0f) : 0.5f * (std::pow(u - 2.0f, 5.0f) + 2.0f);
-    case Ease::InExpo: return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
-    case Ease::OutExpo: return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
-    case Ease::InOutExpo:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return u < 1.0f ? 0.5f * std::pow(2.0f, 10.0f * (u - 1.0f)) : 0.5f * (2.0f - std::pow(2.0f, -10.0f * (u - 1.0f)));
-    case Ease::InCirc: return -(std::sqrt(1.0f - t * t) - 1.0f);
-    case Ease::OutCirc: return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
-    case Ease::InOutCirc:
-        return u < 1.0f ? -0.5f * (std::sqrt(1.0f - u * u) - 1.0f) : 0.5f * (std::sqrt(1.0f - (u - 2.0f) * (u - 2.0f)) + 1.0f);
-    case Ease::InElastic:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return -std::pow(2.0f, 10.0f * (t - 1.0f)) * ElasticWave(t - 1.0f);
-    case Ease::OutElastic:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return std::pow(2.0f, -10.0f * t) * ElasticWave(t) + 1.0f;
-    case Ease::InOutElastic:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return u < 1.0f ? -0.5f * std::pow(2.0f, 10.0f * (u - 1.0f)) * ElasticWave(u - 1.0f)
-                        : 0.5f * std::pow(2.0f, -10.0f * (u - 1.0f)) * ElasticWave(u - 1.0f) + 1.0f;
-    case Ease::InBack: return t * t * ((k + 1.0f) * t - k);
-    case Ease::OutBack: return (t - 1.0f) * (t - 1.0f) * ((k + 1.0f) * (t - 1.0f) + k) + 1.0f;
-    case Ease::InOutBack:
-        return u < 1.0f ? 0.5f * (u * u * ((k2 + 1.0f) * u - k2))
-                        : 0.5f * ((u - 2.0f) * (u - 2.0f) * ((k2 + 1.0f) * (u - 2.0f) + k2) + 2.0f);
-    case Ease::InBounce: return 1.0f - BounceOut(1.0f - t);
-    case Ease::OutBounce: return BounceOut(t);
-    case Ease::InOutBounce: return t < 0.5f ? 0.5f * (1.0f - BounceOut(1.0f - 2.0f * t)) : 0.5f * BounceOut(2.0f * t - 1.0f) + 0.5f;
+        case Ease::Linear: return t;
+        case Ease::InSine: return 1.0f - std::cos(t * kPi / 2.0f);
+        case Ease::OutSine: return std::sin(t * kPi / 2.0f);
+        case Ease::InOutSine: return -0.5f * (std::cos(kPi * t) - 1.0f);
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return -t * (t - 2.0f);
+        case Ease::InOutQuad: return u < 1.0f ? 0.5f * u * u : -0.5f * ((u - 1.0f) * (u - 3.0f) - 1.0f);
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutCubic: return (t - 1.0f) * (t - 1.0f) * (t - 1.0f) + 1.0f;
+        case Ease::InOutCubic:
+            return u < 1.0f ? 0.5f * u * u * u : 0.5f * ((u - 2.0f) * (u - 2.0f) * (u - 2.0f) + 2.0f);
+        case Ease::InQuart: return t * t * t * t;
+        case Ease::OutQuart: return -(std::pow(t - 1.0f, 4.0f) - 1.0f);
+        case Ease::InOutQuart: return u < 1.0f ? 0.5f * std::pow(u, 4.0f) : -0.5f * (std::pow(u - 2.0f, 4.0f) - 2.0f);
+        case Ease::InQuint: return std::pow(t, 5.0f);
+        case Ease::OutQuint: return std::pow(t - 1.0f, 5.0f) + 1.0f;
+        case Ease::InOutQuint: return u < 1.0f ? 0.5f * std::pow(u, 5.0f) : 0.5f * (std::pow(u - 2.0f, 5.0f) + 2.0f);
+        case Ease::InExpo: return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
+        case Ease::OutExpo: return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
+        case Ease::InOutExpo:
+            if (t == 0.0f || t == 1.0f)
+                return t;
+            return u < 1.0f ? 0.5f * std::pow(2.0f, 10.0f * (u - 1.0f))
+                            : 0.5f * (2.0f - std::pow(2.0f, -10.0f * (u - 1.0f)));
+        case Ease::InCirc: return -(std::sqrt(1.0f - t * t) - 1.0f);
+        case Ease::OutCirc: return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
+        case Ease::InOutCirc:
+            return u < 1.0f ? -0.5f * (std::sqrt(1.0f - u * u) - 1.0f)
+                            : 0.5f * (std::sqrt(1.0f - (u - 2.0f) * (u - 2.0f)) + 1.0f);
+        case Ease::InElastic:
+            if (t == 0.0f || t == 1.0f)
+                return t;
+            return -std::pow(2.0f, 10.0f * (t - 1.0f)) * ElasticWave(t - 1.0f);
+        case Ease::OutElastic:
+            if (t == 0.0f || t == 1.0f)
+                return t;
+            return std::pow(2.0f, -10.0f * t) * ElasticWave(t) + 1.0f;
+        case Ease::InOutElastic:
+            if (t == 0.0f || t == 1.0f)
+                return t;
+            return u < 1.0f ? -0.5f * std::pow(2.0f, 10.0f * (u - 1.0f)) * ElasticWave(u - 1.0f)
+                            : 0.5f * std::pow(2.0f, -10.0f * (u - 1.0f)) * ElasticWave(u - 1.0f) + 1.0f;
+        case Ease::InBack: return t * t * ((k + 1.0f) * t - k);
+        case Ease::OutBack: return (t - 1.0f) * (t - 1.0f) * ((k + 1.0f) * (t - 1.0f) + k) + 1.0f;
+        case Ease::InOutBack:
+            return u < 1.0f ? 0.5f * (u * u * ((k2 + 1.0f) * u - k2))
+                            : 0.5f * ((u - 2.0f) * (u - 2.0f) * ((k2 + 1.0f) * (u - 2.0f) + k2) + 2.0f);
+        case Ease::InBounce: return 1.0f - BounceOut(1.0f - t);
+        case Ease::OutBounce: return BounceOut(t);
+        case Ease::InOutBounce:
+            return t < 0.5f ? 0.5f * (1.0f - BounceOut(1.0f - 2.0f * t)) : 0.5f * BounceOut(2.0f * t - 1.0f) + 0.5f;
     }
     return t;
 }
@@ -157,15 +161,15 @@ void Tween::Begin()
     started = true;
     switch (Kind(kind))
     {
-    case Kind::Move: startValue = target->get_position(); break;
-    case Kind::LocalMove: startValue = target->get_localPosition(); break;
-    case Kind::Scale: startValue = target->get_localScale(); break;
-    case Kind::Rotate:
-        startRotation = target->get_rotation();
-        endRotation = Quaternion::Euler(endValue);
-        break;
-    case Kind::LocalRotateAdd: startRotation = target->get_localRotation(); break;
-    case Kind::Value: startValue = Vector3{getter->Invoke(), 0.0f, 0.0f}; break;
+        case Kind::Move: startValue = target->get_position(); break;
+        case Kind::LocalMove: startValue = target->get_localPosition(); break;
+        case Kind::Scale: startValue = target->get_localScale(); break;
+        case Kind::Rotate:
+            startRotation = target->get_rotation();
+            endRotation = Quaternion::Euler(endValue);
+            break;
+        case Kind::LocalRotateAdd: startRotation = target->get_localRotation(); break;
+        case Kind::Value: startValue = Vector3{getter->Invoke(), 0.0f, 0.0f}; break;
     }
     if (speedBased)
     {
@@ -187,12 +191,12 @@ void Tween::ApplyAt(float fraction)
     const Vector3 v = startValue + (endValue - startValue) * e;
     switch (Kind(kind))
     {
-    case Kind::Move: target->set_position(v); break;
-    case Kind::LocalMove: target->set_localPosition(v); break;
-    case Kind::Scale: target->set_localScale(v); break;
-    case Kind::Rotate: target->set_rotation(Quaternion::SlerpUnclamped(startRotation, endRotation, e)); break;
-    case Kind::LocalRotateAdd: target->set_localRotation(startRotation * Quaternion::Euler(endValue * e)); break;
-    case Kind::Value: setter->Invoke(v.x); break;
+        case Kind::Move: target->set_position(v); break;
+        case Kind::LocalMove: target->set_localPosition(v); break;
+        case Kind::Scale: target->set_localScale(v); break;
+        case Kind::Rotate: target->set_rotation(Quaternion::SlerpUnclamped(startRotation, endRotation, e)); break;
+        case Kind::LocalRotateAdd: target->set_localRotation(startRotation * Quaternion::Euler(endValue * e)); break;
+        case Kind::Value: setter->Invoke(v.x); break;
     }
 }
 

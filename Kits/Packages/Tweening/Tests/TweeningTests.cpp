@@ -27,8 +27,7 @@ using QuellinEngine::Transform;
 using QuellinEngine::Vector3;
 using scriptrt::Ref;
 
-const testing::Environment* const s_Engine =
-    AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
 
 bool Playing()
 {
@@ -47,7 +46,8 @@ protected:
             SetManagerPtrInContext(ManagerContext::kTagManager, tags);
         }
         SetMonotonicClock(&clock);
-        time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         time->ResetToDefaults();
         time->ResetTime(true);
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
@@ -111,7 +111,8 @@ TEST(TweeningEase, EveryEaseRunsFromZeroToOne)
 TEST_F(TweeningTest, ALocalRotationYoyoLoopsForeverAndPausesAndPlays)
 {
     Ref<Transform> hull = Hull();
-    Ref<Tween> rock = Tweens::LocalRotateAdd(hull, Vector3{0, 0, 10}, 1.0f)->SetEase(Ease::InOutSine)->SetLoops(-1, LoopType::Yoyo);
+    Ref<Tween> rock =
+        Tweens::LocalRotateAdd(hull, Vector3{0, 0, 10}, 1.0f)->SetEase(Ease::InOutSine)->SetLoops(-1, LoopType::Yoyo);
     float lowest = 1e9f, highest = -1e9f;
     for (int i = 0; i < 300; ++i)
     {
@@ -141,8 +142,9 @@ TEST_F(TweeningTest, ATimedMoveCompletesOnceAndAKillNever)
     Tweens::Move(hull, Vector3{0, -6, 0}, 4.0f)
         ->SetEase(Ease::InQuart)
         ->OnComplete(Ref<TweenCallback>(scriptrt::Lambda([&completed] { ++completed; })));
-    Tweens::Move(other, Vector3{0, -6, 0}, 4.0f)
-        ->OnComplete(Ref<TweenCallback>(scriptrt::Lambda([&killedCompleted] { ++killedCompleted; })));
+    Tweens::Move(other, Vector3{0, -6, 0}, 4.0f)->OnComplete(Ref<TweenCallback>(scriptrt::Lambda([&killedCompleted] {
+        ++killedCompleted;
+    })));
     Run(2.0);
     EXPECT_NEAR(hull->get_position().y, -6.0f * 0.0625f, 0.05f); // in-quartic at half time
     EXPECT_EQ(Tweens::Kill(other), 1);
