@@ -40,7 +40,8 @@ void Start()
     if (!GetGlobalManager(ManagerContext::kTagManager))
         SetManagerPtrInContext(ManagerContext::kTagManager,
                                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    auto* time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     time->ResetToDefaults();
     time->ResetTime(true);
     SetManagerPtrInContext(ManagerContext::kTimeManager, time);
@@ -55,8 +56,8 @@ void BM_FrameOfTranslateTweens(benchmark::State& state)
     {
         (*objects)[i] = GameObject::New("Tweened"_s);
         // Long enough never to finish while measured.
-        HashTween::MoveTo((*objects)[i], HashTween::Hash({"place"_s, scriptrt::Box(Vector3{float(i), 1, 2}), "duration"_s,
-                                                          scriptrt::Box(1.0e9f)}));
+        HashTween::MoveTo((*objects)[i], HashTween::Hash({"place"_s, scriptrt::Box(Vector3{float(i), 1, 2}),
+                                                          "duration"_s, scriptrt::Box(1.0e9f)}));
         (*tweens)[i] = (*objects)[i]->GetComponent<HashTween>();
         (*tweens)[i]->BeginRun();
     }
@@ -99,8 +100,8 @@ void BM_LaunchOneMove(benchmark::State& state)
     Ref<GameObject> g = GameObject::New("Launcher"_s);
     for (auto _ : state)
     {
-        HashTween::LaunchPreset(g, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, 80}), "duration"_s,
-                                                    scriptrt::Box(4.0f)}));
+        HashTween::LaunchPreset(
+            g, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, 80}), "duration"_s, scriptrt::Box(4.0f)}));
         QuellinEngine::Object::DestroyImmediate(g->GetComponent<HashTween>());
     }
     QuellinEngine::Object::DestroyImmediate(g);
