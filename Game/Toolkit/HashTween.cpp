@@ -597,6 +597,35 @@ void HashTween::FaceTo(Ref<GameObject> target, Ref<Table> table)
     Launch(target, table, "face"_s, "goal"_s);
 }
 
+void HashTween::FaceBack(Ref<GameObject> target, Ref<Table> table)
+{
+    table = NormalizeArgs(table);
+    Ref<Transform> t = target->get_transform();
+    const Vector3 remembered = t->get_eulerAngles();
+    if (!table->ContainsKey("facepoint"_s))
+        scriptrt::Throw(nullptr); // a face point is required
+    Ref<System::Object> up = table->get_Item("upward"_s);
+    const Vector3 upward = IsExactly<Vector3>(up) ? Unbox<Vector3>(up) : StandardValues::upward();
+    Ref<System::Object> point = table->get_Item("facepoint"_s);
+    if (IsTransform(point))
+        t->LookAt(AsTransform(point), upward);
+    else if (IsExactly<Vector3>(point))
+        t->LookAt(Unbox<Vector3>(point), upward);
+    if (table->ContainsKey("lockaxis"_s))
+    {
+        Ref<String> axis = scriptrt::Cast<String>(table->get_Item("lockaxis"_s));
+        Vector3 now = t->get_eulerAngles();
+        for (int keep = 0; keep < 3; ++keep)
+            if (axis == AxisKey(keep))
+                for (int i = 0; i < 3; ++i)
+                    if (i != keep)
+                        SetComponent(now, i, AxisOf(remembered, i));
+        t->set_eulerAngles(now);
+    }
+    table->set_Item("angles"_s, Box(remembered));
+    Launch(target, table, "turn"_s, "goal"_s);
+}
+
 void HashTween::TweenValue(Ref<GameObject> target, Ref<Table> table)
 {
     table = NormalizeArgs(table);
@@ -733,6 +762,10 @@ void HashTween::KickAngles(Ref<GameObject> target, Vector3 extent, float duratio
 void HashTween::KickSize(Ref<GameObject> target, Vector3 extent, float duration)
 {
     KickSize(target, Pair("extent"_s, extent, duration));
+}
+void HashTween::FaceBack(Ref<GameObject> target, Vector3 facepoint, float duration)
+{
+    FaceBack(target, Pair("facepoint"_s, facepoint, duration));
 }
 void HashTween::Prewarm(Ref<GameObject> target)
 {

@@ -218,6 +218,7 @@ public:
     static void TurnOffset(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void TurnRelative(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void FaceTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FaceBack(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void TweenValue(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void JitterPlace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void JitterSize(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
@@ -239,6 +240,7 @@ public:
     static void TurnOffset(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void TurnRelative(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void FaceTo(Ref<QuellinEngine::GameObject> target, Vector3 facepoint, float duration);
+    static void FaceBack(Ref<QuellinEngine::GameObject> target, Vector3 facepoint, float duration);
     static void JitterPlace(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void JitterSize(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void JitterAngles(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);

@@ -627,6 +627,19 @@ TEST_F(Tweens, AFaceTweenLockedToYTurnsAboutYOnly)
     EXPECT_NEAR(std::fmod(e.z + 360.0f, 360.0f), 0.0f, 0.05f);
 }
 
+TEST_F(Tweens, FaceBackFacesThePointAtOnceAndTurnsBack)
+{
+    Ref<GameObject> g = Thing();
+    HashTween::FaceBack(g, Vector3{10, 0, 0}, 0.5f);
+    EXPECT_NEAR(g->get_transform()->get_eulerAngles().y, 90.0f, 0.01f);
+    Run(0.7);
+    EXPECT_NEAR(std::fmod(g->get_transform()->get_eulerAngles().y + 360.0f, 360.0f), 0.0f, 0.01f);
+    EXPECT_EQ(RaisedClass([&] {
+                  HashTween::FaceBack(g, HashTween::Hash({"duration"_s, Box(1)}));
+              }),
+              "System.NullReferenceException");
+}
+
 TEST_F(Tweens, ValueTweensReportThroughOnstepAndFollowTheirRate)
 {
     Ref<GameObject> g = Thing();
