@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ScriptAPI/Debug.h"
@@ -643,6 +644,10 @@ void HashTween::TweenValue(Ref<GameObject> target, Ref<Table> table)
         mode = "pair"_s;
     else if (IsExactly<Vector3>(origin))
         mode = "triple"_s;
+    else if (IsExactly<QuellinEngine::Color>(origin))
+        mode = "tint"_s;
+    else if (IsExactly<QuellinEngine::Rect>(origin))
+        mode = "area"_s;
     else
     {
         QuellinEngine::Debug::LogError(String::Concat("HashTween.TweenValue: values of this type cannot be tweened: "_s,
@@ -1088,7 +1093,7 @@ void HashTween::PrepareTargets()
         return;
     if (kind == "datum"_s)
     {
-        if (mode == "scalar"_s || mode == "pair"_s || mode == "triple"_s)
+        if (mode == "scalar"_s || mode == "pair"_s || mode == "triple"_s || mode == "tint"_s || mode == "area"_s)
             PrepareDatum();
     }
     else if (kind == "translate"_s)
@@ -1137,6 +1142,8 @@ void HashTween::Apply()
         case ApplyStep::DatumScalar:
         case ApplyStep::DatumPair:
         case ApplyStep::DatumTriple: StepDatum(); break;
+        case ApplyStep::DatumTint:
+        case ApplyStep::DatumArea: StepDatumFour(); break;
         case ApplyStep::PlaceMove: StepPlaceMove(); break;
         case ApplyStep::OffsetMove: StepOffsetMove(); break;
         case ApplyStep::RouteMove: StepRouteMove(); break;
@@ -1184,6 +1191,23 @@ void HashTween::PrepareDatum()
 {
     Ref<System::Object> origin = args->get_Item("origin"_s);
     Ref<System::Object> goal = args->get_Item("goal"_s);
+    // Colours and areas ease their four numbers and ignore `rate`.
+    if (mode == "tint"_s)
+    {
+        tints = scriptrt::Array<QuellinEngine::Color>::New(3);
+        (*tints)[0] = Unbox<QuellinEngine::Color>(origin);
+        (*tints)[1] = Unbox<QuellinEngine::Color>(goal);
+        applyStep = int32_t(ApplyStep::DatumTint);
+        return;
+    }
+    if (mode == "area"_s)
+    {
+        areas = scriptrt::Array<QuellinEngine::Rect>::New(3);
+        (*areas)[0] = Unbox<QuellinEngine::Rect>(origin);
+        (*areas)[1] = Unbox<QuellinEngine::Rect>(goal);
+        applyStep = int32_t(ApplyStep::DatumArea);
+        return;
+    }
     points3 = scriptrt::Array<Vector3>::New(3);
     Vector3& s = (*points3)[0];
     Vector3& e = (*points3)[1];
@@ -1224,6 +1248,27 @@ void HashTween::StepDatum()
         default: boxed = Box(v); break;
     }
     args->set_Item("onsteparg"_s, boxed);
+}
+
+void HashTween::StepDatumFour()
+{
+    const bool tint = ApplyStep(applyStep) == ApplyStep::DatumTint;
+    float from[4], to[4], now[4];
+    static_assert(sizeof(QuellinEngine::Color) == sizeof(from) && sizeof(QuellinEngine::Rect) == sizeof(from));
+    std::memcpy(from, tint ? static_cast<void*>(&(*tints)[0]) : static_cast<void*>(&(*areas)[0]), sizeof from);
+    std::memcpy(to, tint ? static_cast<void*>(&(*tints)[1]) : static_cast<void*>(&(*areas)[1]), sizeof to);
+    for (int i = 0; i < 4; ++i)
+        now[i] = progress == 1.0f ? to[i] : Ease(from[i], to[i], progress);
+    if (tint)
+    {
+        std::memcpy(static_cast<void*>(&(*tints)[2]), now, sizeof now);
+        args->set_Item("onsteparg"_s, Box((*tints)[2]));
+    }
+    else
+    {
+        std::memcpy(static_cast<void*>(&(*areas)[2]), now, sizeof now);
+        args->set_Item("onsteparg"_s, Box((*areas)[2]));
+    }
 }
 
 void HashTween::PreparePlaceMove()
@@ -2103,7 +2148,8 @@ SCRIPT_REFLECT(Game::HashTween, "Game", SCRIPT_FIELD(uid), SCRIPT_FIELD(kind), S
                SCRIPT_FIELD(running), SCRIPT_FIELD(paused), SCRIPT_FIELD(label), SCRIPT_FIELD(elapsed),
                SCRIPT_FIELD(progress), SCRIPT_FIELD(waitStartedAt), SCRIPT_FIELD(localCoords), SCRIPT_FIELD(restarted),
                SCRIPT_FIELD(backward), SCRIPT_FIELD(pausedDuringWait), SCRIPT_FIELD(bodyDriven), SCRIPT_FIELD(args),
-               SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep), SCRIPT_FIELD(points3), SCRIPT_FIELD(routeSpline),
-               SCRIPT_FIELD(stepBefore), SCRIPT_FIELD(stepAfter), SCRIPT_FIELD(lastRealtime), SCRIPT_FIELD(realtime),
-               SCRIPT_FIELD(cachedTransform), SCRIPT_METHOD(RunWait), SCRIPT_METHOD(RunRestart),
-               SCRIPT_METHOD(RestartWait), SCRIPT_METHOD(ReadArgs), SCRIPT_METHOD(BeginRun), SCRIPT_METHOD(Retire));
+               SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep), SCRIPT_FIELD(points3), SCRIPT_FIELD(tints),
+               SCRIPT_FIELD(areas), SCRIPT_FIELD(routeSpline), SCRIPT_FIELD(stepBefore), SCRIPT_FIELD(stepAfter),
+               SCRIPT_FIELD(lastRealtime), SCRIPT_FIELD(realtime), SCRIPT_FIELD(cachedTransform),
+               SCRIPT_METHOD(RunWait), SCRIPT_METHOD(RunRestart), SCRIPT_METHOD(RestartWait), SCRIPT_METHOD(ReadArgs),
+               SCRIPT_METHOD(BeginRun), SCRIPT_METHOD(Retire));

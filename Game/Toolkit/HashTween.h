@@ -20,7 +20,9 @@
 #include <initializer_list>
 
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Color.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Rect.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
@@ -96,6 +98,8 @@ public:
         DatumScalar,
         DatumPair,
         DatumTriple,
+        DatumTint,
+        DatumArea,
         PlaceMove,
         OffsetMove,
         RouteMove,
@@ -342,6 +346,8 @@ public:
     int32_t refSpace;
     int32_t applyStep;
     Ref<scriptrt::Array<Vector3>> points3;
+    Ref<scriptrt::Array<QuellinEngine::Color>> tints;
+    Ref<scriptrt::Array<QuellinEngine::Rect>> areas;
     Ref<RouteSpline> routeSpline;
     Vector3 stepBefore;
     Vector3 stepAfter;
@@ -372,6 +378,7 @@ private:
     void PrepareTurnOffset(float unit);
     void PrepareFace();
     void StepDatum();
+    void StepDatumFour();
     void StepPlaceMove();
     void StepOffsetMove();
     void StepResize();

@@ -425,6 +425,25 @@ TEST_F(Tweens, TheSameMoveTwiceIsDroppedAnotherEndPointRetiresTheOld)
     EXPECT_TRUE(TweenOf(h)->running);
 }
 
+TEST_F(Tweens, ADatumTweenStopsTheConflictCheckForEveryTweenBehindIt)
+{
+    Ref<GameObject> g = Thing();
+    HashTween::TweenValue(
+        g, HashTween::Hash({"origin"_s, Box(QuellinEngine::Color(0, 0, 0, 0)), "goal"_s,
+                            Box(QuellinEngine::Color(1, 1, 1, 1)), "onstep"_s, "Stepped"_s, "duration"_s, Box(5)}));
+    EXPECT_EQ(TweenOf(g)->mode->ToUTF8(), "tint");
+    Frame();
+    HashTween::MoveTo(g, Vector3{5, 0, 0}, 1.0f);
+    Frame();
+    HashTween::MoveTo(g, Vector3{5, 0, 0}, 1.0f); // an exact repeat, but the datum tween comes first
+    Frame();
+    Frame();
+    EXPECT_EQ(TweenCount(g), 3);
+    Run(5.2);
+    auto last = Unbox<QuellinEngine::Color>(probe->events->get_Item(probe->events->get_Count() - 1));
+    EXPECT_EQ(last.a, 1.0f);
+}
+
 TEST_F(Tweens, DestroyingTheObjectTakesItsTablesOut)
 {
     Ref<GameObject> g = Thing();
