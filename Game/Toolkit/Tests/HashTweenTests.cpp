@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 #include "ScriptAPI/Random.h"
+#include "ScriptAPI/Rigidbody.h"
 #include "ScriptAPI/Time.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Box.h"
@@ -442,6 +443,18 @@ TEST_F(Tweens, ADatumTweenStopsTheConflictCheckForEveryTweenBehindIt)
     Run(5.2);
     auto last = Unbox<QuellinEngine::Color>(probe->events->get_Item(probe->events->get_Count() - 1));
     EXPECT_EQ(last.a, 1.0f);
+}
+
+TEST_F(Tweens, ARigidBodyObjectStepsInTheFixedUpdateOnly)
+{
+    Ref<GameObject> g = Thing();
+    if (!g->AddComponent<QuellinEngine::Rigidbody>())
+        GTEST_SKIP() << "no rigid bodies in this program";
+    HashTween::MoveTo(g, Vector3{1, 0, 0}, 0.5f);
+    Ref<HashTween> t = TweenOf(g);
+    EXPECT_TRUE(t->bodyDriven);
+    Run(0.7);
+    EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{1, 0, 0}), 0.0f);
 }
 
 TEST_F(Tweens, DestroyingTheObjectTakesItsTablesOut)
