@@ -1,0 +1,196 @@
+// The tweening package on the virtual clock: eases, the hull's rocking yoyo with pause and play,
+// a timed move with its completion, kills, speed-based timing, value tweens and the active list.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Kits/Packages/Tweening/Tweening.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/MonotonicSeconds.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Tests/Support/EngineTestEnvironment.h"
+#include "scriptrt/Reflect.h"
+
+namespace
+{
+using namespace Tweening;
+using QuellinEngine::GameObject;
+using QuellinEngine::Transform;
+using QuellinEngine::Vector3;
+using scriptrt::Ref;
+
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
+
+bool Playing()
+{
+    return true;
+}
+
+class TweeningTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!GetGlobalManager(ManagerContext::kTagManager))
+        {
+            tags = static_cast<TagManager*>(
+                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+        }
+        SetMonotonicClock(&clock);
+        time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        time->ResetToDefaults();
+        time->ResetTime(true);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        calls = static_cast<DelayedCallManager*>(
+            Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+        SetWorldPlayingFunction(&Playing);
+        time->Update();
+        time->Update();
+        while (time->StepFixedTime())
+        {
+        }
+        PlayerLoop();
+    }
+    void TearDown() override
+    {
+        Tweens::KillAll();
+        DestroySceneObjects();
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+        Object::Destroy(calls);
+        Object::Destroy(time);
+        SetWorldPlayingFunction(nullptr);
+        ResetPlayerFrameState();
+        SetMonotonicClock(nullptr);
+        if (tags)
+        {
+            SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+            Object::Destroy(tags);
+        }
+    }
+    void Run(double seconds, double step = 0.02)
+    {
+        for (double t = 0; t < seconds - 1e-9; t += step)
+        {
+            clock.advanceBy(plat::Clock::secondsToTicks(step));
+            PlayerLoop();
+        }
+    }
+    Ref<Transform> Hull() { return GameObject::New("Hull"_s)->get_transform(); }
+
+    plat::Clock clock{plat::Clock::Kind::Virtual};
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+    TagManager* tags = nullptr;
+};
+
+TEST(TweeningEase, EveryEaseRunsFromZeroToOne)
+{
+    for (int32_t e = 0; e <= int32_t(Ease::InOutBounce); ++e)
+    {
+        EXPECT_NEAR(Evaluate(Ease(e), 0.0f), 0.0f, 1e-4f) << e;
+        EXPECT_NEAR(Evaluate(Ease(e), 1.0f), 1.0f, 1e-4f) << e;
+    }
+    EXPECT_NEAR(Evaluate(Ease::InQuart, 0.5f), 0.0625f, 1e-6f);
+    EXPECT_LT(Evaluate(Ease::InBack, 0.3f), 0.0f);
+    EXPECT_GT(Evaluate(Ease::OutBack, 0.7f), 1.0f);
+}
+
+TEST_F(TweeningTest, ALocalRotationYoyoLoopsForeverAndPausesAndPlays)
+{
+    Ref<Transform> hull = Hull();
+    Ref<Tween> rock =
+        Tweens::LocalRotateAdd(hull, Vector3{0, 0, 10}, 1.0f)->SetEase(Ease::InOutSine)->SetLoops(-1, LoopType::Yoyo);
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 300; ++i)
+    {
+        Run(0.02);
+        float z = hull->get_localEulerAngles().z;
+        z = z > 180.0f ? z - 360.0f : z;
+        lowest = std::min(lowest, z);
+        highest = std::max(highest, z);
+    }
+    EXPECT_NEAR(lowest, 0.0f, 0.1f);
+    EXPECT_NEAR(highest, 10.0f, 0.1f);
+    EXPECT_GE(rock->CompletedLoops(), 5);
+    EXPECT_TRUE(rock->IsPlaying());
+    rock->Pause();
+    const Vector3 held = hull->get_localEulerAngles();
+    Run(0.5);
+    EXPECT_EQ(hull->get_localEulerAngles(), held);
+    rock->Play();
+    Run(0.1);
+    EXPECT_NE(hull->get_localEulerAngles(), held);
+}
+
+TEST_F(TweeningTest, ATimedMoveCompletesOnceAndAKillNever)
+{
+    Ref<Transform> hull = Hull(), other = Hull();
+    int completed = 0, killedCompleted = 0;
+    Tweens::Move(hull, Vector3{0, -6, 0}, 4.0f)
+        ->SetEase(Ease::InQuart)
+        ->OnComplete(Ref<TweenCallback>(scriptrt::Lambda([&completed] { ++completed; })));
+    Tweens::Move(other, Vector3{0, -6, 0}, 4.0f)->OnComplete(Ref<TweenCallback>(scriptrt::Lambda([&killedCompleted] {
+        ++killedCompleted;
+    })));
+    Run(2.0);
+    EXPECT_NEAR(hull->get_position().y, -6.0f * 0.0625f, 0.05f); // in-quartic at half time
+    EXPECT_EQ(Tweens::Kill(other), 1);
+    Run(2.5);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(killedCompleted, 0);
+    EXPECT_EQ(hull->get_position(), (Vector3{0, -6, 0}));
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+TEST_F(TweeningTest, DelaySpeedRotationScaleAndValues)
+{
+    Ref<Transform> a = Hull(), b = Hull(), c = Hull();
+    Tweens::Move(a, Vector3{10, 0, 0}, 5.0f)->SetSpeedBased(true)->SetEase(Ease::Linear)->SetDelay(1.0f);
+    Tweens::Rotate(b, Vector3{0, 270, 0}, 1.0f); // the short way: -90 about y
+    Tweens::Scale(c, Vector3{2, 2, 2}, 1.0f)->SetLoops(2, LoopType::Restart);
+    float value = 1.0f;
+    Tweens::To(Ref<FloatGetter>(scriptrt::Lambda([&value] { return value; })),
+               Ref<FloatSetter>(scriptrt::Lambda([&value](float v) { value = v; })), 3.0f, 0.5f);
+    Run(1.0);
+    EXPECT_NEAR(a->get_position().x, 0.0f, 0.11f); // still in its delay
+    Run(1.0);
+    EXPECT_NEAR(a->get_position().x, 5.0f, 0.2f); // 10 units at 5 a second
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_NEAR(b->get_eulerAngles().y, 270.0f, 0.01f);
+    Run(1.2);
+    EXPECT_EQ(a->get_position(), (Vector3{10, 0, 0}));
+    EXPECT_EQ(c->get_localScale(), (Vector3{2, 2, 2}));
+}
+
+TEST_F(TweeningTest, TenThousandFinishedTweensLeaveNoRecords)
+{
+    Ref<Transform> hull = Hull();
+    for (int i = 0; i < 10000; ++i)
+        Tweens::Move(hull, Vector3{float(i), 0, 0}, 0.01f);
+    EXPECT_EQ(Tweens::ActiveCount(), 10000);
+    Run(0.04);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+TEST_F(TweeningTest, ATweenWhoseObjectIsDestroyedEndsQuietly)
+{
+    Ref<Transform> hull = Hull();
+    Tweens::Move(hull, Vector3{1, 0, 0}, 1.0f);
+    QuellinEngine::Object::Destroy(hull->get_gameObject());
+    Run(0.1);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+} // namespace
