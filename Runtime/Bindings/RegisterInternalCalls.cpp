@@ -25,6 +25,7 @@ const InternalCallArea kAreas[] = {
     {"Resources", &RegisterResourcesInternalCalls},
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
+    {"Physics", &RegisterPhysicsInternalCalls},
 };
 } // namespace
 

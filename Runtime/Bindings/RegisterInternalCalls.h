@@ -41,6 +41,7 @@ void RegisterVRInternalCalls();               // QuellinEngine.VR.VRSettings, VR
 void RegisterResourcesInternalCalls();        // QuellinEngine.Resources: loads by path, built-in resources, unloading
 void RegisterSortingLayerInternalCalls();     // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();  // QuellinEngine.QualitySettings: the current level
+void RegisterPhysicsInternalCalls();          // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

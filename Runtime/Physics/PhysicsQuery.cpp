@@ -107,8 +107,8 @@ bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistanc
         return false;
     CastFilter filter(physkit::kQueryHitBlock, layerMask, HitsTriggers(triggerInteraction));
     physkit::QueryBuffer& buffer = KitBuffer();
-    if (!scene->raycast(ToKit(origin), ToKit(direction), KitDistance(maxDistance), buffer,
-                        physkit::QueryFilterData(), &filter, HitFlags()))
+    if (!scene->raycast(ToKit(origin), ToKit(direction), KitDistance(maxDistance), buffer, physkit::QueryFilterData(),
+                        &filter, HitFlags()))
         return false;
     FillHit(buffer.block, hit);
     return true;
@@ -239,5 +239,34 @@ GameObject* GetHitGameObject(const RaycastHit& hit)
     if (Rigidbody* body = hit.collider->GetRigidbody())
         return body->GetGameObjectPtr();
     return hit.collider->GetGameObjectPtr();
+}
+} // namespace PhysicsQuery
+
+namespace PhysicsQuery
+{
+bool ColliderRaycast(const Collider& collider, const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                     RaycastHit& hit)
+{
+    physkit::Shape* shape = collider.GetShape();
+    if (shape == nullptr || shape->getActor() == nullptr)
+        return false;
+    physkit::QueryHit kit;
+    const physkit::Pose pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
+    if (!physkit::GeometryQuery::raycast(ToKit(origin), ToKit(direction), KitDistance(maxDistance),
+                                         shape->getGeometry(), pose, kit) ||
+        kit.distance <= 0)
+        return false;
+    kit.shape = shape;
+    FillHit(kit, hit);
+    return true;
+}
+
+Vector3f ClosestPointOnBounds(const Collider& collider, const Vector3f& position)
+{
+    Vector3f centre, extents;
+    collider.GetBounds(centre, extents);
+    const Vector3f lo = centre - extents, hi = centre + extents;
+    return Vector3f(std::clamp(position.x, lo.x, hi.x), std::clamp(position.y, lo.y, hi.y),
+                    std::clamp(position.z, lo.z, hi.z));
 }
 } // namespace PhysicsQuery

@@ -92,3 +92,12 @@ void OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quate
 // The game object a hit stands for: the collider's attached body's, else the collider's.
 GameObject* GetHitGameObject(const RaycastHit& hit);
 } // namespace PhysicsQuery
+
+namespace PhysicsQuery
+{
+// A ray against one collider only (hits at distance 0 are dropped, as for scene queries).
+bool ColliderRaycast(const Collider& collider, const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                     RaycastHit& hit);
+// The point of the collider's world bounds nearest to the position (the position itself inside).
+Vector3f ClosestPointOnBounds(const Collider& collider, const Vector3f& position);
+} // namespace PhysicsQuery

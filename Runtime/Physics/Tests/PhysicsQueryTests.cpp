@@ -114,8 +114,7 @@ TEST(PhysicsQueries, BoxHitReportsFacePointAndNormal)
 TEST(PhysicsQueries, RaycastAllGivesEveryHitInKitOrder)
 {
     QueryWorld world;
-    const std::vector<RaycastHit>& hits =
-        PhysicsQuery::RaycastAll(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 100, kAll, 2);
+    const std::vector<RaycastHit>& hits = PhysicsQuery::RaycastAll(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 100, kAll, 2);
     std::vector<std::string> names;
     for (const RaycastHit& h : hits)
         names.push_back(NameOf(h.collider));
@@ -130,24 +129,24 @@ TEST(PhysicsQueries, CapsuleCastCases)
     QueryWorld world;
     RaycastHit hit;
     // Coinciding points: a sphere of the radius.
-    ASSERT_TRUE(PhysicsQuery::CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.5f, Vector3f(1, 0, 0), kInf, kAll,
-                                          1, hit));
+    ASSERT_TRUE(
+        PhysicsQuery::CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.5f, Vector3f(1, 0, 0), kInf, kAll, 1, hit));
     EXPECT_EQ(NameOf(hit.collider), "near");
     EXPECT_NEAR(hit.distance, 3.5f, 2e-3f);
     EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
     // A vertical capsule passing above the box's top reaches it only when long enough.
-    EXPECT_FALSE(PhysicsQuery::CapsuleCast(Vector3f(0, 2, 0), Vector3f(0, 3, 0), 0.5f, Vector3f(1, 0, 0), 8, kAll, 1,
-                                           hit));
-    ASSERT_TRUE(PhysicsQuery::CapsuleCast(Vector3f(0, 1.2f, 0), Vector3f(0, 3, 0), 0.5f, Vector3f(1, 0, 0), 8, kAll,
-                                          1, hit));
+    EXPECT_FALSE(
+        PhysicsQuery::CapsuleCast(Vector3f(0, 2, 0), Vector3f(0, 3, 0), 0.5f, Vector3f(1, 0, 0), 8, kAll, 1, hit));
+    ASSERT_TRUE(
+        PhysicsQuery::CapsuleCast(Vector3f(0, 1.2f, 0), Vector3f(0, 3, 0), 0.5f, Vector3f(1, 0, 0), 8, kAll, 1, hit));
     EXPECT_NEAR(hit.distance, 4 - std::sqrt(0.21f), 5e-3f); // the lower cap meets the top edge
     // Starting inside a shape: dropped (distance 0), the next shape along is reported.
     ASSERT_TRUE(PhysicsQuery::CapsuleCast(Vector3f(5, 0, 0), Vector3f(5, 0.5f, 0), 0.25f, Vector3f(1, 0, 0), 100,
                                           ~(1u << 8), 1, hit));
     EXPECT_EQ(NameOf(hit.collider), "capsule");
     for (float bad : {kNaN, kInf, -1.0f, 0.0f})
-        EXPECT_FALSE(PhysicsQuery::CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 1, 0), bad, Vector3f(1, 0, 0), 10,
-                                               kAll, 1, hit));
+        EXPECT_FALSE(
+            PhysicsQuery::CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 1, 0), bad, Vector3f(1, 0, 0), 10, kAll, 1, hit));
 }
 
 TEST(PhysicsQueries, OverlapSphereAndBox)
