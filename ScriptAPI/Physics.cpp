@@ -5,8 +5,8 @@
 
 namespace QuellinEngine
 {
-bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
-                               int32_t layerMask, QueryTriggerInteraction triggers)
+bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask,
+                               QueryTriggerInteraction triggers)
 {
     return SCRIPT_ICALL("QuellinEngine.Physics::INTERNAL_CALL_Internal_Raycast(QuellinEngine.Vector3&,"
                         "QuellinEngine.Vector3&,QuellinEngine.RaycastHit&,System.Single,System.Int32,"
@@ -73,8 +73,7 @@ Ref<scriptrt::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 dir
             &origin, &direction, maxDistance, layerMask, triggers));
 }
 
-bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int32_t layerMask,
-                       QueryTriggerInteraction triggers)
+bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int32_t layerMask, QueryTriggerInteraction triggers)
 {
     const Vector3 direction = end - start;
     return Internal_Raycast(start, direction, hit, direction.get_magnitude(), layerMask, triggers);
@@ -104,15 +103,15 @@ Ref<scriptrt::Array<Ref<Collider>>> Physics::OverlapSphere(Vector3 position, flo
     return Ref<scriptrt::Array<Ref<Collider>>>(
         SCRIPT_ICALL("QuellinEngine.Physics::INTERNAL_CALL_OverlapSphere(QuellinEngine.Vector3&,System.Single,"
                      "System.Int32,QuellinEngine.QueryTriggerInteraction)",
-                     scriptrt::Array<Ref<Collider>> * (Vector3*, float, int32_t, QueryTriggerInteraction))(
-            &position, radius, layerMask, triggers));
+                     scriptrt::Array<Ref<Collider>> *
+                         (Vector3*, float, int32_t, QueryTriggerInteraction))(&position, radius, layerMask, triggers));
 }
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Physics, "QuellinEngine",
-               SCRIPT_METHOD_SIG(Raycast, bool(QuellinEngine::Vector3, QuellinEngine::Vector3,
-                                               QuellinEngine::RaycastHit&, float, int32_t,
-                                               QuellinEngine::QueryTriggerInteraction)),
+               SCRIPT_METHOD_SIG(Raycast,
+                                 bool(QuellinEngine::Vector3, QuellinEngine::Vector3, QuellinEngine::RaycastHit&, float,
+                                      int32_t, QuellinEngine::QueryTriggerInteraction)),
                SCRIPT_METHOD_SIG(RaycastAll, scriptrt::Ref<scriptrt::Array<QuellinEngine::RaycastHit>>(
                                                  QuellinEngine::Vector3, QuellinEngine::Vector3, float, int32_t,
                                                  QuellinEngine::QueryTriggerInteraction)));

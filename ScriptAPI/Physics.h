@@ -50,8 +50,7 @@ public:
     static Ref<scriptrt::Array<RaycastHit>> RaycastAll(Ray ray, float maxDistance = kInfinity,
                                                        int32_t layerMask = kDefaultRaycastLayers,
                                                        QueryTriggerInteraction triggers = kGlobal);
-    static Ref<scriptrt::Array<RaycastHit>> RaycastAll(Vector3 origin, Vector3 direction,
-                                                       float maxDistance = kInfinity,
+    static Ref<scriptrt::Array<RaycastHit>> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
                                                        int32_t layerMask = kDefaultRaycastLayers,
                                                        QueryTriggerInteraction triggers = kGlobal);
     // The nearest hit between the two points (nothing when they coincide).
@@ -71,8 +70,7 @@ private:
                                  int32_t layerMask, QueryTriggerInteraction triggers);
     static bool Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask,
                                      QueryTriggerInteraction triggers);
-    static bool Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction,
-                                     RaycastHit& hit, float maxDistance, int32_t layerMask,
-                                     QueryTriggerInteraction triggers);
+    static bool Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hit,
+                                     float maxDistance, int32_t layerMask, QueryTriggerInteraction triggers);
 };
 } // namespace QuellinEngine

@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/NativeComponentSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1161,7 +1162,8 @@ private:
         return true;
     }
 
-    // Each entry names a script behaviour by class: {"script": "Game.Loader"}.
+    // Each entry names a script behaviour by class ({"script": "Game.Loader"}) or an engine component
+    // class with its stored fields ({"class": "BoxCollider", "m_IsTrigger": true}).
     bool Components(GameObject& object, const JsonValue& list, const EntryPath& owner)
     {
         if (!list.IsArray())
@@ -1172,6 +1174,15 @@ private:
             const std::string entryPath = owner.Text() + ".components[" + std::to_string(i) + "]";
             if (!entry.IsObject())
                 return Fail(entryPath, "expected an object");
+            if (entry.HasMember("class"))
+            {
+                const std::string failed = AddNativeComponentFromSource(object, entry, entryPath);
+                if (!failed.empty() && error.empty())
+                    error = m_Where + ": " + failed;
+                if (!failed.empty())
+                    return false;
+                continue;
+            }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
                 if (std::strcmp(member->name.GetString(), "script") != 0 &&
                     std::strcmp(member->name.GetString(), "fields") != 0)
