@@ -153,10 +153,12 @@ TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
 
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
-    for (const char* line : {": BoxCollider (class 65", ": CapsuleCollider (class 136", ": SphereCollider (class 135",
-                             ": Rigidbody (class 54", "    m_IsTrigger = false\n    m_Enabled = true\n    m_Size.x = 20\n    m_Size.y = 2\n    m_Size.z = 20\n", "    m_IsTrigger = true",
-                             "    m_Radius = 0.75", "    m_Height = 4", "    m_Direction = 2", "    m_Mass = 1200",
-                             "    m_IsKinematic = true"})
+    for (const char* line :
+         {": BoxCollider (class 65", ": CapsuleCollider (class 136", ": SphereCollider (class 135",
+          ": Rigidbody (class 54",
+          "    m_IsTrigger = false\n    m_Enabled = true\n    m_Size.x = 20\n    m_Size.y = 2\n    m_Size.z = 20\n",
+          "    m_IsTrigger = true", "    m_Radius = 0.75", "    m_Height = 4", "    m_Direction = 2",
+          "    m_Mass = 1200", "    m_IsKinematic = true"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
     LoadData(data);
@@ -213,8 +215,7 @@ TEST_F(PhysicsSources, BrokenComponentEntriesNameTheFileAndMember)
     }
     // A second rigid body on one object is refused by the component rules.
     const std::string twice = BuildSceneSource(
-        R"({"objects": [{"name": "A", "components": [{"class": "Rigidbody"}, {"class": "Rigidbody"}]}]})",
-        "Boot.json");
+        R"({"objects": [{"name": "A", "components": [{"class": "Rigidbody"}, {"class": "Rigidbody"}]}]})", "Boot.json");
     EXPECT_EQ(twice.rfind("Boot.json: objects[0].components[1].class: \"Rigidbody\" refused: ", 0), 0u) << twice;
     // And the output folder is left as it was.
     const fs::path data = folder / "Data";
@@ -224,5 +225,25 @@ TEST_F(PhysicsSources, BrokenComponentEntriesNameTheFileAndMember)
     EXPECT_NE(error.find("/Boot.json: objects[0].components[0].class: no class \"Boxcollider\""), std::string::npos)
         << error;
     EXPECT_EQ(ReadAll(data / "kept"), "earlier build");
+}
+
+// Bytes of the harbour source cut or changed at many places: each is built or refused with a
+// message naming the file, never a crash.
+TEST_F(PhysicsSources, DamagedSourcesAreBuiltOrRefused)
+{
+    const std::string source = kHarbour;
+    int refused = 0;
+    for (size_t at = 0; at < source.size(); at += 5)
+        for (const char* change : {"", "\"", "0", "}", "-1e39"})
+        {
+            std::string damaged = source.substr(0, at) + change + source.substr(at + (at % 2));
+            const std::string error = BuildSceneSource(damaged, "Boot.json");
+            if (!error.empty())
+            {
+                ++refused;
+                EXPECT_EQ(error.rfind("Boot.json: ", 0), 0u) << error;
+            }
+        }
+    EXPECT_GT(refused, 0);
 }
 } // namespace
