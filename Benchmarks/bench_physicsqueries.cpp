@@ -150,4 +150,3 @@ void BM_BulletRayTest(benchmark::State& state)
 }
 BENCHMARK(BM_BulletRayTest)->Unit(benchmark::kMicrosecond);
 } // namespace
-

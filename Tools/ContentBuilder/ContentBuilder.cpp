@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 
 #include <algorithm>
@@ -2188,6 +2189,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                    GetJsonParseErrorText(document.GetParseError());
         if (!document.GetDocument().IsObject())
             return where + ": the source must be one JSON object";
+        if (std::string unfit = CheckEngineManagerSource(name, document.GetDocument(), where); !unfit.empty())
+            return unfit;
         RefusalScope refusal;
         std::string error =
             FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags, &filled[index]);

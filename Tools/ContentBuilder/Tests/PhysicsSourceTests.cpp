@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -144,6 +145,13 @@ protected:
 TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
 {
     const fs::path sources = Sources(kHarbour);
+    std::string matrix;
+    for (int i = 0; i < 32; ++i)
+        matrix += std::string(i == 0 ? "" : ", ") + (i == 16 ? "4294901759" : "4294967295"); // 16 ignores 16
+    WriteText(sources / "engine" / "PhysicsManager.json",
+              R"({"m_Gravity": {"x": 0, "y": -20, "z": 0}, "m_QueriesHitTriggers": false,
+                  "m_LayerCollisionMatrix": [)" +
+                  matrix + "]}");
     const fs::path data = folder / "Data";
     ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
     const std::string first = ReadAll(data / "level0");
@@ -160,6 +168,13 @@ TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
           "    m_IsTrigger = true", "    m_Radius = 0.75", "    m_Height = 4", "    m_Direction = 2",
           "    m_Mass = 1200", "    m_IsKinematic = true"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    // The physics manager's settings, in "globalgamemanagers".
+    const size_t manager = listing.find(": PhysicsManager (class 55");
+    ASSERT_NE(manager, std::string::npos);
+    const std::string block = listing.substr(manager, listing.find("\n  object ", manager) - manager);
+    for (const char* line :
+         {"    m_Gravity.y = -20\n", "    m_QueriesHitTriggers = false\n", "4294967295, 4294901759, 4294967295"})
+        EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
 
     LoadData(data);
     GameObject* island = Named("Island");
@@ -212,6 +227,19 @@ TEST_F(PhysicsSources, BrokenComponentEntriesNameTheFileAndMember)
         SCOPED_TRACE(c.fault);
         const std::string scene = std::string(R"({"objects": [{"name": "A", "components": [)") + c.component + "]}]}";
         EXPECT_EQ(BuildSceneSource(scene, "Boot.json"), at + c.expected);
+    }
+    // The physics manager's matrix holds one entry per layer.
+    {
+        const fs::path sources = Sources(R"({"objects": []})");
+        WriteText(sources / "engine" / "PhysicsManager.json", R"({"m_LayerCollisionMatrix": [1, 2, 3]})");
+        const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
+        EXPECT_NE(error.find("PhysicsManager.json: m_LayerCollisionMatrix: expected 32 entries, one per layer, not 3"),
+                  std::string::npos)
+            << error;
+        WriteText(sources / "engine" / "PhysicsManager.json", R"({"m_Gravity": [0, -9.81, 0]})");
+        EXPECT_NE(BuildContentFolder(sources.string(), (folder / "Data").string()).find("PhysicsManager.json: "),
+                  std::string::npos);
+        fs::remove_all(sources);
     }
     // A second rigid body on one object is refused by the component rules.
     const std::string twice = BuildSceneSource(
