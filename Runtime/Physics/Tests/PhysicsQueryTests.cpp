@@ -187,3 +187,54 @@ TEST(PhysicsQueries, BodiesThatDetectNoCollisionsAreSkipped)
     body.SetDetectCollisions(false);
     EXPECT_FALSE(PhysicsQuery::Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10, kAll, 1, hit));
 }
+
+// A stepped harbour: a kinematic ship moved through a trigger zone, a crate falling onto the
+// island, and ray casts against the poses the steps left.
+TEST(PhysicsQueries, SteppedHarbourTriggersCollisionsAndRays)
+{
+    PhysicsScene scene;
+    GameObject& island = scene.Make("Island", Vector3f(0, -1, 0));
+    island.SetLayer(16);
+    scene.Add<BoxCollider>(island).SetSize(Vector3f(20, 2, 20));
+    GameObject& zone = scene.Make("Zone", Vector3f(0, 1.5f, 0));
+    BoxCollider& zoneBox = scene.Add<BoxCollider>(zone);
+    zoneBox.SetSize(Vector3f(2, 2, 2));
+    zoneBox.SetIsTrigger(true);
+    GameObject& ship = scene.Make("Ship", Vector3f(-6, 1.5f, 0));
+    scene.Add<CapsuleCollider>(ship);
+    Rigidbody& hull = scene.Add<Rigidbody>(ship);
+    hull.SetIsKinematic(true);
+    scene.Add<PhysicsTracer>(ship);
+    GameObject& crate = scene.Make("Crate", Vector3f(5, 3, 0));
+    scene.Add<SphereCollider>(crate);
+    scene.Add<Rigidbody>(crate);
+    scene.Add<PhysicsTracer>(crate).SetMask(1 | 2);
+    for (int frame = 1; frame <= 120; ++frame)
+    {
+        hull.MovePosition(Vector3f(-6 + 0.15f * float(frame), 1.5f, 0));
+        scene.Step();
+    }
+    int enters = 0, exits = 0, landings = 0;
+    for (const std::string& line : PhysicsTracer::log)
+    {
+        enters += line == "Ship OnTriggerEnter Zone";
+        exits += line == "Ship OnTriggerExit Zone";
+        landings += line.rfind("Crate OnCollisionEnter Island", 0) == 0;
+    }
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(landings, 1);
+
+    RaycastHit hit;
+    ASSERT_TRUE(PhysicsQuery::Raycast(Vector3f(-3, 10, 2), Vector3f(0, -1, 0), kInf, kAll, 1, hit));
+    EXPECT_EQ(NameOf(hit.collider), "Island");
+    EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
+    // The crate rests on the island's top; the kinematic ship is where its last move put it.
+    ASSERT_TRUE(PhysicsQuery::Raycast(Vector3f(5, 10, 0), Vector3f(0, -1, 0), kInf, kAll, 1, hit));
+    EXPECT_EQ(NameOf(hit.collider), "Crate");
+    EXPECT_NEAR(hit.point.y, 1, 0.05f);
+    ASSERT_TRUE(PhysicsQuery::Raycast(Vector3f(12, 10, 0), Vector3f(0, -1, 0), kInf, ~(1u << 16), 1, hit));
+    EXPECT_EQ(NameOf(hit.collider), "Ship");
+    EXPECT_EQ(PhysicsQuery::GetHitGameObject(hit), &ship);
+}
