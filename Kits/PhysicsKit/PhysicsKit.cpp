@@ -4,6 +4,11 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1820,6 +1825,510 @@ void Material::RemoveShapeReference()
 {
     if (--m_ShapeReferences == 0 && m_Released)
         delete this;
+}
+
+// ---- scene queries ------------------------------------------------------------------------------
+
+namespace
+{
+const float kMaxQueryDistance = 3.4028235e38f;
+
+// Clips the ray [0, distance] to a box; false when it misses.
+bool ClipToBox(const btVector3& origin, const btVector3& dir, double distance, const btVector3& lo, const btVector3& hi,
+               double& enter, double& exit)
+{
+    double t0 = 0, t1 = distance;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double o = origin[i], d = dir[i];
+        if (std::fabs(d) < 1e-12)
+        {
+            if (o < lo[i] || o > hi[i])
+                return false;
+            continue;
+        }
+        double a = (double(lo[i]) - o) / d, b = (double(hi[i]) - o) / d;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    enter = t0;
+    exit = t1;
+    return true;
+}
+
+// Ray against primitives in the shape's own frame; t = 0 when the origin is inside.
+bool RaySphere(const btVector3& o, const btVector3& d, const btVector3& c, float r, double maxT, double& t,
+               btVector3& n)
+{
+    const btVector3 m = o - c;
+    const double b = m.dot(d), cc = double(m.length2()) - double(r) * r;
+    if (cc <= 0)
+    {
+        t = 0;
+        n = -d;
+        return true;
+    }
+    if (b > 0)
+        return false;
+    const double disc = b * b - cc;
+    if (disc < 0)
+        return false;
+    t = -b - std::sqrt(disc);
+    if (t > maxT)
+        return false;
+    n = (m + d * btScalar(t)) / r;
+    return true;
+}
+
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, double maxT, double& t, btVector3& n)
+{
+    double t0 = -1e300, t1 = 1e300;
+    int axis = -1;
+    double sign = 0;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (o[i] < -h[i] || o[i] > h[i])
+            inside = false;
+        if (std::fabs(d[i]) < 1e-12)
+        {
+            if (o[i] < -h[i] || o[i] > h[i])
+                return false;
+            continue;
+        }
+        double a = (-double(h[i]) - o[i]) / d[i], b = (double(h[i]) - o[i]) / d[i];
+        double s = -1;
+        if (a > b)
+        {
+            std::swap(a, b);
+            s = 1;
+        }
+        if (a > t0)
+        {
+            t0 = a;
+            axis = i;
+            sign = s;
+        }
+        t1 = std::min(t1, b);
+    }
+    if (inside)
+    {
+        t = 0;
+        n = -d;
+        return true;
+    }
+    if (t0 > t1 || t1 < 0 || t0 > maxT || axis < 0)
+        return false;
+    t = t0;
+    n = btVector3(0, 0, 0);
+    n[axis] = btScalar(sign);
+    return true;
+}
+
+bool RayCapsuleX(const btVector3& o, const btVector3& d, float r, float hh, double maxT, double& t, btVector3& n)
+{
+    // Inside: nearest point of the axis segment within the radius.
+    const float px = std::max(-hh, std::min(hh, o.x()));
+    if ((o - btVector3(px, 0, 0)).length2() <= r * r)
+    {
+        t = 0;
+        n = -d;
+        return true;
+    }
+    bool found = false;
+    double best = maxT;
+    btVector3 bestN;
+    // The side of the cylinder about X.
+    const double a = double(d.y()) * d.y() + double(d.z()) * d.z();
+    if (a > 1e-12)
+    {
+        const double b = double(o.y()) * d.y() + double(o.z()) * d.z();
+        const double c = double(o.y()) * o.y() + double(o.z()) * o.z() - double(r) * r;
+        const double disc = b * b - a * c;
+        if (disc >= 0)
+        {
+            const double tc = (-b - std::sqrt(disc)) / a;
+            const double x = o.x() + d.x() * tc;
+            if (tc >= 0 && tc <= best && x >= -hh && x <= hh)
+            {
+                best = tc;
+                bestN = btVector3(0, btScalar(o.y() + d.y() * tc), btScalar(o.z() + d.z() * tc)) / r;
+                found = true;
+            }
+        }
+    }
+    for (float end : {-hh, hh})
+    {
+        double ts;
+        btVector3 ns;
+        if (RaySphere(o, d, btVector3(end, 0, 0), r, best, ts, ns) && ts <= best)
+        {
+            best = ts;
+            bestN = ns;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    t = best;
+    n = bestN;
+    return true;
+}
+
+// The Bullet shape of a query geometry (capsules of half height 0 included).
+btConvexShape* MakeQueryShape(const Geometry& g)
+{
+    return static_cast<btConvexShape*>(MakeCollisionShape(g, nullptr));
+}
+
+// Radius of a sphere about the pose that holds the geometry.
+float BoundingRadius(const Geometry& g)
+{
+    switch (g.type)
+    {
+        case kGeometryBox: return ToBt(g.halfExtents).length();
+        case kGeometrySphere: return g.radius;
+        case kGeometryCapsule: return g.radius + g.halfHeight;
+        default: return 0;
+    }
+}
+
+bool ValidQueryDirection(const Vec3& dir, float distance)
+{
+    const float length2 = dir.x * dir.x + dir.y * dir.y + dir.z * dir.z;
+    return IsFinite(dir) && length2 > 0 && distance >= 0 && !std::isnan(distance);
+}
+
+// Shape poses in the world: the actor's pose then the shape's local pose.
+Pose ShapeWorldPose(const Shape& shape)
+{
+    return shape.getActor()->getGlobalPose() * shape.getLocalPose();
+}
+
+bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+                   btVector3* separatingNormal)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver epa;
+    btGjkPairDetector gjk(a, b, &simplex, &epa);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector output;
+    gjk.getClosestPoints(input, output, nullptr);
+    if (!output.m_hasResult || output.m_distance > 0)
+        return false;
+    if (separatingNormal != nullptr)
+        *separatingNormal = output.m_normalOnBInWorld; // pushes A out of B
+    return true;
+}
+
+// Collects the broadphase's candidate objects along a ray (optionally fattened by a box).
+struct CandidateRayCallback : btBroadphaseRayCallback
+{
+    std::vector<const btCollisionObject*>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+struct CandidateAabbCallback : btBroadphaseAabbCallback
+{
+    std::vector<const btCollisionObject*>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+// Calls visit(shape) for each queryable shape of the candidate objects, with the static/dynamic
+// flags and the pre-filter applied; the hit type is what the filter gave.
+template<class Visit>
+void ForEachCandidateShape(const std::vector<const btCollisionObject*>& objects, const QueryFilterData& fd,
+                           QueryFilterCallback* filter, uint32_t& hitFlags, Visit visit)
+{
+    std::vector<Shape*> one;
+    for (const btCollisionObject* object : objects)
+    {
+        const ObjectRef* ref = static_cast<const ObjectRef*>(object->getUserPointer());
+        if (ref == nullptr || ref->actor == nullptr)
+            continue;
+        const uint32_t need = ref->actor->dynamic ? kQueryDynamic : kQueryStatic;
+        if ((fd.flags & need) == 0)
+            continue;
+        for (Shape* shape : ShapesOf(ref, one))
+        {
+            if ((shape->getFlags() & (kShapeSceneQuery | kShapeTrigger)) == 0)
+                continue;
+            QueryHitType type = kQueryHitBlock;
+            if (filter != nullptr && (fd.flags & kQueryPreFilter) != 0)
+                type = filter->preFilter(fd.data, shape, ref->actor->owner, hitFlags);
+            if (type != kQueryHitNone)
+                visit(*shape, type);
+        }
+    }
+}
+
+// Keeps the nearest block and the touches; false once the query may stop.
+bool AddHit(QueryBuffer& hits, const QueryHit& hit, QueryHitType type, const QueryFilterData& fd,
+            QueryFilterCallback* filter)
+{
+    if (filter != nullptr && (fd.flags & kQueryPostFilter) != 0)
+        type = filter->postFilter(fd.data, hit);
+    if (type == kQueryHitNone)
+        return true;
+    if (type == kQueryHitTouch)
+    {
+        hits.touches.push_back(hit);
+        return true;
+    }
+    if (!hits.hasBlock || hit.distance < hits.block.distance)
+    {
+        hits.hasBlock = true;
+        hits.block = hit;
+    }
+    return (fd.flags & kQueryAnyHit) == 0;
+}
+
+void DropTouchesBeyondBlock(QueryBuffer& hits)
+{
+    if (!hits.hasBlock)
+        return;
+    const float limit = hits.block.distance;
+    hits.touches.erase(std::remove_if(hits.touches.begin(), hits.touches.end(),
+                                      [limit](const QueryHit& h) { return h.distance > limit; }),
+                       hits.touches.end());
+}
+
+// The broadphase's candidates along a ray fattened by radius, over [0, distance] clipped to what
+// the scene holds.
+void RayCandidates(btDiscreteDynamicsWorld& world, const btVector3& origin, const btVector3& dir, float distance,
+                   float radius, std::vector<const btCollisionObject*>& out)
+{
+    btVector3 lo, hi;
+    world.getBroadphase()->getBroadphaseAabb(lo, hi);
+    const btVector3 pad(radius, radius, radius);
+    double enter, exit;
+    if (!ClipToBox(origin, dir, distance, lo - pad, hi + pad, enter, exit))
+        return;
+    const btVector3 from = origin + dir * btScalar(enter);
+    const btVector3 to = origin + dir * btScalar(exit);
+    CandidateRayCallback callback;
+    callback.out = &out;
+    for (int i = 0; i < 3; ++i)
+    {
+        callback.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        callback.m_signs[i] = callback.m_rayDirectionInverse[i] < 0;
+    }
+    callback.m_lambda_max = btScalar(exit - enter);
+    world.getBroadphase()->rayTest(from, to, callback, -pad, pad);
+}
+
+btVector3 UnitDirection(const Vec3& dir)
+{
+    btVector3 d = ToBt(dir);
+    return d / d.length();
+}
+} // namespace
+
+bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
+                            const Pose& targetPose, QueryHit& hit)
+{
+    if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance) || !target.isValid() || !IsFinite(targetPose))
+        return false;
+    const btTransform pose = ToBt(targetPose);
+    const btTransform inverse = pose.inverse();
+    const btVector3 d = UnitDirection(unitDir);
+    btVector3 o = ToBt(origin);
+    // Far origins are first moved along the ray to the target's bounds, for precision.
+    double start = 0, exit = 0;
+    const float reach = BoundingRadius(target) * 1.01f + 1e-3f;
+    const btVector3 centre = pose.getOrigin();
+    if (!ClipToBox(o, d, std::min(distance, kMaxQueryDistance), centre - btVector3(reach, reach, reach),
+                   centre + btVector3(reach, reach, reach), start, exit))
+        return false;
+    o += d * btScalar(start);
+    const btVector3 lo = inverse * o;
+    const btVector3 ld = pose.getBasis().transpose() * d;
+    const double maxT = double(std::min(distance, kMaxQueryDistance)) - start;
+    double t = 0;
+    btVector3 n;
+    bool found = false;
+    switch (target.type)
+    {
+        case kGeometrySphere: found = RaySphere(lo, ld, btVector3(0, 0, 0), target.radius, maxT, t, n); break;
+        case kGeometryBox: found = RayBox(lo, ld, ToBt(target.halfExtents), maxT, t, n); break;
+        case kGeometryCapsule: found = RayCapsuleX(lo, ld, target.radius, target.halfHeight, maxT, t, n); break;
+        default: break;
+    }
+    if (!found)
+        return false;
+    // A ray that started inside the target's bounds but outside the shape starts at distance 0
+    // only when it really starts inside.
+    const double total = t + start;
+    hit.distance = float(total);
+    hit.position = FromBt(ToBt(origin) + d * btScalar(total));
+    hit.normal = FromBt((pose.getBasis() * n).normalized());
+    hit.u = hit.v = 0;
+    hit.faceIndex = -1;
+    return true;
+}
+
+bool GeometryQuery::overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB)
+{
+    if (!a.isValid() || !b.isValid() || !IsFinite(poseA) || !IsFinite(poseB))
+        return false;
+    btConvexShape* sa = MakeQueryShape(a);
+    btConvexShape* sb = MakeQueryShape(b);
+    const bool result = ConvexOverlap(sa, ToBt(poseA), sb, ToBt(poseB), nullptr);
+    delete sa;
+    delete sb;
+    return result;
+}
+
+bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& cast, const Pose& castPose,
+                          const Geometry& target, const Pose& targetPose, QueryHit& hit, uint32_t hitFlags)
+{
+    if (!ValidQueryDirection(unitDir, distance) || !cast.isValid() || !target.isValid() || !IsFinite(castPose) ||
+        !IsFinite(targetPose))
+        return false;
+    btConvexShape* castShape = MakeQueryShape(cast);
+    btConvexShape* targetShape = MakeQueryShape(target);
+    const btVector3 d = UnitDirection(unitDir);
+    const btTransform from = ToBt(castPose), at = ToBt(targetPose);
+    bool found = false;
+    btVector3 lo, hi;
+    targetShape->getAabb(at, lo, hi);
+    const float pad = BoundingRadius(cast) + 1e-3f;
+    double enter, exit;
+    if (ClipToBox(from.getOrigin(), d, std::min(distance, kMaxQueryDistance), lo - btVector3(pad, pad, pad),
+                  hi + btVector3(pad, pad, pad), enter, exit))
+    {
+        btVector3 separating;
+        if (enter <= 0 && ConvexOverlap(castShape, from, targetShape, at, &separating))
+        {
+            hit.distance = 0;
+            hit.normal = FromBt((hitFlags & kHitMtd) != 0 && separating.length2() > 0 ? separating.normalized() : -d);
+            hit.position = castPose.p;
+            found = true;
+        }
+        else
+        {
+            btTransform a = from, b = from;
+            a.setOrigin(from.getOrigin() + d * btScalar(enter));
+            b.setOrigin(from.getOrigin() + d * btScalar(exit));
+            btVoronoiSimplexSolver simplex;
+            btGjkConvexCast caster(castShape, targetShape, &simplex);
+            btConvexCast::CastResult result;
+            if (caster.calcTimeOfImpact(a, b, at, at, result) && result.m_fraction <= 1)
+            {
+                const double travelled = enter + (exit - enter) * result.m_fraction;
+                hit.distance = float(travelled);
+                btVector3 normal = result.m_normal;
+                if (normal.length2() > 0)
+                    normal.normalize();
+                hit.normal = FromBt(normal);
+                hit.position = FromBt(result.m_hitPoint);
+                // A sweep that starts touching reports distance 0 as an overlap would.
+                found = hit.distance <= std::min(distance, kMaxQueryDistance);
+            }
+        }
+    }
+    hit.u = hit.v = 0;
+    hit.faceIndex = -1;
+    delete castShape;
+    delete targetShape;
+    return found;
+}
+
+bool Scene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, QueryBuffer& hits,
+                    const QueryFilterData& filterData, QueryFilterCallback* filter, uint32_t hitFlags) const
+{
+    hits.clear();
+    if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance))
+        return false;
+    const btVector3 d = UnitDirection(unitDir);
+    thread_local std::vector<const btCollisionObject*> candidates;
+    candidates.clear();
+    RayCandidates(*m_Impl->world, ToBt(origin), d, std::min(distance, kMaxQueryDistance), 0, candidates);
+    bool go = true;
+    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
+        if (!go)
+            return;
+        QueryHit hit;
+        if (!GeometryQuery::raycast(origin, FromBt(d), distance, shape.getGeometry(), ShapeWorldPose(shape), hit))
+            return;
+        hit.shape = &shape;
+        hit.actor = shape.getActor();
+        go = AddHit(hits, hit, type, filterData, filter);
+    });
+    DropTouchesBeyondBlock(hits);
+    return hits.hasBlock;
+}
+
+bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, QueryBuffer& hits,
+                  const QueryFilterData& filterData, QueryFilterCallback* filter, uint32_t hitFlags) const
+{
+    hits.clear();
+    if (!geometry.isValid() || !IsFinite(pose) || !ValidQueryDirection(unitDir, distance))
+        return false;
+    const btVector3 d = UnitDirection(unitDir);
+    std::vector<const btCollisionObject*> candidates;
+    RayCandidates(*m_Impl->world, ToBt(pose.p), d, std::min(distance, kMaxQueryDistance),
+                  BoundingRadius(geometry) + 1e-3f, candidates);
+    bool go = true;
+    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
+        if (!go)
+            return;
+        QueryHit hit;
+        if (!GeometryQuery::sweep(FromBt(d), distance, geometry, pose, shape.getGeometry(), ShapeWorldPose(shape), hit,
+                                  hitFlags))
+            return;
+        hit.shape = &shape;
+        hit.actor = shape.getActor();
+        go = AddHit(hits, hit, type, filterData, filter);
+    });
+    DropTouchesBeyondBlock(hits);
+    return hits.hasBlock;
+}
+
+bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hits, const QueryFilterData& filterData,
+                    QueryFilterCallback* filter) const
+{
+    hits.clear();
+    if (!geometry.isValid() || !IsFinite(pose))
+        return false;
+    btConvexShape* query = MakeQueryShape(geometry);
+    const btTransform at = ToBt(pose);
+    btVector3 lo, hi;
+    query->getAabb(at, lo, hi);
+    std::vector<const btCollisionObject*> candidates;
+    CandidateAabbCallback callback;
+    callback.out = &candidates;
+    m_Impl->world->getBroadphase()->aabbTest(lo, hi, callback);
+    uint32_t hitFlags = 0;
+    bool go = true;
+    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
+        if (!go)
+            return;
+        btConvexShape* other = static_cast<btConvexShape*>(shape.m_CollisionShape);
+        if (!ConvexOverlap(query, at, other, ToBt(ShapeWorldPose(shape)), nullptr))
+            return;
+        QueryHit hit;
+        hit.shape = &shape;
+        hit.actor = shape.getActor();
+        hit.position = pose.p;
+        go = AddHit(hits, hit, type, filterData, filter);
+    });
+    delete query;
+    // An overlap has no distance: every touch stays.
+    return hits.hasBlock;
 }
 
 } // namespace physkit

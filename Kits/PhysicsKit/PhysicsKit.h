@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace physkit
 {
@@ -511,6 +512,87 @@ private:
     RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(kActorRigidDynamic, physics, pose) {}
 };
 
+// ---- scene queries --------------------------------------------------------------------------------
+// Ray casts, sweeps and overlaps over the shapes with the scene-query or trigger flag. Candidates
+// come from the scene's broadphase; rays are tested exactly against each primitive, sweeps and
+// overlaps with GJK. A maximum distance may be +infinity (or 3.4028235e38): the ray is clipped to
+// the bounds of what the scene holds. Non-finite or non-positive inputs answer nothing.
+enum QueryFlag
+{
+    kQueryStatic = 1,
+    kQueryDynamic = 2,
+    kQueryPreFilter = 4,
+    kQueryPostFilter = 8,
+    kQueryAnyHit = 16,
+};
+enum QueryHitType
+{
+    kQueryHitNone = 0,
+    kQueryHitTouch = 1,
+    kQueryHitBlock = 2,
+};
+enum HitFlag
+{
+    kHitPosition = 1,
+    kHitNormal = 2,
+    kHitDistance = 4,
+    kHitUV = 8,
+    kHitMeshBothSides = 128,
+    kHitMtd = 512,
+};
+struct QueryHit
+{
+    RigidActor* actor = nullptr;
+    Shape* shape = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0; // 0 for an overlap at the start of a sweep (or a ray starting inside)
+    float u = 0, v = 0;
+    int32_t faceIndex = -1;
+};
+// Decides, per candidate shape and per hit, whether it blocks, touches or is ignored. Without a
+// filter (or without the pre-filter flag) every candidate blocks.
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() {}
+    virtual QueryHitType preFilter(const FilterData& queryData, const Shape* shape, const RigidActor* actor,
+                                   uint32_t& hitFlags) = 0;
+    virtual QueryHitType postFilter(const FilterData& queryData, const QueryHit& hit) = 0;
+};
+struct QueryFilterData
+{
+    FilterData data;
+    uint32_t flags = kQueryStatic | kQueryDynamic | kQueryPreFilter | kQueryPostFilter;
+    QueryFilterData() = default;
+    explicit QueryFilterData(uint32_t flags_) : flags(flags_) {}
+};
+// What a query found: the nearest blocking hit and the touching hits nearer than it (all touching
+// hits without a block), in the order the broadphase gave the candidates.
+struct QueryBuffer
+{
+    bool hasBlock = false;
+    QueryHit block;
+    std::vector<QueryHit> touches;
+    void clear()
+    {
+        hasBlock = false;
+        touches.clear();
+    }
+};
+// Sweeps of one geometry against another, outside any scene.
+struct GeometryQuery
+{
+    // True on a hit within the distance; an overlap at the start gives distance 0 and, with
+    // kHitMtd, the normal that separates the two (else the negated direction).
+    static bool sweep(const Vec3& unitDir, float distance, const Geometry& cast, const Pose& castPose,
+                      const Geometry& target, const Pose& targetPose, QueryHit& hit, uint32_t hitFlags = 15);
+    static bool overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB);
+    // Exact ray cast against one primitive.
+    static bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
+                        const Pose& targetPose, QueryHit& hit);
+};
+
 struct SceneImpl;
 
 class Scene
@@ -534,6 +616,16 @@ public:
     uint32_t getNbActors() const;
     uint32_t getFlags() const;
     CpuDispatcher* getCpuDispatcher() const;
+    // True when a blocking hit was found (touches may be found without one). Query geometries may
+    // be capsules of half height 0.
+    bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, QueryBuffer& hits,
+                 const QueryFilterData& filterData = QueryFilterData(), QueryFilterCallback* filter = nullptr,
+                 uint32_t hitFlags = 15) const;
+    bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, QueryBuffer& hits,
+               const QueryFilterData& filterData = QueryFilterData(), QueryFilterCallback* filter = nullptr,
+               uint32_t hitFlags = 15) const;
+    bool overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hits,
+                 const QueryFilterData& filterData = QueryFilterData(), QueryFilterCallback* filter = nullptr) const;
     void release();
 
 private:

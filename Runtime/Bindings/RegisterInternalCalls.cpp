@@ -27,6 +27,7 @@ const InternalCallArea kAreas[] = {
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
+    {"Physics", &RegisterPhysicsInternalCalls},
 };
 } // namespace
 

@@ -43,6 +43,7 @@ void RegisterResourcesInternalCalls();          // QuellinEngine.Resources: load
 void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
+void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

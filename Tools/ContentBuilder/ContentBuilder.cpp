@@ -1,4 +1,6 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
+#include "Tools/ContentBuilder/NativeComponentSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1161,7 +1163,8 @@ private:
         return true;
     }
 
-    // Each entry names a script behaviour by class: {"script": "Game.Loader"}.
+    // Each entry names a script behaviour by class ({"script": "Game.Loader"}) or an engine component
+    // class with its stored fields ({"class": "BoxCollider", "m_IsTrigger": true}).
     bool Components(GameObject& object, const JsonValue& list, const EntryPath& owner)
     {
         if (!list.IsArray())
@@ -1172,6 +1175,15 @@ private:
             const std::string entryPath = owner.Text() + ".components[" + std::to_string(i) + "]";
             if (!entry.IsObject())
                 return Fail(entryPath, "expected an object");
+            if (entry.HasMember("class"))
+            {
+                const std::string failed = AddNativeComponentFromSource(object, entry, entryPath);
+                if (!failed.empty() && error.empty())
+                    error = m_Where + ": " + failed;
+                if (!failed.empty())
+                    return false;
+                continue;
+            }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
                 if (std::strcmp(member->name.GetString(), "script") != 0 &&
                     std::strcmp(member->name.GetString(), "fields") != 0)
@@ -2177,6 +2189,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                    GetJsonParseErrorText(document.GetParseError());
         if (!document.GetDocument().IsObject())
             return where + ": the source must be one JSON object";
+        if (std::string unfit = CheckEngineManagerSource(name, document.GetDocument(), where); !unfit.empty())
+            return unfit;
         RefusalScope refusal;
         std::string error =
             FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags, &filled[index]);

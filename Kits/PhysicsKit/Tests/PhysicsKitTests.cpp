@@ -342,3 +342,79 @@ TEST_F(PhysicsKit, MassAndInertiaComeFromTheShapesVolumes)
     EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-5f);
     body->release();
 }
+
+// ---- scene queries --------------------------------------------------------------------------------
+
+namespace
+{
+// Blocks everything except shapes whose query word 0 is 9, which touch.
+struct TouchNine : QueryFilterCallback
+{
+    int postCalls = 0;
+    QueryHitType preFilter(const FilterData&, const Shape* shape, const RigidActor*, uint32_t&) override
+    {
+        return shape->getQueryFilterData().word0 == 9 ? kQueryHitTouch : kQueryHitBlock;
+    }
+    QueryHitType postFilter(const FilterData&, const QueryHit& hit) override
+    {
+        ++postCalls;
+        return hit.shape->getQueryFilterData().word0 == 9 ? kQueryHitTouch : kQueryHitBlock;
+    }
+};
+} // namespace
+
+TEST_F(PhysicsKit, QueriesFindShapesOfStaticAndDynamicActors)
+{
+    Ground();
+    RigidDynamic* ball = Ball(3);
+    QueryBuffer hits;
+    ASSERT_TRUE(scene->raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 100, hits));
+    EXPECT_EQ(hits.block.actor, ball);
+    EXPECT_NEAR(hits.block.distance, 6.5f, 1e-4f);
+    EXPECT_NEAR(hits.block.normal.y, 1, 1e-5f);
+    // Only static actors.
+    ASSERT_TRUE(scene->raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 100, hits, QueryFilterData(kQueryStatic)));
+    EXPECT_NEAR(hits.block.distance, 9.5f, 1e-4f);
+    // A touching shape nearer than the block is kept, one beyond it is dropped.
+    Shape* ballShape = nullptr;
+    ball->getShapes(&ballShape, 1);
+    ballShape->setQueryFilterData(FilterData(9, 0, 0, 0));
+    TouchNine filter;
+    ASSERT_TRUE(scene->raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 100, hits, QueryFilterData(), &filter));
+    EXPECT_NEAR(hits.block.distance, 9.5f, 1e-4f);
+    ASSERT_EQ(hits.touches.size(), 1u);
+    EXPECT_EQ(hits.touches[0].shape, ballShape);
+    EXPECT_FALSE(scene->raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 8, hits, QueryFilterData(), &filter));
+    EXPECT_EQ(hits.touches.size(), 1u);
+    // Sweeps and overlaps.
+    ASSERT_TRUE(scene->sweep(Geometry::Sphere(0.5f), Pose(Vec3(5, 10, 0)), Vec3(0, -1, 0),
+                             std::numeric_limits<float>::infinity(), hits));
+    EXPECT_NEAR(hits.block.distance, 9, 2e-3f);
+    ASSERT_TRUE(scene->overlap(Geometry::Box(Vec3(1, 1, 1)), Pose(Vec3(0, 2.4f, 0)), hits));
+    EXPECT_EQ(hits.block.actor, ball);
+    // Refusals: nothing found, nothing reported.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(scene->raycast(Vec3(nan, 0, 0), Vec3(0, -1, 0), 100, hits));
+    EXPECT_FALSE(scene->sweep(Geometry::Sphere(nan), Pose(Vec3(0, 10, 0)), Vec3(0, -1, 0), 100, hits));
+    EXPECT_FALSE(scene->overlap(Geometry::Sphere(-1), Pose(), hits));
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST(PhysicsKitGeometry, SweepReportsInitialOverlapAndSeparatingNormal)
+{
+    QueryHit hit;
+    const Geometry box = Geometry::Box(Vec3(1, 1, 1));
+    ASSERT_TRUE(
+        GeometryQuery::sweep(Vec3(1, 0, 0), 10, Geometry::Sphere(0.5f), Pose(Vec3(-5, 0, 0)), box, Pose(), hit));
+    EXPECT_NEAR(hit.distance, 3.5f, 2e-3f);
+    EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
+    EXPECT_NEAR(hit.position.x, -1, 2e-3f);
+    EXPECT_FALSE(
+        GeometryQuery::sweep(Vec3(1, 0, 0), 3, Geometry::Sphere(0.5f), Pose(Vec3(-5, 0, 0)), box, Pose(), hit));
+    ASSERT_TRUE(GeometryQuery::sweep(Vec3(1, 0, 0), 3, Geometry::Sphere(0.5f), Pose(Vec3(0, 1.2f, 0)), box, Pose(), hit,
+                                     kHitMtd));
+    EXPECT_EQ(hit.distance, 0);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    EXPECT_TRUE(GeometryQuery::overlap(Geometry::Capsule(0.5f, 0), Pose(Vec3(0, 1.4f, 0)), box, Pose()));
+    EXPECT_FALSE(GeometryQuery::overlap(Geometry::Capsule(0.5f, 0), Pose(Vec3(0, 1.6f, 0)), box, Pose()));
+}

@@ -7,7 +7,10 @@
 #include <functional>
 #include <limits>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestClasses.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
@@ -47,13 +50,8 @@ bool SameRect(Rect a, Rect b)
 }
 
 // The physics calls do not exist yet: fakes answer for them, each asking the running test's handler.
-std::function<System::Object*(System::Object*)> s_AttachedRigidbody;
 std::function<System::Object*(System::Object*)> s_AttachedRigidbody2D;
 
-System::Object* FakeAttachedRigidbody(System::Object* collider)
-{
-    return s_AttachedRigidbody ? s_AttachedRigidbody(collider) : nullptr;
-}
 System::Object* FakeAttachedRigidbody2D(System::Object* collider)
 {
     return s_AttachedRigidbody2D ? s_AttachedRigidbody2D(collider) : nullptr;
@@ -65,7 +63,6 @@ System::Object* FakeAttachedRigidbody2D(System::Object* collider)
 void InstallPhysicsFakes()
 {
     static const bool installed = [] {
-        RegisterInternalCall("QuellinEngine.Collider::get_attachedRigidbody", &FakeAttachedRigidbody);
         RegisterInternalCall("QuellinEngine.Collider2D::get_attachedRigidbody", &FakeAttachedRigidbody2D);
         return true;
     }();
@@ -191,13 +188,20 @@ TEST(ScriptKeyframeAndLayerMask, MembersAndNames)
 TEST(ScriptHitRecords, TransformPrefersTheRigidBodyAndGoesNullWhenDestroyed)
 {
     InstallPhysicsFakes();
-    GameObject& hullObject = MakeGameObject("Hull");
+    // 3D: a real box collider on a hull below a rigid body.
     GameObject& bodyObject = MakeGameObject("Body");
-    auto* collider = Bound<Collider>(&AddGadget(hullObject));
-    auto* body = Bound<Rigidbody>(&AddGadget(bodyObject));
-    auto* collider2D = Bound<Collider2D>(&AddGadget(hullObject));
-    auto* body2D = Bound<Rigidbody2D>(&AddGadget(bodyObject));
-    s_AttachedRigidbody = [&](System::Object* c) { return c == collider ? body : nullptr; };
+    GameObject& hullObject = MakeGameObject("Hull");
+    static_cast<::Transform*>(hullObject.GetTransformComponent())
+        ->SetParent(static_cast<::Transform*>(bodyObject.GetTransformComponent()), ::Transform::kLocalPositionStays);
+    Component* nativeCollider = AddComponentOfClass(hullObject, TypeManager::Get().ClassNameToClassID("BoxCollider"));
+    Component* nativeBody = AddComponentOfClass(bodyObject, TypeManager::Get().ClassNameToClassID("Rigidbody"));
+    auto* collider = reinterpret_cast<Collider*>(WrapperOf(nativeCollider));
+    auto* body = reinterpret_cast<Rigidbody*>(WrapperOf(nativeBody));
+    // 2D: gadgets behind a fake attached-body call.
+    GameObject& hull2D = MakeGameObject("Hull2D");
+    GameObject& body2DObject = MakeGameObject("Body2D");
+    auto* collider2D = Bound<Collider2D>(&AddGadget(hull2D));
+    auto* body2D = Bound<Rigidbody2D>(&AddGadget(body2DObject));
     s_AttachedRigidbody2D = [&](System::Object* c) { return c == collider2D ? body2D : nullptr; };
 
     RaycastHit hit{};
@@ -208,19 +212,20 @@ TEST(ScriptHitRecords, TransformPrefersTheRigidBodyAndGoesNullWhenDestroyed)
     System::Object* hullTransform = WrapperOf(hullObject.GetTransformComponent());
     EXPECT_EQ(hit.get_rigidbody().object(), body);
     EXPECT_EQ(hit.get_transform().object(), bodyTransform);
-    EXPECT_EQ(hit2D.get_transform().object(), bodyTransform);
+    EXPECT_EQ(hit2D.get_transform().object(), WrapperOf(body2DObject.GetTransformComponent()));
 
     // Without a body the collider's own transform answers.
-    s_AttachedRigidbody = [](System::Object*) { return nullptr; };
+    DestroyObjectChecked(nativeBody, true);
     EXPECT_EQ(hit.get_transform().object(), hullTransform);
 
     DestroyGameObject(hullObject);
+    DestroyGameObject(hull2D);
     EXPECT_FALSE(hit.get_rigidbody());
     EXPECT_FALSE(hit.get_transform());
     EXPECT_FALSE(hit2D.get_transform());
     EXPECT_FALSE(RaycastHit{}.get_transform());
     DestroyGameObject(bodyObject);
-    s_AttachedRigidbody = nullptr;
+    DestroyGameObject(body2DObject);
     s_AttachedRigidbody2D = nullptr;
 }
 

@@ -1,0 +1,277 @@
+// Engine components in scene sources: colliders, rigid bodies and triggers written by the builder,
+// listed by the dump, loaded by the player, and the broken-source texts.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    return stream.str();
+}
+
+// An island on the obstacle layer, a kinematic ship with a capsule, a trigger zone and a falling
+// crate with a sphere.
+const char* const kHarbour = R"({"objects": [
+  {"name": "Island", "layer": "Obstacles", "position": [0, -1, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 20, "y": 2, "z": 20}}]},
+  {"name": "Ship", "layer": "Units", "position": [-6, 1, 0],
+   "components": [{"class": "CapsuleCollider", "m_Radius": 0.75, "m_Height": 4, "m_Direction": 2},
+                  {"class": "Rigidbody", "m_Mass": 1200, "m_IsKinematic": true}]},
+  {"name": "Zone", "position": [0, 1, 0],
+   "components": [{"class": "BoxCollider", "m_IsTrigger": true, "m_Size": {"x": 2, "y": 2, "z": 2}}]},
+  {"name": "Crate", "position": [3, 5, 0],
+   "components": [{"class": "SphereCollider", "m_Radius": 0.5, "m_Center": {"x": 0, "y": 0.25, "z": 0}},
+                  {"class": "Rigidbody", "m_Mass": 2}]}
+]})";
+
+class PhysicsSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-physics-sources-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+    }
+    void TearDown() override
+    {
+        // The roots, by identifier: destroying one destroys its children too.
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        std::vector<int32_t> roots;
+        for (Object* object : all)
+            if (Transform* pose = static_cast<GameObject*>(object)->QueryComponent<Transform>();
+                pose != nullptr && pose->GetParent() == nullptr)
+                roots.push_back(object->GetInstanceID());
+        for (int32_t root : roots)
+            if (auto* gameObject = static_cast<GameObject*>(Object::IDToPointer(root)))
+                DestroyObjectChecked(gameObject, true);
+        for (const std::string& name : mapped)
+        {
+            dynamic_array<int64_t> localIDs(kMemTempAlloc);
+            GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
+            for (int64_t localID : localIDs)
+                if (Object* object = Object::IDToPointer(
+                        GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
+                    Object::Destroy(object);
+            GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
+            GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
+            GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
+        }
+        if (!mapped.empty())
+        {
+            RuntimeSceneManager::Cleanup();
+            RuntimeSceneManager::Initialize();
+            for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
+                if (Object* manager = GetGlobalManager(index))
+                    Object::Destroy(manager);
+        }
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        fs::remove_all(folder);
+    }
+    fs::path Sources(const std::string& scene)
+    {
+        const fs::path copy = folder / "Content";
+        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        return copy;
+    }
+    void LoadData(const fs::path& data)
+    {
+        const std::string file = (data / "globalgamemanagers").string();
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager)),
+                  "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+    static GameObject* Named(const char* name)
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        for (Object* object : all)
+            if (std::string(object->GetName()) == name)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> mapped;
+};
+
+TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
+{
+    const fs::path sources = Sources(kHarbour);
+    std::string matrix;
+    for (int i = 0; i < 32; ++i)
+        matrix += std::string(i == 0 ? "" : ", ") + (i == 16 ? "4294901759" : "4294967295"); // 16 ignores 16
+    WriteText(sources / "engine" / "PhysicsManager.json",
+              R"({"m_Gravity": {"x": 0, "y": -20, "z": 0}, "m_QueriesHitTriggers": false,
+                  "m_LayerCollisionMatrix": [)" +
+                  matrix + "]}");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    const std::string first = ReadAll(data / "level0");
+    // A rebuild is byte-identical.
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Again").string()), "");
+    EXPECT_EQ(ReadAll(folder / "Again" / "level0"), first);
+
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    for (const char* line :
+         {": BoxCollider (class 65", ": CapsuleCollider (class 136", ": SphereCollider (class 135",
+          ": Rigidbody (class 54",
+          "    m_IsTrigger = false\n    m_Enabled = true\n    m_Size.x = 20\n    m_Size.y = 2\n    m_Size.z = 20\n",
+          "    m_IsTrigger = true", "    m_Radius = 0.75", "    m_Height = 4", "    m_Direction = 2",
+          "    m_Mass = 1200", "    m_IsKinematic = true"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    // The physics manager's settings, in "globalgamemanagers".
+    const size_t manager = listing.find(": PhysicsManager (class 55");
+    ASSERT_NE(manager, std::string::npos);
+    const std::string block = listing.substr(manager, listing.find("\n  object ", manager) - manager);
+    for (const char* line :
+         {"    m_Gravity.y = -20\n", "    m_QueriesHitTriggers = false\n", "4294967295, 4294901759, 4294967295"})
+        EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
+
+    LoadData(data);
+    GameObject* island = Named("Island");
+    GameObject* ship = Named("Ship");
+    GameObject* zone = Named("Zone");
+    GameObject* crate = Named("Crate");
+    ASSERT_TRUE(island != nullptr && ship != nullptr && zone != nullptr && crate != nullptr);
+    BoxCollider* ground = island->QueryComponent<BoxCollider>();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->GetSize(), Vector3f(20, 2, 20));
+    EXPECT_EQ(island->GetLayer(), 16u);
+    CapsuleCollider* hull = ship->QueryComponent<CapsuleCollider>();
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetRadius(), 0.75f);
+    EXPECT_EQ(hull->GetHeight(), 4.0f);
+    Rigidbody* shipBody = ship->QueryComponent<Rigidbody>();
+    ASSERT_NE(shipBody, nullptr);
+    EXPECT_TRUE(shipBody->GetIsKinematic());
+    EXPECT_EQ(shipBody->GetMass(), 1200.0f);
+    EXPECT_EQ(hull->GetRigidbody(), shipBody);
+    EXPECT_TRUE(zone->QueryComponent<BoxCollider>()->GetIsTrigger());
+    SphereCollider* ball = crate->QueryComponent<SphereCollider>();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->GetRadius(), 0.5f);
+    EXPECT_EQ(crate->QueryComponent<Rigidbody>()->GetMass(), 2.0f);
+}
+
+TEST_F(PhysicsSources, BrokenComponentEntriesNameTheFileAndMember)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* component;
+        const char* expected;
+    };
+    const std::string at = "Boot.json: objects[0].components[0]";
+    const Case cases[] = {
+        {"an unknown class", R"({"class": "Boxcollider"})", ".class: no class \"Boxcollider\""},
+        {"a class that is not a component", R"({"class": "PhysicMaterial"})",
+         ".class: \"PhysicMaterial\" is not a component class"},
+        {"an abstract class", R"({"class": "Collider"})", ".class: \"Collider\" is not a component class"},
+        {"a class of the wrong kind", R"({"class": 65})", ".class: expected a text"},
+        {"an unknown field", R"({"class": "BoxCollider", "m_Sise": {"x": 1, "y": 1, "z": 1}})",
+         ".m_Sise: no field reads this member"},
+        {"a field of the wrong kind", R"({"class": "SphereCollider", "m_Radius": "big"})",
+         ".m_Radius: expected a number"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const std::string scene = std::string(R"({"objects": [{"name": "A", "components": [)") + c.component + "]}]}";
+        EXPECT_EQ(BuildSceneSource(scene, "Boot.json"), at + c.expected);
+    }
+    // The physics manager's matrix holds one entry per layer.
+    {
+        const fs::path sources = Sources(R"({"objects": []})");
+        WriteText(sources / "engine" / "PhysicsManager.json", R"({"m_LayerCollisionMatrix": [1, 2, 3]})");
+        const std::string error = BuildContentFolder(sources.string(), (folder / "Data").string());
+        EXPECT_NE(error.find("PhysicsManager.json: m_LayerCollisionMatrix: expected 32 entries, one per layer, not 3"),
+                  std::string::npos)
+            << error;
+        WriteText(sources / "engine" / "PhysicsManager.json", R"({"m_Gravity": [0, -9.81, 0]})");
+        EXPECT_NE(BuildContentFolder(sources.string(), (folder / "Data").string()).find("PhysicsManager.json: "),
+                  std::string::npos);
+        fs::remove_all(sources);
+    }
+    // A second rigid body on one object is refused by the component rules.
+    const std::string twice = BuildSceneSource(
+        R"({"objects": [{"name": "A", "components": [{"class": "Rigidbody"}, {"class": "Rigidbody"}]}]})", "Boot.json");
+    EXPECT_EQ(twice.rfind("Boot.json: objects[0].components[1].class: \"Rigidbody\" refused: ", 0), 0u) << twice;
+    // And the output folder is left as it was.
+    const fs::path data = folder / "Data";
+    WriteText(data / "kept", "earlier build");
+    const fs::path sources = Sources(R"({"objects": [{"name": "A", "components": [{"class": "Boxcollider"}]}]})");
+    const std::string error = BuildContentFolder(sources.string(), data.string());
+    EXPECT_NE(error.find("/Boot.json: objects[0].components[0].class: no class \"Boxcollider\""), std::string::npos)
+        << error;
+    EXPECT_EQ(ReadAll(data / "kept"), "earlier build");
+}
+
+// Bytes of the harbour source cut or changed at many places: each is built or refused with a
+// message naming the file, never a crash.
+TEST_F(PhysicsSources, DamagedSourcesAreBuiltOrRefused)
+{
+    const std::string source = kHarbour;
+    int refused = 0;
+    for (size_t at = 0; at < source.size(); at += 5)
+        for (const char* change : {"", "\"", "0", "}", "-1e39"})
+        {
+            std::string damaged = source.substr(0, at) + change + source.substr(at + (at % 2));
+            const std::string error = BuildSceneSource(damaged, "Boot.json");
+            if (!error.empty())
+            {
+                ++refused;
+                EXPECT_EQ(error.rfind("Boot.json: ", 0), 0u) << error;
+            }
+        }
+    EXPECT_GT(refused, 0);
+}
+} // namespace
