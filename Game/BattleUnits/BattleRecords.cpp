@@ -8,14 +8,12 @@ int32_t DamagePackage::DamageAtDepth(int32_t depth) const
 {
     switch (damageKind)
     {
-    case int32_t(DamageKind::HalfShallowNoneDeep):
-        if (depth >= 2)
-            return -1;
-        return depth == 1 ? damage / 2 : damage;
-    case int32_t(DamageKind::DepthOnly):
-        return depth == 0 ? -1 : damage;
-    default:
-        return damage;
+        case int32_t(DamageKind::HalfShallowNoneDeep):
+            if (depth >= 2)
+                return -1;
+            return depth == 1 ? damage / 2 : damage;
+        case int32_t(DamageKind::DepthOnly): return depth == 0 ? -1 : damage;
+        default: return damage;
     }
 }
 

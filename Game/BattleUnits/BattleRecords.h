@@ -33,10 +33,10 @@ SCRIPT_ENUM(DamageKind, "Game", Plain, HalfShallowNoneDeep, Torpedo, DepthOnly);
 struct DamagePackage
 {
     SCRIPT_STRUCT(DamagePackage);
-    int32_t damage;                             // below 1 changes no health
-    QuellinEngine::Vector3 hitPoint;            // world point of the hit
+    int32_t damage;                              // below 1 changes no health
+    QuellinEngine::Vector3 hitPoint;             // world point of the hit
     Ref<QuellinEngine::GameObject> damageObject; // a unit's root object or one of its parts
-    int32_t targetKind;                         // 0 a unit, 1 a part of a unit
+    int32_t targetKind;                          // 0 a unit, 1 a part of a unit
     bool showHitEffect;
     bool showDamageText;
     int32_t damageKind; // DamageKind; other values act as 0

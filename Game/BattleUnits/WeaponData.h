@@ -27,7 +27,7 @@ public:
     int32_t condition; // kIntact or kDestroyed
     int32_t health;
     int32_t maxHealth;
-    int32_t destructionDamage; // done to the carrying ship when destroyed; 0 none
+    int32_t destructionDamage;           // done to the carrying ship when destroyed; 0 none
     QuellinEngine::Vector2 slotPosition; // the icon on the ship schematic
     int32_t kind;                        // weapon kind (the weapon type)
     int32_t mountIndex;
@@ -41,7 +41,7 @@ public:
     float firingArc; // degrees
     int32_t shotsPerTurn;
     int32_t reloadTurns;
-    float shellSpeed; // 0: derived from the distance
+    float shellSpeed;  // 0: derived from the distance
     int32_t sizeClass; // compared with a mount's class in the fleet builder
     bool extraFlag1;
     bool extraFlag2;
