@@ -26,30 +26,66 @@ using System::Collections::Generic::List;
 namespace
 {
 // The factory's fixed texts.
-Ref<String> ShipCaptainText() { return "Captain"_s; }
-Ref<String> SpecialCaptainText() { return "Commander"_s; }
-Ref<String> DefaultCaptainText() { return "Reserve captain"_s; }
-Ref<String> RepeatedNameSuffix() { return " II"_s; }
-Ref<String> Kind3Name() { return "Coastal battery"_s; }
-Ref<String> Kind4Name() { return "Island fortress"_s; }
-Ref<String> Kind5Name() { return "Airfield"_s; }
-Ref<String> DefaultSceneName() { return "Training"_s; }
-Ref<String> NoLevelText() { return "No level "_s; }
-Ref<String> NoLevelText2() { return " in the mission table for this game mode."_s; }
-Ref<String> UnknownTypeText() { return "No ship type "_s; }
-Ref<String> UnknownTypeText2() { return ": ship types run from 1 to 7."_s; }
+Ref<String> ShipCaptainText()
+{
+    return "Captain"_s;
+}
+Ref<String> SpecialCaptainText()
+{
+    return "Commander"_s;
+}
+Ref<String> DefaultCaptainText()
+{
+    return "Reserve captain"_s;
+}
+Ref<String> RepeatedNameSuffix()
+{
+    return " II"_s;
+}
+Ref<String> Kind3Name()
+{
+    return "Coastal battery"_s;
+}
+Ref<String> Kind4Name()
+{
+    return "Island fortress"_s;
+}
+Ref<String> Kind5Name()
+{
+    return "Airfield"_s;
+}
+Ref<String> DefaultSceneName()
+{
+    return "Training"_s;
+}
+Ref<String> NoLevelText()
+{
+    return "No level "_s;
+}
+Ref<String> NoLevelText2()
+{
+    return " in the mission table for this game mode."_s;
+}
+Ref<String> UnknownTypeText()
+{
+    return "No ship type "_s;
+}
+Ref<String> UnknownTypeText2()
+{
+    return ": ship types run from 1 to 7."_s;
+}
 
 Ref<String> PartName(int32_t partKind)
 {
     switch (partKind)
     {
-    case 1: return "Engine"_s;
-    case 2: return "Rudder"_s;
-    case 3: return "Radar"_s;
-    case 4: return "Magazine"_s;
-    case 5: return "Bridge"_s;
-    case 6: return "Hangar"_s;
-    default: return nullptr;
+        case 1: return "Engine"_s;
+        case 2: return "Rudder"_s;
+        case 3: return "Radar"_s;
+        case 4: return "Magazine"_s;
+        case 5: return "Bridge"_s;
+        case 6: return "Hangar"_s;
+        default: return nullptr;
     }
 }
 
@@ -262,35 +298,35 @@ ShipFactory::IntArray ShipFactory::RandomizeWeapons(Ref<ShipData> ship, IntArray
         int32_t type = 0;
         switch (c)
         {
-        case 0:
-            if (submarine)
-                type = 8;
-            else if (r >= 7)
-                type = IsUnlocked(kRapidFireLock) ? 15 : 1;
-            else if (r >= 5)
-                type = 1;
-            else if (r >= 2)
-                type = carrier ? 1 : 4;
-            else
-                type = a != 0 ? 5 : 1;
-            break;
-        case 1:
-            if (r >= 6)
-                type = 2;
-            else if (r >= 4)
-                type = IsUnlocked(kRapidFireLock) ? 15 : 1;
-            else if (r == 3)
-                type = 1;
-            else if (r >= 1)
-                type = carrier ? 1 : 4;
-            else
-                type = a != 0 ? 5 : 2;
-            break;
-        case 2: type = (r >= 4 && IsUnlocked(kHeavyGunLock)) ? 3 : 2; break;
-        case 3: type = 7; break;
-        case 4: type = 9; break;
-        case 5: type = 8; break;
-        default: type = 0; break;
+            case 0:
+                if (submarine)
+                    type = 8;
+                else if (r >= 7)
+                    type = IsUnlocked(kRapidFireLock) ? 15 : 1;
+                else if (r >= 5)
+                    type = 1;
+                else if (r >= 2)
+                    type = carrier ? 1 : 4;
+                else
+                    type = a != 0 ? 5 : 1;
+                break;
+            case 1:
+                if (r >= 6)
+                    type = 2;
+                else if (r >= 4)
+                    type = IsUnlocked(kRapidFireLock) ? 15 : 1;
+                else if (r == 3)
+                    type = 1;
+                else if (r >= 1)
+                    type = carrier ? 1 : 4;
+                else
+                    type = a != 0 ? 5 : 2;
+                break;
+            case 2: type = (r >= 4 && IsUnlocked(kHeavyGunLock)) ? 3 : 2; break;
+            case 3: type = 7; break;
+            case 4: type = 9; break;
+            case 5: type = 8; break;
+            default: type = 0; break;
         }
         (*result)[i] = type;
     }
@@ -445,16 +481,16 @@ Ref<WeaponData> ShipFactory::CreatePartData(int32_t partKind, int32_t shipMaxHea
     const int32_t b = shipMaxHealth / 10;
     switch (partKind)
     {
-    case 1: part->maxHealth = b + 20; break;
-    case 2: part->maxHealth = std::max(20, b); break;
-    case 3: part->maxHealth = std::max(15, b); break;
-    case 4:
-        part->maxHealth = b + 35;
-        part->destructionDamage = 50;
-        break;
-    case 5: part->maxHealth = 100; break;
-    case 6: part->maxHealth = 30; break;
-    default: part->maxHealth = 0; break;
+        case 1: part->maxHealth = b + 20; break;
+        case 2: part->maxHealth = std::max(20, b); break;
+        case 3: part->maxHealth = std::max(15, b); break;
+        case 4:
+            part->maxHealth = b + 35;
+            part->destructionDamage = 50;
+            break;
+        case 5: part->maxHealth = 100; break;
+        case 6: part->maxHealth = 30; break;
+        default: part->maxHealth = 0; break;
     }
     part->displayName = PartName(partKind);
     part->health = part->maxHealth;
@@ -525,8 +561,8 @@ Ref<LevelRecord> ShipFactory::CreateLevelRecord(int32_t levelIndex, int32_t mode
 
     constexpr int32_t kGroups = 3, kCells = 12;
     level->unitGrid = scriptrt::Array2<int32_t>::New(kGroups, kCells);
-    const Ref<List<int32_t>> counts[] = {row->Transports, row->Destroyers, row->Cruisers, row->Submarines,
-                                         row->Battleships, row->Carriers, row->TorpedoBoats};
+    const Ref<List<int32_t>> counts[] = {row->Transports,  row->Destroyers, row->Cruisers,    row->Submarines,
+                                         row->Battleships, row->Carriers,   row->TorpedoBoats};
     const int32_t unitTypes[] = {7, 1, 2, 6, 3, 5, 4};
     for (int32_t g = 0; g < kGroups; ++g)
     {
@@ -547,19 +583,19 @@ Ref<ShipData> ShipFactory::RebuildShipData(Ref<ShipData> old)
     Ref<ShipData> fresh;
     switch (old->kind)
     {
-    case 2:
-    {
-        int32_t nation = 0;
-        Ref<List<Ref<PlayerRecord>>> players = CentralState()->players;
-        if (players != nullptr && old->owner >= 0 && old->owner < players->get_Count())
-            nation = players->get_Item(old->owner)->faction;
-        fresh = CreateShipData(old->typeId, false, nation);
-        break;
-    }
-    case 3: fresh = CreateKind3Unit(false); break;
-    case 4: fresh = CreateKind4Unit(old->variant, false, 0); break;
-    case 5: fresh = CreateKind5Unit(); break;
-    default: break;
+        case 2:
+        {
+            int32_t nation = 0;
+            Ref<List<Ref<PlayerRecord>>> players = CentralState()->players;
+            if (players != nullptr && old->owner >= 0 && old->owner < players->get_Count())
+                nation = players->get_Item(old->owner)->faction;
+            fresh = CreateShipData(old->typeId, false, nation);
+            break;
+        }
+        case 3: fresh = CreateKind3Unit(false); break;
+        case 4: fresh = CreateKind4Unit(old->variant, false, 0); break;
+        case 5: fresh = CreateKind5Unit(); break;
+        default: break;
     }
     if (fresh == nullptr)
         fresh = ShipData::New();

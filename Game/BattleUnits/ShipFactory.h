@@ -45,9 +45,9 @@ enum class WeaponKind : int32_t
     CoastalMortar = 14,
     RapidFireLightGun = 15,
 };
-SCRIPT_ENUM(WeaponKind, "Game", None, LightGun, MediumGun, HeavyGun, SuperHeavyGun, DualPurposeGun,
-            AntiAircraftCannon, AntiAircraftAutocannon, SubmarineTorpedoTube, DeckTorpedoLauncher, DepthChargeRack,
-            RocketLauncher, MineLayer, SecondaryBattery, CoastalMortar, RapidFireLightGun);
+SCRIPT_ENUM(WeaponKind, "Game", None, LightGun, MediumGun, HeavyGun, SuperHeavyGun, DualPurposeGun, AntiAircraftCannon,
+            AntiAircraftAutocannon, SubmarineTorpedoTube, DeckTorpedoLauncher, DepthChargeRack, RocketLauncher,
+            MineLayer, SecondaryBattery, CoastalMortar, RapidFireLightGun);
 
 class ShipFactory : public PersistentSingleton<ShipFactory>
 {

@@ -211,31 +211,31 @@ int32_t Expected(int32_t c, int32_t r, int32_t a, int32_t type, bool rapid, bool
 {
     switch (c)
     {
-    case 0:
-        if (type == 6)
-            return 8;
-        if (r >= 7)
-            return rapid ? 15 : 1;
-        if (r >= 5)
-            return 1;
-        if (r >= 2)
-            return type == 5 ? 1 : 4;
-        return a != 0 ? 5 : 1;
-    case 1:
-        if (r >= 6)
-            return 2;
-        if (r >= 4)
-            return rapid ? 15 : 1;
-        if (r == 3)
-            return 1;
-        if (r >= 1)
-            return type == 5 ? 1 : 4;
-        return a != 0 ? 5 : 2;
-    case 2: return r >= 4 && heavy ? 3 : 2;
-    case 3: return 7;
-    case 4: return 9;
-    case 5: return 8;
-    default: return 0;
+        case 0:
+            if (type == 6)
+                return 8;
+            if (r >= 7)
+                return rapid ? 15 : 1;
+            if (r >= 5)
+                return 1;
+            if (r >= 2)
+                return type == 5 ? 1 : 4;
+            return a != 0 ? 5 : 1;
+        case 1:
+            if (r >= 6)
+                return 2;
+            if (r >= 4)
+                return rapid ? 15 : 1;
+            if (r == 3)
+                return 1;
+            if (r >= 1)
+                return type == 5 ? 1 : 4;
+            return a != 0 ? 5 : 2;
+        case 2: return r >= 4 && heavy ? 3 : 2;
+        case 3: return 7;
+        case 4: return 9;
+        case 5: return 8;
+        default: return 0;
     }
 }
 
@@ -274,7 +274,8 @@ TEST_F(ShipFactoryTest, RandomWeaponsByClassAndDraw)
                     EXPECT_EQ(Random::Range(0, 1000000), after); // one draw per mount, no more
                     ASSERT_EQ(weapons->get_Length(), kMounts);
                     for (int32_t i = 0; i < kMounts; ++i)
-                        ASSERT_EQ((*weapons)[i], Expected(c, draws[i], a, type, unlocked, unlocked)) << "r " << draws[i];
+                        ASSERT_EQ((*weapons)[i], Expected(c, draws[i], a, type, unlocked, unlocked))
+                            << "r " << draws[i];
                 }
     }
     EXPECT_EQ(ShipFactory::RandomizeWeapons(ShipData::New(), scriptrt::Array<int32_t>::New(0), nullptr)->get_Length(),
@@ -388,7 +389,7 @@ TEST_F(ShipFactoryTest, PartsByKind)
     struct Case
     {
         int32_t kind, shipHealth, maxHealth, destruction;
-    } cases[] = {{1, 900, 110, 0}, {2, 150, 20, 0}, {2, 350, 35, 0}, {3, 90, 15, 0}, {3, 900, 90, 0},
+    } cases[] = {{1, 900, 110, 0},  {2, 150, 20, 0},  {2, 350, 35, 0}, {3, 90, 15, 0}, {3, 900, 90, 0},
                  {4, 900, 125, 50}, {5, 900, 100, 0}, {6, 900, 30, 0}, {9, 900, 0, 0}};
     for (const Case& c : cases)
     {
