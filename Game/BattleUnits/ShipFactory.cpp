@@ -54,6 +54,10 @@ Ref<String> Kind5Name()
 {
     return "Airfield"_s;
 }
+Ref<String> AircraftName()
+{
+    return "Aircraft"_s;
+}
 Ref<String> DefaultSceneName()
 {
     return "Training"_s;
@@ -526,6 +530,33 @@ Ref<WeaponData> ShipFactory::CreateWeaponData(int32_t weaponType)
     return weapon;
 }
 
+Ref<AircraftData> ShipFactory::CreateAircraftData(int32_t aircraftType)
+{
+    Ref<AircraftRow> row = AircraftTable::get_Instance()->GetTypedRow(RowKey(aircraftType));
+    if (row == nullptr)
+        return nullptr;
+    Ref<AircraftData> aircraft = AircraftData::New();
+    aircraft->nameCode = AircraftData::kAircraftNameCode;
+    aircraft->condition = WeaponData::kIntact;
+    aircraft->kind = aircraftType;
+    aircraft->displayName = AircraftName();
+    aircraft->health = aircraft->maxHealth = row->Health;
+    aircraft->bombDamage = row->Damage;
+    aircraft->blastRadius = float(row->BlastRadius);
+    aircraft->payloadKind = row->Payload;
+    aircraft->attackRadius = row->AttackRadius;
+    aircraft->approachOffset = row->ApproachOffset;
+    aircraft->dropInterval = row->DropInterval;
+    aircraft->dropCount = row->DropCount;
+    aircraft->torpedoRange = row->TorpedoRange;
+    aircraft->torpedoMinDistance = row->TorpedoMinDistance;
+    aircraft->cruiseAltitude = row->CruiseAltitude;
+    aircraft->torpedoEvadeChance = row->EvadeChance;
+    aircraft->cameraHeight = row->CameraHeight;
+    aircraft->torpedoSpeed = row->ProjectileSpeed;
+    return aircraft;
+}
+
 Ref<LevelRecord> ShipFactory::CreateLevelRecord(int32_t levelIndex, int32_t mode)
 {
     Ref<LevelRecord> level = LevelRecord::New();
@@ -634,4 +665,5 @@ SCRIPT_REFLECT(Game::ShipFactory, "Game", SCRIPT_FIELD(usedNames), SCRIPT_FIELD(
                SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(PickCaptain), SCRIPT_METHOD(PickCaptainForNation),
                SCRIPT_METHOD(CreateKind3Unit), SCRIPT_METHOD(CreateKind4Unit), SCRIPT_METHOD(CreateKind5Unit),
                SCRIPT_METHOD(RandomizeWeapons), SCRIPT_METHOD(CreatePartData), SCRIPT_METHOD(CreateWeaponData),
-               SCRIPT_METHOD(CreateLevelRecord), SCRIPT_METHOD(RebuildShipData), SCRIPT_METHOD(FillWithOnes));
+               SCRIPT_METHOD(CreateAircraftData), SCRIPT_METHOD(CreateLevelRecord), SCRIPT_METHOD(RebuildShipData),
+               SCRIPT_METHOD(FillWithOnes));

@@ -13,6 +13,7 @@
 // weapons and captains.
 #include <cstdint>
 
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Foundation/Singletons.h"
 #include "Game/Records/LevelRecord.h"
@@ -88,6 +89,8 @@ public:
     static Ref<WeaponData> CreatePartData(int32_t partKind, int32_t shipMaxHealth);
     // Null for type 0 and for a type without a weapon-table row (the table logs the missing key).
     static Ref<WeaponData> CreateWeaponData(int32_t weaponType);
+    // Null for a type without an aircraft-table row (the table logs the missing key).
+    static Ref<AircraftData> CreateAircraftData(int32_t aircraftType);
     static Ref<LevelRecord> CreateLevelRecord(int32_t levelIndex, int32_t mode);
     Ref<ShipData> RebuildShipData(Ref<ShipData> old);
     static IntArray FillWithOnes(IntArray values);

@@ -84,9 +84,8 @@ std::vector<std::u16string> SplitArray(std::u16string_view text, bool& complete)
 
 void Reject(Ref<String> shipName, int32_t index, Ref<String> reason)
 {
-    Ref<String> who = shipName != nullptr
-                          ? String::Concat("Received ship \""_s, shipName, "\""_s)
-                          : String::Concat("Received ship "_s, scriptrt::ToStringOf(int64_t(index)));
+    Ref<String> who = shipName != nullptr ? String::Concat("Received ship \""_s, shipName, "\""_s)
+                                          : String::Concat("Received ship "_s, scriptrt::ToStringOf(int64_t(index)));
     Debug::LogError(String::Concat(who, " is left out: "_s, reason));
 }
 
@@ -128,8 +127,8 @@ Ref<String> ShipTransfer::WriteFleet(ShipList fleet, bool withAircraft)
         r->name = ship->name;
         r->weaponTypes = Copy(ship->weaponTypes);
         if (withAircraft)
-            r->aircraftTypes = ship->aircraftTypes != nullptr ? Copy(ship->aircraftTypes)
-                                                              : scriptrt::Array<int32_t>::New(0);
+            r->aircraftTypes =
+                ship->aircraftTypes != nullptr ? Copy(ship->aircraftTypes) : scriptrt::Array<int32_t>::New(0);
         if (ship->extra != nullptr)
         {
             r->captainName = ship->extra->name;
@@ -180,8 +179,8 @@ ShipTransfer::ShipList ShipTransfer::ReadFleet(Ref<String> text, int32_t owner, 
         }
         if (r->typeId < ShipFactory::kFirstShipType || r->typeId > ShipFactory::kLastShipType)
         {
-            Reject(r->name, index, String::Concat("ship type "_s, scriptrt::ToStringOf(int64_t(r->typeId)),
-                                                   " does not exist."_s));
+            Reject(r->name, index,
+                   String::Concat("ship type "_s, scriptrt::ToStringOf(int64_t(r->typeId)), " does not exist."_s));
             continue;
         }
         Ref<ShipData> ship = factory->CreateShipData(r->typeId, false, 1);
