@@ -33,12 +33,12 @@ public:
     static constexpr int32_t kAircraftNameCode = 7;
     static constexpr int32_t kTorpedoPayload = 2;
 
-    int32_t bombDamage;     // one drop
-    float approachOffset;   // along the heading from the point above the target; negative starts before it
-    float attackRadius;     // drops are made within it
-    float dropInterval;     // seconds
-    int32_t dropCount;      // per flight
-    int32_t payloadKind;    // 2 torpedoes, else bombs
+    int32_t bombDamage;   // one drop
+    float approachOffset; // along the heading from the point above the target; negative starts before it
+    float attackRadius;   // drops are made within it
+    float dropInterval;   // seconds
+    int32_t dropCount;    // per flight
+    int32_t payloadKind;  // 2 torpedoes, else bombs
     float torpedoRange;
     float torpedoMinDistance;
     float torpedoSpeed;

@@ -133,7 +133,6 @@ float CurveMath::ClampAngle(float angle, float p, float q)
 SCRIPT_REFLECT(Game::CurveMath, "Game", SCRIPT_METHOD(Bezier), SCRIPT_METHOD(TcbSpline), SCRIPT_METHOD(CatmullRom),
                SCRIPT_METHOD(Bezier2), SCRIPT_METHOD(TcbSpline2), SCRIPT_METHOD(CatmullRom2),
                SCRIPT_METHOD(BezierScalar), SCRIPT_METHOD(TcbSplineScalar), SCRIPT_METHOD(CatmullRomScalar),
-               SCRIPT_METHOD(SmoothStep), SCRIPT_METHOD(Squad), SCRIPT_METHOD(SquadControlPoint),
-               SCRIPT_METHOD(Slerp), SCRIPT_METHOD(LogDifference), SCRIPT_METHOD(Log), SCRIPT_METHOD(Exp),
-               SCRIPT_METHOD(Normalize), SCRIPT_METHOD(Conjugate), SCRIPT_METHOD(Nlerp), SCRIPT_METHOD(SignedAngle),
-               SCRIPT_METHOD(ClampAngle));
+               SCRIPT_METHOD(SmoothStep), SCRIPT_METHOD(Squad), SCRIPT_METHOD(SquadControlPoint), SCRIPT_METHOD(Slerp),
+               SCRIPT_METHOD(LogDifference), SCRIPT_METHOD(Log), SCRIPT_METHOD(Exp), SCRIPT_METHOD(Normalize),
+               SCRIPT_METHOD(Conjugate), SCRIPT_METHOD(Nlerp), SCRIPT_METHOD(SignedAngle), SCRIPT_METHOD(ClampAngle));

@@ -13,10 +13,10 @@
 namespace
 {
 using Game::CurveMath;
-using scriptrt::Ref;
 using QuellinEngine::Quaternion;
 using QuellinEngine::Vector2;
 using QuellinEngine::Vector3;
+using scriptrt::Ref;
 
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f)
 {
@@ -66,8 +66,8 @@ TEST(CurveMath, TwoDimensionalAndScalarFormsMatchTheThreeDimensionalOne)
         const Vector3 b = CurveMath::Bezier(t, P0, P1, P2, P3);
         const Vector3 c = CurveMath::CatmullRom(P0, P1, P2, P3, t);
         const Vector3 k = CurveMath::TcbSpline(P0, P1, P2, P3, t, 0.2f, -0.4f);
-        const Vector2 b2 = CurveMath::Bezier2(t, Vector2(P0.x, P0.y), Vector2(P1.x, P1.y), Vector2(P2.x, P2.y),
-                                              Vector2(P3.x, P3.y));
+        const Vector2 b2 =
+            CurveMath::Bezier2(t, Vector2(P0.x, P0.y), Vector2(P1.x, P1.y), Vector2(P2.x, P2.y), Vector2(P3.x, P3.y));
         EXPECT_FLOAT_EQ(b2.x, b.x);
         EXPECT_FLOAT_EQ(b2.y, b.y);
         const Vector2 c2 = CurveMath::CatmullRom2(Vector2(P0.x, P0.z), Vector2(P1.x, P1.z), Vector2(P2.x, P2.z),
