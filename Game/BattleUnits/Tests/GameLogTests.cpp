@@ -35,9 +35,9 @@ TEST(GameLog, CategoryLoggersUseTheirPrefixes)
         Logger logger;
         const char* prefix;
     } cases[] = {
-        {&GameLog::LogGame, "[game] "},  {&GameLog::LogBattle, "[battle] "},   {&GameLog::LogUnit, "[units] "},
+        {&GameLog::LogGame, "[game] "},    {&GameLog::LogBattle, "[battle] "},  {&GameLog::LogUnit, "[units] "},
         {&GameLog::LogWeapon, "[units] "}, {&GameLog::LogAircraft, "[units] "}, {&GameLog::LogAi, "[ai] "},
-        {&GameLog::LogNetwork, "[net] "}, {&GameLog::LogUi, "[ui] "},
+        {&GameLog::LogNetwork, "[net] "},  {&GameLog::LogUi, "[ui] "},
     };
     for (const Case& c : cases)
     {
