@@ -20,10 +20,11 @@ namespace
 using namespace Game;
 using QuellinEngine::Random;
 using scriptrt::Ref;
+using IntVector = std::vector<int32_t>; // plain numbers only
 using System::String;
 using System::Collections::Generic::List;
 
-std::vector<int32_t> Vec(Ref<List<int32_t>> list)
+IntVector Vec(Ref<List<int32_t>> list)
 {
     std::vector<int32_t> v;
     for (int32_t i = 0; i < list->get_Count(); ++i)
@@ -31,7 +32,7 @@ std::vector<int32_t> Vec(Ref<List<int32_t>> list)
     return v;
 }
 
-std::vector<int32_t> Vec(Ref<scriptrt::Array<int32_t>> array)
+IntVector Vec(Ref<scriptrt::Array<int32_t>> array)
 {
     if (array == nullptr)
         return {};

@@ -17,6 +17,7 @@ namespace
 using namespace Game;
 using QuellinEngine::Random;
 using scriptrt::Ref;
+using IntVector = std::vector<int32_t>; // plain numbers only
 using System::String;
 using System::Collections::Generic::List;
 
@@ -25,7 +26,7 @@ std::string Utf8(Ref<String> s)
     return s == nullptr ? std::string("<null>") : s->ToUTF8();
 }
 
-std::vector<int32_t> Vec(Ref<scriptrt::Array<int32_t>> a)
+IntVector Vec(Ref<scriptrt::Array<int32_t>> a)
 {
     return a == nullptr ? std::vector<int32_t>{-99} : std::vector<int32_t>(a->begin(), a->end());
 }
