@@ -1,8 +1,12 @@
 // The ship factory over the project's real tables: the types on offer, ships of every type against
 // the ship table, the achievement locks, name draws, random weapons, fleets within a budget,
 // captains, special units, parts, weapons, levels and rebuilt ships.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -495,28 +499,69 @@ TEST_F(ShipFactoryTest, RebuildKeepsIdentityWeaponsAndCaptain)
     EXPECT_EQ(factory->RebuildShipData(blank)->health, 0);
 }
 
-TEST_F(ShipFactoryTest, TheSameSeedGivesTheSameFleet)
+// One seeded fleet per faction, one line per ship: type, name, captain, weapons, score.
+std::string SeededFleetListing(Ref<ShipFactory> factory)
 {
-    auto describe = [&] {
+    std::string text;
+    for (int32_t faction = 1; faction <= 4; ++faction)
+    {
         factory->usedNames->Clear();
-        Random::set_seed(99);
+        Random::set_seed(99 + faction);
         Ref<PlayerRecord> player = PlayerRecord::New();
-        player->faction = 1;
+        player->faction = faction;
         player->money = 600;
         auto fleet = factory->CreateFleet(player, factory->offeredTypes, 100, 600);
-        std::string text;
         for (int32_t i = 0; i < fleet->get_Count(); ++i)
         {
             Ref<ShipData> s = fleet->get_Item(i);
-            text += std::to_string(s->typeId) + Utf8(s->name) + Utf8(s->extra->name);
+            text += std::to_string(faction) + " " + std::to_string(s->typeId) + " " + Utf8(s->name) + " / " +
+                    Utf8(s->extra->name) + " /";
             for (int32_t w : *s->weaponTypes)
-                text += "," + std::to_string(w);
-            text += ";";
+                text += " " + std::to_string(w);
+            text += " / " + std::to_string(s->scoreValue) + "|";
         }
-        return text;
-    };
-    const std::string first = describe();
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(describe(), first);
+    }
+    return text;
+}
+
+constexpr const char* kListingVariable = "QUELLIN_BATTLE_FLEET_LISTING";
+constexpr const char* kListingMarker = "FLEET-LISTING:";
+
+TEST_F(ShipFactoryTest, TheSameSeedGivesTheSameFleets)
+{
+    UseNames(1, 2, {"Arden", "Birch", "Cairn", "Dunmore"});
+    const std::string first = SeededFleetListing(factory);
+    EXPECT_NE(first.find("|"), std::string::npos);
+    EXPECT_EQ(SeededFleetListing(factory), first);
+}
+
+// Run again in a process of its own, the listing must not change: no draw depends on addresses,
+// hashing or anything else that differs between runs.
+TEST_F(ShipFactoryTest, TheSameSeedGivesTheSameFleetsInAnotherProcess)
+{
+    UseNames(1, 2, {"Arden", "Birch", "Cairn", "Dunmore"});
+    const std::string listing = SeededFleetListing(factory);
+    if (std::getenv(kListingVariable) != nullptr)
+    {
+        std::printf("%s%s\n", kListingMarker, listing.c_str());
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string command = std::string(kListingVariable) + "=1 '" + self +
+                                "' --gtest_filter=ShipFactoryTest.TheSameSeedGivesTheSameFleetsInAnotherProcess "
+                                "2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+        output.append(buffer, n);
+    EXPECT_EQ(pclose(child), 0);
+    const size_t at = output.find(kListingMarker);
+    ASSERT_NE(at, std::string::npos) << output;
+    const size_t from = at + std::string(kListingMarker).size();
+    EXPECT_EQ(output.substr(from, output.find('\n', from) - from), listing);
 }
 } // namespace
