@@ -10,6 +10,9 @@
 //     sceneName     the map's scene name (column 6)
 //     column7       a flag (column 7)
 //     powerUpKinds  the power-up kinds of the territory (column 9; column 8 is not read)
+//
+// The ship factory's levels (mission table) add: column10, kind3Count, unitGrid (unit kinds per
+// group, 3 rows of 12), extraUnitKinds (the special units) and modeGroup (1 or 2).
 #include <cstdint>
 
 #include "Generated/GameNames.h"
@@ -32,6 +35,11 @@ public:
     scriptrt::Ref<scriptrt::Array<int32_t>> column5;
     bool column7;
     scriptrt::Ref<scriptrt::Array<PowerUpKind>> powerUpKinds;
+    int32_t column10;
+    int32_t kind3Count;
+    scriptrt::Ref<scriptrt::Array2<int32_t>> unitGrid;
+    scriptrt::Ref<scriptrt::Array<int32_t>> extraUnitKinds;
+    int32_t modeGroup;
 
     void ctor() {}
 };
