@@ -124,8 +124,8 @@ TEST_F(ContentBundleTest, ABuiltBundleLoadsFromItsFileAndFromAStreamAndAnswersIt
         EXPECT_EQ(paths, (std::vector<std::string>{"assets/fleet/orders/sail.json", "assets/fleet/ships.txt",
                                                    "assets/harbour/docks.csv"}));
         EXPECT_EQ(bundle->m_ShortNameIndex.count("ships"), 1u);
-        EXPECT_EQ(Assets(*bundle), (std::vector<std::string>{"Sail={\"speed\": 4}", "Ships=frigate,brig\n",
-                                                             "Docks=north;south"}));
+        EXPECT_EQ(Assets(*bundle),
+                  (std::vector<std::string>{"Sail={\"speed\": 4}", "Ships=frigate,brig\n", "Docks=north;south"}));
         EXPECT_EQ(Assets(*bundle, "Ships", true), std::vector<std::string>{"Ships=frigate,brig\n"});
         EXPECT_EQ(Assets(*bundle, "Docks"), std::vector<std::string>{"Docks=north;south"});
         EXPECT_TRUE(Assets(*bundle, "Keel", true).empty());
