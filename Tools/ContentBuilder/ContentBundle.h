@@ -8,7 +8,8 @@
 //     std::string error = BuildContentBundle("build/bundles/fleet", {"Content/fleet"});
 //
 // The bundle's name is the output file's name. Assets are numbered 2, 3, ... in path order, so
-// rebuilds are byte-identical. Needs the engine started. A failure leaves no file behind.
+// rebuilds are byte-identical. Needs the engine started. Returns the error text, empty on success:
+// a source at fault leaves the output as it was, a failed write leaves no file behind.
 
 #include <string>
 #include <vector>
