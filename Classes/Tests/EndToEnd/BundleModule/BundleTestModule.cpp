@@ -3,8 +3,8 @@
 // and a stream load of the one named by QUELLIN_TEST_CACHED_ASSET_BUNDLE into the disk cache (or,
 // when the cache has it, a load from there); when the preload manager integrates a load, every
 // asset the bundle lists is loaded and its name printed ("bundle asset: <bundle>: <name>"); at
-// quit each bundle is unloaded with its objects ("bundle unloaded: <bundle>"). The script API has no call that starts a bundle load, so the
-// module stands in for the game code that would make one.
+// quit each bundle is unloaded with its objects ("bundle unloaded: <bundle>"). The script API has no call that starts a
+// bundle load, so the module stands in for the game code that would make one.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
