@@ -2092,6 +2092,15 @@ std::string CheckSceneNamesContract(const std::filesystem::path& contract, const
 
 } // namespace
 
+std::string AddWithLocalReferences(Object& object, int64_t localID, const std::map<int32_t, int64_t>& localIDs,
+                                   SerializedFileWriter& writer)
+{
+    std::map<int32_t, StoredReference> references;
+    for (const auto& [instanceID, local] : localIDs)
+        references[instanceID] = StoredReference{0, local};
+    return AddWithReferences(object, localID, references, writer);
+}
+
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored)
 {

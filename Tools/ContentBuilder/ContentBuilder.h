@@ -16,6 +16,7 @@
 // folder beside it, which replaces the output only once every file is written.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ class Object;
 // (its block is reused; on an error it is left empty).
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored = nullptr);
+
+class SerializedFileWriter;
+// Adds the object's stored bytes to `writer` at `localID`, every reference to an object of
+// `localIDs` (instance identifier -> local identifier) rewritten to point into the same file.
+// Returns the error text, empty on success.
+std::string AddWithLocalReferences(Object& object, int64_t localID, const std::map<int32_t, int64_t>& localIDs,
+                                   SerializedFileWriter& writer);
 
 // Reads `sourceFolder`/engine/*.json and writes into `outFolder` "globalgamemanagers" (each
 // registered global manager at its table index + 1), "globalgamemanagers.assets" and

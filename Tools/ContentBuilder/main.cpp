@@ -3,6 +3,7 @@
 //     quellin-content Content build/Data          # build
 //     quellin-content --archive Content build/Data   # build, packed into build/Data/data.quellin3d
 //     quellin-content --dump build/Data           # every file, object and field, read back
+//     quellin-content --bundle build/bundles/fleet Content/fleet   # one asset bundle of the folders' files
 //
 // Starts the engine without graphics and with the engine's and the game's script images, builds,
 // and exits 0; on any error it prints one line that
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include "Runtime/Player/EngineStartup.h"
 #include "Tools/ContentBuilder/ContentArchive.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentBundle.h"
 
 namespace
 {
@@ -54,11 +57,15 @@ int main(int argc, char** argv)
         --argc;
     }
     const bool dump = argc == 3 && std::strcmp(argv[1], "--dump") == 0;
-    if (argc != 3)
+    // "--bundle NAME FOLDER...": argv[2] the bundle file, the folders after it.
+    const bool bundleSwitch = argc >= 2 && std::strcmp(argv[1], "--bundle") == 0;
+    const bool bundle = bundleSwitch && argc >= 4 && !pack;
+    if ((argc != 3 || bundleSwitch) && !bundle)
     {
         std::fprintf(stderr, "usage: quellin-content SOURCE_FOLDER OUTPUT_FOLDER\n"
                              "       quellin-content --archive SOURCE_FOLDER OUTPUT_FOLDER\n"
-                             "       quellin-content --dump DATA_FOLDER\n");
+                             "       quellin-content --dump DATA_FOLDER\n"
+                             "       quellin-content --bundle BUNDLE_FILE SOURCE_FOLDER...\n");
         return 2;
     }
     EngineStartupOptions options;
@@ -81,7 +88,9 @@ int main(int argc, char** argv)
     {
         // The texts come from the engine's allocator: they are written and freed before it stops.
         std::string listing;
-        std::string error = dump ? DumpContentFolder(argv[2], listing) : BuildContentFolder(argv[1], argv[2]);
+        std::string error = bundle ? BuildContentBundle(argv[2], std::vector<std::string>(argv + 3, argv + argc))
+                            : dump ? DumpContentFolder(argv[2], listing)
+                                   : BuildContentFolder(argv[1], argv[2]);
         if (error.empty() && pack)
             error = PackContentFolder(argv[2]);
         std::fwrite(listing.data(), 1, listing.size(), stdout);

@@ -95,7 +95,7 @@ protected:
         // A watcher must never read the previous run's output as this one's (the child truncates
         // it only once it is scheduled).
         fs::remove(outputPath);
-        arguments.insert(arguments.begin(), QUELLIN_PLAYER_PROGRAM);
+        arguments.insert(arguments.begin(), program);
         const pid_t child = fork();
         if (child == 0)
         {
@@ -130,6 +130,8 @@ protected:
     fs::path m_Folder;
     // Variables set in the child besides HOME.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The program run: the player, or a variant of it with a test module.
+    std::string program = QUELLIN_PLAYER_PROGRAM;
 };
 
 fs::path PlayerProgram::s_Root;
@@ -347,4 +349,43 @@ TEST_F(PlayerProgram, DataPackedIntoTheArchiveRunsAsTheLooseData)
     const std::vector<std::string> loose = lifeCycle(bundle());
     EXPECT_FALSE(loose.empty());
     EXPECT_EQ(lifeCycle(packed), loose);
+}
+
+TEST_F(PlayerProgram, BuiltBundlesLoadFromAFileAndFromAStreamThatTheSecondRunFindsInTheCache)
+{
+    // Two bundles of text assets from the builder's sources.
+    const fs::path sources = m_Folder / "sources";
+    for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+             {"fleet/Ships.txt", "frigate"}, {"fleet/orders/Sail.json", "{}"}, {"harbour/Docks.csv", "north"}})
+    {
+        fs::create_directories((sources / path).parent_path());
+        std::ofstream(sources / path) << text;
+    }
+    for (const char* name : {"fleet", "harbour"})
+    {
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " --bundle " +
+                                    (m_Folder / "bundles" / name).string() + " " + (sources / name).string() +
+                                    " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    program = QUELLIN_BUNDLE_TEST_PLAYER;
+    environment = {{"QUELLIN_TEST_ASSET_BUNDLE", (m_Folder / "bundles" / "fleet").string()},
+                   {"QUELLIN_TEST_CACHED_ASSET_BUNDLE", (m_Folder / "bundles" / "harbour").string()}};
+    for (const char* cached : {"bundle streamed into the cache: harbour", "bundle from the cache: harbour"})
+    {
+        SCOPED_TRACE(cached);
+        const ProgramRun result =
+            run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "30"});
+        ASSERT_EQ(result.status, 0) << result.output;
+        const std::vector<std::string> lines = Lines(result.output);
+        EXPECT_TRUE(
+            InOrder(lines, {"bundle asset: fleet: Sail", "bundle asset: fleet: Ships", "bundle unloaded: fleet"}))
+            << result.output;
+        EXPECT_TRUE(InOrder(lines, {cached, "bundle asset: harbour: Docks", "bundle unloaded: harbour"}))
+            << result.output;
+        EXPECT_EQ(CountLines(lines, "bundle unloaded: fleet"), 1u);
+        EXPECT_EQ(CountLines(lines, "bundle unloaded: harbour"), 1u);
+        EXPECT_EQ(result.output.find("bundle load failed"), std::string::npos) << result.output;
+        EXPECT_TRUE(fs::exists(container() / "Library" / "QuellinCache" / "Shared" / "harbour" / "__data"));
+    }
 }

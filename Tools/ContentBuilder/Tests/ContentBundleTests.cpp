@@ -1,0 +1,161 @@
+// Asset bundles written by the builder, opened by the engine's bundle load operations.
+#include "Tools/ContentBuilder/ContentBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
+#include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
+#include "Runtime/Scripting/TextAsset.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ContentBundleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin_bundle_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        Put("fleet/Ships.txt", "frigate,brig\n");
+        Put("fleet/orders/Sail.json", "{\"speed\": 4}");
+        Put("harbour/Docks.csv", "north;south");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Put(const std::string& path, const std::string& bytes)
+    {
+        fs::create_directories((folder / path).parent_path());
+        std::ofstream(folder / path, std::ios::binary) << bytes;
+    }
+
+    // The loaded bundle's assets in container order, through a request as the script side makes
+    // it; `onlyNamed` keeps the assets of that name.
+    static std::vector<std::string> Assets(AssetBundle& bundle, const char* onlyNamed = nullptr, bool first = false)
+    {
+        auto* request = new AssetBundleRequest(bundle.GetInstanceID(), const_cast<char*>(onlyNamed));
+        for (const auto& [path, info] : bundle.m_Container)
+            request->AddObject(info.asset.GetInstanceID());
+        auto named = [](Object* object, void* name) {
+            return name == nullptr || std::string(object->GetName()) == static_cast<const char*>(name);
+        };
+        std::vector<std::string> found;
+        auto describe = [](Object* object) {
+            auto* text = dynamic_cast<TextAsset*>(object);
+            return std::string(object->GetName()) + "=" + (text ? text->GetScript().c_str() : "?");
+        };
+        if (first)
+        {
+            if (Object* object = request->GetAsset(named, request->GetRequestedType()))
+                found.push_back(describe(object));
+        }
+        else
+        {
+            dynamic_array<Object*> all(kMemTempAlloc);
+            request->GetAllAssets(named, request->GetRequestedType(), all);
+            for (Object* object : all)
+                found.push_back(describe(object));
+        }
+        request->Release();
+        return found;
+    }
+
+    fs::path folder;
+};
+} // namespace
+
+TEST_F(ContentBundleTest, ABuiltBundleLoadsFromItsFileAndFromAStreamAndAnswersItsAssets)
+{
+    const fs::path file = folder / "out" / "fleet";
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "fleet").string(), (folder / "harbour/").string()}), "");
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "fleet").string(), (folder / "harbour").string()}), "");
+    EXPECT_EQ(ReadBytes(file), bytes) << "a rebuild differs";
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+    for (bool streamed : {false, true})
+    {
+        SCOPED_TRACE(streamed ? "stream" : "file");
+        AssetBundleLoadFromAsyncOperation* load = nullptr;
+        if (streamed)
+        {
+            auto* stream = new AssetBundleLoadFromStreamAsyncOperation("http://fleet/fleet");
+            for (size_t at = 0; at < bytes.size(); at += 4096)
+                ASSERT_TRUE(stream->FeedData(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at)));
+            ASSERT_TRUE(stream->FinishData()) << stream->GetErrorText().c_str();
+            load = stream;
+        }
+        else
+        {
+            load = new AssetBundleLoadFromAsyncOperation("fleet");
+            ASSERT_EQ(load->OpenArchive(file.string().c_str(), 0), 0);
+        }
+        load->IntegrateMainThread();
+        ASSERT_EQ(load->GetResult(), 0) << load->GetErrorText().c_str();
+        auto* bundle = static_cast<AssetBundle*>(Object::IDToPointer(load->GetBundleInstanceID()));
+        load->Release();
+        load->Release();
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_STREQ(bundle->m_AssetBundleName.c_str(), "fleet");
+        EXPECT_EQ(GetAssetBundleManager().FindBundleByName("fleet"), bundle);
+
+        std::vector<std::string> paths;
+        for (const auto& [path, info] : bundle->m_Container)
+            paths.push_back(path);
+        EXPECT_EQ(paths, (std::vector<std::string>{"assets/fleet/orders/sail.json", "assets/fleet/ships.txt",
+                                                   "assets/harbour/docks.csv"}));
+        EXPECT_EQ(bundle->m_ShortNameIndex.count("ships"), 1u);
+        EXPECT_EQ(Assets(*bundle),
+                  (std::vector<std::string>{"Sail={\"speed\": 4}", "Ships=frigate,brig\n", "Docks=north;south"}));
+        EXPECT_EQ(Assets(*bundle, "Ships", true), std::vector<std::string>{"Ships=frigate,brig\n"});
+        EXPECT_EQ(Assets(*bundle, "Docks"), std::vector<std::string>{"Docks=north;south"});
+        EXPECT_TRUE(Assets(*bundle, "Keel", true).empty());
+
+        AssetBundle::Unload(bundle, true);
+        EXPECT_EQ(GetAssetBundleManager().FindBundleByName("fleet"), nullptr);
+        EXPECT_FALSE(AssetBundleFileSystem::Get()->IsMounted());
+    }
+}
+
+TEST_F(ContentBundleTest, BadSourcesAreRefusedAndLeaveNoFile)
+{
+    Put("other/fleet/Ships.txt", "sloop");
+    const fs::path file = folder / "out" / "fleet";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no folder", {}, "at least one source folder"},
+        {"missing folder", {(folder / "keel").string()}, "not a folder"},
+        {"the same path twice", {(folder / "fleet").string(), (folder / "other" / "fleet").string()}, "is taken"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string error = BuildContentBundle(file.string(), c.folders);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
