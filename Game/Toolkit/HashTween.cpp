@@ -1187,6 +1187,30 @@ void HashTween::WriteAngles(Vector3 angles)
                 : cachedTransform->set_rotation(Quaternion::Euler(angles));
 }
 
+// An object with a rigid body is not moved by its transform: the step is undone and the body is
+// asked to reach the new pose, so the simulation carries it (and pushes what it touches).
+void HashTween::HandOffPosition()
+{
+    if (!bodyDriven)
+        return;
+    Ref<QuellinEngine::Rigidbody> body = get_gameObject()->GetComponent<QuellinEngine::Rigidbody>();
+    if (body == nullptr)
+        return;
+    cachedTransform->set_position(stepBefore);
+    body->MovePosition(stepAfter);
+}
+
+void HashTween::HandOffRotation()
+{
+    if (!bodyDriven)
+        return;
+    Ref<QuellinEngine::Rigidbody> body = get_gameObject()->GetComponent<QuellinEngine::Rigidbody>();
+    if (body == nullptr)
+        return;
+    cachedTransform->set_eulerAngles(stepBefore);
+    body->MoveRotation(Quaternion::Euler(stepAfter));
+}
+
 void HashTween::PrepareDatum()
 {
     Ref<System::Object> origin = args->get_Item("origin"_s);
@@ -1297,13 +1321,11 @@ void HashTween::PreparePlaceMove()
 
 void HashTween::StepPlaceMove()
 {
-    // The poses around a step are kept for objects with a rigid body only.
-    if (bodyDriven)
-        stepBefore = cachedTransform->get_position();
+    stepBefore = cachedTransform->get_position();
     (*points3)[2] = EaseVector((*points3)[0], (*points3)[1]);
     WritePosition(progress == 1.0f ? (*points3)[1] : (*points3)[2]);
-    if (bodyDriven)
-        stepAfter = cachedTransform->get_position();
+    stepAfter = cachedTransform->get_position();
+    HandOffPosition();
 }
 
 void HashTween::PrepareOffsetMove()
@@ -1343,6 +1365,7 @@ void HashTween::StepOffsetMove()
     if (facing)
         cachedTransform->set_eulerAngles(angles);
     stepAfter = cachedTransform->get_position();
+    HandOffPosition();
 }
 
 void HashTween::PrepareResize()
@@ -1436,6 +1459,7 @@ void HashTween::StepTurnGoal()
     if (progress == 1.0f)
         WriteAngles((*points3)[1]);
     stepAfter = cachedTransform->get_eulerAngles();
+    HandOffRotation();
 }
 
 void HashTween::PrepareTurnOffset(float unit)
@@ -1463,6 +1487,7 @@ void HashTween::StepTurnOffset()
     cachedTransform->Rotate((*points3)[2] - (*points3)[3], QuellinEngine::Space(refSpace));
     (*points3)[3] = (*points3)[2];
     stepAfter = cachedTransform->get_eulerAngles();
+    HandOffRotation();
 }
 
 void HashTween::PrepareFace()
@@ -1559,6 +1584,7 @@ void HashTween::StepJitter()
             stepBefore = cachedTransform->get_position();
             WritePosition((*points3)[0] + offset);
             stepAfter = cachedTransform->get_position();
+            HandOffPosition();
             break;
         case ApplyStep::JitterSize: cachedTransform->set_localScale((*points3)[0] + offset); break;
         default:
@@ -1566,6 +1592,7 @@ void HashTween::StepJitter()
             cachedTransform->set_eulerAngles((*points3)[0]);
             cachedTransform->Rotate(offset, QuellinEngine::Space(refSpace));
             stepAfter = cachedTransform->get_eulerAngles();
+            HandOffRotation();
             break;
     }
 }
@@ -1592,6 +1619,7 @@ void HashTween::StepKick()
             if (facing)
                 cachedTransform->set_eulerAngles(angles);
             stepAfter = cachedTransform->get_position();
+            HandOffPosition();
             break;
         }
         case ApplyStep::KickAngles:
@@ -1599,6 +1627,7 @@ void HashTween::StepKick()
             cachedTransform->Rotate(wave - (*points3)[3], QuellinEngine::Space(refSpace));
             (*points3)[3] = wave;
             stepAfter = cachedTransform->get_eulerAngles();
+            HandOffRotation();
             break;
         default: cachedTransform->set_localScale((*points3)[0] + wave); break;
     }
@@ -2139,6 +2168,7 @@ void HashTween::StepRouteMove()
         args->set_Item("facepoint"_s, Box(routeSpline->PointAt(QuellinEngine::Mathf::Clamp(t2, 0.0f, 1.0f))));
     }
     stepAfter = cachedTransform->get_position();
+    HandOffPosition();
 }
 } // namespace Game
 

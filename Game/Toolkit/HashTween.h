@@ -366,6 +366,8 @@ private:
     void WritePosition(Vector3 p);
     Vector3 CurrentAngles();
     void WriteAngles(Vector3 angles);
+    void HandOffPosition();
+    void HandOffRotation();
     void Apply();
 
     void PrepareDatum();

@@ -445,16 +445,28 @@ TEST_F(Tweens, ADatumTweenStopsTheConflictCheckForEveryTweenBehindIt)
     EXPECT_EQ(last.a, 1.0f);
 }
 
-TEST_F(Tweens, ARigidBodyObjectStepsInTheFixedUpdateOnly)
+// This program runs no physics simulation: what a rigid-body object's tween hands to its body
+// never reaches the transform, which shows the tween does not move the transform itself. (The
+// player tests follow the body to its pose.)
+TEST_F(Tweens, ARigidBodyObjectStepsInTheFixedUpdateOnlyAndLeavesItsPoseToTheBody)
 {
     Ref<GameObject> g = Thing();
     if (!g->AddComponent<QuellinEngine::Rigidbody>())
         GTEST_SKIP() << "no rigid bodies in this program";
-    HashTween::MoveTo(g, Vector3{1, 0, 0}, 0.5f);
+    HashTween::MoveTo(g, HashTween::Hash({"place"_s, Box(Vector3{1, 0, 0}), "duration"_s, Box(0.5f), "curve"_s,
+                                          "linear"_s, "onstep"_s, "Stepped"_s, "onsteparg"_s, "tick"_s}));
     Ref<HashTween> t = TweenOf(g);
     EXPECT_TRUE(t->bodyDriven);
-    Run(0.7);
-    EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{1, 0, 0}), 0.0f);
+    Run(0.3, 0.01); // thirty frames, fifteen fixed steps
+    const size_t steps = EventsOf(probe, "step").size();
+    EXPECT_GE(steps, 13u);
+    EXPECT_LE(steps, 16u);
+    EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{0, 0, 0}), 0.0f);
+    EXPECT_VEC_NEAR(t->stepBefore, (Vector3{0, 0, 0}), 0.0f);
+    EXPECT_GT(t->stepAfter.x, 0.4f);
+    Run(0.4, 0.01);
+    EXPECT_EQ(TweenCount(g), 0);
+    EXPECT_VEC_NEAR(g->get_transform()->get_position(), (Vector3{0, 0, 0}), 0.0f);
 }
 
 TEST_F(Tweens, DestroyingTheObjectTakesItsTablesOut)
