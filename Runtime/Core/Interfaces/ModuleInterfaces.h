@@ -45,10 +45,14 @@ class IParticleSystem
 public:
     virtual ~IParticleSystem() {}
 };
+struct CollisionRecord;
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    // The script object a collision message's handlers receive (a QuellinEngine.Collision made
+    // from the record for its receiving side); null when scripting cannot make one.
+    virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
 };
 class IPhysics2D
 {
