@@ -39,8 +39,8 @@ SCRIPT_REFLECT(QuellinEngine::Collision, "QuellinEngine", SCRIPT_FIELD(m_Impulse
                SCRIPT_FIELD(m_Rigidbody), SCRIPT_FIELD(m_Collider), SCRIPT_FIELD(m_Contacts), SCRIPT_CTOR(),
                SCRIPT_PROPERTY(relativeVelocity), SCRIPT_PROPERTY(rigidbody), SCRIPT_PROPERTY(collider),
                SCRIPT_PROPERTY(transform), SCRIPT_PROPERTY(gameObject), SCRIPT_PROPERTY(contacts),
-               SCRIPT_PROPERTY(impulse), SCRIPT_PROPERTY(obsoleteImpactForce),
-               SCRIPT_PROPERTY(obsoleteFrictionForce), SCRIPT_PROPERTY(obsoleteOther));
+               SCRIPT_PROPERTY(impulse), SCRIPT_PROPERTY(obsoleteImpactForce), SCRIPT_PROPERTY(obsoleteFrictionForce),
+               SCRIPT_PROPERTY(obsoleteOther));
 // The native physics writes the contact elements at exactly these offsets.
 static_assert(sizeof(QuellinEngine::ContactPoint) == 36);
 static_assert(offsetof(QuellinEngine::ContactPoint, m_ThisColliderID) == 24 &&

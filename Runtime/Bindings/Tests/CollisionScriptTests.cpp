@@ -106,7 +106,8 @@ Ref<Collision> ToScript(const CollisionRecord& record)
     IPhysics* physics = GetPhysicsModuleInterface();
     if (physics == nullptr)
         return nullptr;
-    return scriptrt::Cast<Collision>(Ref<System::Object>(static_cast<System::Object*>(physics->ToScriptCollision(record))));
+    return scriptrt::Cast<Collision>(
+        Ref<System::Object>(static_cast<System::Object*>(physics->ToScriptCollision(record))));
 }
 
 // A hull (box and body) against a rock (box, no body): a two-contact record.
