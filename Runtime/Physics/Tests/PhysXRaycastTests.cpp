@@ -64,10 +64,10 @@ struct RaycastWorld
 };
 
 const Segment kSegments[4] = {
-    {0, Vector3f(0, 5, 0), Vector3f(0, 0, 0), 0.1f},         // falls onto the block's top
-    {1, Vector3f(10, 5, 0), Vector3f(10, 0, 0), 0.2f},       // falls onto the ball
-    {2, Vector3f(0.5f, 0, 0), Vector3f(0.6f, 0, 0), 0.1f},   // starts inside the block
-    {3, Vector3f(0, 5, 10), Vector3f(0, -5, 10), 0.1f},      // through the trigger zone
+    {0, Vector3f(0, 5, 0), Vector3f(0, 0, 0), 0.1f},       // falls onto the block's top
+    {1, Vector3f(10, 5, 0), Vector3f(10, 0, 0), 0.2f},     // falls onto the ball
+    {2, Vector3f(0.5f, 0, 0), Vector3f(0.6f, 0, 0), 0.1f}, // starts inside the block
+    {3, Vector3f(0, 5, 10), Vector3f(0, -5, 10), 0.1f},    // through the trigger zone
 };
 } // namespace
 
@@ -147,10 +147,10 @@ TEST(PhysXRaycast, SegmentCastAnyTestsTheListedCollidersOnly)
 {
     RaycastWorld world;
     const Segment segments[4] = {
-        {0, Vector3f(0, 0.5f, 0), Vector3f(0, 0.5f, 0), 0.1f},    // still, inside the block
-        {1, Vector3f(0, 3, 0), Vector3f(0, 3, 0), 0.1f},          // still, in the open
-        {2, Vector3f(10, 5, 0), Vector3f(10, -5, 0), 0.1f},       // through the ball (not listed)
-        {3, Vector3f(0, 1.05f, 0), Vector3f(0, 1.05f, 0), 0.1f},  // still, touching the top face
+        {0, Vector3f(0, 0.5f, 0), Vector3f(0, 0.5f, 0), 0.1f},   // still, inside the block
+        {1, Vector3f(0, 3, 0), Vector3f(0, 3, 0), 0.1f},         // still, in the open
+        {2, Vector3f(10, 5, 0), Vector3f(10, -5, 0), 0.1f},      // through the ball (not listed)
+        {3, Vector3f(0, 1.05f, 0), Vector3f(0, 1.05f, 0), 0.1f}, // still, touching the top face
     };
     SegmentPacketWithResults packet = Pack<SegmentPacketWithResults>(segments);
     for (int i = 0; i < 4; ++i)
