@@ -4,12 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -59,6 +61,29 @@ ScriptingClassPtr ScriptClassOrRaise(const char* name)
     if (klass == nullptr)
         RaiseQuellinException("The script class %s is not loaded.", name);
     return klass;
+}
+
+// QuellinEngine.ContactPoint as an array element.
+struct ScriptContactPoint
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t thisColliderID;
+    int32_t otherColliderID;
+    float separation;
+};
+static_assert(sizeof(ScriptContactPoint) == 36, "the script contact's layout");
+
+int32_t InstanceIDOf(const Collider* collider)
+{
+    return collider != nullptr ? collider->GetInstanceID() : 0;
+}
+
+void StoreField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, const void* value, size_t size)
+{
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
+    if (field != nullptr)
+        std::memcpy(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field), value, size);
 }
 
 // ---- QuellinEngine.Physics ----
@@ -274,6 +299,45 @@ float CapsuleCollider_get_height(ScriptingObjectPtr self)
     return GetNativeOrRaise<CapsuleCollider>(self).GetHeight();
 }
 } // namespace
+
+void* CollisionToScriptObject(const CollisionRecord& record)
+{
+    ScriptingClassPtr collisionClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "Collision");
+    ScriptingClassPtr contactClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "ContactPoint");
+    if (collisionClass == nullptr || contactClass == nullptr)
+        return nullptr;
+    // Swapped 0: side A receives and the object describes side B; 1 the other way round.
+    const bool sideB = record.swapped != 0;
+    Rigidbody* body = sideB ? record.bodyA : record.bodyB;
+    Collider* collider = sideB ? record.colliderA : record.colliderB;
+    const Vector3f relativeVelocity = sideB ? record.relativeVelocity : -record.relativeVelocity;
+
+    ScriptingArrayPtr contacts =
+        ScriptingArrayNew(contactClass, sizeof(ScriptContactPoint), static_cast<int64_t>(record.contacts.size()));
+    for (size_t i = 0; i < record.contacts.size(); ++i)
+    {
+        const CollisionRecord::Contact& entry = record.contacts[i];
+        ScriptContactPoint element;
+        element.point = entry.point;
+        element.normal = sideB ? -entry.normal : entry.normal;
+        element.thisColliderID = InstanceIDOf(sideB ? entry.colliderB : entry.colliderA);
+        element.otherColliderID = InstanceIDOf(sideB ? entry.colliderA : entry.colliderB);
+        element.separation = entry.separation;
+        std::memcpy(ScriptingArrayElementPtr(contacts, static_cast<int64_t>(i), sizeof(element)), &element,
+                    sizeof(element));
+    }
+    ScriptingObjectPtr bodyObject = body != nullptr ? GetOrCreateScriptingWrapper(body) : nullptr;
+    ScriptingObjectPtr colliderObject = collider != nullptr ? GetOrCreateScriptingWrapper(collider) : nullptr;
+    ScriptingObjectPtr collision = ScriptingObjectNew(collisionClass);
+    if (collision == nullptr)
+        return nullptr;
+    StoreField(collision, collisionClass, "m_Impulse", &record.impulse, sizeof(Vector3f));
+    StoreField(collision, collisionClass, "m_RelativeVelocity", &relativeVelocity, sizeof(Vector3f));
+    StoreField(collision, collisionClass, "m_Rigidbody", &bodyObject, sizeof(bodyObject));
+    StoreField(collision, collisionClass, "m_Collider", &colliderObject, sizeof(colliderObject));
+    StoreField(collision, collisionClass, "m_Contacts", &contacts, sizeof(contacts));
+    return collision;
+}
 
 void RegisterPhysicsInternalCalls()
 {

@@ -252,6 +252,21 @@ void PhysicsModule::SetCapsuleHeight(Collider& capsule, float height)
         c->SetHeight(height);
 }
 
+namespace
+{
+ScriptCollisionFunction* s_ScriptCollision = nullptr;
+}
+
+void SetScriptCollisionFunction(ScriptCollisionFunction* function)
+{
+    s_ScriptCollision = function;
+}
+
+void* PhysicsModule::ToScriptCollision(const CollisionRecord& record)
+{
+    return s_ScriptCollision != nullptr ? s_ScriptCollision(record) : nullptr;
+}
+
 int32_t PhysicsModule::GetColliderMaterial(Collider& collider)
 {
     return collider.GetMaterial();

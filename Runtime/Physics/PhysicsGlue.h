@@ -108,6 +108,12 @@ bool IsVisualDebuggerConnected();
 
 class Collider;
 class Rigidbody;
+struct CollisionRecord;
+
+// Builds the script object a collision message's handlers receive from a record; the scripting
+// side installs it at engine start-up (physics itself knows no script objects).
+typedef void* ScriptCollisionFunction(const CollisionRecord& record);
+void SetScriptCollisionFunction(ScriptCollisionFunction* function);
 
 // What the rest of the engine asks of 3D physics (operations of the module interface).
 class PhysicsModule : public IPhysics
@@ -135,6 +141,9 @@ public:
     virtual Vector3f GetGravity();
     virtual bool IsKinematic(Rigidbody& body);
     virtual void SetCapsuleHeight(Collider& capsule, float height);
+    // The script Collision object for the side the record's swapped flag names as receiver; null
+    // while no scripting is installed.
+    void* ToScriptCollision(const CollisionRecord& record) override;
     virtual int32_t GetColliderMaterial(Collider& collider);
     virtual void FreeBlock(void* block);
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysXRaycast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,7 @@ void PhysicsManager::InitializePhysics()
     RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterationCount",
                                 "m_DefaultSolverVelocityIterations");
     RegisterAllowNameConversion("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    SetRaycastInterface(&GetPhysXRaycast());
 
     PhysicsGlobals& globals = GetPhysicsGlobals();
     if (globals.foundation == nullptr)
@@ -304,6 +306,8 @@ void PhysicsManager::InitializePhysics()
 
 void PhysicsManager::CleanupPhysics()
 {
+    if (GetRaycastInterface() == &GetPhysXRaycast())
+        SetRaycastInterface(nullptr);
     PlayerLoopCallbacks[kFixedUpdateSlot] = nullptr;
     PlayerLoopCallbacks[kInterpolationSlot] = nullptr;
     PhysicsGlobals& globals = GetPhysicsGlobals();

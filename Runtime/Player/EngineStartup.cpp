@@ -31,6 +31,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
+#include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -58,6 +59,7 @@
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
@@ -313,6 +315,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
+    SetScriptCollisionFunction(&CollisionToScriptObject);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
@@ -394,6 +397,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
+    SetScriptCollisionFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -848,6 +849,15 @@ void CodeBehaviour::HandleMessage(int32_t messageID, MessageData& data)
                 return;
             }
             call.Arguments().AddObject(object);
+        }
+        else if (std::strcmp(typeName, "Collision") == 0)
+        {
+            // The data is the physics' collision record; each receiver gets an object of its own.
+            IPhysics* physics = GetPhysicsModuleInterface();
+            const CollisionRecord* record = reinterpret_cast<const CollisionRecord*>(data.data);
+            call.Arguments().AddObject(physics != nullptr && record != nullptr
+                                           ? static_cast<ScriptingObjectPtr>(physics->ToScriptCollision(*record))
+                                           : nullptr);
         }
         else
         {

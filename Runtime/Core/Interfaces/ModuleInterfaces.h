@@ -14,6 +14,12 @@
 // Slots are written on the main thread during start-up and shut-down (the VR slot also when the
 // device is made or destroyed); reads from any thread are safe in between.
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Math/Vector3.h"
+
 // The interfaces. Each module adds its operations to its own class.
 class IAnimation
 {
@@ -45,20 +51,80 @@ class IParticleSystem
 public:
     virtual ~IParticleSystem() {}
 };
+struct CollisionRecord;
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    // The script object a collision message's handlers receive (a QuellinEngine.Collision made
+    // from the record for its receiving side); null when scripting cannot make one.
+    virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
 };
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
 };
+// Four swept-sphere segments at once (particles moving over a step), laid out by component.
+struct SegmentPacket
+{
+    int32_t index[4]; // the particle each segment stands for
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+};
+// The same with a result word per segment: 1 when the segment touches a listed collider.
+struct SegmentPacketWithResults : SegmentPacket
+{
+    int32_t result[4];
+};
+// The nearest hit of one segment.
+struct SegmentHit
+{
+    int32_t particleIndex;
+    Vector3f start;
+    Vector3f direction;
+    Vector3f normal;
+    Vector3f position;  // the hit moved out along the normal by the radius (plus 1e-6)
+    int32_t colliderID; // instance identifier of the collider hit
+    int32_t reporterID; // of the collider's attached rigid body, else of the collider
+};
+struct Ray;
+struct RaycastHit;
+class Collider;
+class GameObject;
+
+// Ray and segment casts for the engine's own users (cameras, flares, particle collisions) without
+// knowing the physics kit (the base answers nothing: no physics). Main thread only.
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+    // Appends the nearest non-trigger hit of each live segment (particle index below liveCount)
+    // against at most `capacity` shapes near the packets; hits at the start count only with
+    // acceptInitialOverlaps.
+    virtual void SegmentCastAll(const SegmentPacket* packets, size_t packetCount, int32_t liveCount,
+                                std::vector<SegmentHit>& hits, uint32_t layerMask, bool includeDynamic,
+                                int32_t capacity, int32_t triggerInteraction, bool acceptInitialOverlaps)
+    {
+    }
+    // Sets each segment's result word: 1 when it touches one of the colliders, else 0.
+    virtual void SegmentCastAny(SegmentPacketWithResults* packets, size_t packetCount, Collider* const* colliders,
+                                size_t colliderCount)
+    {
+    }
+    // The nearest blocking hit along a unit direction; the hit's collider stays native.
+    virtual bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
+                         float maxDistance)
+    {
+        return false;
+    }
+    // Every hit, appended in the physics' order.
+    virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction,
+                            std::vector<RaycastHit>& hits, float maxDistance)
+    {
+    }
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) { return nullptr; }
 };
 class ITerrainManager
 {
