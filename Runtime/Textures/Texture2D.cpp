@@ -238,6 +238,17 @@ void Texture2D::ReleaseTextureData()
     DestroyDeviceTextures();
 }
 
+void Texture2D::DropImageBytes()
+{
+    if (m_TexData == nullptr || !m_TexData->HasData())
+        return;
+    SharedTextureData* shape = NewTextureData(
+        kMemTexture, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), m_TexData->GetImageSize(),
+        m_TexData->GetImageCount(), m_TexData->GetMipCount(), kTextureDataNoAllocation);
+    m_TexData->Release(kMemTexture);
+    m_TexData = shape;
+}
+
 void Texture2D::UnshareTextureData()
 {
     if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)

@@ -95,6 +95,9 @@ public:
     bool Resize(int32_t width, int32_t height, int32_t format, bool mipMaps);
     void Compress(bool highQuality);
     void ReleaseTextureData();
+    // Keeps the sizes and format without the bytes: how a texture whose image lives in a streamed
+    // file is stored.
+    void DropImageBytes();
     void DestroyDeviceTextures();
 
     bool IsReadable() const { return m_IsReadable != 0; }
