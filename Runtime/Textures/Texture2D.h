@@ -69,6 +69,7 @@ public:
     bool ExtractImage(ImageReference* destination, int32_t blitMode) const override;
     bool ExtractImage(ImageReference* destination, int32_t blitMode, bool pickBestLevel, int32_t image) const;
 
+    void AfterDataRead() override;
     void AwakeAfterLoadThreaded() override;
     virtual void UploadTextureData();
     // Fills the image and conversion part of an upload request for the streamed images.

@@ -81,8 +81,8 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
             std::vector<uint8_t> text;
             if (!ReadBytes(settingsFile, text))
                 return settingsFile.string() + ": cannot be read";
-            std::string error = ParseTextureArtSettings(std::string(text.begin(), text.end()), settingsFile.string(),
-                                                        settings);
+            std::string error =
+                ParseTextureArtSettings(std::string(text.begin(), text.end()), settingsFile.string(), settings);
             if (!error.empty())
                 return error;
         }

@@ -25,12 +25,15 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Texture2D.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace ArtFixture
@@ -269,7 +272,11 @@ TEST_F(ArtSources, ResourceArtIsFoundByItsPathAndStreamedImagesGoIntoTheCompanio
     EXPECT_FALSE(fs::exists(folder / "Data" / "sharedassets0.assets.resS"));
 
     LoadData(folder / "Data");
+    // The player's current directory is its data folder, where the companion file is found by name.
+    const std::string previous(GetFileSystem()->SetCurrentDirectory((folder / "Data").string().c_str()).c_str());
+    LogRecorder log;
     Object* found = Resources::FindResource(*GetResourceManager(), "charts/harbour", TypeOf<Texture2D>());
+    GetFileSystem()->SetCurrentDirectory(previous.c_str());
     ASSERT_NE(found, nullptr);
     auto* texture = static_cast<Texture2D*>(found);
     const StreamingInfo& stream = texture->GetStreamData();
@@ -277,6 +284,10 @@ TEST_F(ArtSources, ResourceArtIsFoundByItsPathAndStreamedImagesGoIntoTheCompanio
     EXPECT_EQ(stream.offset, 0u);
     EXPECT_EQ(stream.size, 64u);
     EXPECT_EQ(texture->GetDataWidth(), 4);
+    // Read and uploaded while loading: no error, nothing left queued, no copy kept.
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << (log.lines.empty() ? "" : log.lines[0].message);
+    EXPECT_EQ(GetAsyncUploadManager().GetQueuedCount(), 0);
+    EXPECT_EQ(texture->GetTextureData(), nullptr);
 
     const std::string listing = Dump(folder / "Data");
     EXPECT_NE(listing.find("    texture plain: format 4 4x4, 1 mips, image "), std::string::npos) << listing;
