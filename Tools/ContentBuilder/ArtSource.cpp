@@ -5,10 +5,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/TextureArt.h"
@@ -37,6 +42,79 @@ uint64_t HashBytes(const uint8_t* bytes, size_t size)
 
 // Companion files hold each image at a 16-byte boundary, where block formats want it.
 constexpr size_t kStreamAlignment = 16;
+
+// A cubemap source: a .json with no image of its stem, naming its six faces in "faces" (files
+// beside it, in the order +X, -X, +Y, -Y, +Z, -Z); its other members are the texture settings.
+bool IsCubemapSource(const fs::path& file, rapidjson::Document* document = nullptr)
+{
+    if (file.extension() != ".json")
+        return false;
+    std::error_code ec;
+    for (const char* extension : {".png", ".jpg"})
+        if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
+            return false;
+    std::vector<uint8_t> text;
+    if (!ReadBytes(file, text))
+        return false;
+    rapidjson::Document parsed;
+    parsed.Parse(reinterpret_cast<const char*>(text.data()), text.size());
+    const bool cubemap = !parsed.HasParseError() && parsed.IsObject() && parsed.HasMember("faces");
+    if (cubemap && document != nullptr)
+        document->Swap(parsed);
+    return cubemap;
+}
+
+// Every regular file below `folder` that `keep` accepts, sorted.
+template<class Keep>
+std::vector<fs::path> FilesBelow(const fs::path& folder, Keep keep)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder, ec))
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().filename().string()[0] != '.' && keep(it->path()))
+                files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Makes the cubemap of `source`; the faces it names go into `faceFiles`.
+std::string MakeCubemapAsset(const fs::path& source, rapidjson::Document& document, ArtAsset& asset,
+                             std::vector<fs::path>& faceFiles)
+{
+    const std::string where = source.string();
+    const rapidjson::Value& faces = document["faces"];
+    if (!faces.IsArray() || faces.Size() != 6)
+        return where + ": \"faces\" must list six image files (+X, -X, +Y, -Y, +Z, -Z)";
+    std::vector<std::vector<uint8_t>> images(6);
+    std::vector<std::string> names;
+    for (rapidjson::SizeType i = 0; i < 6; ++i)
+    {
+        if (!faces[i].IsString())
+            return where + ": \"faces\" must list six image files (+X, -X, +Y, -Y, +Z, -Z)";
+        const fs::path face = source.parent_path() / faces[i].GetString();
+        names.push_back(face.string());
+        faceFiles.push_back(face.lexically_normal());
+        if (!ReadBytes(face, images[i]))
+            return face.string() + ": cannot be read (a face of " + where + ")";
+    }
+    document.RemoveMember("faces");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    TextureArtSettings settings;
+    std::string error = ParseTextureArtSettings(buffer.GetString(), where, settings);
+    if (!error.empty())
+        return error;
+    if (settings.streamed)
+        return where + ": cubemaps are not streamed";
+    Cubemap* cube = nullptr;
+    error = MakeArtCubemap(images, names, settings, cube);
+    if (!error.empty())
+        return error;
+    asset.texture = cube;
+    return "";
+}
 } // namespace
 
 bool IsArtImage(const fs::path& file)
@@ -49,6 +127,8 @@ bool IsArtSettings(const fs::path& file)
 {
     if (file.extension() != ".json")
         return false;
+    if (IsCubemapSource(file))
+        return true;
     std::error_code ec;
     for (const char* extension : {".png", ".jpg"})
         if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
@@ -60,12 +140,25 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
                        std::vector<ArtAsset>& out, std::map<std::string, std::vector<uint8_t>>& streams)
 {
     std::error_code ec;
-    std::vector<fs::path> images;
-    if (fs::is_directory(folder, ec))
-        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec) && IsArtImage(it->path()))
-                images.push_back(it->path());
-    std::sort(images.begin(), images.end());
+    // The cubemaps first: the images they list as faces are no textures of their own.
+    std::vector<fs::path> faceFiles;
+    for (const fs::path& source : FilesBelow(folder, [](const fs::path& file) { return IsCubemapSource(file); }))
+    {
+        rapidjson::Document document;
+        IsCubemapSource(source, &document);
+        ArtAsset asset;
+        asset.where = source.string();
+        asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string error = MakeCubemapAsset(source, document, asset, faceFiles);
+        if (!error.empty())
+            return error;
+        asset.texture->SetName(source.stem().string().c_str());
+        out.push_back(asset);
+    }
+    std::vector<fs::path> images = FilesBelow(folder, [&faceFiles](const fs::path& file) {
+        return IsArtImage(file) &&
+               std::find(faceFiles.begin(), faceFiles.end(), file.lexically_normal()) == faceFiles.end();
+    });
     for (const fs::path& image : images)
     {
         ArtAsset asset;
@@ -112,10 +205,14 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
     return "";
 }
 
-std::string DescribeStoredTexture(const std::vector<uint8_t>& bytes, const fs::path& folder)
+std::string DescribeStoredTexture(int32_t classID, const std::vector<uint8_t>& bytes, const fs::path& folder)
 {
-    auto* texture =
-        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const RTTI* type = classID == TypeOf<Cubemap>()->persistentTypeID     ? TypeOf<Cubemap>()
+                       : classID == TypeOf<Texture2D>()->persistentTypeID ? TypeOf<Texture2D>()
+                                                                          : nullptr;
+    if (type == nullptr)
+        return "";
+    auto* texture = static_cast<Texture2D*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<uint8_t> stored(kMemTempAlloc);
     stored.assign(bytes.data(), bytes.data() + bytes.size());
     std::string line;

@@ -1,6 +1,8 @@
 #pragma once
 // The builder's art step: every image (.png, .jpg) below a folder, with its optional settings
-// beside it (<name>.json, see TextureArt.h), becomes a Texture2D made by the art maker. A
+// beside it (<name>.json, see TextureArt.h), becomes a Texture2D made by the art maker; a .json
+// without an image of its stem that lists six "faces" (image files beside it, +X, -X, +Y, -Y, +Z,
+// -Z; its other members the settings) becomes a Cubemap, and its faces no textures of their own. A
 // streamed texture keeps its sizes and moves its image into the companion file of the file it
 // is stored in ("<file>.resS"), which its "m_StreamData" names.
 //
@@ -28,7 +30,8 @@ struct ArtAsset
 
 // Whether `file` is an image the art step reads.
 bool IsArtImage(const std::filesystem::path& file);
-// Whether `file` is the settings of an image beside it (a .json with a .png or .jpg of its stem).
+// Whether `file` is the settings of an image beside it (a .json with a .png or .jpg of its stem)
+// or a cubemap source.
 bool IsArtSettings(const std::filesystem::path& file);
 
 // `storedIn`: the serialized file the textures go into; `streams` receives the companion files'
@@ -38,5 +41,6 @@ std::string CollectArt(const std::filesystem::path& folder, const std::string& p
 
 // The line --dump shows for a stored texture: "    texture <name>: <format> <w>x<h>, <n> mips,
 // image <hash>" (the hash of its image bytes, read from the companion file in `folder` when
-// streamed). Empty when the bytes are no texture.
-std::string DescribeStoredTexture(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder);
+// streamed). Empty when the class is no Texture2D or Cubemap, or the bytes are no texture.
+std::string DescribeStoredTexture(int32_t classID, const std::vector<uint8_t>& bytes,
+                                  const std::filesystem::path& folder);

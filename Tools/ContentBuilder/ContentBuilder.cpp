@@ -2973,8 +2973,8 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         for (const StoredObjectRecord& object : objects)
         {
             error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
-            if (error.empty() && object.classID == TypeOf<Texture2D>()->persistentTypeID)
-                listing += DescribeStoredTexture(object.bytes, fs::path(folder));
+            if (error.empty())
+                listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
 
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;

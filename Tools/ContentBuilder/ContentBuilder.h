@@ -63,7 +63,7 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
 // (ArtSource.h), becomes a texture in "sharedassets0.assets" that script fields name as
 // "@asset:art/<path without extension>"; images under `sourceFolder`/resources go into
 // "resources.assets", indexed under their lower-case paths. A streamed texture's image goes into
-// "<file>.resS" beside the file that holds it.
+// "<file>.resS" beside the file that holds it. A .json there listing six "faces" makes a cubemap.
 // Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
 // "resources.assets", named by its file's stem, which the resource manager indexes under
 // "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names

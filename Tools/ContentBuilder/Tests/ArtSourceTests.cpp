@@ -77,23 +77,24 @@ ColorRGBA32 Source(int32_t x, int32_t y)
     return ColorRGBA32(uint8_t(t * 17), uint8_t(255 - t * 17), uint8_t(64 + t * 8), uint8_t(255 - t * 4));
 }
 
-std::string MakePng()
+std::string MakePng(int32_t side = 4)
 {
-    std::vector<uint8_t> pixels(4 * 4 * 4);
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
+    std::vector<uint8_t> pixels(size_t(side * side * 4));
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
         {
-            const ColorRGBA32 c = Source(x, y);
-            uint8_t* p = &pixels[size_t(y * 4 + x) * 4];
+            const ColorRGBA32 c = Source(x % 4, y % 4);
+            uint8_t* p = &pixels[size_t(y * side + x) * 4];
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
             p[3] = c.a;
         }
     std::string file;
-    WritePNG(pixels.data(), 4, 4, 16, kTexFormatRGBA32, &file, [](void* out, const void* bytes, size_t size) {
-        static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
-    });
+    WritePNG(pixels.data(), side, side, side * 4, kTexFormatRGBA32, &file,
+             [](void* out, const void* bytes, size_t size) {
+                 static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+             });
     return file;
 }
 
@@ -134,6 +135,11 @@ protected:
         WriteBytes(copy / "art" / "flags" / "astc.json", R"({"format": "ASTC_RGBA_4x4", "readable": true})");
         WriteBytes(copy / "resources" / "Charts" / "Harbour.png", png);
         WriteBytes(copy / "resources" / "Charts" / "Harbour.json", R"({"streamed": true, "mipMaps": false})");
+        // A cubemap of six listed faces, which are no textures of their own.
+        for (const char* face : {"px", "nx", "py", "ny", "pz", "nz"})
+            WriteBytes(copy / "art" / "sky" / (std::string(face) + ".png"), png);
+        WriteBytes(copy / "art" / "sky.json", R"({"faces": ["sky/px.png", "sky/nx.png", "sky/py.png", "sky/ny.png",
+  "sky/pz.png", "sky/nz.png"], "readable": true, "wrap": "Clamp"})");
         return copy;
     }
 
@@ -294,6 +300,8 @@ TEST_F(ArtSources, ResourceArtIsFoundByItsPathAndStreamedImagesGoIntoTheCompanio
     EXPECT_NE(listing.find("    texture astc: format 54 4x4, 3 mips, image "), std::string::npos) << listing;
     EXPECT_NE(listing.find("    texture Harbour: format 4 4x4, 1 mips, image "), std::string::npos) << listing;
     EXPECT_NE(listing.find("streamed from resources.assets.resS"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("    texture sky: format 4 4x4, 3 mips, image "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("    texture px:"), std::string::npos) << "a face is no texture of its own";
     EXPECT_EQ(listing.find("resources.assets.resS: "), std::string::npos) << "the companion file is no serialized file";
 }
 
@@ -316,7 +324,7 @@ TEST_F(ArtSources, BadArtNamesTheFileAndLeavesTheOutputAsItWas)
     struct Case
     {
         const char* file;
-        const char* bytes;
+        std::string bytes;
         const char* message; // what the error holds after the file's name
     };
     const Case cases[] = {
@@ -324,6 +332,8 @@ TEST_F(ArtSources, BadArtNamesTheFileAndLeavesTheOutputAsItWas)
         {"art/flags/plain.json", R"({"sharpness": 3})", "art/flags/plain.json: unknown texture setting \"sharpness\""},
         {"art/flags/plain.json", R"({"format": "DXT9"})", "art/flags/plain.json: bad value for texture setting"},
         {"art/flags/plain.json", "[1, 2]", "art/flags/plain.json: texture settings must be one JSON object"},
+        {"art/sky/nz.png", MakePng(8), "art/sky/nz.png: cubemap faces must be square and all of one size"},
+        {"art/sky.json", R"({"faces": ["sky/px.png"]})", "art/sky.json: \"faces\" must list six image files"},
         {"scenes/Boot.json",
          R"({"objects": [{"name": "Board", "components": [{"script": "ArtFixture.Board", "fields": {"plain": "@asset:art/flags/missing"}}]}]})",
          "no asset \"art/flags/missing\""},
