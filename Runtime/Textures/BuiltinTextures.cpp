@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -409,6 +411,38 @@ void DestroyBuiltinTextures()
         Object::Destroy(*it);
     s_State = BuiltinState();
 }
+
+namespace
+{
+// The engine's graphics start-up makes the textures (the device exists then, and data loaded with
+// graphics may name them); the shut-down destroys them before the remaining objects go.
+void CreateBuiltinTexturesWithDevice()
+{
+    if (IsGfxDevice())
+        CreateBuiltinTextures();
+}
+
+void RegisterStartupHooks(void*)
+{
+    GetGlobalCallbacks().initializedEngineGraphics.Register(&CreateBuiltinTexturesWithDevice);
+    GetGlobalCallbacks().beforeDestroyRemainingObjects.Register(&DestroyBuiltinTextures);
+}
+
+void UnregisterStartupHooks(void*)
+{
+    GetGlobalCallbacks().initializedEngineGraphics.Unregister(&CreateBuiltinTexturesWithDevice);
+    GetGlobalCallbacks().beforeDestroyRemainingObjects.Unregister(&DestroyBuiltinTextures);
+}
+
+struct StartupHooksRegistrar
+{
+    StartupHooksRegistrar()
+    {
+        StaticInitCleanupRegistry::Register(&RegisterStartupHooks, &UnregisterStartupHooks, 0, nullptr);
+    }
+};
+StartupHooksRegistrar s_StartupHooks;
+} // namespace
 
 namespace builtintex
 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -236,6 +236,17 @@ void Texture2D::ReleaseTextureData()
         m_TexData->Release(kMemTexture);
     m_TexData = nullptr;
     DestroyDeviceTextures();
+}
+
+void Texture2D::DropImageBytes()
+{
+    if (m_TexData == nullptr || !m_TexData->HasData())
+        return;
+    SharedTextureData* shape = NewTextureData(
+        kMemTexture, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), m_TexData->GetImageSize(),
+        m_TexData->GetImageCount(), m_TexData->GetMipCount(), kTextureDataNoAllocation);
+    m_TexData->Release(kMemTexture);
+    m_TexData = shape;
 }
 
 void Texture2D::UnshareTextureData()
@@ -503,6 +514,15 @@ void Texture2D::AwakeAfterLoad(int32_t mode)
         UploadTextureData();
 }
 
+// Reading from a file ends here, on the loading thread when the load is threaded: a streamed
+// image starts reading and converting now, so it is on its way before the object integrates.
+void Texture2D::AfterDataRead()
+{
+    Super::AfterDataRead();
+    if (m_PendingRequest == nullptr)
+        AwakeAfterLoadThreaded();
+}
+
 void Texture2D::AwakeAfterLoadThreaded()
 {
     if (m_StreamData.path.empty() || m_TexData == nullptr)
@@ -511,10 +531,11 @@ void Texture2D::AwakeAfterLoadThreaded()
     // A range the stored sizes do not fill, or one beyond the end of an existing file, is damaged
     // data: the texture stays without image, with one error, and reads nothing.
     const uint64_t needed = uint64_t(std::max(m_TexData->GetImageSize(), 0)) * uint64_t(m_TexData->GetImageCount());
-    struct stat info;
-    const bool exists = ::stat(path.c_str(), &info) == 0;
+    // Resolved as the data files are: a bare name is found in the data folder (the player's
+    // current directory) or the archive mounted there.
+    const bool exists = FileExists(path);
     if (needed == 0 || uint64_t(m_StreamData.size) < needed ||
-        (exists && uint64_t(m_StreamData.offset) + m_StreamData.size > uint64_t(info.st_size)))
+        (exists && uint64_t(m_StreamData.offset) + m_StreamData.size > GetFileLength(path)))
     {
         LogTextureError(FormatString("Texture '%s' names streamed image data (offset %u, %u bytes) that \"%s\" does "
                                      "not hold; it is loaded without image",

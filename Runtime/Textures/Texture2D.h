@@ -69,6 +69,7 @@ public:
     bool ExtractImage(ImageReference* destination, int32_t blitMode) const override;
     bool ExtractImage(ImageReference* destination, int32_t blitMode, bool pickBestLevel, int32_t image) const;
 
+    void AfterDataRead() override;
     void AwakeAfterLoadThreaded() override;
     virtual void UploadTextureData();
     // Fills the image and conversion part of an upload request for the streamed images.
@@ -95,6 +96,9 @@ public:
     bool Resize(int32_t width, int32_t height, int32_t format, bool mipMaps);
     void Compress(bool highQuality);
     void ReleaseTextureData();
+    // Keeps the sizes and format without the bytes: how a texture whose image lives in a streamed
+    // file is stored.
+    void DropImageBytes();
     void DestroyDeviceTextures();
 
     bool IsReadable() const { return m_IsReadable != 0; }

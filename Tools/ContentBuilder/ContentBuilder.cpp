@@ -33,6 +33,8 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
@@ -918,6 +920,8 @@ struct PrefabRegistry
     };
     std::map<std::string, Entry> byName;
     std::map<std::string, std::string> nameOfResource; // resource path -> prefab name
+    // The art textures by reference name ("art/flags/red"), each with the builder of its file.
+    std::map<std::string, std::pair<SceneBuilder*, Object*>> assets;
 };
 
 class SceneBuilder
@@ -978,6 +982,12 @@ public:
     // The file this builder's objects are stored in, as other files name it among their externals.
     std::string fileName;
     bool HasObjects() const { return !m_Objects.empty(); }
+    // An asset made elsewhere (an art texture), stored in this builder's file at `localID`.
+    void AddAsset(Object& object, int64_t localID)
+    {
+        m_Objects.emplace_back(&object, localID);
+        m_LocalIDs[object.GetInstanceID()] = StoredReference{0, localID};
+    }
     // Where each of this builder's objects (and those it refers to) is stored, by instance identifier.
     const std::map<int32_t, StoredReference>& StoredReferences() const { return m_LocalIDs; }
 
@@ -1278,6 +1288,22 @@ private:
         static const std::string kScene = "@scene:";
         static const std::string kPrefab = "@prefab:";
         static const std::string kResource = "@resource:";
+        static const std::string kAsset = "@asset:";
+        if (text.compare(0, kAsset.size(), kAsset) == 0)
+        {
+            const std::string name = text.substr(kAsset.size());
+            const std::pair<SceneBuilder*, Object*>* found = nullptr;
+            if (prefabs != nullptr && prefabs->assets.count(name) != 0)
+                found = &prefabs->assets.at(name);
+            if (found == nullptr)
+            {
+                reason = "no asset " + QuoteForMessage(name) + " (art is named \"@asset:art/<path>\")";
+                return nullptr;
+            }
+            if (found->first != this)
+                m_ReferencedFiles.insert(found->first);
+            return Accepts(found->second, fieldClass, text, reason) ? found->second : nullptr;
+        }
         std::vector<GameObject*> prefabRoot;
         const std::vector<GameObject*>* roots = &m_Roots;
         std::string path;
@@ -1323,7 +1349,7 @@ private:
         {
             reason = "the reference " + QuoteForMessage(text) +
                      " is not of a kind this builder resolves (\"@scene:/Root/Child\", \"@prefab:name\", "
-                     "\"@resource:path\")";
+                     "\"@resource:path\", \"@asset:art/name\")";
             return nullptr;
         }
         std::string component;
@@ -2229,6 +2255,28 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     SceneBuilder resourcePrefabs((fs::path(sourceFolder) / "resources").string(), scripts);
     resourcePrefabs.fileName = kResourcesFile;
     std::vector<std::string> resourcePrefabNames;
+    // The art first, which prefabs and scenes name: Content/art into "sharedassets0.assets" as
+    // "art/<path>", images under Content/resources into "resources.assets" under their paths.
+    std::map<std::string, std::vector<uint8_t>> streams;
+    std::vector<ArtAsset> sharedArt;
+    std::vector<ArtAsset> resourceArt;
+    {
+        std::string error =
+            CollectArt(fs::path(sourceFolder) / "art", "art/", "sharedassets0.assets", sharedArt, streams);
+        if (error.empty())
+            error = CollectArt(fs::path(sourceFolder) / "resources", "", kResourcesFile, resourceArt, streams);
+        for (std::vector<ArtAsset>* art : {&sharedArt, &resourceArt})
+            for (ArtAsset& asset : *art)
+            {
+                managers.push_back(asset.texture);
+                SceneBuilder& builder = art == &sharedArt ? sharedPrefabs : resourcePrefabs;
+                asset.localID = LocalIdentifierOfPath((art == &sharedArt ? "" : "resources/") + asset.name);
+                builder.AddAsset(*asset.texture, asset.localID);
+                prefabs.assets[art == &sharedArt ? asset.name : "resources/" + asset.name] = {&builder, asset.texture};
+            }
+        if (!error.empty())
+            return CutForMessage(error);
+    }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {
         builder->tags = tagManager;
@@ -2238,7 +2286,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (fs::is_directory(folder, ec))
             for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
                 if (it->is_regular_file(ec) && it->path().extension() == ".json" &&
-                    it->path().filename().string()[0] != '.')
+                    it->path().filename().string()[0] != '.' && !IsArtSettings(it->path()))
                     files.push_back(it->path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files)
@@ -2391,6 +2439,18 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             }
             index->SetDependencies(prefab.root->GetInstanceID(), closure);
         }
+        // A texture loads alone: its image is in the file, or in the companion file it names.
+        for (const ArtAsset& asset : resourceArt)
+        {
+            std::string path = asset.name;
+            std::transform(path.begin(), path.end(), path.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+            if (byPath.count(path) != 0 || prefabs.nameOfResource.count(path) != 0)
+                return CutForMessage(asset.where) + ": its resource path " + QuoteForMessage(path) +
+                       " is taken by another resource";
+            index->AddResource(path.c_str(), asset.texture->GetInstanceID());
+            managerReferences[asset.texture->GetInstanceID()] = StoredReference{externals, asset.localID};
+        }
     }
     if (resourcePrefabs.HasObjects() && !hasResources)
         return CutForMessage((fs::path(sourceFolder) / "resources").string()) +
@@ -2484,6 +2544,16 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             fs::remove_all(temporary, ec);
             return CutForMessage((temporary / name).string()) + ": cannot be written";
         }
+    for (const auto& [name, bytes] : streams)
+    {
+        std::ofstream stream(temporary / name, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!stream.flush())
+        {
+            fs::remove_all(temporary, ec);
+            return CutForMessage((temporary / name).string()) + ": cannot be written";
+        }
+    }
     fs::remove_all(previous, ec);
     if (fs::exists(out, ec))
     {
@@ -2849,7 +2919,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         return CutForMessage(folder) + ": no such folder";
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() != ".resS")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     // The scripts first: behaviours everywhere are listed with their classes' layouts.
@@ -2912,6 +2982,8 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         for (const StoredObjectRecord& object : objects)
         {
             error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
+            if (error.empty())
+                listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
 
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;

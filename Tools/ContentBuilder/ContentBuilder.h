@@ -67,6 +67,11 @@ std::string AddWithLocalReferences(Object& object, int64_t localID, const std::m
 // Objects nest at most kMaxSceneDepth levels (a root is level 1): every change of a transform
 // walks its ancestors, so the bound keeps a build's time proportional to its sources; a deeper
 // scene is refused, naming the file and the "children" member past the bound.
+// Every image (.png, .jpg) of `sourceFolder`/art, with its optional settings beside it
+// (ArtSource.h), becomes a texture in "sharedassets0.assets" that script fields name as
+// "@asset:art/<path without extension>"; images under `sourceFolder`/resources go into
+// "resources.assets", indexed under their lower-case paths. A streamed texture's image goes into
+// "<file>.resS" beside the file that holds it. A .json there listing six "faces" makes a cubemap.
 // Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
 // "resources.assets", named by its file's stem, which the resource manager indexes under
 // "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names

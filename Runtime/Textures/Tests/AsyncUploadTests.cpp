@@ -11,12 +11,14 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -251,5 +253,47 @@ TEST_F(AsyncUploadTest, NonPowerOfTwoOnARestrictedDeviceIsConvertedBeforeUpload)
     // The padded copy keeps the first row's pixels and repeats its edge.
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + 24, device.uploads[1].bytes.begin()));
     EXPECT_TRUE(std::equal(file.begin() + 20, file.begin() + 24, device.uploads[1].bytes.begin() + 24));
+}
+
+// Loading from a file starts the read of a streamed image as the object's data is read (on the
+// loading thread when the load is threaded); integrating it finishes the upload with the bytes
+// of the companion file, which the stored texture names by file name.
+TEST_F(AsyncUploadTest, AStreamedTextureLoadedFromItsFileIsUploadedWithTheCompanionFilesBytes)
+{
+    PathNamePersistentManager* files = GetPathNamePersistentManager();
+    ASSERT_NE(files, nullptr);
+    const int32_t side = 16;
+    const std::vector<uint8_t> image = Pattern(size_t(side * side * 4), 7);
+    std::vector<uint8_t> companion(48, 0xAB); // the image starts past other bytes
+    companion.insert(companion.end(), image.begin(), image.end());
+    WriteFile(companion);
+    Texture2D* stored = Streamed(side, 48, "Ensign", path);
+    stored->DropImageBytes();
+    SerializedFileWriter writer;
+    writer.AddObject(*stored, 5);
+    const std::string assets = testing::TempDir() + "streamed_texture_" + std::to_string(getpid()) + ".assets";
+    ASSERT_TRUE(writer.WriteToFile(assets.c_str()));
+
+    LogRecorder log;
+    const int32_t instanceID = files->InstanceIDForPathAndLocalID(assets.c_str(), 5);
+    auto* loaded = dynamic_cast<Texture2D*>(files->LoadObject(instanceID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0].message;
+    EXPECT_EQ(loaded->GetTextureData(), nullptr); // the image went to the device only
+    size_t uploads = 0;
+    for (const RecordingTextureDevice::Upload& upload : device.uploads)
+        if (upload.texture == loaded->GetTextureID())
+        {
+            ++uploads;
+            EXPECT_EQ(upload.width, side);
+            EXPECT_TRUE(upload.bytes == image);
+        }
+    EXPECT_EQ(uploads, 1u);
+    EXPECT_EQ(GetAsyncUploadManager().GetQueuedCount(), 0);
+
+    Object::Destroy(loaded);
+    files->UnloadStream(assets.c_str(), true);
+    files->RemoveFileMappings(assets.c_str());
+    std::remove(assets.c_str());
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -154,5 +155,20 @@ TEST_F(BuiltinTexturesTest, RandomRotationIsTheSameInEveryRun)
     EXPECT_EQ(first[3], first[0]);
     EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 4),
               std::vector<uint8_t>(first.end() - 4, first.end()));
+}
+// The engine's graphics start-up makes them, uploaded and bound, before any data loads with
+// graphics; the shut-down destroys them before the remaining objects go.
+TEST_F(BuiltinTexturesTest, TheGraphicsStartUpMakesThemAndTheShutDownDestroysThem)
+{
+    ASSERT_EQ(builtintex::GetWhiteTexture(), nullptr);
+    GetGlobalCallbacks().initializedEngineGraphics.Invoke();
+    Texture2D* white = builtintex::GetWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    EXPECT_TRUE(white->IsUploaded());
+    EXPECT_EQ(BoundTo("white"), white->GetTextureID());
+    const int32_t instanceID = white->GetInstanceID();
+    GetGlobalCallbacks().beforeDestroyRemainingObjects.Invoke();
+    EXPECT_EQ(builtintex::GetWhiteTexture(), nullptr);
+    EXPECT_EQ(Object::IDToPointer(instanceID), nullptr);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The texture module's tests run on the object model's start-up with the texture classes (the
-// texture-identifier registry starts with the class "Texture"); each test installs its own device.
+// texture-identifier registry starts with the class "Texture") and the persistent manager; each
+// test installs its own device.
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
@@ -10,7 +11,8 @@ EngineStartupOptions Options()
     EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
     options.memoryManager = true;
     options.memoryManagerShutdown = false;
-    options.fileSystem = true; // streamed texture data is read through it
+    options.fileSystem = true;        // streamed texture data is read through it
+    options.persistentManager = true; // and textures are loaded from files
     options.classRegistrations = {&RegisterTextureTestClasses};
     return options;
 }

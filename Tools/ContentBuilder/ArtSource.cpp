@@ -1,0 +1,242 @@
+#include "Tools/ContentBuilder/ArtSource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/ContentBuilder/TextureArt.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// FNV-1a, 64 bits: a stable name for image bytes in listings.
+uint64_t HashBytes(const uint8_t* bytes, size_t size)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Companion files hold each image at a 16-byte boundary, where block formats want it.
+constexpr size_t kStreamAlignment = 16;
+
+// A cubemap source: a .json with no image of its stem, naming its six faces in "faces" (files
+// beside it, in the order +X, -X, +Y, -Y, +Z, -Z); its other members are the texture settings.
+bool IsCubemapSource(const fs::path& file, rapidjson::Document* document = nullptr)
+{
+    if (file.extension() != ".json")
+        return false;
+    std::error_code ec;
+    for (const char* extension : {".png", ".jpg"})
+        if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
+            return false;
+    std::vector<uint8_t> text;
+    if (!ReadBytes(file, text))
+        return false;
+    rapidjson::Document parsed;
+    parsed.Parse(reinterpret_cast<const char*>(text.data()), text.size());
+    const bool cubemap = !parsed.HasParseError() && parsed.IsObject() && parsed.HasMember("faces");
+    if (cubemap && document != nullptr)
+        document->Swap(parsed);
+    return cubemap;
+}
+
+// Every regular file below `folder` that `keep` accepts, sorted.
+template<class Keep>
+std::vector<fs::path> FilesBelow(const fs::path& folder, Keep keep)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder, ec))
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().filename().string()[0] != '.' && keep(it->path()))
+                files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Makes the cubemap of `source`; the faces it names go into `faceFiles`.
+std::string MakeCubemapAsset(const fs::path& source, rapidjson::Document& document, ArtAsset& asset,
+                             std::vector<fs::path>& faceFiles)
+{
+    const std::string where = source.string();
+    const rapidjson::Value& faces = document["faces"];
+    if (!faces.IsArray() || faces.Size() != 6)
+        return where + ": \"faces\" must list six image files (+X, -X, +Y, -Y, +Z, -Z)";
+    std::vector<std::vector<uint8_t>> images(6);
+    std::vector<std::string> names;
+    for (rapidjson::SizeType i = 0; i < 6; ++i)
+    {
+        if (!faces[i].IsString())
+            return where + ": \"faces\" must list six image files (+X, -X, +Y, -Y, +Z, -Z)";
+        const fs::path face = source.parent_path() / faces[i].GetString();
+        names.push_back(face.string());
+        faceFiles.push_back(face.lexically_normal());
+        if (!ReadBytes(face, images[i]))
+            return face.string() + ": cannot be read (a face of " + where + ")";
+    }
+    document.RemoveMember("faces");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    TextureArtSettings settings;
+    std::string error = ParseTextureArtSettings(buffer.GetString(), where, settings);
+    if (!error.empty())
+        return error;
+    if (settings.streamed)
+        return where + ": cubemaps are not streamed";
+    Cubemap* cube = nullptr;
+    error = MakeArtCubemap(images, names, settings, cube);
+    if (!error.empty())
+        return error;
+    asset.texture = cube;
+    return "";
+}
+} // namespace
+
+bool IsArtImage(const fs::path& file)
+{
+    const std::string extension = file.extension().string();
+    return (extension == ".png" || extension == ".jpg") && file.filename().string()[0] != '.';
+}
+
+bool IsArtSettings(const fs::path& file)
+{
+    if (file.extension() != ".json")
+        return false;
+    if (IsCubemapSource(file))
+        return true;
+    std::error_code ec;
+    for (const char* extension : {".png", ".jpg"})
+        if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
+            return true;
+    return false;
+}
+
+std::string CollectArt(const fs::path& folder, const std::string& prefix, const std::string& storedIn,
+                       std::vector<ArtAsset>& out, std::map<std::string, std::vector<uint8_t>>& streams)
+{
+    std::error_code ec;
+    // The cubemaps first: the images they list as faces are no textures of their own.
+    std::vector<fs::path> faceFiles;
+    for (const fs::path& source : FilesBelow(folder, [](const fs::path& file) { return IsCubemapSource(file); }))
+    {
+        rapidjson::Document document;
+        IsCubemapSource(source, &document);
+        ArtAsset asset;
+        asset.where = source.string();
+        asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string error = MakeCubemapAsset(source, document, asset, faceFiles);
+        if (!error.empty())
+            return error;
+        asset.texture->SetName(source.stem().string().c_str());
+        out.push_back(asset);
+    }
+    std::vector<fs::path> images = FilesBelow(folder, [&faceFiles](const fs::path& file) {
+        return IsArtImage(file) &&
+               std::find(faceFiles.begin(), faceFiles.end(), file.lexically_normal()) == faceFiles.end();
+    });
+    for (const fs::path& image : images)
+    {
+        ArtAsset asset;
+        asset.where = image.string();
+        asset.name = prefix + fs::relative(image, folder, ec).replace_extension().generic_string();
+        for (const ArtAsset& other : out)
+            if (other.name == asset.name)
+                return asset.where + ": the texture " + asset.name + " is also made from " + other.where;
+        TextureArtSettings settings;
+        const fs::path settingsFile = fs::path(image).replace_extension(".json");
+        if (fs::is_regular_file(settingsFile, ec))
+        {
+            std::vector<uint8_t> text;
+            if (!ReadBytes(settingsFile, text))
+                return settingsFile.string() + ": cannot be read";
+            std::string error =
+                ParseTextureArtSettings(std::string(text.begin(), text.end()), settingsFile.string(), settings);
+            if (!error.empty())
+                return error;
+        }
+        std::vector<uint8_t> bytes;
+        if (!ReadBytes(image, bytes))
+            return asset.where + ": cannot be read";
+        std::string error = MakeArtTexture(bytes, asset.where, settings, asset.texture);
+        if (!error.empty())
+            return error;
+        asset.texture->SetName(image.stem().string().c_str());
+        out.push_back(asset);
+        if (settings.streamed)
+        {
+            const SharedTextureData* data = asset.texture->GetTextureData();
+            const std::string streamName = storedIn + ".resS";
+            std::vector<uint8_t>& stream = streams[streamName];
+            stream.resize((stream.size() + kStreamAlignment - 1) / kStreamAlignment * kStreamAlignment, 0);
+            StreamingInfo info;
+            info.offset = uint32_t(stream.size());
+            info.size = uint32_t(uint64_t(data->GetImageSize()) * uint64_t(data->GetImageCount()));
+            info.path = EngineString(streamName.c_str());
+            stream.insert(stream.end(), data->GetData(), data->GetData() + info.size);
+            asset.texture->SetStreamData(info);
+            asset.texture->DropImageBytes();
+        }
+    }
+    return "";
+}
+
+std::string DescribeStoredTexture(int32_t classID, const std::vector<uint8_t>& bytes, const fs::path& folder)
+{
+    const RTTI* type = classID == TypeOf<Cubemap>()->persistentTypeID     ? TypeOf<Cubemap>()
+                       : classID == TypeOf<Texture2D>()->persistentTypeID ? TypeOf<Texture2D>()
+                                                                          : nullptr;
+    if (type == nullptr)
+        return "";
+    auto* texture = static_cast<Texture2D*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.assign(bytes.data(), bytes.data() + bytes.size());
+    std::string line;
+    if (ReadObjectFromMemory(*texture, stored, kReadWriteFromSerializedFile))
+    {
+        const SharedTextureData* data = texture->GetTextureData();
+        const StreamingInfo& stream = texture->GetStreamData();
+        std::vector<uint8_t> image;
+        if (data != nullptr && data->HasData())
+            image.assign(data->GetData(), data->GetData() + data->GetDataSize());
+        else if (!stream.path.empty())
+        {
+            std::vector<uint8_t> file;
+            if (ReadBytes(folder / stream.path.c_str(), file) && uint64_t(stream.offset) + stream.size <= file.size())
+                image.assign(file.begin() + stream.offset, file.begin() + stream.offset + stream.size);
+        }
+        char text[256];
+        std::snprintf(text, sizeof text, "    texture %s: format %d %dx%d, %d mips, image %016llx%s\n",
+                      texture->GetName(), data != nullptr ? data->GetFormat() : -1, texture->GetDataWidth(),
+                      texture->GetDataHeight(), data != nullptr ? data->GetMipCount() : 0,
+                      static_cast<unsigned long long>(HashBytes(image.data(), image.size())),
+                      stream.path.empty() ? "" : (std::string(", streamed from ") + stream.path.c_str()).c_str());
+        line = text;
+    }
+    Object::Destroy(texture);
+    return line;
+}
