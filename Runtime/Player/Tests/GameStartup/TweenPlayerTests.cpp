@@ -120,8 +120,7 @@ void StopPlayer()
 
 bool Near(Vector3 a, Vector3 b, float tolerance)
 {
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance;
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
 Ref<GameObject> Unit(const char* name, Ref<OrderProbe>* probe)
@@ -138,9 +137,9 @@ std::vector<Vector3> SailOrders(Scenario& s)
     Ref<OrderProbe> shipProbe, escortProbe, stoppedProbe;
     Ref<GameObject> ship = Unit("Ship", &shipProbe);
     ship->get_transform()->set_eulerAngles(Vector3{0, 90, 0}); // its own axes differ from the world's
-    HashTween::LaunchPreset(ship, HashTween::Hash({"extent"_s, Box(Vector3{0, 0, 80}), "duration"_s, Box(4),
-                                                   "curve"_s, "linear"_s, "onstep"_s, "Stepped"_s, "onsteparg"_s,
-                                                   "tick"_s, "onend"_s, "Finished"_s}));
+    HashTween::LaunchPreset(
+        ship, HashTween::Hash({"extent"_s, Box(Vector3{0, 0, 80}), "duration"_s, Box(4), "curve"_s, "linear"_s,
+                               "onstep"_s, "Stepped"_s, "onsteparg"_s, "tick"_s, "onend"_s, "Finished"_s}));
     // 30 degrees at 10 degrees a second: three seconds, within the move.
     HashTween::TurnOffset(ship, HashTween::Hash({"extent"_s, Box(Vector3{0, 30, 0}), "rate"_s, Box(10)}));
 
@@ -149,12 +148,12 @@ std::vector<Vector3> SailOrders(Scenario& s)
     (*route)[0] = Vector3{0, 0, 0};
     (*route)[1] = Vector3{10, 0, 10};
     (*route)[2] = Vector3{20, 0, 10};
-    HashTween::MoveTo(escort, HashTween::Hash({"route"_s, route, "rate"_s, Box(10), "facealong"_s, Box(true),
-                                               "onend"_s, "Finished"_s}));
+    HashTween::MoveTo(escort, HashTween::Hash({"route"_s, route, "rate"_s, Box(10), "facealong"_s, Box(true), "onend"_s,
+                                               "Finished"_s}));
 
     Ref<GameObject> stopped = Unit("Stopped", &stoppedProbe);
-    HashTween::MoveTo(stopped,
-                      HashTween::Hash({"place"_s, Box(Vector3{0, 0, 10}), "duration"_s, Box(2), "onend"_s, "Finished"_s}));
+    HashTween::MoveTo(
+        stopped, HashTween::Hash({"place"_s, Box(Vector3{0, 0, 10}), "duration"_s, Box(2), "onend"_s, "Finished"_s}));
 
     std::vector<Vector3> seen;
     float sailed = 0.0f;
@@ -250,8 +249,8 @@ TEST(TweenPlayer, AKinematicBodyIsMovedAndTurnedThroughTheSimulation)
         SCENARIO_CHECK(s, Near(body->get_position(), target, 1e-4f));
         SCENARIO_CHECK(s, std::fabs(plain->get_transform()->get_eulerAngles().y - 60.0f) < 1e-3f);
         SCENARIO_CHECK(s, std::fabs(hull->get_transform()->get_eulerAngles().y - 60.0f) < 1e-2f);
-        SCENARIO_CHECK(s, QuellinEngine::Quaternion::Angle(body->get_rotation(),
-                                                           QuellinEngine::Quaternion::Euler(Vector3{0, 60, 0})) < 0.05f);
+        SCENARIO_CHECK(s, QuellinEngine::Quaternion::Angle(
+                              body->get_rotation(), QuellinEngine::Quaternion::Euler(Vector3{0, 60, 0})) < 0.05f);
         // Within each fixed step the transform stood where the step began: the body moved it.
         SCENARIO_CHECK(s, watch->fixedSteps > 10);
         SCENARIO_CHECK(s, watch->heldBack > 10);
