@@ -109,10 +109,13 @@ TEST(AllocationFailures, FailsExactlyTheChosenAllocationOfTheWrappedLabels)
         {3, {true, true, false}},
         {5, {true, true, true}},
     };
+    // The counts are exact only while no other thread allocates from the wrapped label: the file
+    // label is also used by the engine's reading threads, so the test wraps one nothing else in
+    // this program allocates from.
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "fail at " << c.failAt);
-        AllocationFailures failures({kMemFile});
+        AllocationFailures failures({kMemAssetImporter});
         failures.FailAt(c.failAt);
         std::vector<void*> blocks;
         for (size_t i = 0; i < c.served.size(); ++i)
@@ -121,19 +124,19 @@ TEST(AllocationFailures, FailsExactlyTheChosenAllocationOfTheWrappedLabels)
             void* other = LabeledMalloc(16, 16, kMemString, 0, __FILE__, __LINE__);
             EXPECT_NE(other, nullptr);
             LabeledFree(other, kMemString);
-            void* block = LabeledMalloc(32, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            void* block = LabeledMalloc(32, 16, kMemAssetImporter, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
             EXPECT_EQ(block != nullptr, c.served[i]) << "allocation " << i + 1;
             blocks.push_back(block);
         }
         EXPECT_EQ(failures.GetAllocationCount(), static_cast<int>(c.served.size()));
         EXPECT_EQ(failures.GetFailedCount(), c.failAt >= 1 && c.failAt <= 3 ? 1 : 0);
         for (void* block : blocks)
-            LabeledFree(block, kMemFile);
+            LabeledFree(block, kMemAssetImporter);
     }
     // Removed: the label's own allocator serves again.
-    void* block = LabeledMalloc(32, 16, kMemFile, 0, __FILE__, __LINE__);
+    void* block = LabeledMalloc(32, 16, kMemAssetImporter, 0, __FILE__, __LINE__);
     EXPECT_NE(block, nullptr);
-    LabeledFree(block, kMemFile);
+    LabeledFree(block, kMemAssetImporter);
 }
 
 // ---- Failure paths of engine code -----------------------------------------------------------------
