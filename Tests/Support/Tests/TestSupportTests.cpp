@@ -124,7 +124,8 @@ TEST(AllocationFailures, FailsExactlyTheChosenAllocationOfTheWrappedLabels)
             void* other = LabeledMalloc(16, 16, kMemString, 0, __FILE__, __LINE__);
             EXPECT_NE(other, nullptr);
             LabeledFree(other, kMemString);
-            void* block = LabeledMalloc(32, 16, kMemAssetImporter, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            void* block =
+                LabeledMalloc(32, 16, kMemAssetImporter, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
             EXPECT_EQ(block != nullptr, c.served[i]) << "allocation " << i + 1;
             blocks.push_back(block);
         }
