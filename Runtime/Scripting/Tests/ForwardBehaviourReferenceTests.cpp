@@ -79,9 +79,12 @@ void WriteLinkedFile(const std::string& path)
     SerializedFileWriter writer;
     {
         TablePersistentManager ids;
-        ids.table = {{linkedScript->GetInstanceID(), 0, kLinkedScript}, {turretScript->GetInstanceID(), 0, kTurretScript},
-                     {first->GetInstanceID(), 0, kFirst},               {second->GetInstanceID(), 0, kSecond},
-                     {third->GetInstanceID(), 0, kThird},               {turret->GetInstanceID(), 0, kTurret}};
+        ids.table = {{linkedScript->GetInstanceID(), 0, kLinkedScript},
+                     {turretScript->GetInstanceID(), 0, kTurretScript},
+                     {first->GetInstanceID(), 0, kFirst},
+                     {second->GetInstanceID(), 0, kSecond},
+                     {third->GetInstanceID(), 0, kThird},
+                     {turret->GetInstanceID(), 0, kTurret}};
         writer.AddObject(*linkedScript, kLinkedScript);
         writer.AddObject(*turretScript, kTurretScript);
         writer.AddObject(*first, kFirst);
