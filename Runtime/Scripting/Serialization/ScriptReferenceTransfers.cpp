@@ -41,14 +41,15 @@ struct DeferredReference
 std::mutex s_DeferredLock;
 std::vector<DeferredReference>* s_Deferred = nullptr; // made on first use, never freed
 
-// The object of `instanceID` as the reading transfer sees it: registered, or queued by the load.
-Object* FindObjectForRead(int32_t instanceID)
+// The object of `instanceID` when a load has produced it and not integrated it yet (its data may
+// still be unread); null for registered objects, which are read already and will not be again.
+Object* FindObjectBeingLoaded(int32_t instanceID)
 {
     LockObjectCreation();
-    Object* object = Object::IDToPointer(instanceID);
+    const bool registered = Object::IDToPointer(instanceID) != nullptr;
     UnlockObjectCreation();
-    if (object != nullptr || instanceID < 0)
-        return object;
+    if (registered || instanceID < 0)
+        return nullptr;
     PersistentManager* persistent = GetPersistentManagerPtr();
     return persistent != nullptr ? persistent->LoadObjectLocked(instanceID) : nullptr;
 }
@@ -95,7 +96,7 @@ ScriptingObjectPtr LookUpOrDefer(int32_t instanceID, ScriptingClassPtr fieldClas
     if (object != nullptr || instanceID == 0 || slot.holder == nullptr ||
         (transferFlags & kTransferLoadedByPersistentManager) == 0)
         return object;
-    if (AwaitsScriptObject(FindObjectForRead(instanceID)))
+    if (AwaitsScriptObject(FindObjectBeingLoaded(instanceID)))
         Defer(instanceID, slot.holder, slot.isArray, slot.position, fieldClass);
     return nullptr;
 }
