@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Scripting/Serialization/ScriptReferenceTransfers.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -141,6 +142,7 @@ void CodeBehaviour::CleanupBeforeDestroy()
     m_RenderObjectNode.RemoveFromList();
     // Nothing may continue a coroutine of a behaviour that is gone.
     StopAllCoroutines(*this);
+    ForgetDeferredScriptReferences(GetInstanceID());
     m_MethodTable = nullptr;
     if (m_ScriptCache != nullptr)
     {
@@ -219,6 +221,9 @@ void CodeBehaviour::Transfer(TransferFunction& transfer)
         transfer.Align();
         SetScript(script, nullptr);
         TransferInstance(transfer);
+        // Fields read earlier in the same load that name this behaviour waited for its script
+        // object, which exists only now.
+        ResolveDeferredScriptReferences(*this);
     }
     else
     {

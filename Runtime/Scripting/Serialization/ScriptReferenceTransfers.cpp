@@ -1,9 +1,14 @@
 #include "Runtime/Scripting/Serialization/ScriptReferenceTransfers.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -17,6 +22,84 @@ namespace
 // (file id, path id) conversion, byte order, and the remap functor.
 typedef PPtr<Object> Reference;
 typedef dynamic_array<Reference> References;
+
+constexpr uint32_t kTransferLoadedByPersistentManager = 0x800000;
+
+// A reference read before its target script behaviour has its script object: a behaviour that the
+// same load produced but reads later gets its script object only when its own data is read (its
+// script's class may not be known before). The slot is filled when that read ends. The holder is
+// the managed object or array the slot lies in, kept alive by a handle: engine memory is no root.
+struct DeferredReference
+{
+    int32_t target = 0;
+    ScriptingGCHandle holder = 0;
+    bool isArray = false;
+    int64_t position = 0; // byte offset of the slot in the holder, or the element index
+    ScriptingClassPtr fieldClass = nullptr;
+};
+
+std::mutex s_DeferredLock;
+std::vector<DeferredReference>* s_Deferred = nullptr; // made on first use, never freed
+
+// The object of `instanceID` when a load has produced it and not integrated it yet (its data may
+// still be unread); null for registered objects, which are read already and will not be again.
+Object* FindObjectBeingLoaded(int32_t instanceID)
+{
+    LockObjectCreation();
+    const bool registered = Object::IDToPointer(instanceID) != nullptr;
+    UnlockObjectCreation();
+    if (registered || instanceID < 0)
+        return nullptr;
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    return persistent != nullptr ? persistent->LoadObjectLocked(instanceID) : nullptr;
+}
+
+// A script behaviour that exists but has no script object yet.
+bool AwaitsScriptObject(Object* object)
+{
+    const ScriptingManager* manager = GetScriptingManager();
+    const RTTI* behaviourType = manager != nullptr ? manager->GetCodeBehaviourType() : nullptr;
+    return object != nullptr && behaviourType != nullptr && RTTI::IsDerivedFrom(object->GetType(), behaviourType) &&
+           object->GetCachedScriptObject() == nullptr;
+}
+
+void Defer(int32_t target, ScriptingObjectPtr holder, bool isArray, int64_t position, ScriptingClassPtr fieldClass)
+{
+    DeferredReference entry;
+    entry.target = target;
+    entry.holder = ScriptingGCHandleNew(holder);
+    if (entry.holder == 0 || entry.holder == kScriptingNoGCHandle)
+        return;
+    entry.isArray = isArray;
+    entry.position = position;
+    entry.fieldClass = fieldClass;
+    std::lock_guard<std::mutex> guard(s_DeferredLock);
+    if (s_Deferred == nullptr)
+        s_Deferred = new std::vector<DeferredReference>();
+    s_Deferred->push_back(entry);
+}
+
+// Where a deferred reference goes: a reference slot in a managed object, or an array element.
+struct ReferenceSlot
+{
+    ScriptingObjectPtr holder = nullptr;
+    bool isArray = false;
+    int64_t position = 0;
+};
+
+// The lookup of a reading transfer; a target behaviour still waiting for its script object is
+// remembered for the slot and null is stored for now.
+ScriptingObjectPtr LookUpOrDefer(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t transferFlags,
+                                 const ReferenceSlot& slot)
+{
+    ScriptingObjectPtr object = ScriptReferenceFromInstanceID(instanceID, fieldClass, transferFlags);
+    if (object != nullptr || instanceID == 0 || slot.holder == nullptr ||
+        (transferFlags & kTransferLoadedByPersistentManager) == 0)
+        return object;
+    if (AwaitsScriptObject(FindObjectBeingLoaded(instanceID)))
+        Defer(instanceID, slot.holder, slot.isArray, slot.position, fieldClass);
+    return nullptr;
+}
 
 // "PPtr<$Texture2D>" for a field of class Texture2D.
 std::string ReferenceTypeName(ScriptingClassPtr klass)
@@ -45,8 +128,10 @@ void StoreFieldReference(const ScriptFieldCommand& command, const ScriptCommandR
     ScriptingObjectPtr* slot = FieldSlot(command, state);
     if (slot == nullptr)
         return;
-    ScriptingSlotStore(slot,
-                       ScriptReferenceFromInstanceID(reference.GetInstanceID(), command.fieldClass, transferFlags));
+    ReferenceSlot where;
+    where.holder = state.location.pointer;
+    where.position = reinterpret_cast<char*>(slot) - reinterpret_cast<char*>(state.location.pointer);
+    ScriptingSlotStore(slot, LookUpOrDefer(reference.GetInstanceID(), command.fieldClass, transferFlags, where));
 }
 
 int32_t RecordCount(const ScriptArrayRecord& record)
@@ -87,8 +172,14 @@ void StoreReferences(const References& references, ScriptingClassPtr elementClas
     if (!PrepareRecord(record, elementClass, count))
         return;
     for (int32_t i = 0; i < count; ++i)
-        ScriptingArrayStoreReference(
-            record.array, i, ScriptReferenceFromInstanceID(references[i].GetInstanceID(), elementClass, transferFlags));
+    {
+        ReferenceSlot where;
+        where.holder = reinterpret_cast<ScriptingObjectPtr>(record.array);
+        where.isArray = true;
+        where.position = i;
+        ScriptingArrayStoreReference(record.array, i,
+                                     LookUpOrDefer(references[i].GetInstanceID(), elementClass, transferFlags, where));
+    }
 }
 
 // ---- Single fields -----------------------------------------------------------------------------
@@ -234,4 +325,67 @@ void InstanceIDsToManagedObjects(const int32_t* instanceIDs, int32_t count, Scri
     for (int32_t i = 0; i < count; ++i)
         ScriptingArrayStoreReference(record.array, i,
                                      ScriptReferenceFromInstanceID(instanceIDs[i], elementClass, transferFlags));
+}
+
+namespace
+{
+std::vector<DeferredReference> TakeDeferred(int32_t target)
+{
+    std::vector<DeferredReference> waiting;
+    std::lock_guard<std::mutex> guard(s_DeferredLock);
+    if (s_Deferred == nullptr || s_Deferred->empty())
+        return waiting;
+    auto kept = s_Deferred->begin();
+    for (auto it = s_Deferred->begin(); it != s_Deferred->end(); ++it)
+    {
+        if (it->target == target)
+            waiting.push_back(*it);
+        else
+            *kept++ = *it;
+    }
+    s_Deferred->erase(kept, s_Deferred->end());
+    return waiting;
+}
+} // namespace
+
+void ForgetDeferredScriptReferences(int32_t targetInstanceID)
+{
+    for (const DeferredReference& entry : TakeDeferred(targetInstanceID))
+        ScriptingGCHandleFree(entry.holder);
+}
+
+void ResolveDeferredScriptReferences(Object& target)
+{
+    const std::vector<DeferredReference> waiting = TakeDeferred(target.GetInstanceID());
+    ScriptingObjectPtr object = waiting.empty() ? nullptr : target.GetCachedScriptObject();
+    for (const DeferredReference& entry : waiting)
+    {
+        ScriptingObjectPtr holder = ScriptingGCHandleGetTarget(entry.holder);
+        // A field never holds an object of another class; a slot given a value since is kept.
+        if (holder != nullptr && object != nullptr &&
+            (entry.fieldClass == nullptr ||
+             ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), entry.fieldClass)))
+        {
+            if (entry.isArray)
+            {
+                ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(holder);
+                if (entry.position < ScriptingArrayLength(array) &&
+                    ScriptingArrayLoadReference(array, entry.position) == nullptr)
+                    ScriptingArrayStoreReference(array, entry.position, object);
+            }
+            else
+            {
+                auto* slot = reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(holder) + entry.position);
+                if (ScriptingSlotLoad(slot) == nullptr)
+                    ScriptingSlotStore(slot, object);
+            }
+        }
+        ScriptingGCHandleFree(entry.holder);
+    }
+}
+
+size_t DeferredScriptReferenceCount()
+{
+    std::lock_guard<std::mutex> guard(s_DeferredLock);
+    return s_Deferred != nullptr ? s_Deferred->size() : 0;
 }

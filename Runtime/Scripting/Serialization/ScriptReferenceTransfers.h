@@ -11,11 +11,16 @@
 // serialized file (transfer flag 0x1), otherwise the instance identifier and 0. Arrays and lists
 // are a "vector" of such references. Reading looks the object up and stores its script object;
 // an object that does not exist, or whose script object is not of the field's class, reads as
-// null.
+// null. A read of the persistent manager that names a script behaviour of the same load whose
+// script object is not made yet (it is read later) stores null for now and remembers the slot;
+// the behaviour's own read fills it (ResolveDeferredScriptReferences).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Scripting/Serialization/ScriptFieldCommand.h"
+
+class Object;
 
 // Null members when the kind has no handler (such fields then get no command).
 ScriptFieldHandlerSet GetScriptReferenceHandlers(ScriptTransferKind kind);
@@ -35,3 +40,13 @@ void ManagedObjectsToInstanceIDs(ScriptingArrayPtr array, int32_t count, int32_t
 // the same array are overwritten. Lookups as ScriptReferenceFromInstanceID.
 void InstanceIDsToManagedObjects(const int32_t* instanceIDs, int32_t count, ScriptingClassPtr elementClass,
                                  uint32_t transferFlags, ScriptArrayRecord& record);
+
+// Called when a script behaviour's read ends: every slot
+// that a read left null while waiting for `target`'s script object now gets that object, unless
+// the slot was given another value since or the object is not of the slot's class. The waiting
+// slots of `target` are forgotten either way.
+void ResolveDeferredScriptReferences(Object& target);
+// A behaviour that goes away: its waiting slots keep null.
+void ForgetDeferredScriptReferences(int32_t targetInstanceID);
+// Slots still waiting (tests).
+size_t DeferredScriptReferenceCount();

@@ -416,6 +416,7 @@ SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRI
 SCRIPT_REFLECT(BehaviourTest::Gate, "BehaviourTest", SCRIPT_PROPERTY(keepWaiting));
 SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
+SCRIPT_REFLECT(BehaviourTest::Linked, "BehaviourTest", SCRIPT_FIELD(tag), SCRIPT_FIELD(peer), SCRIPT_FIELD(crew));
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));
 SCRIPT_REFLECT(BehaviourTest::Settings, "BehaviourTest", SCRIPT_FIELD(level));
 SCRIPT_REFLECT(BehaviourTest::Journal, "BehaviourTest", SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnEnable),

@@ -12,6 +12,7 @@
 #include "ScriptAPI/CustomWaitCondition.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/StateMachineBehaviour.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Coroutine.h"
 #include "scriptrt/String.h"
@@ -153,6 +154,18 @@ class AbstractTurret : public QuellinEngine::CodeBehaviour
 
 public:
     virtual void Aim() = 0;
+};
+
+// Names behaviours of its own class: one and an array of them (references among behaviours of
+// one load, stored in any order).
+class Linked : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Linked, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t tag;
+    Ref<Linked> peer;
+    Ref<scriptrt::Array<Ref<Linked>>> crew;
 };
 
 // Its constructor throws.

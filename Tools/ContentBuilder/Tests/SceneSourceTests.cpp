@@ -449,7 +449,8 @@ namespace
 const char* const kFleetGroupPrefab = R"({"objects": [
   {"name": "GroupA", "tag": "FleetGroup", "components": [{"script": "SceneFixture.EveryField", "fields": {
      "label": "group", "slots": ["@resource:fleets/groupa:/GroupA/Slot0", "@resource:fleets/groupa:/GroupA/Slot1"],
-     "targetTransform": "@resource:fleets/groupa:/GroupA/Slot1#Transform", "target": "@prefab:ships/boat"}}],
+     "targetTransform": "@resource:fleets/groupa:/GroupA/Slot1#Transform", "target": "@prefab:ships/boat",
+     "peer": "@resource:fleets/groupa:/GroupA/Slot1#SceneFixture.EveryField"}}],
    "children": [
      {"name": "Slot0", "tag": "Unit", "components": [{"script": "SceneFixture.EveryField",
         "fields": {"hull": "Destroyer", "data": {"typeId": 1, "crew": {"level": 3, "captain": "Ames"}}}}]},
@@ -505,6 +506,10 @@ TEST_F(SceneSources, PrefabsAndResourcePrefabsLoadAndInstantiateWithTheirFieldsA
     ASSERT_NE(original, nullptr);
     ASSERT_NE(original->targetTransform, nullptr);
     EXPECT_EQ(original->targetTransform->GetCachedPtr(), &group->QueryComponent<Transform>()->GetChild(1));
+    // The marker names a child's behaviour, which the load reads after the marker.
+    ASSERT_NE(original->peer, nullptr);
+    EXPECT_EQ(original->peer->GetCachedPtr(),
+              FieldsOf(&group->QueryComponent<Transform>()->GetChild(1).GetGameObject())->GetCachedPtr());
     Ref<QuellinEngine::Object> copyRef = QuellinEngine::Object::Instantiate(loaded);
     ASSERT_NE(copyRef, nullptr);
     auto* copy = dynamic_cast<GameObject*>(static_cast<Object*>(copyRef->GetCachedPtr()));
@@ -532,6 +537,8 @@ TEST_F(SceneSources, PrefabsAndResourcePrefabsLoadAndInstantiateWithTheirFieldsA
     EXPECT_EQ(marker->targetTransform->GetCachedPtr(), slot1.QueryComponent<Transform>());
     ASSERT_NE(marker->target, nullptr);
     EXPECT_EQ(marker->target->GetCachedPtr(), boat);
+    ASSERT_NE(marker->peer, nullptr);
+    EXPECT_EQ(marker->peer->GetCachedPtr(), FieldsOf(&slot1)->GetCachedPtr());
     DestroyObjectChecked(copy, true);
 }
 
