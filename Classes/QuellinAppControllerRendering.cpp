@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,15 @@ void QuellinAppController::frameStep()
     const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
     if (s_MainDisplay.exists() && IsScreenshotFrame(switches, frame))
     {
+        // The folder is made on the first capture, as a user naming a new folder expects; when it
+        // cannot be made, the capture's own write reports the failure.
+        static bool s_FolderMade = false;
+        if (!s_FolderMade)
+        {
+            std::error_code ignored;
+            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
+            s_FolderMade = true;
+        }
         char name[32];
         std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
         const std::string path = switches.screenshotDirectory + "/" + name;

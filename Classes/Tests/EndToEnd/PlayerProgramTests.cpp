@@ -243,9 +243,11 @@ TEST_F(PlayerProgram, HeadlessOpenGLESRunsCaptureTheListedFramesIdenticallyEachT
         std::string first[2];
         for (int attempt = 0; attempt < 2; ++attempt)
         {
-            const fs::path shots = m_Folder / ("shots" + std::to_string(attempt));
-            fs::remove_all(shots);
-            fs::create_directories(shots);
+            // The second run names a folder that does not exist yet: the player makes it.
+            const fs::path shots = m_Folder / ("shots" + std::to_string(attempt)) / (attempt == 0 ? "" : "new");
+            fs::remove_all(m_Folder / ("shots" + std::to_string(attempt)));
+            if (attempt == 0)
+                fs::create_directories(shots);
             std::vector<std::string> arguments = {
                 "-bundle", bundle().string(), "-container",   container().string(), "-headless", "-frames",
                 "60",      "-screenshot",     shots.string(), "-screenshot-frames", "1,30"};
