@@ -35,6 +35,7 @@
 #include "ScriptAPI/Texture2D.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
 namespace ArtFixture
 {
@@ -160,36 +161,7 @@ protected:
 
     void UnloadData()
     {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        std::vector<int32_t> roots;
-        for (Object* object : all)
-            if (Transform* pose = static_cast<GameObject*>(object)->QueryComponent<Transform>();
-                pose != nullptr && pose->GetParent() == nullptr)
-                roots.push_back(object->GetInstanceID());
-        for (int32_t root : roots)
-            if (auto* gameObject = static_cast<GameObject*>(Object::IDToPointer(root)))
-                DestroyObjectChecked(gameObject, true);
-        for (const std::string& name : m_Mapped)
-        {
-            dynamic_array<int64_t> localIDs(kMemTempAlloc);
-            GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
-            for (int64_t localID : localIDs)
-                if (Object* object = Object::IDToPointer(
-                        GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
-                    Object::Destroy(object);
-            GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
-            GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
-            GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
-        }
-        if (!m_Mapped.empty())
-        {
-            RuntimeSceneManager::Cleanup();
-            RuntimeSceneManager::Initialize();
-            for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
-                if (Object* manager = GetGlobalManager(index))
-                    Object::Destroy(manager);
-        }
+        UnloadBuiltData(m_Mapped);
         m_Mapped.clear();
     }
 

@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 #include "ScriptAPI/Resources.h"
 #include "Tools/ContentBuilder/Tests/SceneFixtureClasses.h"
 
@@ -143,37 +144,7 @@ protected:
 
     void UnloadData()
     {
-        // The roots, by identifier: destroying one destroys its children too.
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        std::vector<int32_t> roots;
-        for (Object* object : all)
-            if (Transform* pose = static_cast<GameObject*>(object)->QueryComponent<Transform>();
-                pose != nullptr && pose->GetParent() == nullptr)
-                roots.push_back(object->GetInstanceID());
-        for (int32_t root : roots)
-            if (auto* gameObject = static_cast<GameObject*>(Object::IDToPointer(root)))
-                DestroyObjectChecked(gameObject, true);
-        for (const std::string& name : m_Mapped)
-        {
-            dynamic_array<int64_t> localIDs(kMemTempAlloc);
-            GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
-            for (int64_t localID : localIDs)
-                if (Object* object = Object::IDToPointer(
-                        GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
-                    Object::Destroy(object);
-            GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
-            GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
-            GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
-        }
-        if (!m_Mapped.empty())
-        {
-            RuntimeSceneManager::Cleanup();
-            RuntimeSceneManager::Initialize();
-            for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
-                if (Object* manager = GetGlobalManager(index))
-                    Object::Destroy(manager);
-        }
+        UnloadBuiltData(m_Mapped);
         m_Mapped.clear();
     }
 

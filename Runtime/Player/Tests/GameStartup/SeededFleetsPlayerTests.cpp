@@ -161,15 +161,7 @@ TEST(SeededFleetsPlayer, AFixtureBuildsOneSeededFleetPerFactionInItsFirstFrameAn
     RunScenario([] {
         Scenario s;
         PlayerFolder folder = PlayerFolder::Complete();
-        ShellFakeRecorder().reset();
-        ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-        static const char* const kArguments[] = {"quellin-player"};
-        GetPlayerStartupOptions().classRegistrations = {};
-        QuellinStartProcess(1, kArguments);
-        QuellinLaunchEngine(folder.root.c_str());
-        QuellinStartGraphics(false);
-        QuellinStartFirstScene();
-        QuellinApplyFocus(true);
+        LaunchThroughTheShell(folder, true);
         // The boot scene's loaders fill the captains and ship names in their first frames.
         RunFrames(3);
 

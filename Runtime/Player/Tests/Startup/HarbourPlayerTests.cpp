@@ -158,15 +158,7 @@ TEST(HarbourPlayer, TheHarbourMasterLoadsHarbourMovesTheCraneAndAddsASecondHarbo
         Scenario s;
         PlayerFolder folder = PlayerFolder::Empty();
         BuildHarbourData(folder);
-        ShellFakeRecorder().reset();
-        ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-        static const char* const kArguments[] = {"quellin-player"};
-        GetPlayerStartupOptions().classRegistrations = {};
-        QuellinStartProcess(1, kArguments);
-        QuellinLaunchEngine(folder.root.c_str());
-        QuellinStartGraphics(false);
-        QuellinStartFirstScene();
-        QuellinApplyFocus(true);
+        LaunchThroughTheShell(folder, true);
         CodeManager* code = static_cast<CodeManager*>(GetScriptingManager());
         SCENARIO_CHECK(s, code != nullptr);
         code->SetAssemblyNames({EngineString("QuellinEngine.dll"), EngineString("Assembly-CSharp.dll")});

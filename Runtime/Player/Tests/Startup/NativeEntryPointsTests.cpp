@@ -29,20 +29,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The shell's order: process, launch, graphics (device-less on request), first scene, focus.
-void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice)
-{
-    ShellFakeRecorder().reset();
-    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(noDevice));
-    static const char* const kArguments[] = {"quellin-player"};
-    GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
-    QuellinLaunchEngine(folder.root.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
-}
-
 int s_QuitCallbacks = 0;
 void CountQuit()
 {

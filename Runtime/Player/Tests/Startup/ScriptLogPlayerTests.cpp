@@ -115,15 +115,7 @@ TEST(ScriptLogPlayer, ConsoleHearsEveryMessageAndQuitInFrameTenEndsThePlayer)
     RunScenario([] {
         Scenario s;
         PlayerFolder folder = PlayerFolder::Complete();
-        ShellFakeRecorder().reset();
-        ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-        static const char* const kArguments[] = {"quellin-player"};
-        GetPlayerStartupOptions().classRegistrations = {};
-        QuellinStartProcess(1, kArguments);
-        QuellinLaunchEngine(folder.root.c_str());
-        QuellinStartGraphics(false);
-        QuellinStartFirstScene();
-        QuellinApplyFocus(true);
+        LaunchThroughTheShell(folder, true);
         // The project's data lists no script assemblies yet: the player's code manager is given the
         // engine's and the game's, as a build with scripts would list them.
         CodeManager* code = static_cast<CodeManager*>(GetScriptingManager());

@@ -10,6 +10,7 @@
 
 #include "Kits/SystemShell/Foundation/Bundle.h"
 #include "Kits/SystemShell/Foundation/Container.h"
+#include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -198,6 +199,19 @@ void PlayerEarlyInitializeForTests()
     GetPlayerStartupOptions().classRegistrations = {&RegisterClass_ShutdownProbe};
     GetPlayerStartupOptions().applicationShellLink = PlayerApplicationShellLink();
     PlayerEarlyInitialize();
+}
+
+void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice)
+{
+    ShellFakeRecorder().reset();
+    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(noDevice));
+    static const char* const kArguments[] = {"quellin-player"};
+    GetPlayerStartupOptions().classRegistrations = {};
+    QuellinStartProcess(1, kArguments);
+    QuellinLaunchEngine(folder.root.c_str());
+    QuellinStartGraphics(false);
+    QuellinStartFirstScene();
+    QuellinApplyFocus(true);
 }
 
 bool StartCompletePlayer(const PlayerFolder& folder)

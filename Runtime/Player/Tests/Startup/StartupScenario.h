@@ -59,6 +59,11 @@ const std::string& CapturedConsole();
 // Console text goes to standard error instead (for the death tests' pattern).
 void ConsoleToStandardError();
 
+// The player started as the application shell starts it (the shell being the recording fake, its
+// answers reset): process, launch on the folder, graphics (device-less when noDevice), first
+// scene, focus.
+void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice);
+
 // The engine start-up of the player with the test classes (ShutdownProbe), then the early set-up.
 void PlayerEarlyInitializeForTests();
 // Both stages, the device-less client and the first scene; false at the first failing stage.

@@ -1,0 +1,46 @@
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+
+void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
+{
+    // The roots, by identifier: destroying one destroys its children too.
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    std::vector<int32_t> roots;
+    for (Object* object : all)
+        if (Transform* pose = static_cast<GameObject*>(object)->QueryComponent<Transform>();
+            pose != nullptr && pose->GetParent() == nullptr)
+            roots.push_back(object->GetInstanceID());
+    for (int32_t root : roots)
+        if (auto* gameObject = static_cast<GameObject*>(Object::IDToPointer(root)))
+            DestroyObjectChecked(gameObject, true);
+    for (const std::string& name : mappedFiles)
+    {
+        dynamic_array<int64_t> localIDs(kMemTempAlloc);
+        GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
+        for (int64_t localID : localIDs)
+            if (Object* object = Object::IDToPointer(
+                    GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
+                Object::Destroy(object);
+        GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
+        GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
+        GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
+    }
+    if (!mappedFiles.empty())
+    {
+        RuntimeSceneManager::Cleanup();
+        RuntimeSceneManager::Initialize();
+        for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index))
+                Object::Destroy(manager);
+    }
+}
