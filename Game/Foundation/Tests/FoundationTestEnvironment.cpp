@@ -42,11 +42,6 @@ void BeforeStop()
     Object::Destroy(s_Tags);
 }
 
-bool Playing()
-{
-    return true;
-}
-
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options(), &AfterStart, &BeforeStop);
 } // namespace
 
@@ -96,38 +91,12 @@ namespace FoundationTest
 {
 void FrameWorld::SetUp()
 {
-    SetMonotonicClock(&clock);
-    time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    time->ResetToDefaults();
-    time->ResetTime(true);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    calls = static_cast<DelayedCallManager*>(
-        Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-    SetWorldPlayingFunction(&Playing);
-    time->Update();
-    time->Update();
-    while (time->StepFixedTime())
-    {
-    }
-    PlayerLoop();
+    world.Start(false);
 }
 
 void FrameWorld::TearDown()
 {
     ReplaceScene();
-    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-    Object::Destroy(calls);
-    Object::Destroy(time);
-    SetWorldPlayingFunction(nullptr);
-    ResetPlayerFrameState();
-    SetMonotonicClock(nullptr);
-}
-
-void FrameWorld::Frame(double seconds)
-{
-    clock.advanceBy(plat::Clock::secondsToTicks(seconds));
-    PlayerLoop();
+    world.Stop();
 }
 } // namespace FoundationTest

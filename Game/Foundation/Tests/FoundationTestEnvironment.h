@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Kits/SystemShell/Foundation/Clock.h"
 #include "Tests/Support/LogRecorder.h"
-
-class DelayedCallManager;
-class TimeManager;
+#include "Tests/Support/VirtualFrameWorld.h"
 
 namespace FoundationTest
 {
@@ -30,10 +27,8 @@ class FrameWorld : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
-    void Frame(double seconds = 0.02);
+    void Frame(double seconds = 0.02) { world.Frame(seconds); }
 
-    plat::Clock clock{plat::Clock::Kind::Virtual};
-    TimeManager* time = nullptr;
-    DelayedCallManager* calls = nullptr;
+    VirtualFrameWorld world;
 };
 } // namespace FoundationTest

@@ -22,6 +22,7 @@
 #include "ScriptAPI/Rigidbody.h"
 #include "ScriptAPI/Time.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/VirtualFrameWorld.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
@@ -68,11 +69,6 @@ using scriptrt::Unbox;
 using System::String;
 using Table = System::Collections::Hashtable;
 using TweenTest::Probe;
-
-bool Playing()
-{
-    return true;
-}
 
 struct Event
 {
@@ -124,28 +120,7 @@ class Tweens : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!GetGlobalManager(ManagerContext::kTagManager))
-        {
-            tags = static_cast<TagManager*>(
-                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-            SetManagerPtrInContext(ManagerContext::kTagManager, tags);
-        }
-        SetMonotonicClock(&clock);
-        time =
-            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        time->ResetToDefaults();
-        time->ResetTime(true);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        calls = static_cast<DelayedCallManager*>(
-            Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-        SetWorldPlayingFunction(&Playing);
-        time->Update();
-        time->Update();
-        while (time->StepFixedTime())
-        {
-        }
-        PlayerLoop();
+        world.Start(true);
         HashTween::get_Registry()->Clear();
     }
     void TearDown() override
@@ -153,29 +128,10 @@ protected:
         DestroySceneObjects();
         GetRuntimeSceneManager()->ActivateFirstScene();
         HashTween::get_Registry()->Clear();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-        Object::Destroy(calls);
-        Object::Destroy(time);
-        SetWorldPlayingFunction(nullptr);
-        ResetPlayerFrameState();
-        SetMonotonicClock(nullptr);
-        if (tags)
-        {
-            SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
-            Object::Destroy(tags);
-        }
+        world.Stop();
     }
-    void Frame(double seconds = 0.02)
-    {
-        clock.advanceBy(plat::Clock::secondsToTicks(seconds));
-        PlayerLoop();
-    }
-    void Run(double seconds, double step = 0.02)
-    {
-        for (double t = 0; t < seconds - 1e-9; t += step)
-            Frame(step);
-    }
+    void Frame(double seconds = 0.02) { world.Frame(seconds); }
+    void Run(double seconds, double step = 0.02) { world.Run(seconds, step); }
     Ref<GameObject> Thing(const char* name = "Thing")
     {
         Ref<GameObject> g = GameObject::New(String::FromUTF8(name));
@@ -185,10 +141,7 @@ protected:
     int32_t TweenCount(Ref<GameObject> g) { return g->GetComponents<HashTween>()->get_Length(); }
     Ref<HashTween> TweenOf(Ref<GameObject> g) { return g->GetComponent<HashTween>(); }
 
-    plat::Clock clock{plat::Clock::Kind::Virtual};
-    TimeManager* time = nullptr;
-    DelayedCallManager* calls = nullptr;
-    TagManager* tags = nullptr;
+    VirtualFrameWorld world;
     Ref<Probe> probe;
 };
 

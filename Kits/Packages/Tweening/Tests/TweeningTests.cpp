@@ -16,6 +16,7 @@
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Tests/Support/VirtualFrameWorld.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "scriptrt/Reflect.h"
 
@@ -29,71 +30,21 @@ using scriptrt::Ref;
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
 
-bool Playing()
-{
-    return true;
-}
-
 class TweeningTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!GetGlobalManager(ManagerContext::kTagManager))
-        {
-            tags = static_cast<TagManager*>(
-                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-            SetManagerPtrInContext(ManagerContext::kTagManager, tags);
-        }
-        SetMonotonicClock(&clock);
-        time =
-            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        time->ResetToDefaults();
-        time->ResetTime(true);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        calls = static_cast<DelayedCallManager*>(
-            Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-        SetWorldPlayingFunction(&Playing);
-        time->Update();
-        time->Update();
-        while (time->StepFixedTime())
-        {
-        }
-        PlayerLoop();
-    }
+    void SetUp() override { world.Start(true); }
     void TearDown() override
     {
         Tweens::KillAll();
         DestroySceneObjects();
         GetRuntimeSceneManager()->ActivateFirstScene();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-        Object::Destroy(calls);
-        Object::Destroy(time);
-        SetWorldPlayingFunction(nullptr);
-        ResetPlayerFrameState();
-        SetMonotonicClock(nullptr);
-        if (tags)
-        {
-            SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
-            Object::Destroy(tags);
-        }
+        world.Stop();
     }
-    void Run(double seconds, double step = 0.02)
-    {
-        for (double t = 0; t < seconds - 1e-9; t += step)
-        {
-            clock.advanceBy(plat::Clock::secondsToTicks(step));
-            PlayerLoop();
-        }
-    }
+    void Run(double seconds, double step = 0.02) { world.Run(seconds, step); }
     Ref<Transform> Hull() { return GameObject::New("Hull"_s)->get_transform(); }
 
-    plat::Clock clock{plat::Clock::Kind::Virtual};
-    TimeManager* time = nullptr;
-    DelayedCallManager* calls = nullptr;
-    TagManager* tags = nullptr;
+    VirtualFrameWorld world;
 };
 
 TEST(TweeningEase, EveryEaseRunsFromZeroToOne)
