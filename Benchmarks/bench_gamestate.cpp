@@ -13,12 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchPreferences.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
-#include "Kits/SystemShell/Foundation/Bundle.h"
-#include "Kits/SystemShell/Foundation/Container.h"
-#include "Kits/SystemShell/Foundation/ProcessInfo.h"
-#include "Kits/SystemShell/Foundation/UserDefaults.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "scriptrt/String.h"
 
@@ -35,18 +32,7 @@ void EnsureEngine()
 {
     static const bool started = [] {
         StartBenchEngine(EngineStartupOptions::ScriptingWithGameImages());
-        static std::string root = (std::filesystem::temp_directory_path() / "quellin-bench-gamestate").string();
-        std::filesystem::create_directories(root + "/bundle");
-        if (FILE* info = std::fopen((root + "/bundle/Info.plist").c_str(), "wb"))
-        {
-            std::fputs("<plist><dict><key>CFBundleIdentifier</key><string>com.quellin.bench</string></dict></plist>",
-                       info);
-            std::fclose(info);
-        }
-        plat::Container::setFolder((root + "/container").c_str());
-        plat::Bundle::setMainBundleFolder((root + "/bundle").c_str());
-        plat::ProcessInfo::setArguments({"bench"});
-        plat::UserDefaults::resetStandardUserDefaults();
+        UseBenchPreferencesFolder("quellin-bench-gamestate");
         return true;
     }();
     benchmark::DoNotOptimize(started);
