@@ -16,6 +16,7 @@
 // folder beside it, which replaces the output only once every file is written.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,26 @@ class Object;
 // (its block is reused; on an error it is left empty).
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored = nullptr);
+
+// While an AssetReferenceScope lives on this thread, a fill takes a reference member given as text
+// ("m_Material": "@asset:physics/ice"): the resolver receives the text and the class the member
+// holds ("PhysicMaterial") and gives the object's instance identifier, or false with the reason
+// the message shows. Without a scope such text is refused.
+using AssetReferenceResolver = std::function<bool(const std::string& text, const std::string& className,
+                                                  int32_t& instanceID, std::string& reason)>;
+class AssetReferenceScope
+{
+public:
+    explicit AssetReferenceScope(AssetReferenceResolver resolver);
+    ~AssetReferenceScope();
+    AssetReferenceScope(const AssetReferenceScope&) = delete;
+    AssetReferenceScope& operator=(const AssetReferenceScope&) = delete;
+
+private:
+    AssetReferenceResolver m_Resolver;
+    const AssetReferenceResolver* m_Previous;
+};
+const AssetReferenceResolver* CurrentAssetReferenceResolver();
 
 class SerializedFileWriter;
 // Adds the object's stored bytes to `writer` at `localID`, every reference to an object of
@@ -72,6 +93,9 @@ std::string AddWithLocalReferences(Object& object, int64_t localID, const std::m
 // "@asset:art/<path without extension>"; images under `sourceFolder`/resources go into
 // "resources.assets", indexed under their lower-case paths. A streamed texture's image goes into
 // "<file>.resS" beside the file that holds it. A .json there listing six "faces" makes a cubemap.
+// Every `sourceFolder`/physics/**/*.json becomes a physic material in "sharedassets0.assets"
+// (PhysicMaterialSource.h), which engine components' reference members ("m_Material") and the
+// physics manager's "m_DefaultMaterial" name as "@asset:physics/<path without extension>".
 // Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
 // "resources.assets", named by its file's stem, which the resource manager indexes under
 // "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names
