@@ -2742,6 +2742,59 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
     return error;
 }
 
+namespace
+{
+// What a bundle's prefabs need alive until the bundle is written: the scripts, the builder that
+// owns the objects, and the prefabs by name.
+struct BundlePrefabBuild
+{
+    ScriptAssets scripts{{"QuellinEngine.dll", "Assembly-CSharp.dll"}};
+    PrefabRegistry prefabs;
+    SceneBuilder builder{"", scripts};
+};
+} // namespace
+
+std::string WriteBundlePrefabs(const std::vector<std::pair<std::string, std::string>>& sources,
+                               SerializedFileWriter& writer, std::vector<BundlePrefab>& out,
+                               std::map<int32_t, int64_t>& localIDs, std::shared_ptr<void>& keep)
+{
+    auto build = std::make_shared<BundlePrefabBuild>();
+    keep = build;
+    SceneBuilder& builder = build->builder;
+    builder.tags = GetTagManager();
+    builder.prefabs = &build->prefabs;
+    for (const auto& [name, file] : sources)
+    {
+        const std::string where = CutForMessage(file);
+        if (build->prefabs.byName.count(name) != 0)
+            return where + ": a prefab " + QuoteForMessage(name) + " is defined twice";
+        std::string text;
+        if (!ReadFile(file, text))
+            return where + ": cannot be read";
+        auto document = std::make_unique<JsonReadTransfer>(static_cast<const char*>(text.data()), text.size(),
+                                                           uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        if (document->GetParseError() != 0)
+            return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document->GetParseError());
+        if (!builder.BuildPrefab(name, file, std::move(document), build->prefabs))
+            return builder.error;
+    }
+    if (!builder.FillPendingFields() || !builder.Write(writer))
+        return builder.error;
+    for (const auto& [instanceID, stored] : builder.StoredReferences())
+        if (stored.fileID == 0)
+            localIDs[instanceID] = stored.localID;
+    for (const auto& [name, entry] : build->prefabs.byName)
+    {
+        BundlePrefab prefab;
+        prefab.name = name;
+        for (Object* object : entry.objects)
+            prefab.objects.push_back(object->GetInstanceID());
+        out.push_back(std::move(prefab));
+    }
+    return std::string();
+}
+
 std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)
 {
     ResourceImage* images[3] = {};

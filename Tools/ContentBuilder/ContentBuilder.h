@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,21 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
 // manager (the engine's built-in ones when none is loaded). `levelBytes`, when given, receives
 // the written level's size. Returns the error text, empty on success.
 std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes = nullptr);
+
+// The prefabs of an asset bundle: prefab sources (the scene form with one root, as Content/prefabs
+// holds; `sources` gives each prefab's name and file) built and written into `writer`, their
+// objects numbered under "prefab:<name>/", references resolved among these prefabs; scripts that
+// behaviours name are referred to in "globalgamemanagers.assets". `out` receives each prefab's
+// objects, root first, as instance identifiers, and `localIDs` where each is stored. The objects
+// live as long as `keep`. Returns the error text, empty on success.
+struct BundlePrefab
+{
+    std::string name;
+    std::vector<int32_t> objects;
+};
+std::string WriteBundlePrefabs(const std::vector<std::pair<std::string, std::string>>& sources,
+                               SerializedFileWriter& writer, std::vector<BundlePrefab>& out,
+                               std::map<int32_t, int64_t>& localIDs, std::shared_ptr<void>& keep);
 
 // One object of a written file as the runtime reader finds it: its local identifier, stored
 // class identifier and data bytes.

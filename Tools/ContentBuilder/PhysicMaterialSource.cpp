@@ -77,8 +77,7 @@ bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>&
     const RTTI* wanted = classID >= 0 ? TypeManager::Get().ClassIDToRTTI(classID) : nullptr;
     if (wanted != nullptr && !RTTI::IsDerivedFrom(asset->GetType(), wanted))
     {
-        reason = "the asset " + QuoteForMessage(name) + " is a " + asset->GetType()->className + ", not a " +
-                 className;
+        reason = "the asset " + QuoteForMessage(name) + " is a " + asset->GetType()->className + ", not a " + className;
         return false;
     }
     found = asset;

@@ -15,7 +15,12 @@
 #include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -155,6 +160,83 @@ TEST_F(ContentBundleTest, BadSourcesAreRefusedAndLeaveNoFile)
     {
         SCOPED_TRACE(c.name);
         const std::string error = BuildContentBundle(file.string(), c.folders);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(ContentBundleTest, APrefabSourceBecomesAPrefabThatLoadsWithItsObjectsAndInstantiates)
+{
+    Put("navy/Notes.txt", "keep the powder dry");
+    Put("navy/prefabs/Destroyer.json", R"({"objects": [{"name": "Destroyer",
+        "components": [{"class": "BoxCollider", "m_Size": {"x": 2, "y": 1, "z": 8}}],
+        "children": [{"name": "Mast", "position": [0, 3, 0]}]}]})");
+    const fs::path file = folder / "out" / "navy";
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    EXPECT_EQ(ReadBytes(file), bytes) << "a rebuild differs";
+
+    auto* load = new AssetBundleLoadFromAsyncOperation("navy");
+    ASSERT_EQ(load->OpenArchive(file.string().c_str(), 0), 0);
+    load->IntegrateMainThread();
+    ASSERT_EQ(load->GetResult(), 0) << load->GetErrorText().c_str();
+    auto* bundle = static_cast<AssetBundle*>(Object::IDToPointer(load->GetBundleInstanceID()));
+    load->Release();
+    load->Release();
+    ASSERT_NE(bundle, nullptr);
+    std::vector<std::string> paths;
+    for (const auto& [path, info] : bundle->m_Container)
+        paths.push_back(path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"assets/navy/notes.txt", "assets/navy/prefabs/destroyer.prefab"}));
+    const AssetInfo& prefab = bundle->m_Container.find("assets/navy/prefabs/destroyer.prefab")->second;
+    // Two game objects, their transforms and the collider load together.
+    dynamic_array<int32_t> preload(kMemTempAlloc);
+    ASSERT_TRUE(bundle->GetPreloadObjects(prefab.asset.GetInstanceID(), preload));
+    EXPECT_EQ(preload.size(), 5u);
+
+    auto* request = new AssetBundleRequest(bundle->GetInstanceID(), nullptr);
+    request->AddObject(prefab.asset.GetInstanceID());
+    auto* root = dynamic_cast<GameObject*>(request->GetAsset(nullptr, nullptr));
+    request->Release();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "Destroyer");
+    auto* clone = dynamic_cast<GameObject*>(CloneObject(*root));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(clone->GetName(), "Destroyer(Clone)");
+    ASSERT_NE(clone->QueryComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(clone->QueryComponent<BoxCollider>()->GetSize(), Vector3f(2, 1, 8));
+    Transform* hull = clone->QueryComponent<Transform>();
+    ASSERT_EQ(hull->GetChildrenCount(), 1);
+    Transform& mast = hull->GetChild(0);
+    EXPECT_STREQ(mast.GetGameObject().GetName(), "Mast");
+    EXPECT_EQ(mast.GetLocalPosition(), Vector3f(0, 3, 0));
+    DestroyObjectChecked(clone, true);
+    AssetBundle::Unload(bundle, true);
+    EXPECT_EQ(Object::IDToPointer(prefab.asset.GetInstanceID()), nullptr);
+}
+
+TEST_F(ContentBundleTest, BrokenPrefabSourcesNameTheirFileAndLeaveNoFile)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two roots", R"({"objects": [{"name": "A"}, {"name": "B"}]})",
+         "Destroyer.json: objects: a prefab holds exactly one root object"},
+        {"an unknown class", R"({"objects": [{"name": "A", "components": [{"class": "Boxcollider"}]}]})",
+         "Destroyer.json: objects[0].components[0].class: no class \"Boxcollider\""},
+        {"damaged text", R"({"objects": [)", "Destroyer.json: offset "},
+    };
+    const fs::path file = folder / "out" / "navy";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Put("navy/prefabs/Destroyer.json", c.source);
+        const std::string error = BuildContentBundle(file.string(), {(folder / "navy").string()});
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(file));
     }
