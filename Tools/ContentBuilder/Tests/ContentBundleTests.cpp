@@ -22,7 +22,12 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "ScriptAPI/AssetBundle.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/TextAsset.h"
+#include "scriptrt/String.h"
 
 namespace fs = std::filesystem;
 
@@ -240,4 +245,91 @@ TEST_F(ContentBundleTest, BrokenPrefabSourcesNameTheirFileAndLeaveNoFile)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(file));
     }
+}
+
+// What a script's AssetBundle calls give, as game code would use them.
+TEST_F(ContentBundleTest, ScriptsLoadABuiltBundleFromAFileOrBytesAskForItsAssetsAndUnloadIt)
+{
+    using QuellinEngine::TypeObjectOf;
+    using scriptrt::Ref;
+    Put("navy/Notes.txt", "keep the powder dry");
+    Put("navy/prefabs/Destroyer.json", R"({"objects": [{"name": "Destroyer", "children": [{"name": "Mast"}]}]})");
+    const fs::path file = folder / "out" / "navy";
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    auto text = [](const std::string& value) { return System::String::FromUTF8(value); };
+    auto native = [](auto ref) { return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(ref.get())); };
+    auto bundleOf = [](const Ref<QuellinEngine::AssetBundleCreateRequest>& load) {
+        return scriptrt::Cast<QuellinEngine::AssetBundle>(load->get_assetBundle());
+    };
+
+    Ref<QuellinEngine::AssetBundleCreateRequest> load =
+        QuellinEngine::AssetBundle::LoadFromFileAsync(text(file.string()));
+    ASSERT_NE(load.get(), nullptr);
+    Ref<QuellinEngine::AssetBundle> navy = bundleOf(load); // completes the load
+    ASSERT_NE(navy.get(), nullptr);
+    EXPECT_TRUE(load->get_isDone());
+    EXPECT_EQ(native(navy), GetAssetBundleManager().FindBundleByName("navy"));
+
+    struct Case
+    {
+        const char* name; // null: every asset
+        bool gameObjects; // the requested type: GameObject, else TextAsset
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"destroyer", true, {"Destroyer"}},
+        {"DESTROYER", true, {"Destroyer"}},
+        {"assets/navy/prefabs/destroyer.prefab", true, {"Destroyer"}},
+        {"notes", true, {}},
+        {"notes", false, {"Notes"}},
+        {"keel", false, {}},
+        {"", false, {}},
+        {nullptr, false, {"Notes"}},
+        {nullptr, true, {"Destroyer"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(all)") + (c.gameObjects ? " as game objects" : " as text"));
+        Ref<System::Type> type =
+            c.gameObjects ? TypeObjectOf<QuellinEngine::GameObject>() : TypeObjectOf<QuellinEngine::TextAsset>();
+        Ref<QuellinEngine::AssetBundleRequest> request =
+            c.name ? navy->LoadAssetAsync(text(c.name), type) : navy->LoadAllAssetsAsync(type);
+        ASSERT_NE(request.get(), nullptr);
+        std::vector<std::string> names;
+        auto all = request->get_allAssets();
+        for (int64_t i = 0; i < all->get_Length(); ++i)
+            names.push_back(native((*all)[i])->GetName());
+        EXPECT_EQ(names, c.expected);
+        Object* first = native(request->get_asset());
+        EXPECT_EQ(first ? std::string(first->GetName()) : std::string(), c.expected.empty() ? "" : c.expected[0]);
+    }
+    auto* prefab = dynamic_cast<GameObject*>(native(navy->LoadAssetAsync(text("Destroyer"))->get_asset()));
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->QueryComponent<Transform>()->GetChildrenCount(), 1);
+
+    // The same bundle again while it is loaded, a wrong checksum and a missing file: done, no bundle.
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    auto binary = scriptrt::Array<uint8_t>::New(int64_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), binary->data());
+    for (const Ref<QuellinEngine::AssetBundleCreateRequest>& failed :
+         {QuellinEngine::AssetBundle::LoadFromMemoryAsync(binary),
+          QuellinEngine::AssetBundle::LoadFromFileAsync(text(file.string()), 1),
+          QuellinEngine::AssetBundle::LoadFromFileAsync(text((folder / "keel").string()))})
+    {
+        EXPECT_EQ(bundleOf(failed).get(), nullptr);
+        EXPECT_TRUE(failed->get_isDone());
+    }
+
+    const int32_t prefabID = prefab->GetInstanceID();
+    navy->Unload(true);
+    EXPECT_EQ(Object::IDToPointer(prefabID), nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("navy"), nullptr);
+
+    // From bytes once the first is gone; bytes that are no bundle give none.
+    Ref<QuellinEngine::AssetBundle> again = bundleOf(QuellinEngine::AssetBundle::LoadFromMemoryAsync(binary));
+    ASSERT_NE(again.get(), nullptr);
+    EXPECT_NE(native(again->LoadAssetAsync(text("destroyer"))->get_asset()), nullptr);
+    again->Unload(false);
+    auto junk = scriptrt::Array<uint8_t>::New(3);
+    EXPECT_EQ(bundleOf(QuellinEngine::AssetBundle::LoadFromMemoryAsync(junk)).get(), nullptr);
 }
