@@ -22,6 +22,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
 namespace
@@ -381,3 +382,30 @@ TEST_F(PhysicsSources, DamagedSourcesAreBuiltOrRefused)
     EXPECT_GT(refused, 0);
 }
 } // namespace
+
+// A material source cut or changed at every place: made or refused with a message naming the
+// file, never a crash, and every material made is handed back for destruction.
+TEST_F(PhysicsSources, DamagedMaterialSourcesAreMadeOrRefused)
+{
+    const std::string source = R"({"dynamicFriction": 0.2, "staticFriction": 0.3, "bounciness": 0.5,
+                                   "frictionCombine": 1, "bounceCombine": 3})";
+    const fs::path file = folder / "physics" / "ice.json";
+    int refused = 0;
+    for (size_t at = 0; at <= source.size(); ++at)
+        for (const char* change : {"", "\"", "0", "}", "-1e39", "[", "true"})
+        {
+            WriteText(file, source.substr(0, at) + change + source.substr(std::min(source.size(), at + (at % 2))));
+            std::vector<PhysicMaterialAsset> made;
+            const std::string error = CollectPhysicMaterials(folder / "physics", made);
+            for (const PhysicMaterialAsset& material : made)
+                Object::Destroy(material.material);
+            if (error.empty())
+                EXPECT_EQ(made.size(), 1u);
+            else
+            {
+                ++refused;
+                EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+            }
+        }
+    EXPECT_GT(refused, 0);
+}
