@@ -21,10 +21,9 @@ Ref<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Ref<scriptrt::Arr
 
 Ref<AssetBundleRequest> AssetBundle::LoadAssetAsync(Ref<System::String> name, Ref<System::Type> type)
 {
-    return Ref<AssetBundleRequest>(
-        SCRIPT_ICALL("QuellinEngine.AssetBundle::LoadAssetAsync(System.String,System.Type)",
-                     AssetBundleRequest * (AssetBundle*, System::String*, System::Type*))(this, name.get(),
-                                                                                          type.get()));
+    return Ref<AssetBundleRequest>(SCRIPT_ICALL("QuellinEngine.AssetBundle::LoadAssetAsync(System.String,System.Type)",
+                                                AssetBundleRequest * (AssetBundle*, System::String*, System::Type*))(
+        this, name.get(), type.get()));
 }
 
 Ref<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(Ref<System::Type> type)
@@ -44,9 +43,11 @@ SCRIPT_REFLECT(
     QuellinEngine::AssetBundle, "QuellinEngine",
     SCRIPT_METHOD_SIG(LoadFromFileAsync,
                       scriptrt::Ref<QuellinEngine::AssetBundleCreateRequest>(scriptrt::Ref<System::String>, uint32_t)),
-    SCRIPT_METHOD_SIG(LoadFromMemoryAsync, scriptrt::Ref<QuellinEngine::AssetBundleCreateRequest>(
-                                               scriptrt::Ref<scriptrt::Array<uint8_t>>, uint32_t)),
+    SCRIPT_METHOD_SIG(LoadFromMemoryAsync,
+                      scriptrt::Ref<QuellinEngine::AssetBundleCreateRequest>(scriptrt::Ref<scriptrt::Array<uint8_t>>,
+                                                                             uint32_t)),
     SCRIPT_METHOD_SIG(LoadAssetAsync, scriptrt::Ref<QuellinEngine::AssetBundleRequest>(scriptrt::Ref<System::String>,
                                                                                        scriptrt::Ref<System::Type>)),
-    SCRIPT_METHOD_SIG(LoadAllAssetsAsync, scriptrt::Ref<QuellinEngine::AssetBundleRequest>(scriptrt::Ref<System::Type>)),
+    SCRIPT_METHOD_SIG(LoadAllAssetsAsync,
+                      scriptrt::Ref<QuellinEngine::AssetBundleRequest>(scriptrt::Ref<System::Type>)),
     SCRIPT_METHOD(Unload));

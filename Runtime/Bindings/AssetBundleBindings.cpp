@@ -27,9 +27,8 @@ ScriptingObjectPtr HandleOver(ScriptingClassPtr klass, AsyncOperation* operation
     if (handle == nullptr)
     {
         operation->Release();
-        LogErrorMessage((std::string("AssetBundle: the script class QuellinEngine.") + className +
-                         " is not loaded.")
-                            .c_str());
+        LogErrorMessage(
+            (std::string("AssetBundle: the script class QuellinEngine.") + className + " is not loaded.").c_str());
         return nullptr;
     }
     ScriptingObjectSetRecordPtr(handle, operation);
