@@ -2654,8 +2654,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     if (sharedPrefabs.HasObjects())
     {
         if (scenes.empty())
-            return CutForMessage((fs::path(sourceFolder) / "prefabs").string()) +
-                   ": prefabs are stored with the first scene, and the build lists none";
+            return CutForMessage(sourceFolder) +
+                   ": prefabs, art and physic materials are stored with the first scene, and the build lists none";
         sharedWriter.AddObject(*preload, 1);
         if (!sharedPrefabs.Write(sharedWriter, prefabFiles))
             return sharedPrefabs.error;
