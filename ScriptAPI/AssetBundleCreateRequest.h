@@ -6,7 +6,7 @@
 //     co_yield request;
 //     Ref<QuellinEngine::Object> bundle = request->get_assetBundle();   // null when it failed
 //
-// Only the engine makes these handles (the script API has no call that starts a bundle load).
+// AssetBundle::LoadFromFileAsync and LoadFromMemoryAsync make these handles.
 #include "ScriptAPI/AsyncOperation.h"
 #include "ScriptAPI/Object.h"
 

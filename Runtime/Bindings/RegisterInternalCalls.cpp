@@ -20,6 +20,7 @@ const InternalCallArea kAreas[] = {
     {"Debug", &RegisterDebugInternalCalls},
     {"Application", &RegisterApplicationInternalCalls},
     {"AssetBundleRequest", &RegisterAssetBundleRequestInternalCalls},
+    {"AssetBundle", &RegisterAssetBundleInternalCalls},
     {"AsyncOperation", &RegisterAsyncOperationInternalCalls},
     {"SystemInfo", &RegisterSystemInfoInternalCalls},
     {"VR", &RegisterVRInternalCalls},

@@ -35,6 +35,7 @@ void RegisterSceneManagerInternalCalls();       // QuellinEngine.SceneManagement
 void RegisterApplicationInternalCalls();        // QuellinEngine.Application: facts, folders, log events;
                                                 // AndroidJNIHelper
 void RegisterAssetBundleRequestInternalCalls(); // QuellinEngine.AssetBundleCreateRequest, .AssetBundleRequest
+void RegisterAssetBundleInternalCalls();        // QuellinEngine.AssetBundle
 void RegisterAsyncOperationInternalCalls();     // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();              // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
 void RegisterSystemInfoInternalCalls();         // QuellinEngine.SystemInfo, iOS.Device

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
+#include "Tools/ContentBuilder/PhysicMaterialSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
@@ -324,7 +326,10 @@ public:
             return true;
         }
         bool ok = false;
-        if (layout != nullptr && references == nullptr)
+        if (json != nullptr && json->IsString() && references == nullptr &&
+            std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
+            ok = AssetReference(node, in, *json, out, path);
+        else if (layout != nullptr && references == nullptr)
         {
             const uint32_t index = node.GetIndex();
             switch (layout->roles[index])
@@ -466,6 +471,29 @@ private:
         }
         out.Put(&fileID, 4);
         out.Put(&localID, 8);
+        return true;
+    }
+
+    // A reference member written as text ("@asset:physics/ice"), resolved by the fill's caller into
+    // the object's instance identifier, the memory form of a reference.
+    bool AssetReference(const TypeTreeIterator& node, ByteReader* in, const JsonValue& json, ByteWriter& out,
+                        const FieldPath& path)
+    {
+        if (in != nullptr && !in->Take(nullptr, 12))
+            return Truncated(path);
+        const AssetReferenceResolver* resolver = CurrentAssetReferenceResolver();
+        if (resolver == nullptr)
+            return Fail(path, "a reference this source cannot name");
+        std::string className(node.TypeName() + 5);
+        if (!className.empty() && className.back() == '>')
+            className.pop_back();
+        int32_t instanceID = 0;
+        std::string reason;
+        if (!(*resolver)(std::string(json.GetString(), json.GetStringLength()), className, instanceID, reason))
+            return Fail(path, reason.c_str());
+        const int64_t unused = 0;
+        out.Put(&instanceID, 4);
+        out.Put(&unused, 8);
         return true;
     }
 
@@ -1187,6 +1215,15 @@ private:
                 return Fail(entryPath, "expected an object");
             if (entry.HasMember("class"))
             {
+                // Reference members name the build's assets ("m_Material": "@asset:physics/ice").
+                AssetReferenceScope assets([this](const std::string& text, const std::string& className,
+                                                  int32_t& instanceID, std::string& reason) {
+                    Object* found = nullptr;
+                    const bool ok = ResolveAssetReferenceText(
+                        [this](const std::string& name) { return FindAsset(name); }, text, className, found, reason);
+                    instanceID = found != nullptr ? found->GetInstanceID() : 0;
+                    return ok;
+                });
                 const std::string failed = AddNativeComponentFromSource(object, entry, entryPath);
                 if (!failed.empty() && error.empty())
                     error = m_Where + ": " + failed;
@@ -1278,6 +1315,19 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The build's asset of a reference name ("physics/ice"), its file then referenced by this one.
+    Object* FindAsset(const std::string& name)
+    {
+        if (prefabs == nullptr)
+            return nullptr;
+        auto found = prefabs->assets.find(name);
+        if (found == prefabs->assets.end())
+            return nullptr;
+        if (found->second.first != this)
+            m_ReferencedFiles.insert(found->second.first);
+        return found->second.second;
     }
 
     // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker";
@@ -2127,6 +2177,27 @@ std::string AddWithLocalReferences(Object& object, int64_t localID, const std::m
     return AddWithReferences(object, localID, references, writer);
 }
 
+namespace
+{
+thread_local const AssetReferenceResolver* s_AssetReferenceResolver = nullptr;
+}
+
+AssetReferenceScope::AssetReferenceScope(AssetReferenceResolver resolver)
+    : m_Resolver(std::move(resolver)), m_Previous(s_AssetReferenceResolver)
+{
+    s_AssetReferenceResolver = &m_Resolver;
+}
+
+AssetReferenceScope::~AssetReferenceScope()
+{
+    s_AssetReferenceResolver = m_Previous;
+}
+
+const AssetReferenceResolver* CurrentAssetReferenceResolver()
+{
+    return s_AssetReferenceResolver;
+}
+
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored)
 {
@@ -2201,6 +2272,19 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (table.managerTypes[index] != nullptr)
             managers[index] = Object::Produce(table.managerTypes[index], 0, kMemBaseObject, kCreateObjectDefault);
 
+    // The physic materials first, which the physics manager and colliders name: Content/physics
+    // into "sharedassets0.assets" as "physics/<path>".
+    std::vector<PhysicMaterialAsset> materials;
+    {
+        const std::string error = CollectPhysicMaterials(fs::path(sourceFolder) / "physics", materials);
+        for (const PhysicMaterialAsset& material : materials)
+            managers.push_back(material.material);
+        if (!error.empty())
+            return error;
+    }
+    // The assets each manager names, stored in the first scene's shared file.
+    std::map<int, std::vector<Object*>> managerAssets;
+
     for (const fs::path& source : sources)
     {
         const std::string name = source.stem().string();
@@ -2227,8 +2311,43 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (std::string unfit = CheckEngineManagerSource(name, document.GetDocument(), where); !unfit.empty())
             return unfit;
         RefusalScope refusal;
-        std::string error =
-            FillObjectFromJson(*managers[index], document.GetDocument(), where, kFileFlags, &filled[index]);
+        // Reference members naming assets ("m_DefaultMaterial": "@asset:physics/ice") are filled
+        // apart, in the memory form of references; the manager is then stored with them rewritten.
+        JsonDocument plain;
+        JsonDocument referring;
+        plain.SetObject();
+        referring.SetObject();
+        for (auto member = document.GetDocument().MemberBegin(); member != document.GetDocument().MemberEnd(); ++member)
+        {
+            const bool asset =
+                member->value.IsString() &&
+                std::string_view(member->value.GetString(), member->value.GetStringLength()).compare(0, 7, "@asset:") ==
+                    0;
+            JsonDocument& target = asset ? referring : plain;
+            target.AddMember(JsonValue(member->name, target.GetAllocator()),
+                             JsonValue(member->value, target.GetAllocator()), target.GetAllocator());
+        }
+        std::string error = FillObjectFromJson(*managers[index], plain, where, kFileFlags, &filled[index]);
+        if (error.empty() && referring.MemberCount() != 0)
+        {
+            AssetReferenceScope resolving(
+                [&](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+                    Object* found = nullptr;
+                    const bool ok = ResolveAssetReferenceText(
+                        [&](const std::string& name) -> Object* {
+                            for (const PhysicMaterialAsset& material : materials)
+                                if (material.name == name)
+                                    return material.material;
+                            return nullptr;
+                        },
+                        text, className, found, reason);
+                    instanceID = found != nullptr ? found->GetInstanceID() : 0;
+                    if (found != nullptr)
+                        managerAssets[index].push_back(found);
+                    return ok;
+                });
+            error = FillObjectFromJson(*managers[index], referring, where, kSerializedFileReaderOptions);
+        }
         if (!error.empty())
             return error;
         if (s_RefusedStatus != 0)
@@ -2276,6 +2395,11 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             }
         if (!error.empty())
             return CutForMessage(error);
+    }
+    for (const PhysicMaterialAsset& material : materials)
+    {
+        sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
+        prefabs.assets[material.name] = {&sharedPrefabs, material.material};
     }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {
@@ -2456,6 +2580,17 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         return CutForMessage((fs::path(sourceFolder) / "resources").string()) +
                ": resource prefabs need the resource manager";
 
+    // Managers naming assets of the first scene's shared file (the physics manager's default
+    // material) refer to it as an external.
+    if (!managerAssets.empty())
+    {
+        writer.AddExternal("sharedassets0.assets", GUID(), 0);
+        ++externals;
+        for (const auto& [index, assets] : managerAssets)
+            for (Object* asset : assets)
+                managerReferences[asset->GetInstanceID()] =
+                    StoredReference{externals, sharedPrefabs.StoredReferences().at(asset->GetInstanceID()).localID};
+    }
     // A filled manager is stored as its fill left it (the bytes it was read back from); the
     // others as their binary write gives them. The managers that name objects of other files
     // are stored with those references rewritten.
@@ -2464,7 +2599,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (managers[index] == nullptr)
             continue;
         const bool referencing = (index == ManagerContext::kCodeManager && !scripts.scripts.empty()) ||
-                                 (index == ManagerContext::kResourceManager && hasResources);
+                                 (index == ManagerContext::kResourceManager && hasResources) ||
+                                 managerAssets.count(index) != 0;
         if (referencing)
         {
             const std::string failed = AddWithReferences(*managers[index], index + 1, managerReferences, writer);
@@ -2518,8 +2654,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     if (sharedPrefabs.HasObjects())
     {
         if (scenes.empty())
-            return CutForMessage((fs::path(sourceFolder) / "prefabs").string()) +
-                   ": prefabs are stored with the first scene, and the build lists none";
+            return CutForMessage(sourceFolder) +
+                   ": prefabs, art and physic materials are stored with the first scene, and the build lists none";
         sharedWriter.AddObject(*preload, 1);
         if (!sharedPrefabs.Write(sharedWriter, prefabFiles))
             return sharedPrefabs.error;
@@ -2604,6 +2740,59 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
     if (builtIn != nullptr)
         Object::Destroy(builtIn);
     return error;
+}
+
+namespace
+{
+// What a bundle's prefabs need alive until the bundle is written: the scripts, the builder that
+// owns the objects, and the prefabs by name.
+struct BundlePrefabBuild
+{
+    ScriptAssets scripts{{"QuellinEngine.dll", "Assembly-CSharp.dll"}};
+    PrefabRegistry prefabs;
+    SceneBuilder builder{"", scripts};
+};
+} // namespace
+
+std::string WriteBundlePrefabs(const std::vector<std::pair<std::string, std::string>>& sources,
+                               SerializedFileWriter& writer, std::vector<BundlePrefab>& out,
+                               std::map<int32_t, int64_t>& localIDs, std::shared_ptr<void>& keep)
+{
+    auto build = std::make_shared<BundlePrefabBuild>();
+    keep = build;
+    SceneBuilder& builder = build->builder;
+    builder.tags = GetTagManager();
+    builder.prefabs = &build->prefabs;
+    for (const auto& [name, file] : sources)
+    {
+        const std::string where = CutForMessage(file);
+        if (build->prefabs.byName.count(name) != 0)
+            return where + ": a prefab " + QuoteForMessage(name) + " is defined twice";
+        std::string text;
+        if (!ReadFile(file, text))
+            return where + ": cannot be read";
+        auto document = std::make_unique<JsonReadTransfer>(static_cast<const char*>(text.data()), text.size(),
+                                                           uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        if (document->GetParseError() != 0)
+            return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document->GetParseError());
+        if (!builder.BuildPrefab(name, file, std::move(document), build->prefabs))
+            return builder.error;
+    }
+    if (!builder.FillPendingFields() || !builder.Write(writer))
+        return builder.error;
+    for (const auto& [instanceID, stored] : builder.StoredReferences())
+        if (stored.fileID == 0)
+            localIDs[instanceID] = stored.localID;
+    for (const auto& [name, entry] : build->prefabs.byName)
+    {
+        BundlePrefab prefab;
+        prefab.name = name;
+        for (Object* object : entry.objects)
+            prefab.objects.push_back(object->GetInstanceID());
+        out.push_back(std::move(prefab));
+    }
+    return std::string();
 }
 
 std::string ReadStoredObjects(const std::string& path, std::vector<StoredObjectRecord>& out, StoredFileInfo* info)

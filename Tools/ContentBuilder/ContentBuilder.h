@@ -16,7 +16,9 @@
 // folder beside it, which replaces the output only once every file is written.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,26 @@ class Object;
 // (its block is reused; on an error it is left empty).
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored = nullptr);
+
+// While an AssetReferenceScope lives on this thread, a fill takes a reference member given as text
+// ("m_Material": "@asset:physics/ice"): the resolver receives the text and the class the member
+// holds ("PhysicMaterial") and gives the object's instance identifier, or false with the reason
+// the message shows. Without a scope such text is refused.
+using AssetReferenceResolver = std::function<bool(const std::string& text, const std::string& className,
+                                                  int32_t& instanceID, std::string& reason)>;
+class AssetReferenceScope
+{
+public:
+    explicit AssetReferenceScope(AssetReferenceResolver resolver);
+    ~AssetReferenceScope();
+    AssetReferenceScope(const AssetReferenceScope&) = delete;
+    AssetReferenceScope& operator=(const AssetReferenceScope&) = delete;
+
+private:
+    AssetReferenceResolver m_Resolver;
+    const AssetReferenceResolver* m_Previous;
+};
+const AssetReferenceResolver* CurrentAssetReferenceResolver();
 
 class SerializedFileWriter;
 // Adds the object's stored bytes to `writer` at `localID`, every reference to an object of
@@ -72,6 +94,9 @@ std::string AddWithLocalReferences(Object& object, int64_t localID, const std::m
 // "@asset:art/<path without extension>"; images under `sourceFolder`/resources go into
 // "resources.assets", indexed under their lower-case paths. A streamed texture's image goes into
 // "<file>.resS" beside the file that holds it. A .json there listing six "faces" makes a cubemap.
+// Every `sourceFolder`/physics/**/*.json becomes a physic material in "sharedassets0.assets"
+// (PhysicMaterialSource.h), which engine components' reference members ("m_Material") and the
+// physics manager's "m_DefaultMaterial" name as "@asset:physics/<path without extension>".
 // Every text file (.csv, .txt, .json, .xml) below `sourceFolder`/lists becomes a text asset in
 // "resources.assets", named by its file's stem, which the resource manager indexes under
 // "lists/" + its path in the folder without extension, lower case ("lists/captains"); the names
@@ -90,6 +115,21 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
 // manager (the engine's built-in ones when none is loaded). `levelBytes`, when given, receives
 // the written level's size. Returns the error text, empty on success.
 std::string BuildSceneSource(const std::string& text, const std::string& where, size_t* levelBytes = nullptr);
+
+// The prefabs of an asset bundle: prefab sources (the scene form with one root, as Content/prefabs
+// holds; `sources` gives each prefab's name and file) built and written into `writer`, their
+// objects numbered under "prefab:<name>/", references resolved among these prefabs; scripts that
+// behaviours name are referred to in "globalgamemanagers.assets". `out` receives each prefab's
+// objects, root first, as instance identifiers, and `localIDs` where each is stored. The objects
+// live as long as `keep`. Returns the error text, empty on success.
+struct BundlePrefab
+{
+    std::string name;
+    std::vector<int32_t> objects;
+};
+std::string WriteBundlePrefabs(const std::vector<std::pair<std::string, std::string>>& sources,
+                               SerializedFileWriter& writer, std::vector<BundlePrefab>& out,
+                               std::map<int32_t, int64_t>& localIDs, std::shared_ptr<void>& keep);
 
 // One object of a written file as the runtime reader finds it: its local identifier, stored
 // class identifier and data bytes.

@@ -25,7 +25,21 @@ struct SourceFile
 {
     std::string containerPath;
     fs::path file;
+    bool prefab = false;
 };
+
+// A .json below a folder named "prefabs" (or in such a bundle folder) is a prefab source.
+bool IsPrefabSource(const fs::path& named, const fs::path& relative)
+{
+    if (relative.extension() != ".json")
+        return false;
+    if (named.filename() == "prefabs")
+        return true;
+    for (const fs::path& part : relative.parent_path())
+        if (part == "prefabs")
+            return true;
+    return false;
+}
 
 std::string Lower(std::string text)
 {
@@ -75,8 +89,12 @@ std::string BuildContentBundle(const std::string& output, const std::vector<std:
         {
             if (!it->is_regular_file())
                 continue;
-            const std::string path = prefix + "/" + Lower(fs::relative(it->path(), root).generic_string());
-            if (!sources.emplace(path, SourceFile{path, it->path()}).second)
+            const fs::path relative = fs::relative(it->path(), root);
+            const bool prefab = IsPrefabSource(named, relative);
+            std::string path = prefix + "/" + Lower(relative.generic_string());
+            if (prefab)
+                path = path.substr(0, path.size() - 5) + ".prefab";
+            if (!sources.emplace(path, SourceFile{path, it->path(), prefab}).second)
                 return it->path().string() + ": its bundle path \"" + path + "\" is taken";
         }
         if (ec)
@@ -89,9 +107,39 @@ std::string BuildContentBundle(const std::string& output, const std::vector<std:
     bundle->m_AssetBundleName = name.c_str();
     SerializedFileWriter writer;
     std::map<int32_t, int64_t> localIDs;
+    // The prefabs, named by their container paths less "assets/" and ".prefab".
+    std::vector<std::pair<std::string, std::string>> prefabSources;
+    for (const auto& [path, source] : sources)
+        if (source.prefab)
+            prefabSources.emplace_back(path.substr(7, path.size() - 7 - 7), source.file.string());
+    std::vector<BundlePrefab> prefabs;
+    std::shared_ptr<void> prefabObjects;
+    if (!prefabSources.empty())
+    {
+        const std::string failed = WriteBundlePrefabs(prefabSources, writer, prefabs, localIDs, prefabObjects);
+        if (!failed.empty())
+            return failed;
+    }
     int64_t nextID = 2;
     for (const auto& [path, source] : sources)
     {
+        if (source.prefab)
+        {
+            // The root is the asset; every object of the prefab loads with it.
+            const std::string prefabName = path.substr(7, path.size() - 7 - 7);
+            auto prefab = std::find_if(prefabs.begin(), prefabs.end(),
+                                       [&](const BundlePrefab& built) { return built.name == prefabName; });
+            if (prefab == prefabs.end() || prefab->objects.empty())
+                return source.file.string() + ": the prefab was not built";
+            AssetInfo info;
+            info.preloadIndex = static_cast<int32_t>(bundle->m_PreloadTable.size());
+            info.preloadSize = static_cast<int32_t>(prefab->objects.size());
+            info.asset = PPtr<Object>(prefab->objects.front());
+            for (int32_t object : prefab->objects)
+                bundle->m_PreloadTable.push_back(PPtr<Object>(object));
+            bundle->m_Container.emplace(path, info);
+            continue;
+        }
         std::ifstream in(source.file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in && !in.eof())

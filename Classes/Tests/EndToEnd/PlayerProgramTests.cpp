@@ -355,10 +355,15 @@ TEST_F(PlayerProgram, DataPackedIntoTheArchiveRunsAsTheLooseData)
 
 TEST_F(PlayerProgram, BuiltBundlesLoadFromAFileAndFromAStreamThatTheSecondRunFindsInTheCache)
 {
-    // Two bundles of text assets from the builder's sources.
+    // Two bundles of text assets and a prefab each from the builder's sources.
     const fs::path sources = m_Folder / "sources";
     for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
-             {"fleet/Ships.txt", "frigate"}, {"fleet/orders/Sail.json", "{}"}, {"harbour/Docks.csv", "north"}})
+             {"fleet/Ships.txt", "frigate"},
+             {"fleet/orders/Sail.json", "{}"},
+             {"fleet/prefabs/Frigate.json", R"({"objects": [{"name": "Frigate", "children": [{"name": "Mast"}]}]})"},
+             {"harbour/Docks.csv", "north"},
+             {"harbour/prefabs/Pier.json",
+              R"({"objects": [{"name": "Pier", "components": [{"class": "BoxCollider"}]}]})"}})
     {
         fs::create_directories((sources / path).parent_path());
         std::ofstream(sources / path) << text;
@@ -381,9 +386,11 @@ TEST_F(PlayerProgram, BuiltBundlesLoadFromAFileAndFromAStreamThatTheSecondRunFin
         ASSERT_EQ(result.status, 0) << result.output;
         const std::vector<std::string> lines = Lines(result.output);
         EXPECT_TRUE(
-            InOrder(lines, {"bundle asset: fleet: Sail", "bundle asset: fleet: Ships", "bundle unloaded: fleet"}))
+            InOrder(lines, {"bundle asset: fleet: Sail", "bundle asset: fleet: Ships", "bundle asset: fleet: Frigate",
+                            "bundle prefab instantiated: fleet: Frigate(Clone)", "bundle unloaded: fleet"}))
             << result.output;
-        EXPECT_TRUE(InOrder(lines, {cached, "bundle asset: harbour: Docks", "bundle unloaded: harbour"}))
+        EXPECT_TRUE(InOrder(lines, {cached, "bundle asset: harbour: Docks", "bundle asset: harbour: Pier",
+                                    "bundle prefab instantiated: harbour: Pier(Clone)", "bundle unloaded: harbour"}))
             << result.output;
         EXPECT_EQ(CountLines(lines, "bundle unloaded: fleet"), 1u);
         EXPECT_EQ(CountLines(lines, "bundle unloaded: harbour"), 1u);

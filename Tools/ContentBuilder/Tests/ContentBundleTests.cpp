@@ -15,9 +15,19 @@
 #include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Core/Files/FileSystem/AssetBundleFileSystem.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "ScriptAPI/AssetBundle.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/TextAsset.h"
+#include "scriptrt/String.h"
 
 namespace fs = std::filesystem;
 
@@ -158,4 +168,168 @@ TEST_F(ContentBundleTest, BadSourcesAreRefusedAndLeaveNoFile)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(file));
     }
+}
+
+TEST_F(ContentBundleTest, APrefabSourceBecomesAPrefabThatLoadsWithItsObjectsAndInstantiates)
+{
+    Put("navy/Notes.txt", "keep the powder dry");
+    Put("navy/prefabs/Destroyer.json", R"({"objects": [{"name": "Destroyer",
+        "components": [{"class": "BoxCollider", "m_Size": {"x": 2, "y": 1, "z": 8}}],
+        "children": [{"name": "Mast", "position": [0, 3, 0]}]}]})");
+    const fs::path file = folder / "out" / "navy";
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    EXPECT_EQ(ReadBytes(file), bytes) << "a rebuild differs";
+
+    auto* load = new AssetBundleLoadFromAsyncOperation("navy");
+    ASSERT_EQ(load->OpenArchive(file.string().c_str(), 0), 0);
+    load->IntegrateMainThread();
+    ASSERT_EQ(load->GetResult(), 0) << load->GetErrorText().c_str();
+    auto* bundle = static_cast<AssetBundle*>(Object::IDToPointer(load->GetBundleInstanceID()));
+    load->Release();
+    load->Release();
+    ASSERT_NE(bundle, nullptr);
+    std::vector<std::string> paths;
+    for (const auto& [path, info] : bundle->m_Container)
+        paths.push_back(path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"assets/navy/notes.txt", "assets/navy/prefabs/destroyer.prefab"}));
+    const AssetInfo& prefab = bundle->m_Container.find("assets/navy/prefabs/destroyer.prefab")->second;
+    // Two game objects, their transforms and the collider load together.
+    dynamic_array<int32_t> preload(kMemTempAlloc);
+    ASSERT_TRUE(bundle->GetPreloadObjects(prefab.asset.GetInstanceID(), preload));
+    EXPECT_EQ(preload.size(), 5u);
+
+    auto* request = new AssetBundleRequest(bundle->GetInstanceID(), nullptr);
+    request->AddObject(prefab.asset.GetInstanceID());
+    auto* root = dynamic_cast<GameObject*>(request->GetAsset(nullptr, nullptr));
+    request->Release();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "Destroyer");
+    auto* clone = dynamic_cast<GameObject*>(CloneObject(*root));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(clone->GetName(), "Destroyer(Clone)");
+    ASSERT_NE(clone->QueryComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(clone->QueryComponent<BoxCollider>()->GetSize(), Vector3f(2, 1, 8));
+    Transform* hull = clone->QueryComponent<Transform>();
+    ASSERT_EQ(hull->GetChildrenCount(), 1);
+    Transform& mast = hull->GetChild(0);
+    EXPECT_STREQ(mast.GetGameObject().GetName(), "Mast");
+    EXPECT_EQ(mast.GetLocalPosition(), Vector3f(0, 3, 0));
+    DestroyObjectChecked(clone, true);
+    AssetBundle::Unload(bundle, true);
+    EXPECT_EQ(Object::IDToPointer(prefab.asset.GetInstanceID()), nullptr);
+}
+
+TEST_F(ContentBundleTest, BrokenPrefabSourcesNameTheirFileAndLeaveNoFile)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two roots", R"({"objects": [{"name": "A"}, {"name": "B"}]})",
+         "Destroyer.json: objects: a prefab holds exactly one root object"},
+        {"an unknown class", R"({"objects": [{"name": "A", "components": [{"class": "Boxcollider"}]}]})",
+         "Destroyer.json: objects[0].components[0].class: no class \"Boxcollider\""},
+        {"damaged text", R"({"objects": [)", "Destroyer.json: offset "},
+    };
+    const fs::path file = folder / "out" / "navy";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Put("navy/prefabs/Destroyer.json", c.source);
+        const std::string error = BuildContentBundle(file.string(), {(folder / "navy").string()});
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+// What a script's AssetBundle calls give, as game code would use them.
+TEST_F(ContentBundleTest, ScriptsLoadABuiltBundleFromAFileOrBytesAskForItsAssetsAndUnloadIt)
+{
+    using QuellinEngine::TypeObjectOf;
+    using scriptrt::Ref;
+    Put("navy/Notes.txt", "keep the powder dry");
+    Put("navy/prefabs/Destroyer.json", R"({"objects": [{"name": "Destroyer", "children": [{"name": "Mast"}]}]})");
+    const fs::path file = folder / "out" / "navy";
+    ASSERT_EQ(BuildContentBundle(file.string(), {(folder / "navy").string()}), "");
+    auto text = [](const std::string& value) { return System::String::FromUTF8(value); };
+    auto native = [](auto ref) { return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(ref.get())); };
+    auto bundleOf = [](const Ref<QuellinEngine::AssetBundleCreateRequest>& load) {
+        return scriptrt::Cast<QuellinEngine::AssetBundle>(load->get_assetBundle());
+    };
+
+    Ref<QuellinEngine::AssetBundleCreateRequest> load =
+        QuellinEngine::AssetBundle::LoadFromFileAsync(text(file.string()));
+    ASSERT_NE(load.get(), nullptr);
+    Ref<QuellinEngine::AssetBundle> navy = bundleOf(load); // completes the load
+    ASSERT_NE(navy.get(), nullptr);
+    EXPECT_TRUE(load->get_isDone());
+    EXPECT_EQ(native(navy), GetAssetBundleManager().FindBundleByName("navy"));
+
+    struct Case
+    {
+        const char* name; // null: every asset
+        bool gameObjects; // the requested type: GameObject, else TextAsset
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"destroyer", true, {"Destroyer"}},
+        {"DESTROYER", true, {"Destroyer"}},
+        {"assets/navy/prefabs/destroyer.prefab", true, {"Destroyer"}},
+        {"notes", true, {}},
+        {"notes", false, {"Notes"}},
+        {"keel", false, {}},
+        {"", false, {}},
+        {nullptr, false, {"Notes"}},
+        {nullptr, true, {"Destroyer"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(all)") + (c.gameObjects ? " as game objects" : " as text"));
+        Ref<System::Type> type =
+            c.gameObjects ? TypeObjectOf<QuellinEngine::GameObject>() : TypeObjectOf<QuellinEngine::TextAsset>();
+        Ref<QuellinEngine::AssetBundleRequest> request =
+            c.name ? navy->LoadAssetAsync(text(c.name), type) : navy->LoadAllAssetsAsync(type);
+        ASSERT_NE(request.get(), nullptr);
+        std::vector<std::string> names;
+        auto all = request->get_allAssets();
+        for (int64_t i = 0; i < all->get_Length(); ++i)
+            names.push_back(native((*all)[i])->GetName());
+        EXPECT_EQ(names, c.expected);
+        Object* first = native(request->get_asset());
+        EXPECT_EQ(first ? std::string(first->GetName()) : std::string(), c.expected.empty() ? "" : c.expected[0]);
+    }
+    auto* prefab = dynamic_cast<GameObject*>(native(navy->LoadAssetAsync(text("Destroyer"))->get_asset()));
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->QueryComponent<Transform>()->GetChildrenCount(), 1);
+
+    // The same bundle again while it is loaded, a wrong checksum and a missing file: done, no bundle.
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    auto binary = scriptrt::Array<uint8_t>::New(int64_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), binary->data());
+    for (const Ref<QuellinEngine::AssetBundleCreateRequest>& failed :
+         {QuellinEngine::AssetBundle::LoadFromMemoryAsync(binary),
+          QuellinEngine::AssetBundle::LoadFromFileAsync(text(file.string()), 1),
+          QuellinEngine::AssetBundle::LoadFromFileAsync(text((folder / "keel").string()))})
+    {
+        EXPECT_EQ(bundleOf(failed).get(), nullptr);
+        EXPECT_TRUE(failed->get_isDone());
+    }
+
+    const int32_t prefabID = prefab->GetInstanceID();
+    navy->Unload(true);
+    EXPECT_EQ(Object::IDToPointer(prefabID), nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("navy"), nullptr);
+
+    // From bytes once the first is gone; bytes that are no bundle give none.
+    Ref<QuellinEngine::AssetBundle> again = bundleOf(QuellinEngine::AssetBundle::LoadFromMemoryAsync(binary));
+    ASSERT_NE(again.get(), nullptr);
+    EXPECT_NE(native(again->LoadAssetAsync(text("destroyer"))->get_asset()), nullptr);
+    again->Unload(false);
+    auto junk = scriptrt::Array<uint8_t>::New(3);
+    EXPECT_EQ(bundleOf(QuellinEngine::AssetBundle::LoadFromMemoryAsync(junk)).get(), nullptr);
 }

@@ -1,5 +1,6 @@
 // Engine components in scene sources: colliders, rigid bodies and triggers written by the builder,
 // listed by the dump, loaded by the player, and the broken-source texts.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,10 +17,12 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
 namespace
@@ -94,7 +97,8 @@ protected:
         }
         ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
                                                  (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kResourceManager)),
+                                                     (1u << ManagerContext::kResourceManager) |
+                                                     (1u << ManagerContext::kPhysicsManager)),
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
@@ -226,6 +230,138 @@ TEST_F(PhysicsSources, BrokenComponentEntriesNameTheFileAndMember)
     EXPECT_EQ(ReadAll(data / "kept"), "earlier build");
 }
 
+// Three materials: the manager's default is rough, a bouncy ball leaves the ground again and an
+// icy crate (its minimum combine outranking the ground's average) keeps sliding where a crate of
+// the default material stops.
+const char* const kSurfaces = R"({"objects": [
+  {"name": "Ground", "position": [0, -0.5, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 200, "y": 1, "z": 200}}]},
+  {"name": "Bouncy", "position": [0, 5, 0],
+   "components": [{"class": "SphereCollider", "m_Radius": 0.5, "m_Material": "@asset:physics/balls/bouncy"},
+                  {"class": "Rigidbody"}]},
+  {"name": "Dull", "position": [10, 5, 0],
+   "components": [{"class": "SphereCollider", "m_Radius": 0.5}, {"class": "Rigidbody"}]},
+  {"name": "Icy", "position": [0, 0.5, 20],
+   "components": [{"class": "BoxCollider", "m_Material": "@asset:physics/ice"}, {"class": "Rigidbody"}]},
+  {"name": "Plain", "position": [0, 0.5, 40],
+   "components": [{"class": "BoxCollider"}, {"class": "Rigidbody"}]}
+]})";
+
+TEST_F(PhysicsSources, PhysicMaterialsBuildListLoadAndShapeTheSimulation)
+{
+    const fs::path sources = Sources(kSurfaces);
+    WriteText(sources / "physics" / "rough.json", R"({"dynamicFriction": 1, "staticFriction": 1})");
+    WriteText(sources / "physics" / "ice.json", R"({"dynamicFriction": 0, "staticFriction": 0, "frictionCombine": 1})");
+    WriteText(sources / "physics" / "balls" / "bouncy.json", R"({"bounciness": 1, "bounceCombine": 3})");
+    WriteText(sources / "engine" / "PhysicsManager.json", R"({"m_DefaultMaterial": "@asset:physics/rough"})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Again").string()), "");
+    for (const char* file : {"globalgamemanagers", "level0", "sharedassets0.assets"})
+        EXPECT_EQ(ReadAll(folder / "Again" / file), ReadAll(data / file)) << file;
+
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    const size_t shared = listing.find("sharedassets0.assets: ");
+    ASSERT_NE(shared, std::string::npos);
+    for (const char* line :
+         {": PhysicMaterial (class 134", "    m_Name = \"bouncy\"\n", "    m_Name = \"ice\"\n",
+          "    m_Name = \"rough\"\n", "    bounciness = 1\n    frictionCombine = 0\n    bounceCombine = 3\n"})
+        EXPECT_NE(listing.find(line, shared), std::string::npos) << line << "\n" << listing;
+    const size_t manager = listing.find(": PhysicsManager (class 55");
+    ASSERT_NE(manager, std::string::npos);
+    EXPECT_NE(listing.find("m_DefaultMaterial = {\"m_FileID\": ", manager), std::string::npos);
+    EXPECT_NE(listing.find("external sharedassets0.assets"), std::string::npos);
+
+    LoadData(data);
+    auto materialOf = [](const char* object) {
+        Collider* collider = Named(object)->QueryComponent<Collider>();
+        return static_cast<PhysicMaterial*>(Object::IDToPointer(collider->GetMaterial()));
+    };
+    PhysicMaterial* bouncy = materialOf("Bouncy");
+    PhysicMaterial* ice = materialOf("Icy");
+    ASSERT_TRUE(bouncy != nullptr && ice != nullptr);
+    EXPECT_EQ(std::string(bouncy->GetName()), "bouncy");
+    EXPECT_EQ(bouncy->GetBounciness(), 1.0f);
+    EXPECT_EQ(bouncy->GetBounceCombine(), 3);
+    EXPECT_EQ(ice->GetDynamicFriction(), 0.0f);
+    EXPECT_EQ(materialOf("Dull"), nullptr);
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    ASSERT_NE(physics, nullptr);
+    ASSERT_NE(physics->GetDefaultMaterialPtr(), nullptr);
+    EXPECT_EQ(std::string(physics->GetDefaultMaterialPtr()->GetName()), "rough");
+
+    // Both crates start sliding at 6 m/s; the balls fall 4.5 m onto the ground.
+    Rigidbody* icy = Named("Icy")->QueryComponent<Rigidbody>();
+    Rigidbody* plain = Named("Plain")->QueryComponent<Rigidbody>();
+    icy->SetVelocity(Vector3f(6, 0, 0));
+    plain->SetVelocity(Vector3f(6, 0, 0));
+    Transform& bouncyPose = *Named("Bouncy")->QueryComponent<Transform>();
+    Transform& dullPose = *Named("Dull")->QueryComponent<Transform>();
+    float bouncyLowest = 5, bouncyAfter = 0, dullAfter = 0;
+    for (int step = 0; step < 150; ++step)
+    {
+        physics->FixedStep(0.02f);
+        const float y = bouncyPose.GetPosition().y;
+        bouncyLowest = std::min(bouncyLowest, y);
+        if (bouncyLowest < 1.0f)
+            bouncyAfter = std::max(bouncyAfter, y);
+        if (step > 75)
+            dullAfter = std::max(dullAfter, dullPose.GetPosition().y);
+    }
+    EXPECT_GT(bouncyAfter, 3.0f) << "the bouncy ball came back up only to " << bouncyAfter;
+    EXPECT_LT(dullAfter, 0.7f) << "the dull ball rose to " << dullAfter;
+    EXPECT_GT(icy->GetVelocity().x, 5.0f);
+    EXPECT_LT(plain->GetVelocity().x, 0.5f);
+    // The kit's first material goes back to its own values for the tests after this one.
+    physics->SetDefaultMaterial(nullptr);
+}
+
+TEST_F(PhysicsSources, BrokenMaterialSourcesAndReferencesNameTheFileAndMember)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* material;  // Content/physics/ice.json
+        const char* manager;   // Content/engine/PhysicsManager.json
+        const char* component; // the scene's one component entry
+        const char* expected;  // a part of the error
+    };
+    const char* const box = R"({"class": "BoxCollider"})";
+    const Case cases[] = {
+        {"an unknown material field", R"({"frictoin": 1})", "{}", box,
+         "ice.json: frictoin: no field reads this member"},
+        {"a material field of the wrong kind", R"({"bounciness": "high"})", "{}", box,
+         "ice.json: bounciness: expected a number"},
+        {"a material naming itself", R"({"m_Name": "snow"})", "{}", box,
+         "ice.json: m_Name: a material is named after its file"},
+        {"a material that is no JSON object", "[]", "{}", box, "ice.json: the source must be one JSON object"},
+        {"a damaged material", R"({"bounciness": )", "{}", box, "ice.json: offset "},
+        {"an unknown default material", "{}", R"({"m_DefaultMaterial": "@asset:physics/snow"})", box,
+         "PhysicsManager.json: m_DefaultMaterial: no asset \"physics/snow\""},
+        {"an unknown collider material", "{}", "{}", R"({"class": "BoxCollider", "m_Material": "@asset:physics/snow"})",
+         "Boot.json: objects[0].components[0].m_Material: no asset \"physics/snow\""},
+        {"a reference of another kind", "{}", "{}", R"({"class": "BoxCollider", "m_Material": "@prefab:ice"})",
+         "Boot.json: objects[0].components[0].m_Material: the reference \"@prefab:ice\" is not of a kind"},
+        {"a material of the wrong kind", "{}", "{}", R"({"class": "BoxCollider", "m_Material": 3})",
+         "Boot.json: objects[0].components[0].m_Material: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const fs::path sources =
+            Sources(std::string(R"({"objects": [{"name": "A", "components": [)") + c.component + "]}]}");
+        WriteText(sources / "physics" / "ice.json", c.material);
+        WriteText(sources / "engine" / "PhysicsManager.json", c.manager);
+        const fs::path data = folder / "Data";
+        WriteText(data / "kept", "earlier build");
+        const std::string error = BuildContentFolder(sources.string(), data.string());
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(data / "kept"), "earlier build");
+        fs::remove_all(sources);
+    }
+}
+
 // Bytes of the harbour source cut or changed at many places: each is built or refused with a
 // message naming the file, never a crash.
 TEST_F(PhysicsSources, DamagedSourcesAreBuiltOrRefused)
@@ -246,3 +382,30 @@ TEST_F(PhysicsSources, DamagedSourcesAreBuiltOrRefused)
     EXPECT_GT(refused, 0);
 }
 } // namespace
+
+// A material source cut or changed at every place: made or refused with a message naming the
+// file, never a crash, and every material made is handed back for destruction.
+TEST_F(PhysicsSources, DamagedMaterialSourcesAreMadeOrRefused)
+{
+    const std::string source = R"({"dynamicFriction": 0.2, "staticFriction": 0.3, "bounciness": 0.5,
+                                   "frictionCombine": 1, "bounceCombine": 3})";
+    const fs::path file = folder / "physics" / "ice.json";
+    int refused = 0;
+    for (size_t at = 0; at <= source.size(); ++at)
+        for (const char* change : {"", "\"", "0", "}", "-1e39", "[", "true"})
+        {
+            WriteText(file, source.substr(0, at) + change + source.substr(std::min(source.size(), at + (at % 2))));
+            std::vector<PhysicMaterialAsset> made;
+            const std::string error = CollectPhysicMaterials(folder / "physics", made);
+            for (const PhysicMaterialAsset& material : made)
+                Object::Destroy(material.material);
+            if (error.empty())
+                EXPECT_EQ(made.size(), 1u);
+            else
+            {
+                ++refused;
+                EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+            }
+        }
+    EXPECT_GT(refused, 0);
+}

@@ -2,7 +2,8 @@
 // scene has woken, it queues a load of the asset bundle file named by QUELLIN_TEST_ASSET_BUNDLE,
 // and a stream load of the one named by QUELLIN_TEST_CACHED_ASSET_BUNDLE into the disk cache (or,
 // when the cache has it, a load from there); when the preload manager integrates a load, every
-// asset the bundle lists is loaded and its name printed ("bundle asset: <bundle>: <name>"); at
+// asset the bundle lists is loaded and its name printed ("bundle asset: <bundle>: <name>"), and
+// each prefab among them is instantiated ("bundle prefab instantiated: <bundle>: <clone>"); at
 // quit each bundle is unloaded with its objects ("bundle unloaded: <bundle>"). The script API has no call that starts a
 // bundle load, so the module stands in for the game code that would make one.
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
@@ -43,6 +46,11 @@ void ReportLoad(AssetBundleLoadFromAsyncOperation& load)
     request->GetAllAssets(nullptr, nullptr, assets);
     for (Object* asset : assets)
         std::printf("bundle asset: %s: %s\n", bundle->m_AssetBundleName.c_str(), asset->GetName());
+    for (Object* asset : assets)
+        if (auto* prefab = dynamic_cast<GameObject*>(asset))
+            if (Object* clone = CloneObject(*prefab))
+                std::printf("bundle prefab instantiated: %s: %s\n", bundle->m_AssetBundleName.c_str(),
+                            clone->GetName());
     std::fflush(stdout);
     request->Release();
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The builder's physics step: every Content/physics/**/*.json becomes a PhysicMaterial named
+// after its file, its members the material's stored fields:
+//
+//     {"dynamicFriction": 0.05, "staticFriction": 0.1, "bounciness": 0.9, "bounceCombine": 3}
+//
+// Colliders' "m_Material" and the physics manager's "m_DefaultMaterial" name one as
+// "@asset:physics/<path without extension>". The fields are read through the class's own type
+// tree, so a member no field reads gives "<file>: <member path>: <reason>".
+//
+//     std::vector<PhysicMaterialAsset> materials;
+//     std::string error = CollectPhysicMaterials("Content/physics", materials);
+//
+// Materials made before an error stay in `out` for the caller to destroy.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Object;
+class PhysicMaterial;
+
+struct PhysicMaterialAsset
+{
+    std::string name;  // the reference name: "physics/" + path in the folder without extension
+    std::string where; // the source file, as messages name it
+    PhysicMaterial* material = nullptr;
+};
+
+// No folder: no materials, no error. Sources are read in path order.
+std::string CollectPhysicMaterials(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
+
+// Resolves the text of a reference member ("@asset:physics/ice") against the build's assets by
+// name. `className`: the class the member holds ("PhysicMaterial"); an asset of another class is
+// refused. On failure `reason` says why, naming the forms the builder resolves.
+// `find` gives the asset of a name ("physics/ice"), null when there is none.
+bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>& find, const std::string& text,
+                               const std::string& className, Object*& found, std::string& reason);
