@@ -75,7 +75,8 @@ void ChangeHandlers(Ref<D>& field, const Ref<D>& handler)
     for (;;)
     {
         Ref<D> current = scriptrt::Cast<D>(scriptrt::FromObject<System::Object>(old));
-        Ref<D> next = kAdd ? System::Delegate::Combine<D>(current, handler) : System::Delegate::Remove<D>(current, handler);
+        Ref<D> next =
+            kAdd ? System::Delegate::Combine<D>(current, handler) : System::Delegate::Remove<D>(current, handler);
         if (slot.compare_exchange_weak(old, next.object()))
             return;
     }
@@ -381,7 +382,7 @@ void BattleManager::PlaySelectionFeedback(Ref<GameObject> unit)
     clickCount = lastClickedUnit != nullptr && lastClickedUnit == unit ? clickCount + 1 : 0;
     if (Ref<PlayerRecord> owner = Player(component->data->owner))
     {
-        Ref<String> sound = owner->faction == 1 ? FirstSelectionSound()
+        Ref<String> sound = owner->faction == 1   ? FirstSelectionSound()
                             : owner->faction == 3 ? SecondSelectionSound()
                                                   : Ref<String>();
         if (sound != nullptr)
@@ -960,7 +961,8 @@ void BattleManager::NextTurn()
     ShowTurnBanner();
     Ref<PlayerRecord> player = Player(currentPlayer);
     const bool local = interactive;
-    const bool powerUps = local && player != nullptr && player->powerUps != nullptr && player->powerUps->get_Count() > 0;
+    const bool powerUps =
+        local && player != nullptr && player->powerUps != nullptr && player->powerUps->get_Count() > 0;
     EachView([&](const Ref<IBattleView>& v) {
         v->ShowCommandPanel(local);
         v->RefreshPlayerList();
@@ -1354,8 +1356,8 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
         for (int32_t i = 0; i < units->get_Count(); ++i)
         {
             Ref<BattleUnit> unit = UnitAt(i);
-            if (unit == nullptr || unit->data == nullptr || unit->data->kind != ShipData::kShip || unit->IsOutOfPlay() ||
-                unit->data->extra == nullptr)
+            if (unit == nullptr || unit->data == nullptr || unit->data->kind != ShipData::kShip ||
+                unit->IsOutOfPlay() || unit->data->extra == nullptr)
                 continue;
             const int32_t gain = unit->data->owner == winnerIndex ? 10 : 5;
             unit->data->extra->cost = std::min(100, int32_t(unit->data->extra->cost) + gain);
@@ -1425,34 +1427,31 @@ void BattleManager::SetSpeedOption(Ref<String> option)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::BattleManager, "Game", SCRIPT_FIELD(gameOver), SCRIPT_FIELD(roundNumber),
-               SCRIPT_FIELD(currentPlayer), SCRIPT_FIELD(initiativeCeiling), SCRIPT_FIELD(interactive),
-               SCRIPT_FIELD(currentFaction), SCRIPT_FIELD(currentSide), SCRIPT_FIELD(activeUnit),
-               SCRIPT_FIELD(selectedObject), SCRIPT_FIELD(selectedUnit), SCRIPT_FIELD(selectedWeapon),
-               SCRIPT_FIELD(shotOrigin), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(selectedPowerUp),
-               SCRIPT_FIELD(orderIssued), SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings),
-               SCRIPT_FIELD(turnTimerPaused), SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order),
-               SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer), SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2),
-               SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer), SCRIPT_FIELD(initiatives),
-               SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(objectiveCounters),
-               SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores), SCRIPT_FIELD(damageTaken),
-               SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
-               SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex),
-               SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
-               SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged),
-               SCRIPT_PRIVATE_STATIC_FIELD(RoundEnded), SCRIPT_PRIVATE_STATIC_FIELD(TeamChanged),
-               SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject), SCRIPT_METHOD(IsInputBlocked),
-               SCRIPT_METHOD(SetInputLocked), SCRIPT_METHOD(SelectUnit), SCRIPT_METHOD(OnObjectSelected),
-               SCRIPT_METHOD(SetHeading), SCRIPT_METHOD(StepHeading), SCRIPT_METHOD(SetPower),
-               SCRIPT_METHOD(SetElevation), SCRIPT_METHOD(StepElevation), SCRIPT_METHOD(SetTargetPosition),
-               SCRIPT_METHOD(EnterShipMoveMode), SCRIPT_METHOD(EnterTurretMode), SCRIPT_METHOD(ClearTurret),
-               SCRIPT_METHOD(SelectTurret), SCRIPT_METHOD(SelectLauncher), SCRIPT_METHOD(SetOverviewMode),
-               SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
-               SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CheckBattleEnd),
-               SCRIPT_METHOD(CheckObjectives), SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle),
-               SCRIPT_METHOD(GameOver), SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu),
-               SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption), SCRIPT_METHOD(add_OverviewModeChanged),
-               SCRIPT_METHOD(remove_OverviewModeChanged), SCRIPT_METHOD(add_AimingModeChanged),
-               SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded), SCRIPT_METHOD(remove_RoundEnded),
-               SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged));
+SCRIPT_REFLECT(
+    Game::BattleManager, "Game", SCRIPT_FIELD(gameOver), SCRIPT_FIELD(roundNumber), SCRIPT_FIELD(currentPlayer),
+    SCRIPT_FIELD(initiativeCeiling), SCRIPT_FIELD(interactive), SCRIPT_FIELD(currentFaction), SCRIPT_FIELD(currentSide),
+    SCRIPT_FIELD(activeUnit), SCRIPT_FIELD(selectedObject), SCRIPT_FIELD(selectedUnit), SCRIPT_FIELD(selectedWeapon),
+    SCRIPT_FIELD(shotOrigin), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(selectedPowerUp), SCRIPT_FIELD(orderIssued),
+    SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings), SCRIPT_FIELD(turnTimerPaused),
+    SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer),
+    SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer),
+    SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(objectiveCounters),
+    SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores), SCRIPT_FIELD(damageTaken), SCRIPT_FIELD(lastClickedUnit),
+    SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer), SCRIPT_FIELD(inputLockTimeout),
+    SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex), SCRIPT_FIELD(connectionInterrupted),
+    SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views), SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged),
+    SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(RoundEnded),
+    SCRIPT_PRIVATE_STATIC_FIELD(TeamChanged), SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject),
+    SCRIPT_METHOD(IsInputBlocked), SCRIPT_METHOD(SetInputLocked), SCRIPT_METHOD(SelectUnit),
+    SCRIPT_METHOD(OnObjectSelected), SCRIPT_METHOD(SetHeading), SCRIPT_METHOD(StepHeading), SCRIPT_METHOD(SetPower),
+    SCRIPT_METHOD(SetElevation), SCRIPT_METHOD(StepElevation), SCRIPT_METHOD(SetTargetPosition),
+    SCRIPT_METHOD(EnterShipMoveMode), SCRIPT_METHOD(EnterTurretMode), SCRIPT_METHOD(ClearTurret),
+    SCRIPT_METHOD(SelectTurret), SCRIPT_METHOD(SelectLauncher), SCRIPT_METHOD(SetOverviewMode),
+    SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
+    SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CheckBattleEnd), SCRIPT_METHOD(CheckObjectives),
+    SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver), SCRIPT_METHOD(ApplyDamage),
+    SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
+    SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
+    SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
+    SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged));
 SCRIPT_REFLECT(Game::IBattleView, "Game");

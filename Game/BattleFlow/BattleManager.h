@@ -56,20 +56,20 @@ public:
     // The fixed names of the messages sent to unit objects.
     struct Messages
     {
-        static Ref<System::String> Select();          // bool: selection highlight
-        static Ref<System::String> ActiveMarker();    // bool: the active-unit marker
-        static Ref<System::String> OrderChanged();    // OrderPackage
-        static Ref<System::String> PowerChanged();    // none
-        static Ref<System::String> AimChanged();      // none
-        static Ref<System::String> ShipMoveMode();    // none
-        static Ref<System::String> TurretMode();      // none
-        static Ref<System::String> ExecuteOrder();    // OrderPackage
-        static Ref<System::String> UnitCommand();     // none
-        static Ref<System::String> LauncherCancel();  // none
+        static Ref<System::String> Select();                       // bool: selection highlight
+        static Ref<System::String> ActiveMarker();                 // bool: the active-unit marker
+        static Ref<System::String> OrderChanged();                 // OrderPackage
+        static Ref<System::String> PowerChanged();                 // none
+        static Ref<System::String> AimChanged();                   // none
+        static Ref<System::String> ShipMoveMode();                 // none
+        static Ref<System::String> TurretMode();                   // none
+        static Ref<System::String> ExecuteOrder();                 // OrderPackage
+        static Ref<System::String> UnitCommand();                  // none
+        static Ref<System::String> LauncherCancel();               // none
         static Ref<System::String> LauncherCommand(int32_t which); // none; which is 1, 2 or 3
-        static Ref<System::String> TakeDamage();      // DamagePackage
-        static Ref<System::String> Hide();            // bool false
-        static Ref<System::String> NewTurn();         // none, to the object and its children
+        static Ref<System::String> TakeDamage();                   // DamagePackage
+        static Ref<System::String> Hide();                         // bool false
+        static Ref<System::String> NewTurn();                      // none, to the object and its children
     };
 
     struct Statics
@@ -112,7 +112,7 @@ public:
     bool inputLocked;
     OrderPackage order;
     OrderPackage lastTurretOrder;
-    float turnTimer; // seconds in the current turn
+    float turnTimer;                  // seconds in the current turn
     Ref<List<Ref<GameObject>>> units; // a unit's index here is its unit index
     Ref<List<Ref<GameObject>>> unitList2;
     Ref<List<Ref<BattleUnit>>> unitComponents; // units[i]'s component at i, as the set-up fills them

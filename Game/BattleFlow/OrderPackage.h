@@ -29,16 +29,16 @@ struct OrderPackage
     static constexpr int32_t kLauncher = 6;
 
     int32_t kind;
-    float heading;   // degrees, 0 <= heading < 360 after a step
-    float power;     // ship speed (-0.5 astern .. 1 ahead) or turret range fraction (0 .. 1)
-    float elevation; // the second aiming value; neither wrapped nor clamped
+    float heading;                         // degrees, 0 <= heading < 360 after a step
+    float power;                           // ship speed (-0.5 astern .. 1 ahead) or turret range fraction (0 .. 1)
+    float elevation;                       // the second aiming value; neither wrapped nor clamped
     QuellinEngine::Vector3 targetPosition; // world point of the aim marker when the order was given
     QuellinEngine::Vector3 viewPosition;   // world point the shot is watched from
     QuellinEngine::Vector3 aimPoint;       // computed impact point of a turret shot
     bool extraFlag;                        // fire every turret of the unit instead of the chosen one
     int32_t targetIndex;                   // index in the manager's `units` of a special order's target
     scriptrt::Ref<scriptrt::Array<QuellinEngine::Vector2>> shellOffsets; // one spread offset per shell
-    int32_t extraValue;                    // the requested depth, carried unchanged
+    int32_t extraValue;                                                  // the requested depth, carried unchanged
     float speed;
     float distance;
 
