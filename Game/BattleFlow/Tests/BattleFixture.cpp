@@ -341,7 +341,8 @@ Ref<FakeUnit> BattleScene::AddUnit(int32_t owner, int32_t initiative, const char
     unit->weapons = scriptrt::Array<Ref<Game::Turret>>::New(turrets);
     for (int32_t i = 0; i < turrets; ++i)
     {
-        Ref<GameObject> mount = GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
+        Ref<GameObject> mount =
+            GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
         mount->get_transform()->SetParent(object->get_transform(), false);
         Ref<Game::Turret> turret = mount->AddComponent<FakeGun>();
         turret->data = Game::WeaponData::New();
@@ -372,11 +373,11 @@ std::string BattleScene::ActiveName()
 }
 } // namespace BattleTest
 
-SCRIPT_REFLECT(BattleTest::FakeUnit, "BattleTest", SCRIPT_FIELD(target), SCRIPT_FIELD(shotDamage), SCRIPT_METHOD(Select),
-               SCRIPT_METHOD(ShowActiveMarker), SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged),
-               SCRIPT_METHOD(OnAimChanged), SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(ShowWeaponButtons),
-               SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(OnNewTurn),
-               SCRIPT_METHOD(SetVisible));
+SCRIPT_REFLECT(BattleTest::FakeUnit, "BattleTest", SCRIPT_FIELD(target), SCRIPT_FIELD(shotDamage),
+               SCRIPT_METHOD(Select), SCRIPT_METHOD(ShowActiveMarker), SCRIPT_METHOD(OnOrderChanged),
+               SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnAimChanged), SCRIPT_METHOD(PrepareMoveOrder),
+               SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(TakeDamage),
+               SCRIPT_METHOD(OnNewTurn), SCRIPT_METHOD(SetVisible));
 SCRIPT_REFLECT(BattleTest::FakeGun, "BattleTest", SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged),
                SCRIPT_METHOD(OnAimChanged));
 SCRIPT_REFLECT(BattleTest::RecordingView, "BattleTest", SCRIPT_FIELD(hasRig), SCRIPT_FIELD(rig),

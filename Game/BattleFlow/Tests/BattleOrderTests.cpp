@@ -31,8 +31,8 @@ TEST_F(BattleOrders, HeadingStepsWrapToZeroAndTo359AndFastStepsDouble)
         float step;
         float expected;
     };
-    const Case cases[] = {{357, false, 5, 0}, {3, false, -5, 359}, {100, true, 5, 110}, {0, false, -1, 359},
-                          {350, true, 5, 0}};
+    const Case cases[] = {
+        {357, false, 5, 0}, {3, false, -5, 359}, {100, true, 5, 110}, {0, false, -1, 359}, {350, true, 5, 0}};
     for (const Case& c : cases)
     {
         manager->order.heading = c.start;
@@ -53,8 +53,8 @@ TEST_F(BattleOrders, PowerIsASpeedForShipsAndARangeFractionForWeapons)
         float expected;
         const char* receiver;
     };
-    const Case cases[] = {{1, 0.25f, 0, "Alpha"},        {1, 1, 1, "Alpha"},         {1, 0, -0.5f, "Alpha"},
-                          {2, 0.5f, 1.0f / 3, "Alpha"},  {3, 0.1f, 0.1f, "AlphaGun0"}, {6, 0.7f, 0.7f, "AlphaGun0"}};
+    const Case cases[] = {{1, 0.25f, 0, "Alpha"},       {1, 1, 1, "Alpha"},           {1, 0, -0.5f, "Alpha"},
+                          {2, 0.5f, 1.0f / 3, "Alpha"}, {3, 0.1f, 0.1f, "AlphaGun0"}, {6, 0.7f, 0.7f, "AlphaGun0"}};
     for (const Case& c : cases)
     {
         manager->order.kind = c.kind;
@@ -133,10 +133,12 @@ TEST_F(BattleOrders, SelectionKindsMoveAsTheTransitionsSay)
         {"cancel a ship move", 2, false, [&] { manager->ClearSelection(); }, 1},
         {"cancel a turret choice", 3, false, [&] { manager->ClearSelection(); }, 1},
         {"power-up used up", 4, false, [&] { manager->RemovePowerUp(crate); }, 0},
-        {"fire keeps the kind", 2, false, [&] {
+        {"fire keeps the kind", 2, false,
+         [&] {
              manager->order.power = 0.5f;
              manager->FireSelectedWeapon();
-         }, 2},
+         },
+         2},
     };
     for (const Case& c : cases)
     {
@@ -292,10 +294,8 @@ TEST_F(BattleOrders, IndicesOutsideTheirListsWarnOnceAndChangeNothing)
         Step step;
     };
     const Case cases[] = {
-        {"SelectTurret", [&] { manager->SelectTurret(2); }},
-        {"SelectTurret", [&] { manager->SelectTurret(-1); }},
-        {"SelectLauncher", [&] { manager->SelectLauncher(0); }},
-        {"UsePowerUp", [&] { manager->UsePowerUp(0); }},
+        {"SelectTurret", [&] { manager->SelectTurret(2); }},     {"SelectTurret", [&] { manager->SelectTurret(-1); }},
+        {"SelectLauncher", [&] { manager->SelectLauncher(0); }}, {"UsePowerUp", [&] { manager->UsePowerUp(0); }},
         {"PickUpCrate", [&] { manager->PickUpCrate(3); }},
     };
     for (const Case& c : cases)

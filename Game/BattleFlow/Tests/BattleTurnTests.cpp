@@ -89,11 +89,8 @@ TEST_F(BattleTurns, ATurnHandsTheHighlightAndMarkerToTheNextUnitAndShowsItsBanne
     TakeTrace();
     manager->NextTurn();
     const std::vector<std::string> expected = {
-        "view.ResetOrderControls",
-        "Alpha.ShowActiveMarker(0)",
-        "Bravo.Select(1)",
-        "Bravo.ShowActiveMarker(1)",
-        "view.ShowTurnBanner(2,Bravo,1,20,3)",
+        "view.ResetOrderControls",   "Alpha.ShowActiveMarker(0)",           "Bravo.Select(1)",
+        "Bravo.ShowActiveMarker(1)", "view.ShowTurnBanner(2,Bravo,1,20,3)",
     };
     std::vector<std::string> trace = TakeTrace();
     trace.resize(std::min(trace.size(), expected.size()));
@@ -227,12 +224,8 @@ TEST_F(BattleTurns, TheTurnTimerRunsOnlyInTimedModesOnTheInteractiveDevice)
         bool interrupted;
         bool ends;
     };
-    const Case cases[] = {{1, true, false, false},
-                          {0, true, false, false},
-                          {2, true, false, true},
-                          {3, true, false, true},
-                          {3, false, false, false},
-                          {3, true, true, false}};
+    const Case cases[] = {{1, true, false, false}, {0, true, false, false},  {2, true, false, true},
+                          {3, true, false, true},  {3, false, false, false}, {3, true, true, false}};
     for (const Case& c : cases)
     {
         TearDown();
