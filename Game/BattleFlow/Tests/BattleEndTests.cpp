@@ -167,8 +167,8 @@ TEST_F(BattleEnd, TheWinnersScoreGetsTheBonusAndTheDifficultysFactor)
         manager->GameOver(0, false);
         EXPECT_EQ((*manager->scores)[0], c.expectedScore) << c.what;
         EXPECT_EQ(Points() - before, c.pointsGained) << c.what;
-        EXPECT_EQ(GameOvers(), std::vector<std::string>{"view.ShowGameOver(0,[" + std::to_string(c.winnerScore) +
-                                                        ",30])"})
+        EXPECT_EQ(GameOvers(),
+                  std::vector<std::string>{"view.ShowGameOver(0,[" + std::to_string(c.winnerScore) + ",30])"})
             << c.what << ": the window shows the scores before the accounting";
     }
 }
@@ -213,7 +213,7 @@ TEST_F(BattleEnd, AFlawlessVictoryAdvancesItsProgressOnlyForTheLocalPlayerOfflin
         int32_t gained;
     };
     const Case cases[] = {
-        {"player 0 wins untouched", 1, 0, 0, 1},  {"player 0 wins hurt", 1, 0, 5, 0},
+        {"player 0 wins untouched", 1, 0, 0, 1},     {"player 0 wins hurt", 1, 0, 5, 0},
         {"the computer wins untouched", 1, 1, 0, 0}, {"a draw", 1, -1, 0, 0},
         {"two players on one device", 2, 0, 0, 0},
     };
