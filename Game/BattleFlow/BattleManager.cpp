@@ -82,6 +82,14 @@ void ChangeHandlers(Ref<D>& field, const Ref<D>& handler)
     }
 }
 
+// The central state: its cached instance while it lives (the manager reads it on every step of a
+// turn; the full lookup takes the singleton's lock).
+Ref<AppBootstrap> Central()
+{
+    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
+    return state != nullptr ? state : AppBootstrap::get_Instance();
+}
+
 // The manager of the loaded battle scene, without making one when there is none.
 Ref<BattleManager> Existing()
 {
@@ -207,7 +215,7 @@ void BattleManager::ctor()
 
 void BattleManager::UpdateShellsPerSalvo()
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     if (state == nullptr)
         return;
     Ref<ShipTable> table = ShipTable::get_Instance();
@@ -236,7 +244,7 @@ void BattleManager::Awake()
     inputLocked = false;
     inputLockTimer = 0;
     UpdateShellsPerSalvo();
-    const int32_t shells = AppBootstrap::get_Instance()->shellsPerSalvo;
+    const int32_t shells = Central()->shellsPerSalvo;
     order = OrderPackage::Zeroed(shells);
     lastTurretOrder = OrderPackage::Zeroed(shells);
     PlatformModeHolder::get_Instance()->set_Mode(PlatformMode::kBattleRunning);
@@ -254,7 +262,7 @@ void BattleManager::OnDisable()
 
 void BattleManager::Update()
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     const float dt = QuellinEngine::Time::get_deltaTime();
     if (!gameOver && !turnTimerPaused && state->turnTimeLimit != 0 && (state->gameMode == 2 || state->gameMode == 3))
     {
@@ -293,6 +301,8 @@ void BattleManager::RemoveView(Ref<IBattleView> view)
 template<class F>
 void BattleManager::EachView(F&& call)
 {
+    if (views->get_Count() == 0)
+        return;
     // A view may add or remove views while it is called; those changes apply from the next call.
     Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
     for (const Ref<IBattleView>& view : *snapshot)
@@ -315,7 +325,7 @@ Ref<BattleUnit> BattleManager::UnitAt(int32_t index)
 
 Ref<PlayerRecord> BattleManager::Player(int32_t index)
 {
-    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
+    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
     if (players == nullptr || index < 0 || index >= players->get_Count())
         return nullptr;
     return players->get_Item(index);
@@ -323,7 +333,7 @@ Ref<PlayerRecord> BattleManager::Player(int32_t index)
 
 Ref<PlayerRecord> BattleManager::PlayerOfSide(int32_t side)
 {
-    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
+    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
     for (int32_t i = 0; players != nullptr && i < players->get_Count(); ++i)
         if (players->get_Item(i) != nullptr && players->get_Item(i)->side == side)
             return players->get_Item(i);
@@ -359,7 +369,7 @@ void BattleManager::SelectUnit(Ref<GameObject> unit)
     }
     if (unit == nullptr)
         return;
-    if (unit->get_layer() != AppBootstrap::get_Instance()->layer2 || !interactive)
+    if (unit->get_layer() != Central()->layer2 || !interactive)
         return;
     const bool same = selectedObject != nullptr && selectedObject == unit;
     if (selectedObject != nullptr)
@@ -712,7 +722,7 @@ bool BattleManager::AimMarkerFallback(Vector3& position)
 
 void BattleManager::FireSelectedWeapon()
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     if (order.kind == OrderPackage::kTurretAim && selectedWeapon == nullptr)
     {
         if (interactive)
@@ -891,9 +901,9 @@ void BattleManager::ShowPowerUps()
 
 void BattleManager::ApplyDamage(DamagePackage package)
 {
-    Ref<BattleManager> manager = Existing();
+    Ref<BattleManager> manager = get_Instance();
     // An online device that is not playing the turn applies no damage: the peer's packages arrive.
-    if (AppBootstrap::get_Instance()->gameMode == 3 && (manager == nullptr || !manager->interactive))
+    if (Central()->gameMode == 3 && (manager == nullptr || !manager->interactive))
         return;
     if (package.damageObject == nullptr)
         return;
@@ -918,7 +928,7 @@ void BattleManager::HideEnemyUnits()
 
 void BattleManager::CheckObjectives()
 {
-    Ref<MatchInfo> match = AppBootstrap::get_Instance()->matchInfo;
+    Ref<MatchInfo> match = Central()->matchInfo;
     if (match == nullptr || match->objectives == nullptr)
         return;
     for (int32_t i = 0; i < match->objectives->get_Count(); ++i)
@@ -947,7 +957,7 @@ void BattleManager::NextTurn()
     if (activeUnit != nullptr)
         activeUnit->SendMessage(Messages::ActiveMarker(), Box(false), kOptional);
     Vector3 focus{};
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     if (!state->turnsByUnit)
     {
         PlayerByPlayer(focus);
@@ -979,7 +989,7 @@ void BattleManager::NextTurn()
 
 void BattleManager::PlayerByPlayer(Vector3& focus)
 {
-    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
+    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
     const int32_t n = players == nullptr ? 0 : players->get_Count();
     bool found = false;
     for (int32_t step = 0; step < n && !found; ++step)
@@ -1029,7 +1039,7 @@ bool BattleManager::UnitByUnit(Vector3& focus)
     }
     activeUnit = nullptr;
     const int32_t previousSide = currentSide;
-    const int32_t roundLimit = AppBootstrap::get_Instance()->roundLimit;
+    const int32_t roundLimit = Central()->roundLimit;
     while (ChooseNextActiveUnit() == nullptr)
     {
         // Every unit has had its turn: the round is over.
@@ -1120,7 +1130,7 @@ Ref<QuellinEngine::GameObject> BattleManager::ChooseNextActiveUnit()
 
 void BattleManager::UpdateInteractive()
 {
-    if (AppBootstrap::get_Instance()->gameMode == 3 && onlinePlayerIndex != currentPlayer)
+    if (Central()->gameMode == 3 && onlinePlayerIndex != currentPlayer)
     {
         interactive = false;
         return;
@@ -1131,7 +1141,7 @@ void BattleManager::UpdateInteractive()
 
 void BattleManager::ShowTurnBanner()
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     // Player by player there is no active unit: the banner names the player's focus unit.
     Ref<GameObject> named = activeUnit;
     if (named == nullptr && focusUnitIndex != nullptr && currentPlayer >= 0 &&
@@ -1167,7 +1177,7 @@ void BattleManager::CheckBattleEnd()
 {
     if (gameOver)
         return;
-    Ref<MatchInfo> match = AppBootstrap::get_Instance()->matchInfo;
+    Ref<MatchInfo> match = Central()->matchInfo;
     Ref<scriptrt::Array<int32_t>> sides = match == nullptr ? nullptr : match->sides;
     if (sides == nullptr || sides->get_Length() < 2)
     {
@@ -1210,7 +1220,7 @@ void BattleManager::CheckBattleEnd()
 
 void BattleManager::Surrender()
 {
-    const int32_t mode = AppBootstrap::get_Instance()->gameMode;
+    const int32_t mode = Central()->gameMode;
     int32_t winner = 0;
     switch (mode)
     {
@@ -1227,7 +1237,7 @@ void BattleManager::EndBattle(int32_t winnerSide)
 {
     if (gameOver)
         return;
-    const int32_t mode = AppBootstrap::get_Instance()->gameMode;
+    const int32_t mode = Central()->gameMode;
     const bool withoutReward = mode == 0 || mode == 1 ? interactive : true;
     if (mode == 0)
         ApplyDefeatLosses(winnerSide == 0 ? 1 : 0);
@@ -1257,12 +1267,12 @@ void BattleManager::ApplyDefeatLosses(int32_t side)
 
 int32_t BattleManager::LocalScoreIndex()
 {
-    return AppBootstrap::get_Instance()->gameMode == 3 ? onlinePlayerIndex : 0;
+    return Central()->gameMode == 3 ? onlinePlayerIndex : 0;
 }
 
 void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     const int32_t mode = state->gameMode;
     gameOver = true;
     EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
@@ -1372,7 +1382,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 
 void BattleManager::ReturnToMenu()
 {
-    AppBootstrap::get_Instance()->set_SelectedLevel(nullptr);
+    Central()->set_SelectedLevel(nullptr);
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
     QuellinEngine::SceneManagement::SceneManager::LoadScene(AppBootstrap::GetPlatformText());
@@ -1382,9 +1392,8 @@ void BattleManager::LeaveBattle()
 {
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
-    QuellinEngine::SceneManagement::SceneManager::LoadScene(AppBootstrap::get_Instance()->gameMode == 0
-                                                                ? AppBootstrap::GetPlatformText2()
-                                                                : AppBootstrap::GetPlatformText());
+    QuellinEngine::SceneManagement::SceneManager::LoadScene(Central()->gameMode == 0 ? AppBootstrap::GetPlatformText2()
+                                                                                     : AppBootstrap::GetPlatformText());
 }
 
 Ref<String> BattleManager::SpeedOptionText(int32_t preset)
@@ -1404,7 +1413,7 @@ Ref<String> BattleManager::SpeedPreferenceKey()
 
 void BattleManager::SetSpeedOption(Ref<String> option)
 {
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<AppBootstrap> state = Central();
     if (state->gameMode == 3)
     {
         if (Ref<BattleManager> manager = Existing())

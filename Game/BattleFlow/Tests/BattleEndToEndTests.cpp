@@ -49,13 +49,13 @@ TEST_F(BattleEndToEnd, FourShipsFightUntilOneSideIsSunk)
             shown.push_back(entry);
     const std::string sides = "[" + std::to_string(2 * pointsPerSink) + "," + std::to_string(pointsPerSink) + "]";
     const std::vector<std::string> expected = {
-        "view.ShowTurnBanner(1,A1,1,20,1)", "B1.TakeDamage(60)",
-        "view.ShowTurnBanner(2,B1,1,20,3)", "A1.TakeDamage(60)",
-        "view.ShowTurnBanner(1,A2,1,20,1)", "B1.TakeDamage(60)", // B1 sinks
-        "view.ShowTurnBanner(2,B2,1,20,3)", "A1.TakeDamage(60)", // A1 sinks
-        "view.ShowTurnBanner(1,A2,2,20,1)", "B2.TakeDamage(60)",
-        "view.ShowTurnBanner(2,B2,2,20,3)", "A2.TakeDamage(60)",
-        "view.ShowTurnBanner(1,A2,3,20,1)", "B2.TakeDamage(60)", // B2 sinks: side 1 has no ship left
+        "view.ShowTurnBanner(1,A1,1,20,1)",   "B1.TakeDamage(60)",
+        "view.ShowTurnBanner(2,B1,1,20,3)",   "A1.TakeDamage(60)",
+        "view.ShowTurnBanner(1,A2,1,20,1)",   "B1.TakeDamage(60)", // B1 sinks
+        "view.ShowTurnBanner(2,B2,1,20,3)",   "A1.TakeDamage(60)", // A1 sinks
+        "view.ShowTurnBanner(1,A2,2,20,1)",   "B2.TakeDamage(60)",
+        "view.ShowTurnBanner(2,B2,2,20,3)",   "A2.TakeDamage(60)",
+        "view.ShowTurnBanner(1,A2,3,20,1)",   "B2.TakeDamage(60)", // B2 sinks: side 1 has no ship left
         "view.ShowGameOver(0," + sides + ")",
     };
     EXPECT_EQ(shown, expected);
