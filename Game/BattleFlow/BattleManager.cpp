@@ -1,3 +1,14 @@
+// The battle manager. Sections, each under its banner:
+//   [Events]                the message names, the four static events and their thread-safe add/remove
+//   [Start-up and frames]   construction, Awake, the turn timer and the input lock's release, the views
+//   [Selection]             what the player selected and the selection kinds
+//   [Order values]          heading, power, elevation and target
+//   [Orders]                firing the composed order
+//   [Power-ups]             collecting, using and removing power-ups
+//   [Damage and objectives] the damage relay, hiding submerged enemies, objectives
+//   [Turns]                 NextTurn, the initiative choice, banners and the start of a turn
+//   [Battle end]            the end by sides, surrender, defeat losses and the game-over accounting
+//   [Leaving]               back to the menu or the campaign, the game-speed option
 #include "Game/BattleFlow/BattleManager.h"
 
 #include <algorithm>
@@ -1462,5 +1473,15 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
     SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
     SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
-    SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged));
+    SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged),
+    SCRIPT_METHOD(UpdateShellsPerSalvo), SCRIPT_METHOD(AddView), SCRIPT_METHOD(RemoveView),
+    SCRIPT_METHOD(PlaySelectionFeedback), SCRIPT_METHOD(LauncherCommand1), SCRIPT_METHOD(LauncherCommand2),
+    SCRIPT_METHOD(LauncherCommand3), SCRIPT_METHOD(ToggleAllTurrets), SCRIPT_METHOD(SendActiveUnitCommand),
+    SCRIPT_METHOD(RefreshSelectionHud), SCRIPT_METHOD(GetRelativeBearing), SCRIPT_METHOD(AimAtHit),
+    SCRIPT_METHOD(AimMarkerAtHit), SCRIPT_METHOD(RestoreTurretHeading), SCRIPT_METHOD(RestoreTurretAim),
+    SCRIPT_METHOD(SalvoSpread), SCRIPT_METHOD(SetSpecialObject), SCRIPT_METHOD(UsePowerUp),
+    SCRIPT_METHOD(RemovePowerUp), SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp),
+    SCRIPT_METHOD(ShowPowerUps), SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit),
+    SCRIPT_METHOD(UpdateInteractive), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses),
+    SCRIPT_METHOD(SpeedOptionText), SCRIPT_METHOD(SpeedPreferenceKey));
 SCRIPT_REFLECT(Game::IBattleView, "Game");

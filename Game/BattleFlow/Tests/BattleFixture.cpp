@@ -230,6 +230,14 @@ void RecordingView::ShowLevelUp(int32_t oldLevel, int32_t newLevel)
 {
     Note("view.ShowLevelUp(" + std::to_string(oldLevel) + "," + std::to_string(newLevel) + ")");
 }
+void RecordingView::ShowLoadingIndicator()
+{
+    Note("view.ShowLoadingIndicator");
+}
+void RecordingView::ShowSpeedLocked()
+{
+    Note("view.ShowSpeedLocked");
+}
 void RecordingView::OrderIssued(Game::OrderPackage order)
 {
     Note("view.OrderIssued(" + std::to_string(order.kind) + ")");

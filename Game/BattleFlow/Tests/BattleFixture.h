@@ -87,6 +87,8 @@ public:
     void HideTurnBanner() override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
     void ShowLevelUp(int32_t oldLevel, int32_t newLevel) override;
+    void ShowLoadingIndicator() override;
+    void ShowSpeedLocked() override;
     void OrderIssued(Game::OrderPackage order) override;
     void DamageRelayed(Game::DamagePackage package) override;
 };
