@@ -9,6 +9,23 @@
 #include "ScriptAPI/PlayerPrefs.h"
 #include "Tests/Support/LogRecorder.h"
 
+namespace BattleTest
+{
+// A second view, to tell the order views are called in.
+class SecondView : public System::Object, public Game::IBattleView
+{
+    SCRIPT_CLASS(SecondView, System::Object);
+
+public:
+    void ShowTurnBanner(int32_t, Ref<System::String>, int32_t, int32_t, int32_t) override
+    {
+        Trace().push_back("second.ShowTurnBanner");
+    }
+};
+} // namespace BattleTest
+
+SCRIPT_REFLECT(BattleTest::SecondView, "BattleTest", SCRIPT_IMPLEMENTS(Game::IBattleView));
+
 namespace
 {
 using namespace BattleTest;
@@ -27,6 +44,22 @@ TEST_F(BattleOptions, TheSalvoFitsTheShipWithTheMostTurretMounts)
     EXPECT_EQ(state->shellsPerSalvo, most);
     EXPECT_EQ(manager->order.shellOffsets->get_Length(), most);
     EXPECT_EQ(manager->lastTurretOrder.shellOffsets->get_Length(), most);
+}
+
+TEST_F(BattleOptions, ViewsAreCalledInTheOrderTheyWereAddedUntilRemoved)
+{
+    AddUnit(0, 50, "Alpha");
+    Ref<SecondView> second = SecondView::New();
+    manager->AddView(Ref<Game::IBattleView>(second));
+    manager->ShowTurnBanner();
+    EXPECT_EQ(Starting(TakeTrace(), ""),
+              (std::vector<std::string>{"view.ShowTurnBanner(1,Alpha,1,20,1)", "second.ShowTurnBanner"}));
+    manager->RemoveView(Ref<Game::IBattleView>(view));
+    manager->ShowTurnBanner();
+    EXPECT_EQ(TakeTrace(), std::vector<std::string>{"second.ShowTurnBanner"});
+    manager->RemoveView(Ref<Game::IBattleView>(second));
+    manager->ShowTurnBanner();
+    EXPECT_TRUE(TakeTrace().empty()) << "with no view the battle runs unseen";
 }
 
 TEST_F(BattleOptions, TheSpeedOptionPicksAPresetAndIsKeptExceptOnline)

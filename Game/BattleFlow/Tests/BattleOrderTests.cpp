@@ -229,6 +229,14 @@ TEST_F(BattleOrders, AConfirmedTurretOrderAimsAlongTheTurretAndDrawsTheSalvoSpre
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"view.SetCameraMode(3)", "view.HideOrderControls",
                                                      "Alpha.ExecuteWeaponOrder(3)", "view.OrderIssued(3)"}));
 
+    // Without a camera rig the aim marker's point serves.
+    view->hasRig = false;
+    manager->aimMarker->set_position(Vector3{-8, 3, 9});
+    manager->FireSelectedWeapon();
+    EXPECT_NEAR(manager->order.targetPosition.x, -8, 1e-6);
+    EXPECT_EQ(manager->order.targetPosition.y, 0);
+    EXPECT_NEAR(manager->order.viewPosition.z, 9, 1e-6);
+
     // The same seed draws the same salvo.
     const QuellinEngine::Vector2 first = (*order.shellOffsets)[0];
     QuellinEngine::Random::set_seed(99);
