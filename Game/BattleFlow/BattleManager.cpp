@@ -107,7 +107,10 @@ Ref<BattleManager> Existing()
     Ref<BattleManager> manager = scriptrt::As<BattleManager>(SceneSingleton<BattleManager>::S().instance);
     if (manager != nullptr)
         return manager;
-    return QuellinEngine::Object::FindObjectOfType<BattleManager>();
+    // Found in the scene: the singleton's lookup caches it for the next call.
+    if (QuellinEngine::Object::FindObjectOfType<BattleManager>() != nullptr)
+        return BattleManager::get_Instance();
+    return nullptr;
 }
 } // namespace
 
@@ -912,7 +915,7 @@ void BattleManager::ShowPowerUps()
 
 void BattleManager::ApplyDamage(DamagePackage package)
 {
-    Ref<BattleManager> manager = get_Instance();
+    Ref<BattleManager> manager = Existing();
     // An online device that is not playing the turn applies no damage: the peer's packages arrive.
     if (Central()->gameMode == 3 && (manager == nullptr || !manager->interactive))
         return;
