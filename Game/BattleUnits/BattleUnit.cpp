@@ -64,6 +64,7 @@ void BattleUnit::TurnTick()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(state), SCRIPT_FIELD(outOfActionTurns), SCRIPT_FIELD(awaitingTurn),
-               SCRIPT_FIELD(weapons), SCRIPT_FIELD(aircraftLaunchers), SCRIPT_FIELD(data), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(SelectWeapon),
-               SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick));
+SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(state), SCRIPT_FIELD(outOfActionTurns),
+               SCRIPT_FIELD(awaitingTurn), SCRIPT_FIELD(weapons), SCRIPT_FIELD(aircraftLaunchers), SCRIPT_FIELD(data),
+               SCRIPT_METHOD(Initiative), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft),
+               SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick));

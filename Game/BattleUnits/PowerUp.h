@@ -22,8 +22,8 @@ class PowerUp : public QuellinEngine::CodeBehaviour
 public:
     int32_t collectedBy; // player index, -1 while lying in the scene
     int32_t kind;
-    bool active;             // activated and not yet used up
-    OrderPackage lastOrder;  // the last order shown or carried out
+    bool active;            // activated and not yet used up
+    OrderPackage lastOrder; // the last order shown or carried out
 
     void ctor() { collectedBy = -1; }
 
