@@ -1,0 +1,179 @@
+// The battle manager's two busiest paths. NextTurn in unit-by-unit play over 48 units (the
+// initiative choice, the highlight and marker messages, the banner and its delayed start, a new
+// round whenever all have acted), against a plain C++ loop choosing the same unit from a vector of
+// {initiative, state, canAct}. ApplyDamage to a receiver by the damage message, against calling
+// the receiver's handler directly.
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchPreferences.h"
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Records/ShipExtraData.h"
+#include "ScriptAPI/GameObject.h"
+#include "Tests/Support/VirtualFrameWorld.h"
+#include "scriptrt/Reflect.h"
+
+namespace BenchBattle
+{
+// The receiver of the damage message: adds the damage up.
+class Hull : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Hull, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t damage;
+    void TakeDamage(Game::DamagePackage hit) { damage += hit.damage; }
+};
+} // namespace BenchBattle
+
+SCRIPT_REFLECT(BenchBattle::Hull, "BenchBattle", SCRIPT_FIELD(damage), SCRIPT_METHOD(TakeDamage));
+
+namespace
+{
+using Game::BattleManager;
+using QuellinEngine::GameObject;
+using scriptrt::Ref;
+
+constexpr int kUnits = 48;
+
+int32_t InitiativeOf(int i)
+{
+    return 10 + (i * 37) % 90;
+}
+
+struct Scene
+{
+    static inline Ref<BattleManager> manager;
+    static inline Ref<BenchBattle::Hull> hull;
+    static inline VirtualFrameWorld* world = nullptr;
+};
+
+void EnsureScene()
+{
+    static const bool started = [] {
+        StartBenchEngine(EngineStartupOptions::ScriptingWithGameImages());
+        UseBenchPreferencesFolder("quellin-bench-battlemanager");
+        Scene::world = new VirtualFrameWorld();
+        Scene::world->Start(false);
+        Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
+        state->turnsByUnit = true;
+        state->roundLimit = INT_MAX;
+        state->gameMode = 1;
+        Ref<BattleManager> manager = GameObject::New("Battle"_s)->AddComponent<BattleManager>();
+        manager->scores = scriptrt::Array<int32_t>::New(2);
+        manager->damageTaken = scriptrt::Array<int32_t>::New(2);
+        manager->focusUnitIndex = scriptrt::Array<int32_t>::New(2);
+        manager->initiativeCeiling = 1000;
+        for (int i = 0; i < kUnits; ++i)
+        {
+            Ref<GameObject> object = GameObject::New("Unit"_s);
+            Ref<Game::BattleUnit> unit = object->AddComponent<Game::BattleUnit>();
+            unit->data = Game::ShipData::New();
+            unit->data->kind = Game::ShipData::kShip;
+            unit->data->owner = i % 2;
+            unit->data->name = "Unit"_s;
+            unit->data->extra = Game::ShipExtraData::New();
+            unit->data->extra->cost = InitiativeOf(i);
+            manager->units->Add(object);
+            manager->unitComponents->Add(unit);
+            manager->initiatives->Add(InitiativeOf(i));
+        }
+        Scene::manager = manager;
+        Scene::hull = GameObject::New("Hull"_s)->AddComponent<BenchBattle::Hull>();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
+
+void BM_NextTurn48Units(benchmark::State& state)
+{
+    EnsureScene();
+    Ref<BattleManager> manager = Scene::manager;
+    for (auto _ : state)
+    {
+        manager->NextTurn();
+        benchmark::DoNotOptimize(manager->activeUnit.object());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NextTurn48Units);
+
+struct PlainUnit
+{
+    int32_t initiative;
+    int32_t state;
+    bool canAct;
+};
+
+void BM_PlainChooseNextUnit48(benchmark::State& state)
+{
+    std::vector<PlainUnit> units;
+    for (int i = 0; i < kUnits; ++i)
+        units.push_back({InitiativeOf(i), 0, true});
+    int32_t ceiling = 1000;
+    int active = -1;
+    for (auto _ : state)
+    {
+        if (active >= 0)
+            units[active].canAct = false;
+        for (;;)
+        {
+            int32_t best = -1000;
+            active = -1;
+            for (int i = 0; i < kUnits; ++i)
+            {
+                const PlainUnit& u = units[i];
+                if (u.initiative > ceiling || u.initiative <= best || u.state == 3 || u.state == 4 || !u.canAct)
+                    continue;
+                best = u.initiative;
+                active = i;
+            }
+            if (active >= 0)
+                break;
+            for (PlainUnit& u : units)
+                u.canAct = true;
+            ceiling = 1000;
+        }
+        ceiling = units[active].initiative;
+        benchmark::DoNotOptimize(active);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainChooseNextUnit48);
+
+void BM_ApplyDamageByMessage(benchmark::State& state)
+{
+    EnsureScene();
+    Game::DamagePackage hit{};
+    hit.damage = 3;
+    hit.damageObject = Scene::hull->get_gameObject();
+    for (auto _ : state)
+        BattleManager::ApplyDamage(hit);
+    benchmark::DoNotOptimize(Scene::hull->damage);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ApplyDamageByMessage);
+
+void BM_DamageHandlerDirect(benchmark::State& state)
+{
+    EnsureScene();
+    Game::DamagePackage hit{};
+    hit.damage = 3;
+    hit.damageObject = Scene::hull->get_gameObject();
+    Ref<BenchBattle::Hull> hull = Scene::hull;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(hit);
+        hull->TakeDamage(hit);
+    }
+    benchmark::DoNotOptimize(hull->damage);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DamageHandlerDirect);
+} // namespace

@@ -1,0 +1,6 @@
+#include "Game/BattleUnits/Turret.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(data));
+SCRIPT_REFLECT(Game::AircraftLauncher, "Game", SCRIPT_FIELD(data));
