@@ -104,6 +104,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     UnregisterGpuProgramCreatorsGLES();
     ReleaseDeviceResources();
+    m_Blitter.Release(*this);
+    for (uint32_t& sampler : m_BuiltinSamplers)
+        if (sampler != 0)
+            m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
     for (auto& entry : m_Framebuffers)
         m_Api.DeleteFramebuffer(entry.second, m_BackBufferFramebuffer);
@@ -230,6 +234,8 @@ void GfxDeviceGLES::InvalidateState()
     m_SRGBRequested = false;
     m_SRGBApplied = -1;
     m_ScissorEnabled = false;
+    std::fill(std::begin(m_UnitSelectors), std::end(m_UnitSelectors), int8_t(-1));
+    m_UnitsInUse = 0;
     // What InitCachedState left in GL: depth always without writes, blending off, all colour
     // written, stencil off, back faces culled, no bias.
     m_CurrentDepth = m_DefaultDepth;
@@ -633,6 +639,52 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32
     m_Api.BindActiveTexture(found->second.name, uint32_t(found->second.dimension));
     m_Api.TextureSampler(uint32_t(found->second.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0,
                          mipBias, uint32_t(colorSpace));
+}
+
+bool GfxDeviceGLES::FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return false;
+    name = found->second.name;
+    dimension = found->second.dimension;
+    return true;
+}
+
+void GfxDeviceGLES::UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices)
+{
+    if (m_Api.GetCurrentProgram() != program)
+        m_Api.UseProgram(program, tessellation);
+    if (tessellation && GetGlesCaps().hasTessellationShader)
+        m_Api.SetPatchVertices(patchVertices);
+    // Whatever program runs next has not seen this draw's matrices.
+    m_DirtyMatrices = 7;
+}
+
+void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t dimension, int32_t unit, int32_t samplerSelector)
+{
+    if (unit < 0 || unit >= int32_t(kGlesTextureUnits))
+        return;
+    m_Api.ActiveTextureUnit(unit);
+    if (m_UnitSelectors[unit] != samplerSelector && GetGraphicsCaps().supportsComputeShaders)
+    {
+        uint32_t sampler = 0;
+        if (samplerSelector >= 0 && samplerSelector <= 3)
+        {
+            uint32_t& builtin = m_BuiltinSamplers[samplerSelector];
+            if (builtin == 0)
+                builtin =
+                    m_Api.CreateSampler((samplerSelector & 1) != 0 ? 1 : 0, (samplerSelector & 2) != 0 ? 0 : 1, 0);
+            sampler = builtin;
+        }
+        m_Api.BindSampler(unit, sampler);
+        m_UnitSelectors[unit] = int8_t(samplerSelector);
+    }
+    if (unit >= m_UnitsInUse)
+        m_UnitsInUse = unit + 1;
+    else if (m_Api.GetBoundTexture(unit) == name)
+        return;
+    m_Api.BindActiveTexture(name, dimension);
 }
 
 // ---- Buffers, declarations, draws --------------------------------------------------------------

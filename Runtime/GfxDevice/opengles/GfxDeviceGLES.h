@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
 
 class DataBufferGLES;
 class GlslGpuProgramGLES;
@@ -86,6 +87,20 @@ public:
     size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
     // GL objects the device made and still holds (buffers, surfaces, framebuffers).
     size_t GetLiveGLObjectCount() const;
+
+    // The quad blitter of the device's context (built on its first Init).
+    GlesQuadBlitter& GetQuadBlitter() { return m_Blitter; }
+    // The GL texture behind an engine texture identifier; false when the device has none.
+    bool FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const;
+    // Binds a program, keeping the device's record and the GL layer's cache in step.
+    void UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices);
+    // Binds a GL texture to a unit with a sampler: selectors 0..3 are the built-in samplers
+    // (bit 0 bilinear, bit 1 repeat) where sampler objects exist; others use the texture's own
+    // parameters. No GL call for what is already bound.
+    void BindTextureUnit(uint32_t name, uint32_t dimension, int32_t unit, int32_t samplerSelector);
+    int32_t GetTextureUnitsInUse() const { return m_UnitsInUse; }
+    // Binds the framebuffer of the active render targets (made on demand).
+    void BindActiveFramebuffer();
 
     void InvalidateState() override;
     int32_t GetDeviceLevel() const override;
@@ -232,7 +247,6 @@ private:
                         const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
     GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
-    void BindActiveFramebuffer();
     void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
 
     GlesApi m_Api;
@@ -285,6 +299,11 @@ private:
         int32_t dimension;
     };
     std::unordered_map<TextureID, TextureGLES> m_Textures;
+
+    GlesQuadBlitter m_Blitter;
+    int8_t m_UnitSelectors[kGlesTextureUnits];
+    uint32_t m_BuiltinSamplers[4] = {};
+    int32_t m_UnitsInUse = 0;
 };
 
 // What the device asks the platform shell; installed by the code that talks to the shell (the

@@ -633,3 +633,219 @@ TEST_F(GfxDeviceGLESTest, BadRenderTargetSetupsChangeNothing)
     device->GrabIntoRenderTexture(nullptr, 0, 0, 4, 4);
     EXPECT_EQ(0u, device->GetLiveGLObjectCount());
 }
+
+// ---- Quad blitter --------------------------------------------------------------------------------
+
+namespace
+{
+// A point-sampled RGBA32 texture of the device, texel (x, y) = {x * 40, y * 60, 200 - x * 30, alpha}.
+TextureID UploadPattern(GfxDeviceGLES& device, int32_t width, int32_t height, uint8_t alpha)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            texels.insert(texels.end(), {uint8_t(x * 40), uint8_t(y * 60), uint8_t(200 - x * 30), alpha});
+    const TextureID id = device.CreateTextureID();
+    device.UploadTexture2D(id, kTexDim2D, texels.data(), uint32_t(texels.size()), width, height, kTexFormatRGBA32, 1, 0,
+                           0);
+    return id;
+}
+
+Rgba Texel(int32_t x, int32_t y, uint8_t alpha)
+{
+    return {uint8_t(x * 40), uint8_t(y * 60), uint8_t(200 - x * 30), alpha};
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterDrawsTheWholeTextureOverTheViewport)
+{
+    const TextureID texture = UploadPattern(*device, 4, 4, 128);
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    // A later Init keeps the first variant: alpha kept, no conversion.
+    ASSERT_TRUE(blitter.Init(*device, 0, true));
+    EXPECT_NE(nullptr, std::strstr(blitter.GetFragmentText(), "FRAG_COLOR = c;"));
+    ClearTo(kBlack);
+    blitter.Blit(*device, texture);
+    const std::vector<Rgba> pixels = Read();
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Texel(x, y, 128), At(pixels, x * 16 + 8, y * 16 + 8)) << x << "," << y;
+
+    // The device's own program draws as before after a blit.
+    Bind(program.get(), colorOutput);
+    device->SetRasterState(noCull);
+    Draw(Quad(-1, -1, 1, 1, 0.0f, kGreen));
+    EXPECT_EQ(kGreen, At(Read(), 5, 5));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterVariantsWriteAlphaAndConvertToSRGB)
+{
+    const TextureID texture = UploadPattern(*device, 1, 1, 128); // one texel (0, 0, 200, 128)
+    struct Case
+    {
+        int32_t alphaMode;
+        bool srgb;
+        Rgba expected;
+    };
+    // 200/255 linear is 229 in sRGB; alpha 1 when the mode is opaque.
+    const Case cases[] = {
+        {0, false, {0, 0, 200, 255}},
+        {1, false, {0, 0, 200, 128}},
+        {0, true, {0, 0, 229, 255}},
+        {1, true, {0, 0, 229, 128}},
+    };
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    for (const Case& c : cases)
+    {
+        blitter.Release(*device);
+        EXPECT_FALSE(blitter.IsBuilt());
+        ASSERT_TRUE(blitter.Init(*device, c.alphaMode, c.srgb));
+        ClearTo(kBlack);
+        blitter.Blit(*device, texture);
+        EXPECT_EQ(c.expected, At(Read(), 30, 30)) << c.alphaMode << " " << c.srgb;
+    }
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterRegionMapsTexelsAndRestoresViewportAndScissor)
+{
+    const TextureID texture = UploadPattern(*device, 8, 4, 255);
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    for (const bool scissor : {false, true})
+    {
+        SCOPED_TRACE(scissor);
+        const RectInt viewport = {4, 4, 40, 40}, scissorRect = {1, 2, 30, 31};
+        device->SetViewport({0, 0, kSize, kSize});
+        device->DisableScissor();
+        ClearTo(kBlack);
+        device->SetViewport(viewport);
+        if (scissor)
+            device->SetScissorRect(scissorRect);
+        // Texels x 2..5, y 1..2 into the 32x16 rectangle at (32, 32): 8x8 pixels per texel, and
+        // the viewport's scissor does not clip it.
+        blitter.BlitRegion(*device, 8, 4, texture, 2.0f, 1.0f, 4.0f, 2.0f, {32, 32, 32, 16});
+        EXPECT_EQ(viewport, device->GetViewport());
+        EXPECT_EQ(scissor, device->IsScissorEnabled());
+        if (scissor)
+        {
+            EXPECT_EQ(scissorRect, device->GetScissorRect());
+        }
+        device->SetViewport({0, 0, kSize, kSize});
+        device->DisableScissor();
+        const std::vector<Rgba> pixels = Read();
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(Texel(x + 2, y + 1, 255), At(pixels, 32 + x * 8 + 4, 32 + y * 8 + 4)) << x << "," << y;
+        EXPECT_EQ(kBlack, At(pixels, 31, 40));
+        EXPECT_EQ(kBlack, At(pixels, 40, 48));
+    }
+    device->DeleteTexture(texture);
+}
+
+// A device started at level 3 (OpenGL ES 3.1: compute, sampler objects for the built-in samplers).
+class GfxDeviceGLES31Test : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlesCaps();
+        if (MesaContext() == nullptr)
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES31));
+        if (device->GetDeviceLevel() < kGlesLevelES31)
+            GTEST_SKIP() << "no OpenGL ES 3.1";
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        EXPECT_TRUE(device->GetApi().CheckErrors("level 3", __FILE__, __LINE__));
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        ResetGlesCaps();
+    }
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(GfxDeviceGLES31Test, TextureUnitsShareBuiltinSamplersAndSkipRepeatedBinds)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsComputeShaders);
+    const TextureID texture = UploadPattern(*device, 2, 2, 255);
+    uint32_t name = 0;
+    int32_t dimension = 0;
+    ASSERT_TRUE(device->FindTextureName(texture, name, dimension));
+    auto& gl = device->GetApi().gl;
+    device->BindTextureUnit(name, uint32_t(dimension), 3, 2);
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(6, device->GetTextureUnitsInUse());
+    GLint samplers[2] = {};
+    gl.glActiveTexture(GL_TEXTURE3);
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &samplers[0]);
+    gl.glActiveTexture(GL_TEXTURE5);
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &samplers[1]);
+    ASSERT_NE(0, samplers[0]);
+    EXPECT_EQ(samplers[0], samplers[1]);
+    // The sampler samples the point-filtered, repeating way.
+    GLint filter = 0, wrap = 0;
+    glGetSamplerParameteriv(GLuint(samplers[0]), GL_TEXTURE_MAG_FILTER, &filter);
+    glGetSamplerParameteriv(GLuint(samplers[0]), GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(GL_NEAREST, filter);
+    EXPECT_EQ(GL_REPEAT, wrap);
+    // Selector 4: the texture's own parameters (no sampler object).
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 4);
+    GLint none = -1;
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &none);
+    EXPECT_EQ(0, none);
+    device->InvalidateState();
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitter)
+{
+    if (GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no 4x multisampling";
+    RenderSurfaceBase* msaa = device->CreateRenderColorSurface(0, 16, 16, 4, 1, kTexDim2D, 0, 0);
+    const TextureID resolvedID = device->CreateTextureID();
+    RenderSurfaceBase* resolved = device->CreateRenderColorSurface(resolvedID, 16, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, msaa);
+    ASSERT_NE(nullptr, resolved);
+    RenderTargetSetup setup = {};
+    setup.color[0] = msaa;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    ClearTo(kBlack);
+    // A triangle over the lower-left half: its diagonal edge pixels are partly covered.
+    Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
+    device->ResolveColorSurface(msaa, resolved);
+
+    RenderTargetSetup back = {};
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    back.cubemapFace = -1;
+    device->SetRenderTargets(back);
+    ClearTo(kBlue);
+    ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
+    device->GetQuadBlitter().Blit(*device, resolvedID);
+    const std::vector<Rgba> pixels = Read();
+    EXPECT_EQ(kRed, At(pixels, 4, 4));
+    EXPECT_EQ(kBlack, At(pixels, 60, 60));
+    // Along the diagonal the resolve averaged the samples: some texel is neither colour.
+    int32_t blended = 0;
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        const Rgba p = At(pixels, i * 4 + 2, (15 - i) * 4 + 2);
+        blended += p.r != 0 && p.r != 255 ? 1 : 0;
+    }
+    EXPECT_GT(blended, 0);
+    device->DestroyRenderSurface(msaa);
+    device->DestroyRenderSurface(resolved);
+}
