@@ -1380,18 +1380,35 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
         destY + height > image.GetHeight() || image.GetImageData() == nullptr)
         return false;
     const int32_t format = image.GetFormat();
-    if (format != kTexFormatRGBA32 && format != kTexFormatRGB24)
-        return false;
+    switch (format)
+    {
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatARGBFloat:
+        case kTexFormatRGB565:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRGBAFloat: break;
+        default: return false;
+    }
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
         return false;
-    const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
-    for (int32_t y = 0; y < height; ++y)
+    if (format == kTexFormatRGBA32 || format == kTexFormatRGB24)
     {
-        uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
-        const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x)
-            std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+        const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
+        for (int32_t y = 0; y < height; ++y)
+        {
+            uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
+            const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
+            for (int32_t x = 0; x < width; ++x)
+                std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+        }
+        return true;
     }
+    // Every other format is read as RGBA32 and converted into its place.
+    const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    image.ClipImage(destX, destY, width, height).BlitImage(read, false, 0);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -192,5 +193,52 @@ TEST_F(DrawnTextureTest, BuiltTexturesDrawThroughTheQuadBlitterWithTheSourcePixe
         EXPECT_LE(DrawAndCompare(*texture, source), c.worst);
         Object::Destroy(texture);
     }
+}
+
+TEST_F(DrawnTextureTest, ReadPixelsCopiesTheDrawnSurfaceIntoTextures)
+{
+    TextureArtSettings settings;
+    settings.mipMaps = false;
+    settings.filter = 0;
+    settings.readable = true;
+    Texture2D* drawn = BuildAndLoad(settings);
+    ASSERT_NE(nullptr, drawn);
+    const float black[4] = {0, 0, 0, 0};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
+    device->GetQuadBlitter().Blit(*device, drawn->GetTextureID());
+
+    // Each format the device converts into; one texel of the picture is four pixels wide.
+    struct Case
+    {
+        int32_t format;
+        bool alpha;
+    };
+    for (const Case& c : {Case{kTexFormatRGBA32, true}, Case{kTexFormatARGB32, true}, Case{kTexFormatRGB24, false}})
+    {
+        SCOPED_TRACE(c.format);
+        Texture2D* copy = CreateTexture2D(kSurface, kSurface, c.format, false);
+        ASSERT_NE(nullptr, copy);
+        copy->ReadPixels(0, 0, 0, kSurface, kSurface, 0, 0, 0);
+        std::vector<ColorRGBA32> pixels(kSurface * kSurface);
+        ASSERT_TRUE(copy->GetPixels32(0, pixels.data(), int32_t(pixels.size())));
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+            {
+                const ColorRGBA32 got = pixels[size_t((y * 4 + 2) * kSurface + x * 4 + 2)];
+                ColorRGBA32 want = Source(x, y);
+                if (!c.alpha)
+                    want.a = 255;
+                ASSERT_EQ(want, got) << x << "," << y;
+            }
+        Object::Destroy(copy);
+    }
+    // Alpha8 keeps the alpha channel alone.
+    Texture2D* alpha = CreateTexture2D(kSurface, kSurface, kTexFormatAlpha8, false);
+    ASSERT_NE(nullptr, alpha);
+    alpha->ReadPixels(0, 0, 0, kSurface, kSurface, 0, 0, 0);
+    EXPECT_EQ(Source(3, 5).a, alpha->GetTextureData()->GetData()[(5 * 4 + 2) * kSurface + 3 * 4 + 2]);
+    Object::Destroy(alpha);
+    Object::Destroy(drawn);
 }
 } // namespace
