@@ -233,6 +233,7 @@ void GfxDeviceGLES::InvalidateState()
     m_OddNegativeScale = false;
     m_SRGBRequested = false;
     m_SRGBApplied = -1;
+    m_TargetLinear = -1;
     m_ScissorEnabled = false;
     std::fill(std::begin(m_UnitSelectors), std::end(m_UnitSelectors), int8_t(-1));
     m_UnitsInUse = 0;
@@ -414,15 +415,22 @@ void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
 {
     m_SRGBRequested = enable;
-    if (!GetGraphicsCaps().hasSRGBReadWrite || !GetGlesCaps().hasFramebufferSRGBToggle)
+    ApplySRGBWrite();
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    if (!GetGraphicsCaps().hasSRGBReadWrite)
         return;
-    if (int8_t(enable) == m_SRGBApplied)
+    // Where the driver encodes only into targets that are not linear, the request follows the target.
+    const bool effective = m_SRGBRequested && (!GetGlesCaps().srgbWriteFollowsTarget || m_TargetLinear == 0);
+    if (int8_t(effective) == m_SRGBApplied || !GetGlesCaps().hasFramebufferSRGBToggle)
         return;
-    if (enable)
+    if (effective)
         m_Api.Enable(kGlesCapFramebufferSRGB);
     else
         m_Api.Disable(kGlesCapFramebufferSRGB);
-    m_SRGBApplied = int8_t(enable);
+    m_SRGBApplied = int8_t(effective);
 }
 
 bool GfxDeviceGLES::GetSRGBWrite()
@@ -1026,19 +1034,28 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, false);
+    const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, (surface->flags & kSurfaceCreateSRGB) != 0);
     if (row == kGlesNoFormatRow)
         return false;
+    const int32_t dimension = surface->dim == 0 ? kTexDim2D : surface->dim;
+    if (dimension < kTexDim2D || dimension > kTexDim2DArray)
+        return false;
+    // Layered surfaces have one layer at least; a cube has six faces whatever the record says.
+    const int32_t layers = dimension == kTexDim3D || dimension == kTexDim2DArray ? std::max(surface->depth, 1) : 1;
     gles->formatRow = row;
     gles->framebuffer = kGlesNullFramebuffer;
     if (surface->samples > 1 || surface->textureID == 0)
         gles->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     if (surface->textureID != 0)
     {
-        gles->texture = m_Api.CreateTexture(kTexDim2D, row, 1, surface->width, surface->height, 1);
-        m_Api.BindActiveTexture(gles->texture, kTexDim2D);
-        m_Api.TextureSampler(kTexDim2D, 0, 1, 1, false, 0, 0.0f, 0);
-        m_Textures[surface->textureID] = {gles->texture, kTexDim2D};
+        const int32_t mips = (surface->flags & kSurfaceCreateMipmap) != 0
+                                 ? CalculateMipMapCount(uint32_t(surface->width), uint32_t(surface->height),
+                                                        dimension == kTexDim3D ? uint32_t(layers) : 1u)
+                                 : 1;
+        gles->texture = m_Api.CreateTexture(uint32_t(dimension), row, mips, surface->width, surface->height, layers);
+        m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
+        m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, mips > 1, 0, 0.0f, 0);
+        m_Textures[surface->textureID] = {gles->texture, dimension};
     }
     ++m_LiveSurfaces;
     return true;
@@ -1114,7 +1131,7 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     for (int32_t i = 0; i < setup.colorCount; ++i)
         key.append(reinterpret_cast<const char*>(&setup.color[i]), sizeof(void*));
     key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
-    const int32_t ids[2] = {setup.mipLevel, setup.cubemapFace};
+    const int32_t ids[3] = {setup.mipLevel, setup.cubemapFace, setup.depthSlice};
     key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
     auto found = m_Framebuffers.find(key);
     if (found != m_Framebuffers.end())
@@ -1124,15 +1141,53 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     m_Api.BindFramebuffer(0, framebuffer);
     m_Api.BindFramebuffer(1, framebuffer);
     auto& gl = m_Api.gl;
+    int32_t mip = setup.mipLevel;
+    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
+    {
+        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
+                   __LINE__, 512, 0);
+        mip = 0;
+    }
     GLenum buffers[kMaxSupportedRenderTargets];
     for (int32_t i = 0; i < setup.colorCount; ++i)
     {
         auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
         buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
-        if (color->renderbuffer != 0)
+        if (color->texture == 0)
+        {
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->renderbuffer != 0)
+        {
+            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
+        {
+            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
+                                             std::max(setup.depthSlice, 0));
+        }
+        else if (color->dim == kTexDimCube)
+        {
+            // A named face is drawn alone; with no face, all six are layers of one target.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+            {
+                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
+                                    : setup.cubemapFace > 5
+                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
+            }
+        }
         else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, setup.mipLevel);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
     }
     if (setup.colorCount > 1)
         m_Api.DrawBuffers(setup.colorCount, buffers);
@@ -1161,7 +1216,8 @@ void GfxDeviceGLES::BindActiveFramebuffer()
             setup.color[i] = m_ActiveColor[i];
         setup.depth = m_ActiveDepth;
         setup.mipLevel = m_ActiveMip;
-        setup.cubemapFace = -1;
+        setup.cubemapFace = m_ActiveFace;
+        setup.depthSlice = m_ActiveSlice;
         m_ActiveFramebuffer = GetFramebufferFor(setup);
     }
     m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
@@ -1184,20 +1240,45 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
             return;
     const bool same = m_ActiveColorCount == setup.colorCount && m_ActiveDepth == setup.depth &&
                       std::equal(setup.color, setup.color + setup.colorCount, m_ActiveColor) &&
-                      m_ActiveMip == setup.mipLevel && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
+                      m_ActiveMip == setup.mipLevel && m_ActiveFace == setup.cubemapFace &&
+                      m_ActiveSlice == setup.depthSlice && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
     if (same)
         return;
+    // What was drawn into the targets being left is final: their mip chains are rebuilt from it.
+    GenerateRenderedMips();
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
     m_ActiveColorCount = setup.colorCount;
     m_ActiveDepth = setup.depth;
     m_ActiveMip = setup.mipLevel;
+    m_ActiveFace = setup.cubemapFace;
+    m_ActiveSlice = setup.depthSlice;
     m_ActiveFramebuffer = GetFramebufferFor(setup);
     BindActiveFramebuffer();
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
     SetViewport({0, 0, width, height});
+    // The colour target counts as linear unless a surface stores sRGB or it is the back buffer.
+    bool srgbTarget = false;
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        srgbTarget = srgbTarget || (setup.color[i]->flags & kSurfaceCreateSRGB) != 0;
+    if (!srgbTarget)
+        srgbTarget = setup.color[0]->backBuffer != 0;
+    m_TargetLinear = srgbTarget ? 0 : 1;
+    ApplySRGBWrite();
+}
+
+void GfxDeviceGLES::GenerateRenderedMips()
+{
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+        const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+        if (color == nullptr || color->texture == 0 || (color->flags & both) != both || color->renderbuffer != 0)
+            continue;
+        m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+    }
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const

@@ -240,6 +240,8 @@ private:
     const Record* FindOrCreate(std::map<std::string, std::unique_ptr<Record>>& set, const Descriptor& descriptor);
 
     void ApplyFrontFace();
+    void ApplySRGBWrite();
+    void GenerateRenderedMips();
     void ApplyViewportAndScissor();
     void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
                         int32_t streamCount, uint32_t firstVertex);
@@ -272,6 +274,7 @@ private:
     bool m_OddNegativeScale = false;
     bool m_SRGBRequested = false;
     int8_t m_SRGBApplied = -1;
+    int8_t m_TargetLinear = -1;
     uint32_t m_DirtyMatrices = 7;
 
     RectInt m_Viewport = {0, 0, 0, 0};
@@ -288,6 +291,8 @@ private:
     RenderSurfaceBase* m_ActiveDepth = nullptr;
     int32_t m_ActiveColorCount = 1;
     int32_t m_ActiveMip = 0;
+    int32_t m_ActiveFace = -1;
+    int32_t m_ActiveSlice = -1;
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;

@@ -849,3 +849,131 @@ TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitte
     device->DestroyRenderSurface(msaa);
     device->DestroyRenderSurface(resolved);
 }
+
+// ---- Mip, cube-map, layered and sRGB render targets -----------------------------------------------
+
+namespace
+{
+RenderTargetSetup TargetOf(RenderSurfaceBase* color, int32_t mip, int32_t face, int32_t slice)
+{
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.mipLevel = mip;
+    setup.cubemapFace = face;
+    setup.depthSlice = slice;
+    return setup;
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, TargetsAddressMipLevelsCubeFacesAndLayersApart)
+{
+    struct Target
+    {
+        const char* name;
+        int32_t dimension, depth;
+        uint32_t flags;
+        // Two sub-targets drawn in two colours, then each read back.
+        int32_t mip[2], face[2], slice[2];
+        int32_t size[2];
+    };
+    const Target targets[] = {
+        {"mip levels", kTexDim2D, 1, kSurfaceCreateMipmap, {0, 1}, {-1, -1}, {0, 0}, {16, 8}},
+        {"cube faces", kTexDimCube, 1, 0, {0, 0}, {2, 3}, {0, 0}, {16, 16}},
+        {"array layers", kTexDim2DArray, 3, 0, {0, 0}, {-1, -1}, {1, 2}, {16, 16}},
+        {"volume slices", kTexDim3D, 4, 0, {0, 0}, {-1, -1}, {3, 0}, {16, 16}},
+    };
+    for (const Target& t : targets)
+    {
+        SCOPED_TRACE(t.name);
+        RenderSurfaceBase* surface =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, t.depth, t.dimension, 0, t.flags);
+        ASSERT_NE(nullptr, surface);
+        ASSERT_EQ(0u, surface->flags & kSurfaceCreateFailed);
+        const size_t before = device->GetLiveGLObjectCount();
+        const Rgba colors[2] = {kRed, kGreen};
+        for (int i = 0; i < 2; ++i)
+        {
+            device->SetRenderTargets(TargetOf(surface, t.mip[i], t.face[i], t.slice[i]));
+            EXPECT_EQ(t.size[i], device->GetViewport().width);
+            ClearTo(colors[i]);
+        }
+        // Each sub-target has a framebuffer of its own.
+        EXPECT_EQ(before + 2, device->GetLiveGLObjectCount());
+        for (int i = 0; i < 2; ++i)
+        {
+            device->SetRenderTargets(TargetOf(surface, t.mip[i], t.face[i], t.slice[i]));
+            Rgba corner = {}, far = {};
+            ASSERT_TRUE(device->CaptureScreenshot(0, 0, 1, 1, &corner.r));
+            ASSERT_TRUE(device->CaptureScreenshot(t.size[i] - 1, t.size[i] - 1, 1, 1, &far.r));
+            EXPECT_EQ(colors[i], corner) << i;
+            EXPECT_EQ(colors[i], far) << i;
+        }
+        device->DestroyRenderSurface(surface);
+    }
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
+
+TEST_F(GfxDeviceGLESTest, MipsAreRebuiltAfterRenderingWhenTheSurfaceAsksForIt)
+{
+    for (const bool rebuild : {false, true})
+    {
+        SCOPED_TRACE(rebuild);
+        const uint32_t flags = kSurfaceCreateMipmap | (rebuild ? kSurfaceCreateAutoGenMips : 0);
+        RenderSurfaceBase* surface =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, flags);
+        device->SetRenderTargets(TargetOf(surface, 1, -1, 0));
+        ClearTo(kBlack);
+        device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+        ClearTo(kBlue);
+        // Leaving the level-0 target rebuilds the chain from it (when asked).
+        device->SetRenderTargets(TargetOf(surface, 1, -1, 0));
+        Rgba pixel = {};
+        ASSERT_TRUE(device->CaptureScreenshot(3, 3, 1, 1, &pixel.r));
+        EXPECT_EQ(rebuild ? kBlue : kBlack, pixel);
+        device->DestroyRenderSurface(surface);
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, SRGBTargetsStoreEncodedColourAndWriteFollowsTheTarget)
+{
+    if (!GetGraphicsCaps().hasSRGBReadWrite)
+        GTEST_SKIP() << "no sRGB render targets";
+    RenderSurfaceBase* srgb =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, kSurfaceCreateSRGB);
+    RenderSurfaceBase* linear =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    const Rgba half = {128, 128, 128, 255};
+    auto drawInto = [&](RenderSurfaceBase* surface) {
+        device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+        ClearTo(kBlack);
+        Draw(Quad(-1, -1, 1, 1, 0.0f, half));
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(4, 4, 1, 1, &pixel.r));
+        return pixel;
+    };
+    // 128 is 0.502 linear, 0.735 once encoded.
+    device->SetSRGBWrite(true);
+    EXPECT_NEAR(drawInto(srgb).r, 188, 1);
+    EXPECT_EQ(128, drawInto(linear).r);
+
+    // A driver that encodes only on request: the request holds while the bound target is sRGB.
+    GlesCaps& gles = GetGlesCaps();
+    gles.hasFramebufferSRGBToggle = true;
+    gles.srgbWriteFollowsTarget = true;
+    device->InvalidateState(); // GL and the layer's cache agree on the switch
+    Bind(program.get(), colorOutput);
+    device->SetRasterState(noCull);
+    device->SetSRGBWrite(false);
+    EXPECT_NEAR(drawInto(srgb).r, 128, 0);
+    device->SetSRGBWrite(true);
+    EXPECT_NEAR(drawInto(srgb).r, 188, 1);
+    EXPECT_TRUE(device->GetApi().IsEnabled(kGlesCapFramebufferSRGB));
+    device->SetRenderTargets(TargetOf(linear, 0, -1, 0));
+    EXPECT_FALSE(device->GetApi().IsEnabled(kGlesCapFramebufferSRGB));
+    device->SetSRGBWrite(false);
+    gles.hasFramebufferSRGBToggle = false;
+    gles.srgbWriteFollowsTarget = false;
+    device->DestroyRenderSurface(srgb);
+    device->DestroyRenderSurface(linear);
+}
