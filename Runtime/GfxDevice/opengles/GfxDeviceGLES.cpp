@@ -105,6 +105,16 @@ GfxDeviceGLES::~GfxDeviceGLES()
     UnregisterGpuProgramCreatorsGLES();
     ReleaseDeviceResources();
     m_Blitter.Release(*this);
+    for (auto& entry : m_ComputeBuffers)
+    {
+        entry.second.data->Release();
+        if (entry.second.counter != nullptr)
+            entry.second.counter->Release();
+    }
+    m_ComputeBuffers.clear();
+    for (auto& entry : m_ComputeConstantBuffers)
+        entry.second->Release();
+    m_ComputeConstantBuffers.clear();
     for (uint32_t& sampler : m_BuiltinSamplers)
         if (sampler != 0)
             m_Api.DeleteSampler(sampler);
@@ -634,6 +644,7 @@ void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTex
         auto found = m_Textures.find(textures[i].texture);
         if (found == m_Textures.end() || textures[i].unit < 0 || textures[i].unit >= int32_t(kGlesTextureUnits))
             continue;
+        MarkBarrierPending(3, found->second.writeTime); // texture fetch after a shader wrote it
         m_Api.BindTexture(textures[i].unit, found->second.name, uint32_t(found->second.dimension));
     }
 }
@@ -970,6 +981,9 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_DirtyMatrices = 0;
     if (GetGlesCaps().hasUniformBuffer)
         m_ConstantBuffers.Commit();
+    BindRandomWriteTargets();
+    FlushBarriers();
+    StampWrites();
 }
 
 // ---- Dynamic batching: geometry goes through DrawBuffers on this device -------------------------
@@ -1055,7 +1069,7 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
         gles->texture = m_Api.CreateTexture(uint32_t(dimension), row, mips, surface->width, surface->height, layers);
         m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
         m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, mips > 1, 0, 0.0f, 0);
-        m_Textures[surface->textureID] = {gles->texture, dimension};
+        m_Textures[surface->textureID] = {gles->texture, dimension, row};
     }
     ++m_LiveSurfaces;
     return true;
@@ -1351,7 +1365,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     }
     m_Api.BindActiveTexture(name, kTexDim2D);
     m_Api.TextureSampler(kTexDim2D, 0, 1, 1, mipCount > 1, 0, 0.0f, uint32_t(colorSpace));
-    m_Textures[texture] = {name, kTexDim2D};
+    m_Textures[texture] = {name, kTexDim2D, row};
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,

@@ -210,6 +210,36 @@ public:
     void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override {}
     void ImmediateEnd() override {}
 
+    // Compute: programs from GLSL compute text, storage buffers, random-write targets, dispatches,
+    // and the memory barriers that make shader writes visible to later reads.
+    ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override;
+    void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override;
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                const uint32_t* samplers, uint32_t bufferCount,
+                                const ComputeBufferID* buffers) override;
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    // The GL program of a compute program (0 for none).
+    static uint32_t GetComputeProgramName(const ComputeProgram* program);
+    // Barrier bookkeeping, readable by tests: GL barrier bits waiting for the next flush, and the
+    // bits the next flush may issue.
+    uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
+    uint32_t GetAllowedBarriers() const { return m_AllowedBarriers; }
+    uint64_t GetBarrierCounter() const { return m_BarrierCounter; }
+
     bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
                        int32_t destX, int32_t destY) override;
@@ -302,8 +332,41 @@ private:
     {
         uint32_t name;
         int32_t dimension;
+        uint32_t formatRow = 0;
+        uint64_t writeTime = 0; // barrier clock of the last shader write
     };
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint64_t count = 0, stride = 0;
+        uint32_t flags = 0;
+        uint64_t writeTime = 0;
+        DataBufferGLES* counter = nullptr;
+    };
+    struct RandomWriteSlot
+    {
+        TextureID texture = 0;
+        ComputeBufferID buffer = 0;
+    };
+    // The barrier of `index` at once when the resource was written after the last one.
+    void CheckBarrier(int32_t index, uint64_t writeTime);
+    // Marks `index` for the next flush when the resource was written after its last barrier.
+    void MarkBarrierPending(int32_t index, uint64_t writeTime);
+    void FlushBarriers();
+    void StampWrites();
+    void BindRandomWriteTargets();
+    void BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written);
     std::unordered_map<TextureID, TextureGLES> m_Textures;
+
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    RandomWriteSlot m_RandomWrite[8];
+    int32_t m_RandomWriteHighest = -1;
+    uint64_t m_LastBarrier[13] = {};
+    uint64_t m_BarrierCounter = 1;
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_AllowedBarriers = 0x3C2F;
+    std::vector<uint64_t*> m_WrittenNow; // write times of resources the next GPU work writes
 
     GlesQuadBlitter m_Blitter;
     int8_t m_UnitSelectors[kGlesTextureUnits];

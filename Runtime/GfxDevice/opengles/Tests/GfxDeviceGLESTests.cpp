@@ -919,7 +919,7 @@ TEST_F(GfxDeviceGLESTest, MipsAreRebuiltAfterRenderingWhenTheSurfaceAsksForIt)
     for (const bool rebuild : {false, true})
     {
         SCOPED_TRACE(rebuild);
-        const uint32_t flags = kSurfaceCreateMipmap | (rebuild ? kSurfaceCreateAutoGenMips : 0);
+        const uint32_t flags = kSurfaceCreateMipmap | (rebuild ? uint32_t(kSurfaceCreateAutoGenMips) : 0u);
         RenderSurfaceBase* surface =
             device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, flags);
         device->SetRenderTargets(TargetOf(surface, 1, -1, 0));
@@ -976,4 +976,132 @@ TEST_F(GfxDeviceGLESTest, SRGBTargetsStoreEncodedColourAndWriteFollowsTheTarget)
     gles.srgbWriteFollowsTarget = false;
     device->DestroyRenderSurface(srgb);
     device->DestroyRenderSurface(linear);
+}
+
+// ---- Compute and memory barriers (level 3) ------------------------------------------------------
+
+namespace
+{
+const char kWriteIndices[] = R"(#version 310 es
+layout(local_size_x = 4) in;
+layout(std430, binding = 0) buffer Out { uint values[]; };
+void main() { values[gl_GlobalInvocationID.x] = values[gl_GlobalInvocationID.x] * 10u + gl_GlobalInvocationID.x; }
+)";
+
+const char kWriteImage[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D target;
+void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(0.0, 1.0, 0.0, 1.0)); }
+)";
+
+// Every glMemoryBarrier call's bits, in order.
+std::vector<GLbitfield> s_Barriers;
+void GL_APIENTRY RecordBarrier(GLbitfield bits)
+{
+    s_Barriers.push_back(bits);
+    glMemoryBarrier(bits);
+}
+
+ComputeProgram* Compile(GfxDeviceGLES& device, const char* text)
+{
+    return device.CompileComputeProgram(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text) + 1));
+}
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, DispatchWritesAStorageBufferThatIsReadBack)
+{
+    ComputeProgram* program = Compile(*device, kWriteIndices);
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 4, 0);
+    const uint32_t input[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    device->SetComputeBufferData(buffer, input, sizeof(input));
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    uint32_t output[8] = {};
+    device->GetComputeBufferData(buffer, output, sizeof(output));
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(input[i] * 10 + i, output[i]) << i;
+
+    // Through a random-write slot, twice more: each dispatch sees the last one's result.
+    device->SetRandomWriteTargetBuffer(0, buffer);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    device->GetComputeBufferData(buffer, output, 8);
+    EXPECT_EQ((1u * 10 + 0) * 100, output[0]);
+    EXPECT_EQ(((2u * 10 + 1) * 10 + 1) * 10 + 1, output[1]);
+    EXPECT_NE(nullptr, device->GetNativeComputeBufferPointer(buffer));
+
+    device->DestroyComputeBuffer(buffer);
+    EXPECT_EQ(nullptr, device->GetNativeComputeBufferPointer(buffer));
+    device->GetComputeBufferData(buffer, output, 8); // unknown now: ignored
+    device->DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+}
+
+TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)
+{
+    EXPECT_EQ(nullptr, Compile(*device, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { nope; }\n"));
+    {
+        LogRecorder log;
+        device->SetRandomWriteTargetBuffer(8, 5);
+        device->SetRandomWriteTargetTexture(-1, 5);
+        EXPECT_EQ(2u, log.Count("Random write target index out of bounds"));
+        EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    }
+    EXPECT_EQ(nullptr, device->CompileComputeProgram(nullptr, 0));
+}
+
+TEST_F(GfxDeviceGLES31Test, BarriersAreIssuedOnceWhenAWrittenResourceIsFirstRead)
+{
+    ComputeProgram* program = Compile(*device, kWriteImage);
+    ASSERT_NE(nullptr, program);
+    std::vector<uint8_t> black(4 * 4 * 4, 0);
+    const TextureID texture = device->CreateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, black.data(), uint32_t(black.size()), 4, 4, kTexFormatRGBA32, 1, 0, 0);
+    s_Barriers.clear();
+    device->GetApi().gl.glMemoryBarrier = &RecordBarrier;
+
+    // The dispatch writes the texture as an image; then two draws sample it.
+    device->SetRandomWriteTargetTexture(0, texture);
+    device->DispatchComputeProgram(program, 4, 4, 1);
+    device->ClearRandomWriteTargets();
+    EXPECT_TRUE(s_Barriers.empty());
+    const GfxTextureBinding binding = {0, 0, texture};
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        device->SetTextures(2, 1, &binding);
+        device->BeforeDrawCall();
+    }
+    ASSERT_EQ(1u, s_Barriers.size());
+    EXPECT_EQ(GLbitfield(GL_TEXTURE_FETCH_BARRIER_BIT), s_Barriers[0]);
+
+    // A buffer update is in none of the masks a flush may issue: it stays pending, while each
+    // flush still advances the clock and resets the allowed bits.
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 4, 4, 0);
+    const uint32_t data[4] = {1, 2, 3, 4};
+    device->SetComputeBufferData(buffer, data, sizeof(data));
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), device->GetPendingBarriers());
+    const uint64_t clock = device->GetBarrierCounter();
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    device->BeforeDrawCall();
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), device->GetPendingBarriers());
+    EXPECT_EQ(clock + 2, device->GetBarrierCounter());
+    EXPECT_EQ(0x3C2Fu, device->GetAllowedBarriers());
+    EXPECT_EQ(1u, s_Barriers.size());
+    // Reading the buffer back issues it at once.
+    uint32_t back[4] = {};
+    device->GetComputeBufferData(buffer, back, sizeof(back));
+    ASSERT_EQ(2u, s_Barriers.size());
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), s_Barriers[1]);
+    EXPECT_EQ(0u, device->GetPendingBarriers());
+    EXPECT_EQ(3u, back[2]);
+
+    device->GetApi().gl.glMemoryBarrier = &glMemoryBarrier;
+    device->DestroyComputeBuffer(buffer);
+    device->DeleteTexture(texture);
+    device->DestroyComputeProgram(program);
 }
