@@ -528,6 +528,16 @@ void GfxDeviceGLES::DisableScissor()
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
+    // A clear of the whole target covers the load clear it was waiting for.
+    if (GetGlesCaps().isTileBased && m_LoadPending && m_ActiveColor[0] != nullptr && m_Viewport.x == 0 &&
+        m_Viewport.y == 0 && m_Viewport.width == std::max(m_ActiveColor[0]->width >> m_ActiveMip, 1) &&
+        m_Viewport.height == std::max(m_ActiveColor[0]->height >> m_ActiveMip, 1))
+    {
+        static_cast<RenderSurfaceGLES*>(m_ActiveColor[0])->loadAction = 0;
+        if (m_ActiveDepth != nullptr)
+            static_cast<RenderSurfaceGLES*>(m_ActiveDepth)->loadAction = 0;
+    }
+    ApplyPending();
     BindActiveFramebuffer();
     uint32_t bits = 0;
     auto& gl = m_Api.gl;
@@ -935,6 +945,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    ApplyPending();
     BindActiveFramebuffer();
     // Building a program binds it to set its samplers: the bound program is made current again
     // (no GL call when it still is).
@@ -1258,8 +1269,29 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
                       m_ActiveSlice == setup.depthSlice && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
     if (same)
         return;
-    // What was drawn into the targets being left is final: their mip chains are rebuilt from it.
+    // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
+    // and contents nobody will read again are invalidated.
     GenerateRenderedMips();
+    {
+        bool colors[kMaxSupportedRenderTargets] = {};
+        bool depth = false, any = false;
+        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        {
+            auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+            colors[i] = color != nullptr && color->storeAction == 1;
+            any = any || colors[i];
+            if (colors[i])
+                color->storeAction = 0;
+        }
+        auto* activeDepth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+        if (activeDepth != nullptr && activeDepth->storeAction == 1)
+        {
+            depth = any = true;
+            activeDepth->storeAction = 0;
+        }
+        if (any)
+            InvalidateAttachments(colors, depth);
+    }
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
     m_ActiveColorCount = setup.colorCount;
@@ -1281,6 +1313,67 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         srgbTarget = setup.color[0]->backBuffer != 0;
     m_TargetLinear = srgbTarget ? 0 : 1;
     ApplySRGBWrite();
+    m_LoadPending = true;
+}
+
+void GfxDeviceGLES::ApplyPending()
+{
+    if (!m_LoadPending)
+        return;
+    m_LoadPending = false;
+    BindActiveFramebuffer();
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+        if (color != nullptr && color->loadAction == 2)
+            bits |= GL_COLOR_BUFFER_BIT;
+        if (color != nullptr)
+            color->loadAction = 0;
+    }
+    auto* depth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+    if (depth != nullptr && depth->loadAction == 2)
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (depth != nullptr)
+        depth->loadAction = 0;
+    if (bits == 0 || !GetGlesCaps().isTileBased)
+        return;
+    // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
+    auto& gl = m_Api.gl;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glDepthMask(GL_TRUE);
+    gl.glStencilMask(0xFF);
+    const bool scissor = m_ScissorEnabled;
+    if (scissor)
+        m_Api.Disable(kGlesCapScissorTest);
+    m_Api.Clear(bits, black, false, 1.0f, 0);
+    if (scissor)
+        m_Api.Enable(kGlesCapScissorTest);
+    const uint8_t mask = m_CurrentBlend->sourceState.targets[0].writeMask;
+    gl.glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+    gl.glDepthMask(m_CurrentDepth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    gl.glStencilMask(m_CurrentStencil != nullptr ? m_CurrentStencil->gl.writeMask : 0xFF);
+}
+
+void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth)
+{
+    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
+        return;
+    const bool window = m_ActiveFramebuffer.name == 0;
+    std::vector<GLenum> attachments;
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        if (colors[i])
+            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
+    if (depth)
+    {
+        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
+        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
+    }
+    if (attachments.empty())
+        return;
+    BindActiveFramebuffer();
+    m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
 }
 
 void GfxDeviceGLES::GenerateRenderedMips()
@@ -1310,6 +1403,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     from.cubemapFace = -1;
     RenderTargetSetup to = from;
     to.color[0] = destination;
+    ApplyPending();
     const GlesFramebuffer read = GetFramebufferFor(from);
     const GlesFramebuffer draw = GetFramebufferFor(to);
     m_Api.BindFramebuffer(1, read);
@@ -1322,6 +1416,15 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
 {
+    if (surface == nullptr)
+        return;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    const bool attached = surface->colorSurface != 0 ? std::find(m_ActiveColor, m_ActiveColor + m_ActiveColorCount,
+                                                                 surface) != m_ActiveColor + m_ActiveColorCount
+                                                     : m_ActiveDepth == surface;
+    if (attached && GetGlesCaps().hasInvalidateFramebuffer)
+        gles->storeAction = 1;
+    gles->loadAction = GetGlesCaps().discardContentsClears ? 2 : 0;
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
@@ -1330,6 +1433,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     if (gles == nullptr || gles->texture == 0)
         return;
+    ApplyPending();
     BindActiveFramebuffer();
     m_Api.BindActiveTexture(gles->texture, kTexDim2D);
     m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
@@ -1419,6 +1523,13 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them.
+    if (m_BackBufferColor != nullptr && m_ActiveColor[0] == m_BackBufferColor &&
+        m_ActiveFramebuffer == m_BackBufferFramebuffer)
+    {
+        const bool none[kMaxSupportedRenderTargets] = {};
+        InvalidateAttachments(none, true);
+    }
     GetBufferManagerGLES().AdvanceFrame();
     m_InsideFrame = false;
 }
@@ -1462,6 +1573,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
     RenderSurfaceBase* target = m_ActiveColor[0];
     if (target == nullptr || left + width > target->width || bottom + height > target->height)
         return false;
+    ApplyPending();
     BindActiveFramebuffer();
     m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);

@@ -70,6 +70,10 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
     uint32_t formatRow;
     GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
+    // What happens to the contents when the surface is next bound (0 load, 2 clear) and when it
+    // is left (0 store, 1 don't care: invalidated).
+    uint8_t loadAction;
+    uint8_t storeAction;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -271,6 +275,11 @@ private:
 
     void ApplyFrontFace();
     void ApplySRGBWrite();
+    // Runs what binding the requested targets leaves to do before the next draw, clear or read:
+    // clears for surfaces whose contents were discarded (tile-based load).
+    void ApplyPending();
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
+    void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
     void GenerateRenderedMips();
     void ApplyViewportAndScissor();
     void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
@@ -322,6 +331,7 @@ private:
     int32_t m_ActiveColorCount = 1;
     int32_t m_ActiveMip = 0;
     int32_t m_ActiveFace = -1;
+    bool m_LoadPending = false;
     int32_t m_ActiveSlice = -1;
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};

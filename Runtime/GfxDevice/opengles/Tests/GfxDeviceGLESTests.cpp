@@ -1105,3 +1105,92 @@ TEST_F(GfxDeviceGLES31Test, BarriersAreIssuedOnceWhenAWrittenResourceIsFirstRead
     device->DeleteTexture(texture);
     device->DestroyComputeProgram(program);
 }
+
+// ---- Load and store actions ---------------------------------------------------------------------
+
+namespace
+{
+int s_Clears = 0;
+std::vector<std::vector<GLenum>> s_Invalidations;
+void GL_APIENTRY CountClear(GLbitfield bits)
+{
+    ++s_Clears;
+    glClear(bits);
+}
+void GL_APIENTRY RecordInvalidate(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    s_Invalidations.emplace_back(attachments, attachments + count);
+    glInvalidateFramebuffer(target, count, attachments);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnStore)
+{
+    GlesApi& api = device->GetApi();
+    ASSERT_TRUE(GetGlesCaps().isTileBased);
+    ASSERT_TRUE(GetGlesCaps().hasInvalidateFramebuffer);
+    api.gl.glClear = &CountClear;
+    api.gl.glInvalidateFramebuffer = &RecordInvalidate;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup target = TargetOf(color, 0, -1, 0);
+    target.depth = depth;
+    RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
+    back.depth = device->GetBackBufferDepthSurface();
+    auto readTarget = [&] {
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(2, 2, 1, 1, &pixel.r));
+        return pixel;
+    };
+
+    // Discarded while not bound: the next binding starts from a cleared target, with one clear.
+    device->SetRenderTargets(target);
+    ClearTo(kRed);
+    device->SetRenderTargets(back);
+    device->DiscardContents(color);
+    device->DiscardContents(depth);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    EXPECT_EQ(0, s_Clears); // nothing until something draws, clears or reads
+    EXPECT_EQ(kBlack, readTarget());
+    EXPECT_EQ(1, s_Clears);
+    // A clear of the whole target replaces the load clear.
+    device->SetRenderTargets(back);
+    device->DiscardContents(color);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    ClearTo(kGreen);
+    EXPECT_EQ(1, s_Clears);
+    EXPECT_EQ(kGreen, readTarget());
+    // Without a discard the contents load as they are.
+    device->SetRenderTargets(back);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    EXPECT_EQ(kGreen, readTarget());
+    EXPECT_EQ(0, s_Clears);
+
+    // Discarded while bound: the contents are invalidated when the target is left.
+    s_Invalidations.clear();
+    device->DiscardContents(color);
+    device->DiscardContents(depth);
+    device->SetRenderTargets(back);
+    ASSERT_EQ(1u, s_Invalidations.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}),
+              s_Invalidations[0]);
+
+    // The frame's end drops the back buffer's depth, but not a render texture's.
+    s_Invalidations.clear();
+    device->SetRenderTargets(target);
+    device->EndFrame();
+    EXPECT_TRUE(s_Invalidations.empty());
+    device->SetRenderTargets(back);
+    device->EndFrame();
+    ASSERT_EQ(1u, s_Invalidations.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), s_Invalidations[0]);
+    device->BeginFrame();
+
+    api.gl.glClear = &glClear;
+    api.gl.glInvalidateFramebuffer = &glInvalidateFramebuffer;
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
