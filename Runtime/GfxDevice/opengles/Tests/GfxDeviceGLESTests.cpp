@@ -745,6 +745,16 @@ TEST_F(GfxDeviceGLESTest, QuadBlitterRegionMapsTexelsAndRestoresViewportAndSciss
     device->DeleteTexture(texture);
 }
 
+namespace
+{
+int s_TextureBinds = 0;
+void GL_APIENTRY CountBindTexture(GLenum target, GLuint name)
+{
+    ++s_TextureBinds;
+    glBindTexture(target, name);
+}
+} // namespace
+
 // A device started at level 3 (OpenGL ES 3.1: compute, sampler objects for the built-in samplers).
 class GfxDeviceGLES31Test : public testing::Test
 {
@@ -798,6 +808,16 @@ TEST_F(GfxDeviceGLES31Test, TextureUnitsShareBuiltinSamplersAndSkipRepeatedBinds
     glGetSamplerParameteriv(GLuint(samplers[0]), GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(GL_NEAREST, filter);
     EXPECT_EQ(GL_REPEAT, wrap);
+    // The same texture on the same unit again: no GL call.
+    s_TextureBinds = 0;
+    gl.glBindTexture = &CountBindTexture;
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(0, s_TextureBinds);
+    device->BindTextureUnit(0, uint32_t(dimension), 5, 2);
+    device->BindTextureUnit(0, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(1, s_TextureBinds);
+    gl.glBindTexture = &glBindTexture;
     // Selector 4: the texture's own parameters (no sampler object).
     device->BindTextureUnit(name, uint32_t(dimension), 5, 4);
     GLint none = -1;
