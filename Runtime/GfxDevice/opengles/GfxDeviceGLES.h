@@ -105,6 +105,9 @@ public:
     int32_t GetTextureUnitsInUse() const { return m_UnitsInUse; }
     // Binds the framebuffer of the active render targets (made on demand).
     void BindActiveFramebuffer();
+    // Runs what binding the requested targets leaves to do before the next draw, clear or read
+    // (clears for surfaces whose contents were discarded: tile-based load), and binds them.
+    void ApplyPending();
 
     void InvalidateState() override;
     int32_t GetDeviceLevel() const override;
@@ -275,9 +278,6 @@ private:
 
     void ApplyFrontFace();
     void ApplySRGBWrite();
-    // Runs what binding the requested targets leaves to do before the next draw, clear or read:
-    // clears for surfaces whose contents were discarded (tile-based load).
-    void ApplyPending();
     // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
     void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
     void GenerateRenderedMips();

@@ -112,6 +112,7 @@ void GlesQuadBlitter::BlitWithUV(GfxDeviceGLES& device, TextureID texture, const
     if (m_Program == 0)
         return;
     GlesApi& api = device.GetApi();
+    device.ApplyPending();
     device.BindActiveFramebuffer();
     device.UseProgramGLES(m_Program, false, 0);
     api.VertexAttribPointer(0, m_VertexBuffer, 0, 4, 0, 0, nullptr);

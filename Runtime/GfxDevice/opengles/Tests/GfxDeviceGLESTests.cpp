@@ -1209,6 +1209,15 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnS
     EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), s_Invalidations[0]);
     device->BeginFrame();
 
+    // A blit into a freshly discarded target lands after its load clear, not under it.
+    device->DiscardContents(color);
+    device->SetRenderTargets(target);
+    const TextureID texel = UploadPattern(*device, 1, 1, 255);
+    ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
+    device->GetQuadBlitter().Blit(*device, texel);
+    EXPECT_EQ((Rgba{0, 0, 200, 255}), readTarget());
+    device->DeleteTexture(texel);
+
     api.gl.glClear = &glClear;
     api.gl.glInvalidateFramebuffer = &glInvalidateFramebuffer;
     device->DestroyRenderSurface(color);
