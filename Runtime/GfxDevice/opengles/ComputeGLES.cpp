@@ -109,7 +109,7 @@ ComputeProgram* GfxDeviceGLES::CompileComputeProgram(const uint8_t* data, uint32
     m_Api.gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE)
     {
-        LogMessage("ERROR: Unable to link compute shader!", 0, __FILE__, __LINE__, kLogModeError, 0);
+        LogMessage("ERROR: Unable to link compute shader!", 0, __FILE__, __LINE__, kLogModeErrorPlain, 0);
         m_Api.DeleteProgram(program);
         return nullptr;
     }
@@ -248,7 +248,7 @@ void GfxDeviceGLES::SetRandomWriteTargetTexture(int32_t index, TextureID texture
 {
     if (index < 0 || index > 7)
     {
-        LogMessage("Random write target index out of bounds", 0, __FILE__, __LINE__, 512, 0);
+        LogMessage("Random write target index out of bounds", 0, __FILE__, __LINE__, kLogModeWarning, 0);
         return;
     }
     m_RandomWrite[index] = {texture, 0};
@@ -259,7 +259,7 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID bu
 {
     if (index < 0 || index > 7)
     {
-        LogMessage("Random write target index out of bounds", 0, __FILE__, __LINE__, 512, 0);
+        LogMessage("Random write target index out of bounds", 0, __FILE__, __LINE__, kLogModeWarning, 0);
         return;
     }
     m_RandomWrite[index] = {0, buffer};

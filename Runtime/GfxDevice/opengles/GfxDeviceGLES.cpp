@@ -1110,15 +1110,20 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
-    // Framebuffers that use the surface go with it.
+    const bool wasActive =
+        m_ActiveDepth == surface || std::find(m_ActiveColor, m_ActiveColor + kMaxSupportedRenderTargets, surface) !=
+                                        m_ActiveColor + kMaxSupportedRenderTargets;
+    // Framebuffers that use the surface go with it. A key is the surface pointers, then three
+    // integers (mip, face, slice).
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
     {
         const std::string& key = it->first;
+        const size_t pointers = (key.size() - 3 * sizeof(int32_t)) / sizeof(void*);
         bool uses = false;
-        for (size_t at = 0; at + sizeof(void*) <= key.size(); at += sizeof(void*))
+        for (size_t at = 0; at < pointers; ++at)
         {
             void* entry;
-            std::memcpy(&entry, key.data() + at, sizeof(void*));
+            std::memcpy(&entry, key.data() + at * sizeof(void*), sizeof(void*));
             uses = uses || entry == surface;
         }
         if (uses)
@@ -1146,6 +1151,24 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     gles->renderbuffer = 0;
     if (hadObjects)
         --m_LiveSurfaces;
+    if (wasActive)
+    {
+        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
+        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                   __LINE__, kLogModeErrorPlain, 0);
+        std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+        m_ActiveDepth = nullptr;
+        m_ActiveFramebuffer = kGlesNullFramebuffer;
+        if (m_BackBufferColor != nullptr)
+        {
+            RenderTargetSetup back = {};
+            back.color[0] = m_BackBufferColor;
+            back.depth = m_BackBufferDepth;
+            back.colorCount = 1;
+            back.cubemapFace = -1;
+            SetRenderTargets(back);
+        }
+    }
 }
 
 GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
@@ -1170,7 +1193,7 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
     {
         LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
-                   __LINE__, 512, 0);
+                   __LINE__, kLogModeWarning, 0);
         mip = 0;
     }
     GLenum buffers[kMaxSupportedRenderTargets];
@@ -1397,6 +1420,17 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 {
     if (source == nullptr || destination == nullptr)
         return;
+    if (source->colorSurface == 0 || destination->colorSurface == 0)
+    {
+        LogMessage("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
+        return;
+    }
+    if (static_cast<RenderSurfaceGLES*>(source)->renderbuffer == 0 ||
+        static_cast<RenderSurfaceGLES*>(destination)->texture == 0)
+    {
+        LogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
+        return;
+    }
     RenderTargetSetup from = {};
     from.color[0] = source;
     from.colorCount = 1;

@@ -1223,3 +1223,39 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnS
     device->DestroyRenderSurface(color);
     device->DestroyRenderSurface(depth);
 }
+
+TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetFallsBackToTheBackBufferAndBadResolvesAreRefused)
+{
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup target = TargetOf(color, 0, -1, 0);
+    target.depth = depth;
+    device->SetRenderTargets(target);
+    {
+        LogRecorder log;
+        device->DestroyRenderSurface(color);
+        EXPECT_EQ(1u, log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    }
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(kSize, device->GetViewport().width);
+    ClearTo(kBlue);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    EXPECT_EQ(kRed, At(Read(), 10, 10));
+    EXPECT_EQ(kBlue, At(Read(), 50, 10));
+
+    // Resolves need two colour surfaces, a multisampled source and a destination texture.
+    RenderSurfaceBase* plain = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* other = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    {
+        LogRecorder log;
+        device->ResolveColorSurface(depth, plain);
+        device->ResolveColorSurface(plain, other);
+        EXPECT_EQ(1u, log.Count("RenderTexture: Resolving non-color surfaces."));
+        EXPECT_EQ(1u, log.Count("RenderTexture: Resolving NULL buffers."));
+    }
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->DestroyRenderSurface(depth);
+    device->DestroyRenderSurface(plain);
+    device->DestroyRenderSurface(other);
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
