@@ -1493,9 +1493,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     {
         const int32_t w = std::max(width >> level, 1);
         const int32_t h = std::max(height >> level, 1);
-        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0
-                                  ? uint32_t((w + 3) / 4) * uint32_t((h + 3) / 4) * rowInfo.bytes
-                                  : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
+        // Block formats by their own block size (ASTC blocks run from 4x4 to 12x12 texels).
+        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0 ? uint32_t(CalculateImageSize(w, h, format))
+                                                                           : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
         if (offset + size > dataSize)
             break;
         m_Api.UploadTexture(name, kTexDim2D, 0, row, level, w, h, 1, int32_t(size), data + offset);
@@ -1514,7 +1514,13 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     if (found == m_Textures.end() || data == nullptr)
         return;
     const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (uint64_t(width) * uint64_t(height) * m_Api.translate.GetFormatRow(row).bytes > dataSize)
+    if (row == kGlesNoFormatRow || width <= 0 || height <= 0)
+        return;
+    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
+    const uint64_t needed = (rowInfo.flags & kGlesFormatCompressed) != 0
+                                ? CalculateImageSize(width, height, format)
+                                : uint64_t(width) * uint64_t(height) * rowInfo.bytes;
+    if (needed > dataSize)
         return;
     m_Api.UploadTextureSubData(found->second.name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1,
                                int32_t(dataSize), data);

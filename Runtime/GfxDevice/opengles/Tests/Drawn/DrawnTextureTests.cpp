@@ -46,14 +46,14 @@ EngineStartupOptions Options()
 
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
 
-constexpr int32_t kSide = 8;     // texels
-constexpr int32_t kSurface = 32; // pixels: four per texel
+constexpr int32_t kSide = 12;    // texels: not a whole number of the larger ASTC blocks
+constexpr int32_t kSurface = 48; // pixels: four per texel
 
 // The picture, rows bottom first as textures keep them: every texel different, smooth enough
 // for the block codec.
 ColorRGBA32 Source(int32_t x, int32_t y)
 {
-    return ColorRGBA32(uint8_t(x * 32), uint8_t(255 - y * 30), uint8_t(64 + (x + y) * 8), uint8_t(255 - y * 8));
+    return ColorRGBA32(uint8_t(x * 20), uint8_t(255 - y * 20), uint8_t(64 + (x + y) * 6), uint8_t(255 - y * 6));
 }
 
 std::vector<uint8_t> MakePng()
@@ -167,7 +167,8 @@ TEST_F(DrawnTextureTest, BuiltTexturesDrawThroughTheQuadBlitterWithTheSourcePixe
     // read, within one step of rounding), whether the device samples the blocks or the texture
     // decoded them for the upload; that is close to the source at medium quality.
     // The ASTC twin keeps its mip chain: magnified, only level 0 is sampled.
-    const Case cases[] = {{"RGBA32", kTexFormatRGBA32, false, 0}, {"ASTC RGBA 4x4", 54, true, 16}};
+    const Case cases[] = {
+        {"RGBA32", kTexFormatRGBA32, false, 0}, {"ASTC RGBA 4x4", 54, true, 16}, {"ASTC RGBA 6x6", 56, true, 32}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
