@@ -1259,3 +1259,37 @@ TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetFallsBackToTheBackBufferAndBa
     device->DestroyRenderSurface(other);
     EXPECT_EQ(0u, device->GetLiveGLObjectCount());
 }
+
+namespace
+{
+int s_FramebufferBinds = 0;
+void GL_APIENTRY CountBindFramebuffer(GLenum target, GLuint name)
+{
+    ++s_FramebufferBinds;
+    glBindFramebuffer(target, name);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
+{
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    const size_t framebuffers = device->GetLiveGLObjectCount();
+    GlesApi& api = device->GetApi();
+    api.gl.glBindFramebuffer = &CountBindFramebuffer;
+    s_FramebufferBinds = 0;
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
+    EXPECT_EQ(0, s_FramebufferBinds);
+    EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
+    // Back and forth: the cached framebuffers are bound again, none is made.
+    RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
+    back.depth = device->GetBackBufferDepthSurface();
+    device->SetRenderTargets(back);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
+    EXPECT_GT(s_FramebufferBinds, 0);
+    api.gl.glBindFramebuffer = &glBindFramebuffer;
+    device->SetRenderTargets(back);
+    device->DestroyRenderSurface(color);
+}
