@@ -227,7 +227,8 @@ int32_t GfxDeviceGLES::GetDeviceLevel() const
 
 size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 {
-    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_Textures.size();
+    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_ForeignFramebufferDeletes.size() +
+           m_Textures.size();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -1113,12 +1114,13 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     const bool wasActive =
         m_ActiveDepth == surface || std::find(m_ActiveColor, m_ActiveColor + kMaxSupportedRenderTargets, surface) !=
                                         m_ActiveColor + kMaxSupportedRenderTargets;
-    // Framebuffers that use the surface go with it. A key is the surface pointers, then three
-    // integers (mip, face, slice).
+    // Framebuffers that use the surface go with it: at once in this context, at their context's
+    // next activation in others. A key is the surface pointers, then three integers (mip, face,
+    // slice) and the context.
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
     {
         const std::string& key = it->first;
-        const size_t pointers = (key.size() - 3 * sizeof(int32_t)) / sizeof(void*);
+        const size_t pointers = (key.size() - 3 * sizeof(int32_t) - sizeof(uint64_t)) / sizeof(void*);
         bool uses = false;
         for (size_t at = 0; at < pointers; ++at)
         {
@@ -1130,7 +1132,10 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         {
             if (m_ActiveFramebuffer == it->second)
                 m_ActiveFramebuffer = kGlesNullFramebuffer;
-            m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
+            if (it->second.context == m_Api.GetCurrentContextHandle())
+                m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
+            else
+                m_ForeignFramebufferDeletes.push_back(it->second);
             it = m_Framebuffers.erase(it);
         }
         else
@@ -1181,6 +1186,9 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
     const int32_t ids[3] = {setup.mipLevel, setup.cubemapFace, setup.depthSlice};
     key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
+    // Framebuffers belong to the context that made them: each context has its own.
+    const uint64_t context = m_Api.GetCurrentContextHandle();
+    key.append(reinterpret_cast<const char*>(&context), sizeof(context));
     auto found = m_Framebuffers.find(key);
     if (found != m_Framebuffers.end())
         return found->second;
@@ -1581,6 +1589,40 @@ void GfxDeviceGLES::PresentFrameOnDevice()
     m_Api.gl.glFlush();
     if (GetGlesShellHooks().presentMainDisplaySurface != nullptr)
         GetGlesShellHooks().presentMainDisplaySurface();
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    const uint64_t handle = uint64_t(uintptr_t(context));
+    if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
+        return;
+    // Framebuffers of this context whose surfaces went while another one was current.
+    for (auto it = m_ForeignFramebufferDeletes.begin(); it != m_ForeignFramebufferDeletes.end();)
+    {
+        if (it->context != handle)
+        {
+            ++it;
+            continue;
+        }
+        m_Api.DeleteFramebuffer(*it, GlesFramebuffer{0, handle});
+        it = m_ForeignFramebufferDeletes.erase(it);
+    }
+    // The targets of the previous context are not this one's: start on its back buffer when the
+    // shell gave it one, else with nothing bound until targets are set.
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 1;
+    m_LoadPending = false;
+    InvalidateState();
+    if (m_BackBufferColor != nullptr && m_BackBufferFramebuffer.context == handle)
+    {
+        RenderTargetSetup back = {};
+        back.color[0] = m_BackBufferColor;
+        back.depth = m_BackBufferDepth;
+        back.colorCount = 1;
+        back.cubemapFace = -1;
+        SetRenderTargets(back);
+    }
 }
 
 bool GfxDeviceGLES::HandleInvalidState()

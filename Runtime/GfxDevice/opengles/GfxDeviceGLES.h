@@ -204,6 +204,9 @@ public:
     void PresentFrameOnDevice() override;
     void DynamicVBONewFrame(uint16_t frame) override {}
     bool IsValidState() override { return true; }
+    // Makes the device work on another GL context (its native handle), which the caller has made
+    // current on this thread; the contexts share textures, buffers and programs.
+    void SetActiveContext(void* context) override;
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -336,6 +339,7 @@ private:
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;
+    std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     struct TextureGLES

@@ -1293,3 +1293,53 @@ TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
     device->SetRenderTargets(back);
     device->DestroyRenderSurface(color);
 }
+
+TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtItsNextActivation)
+{
+    plat::GLContext* first = MesaContext();
+    const uint64_t firstHandle = GetCurrentGLContextHandle();
+    std::shared_ptr<plat::GLContext> second = plat::GLContext::create(3, first);
+    ASSERT_NE(nullptr, second);
+    auto activate = [&](plat::GLContext* context) {
+        ASSERT_TRUE(plat::GLContext::setCurrentContext(context));
+        device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+    };
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
+    device->FinishCommands();
+    const size_t objects = device->GetLiveGLObjectCount();
+
+    // The second context starts with nothing bound, then draws into the same (shared) texture
+    // through a framebuffer of its own.
+    activate(second.get());
+    EXPECT_EQ(nullptr, device->GetActiveRenderColorSurface(0));
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    Rgba pixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kRed, pixel);
+    EXPECT_EQ(objects + 1, device->GetLiveGLObjectCount());
+    GLint secondFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &secondFramebuffer);
+    ASSERT_NE(0, secondFramebuffer);
+    ClearTo(kGreen);
+    device->FinishCommands();
+
+    // Destroyed in the first context: the second's framebuffer waits for that context.
+    activate(first);
+    EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kGreen, pixel);
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(1u, device->GetLiveGLObjectCount());
+    activate(second.get());
+    EXPECT_EQ(GL_FALSE, glIsFramebuffer(GLuint(secondFramebuffer)));
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+    EXPECT_TRUE(device->GetApi().CheckErrors("second context", __FILE__, __LINE__));
+
+    activate(first);
+    ClearTo(kBlue);
+    EXPECT_EQ(kBlue, At(Read(), 30, 30));
+}
