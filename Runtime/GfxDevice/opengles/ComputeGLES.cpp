@@ -358,14 +358,91 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgram* program, Comp
     m_Api.DispatchComputeIndirect(found->second.data->GetName(), offset);
 }
 
-void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+bool GfxDeviceGLES::PrepareNullGeometry(int32_t topology)
 {
-    if (topology < 0 || topology > kPrimitivePoints || topology == kPrimitiveQuads || vertexCount <= 0)
-        return;
-    BeforeDrawCall();
+    if (topology < 0 || topology > kPrimitivePoints || topology == kPrimitiveQuads)
+    {
+        LogErrorMessage("DrawBuffers: unsupported primitive topology");
+        return false;
+    }
     const int32_t attribs = std::min<int32_t>(GetGlesCaps().maxVertexAttribs, kGlesVertexAttribs);
     for (int32_t location = 0; location < attribs; ++location)
         m_Api.DisableVertexAttribArray(uint32_t(location));
+    return true;
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (vertexCount <= 0 || !PrepareNullGeometry(topology))
+        return;
+    BeforeDrawCall();
     m_Api.DrawArrays(uint32_t(topology), 0, vertexCount, std::max(instanceCount, 1));
+    ++m_Stats.GetDrawStats().calls;
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
+                                            int32_t instanceCount, uint32_t startIndex)
+{
+    auto* indices = static_cast<GfxBufferGLES*>(indexBuffer);
+    if (indices == nullptr || indices->data == nullptr || indexCount <= 0)
+        return;
+    // The driver would read past the buffer: refused before GL.
+    if ((uint64_t(startIndex) + uint64_t(indexCount)) * 2 > indices->GetBufferSize())
+    {
+        LogErrorMessage("DrawBuffers: index range exceeds the index buffer");
+        return;
+    }
+    if (!PrepareNullGeometry(topology))
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementBuffer(indices->data->GetName());
+    indices->data->RecordUse();
+    m_Api.DrawElements(uint32_t(topology), size_t(startIndex) * 2, indexCount, 0, std::max(instanceCount, 1));
+    ++m_Stats.GetDrawStats().calls;
+}
+
+uint32_t GfxDeviceGLES::IndirectVertexArray()
+{
+    uint32_t& name = m_IndirectVertexArrays[m_Api.GetCurrentContextHandle()];
+    if (name == 0)
+        name = m_Api.CreateVertexArray().name;
+    return name;
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
+{
+    auto found = m_ComputeBuffers.find(arguments);
+    if (found == m_ComputeBuffers.end() || m_Api.gl.glDrawArraysIndirect == nullptr || !PrepareNullGeometry(topology))
+        return;
+    // Arguments a shader wrote need the command barrier before the draw reads them.
+    MarkBarrierPending(kBarrierCommand, found->second.writeTime);
+    found->second.data->RecordUse();
+    m_AllowedBarriers = 0x3C6F;
+    BeforeDrawCall();
+    // Bound around the draw only, behind the GL layer's back: the layer's view of array 0
+    // stays true.
+    m_Api.gl.glBindVertexArray(IndirectVertexArray());
+    m_Api.DrawArraysIndirect(uint32_t(topology), found->second.data->GetName(), offset);
+    m_Api.gl.glBindVertexArray(0);
+    ++m_Stats.GetDrawStats().calls;
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                                    uint32_t offset)
+{
+    auto* indices = static_cast<GfxBufferGLES*>(indexBuffer);
+    auto found = m_ComputeBuffers.find(arguments);
+    if (indices == nullptr || indices->data == nullptr || found == m_ComputeBuffers.end() ||
+        m_Api.gl.glDrawElementsIndirect == nullptr || !PrepareNullGeometry(topology))
+        return;
+    MarkBarrierPending(kBarrierCommand, found->second.writeTime);
+    found->second.data->RecordUse();
+    m_AllowedBarriers = 0x3C6F;
+    BeforeDrawCall();
+    indices->data->RecordUse();
+    m_Api.gl.glBindVertexArray(IndirectVertexArray());
+    m_Api.gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->data->GetName());
+    m_Api.DrawElementsIndirect(uint32_t(topology), found->second.data->GetName(), offset);
+    m_Api.gl.glBindVertexArray(0);
     ++m_Stats.GetDrawStats().calls;
 }

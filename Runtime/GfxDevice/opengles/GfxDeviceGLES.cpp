@@ -115,6 +115,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     for (auto& entry : m_ComputeConstantBuffers)
         entry.second->Release();
     m_ComputeConstantBuffers.clear();
+    // Vertex arrays are not shared: only the current context's can be deleted here (the others
+    // go with their contexts).
+    auto indirect = m_IndirectVertexArrays.find(m_Api.GetCurrentContextHandle());
+    if (indirect != m_IndirectVertexArrays.end() && m_Api.gl.glDeleteVertexArrays != nullptr)
+        m_Api.gl.glDeleteVertexArrays(1, &indirect->second);
+    m_IndirectVertexArrays.clear();
     for (uint32_t& sampler : m_BuiltinSamplers)
         if (sampler != 0)
             m_Api.DeleteSampler(sampler);

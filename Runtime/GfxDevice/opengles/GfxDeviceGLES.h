@@ -242,6 +242,11 @@ public:
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 uint32_t startIndex) override;
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t offset) override;
     // The GL program of a compute program (0 for none).
     static uint32_t GetComputeProgramName(const ComputeProgram* program);
     // Barrier bookkeeping, readable by tests: GL barrier bits waiting for the next flush, and the
@@ -340,6 +345,7 @@ private:
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;
     std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
+    std::map<uint64_t, uint32_t> m_IndirectVertexArrays;      // by context
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     struct TextureGLES
@@ -370,6 +376,12 @@ private:
     void StampWrites();
     void BindRandomWriteTargets();
     void BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written);
+    // Vertex input off for draws whose vertices come from the program alone; false for a
+    // topology GL cannot draw.
+    bool PrepareNullGeometry(int32_t topology);
+    // Indirect draws need a vertex array object of their own (GL refuses them on array 0):
+    // the one of the current context, made on first use.
+    uint32_t IndirectVertexArray();
     std::unordered_map<TextureID, TextureGLES> m_Textures;
 
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;

@@ -1343,3 +1343,93 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     ClearTo(kBlue);
     EXPECT_EQ(kBlue, At(Read(), 30, 30));
 }
+
+namespace
+{
+// One triangle over the target from the vertex index alone, in a flat colour.
+const char kNullGeometryProgram[] = R"(#ifdef VERTEX
+#version 300 es
+void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+// Writes the arguments of a three-vertex draw: count, instances, first, reserved.
+const char kWriteDrawArguments[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Arguments { uint words[]; };
+void main() { words[0] = 3u; words[1] = 1u; words[2] = 0u; words[3] = 0u; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, NullGeometryDrawsTakeTheirCountsFromIndicesOrAShaderWrittenBuffer)
+{
+    CreateGpuProgramOutput output;
+    output.shaderName = "Test/NullGeometry";
+    std::unique_ptr<GpuProgram> program(CreateGpuProgram(GetGlesCaps().programTypes[0], kNullGeometryProgram,
+                                                         uint32_t(sizeof(kNullGeometryProgram)), output));
+    ASSERT_NE(nullptr, program);
+    const GpuProgram* programs[kShaderStageCount] = {nullptr, program.get()};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, output.parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    RenderSurfaceBase* surface =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+    device->SetRasterState(device->CreateRasterState({0, 0.0f, 0.0f}));
+    auto clearAndRead = [&](auto draw) {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        device->SetShadersThreadable(programs, parameters, values);
+        draw();
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(5, 5, 1, 1, &pixel.r));
+        return pixel;
+    };
+
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawNullGeometry(kPrimitiveTriangles, 3, 1); }));
+
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    const uint16_t indexData[4] = {7, 0, 1, 2};
+    device->UpdateBuffer(indices, 0, 0, sizeof(indexData), indexData, 0);
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 1); }));
+    {
+        LogRecorder log;
+        EXPECT_EQ(kBlack,
+                  clearAndRead([&] { device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 2); }));
+        EXPECT_EQ(1u, log.Count("index range exceeds the index buffer"));
+    }
+
+    // Arguments written by a dispatch: the draw waits for them with one command barrier.
+    ComputeProgram* writer = Compile(*device, kWriteDrawArguments);
+    ASSERT_NE(nullptr, writer);
+    const ComputeBufferID arguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(arguments, 4, 4, 0x100);
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &arguments);
+    device->DispatchComputeProgram(writer, 1, 1, 1);
+    s_Barriers.clear();
+    device->GetApi().gl.glMemoryBarrier = &RecordBarrier;
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawNullGeometryIndirect(kPrimitiveTriangles, arguments, 0); }));
+    ASSERT_EQ(1u, s_Barriers.size());
+    EXPECT_NE(0u, s_Barriers[0] & GLbitfield(GL_COMMAND_BARRIER_BIT));
+    device->GetApi().gl.glMemoryBarrier = &glMemoryBarrier;
+    // Indexed: count, instances, first index, base vertex, reserved.
+    const uint32_t indexed[5] = {3, 1, 1, 0, 0};
+    const ComputeBufferID indexedArguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(indexedArguments, 5, 4, 0x100);
+    device->SetComputeBufferData(indexedArguments, indexed, sizeof(indexed));
+    EXPECT_EQ(kRed, clearAndRead([&] {
+                  device->DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, indexedArguments, 0);
+              }));
+
+    device->DestroyComputeBuffer(arguments);
+    device->DestroyComputeBuffer(indexedArguments);
+    device->DestroyComputeProgram(writer);
+    device->DeleteBuffer(indices);
+    device->DestroyGpuProgram(program.release());
+    output.Release();
+    device->DestroyRenderSurface(surface);
+}
