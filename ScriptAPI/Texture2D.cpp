@@ -139,8 +139,15 @@ void Texture2D::Compress(bool highQuality)
                  void(Texture2D*, bool))
     (this, highQuality);
 }
+void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps)
+{
+    SCRIPT_ICALL("QuellinEngine.Texture2D::INTERNAL_CALL_ReadPixels(QuellinEngine.Texture2D,QuellinEngine.Rect&,"
+                 "System.Int32,System.Int32,System.Boolean)",
+                 void(Texture2D*, Rect*, int32_t, int32_t, bool))
+    (this, &source, destX, destY, recalculateMipMaps);
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Texture2D, "QuellinEngine", SCRIPT_METHOD(SetPixel), SCRIPT_METHOD(GetPixel),
-               SCRIPT_METHOD(GetPixelBilinear), SCRIPT_METHOD(EncodeToPNG), SCRIPT_METHOD(Apply),
-               SCRIPT_METHOD(Resize));
+               SCRIPT_METHOD(GetPixelBilinear), SCRIPT_METHOD(EncodeToPNG), SCRIPT_METHOD(Apply), SCRIPT_METHOD(Resize),
+               SCRIPT_METHOD(ReadPixels));

@@ -11,6 +11,7 @@
 
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/Rect.h"
 #include "ScriptAPI/Texture.h"
 
 namespace QuellinEngine
@@ -62,5 +63,8 @@ public:
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     bool Resize(int32_t width, int32_t height);
     void Compress(bool highQuality);
+    // Reads the rectangle of the active render target (pixels from its bottom left) into the
+    // texture at (destX, destY); Apply uploads the result.
+    void ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps = true);
 };
 } // namespace QuellinEngine

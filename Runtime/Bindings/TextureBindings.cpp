@@ -1,11 +1,13 @@
 // Internal calls of QuellinEngine.Texture and QuellinEngine.Texture2D: sizes and sampler
-// settings, creation, pixel access, image loading and PNG encoding. Calls that touch the CPU
+// settings, creation, pixel access, reading the render target back, image loading and PNG
+// encoding. Calls that touch the CPU
 // images refuse a texture that is not readable with a QuellinException.
 #include <vector>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -210,6 +212,20 @@ bool Texture2D_Internal_ResizeWH(ScriptingObjectPtr self, int32_t width, int32_t
                           (texture.GetCreationFlags() & kTextureCreateMipMaps) != 0);
 }
 
+void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int32_t destX, int32_t destY,
+                                        bool recalculateMipMaps)
+{
+    Texture2D& texture = ReadableOrRaise(self);
+    if (source == nullptr)
+        return;
+    // A device that renders upside down (inverted projection) leaves the rows to be flipped.
+    const GfxDevice* device = GetGfxDevicePointer();
+    const uint32_t flags = (device != nullptr && device->IsInverted() ? kReadPixelsFlipY : 0u) |
+                           (recalculateMipMaps ? kReadPixelsRebuildMips : 0u);
+    texture.ReadPixels(0, int32_t(source->x), int32_t(source->y), int32_t(source->width), int32_t(source->height),
+                       destX, destY, flags);
+}
+
 void Texture2D_INTERNAL_CALL_Compress(ScriptingObjectPtr self, bool highQuality)
 {
     GetNativeOrRaise<Texture2D>(self).Compress(highQuality);
@@ -242,4 +258,5 @@ void RegisterTextureInternalCalls()
     RegisterInternalCall("QuellinEngine.Texture2D::Apply", &Texture2D_Apply);
     RegisterInternalCall("QuellinEngine.Texture2D::Internal_ResizeWH", &Texture2D_Internal_ResizeWH);
     RegisterInternalCall("QuellinEngine.Texture2D::INTERNAL_CALL_Compress", &Texture2D_INTERNAL_CALL_Compress);
+    RegisterInternalCall("QuellinEngine.Texture2D::INTERNAL_CALL_ReadPixels", &Texture2D_INTERNAL_CALL_ReadPixels);
 }

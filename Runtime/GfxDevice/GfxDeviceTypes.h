@@ -55,9 +55,13 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
-// Render-surface flag set when the back end failed to create the surface.
+// Render-surface flags: a mip chain, sRGB storage, mips rebuilt after rendering (with the mip
+// chain), and the mark of a surface the back end failed to create.
 enum : uint32_t
 {
+    kSurfaceCreateMipmap = 0x2,
+    kSurfaceCreateSRGB = 0x4,
+    kSurfaceCreateAutoGenMips = 0x80,
     kSurfaceCreateFailed = 0x40,
 };
 

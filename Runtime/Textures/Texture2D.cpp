@@ -935,6 +935,86 @@ bool Texture2D::LoadImage(const uint8_t* bytes, size_t length, bool compress, bo
     return decoded;
 }
 
+bool IsReadPixelsFormatSupported(int32_t format)
+{
+    switch (format)
+    {
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatARGBFloat:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRGBAFloat: return true;
+        case kTexFormatAlpha8:
+        {
+            const GfxDevice* device = GetGfxDevicePointer();
+            const int32_t renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
+            return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                   renderer == kGfxRendererMetal;
+        }
+        default: return false;
+    }
+}
+
+void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                           int32_t destY, uint32_t flags)
+{
+    if (destX < 0 || destY < 0 || destX >= GetDataWidth() || destY >= GetDataHeight())
+    {
+        LogTextureError("Trying to read pixels out of bounds");
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        LogTextureError(width < 0 ? "Negative read pixels rectangle width" : "Negative read pixels rectangle height");
+        return;
+    }
+    GfxDevice* device = GetGfxDevicePointer();
+    if (device == nullptr)
+        return;
+    if (!device->IsInsideFrame() && device->GetActiveRenderColorSurface(0) != nullptr &&
+        device->GetActiveRenderColorSurface(0) == device->GetBackBufferColorSurface())
+        LogTextureError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing "
+                        "frame.");
+    if (image < 0 || image >= GetImageCount())
+    {
+        LogTextureError(FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
+                                     GetImageCount() - 1));
+        return;
+    }
+    if (!IsReadPixelsFormatSupported(GetTextureFormat()))
+    {
+        LogTextureError(
+            "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
+        return;
+    }
+    ImageReference level;
+    if (!GetWriteImageReference(&level, image, 0))
+    {
+        LogTextureError("Unable to retrieve image reference");
+        return;
+    }
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, GetDataWidth() - destX);
+    height = std::min(height, GetDataHeight() - destY);
+    if (width <= 0 || height <= 0)
+        return;
+    device->ReadbackImage(level, x, y, width, height, destX, destY);
+    if ((flags & kReadPixelsFlipY) != 0)
+        level.ClipImage(destX, destY, width, height).FlipImageY();
+    if ((flags & kReadPixelsRebuildMips) != 0 && ((m_CreationFlags & kTextureCreateMipMaps) != 0 || HasMipMap()))
+        RebuildMipMap();
+}
+
 bool Texture2D::EncodeToPNG(std::vector<uint8_t>& output)
 {
     if (TextureFormatIsCompressed(GetTextureFormat()))

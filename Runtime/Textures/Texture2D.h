@@ -35,6 +35,12 @@ enum : uint32_t
 
 enum : uint32_t
 {
+    kReadPixelsFlipY = 1u << 0,
+    kReadPixelsRebuildMips = 1u << 8,
+};
+
+enum : uint32_t
+{
     kTextureUploadReadable = 17,
     kTextureUploadPlain = 1,
 };
@@ -126,6 +132,12 @@ public:
     // PNG or JPEG bytes; anything else leaves the 8x8 fallback picture and answers false.
     bool LoadImage(const uint8_t* bytes, size_t length, bool compress, bool markNonReadable);
     bool EncodeToPNG(std::vector<uint8_t>& output);
+    // Copies a rectangle of the active render target (pixels from its bottom left) into level 0
+    // of the image at (destX, destY), clipped to the texture. Flags: kReadPixelsFlipY turns the
+    // written rectangle upside down, kReadPixelsRebuildMips rebuilds the mip chain from it. The
+    // device texture is not updated: Apply does that.
+    void ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY,
+                    uint32_t flags);
 
     // The size one side gets on the device.
     static int32_t GetDeviceTextureSize(int32_t size, bool mipMaps, int32_t format);
@@ -156,6 +168,10 @@ protected:
 
 // The pending upload of a two-dimensional texture or cubemap (null for any other object or none).
 AsyncUploadRequest* GetPendingTextureUpload(Object* object, uint32_t& generation);
+
+// Formats ReadPixels writes: RGB24, RGBA32, ARGB32, ARGBFloat, RGBAHalf and RGBAFloat, and
+// Alpha8 on OpenGL ES and Metal devices (they read single channels back).
+bool IsReadPixelsFormatSupported(int32_t format);
 
 // A new texture made the way scripts make one: an instance identifier, defaults, InitTexture
 // (full mip chain with mipMaps) and the after-load step. Null (nothing left behind) when the

@@ -1,8 +1,11 @@
-// A script's view of textures: creation, pixels, Apply, image loading and PNG encoding, and the
-// managed exception for textures that are not readable.
+// A script's view of textures: creation, pixels, Apply, image loading, PNG encoding, reading the
+// render target back, and the managed exception for textures that are not readable.
 #include <gtest/gtest.h>
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptAPI/Texture2D.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -16,7 +19,55 @@ namespace
 {
     return dynamic_cast<::Texture2D*>(ScriptingObjectGetCachedPtr(Engine(texture.get())));
 }
+// A device whose render target is pixel (x, y) = (x, y, 7, 255) from the bottom left.
+class GradientTargetDevice : public TestGfxDevice
+{
+public:
+    bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override
+    {
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t column = 0; column < width; ++column)
+            {
+                uint8_t* p = image.GetRowPtr(destY + row) + (destX + column) * 4;
+                p[0] = uint8_t(x + column);
+                p[1] = uint8_t(y + row);
+                p[2] = 7;
+                p[3] = 255;
+            }
+        return true;
+    }
+};
 } // namespace
+
+TEST(TextureBindings, AScriptReadsTheRenderTargetIntoATexture)
+{
+    GradientTargetDevice device;
+    SetGfxDevice(&device);
+    Ref<Q::Texture2D> texture = Q::Texture2D::New(8, 8, Q::TextureFormat::RGBA32, false);
+    // The rectangle's floats are truncated: (2.7, 3.2, 4.9, 2.5) reads 4x2 pixels from (2, 3).
+    texture->ReadPixels(Q::Rect(2.7f, 3.2f, 4.9f, 2.5f), 1, 1);
+    EXPECT_EQ(texture->GetPixels32()->get_Length(), 64);
+    const Q::Color32 first = (*texture->GetPixels32())[1 * 8 + 1];
+    EXPECT_EQ(first.r, 2);
+    EXPECT_EQ(first.g, 3);
+    const Q::Color32 last = (*texture->GetPixels32())[2 * 8 + 4];
+    EXPECT_EQ(last.r, 5);
+    EXPECT_EQ(last.g, 4);
+    EXPECT_NE((*texture->GetPixels32())[3 * 8 + 1].b, 7); // row 3 is outside the rectangle
+    // With the device's projection inverted the rows are written upside down.
+    device.SetInvertProjectionMatrix(true);
+    texture->ReadPixels(Q::Rect(0, 0, 1, 2), 0, 0, false);
+    EXPECT_EQ((*texture->GetPixels32())[0].g, 1);
+    EXPECT_EQ((*texture->GetPixels32())[8].g, 0);
+
+    NativeOf(texture)->SetName("Chart");
+    texture->Apply(false, true);
+    EXPECT_NE(RaisedBy([&] { texture->ReadPixels(Q::Rect(0, 0, 1, 1), 0, 0); }).find("Texture 'Chart' is not readable"),
+              std::string::npos);
+    Object::Destroy(NativeOf(texture));
+    SetGfxDevice(nullptr);
+}
 
 TEST(TextureBindings, AScriptCreatesFillsEncodesAndReloadsATexture)
 {

@@ -104,6 +104,26 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     UnregisterGpuProgramCreatorsGLES();
     ReleaseDeviceResources();
+    m_Blitter.Release(*this);
+    for (auto& entry : m_ComputeBuffers)
+    {
+        entry.second.data->Release();
+        if (entry.second.counter != nullptr)
+            entry.second.counter->Release();
+    }
+    m_ComputeBuffers.clear();
+    for (auto& entry : m_ComputeConstantBuffers)
+        entry.second->Release();
+    m_ComputeConstantBuffers.clear();
+    // Vertex arrays are not shared: only the current context's can be deleted here (the others
+    // go with their contexts).
+    auto indirect = m_IndirectVertexArrays.find(m_Api.GetCurrentContextHandle());
+    if (indirect != m_IndirectVertexArrays.end() && m_Api.gl.glDeleteVertexArrays != nullptr)
+        m_Api.gl.glDeleteVertexArrays(1, &indirect->second);
+    m_IndirectVertexArrays.clear();
+    for (uint32_t& sampler : m_BuiltinSamplers)
+        if (sampler != 0)
+            m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
     for (auto& entry : m_Framebuffers)
         m_Api.DeleteFramebuffer(entry.second, m_BackBufferFramebuffer);
@@ -213,7 +233,8 @@ int32_t GfxDeviceGLES::GetDeviceLevel() const
 
 size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 {
-    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_Textures.size();
+    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_ForeignFramebufferDeletes.size() +
+           m_Textures.size();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -229,7 +250,10 @@ void GfxDeviceGLES::InvalidateState()
     m_OddNegativeScale = false;
     m_SRGBRequested = false;
     m_SRGBApplied = -1;
+    m_TargetLinear = -1;
     m_ScissorEnabled = false;
+    std::fill(std::begin(m_UnitSelectors), std::end(m_UnitSelectors), int8_t(-1));
+    m_UnitsInUse = 0;
     // What InitCachedState left in GL: depth always without writes, blending off, all colour
     // written, stencil off, back faces culled, no bias.
     m_CurrentDepth = m_DefaultDepth;
@@ -408,15 +432,22 @@ void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
 {
     m_SRGBRequested = enable;
-    if (!GetGraphicsCaps().hasSRGBReadWrite || !GetGlesCaps().hasFramebufferSRGBToggle)
+    ApplySRGBWrite();
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    if (!GetGraphicsCaps().hasSRGBReadWrite)
         return;
-    if (int8_t(enable) == m_SRGBApplied)
+    // Where the driver encodes only into targets that are not linear, the request follows the target.
+    const bool effective = m_SRGBRequested && (!GetGlesCaps().srgbWriteFollowsTarget || m_TargetLinear == 0);
+    if (int8_t(effective) == m_SRGBApplied || !GetGlesCaps().hasFramebufferSRGBToggle)
         return;
-    if (enable)
+    if (effective)
         m_Api.Enable(kGlesCapFramebufferSRGB);
     else
         m_Api.Disable(kGlesCapFramebufferSRGB);
-    m_SRGBApplied = int8_t(enable);
+    m_SRGBApplied = int8_t(effective);
 }
 
 bool GfxDeviceGLES::GetSRGBWrite()
@@ -504,6 +535,16 @@ void GfxDeviceGLES::DisableScissor()
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
+    // A clear of the whole target covers the load clear it was waiting for.
+    if (GetGlesCaps().isTileBased && m_LoadPending && m_ActiveColor[0] != nullptr && m_Viewport.x == 0 &&
+        m_Viewport.y == 0 && m_Viewport.width == std::max(m_ActiveColor[0]->width >> m_ActiveMip, 1) &&
+        m_Viewport.height == std::max(m_ActiveColor[0]->height >> m_ActiveMip, 1))
+    {
+        static_cast<RenderSurfaceGLES*>(m_ActiveColor[0])->loadAction = 0;
+        if (m_ActiveDepth != nullptr)
+            static_cast<RenderSurfaceGLES*>(m_ActiveDepth)->loadAction = 0;
+    }
+    ApplyPending();
     BindActiveFramebuffer();
     uint32_t bits = 0;
     auto& gl = m_Api.gl;
@@ -620,6 +661,7 @@ void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTex
         auto found = m_Textures.find(textures[i].texture);
         if (found == m_Textures.end() || textures[i].unit < 0 || textures[i].unit >= int32_t(kGlesTextureUnits))
             continue;
+        MarkBarrierPending(3, found->second.writeTime); // texture fetch after a shader wrote it
         m_Api.BindTexture(textures[i].unit, found->second.name, uint32_t(found->second.dimension));
     }
 }
@@ -633,6 +675,52 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32
     m_Api.BindActiveTexture(found->second.name, uint32_t(found->second.dimension));
     m_Api.TextureSampler(uint32_t(found->second.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0,
                          mipBias, uint32_t(colorSpace));
+}
+
+bool GfxDeviceGLES::FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return false;
+    name = found->second.name;
+    dimension = found->second.dimension;
+    return true;
+}
+
+void GfxDeviceGLES::UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices)
+{
+    if (m_Api.GetCurrentProgram() != program)
+        m_Api.UseProgram(program, tessellation);
+    if (tessellation && GetGlesCaps().hasTessellationShader)
+        m_Api.SetPatchVertices(patchVertices);
+    // Whatever program runs next has not seen this draw's matrices.
+    m_DirtyMatrices = 7;
+}
+
+void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t dimension, int32_t unit, int32_t samplerSelector)
+{
+    if (unit < 0 || unit >= int32_t(kGlesTextureUnits))
+        return;
+    m_Api.ActiveTextureUnit(unit);
+    if (m_UnitSelectors[unit] != samplerSelector && GetGraphicsCaps().supportsComputeShaders)
+    {
+        uint32_t sampler = 0;
+        if (samplerSelector >= 0 && samplerSelector <= 3)
+        {
+            uint32_t& builtin = m_BuiltinSamplers[samplerSelector];
+            if (builtin == 0)
+                builtin =
+                    m_Api.CreateSampler((samplerSelector & 1) != 0 ? 1 : 0, (samplerSelector & 2) != 0 ? 0 : 1, 0);
+            sampler = builtin;
+        }
+        m_Api.BindSampler(unit, sampler);
+        m_UnitSelectors[unit] = int8_t(samplerSelector);
+    }
+    if (unit >= m_UnitsInUse)
+        m_UnitsInUse = unit + 1;
+    else if (m_Api.GetBoundTexture(unit) == name)
+        return;
+    m_Api.BindActiveTexture(name, dimension);
 }
 
 // ---- Buffers, declarations, draws --------------------------------------------------------------
@@ -864,6 +952,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    ApplyPending();
     BindActiveFramebuffer();
     // Building a program binds it to set its samplers: the bound program is made current again
     // (no GL call when it still is).
@@ -910,6 +999,9 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_DirtyMatrices = 0;
     if (GetGlesCaps().hasUniformBuffer)
         m_ConstantBuffers.Commit();
+    BindRandomWriteTargets();
+    FlushBarriers();
+    StampWrites();
 }
 
 // ---- Dynamic batching: geometry goes through DrawBuffers on this device -------------------------
@@ -974,19 +1066,28 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, false);
+    const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, (surface->flags & kSurfaceCreateSRGB) != 0);
     if (row == kGlesNoFormatRow)
         return false;
+    const int32_t dimension = surface->dim == 0 ? kTexDim2D : surface->dim;
+    if (dimension < kTexDim2D || dimension > kTexDim2DArray)
+        return false;
+    // Layered surfaces have one layer at least; a cube has six faces whatever the record says.
+    const int32_t layers = dimension == kTexDim3D || dimension == kTexDim2DArray ? std::max(surface->depth, 1) : 1;
     gles->formatRow = row;
     gles->framebuffer = kGlesNullFramebuffer;
     if (surface->samples > 1 || surface->textureID == 0)
         gles->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     if (surface->textureID != 0)
     {
-        gles->texture = m_Api.CreateTexture(kTexDim2D, row, 1, surface->width, surface->height, 1);
-        m_Api.BindActiveTexture(gles->texture, kTexDim2D);
-        m_Api.TextureSampler(kTexDim2D, 0, 1, 1, false, 0, 0.0f, 0);
-        m_Textures[surface->textureID] = {gles->texture, kTexDim2D};
+        const int32_t mips = (surface->flags & kSurfaceCreateMipmap) != 0
+                                 ? CalculateMipMapCount(uint32_t(surface->width), uint32_t(surface->height),
+                                                        dimension == kTexDim3D ? uint32_t(layers) : 1u)
+                                 : 1;
+        gles->texture = m_Api.CreateTexture(uint32_t(dimension), row, mips, surface->width, surface->height, layers);
+        m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
+        m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, mips > 1, 0, 0.0f, 0);
+        m_Textures[surface->textureID] = {gles->texture, dimension, row};
     }
     ++m_LiveSurfaces;
     return true;
@@ -1016,22 +1117,31 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
-    // Framebuffers that use the surface go with it.
+    const bool wasActive =
+        m_ActiveDepth == surface || std::find(m_ActiveColor, m_ActiveColor + kMaxSupportedRenderTargets, surface) !=
+                                        m_ActiveColor + kMaxSupportedRenderTargets;
+    // Framebuffers that use the surface go with it: at once in this context, at their context's
+    // next activation in others. A key is the surface pointers, then three integers (mip, face,
+    // slice) and the context.
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
     {
         const std::string& key = it->first;
+        const size_t pointers = (key.size() - 3 * sizeof(int32_t) - sizeof(uint64_t)) / sizeof(void*);
         bool uses = false;
-        for (size_t at = 0; at + sizeof(void*) <= key.size(); at += sizeof(void*))
+        for (size_t at = 0; at < pointers; ++at)
         {
             void* entry;
-            std::memcpy(&entry, key.data() + at, sizeof(void*));
+            std::memcpy(&entry, key.data() + at * sizeof(void*), sizeof(void*));
             uses = uses || entry == surface;
         }
         if (uses)
         {
             if (m_ActiveFramebuffer == it->second)
                 m_ActiveFramebuffer = kGlesNullFramebuffer;
-            m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
+            if (it->second.context == m_Api.GetCurrentContextHandle())
+                m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
+            else
+                m_ForeignFramebufferDeletes.push_back(it->second);
             it = m_Framebuffers.erase(it);
         }
         else
@@ -1052,6 +1162,24 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     gles->renderbuffer = 0;
     if (hadObjects)
         --m_LiveSurfaces;
+    if (wasActive)
+    {
+        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
+        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                   __LINE__, kLogModeErrorPlain, 0);
+        std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+        m_ActiveDepth = nullptr;
+        m_ActiveFramebuffer = kGlesNullFramebuffer;
+        if (m_BackBufferColor != nullptr)
+        {
+            RenderTargetSetup back = {};
+            back.color[0] = m_BackBufferColor;
+            back.depth = m_BackBufferDepth;
+            back.colorCount = 1;
+            back.cubemapFace = -1;
+            SetRenderTargets(back);
+        }
+    }
 }
 
 GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
@@ -1062,8 +1190,11 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     for (int32_t i = 0; i < setup.colorCount; ++i)
         key.append(reinterpret_cast<const char*>(&setup.color[i]), sizeof(void*));
     key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
-    const int32_t ids[2] = {setup.mipLevel, setup.cubemapFace};
+    const int32_t ids[3] = {setup.mipLevel, setup.cubemapFace, setup.depthSlice};
     key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
+    // Framebuffers belong to the context that made them: each context has its own.
+    const uint64_t context = m_Api.GetCurrentContextHandle();
+    key.append(reinterpret_cast<const char*>(&context), sizeof(context));
     auto found = m_Framebuffers.find(key);
     if (found != m_Framebuffers.end())
         return found->second;
@@ -1072,15 +1203,53 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     m_Api.BindFramebuffer(0, framebuffer);
     m_Api.BindFramebuffer(1, framebuffer);
     auto& gl = m_Api.gl;
+    int32_t mip = setup.mipLevel;
+    if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
+    {
+        LogMessage("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
+                   __LINE__, kLogModeWarning, 0);
+        mip = 0;
+    }
     GLenum buffers[kMaxSupportedRenderTargets];
     for (int32_t i = 0; i < setup.colorCount; ++i)
     {
         auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
         buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
-        if (color->renderbuffer != 0)
+        if (color->texture == 0)
+        {
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->renderbuffer != 0)
+        {
+            // Multisampled: the renderbuffer is drawn to, the texture takes its resolve.
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
+            continue;
+        }
+        if (color->dim == kTexDim3D || color->dim == kTexDim2DArray)
+        {
+            if (setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+                gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[i], color->texture, mip,
+                                             std::max(setup.depthSlice, 0));
+        }
+        else if (color->dim == kTexDimCube)
+        {
+            // A named face is drawn alone; with no face, all six are layers of one target.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, buffers[i], color->texture, mip);
+            else
+            {
+                const GLenum face = setup.cubemapFace < 0 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
+                                    : setup.cubemapFace > 5
+                                        ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                        : GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(setup.cubemapFace);
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
+            }
+        }
         else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, setup.mipLevel);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
     }
     if (setup.colorCount > 1)
         m_Api.DrawBuffers(setup.colorCount, buffers);
@@ -1109,7 +1278,8 @@ void GfxDeviceGLES::BindActiveFramebuffer()
             setup.color[i] = m_ActiveColor[i];
         setup.depth = m_ActiveDepth;
         setup.mipLevel = m_ActiveMip;
-        setup.cubemapFace = -1;
+        setup.cubemapFace = m_ActiveFace;
+        setup.depthSlice = m_ActiveSlice;
         m_ActiveFramebuffer = GetFramebufferFor(setup);
     }
     m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
@@ -1132,20 +1302,127 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
             return;
     const bool same = m_ActiveColorCount == setup.colorCount && m_ActiveDepth == setup.depth &&
                       std::equal(setup.color, setup.color + setup.colorCount, m_ActiveColor) &&
-                      m_ActiveMip == setup.mipLevel && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
+                      m_ActiveMip == setup.mipLevel && m_ActiveFace == setup.cubemapFace &&
+                      m_ActiveSlice == setup.depthSlice && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
     if (same)
         return;
+    // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
+    // and contents nobody will read again are invalidated.
+    GenerateRenderedMips();
+    {
+        bool colors[kMaxSupportedRenderTargets] = {};
+        bool depth = false, any = false;
+        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        {
+            auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+            colors[i] = color != nullptr && color->storeAction == 1;
+            any = any || colors[i];
+            if (colors[i])
+                color->storeAction = 0;
+        }
+        auto* activeDepth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+        if (activeDepth != nullptr && activeDepth->storeAction == 1)
+        {
+            depth = any = true;
+            activeDepth->storeAction = 0;
+        }
+        if (any)
+            InvalidateAttachments(colors, depth);
+    }
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
     m_ActiveColorCount = setup.colorCount;
     m_ActiveDepth = setup.depth;
     m_ActiveMip = setup.mipLevel;
+    m_ActiveFace = setup.cubemapFace;
+    m_ActiveSlice = setup.depthSlice;
     m_ActiveFramebuffer = GetFramebufferFor(setup);
     BindActiveFramebuffer();
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
     SetViewport({0, 0, width, height});
+    // The colour target counts as linear unless a surface stores sRGB or it is the back buffer.
+    bool srgbTarget = false;
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        srgbTarget = srgbTarget || (setup.color[i]->flags & kSurfaceCreateSRGB) != 0;
+    if (!srgbTarget)
+        srgbTarget = setup.color[0]->backBuffer != 0;
+    m_TargetLinear = srgbTarget ? 0 : 1;
+    ApplySRGBWrite();
+    m_LoadPending = true;
+}
+
+void GfxDeviceGLES::ApplyPending()
+{
+    if (!m_LoadPending)
+        return;
+    m_LoadPending = false;
+    BindActiveFramebuffer();
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+        if (color != nullptr && color->loadAction == 2)
+            bits |= GL_COLOR_BUFFER_BIT;
+        if (color != nullptr)
+            color->loadAction = 0;
+    }
+    auto* depth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+    if (depth != nullptr && depth->loadAction == 2)
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (depth != nullptr)
+        depth->loadAction = 0;
+    if (bits == 0 || !GetGlesCaps().isTileBased)
+        return;
+    // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
+    auto& gl = m_Api.gl;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glDepthMask(GL_TRUE);
+    gl.glStencilMask(0xFF);
+    const bool scissor = m_ScissorEnabled;
+    if (scissor)
+        m_Api.Disable(kGlesCapScissorTest);
+    m_Api.Clear(bits, black, false, 1.0f, 0);
+    if (scissor)
+        m_Api.Enable(kGlesCapScissorTest);
+    const uint8_t mask = m_CurrentBlend->sourceState.targets[0].writeMask;
+    gl.glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+    gl.glDepthMask(m_CurrentDepth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    gl.glStencilMask(m_CurrentStencil != nullptr ? m_CurrentStencil->gl.writeMask : 0xFF);
+}
+
+void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth)
+{
+    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
+        return;
+    const bool window = m_ActiveFramebuffer.name == 0;
+    std::vector<GLenum> attachments;
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        if (colors[i])
+            attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
+    if (depth)
+    {
+        attachments.push_back(window ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT));
+        attachments.push_back(window ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT));
+    }
+    if (attachments.empty())
+        return;
+    BindActiveFramebuffer();
+    m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
+}
+
+void GfxDeviceGLES::GenerateRenderedMips()
+{
+    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    {
+        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+        const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+        if (color == nullptr || color->texture == 0 || (color->flags & both) != both || color->renderbuffer != 0)
+            continue;
+        m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+    }
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
@@ -1157,12 +1434,24 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 {
     if (source == nullptr || destination == nullptr)
         return;
+    if (source->colorSurface == 0 || destination->colorSurface == 0)
+    {
+        LogMessage("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
+        return;
+    }
+    if (static_cast<RenderSurfaceGLES*>(source)->renderbuffer == 0 ||
+        static_cast<RenderSurfaceGLES*>(destination)->texture == 0)
+    {
+        LogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
+        return;
+    }
     RenderTargetSetup from = {};
     from.color[0] = source;
     from.colorCount = 1;
     from.cubemapFace = -1;
     RenderTargetSetup to = from;
     to.color[0] = destination;
+    ApplyPending();
     const GlesFramebuffer read = GetFramebufferFor(from);
     const GlesFramebuffer draw = GetFramebufferFor(to);
     m_Api.BindFramebuffer(1, read);
@@ -1175,6 +1464,15 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
 {
+    if (surface == nullptr)
+        return;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    const bool attached = surface->colorSurface != 0 ? std::find(m_ActiveColor, m_ActiveColor + m_ActiveColorCount,
+                                                                 surface) != m_ActiveColor + m_ActiveColorCount
+                                                     : m_ActiveDepth == surface;
+    if (attached && GetGlesCaps().hasInvalidateFramebuffer)
+        gles->storeAction = 1;
+    gles->loadAction = GetGlesCaps().discardContentsClears ? 2 : 0;
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
@@ -1183,6 +1481,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     if (gles == nullptr || gles->texture == 0)
         return;
+    ApplyPending();
     BindActiveFramebuffer();
     m_Api.BindActiveTexture(gles->texture, kTexDim2D);
     m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
@@ -1208,9 +1507,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     {
         const int32_t w = std::max(width >> level, 1);
         const int32_t h = std::max(height >> level, 1);
-        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0
-                                  ? uint32_t((w + 3) / 4) * uint32_t((h + 3) / 4) * rowInfo.bytes
-                                  : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
+        // Block formats by their own block size (ASTC blocks run from 4x4 to 12x12 texels).
+        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0 ? uint32_t(CalculateImageSize(w, h, format))
+                                                                           : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
         if (offset + size > dataSize)
             break;
         m_Api.UploadTexture(name, kTexDim2D, 0, row, level, w, h, 1, int32_t(size), data + offset);
@@ -1218,7 +1517,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     }
     m_Api.BindActiveTexture(name, kTexDim2D);
     m_Api.TextureSampler(kTexDim2D, 0, 1, 1, mipCount > 1, 0, 0.0f, uint32_t(colorSpace));
-    m_Textures[texture] = {name, kTexDim2D};
+    m_Textures[texture] = {name, kTexDim2D, row};
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,
@@ -1229,7 +1528,13 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     if (found == m_Textures.end() || data == nullptr)
         return;
     const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (uint64_t(width) * uint64_t(height) * m_Api.translate.GetFormatRow(row).bytes > dataSize)
+    if (row == kGlesNoFormatRow || width <= 0 || height <= 0)
+        return;
+    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
+    const uint64_t needed = (rowInfo.flags & kGlesFormatCompressed) != 0
+                                ? CalculateImageSize(width, height, format)
+                                : uint64_t(width) * uint64_t(height) * rowInfo.bytes;
+    if (needed > dataSize)
         return;
     m_Api.UploadTextureSubData(found->second.name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1,
                                int32_t(dataSize), data);
@@ -1272,6 +1577,13 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them.
+    if (m_BackBufferColor != nullptr && m_ActiveColor[0] == m_BackBufferColor &&
+        m_ActiveFramebuffer == m_BackBufferFramebuffer)
+    {
+        const bool none[kMaxSupportedRenderTargets] = {};
+        InvalidateAttachments(none, true);
+    }
     GetBufferManagerGLES().AdvanceFrame();
     m_InsideFrame = false;
 }
@@ -1283,6 +1595,40 @@ void GfxDeviceGLES::PresentFrameOnDevice()
     m_Api.gl.glFlush();
     if (GetGlesShellHooks().presentMainDisplaySurface != nullptr)
         GetGlesShellHooks().presentMainDisplaySurface();
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    const uint64_t handle = uint64_t(uintptr_t(context));
+    if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
+        return;
+    // Framebuffers of this context whose surfaces went while another one was current.
+    for (auto it = m_ForeignFramebufferDeletes.begin(); it != m_ForeignFramebufferDeletes.end();)
+    {
+        if (it->context != handle)
+        {
+            ++it;
+            continue;
+        }
+        m_Api.DeleteFramebuffer(*it, GlesFramebuffer{0, handle});
+        it = m_ForeignFramebufferDeletes.erase(it);
+    }
+    // The targets of the previous context are not this one's: start on its back buffer when the
+    // shell gave it one, else with nothing bound until targets are set.
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 1;
+    m_LoadPending = false;
+    InvalidateState();
+    if (m_BackBufferColor != nullptr && m_BackBufferFramebuffer.context == handle)
+    {
+        RenderTargetSetup back = {};
+        back.color[0] = m_BackBufferColor;
+        back.depth = m_BackBufferDepth;
+        back.colorCount = 1;
+        back.cubemapFace = -1;
+        SetRenderTargets(back);
+    }
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
@@ -1315,6 +1661,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
     RenderSurfaceBase* target = m_ActiveColor[0];
     if (target == nullptr || left + width > target->width || bottom + height > target->height)
         return false;
+    ApplyPending();
     BindActiveFramebuffer();
     m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
@@ -1328,18 +1675,35 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
         destY + height > image.GetHeight() || image.GetImageData() == nullptr)
         return false;
     const int32_t format = image.GetFormat();
-    if (format != kTexFormatRGBA32 && format != kTexFormatRGB24)
-        return false;
+    switch (format)
+    {
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatARGBFloat:
+        case kTexFormatRGB565:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRGBAFloat: break;
+        default: return false;
+    }
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
         return false;
-    const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
-    for (int32_t y = 0; y < height; ++y)
+    if (format == kTexFormatRGBA32 || format == kTexFormatRGB24)
     {
-        uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
-        const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x)
-            std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+        const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
+        for (int32_t y = 0; y < height; ++y)
+        {
+            uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
+            const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
+            for (int32_t x = 0; x < width; ++x)
+                std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+        }
+        return true;
     }
+    // Every other format is read as RGBA32 and converted into its place.
+    const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    image.ClipImage(destX, destY, width, height).BlitImage(read, false, 0);
     return true;
 }

@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
 
 class DataBufferGLES;
 class GlslGpuProgramGLES;
@@ -69,6 +70,10 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
     uint32_t formatRow;
     GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
+    // What happens to the contents when the surface is next bound (0 load, 2 clear) and when it
+    // is left (0 store, 1 don't care: invalidated).
+    uint8_t loadAction;
+    uint8_t storeAction;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -86,6 +91,23 @@ public:
     size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
     // GL objects the device made and still holds (buffers, surfaces, framebuffers).
     size_t GetLiveGLObjectCount() const;
+
+    // The quad blitter of the device's context (built on its first Init).
+    GlesQuadBlitter& GetQuadBlitter() { return m_Blitter; }
+    // The GL texture behind an engine texture identifier; false when the device has none.
+    bool FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const;
+    // Binds a program, keeping the device's record and the GL layer's cache in step.
+    void UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices);
+    // Binds a GL texture to a unit with a sampler: selectors 0..3 are the built-in samplers
+    // (bit 0 bilinear, bit 1 repeat) where sampler objects exist; others use the texture's own
+    // parameters. No GL call for what is already bound.
+    void BindTextureUnit(uint32_t name, uint32_t dimension, int32_t unit, int32_t samplerSelector);
+    int32_t GetTextureUnitsInUse() const { return m_UnitsInUse; }
+    // Binds the framebuffer of the active render targets (made on demand).
+    void BindActiveFramebuffer();
+    // Runs what binding the requested targets leaves to do before the next draw, clear or read
+    // (clears for surfaces whose contents were discarded: tile-based load), and binds them.
+    void ApplyPending();
 
     void InvalidateState() override;
     int32_t GetDeviceLevel() const override;
@@ -182,6 +204,9 @@ public:
     void PresentFrameOnDevice() override;
     void DynamicVBONewFrame(uint16_t frame) override {}
     bool IsValidState() override { return true; }
+    // Makes the device work on another GL context (its native handle), which the caller has made
+    // current on this thread; the contexts share textures, buffers and programs.
+    void SetActiveContext(void* context) override;
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -194,6 +219,41 @@ public:
     void ImmediateTexCoord(int32_t unit, float x, float y, float z) override {}
     void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override {}
     void ImmediateEnd() override {}
+
+    // Compute: programs from GLSL compute text, storage buffers, random-write targets, dispatches,
+    // and the memory barriers that make shader writes visible to later reads.
+    ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override;
+    void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override;
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                const uint32_t* samplers, uint32_t bufferCount,
+                                const ComputeBufferID* buffers) override;
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 uint32_t startIndex) override;
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t offset) override;
+    // The GL program of a compute program (0 for none).
+    static uint32_t GetComputeProgramName(const ComputeProgram* program);
+    // Barrier bookkeeping, readable by tests: GL barrier bits waiting for the next flush, and the
+    // bits the next flush may issue.
+    uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
+    uint32_t GetAllowedBarriers() const { return m_AllowedBarriers; }
+    uint64_t GetBarrierCounter() const { return m_BarrierCounter; }
 
     bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
@@ -225,6 +285,10 @@ private:
     const Record* FindOrCreate(std::map<std::string, std::unique_ptr<Record>>& set, const Descriptor& descriptor);
 
     void ApplyFrontFace();
+    void ApplySRGBWrite();
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
+    void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
+    void GenerateRenderedMips();
     void ApplyViewportAndScissor();
     void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
                         int32_t streamCount, uint32_t firstVertex);
@@ -232,7 +296,6 @@ private:
                         const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
     GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
-    void BindActiveFramebuffer();
     void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
 
     GlesApi m_Api;
@@ -258,6 +321,7 @@ private:
     bool m_OddNegativeScale = false;
     bool m_SRGBRequested = false;
     int8_t m_SRGBApplied = -1;
+    int8_t m_TargetLinear = -1;
     uint32_t m_DirtyMatrices = 7;
 
     RectInt m_Viewport = {0, 0, 0, 0};
@@ -274,17 +338,66 @@ private:
     RenderSurfaceBase* m_ActiveDepth = nullptr;
     int32_t m_ActiveColorCount = 1;
     int32_t m_ActiveMip = 0;
+    int32_t m_ActiveFace = -1;
+    bool m_LoadPending = false;
+    int32_t m_ActiveSlice = -1;
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;
+    std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
+    std::map<uint64_t, uint32_t> m_IndirectVertexArrays;      // by context
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     struct TextureGLES
     {
         uint32_t name;
         int32_t dimension;
+        uint32_t formatRow = 0;
+        uint64_t writeTime = 0; // barrier clock of the last shader write
     };
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint64_t count = 0, stride = 0;
+        uint32_t flags = 0;
+        uint64_t writeTime = 0;
+        DataBufferGLES* counter = nullptr;
+    };
+    struct RandomWriteSlot
+    {
+        TextureID texture = 0;
+        ComputeBufferID buffer = 0;
+    };
+    // The barrier of `index` at once when the resource was written after the last one.
+    void CheckBarrier(int32_t index, uint64_t writeTime);
+    // Marks `index` for the next flush when the resource was written after its last barrier.
+    void MarkBarrierPending(int32_t index, uint64_t writeTime);
+    void FlushBarriers();
+    void StampWrites();
+    void BindRandomWriteTargets();
+    void BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written);
+    // Vertex input off for draws whose vertices come from the program alone; false for a
+    // topology GL cannot draw.
+    bool PrepareNullGeometry(int32_t topology);
+    // Indirect draws need a vertex array object of their own (GL refuses them on array 0):
+    // the one of the current context, made on first use.
+    uint32_t IndirectVertexArray();
     std::unordered_map<TextureID, TextureGLES> m_Textures;
+
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    RandomWriteSlot m_RandomWrite[8];
+    int32_t m_RandomWriteHighest = -1;
+    uint64_t m_LastBarrier[13] = {};
+    uint64_t m_BarrierCounter = 1;
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_AllowedBarriers = 0x3C2F;
+    std::vector<uint64_t*> m_WrittenNow; // write times of resources the next GPU work writes
+
+    GlesQuadBlitter m_Blitter;
+    int8_t m_UnitSelectors[kGlesTextureUnits];
+    uint32_t m_BuiltinSamplers[4] = {};
+    int32_t m_UnitsInUse = 0;
 };
 
 // What the device asks the platform shell; installed by the code that talks to the shell (the

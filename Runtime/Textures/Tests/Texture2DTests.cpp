@@ -492,3 +492,183 @@ TEST_F(Texture2DTest, ScriptStyleCreationRefusesBadArguments)
     EXPECT_EQ(device.uploads.size(), 1u);
 }
 } // namespace
+
+namespace
+{
+// A device whose active render target is a 32x32 picture, pixel (x, y) = (x, y, x + y, 255) from
+// the bottom left; read-backs are recorded and written as the real devices write them.
+class ReadbackDevice : public RecordingTextureDevice
+{
+public:
+    struct Read
+    {
+        int32_t x, y, width, height, destX, destY;
+    };
+    RenderSurfaceBase* GetBackBufferColorSurface() const override { return &backBuffer; }
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) const override
+    {
+        return index == 0 ? &backBuffer : nullptr;
+    }
+    void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
+    void SetRenderer(int32_t renderer) { m_Renderer = renderer; }
+    bool ReadbackImage(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX,
+                       int32_t destY) override
+    {
+        reads.push_back({x, y, width, height, destX, destY});
+        std::vector<uint8_t> pixels;
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t column = 0; column < width; ++column)
+                pixels.insert(pixels.end(),
+                              {uint8_t(x + column), uint8_t(y + row), uint8_t(x + column + y + row), 255});
+        const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        image.ClipImage(destX, destY, width, height).BlitImage(read, false, 0);
+        return true;
+    }
+    std::vector<Read> reads;
+    mutable RenderSurfaceBase backBuffer = {};
+};
+
+class ReadPixelsTest : public Texture2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Texture2DTest::SetUp();
+        SetGfxDevice(&readback);
+        SetRealGfxDevice(&readback);
+        readback.SetInsideFrame(true);
+    }
+    ReadbackDevice readback;
+};
+
+ColorRGBA32 PixelOf(Texture2D& texture, int32_t x, int32_t y)
+{
+    std::vector<ColorRGBA32> colors(size_t(texture.GetDataWidth() * texture.GetDataHeight()));
+    texture.GetPixels32(0, colors.data(), int32_t(colors.size()));
+    return colors[size_t(y * texture.GetDataWidth() + x)];
+}
+} // namespace
+
+TEST_F(ReadPixelsTest, RefusedRequestsNameTheFaultAndReadNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        int32_t image, x, y, width, height, destX, destY;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"destination left of the texture", kTexFormatRGBA32, 0, 0, 0, 4, 4, -1, 0,
+         "Trying to read pixels out of bounds"},
+        {"destination past the width", kTexFormatRGBA32, 0, 0, 0, 4, 4, 16, 0, "Trying to read pixels out of bounds"},
+        {"destination past the height", kTexFormatRGBA32, 0, 0, 0, 4, 4, 0, 16, "Trying to read pixels out of bounds"},
+        {"negative width", kTexFormatRGBA32, 0, 0, 0, -4, 4, 0, 0, "Negative read pixels rectangle width"},
+        {"negative height", kTexFormatRGBA32, 0, 0, 0, 4, -4, 0, 0, "Negative read pixels rectangle height"},
+        {"second image", kTexFormatRGBA32, 1, 0, 0, 4, 4, 0, 0,
+         "ReadPixels called on undefined image 1 (valid values are 0 - 0"},
+        {"format without read-back", kTexFormatRGB565, 0, 0, 0, 4, 4, 0, 0,
+         "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = Made(16, 16, c.format, false);
+        ASSERT_NE(texture, nullptr);
+        readback.reads.clear();
+        LogRecorder log;
+        texture->ReadPixels(c.image, c.x, c.y, c.width, c.height, c.destX, c.destY, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].message, c.message);
+        EXPECT_TRUE(readback.reads.empty());
+    }
+}
+
+TEST_F(ReadPixelsTest, RectanglesAreClippedToTheTextureAndWrittenInPlace)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t x, y, width, height, destX, destY;
+        ReadbackDevice::Read expected;
+    };
+    const Case cases[] = {
+        {"inside", 2, 3, 4, 5, 1, 2, {2, 3, 4, 5, 1, 2}},
+        {"negative x shortens the width", -5, 0, 20, 4, 0, 0, {0, 0, 15, 4, 0, 0}},
+        {"negative y shortens the height", 0, -2, 4, 6, 0, 0, {0, 0, 4, 4, 0, 0}},
+        {"cut at the texture's right and top", 0, 0, 10, 10, 10, 12, {0, 0, 6, 4, 10, 12}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = Made(16, 16, kTexFormatRGBA32, false);
+        readback.reads.clear();
+        texture->ReadPixels(0, c.x, c.y, c.width, c.height, c.destX, c.destY, 0);
+        ASSERT_EQ(readback.reads.size(), 1u);
+        const ReadbackDevice::Read& got = readback.reads[0];
+        EXPECT_EQ((std::vector<int32_t>{got.x, got.y, got.width, got.height, got.destX, got.destY}),
+                  (std::vector<int32_t>{c.expected.x, c.expected.y, c.expected.width, c.expected.height,
+                                        c.expected.destX, c.expected.destY}));
+        // The first pixel read lands at the destination corner.
+        EXPECT_EQ(PixelOf(*texture, c.expected.destX, c.expected.destY),
+                  ColorRGBA32(uint8_t(c.expected.x), uint8_t(c.expected.y), uint8_t(c.expected.x + c.expected.y), 255));
+    }
+    // Zero-sized after clipping: nothing is read.
+    Texture2D* texture = Made(16, 16, kTexFormatRGBA32, false);
+    readback.reads.clear();
+    texture->ReadPixels(0, -8, 0, 8, 8, 0, 0, 0);
+    EXPECT_TRUE(readback.reads.empty());
+}
+
+TEST_F(ReadPixelsTest, FlagsFlipTheRectangleAndRebuildTheMipChain)
+{
+    Texture2D* flipped = Made(4, 4, kTexFormatRGBA32, false);
+    flipped->ReadPixels(0, 0, 0, 4, 2, 0, 1, kReadPixelsFlipY);
+    // Rows 1 and 2 hold target rows 1 and 0; rows outside the rectangle stay as they were.
+    EXPECT_EQ(PixelOf(*flipped, 3, 1), ColorRGBA32(3, 1, 4, 255));
+    EXPECT_EQ(PixelOf(*flipped, 3, 2), ColorRGBA32(3, 0, 3, 255));
+    const ColorRGBA32 untouched = PixelOf(*flipped, 3, 3);
+
+    // RGB24 and ARGB32 targets get the converted pixels; with mips, level 1 follows level 0.
+    for (const int32_t format : {kTexFormatRGB24, kTexFormatARGB32})
+    {
+        SCOPED_TRACE(format);
+        Texture2D* mipped = Made(4, 4, format, true);
+        mipped->ReadPixels(0, 8, 8, 4, 4, 0, 0, kReadPixelsRebuildMips);
+        EXPECT_EQ(PixelOf(*mipped, 1, 2), ColorRGBA32(9, 10, 19, 255));
+        std::vector<ColorRGBA32> level1(4);
+        ASSERT_TRUE(mipped->GetPixels32(1, level1.data(), 4));
+        // The average of target pixels x 8..9, y 8..9.
+        EXPECT_NEAR(level1[0].r, 8.5, 1.0);
+        EXPECT_NEAR(level1[0].g, 8.5, 1.0);
+        // Without the flag the chain is left alone.
+        Texture2D* kept = Made(4, 4, format, true);
+        std::vector<ColorRGBA32> before(4);
+        ASSERT_TRUE(kept->GetPixels32(1, before.data(), 4));
+        kept->ReadPixels(0, 8, 8, 4, 4, 0, 0, 0);
+        std::vector<ColorRGBA32> after(4);
+        ASSERT_TRUE(kept->GetPixels32(1, after.data(), 4));
+        EXPECT_EQ(std::memcmp(before.data(), after.data(), sizeof(ColorRGBA32) * 4), 0);
+    }
+    EXPECT_EQ(PixelOf(*flipped, 3, 3), untouched);
+}
+
+TEST_F(ReadPixelsTest, ReadingTheBackBufferOutsideAFrameWarnsButReads)
+{
+    readback.SetInsideFrame(false);
+    Texture2D* texture = Made(4, 4, kTexFormatRGBA32, false);
+    LogRecorder log;
+    texture->ReadPixels(0, 0, 0, 4, 4, 0, 0, 0);
+    EXPECT_EQ(log.Count("ReadPixels was called to read pixels from system frame buffer, while not inside drawing "
+                        "frame."),
+              1u);
+    EXPECT_EQ(readback.reads.size(), 1u);
+    // Alpha8 is read back only on the OpenGL ES and Metal renderers.
+    EXPECT_TRUE(IsReadPixelsFormatSupported(kTexFormatAlpha8));
+    ReadbackDevice other;
+    other.SetRenderer(kGfxRendererOpenGLCore);
+    SetGfxDevice(&other);
+    EXPECT_FALSE(IsReadPixelsFormatSupported(kTexFormatAlpha8));
+    EXPECT_TRUE(IsReadPixelsFormatSupported(kTexFormatRGBAHalf));
+    SetGfxDevice(&readback);
+}

@@ -633,3 +633,803 @@ TEST_F(GfxDeviceGLESTest, BadRenderTargetSetupsChangeNothing)
     device->GrabIntoRenderTexture(nullptr, 0, 0, 4, 4);
     EXPECT_EQ(0u, device->GetLiveGLObjectCount());
 }
+
+// ---- Quad blitter --------------------------------------------------------------------------------
+
+namespace
+{
+// A point-sampled RGBA32 texture of the device, texel (x, y) = {x * 40, y * 60, 200 - x * 30, alpha}.
+TextureID UploadPattern(GfxDeviceGLES& device, int32_t width, int32_t height, uint8_t alpha)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            texels.insert(texels.end(), {uint8_t(x * 40), uint8_t(y * 60), uint8_t(200 - x * 30), alpha});
+    const TextureID id = device.CreateTextureID();
+    device.UploadTexture2D(id, kTexDim2D, texels.data(), uint32_t(texels.size()), width, height, kTexFormatRGBA32, 1, 0,
+                           0);
+    return id;
+}
+
+Rgba Texel(int32_t x, int32_t y, uint8_t alpha)
+{
+    return {uint8_t(x * 40), uint8_t(y * 60), uint8_t(200 - x * 30), alpha};
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterDrawsTheWholeTextureOverTheViewport)
+{
+    const TextureID texture = UploadPattern(*device, 4, 4, 128);
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    // A later Init keeps the first variant: alpha kept, no conversion.
+    ASSERT_TRUE(blitter.Init(*device, 0, true));
+    EXPECT_NE(nullptr, std::strstr(blitter.GetFragmentText(), "FRAG_COLOR = c;"));
+    ClearTo(kBlack);
+    blitter.Blit(*device, texture);
+    const std::vector<Rgba> pixels = Read();
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Texel(x, y, 128), At(pixels, x * 16 + 8, y * 16 + 8)) << x << "," << y;
+
+    // The device's own program draws as before after a blit.
+    Bind(program.get(), colorOutput);
+    device->SetRasterState(noCull);
+    Draw(Quad(-1, -1, 1, 1, 0.0f, kGreen));
+    EXPECT_EQ(kGreen, At(Read(), 5, 5));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterVariantsWriteAlphaAndConvertToSRGB)
+{
+    const TextureID texture = UploadPattern(*device, 1, 1, 128); // one texel (0, 0, 200, 128)
+    struct Case
+    {
+        int32_t alphaMode;
+        bool srgb;
+        Rgba expected;
+    };
+    // 200/255 linear is 229 in sRGB; alpha 1 when the mode is opaque.
+    const Case cases[] = {
+        {0, false, {0, 0, 200, 255}},
+        {1, false, {0, 0, 200, 128}},
+        {0, true, {0, 0, 229, 255}},
+        {1, true, {0, 0, 229, 128}},
+    };
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    for (const Case& c : cases)
+    {
+        blitter.Release(*device);
+        EXPECT_FALSE(blitter.IsBuilt());
+        ASSERT_TRUE(blitter.Init(*device, c.alphaMode, c.srgb));
+        ClearTo(kBlack);
+        blitter.Blit(*device, texture);
+        EXPECT_EQ(c.expected, At(Read(), 30, 30)) << c.alphaMode << " " << c.srgb;
+    }
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, QuadBlitterRegionMapsTexelsAndRestoresViewportAndScissor)
+{
+    const TextureID texture = UploadPattern(*device, 8, 4, 255);
+    GlesQuadBlitter& blitter = device->GetQuadBlitter();
+    ASSERT_TRUE(blitter.Init(*device, 1, false));
+    for (const bool scissor : {false, true})
+    {
+        SCOPED_TRACE(scissor);
+        const RectInt viewport = {4, 4, 40, 40}, scissorRect = {1, 2, 30, 31};
+        device->SetViewport({0, 0, kSize, kSize});
+        device->DisableScissor();
+        ClearTo(kBlack);
+        device->SetViewport(viewport);
+        if (scissor)
+            device->SetScissorRect(scissorRect);
+        // Texels x 2..5, y 1..2 into the 32x16 rectangle at (32, 32): 8x8 pixels per texel, and
+        // the viewport's scissor does not clip it.
+        blitter.BlitRegion(*device, 8, 4, texture, 2.0f, 1.0f, 4.0f, 2.0f, {32, 32, 32, 16});
+        EXPECT_EQ(viewport, device->GetViewport());
+        EXPECT_EQ(scissor, device->IsScissorEnabled());
+        if (scissor)
+        {
+            EXPECT_EQ(scissorRect, device->GetScissorRect());
+        }
+        device->SetViewport({0, 0, kSize, kSize});
+        device->DisableScissor();
+        const std::vector<Rgba> pixels = Read();
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(Texel(x + 2, y + 1, 255), At(pixels, 32 + x * 8 + 4, 32 + y * 8 + 4)) << x << "," << y;
+        EXPECT_EQ(kBlack, At(pixels, 31, 40));
+        EXPECT_EQ(kBlack, At(pixels, 40, 48));
+    }
+    device->DeleteTexture(texture);
+}
+
+namespace
+{
+int s_TextureBinds = 0;
+void GL_APIENTRY CountBindTexture(GLenum target, GLuint name)
+{
+    ++s_TextureBinds;
+    glBindTexture(target, name);
+}
+} // namespace
+
+// A device started at level 3 (OpenGL ES 3.1: compute, sampler objects for the built-in samplers).
+class GfxDeviceGLES31Test : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlesCaps();
+        if (MesaContext() == nullptr)
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES31));
+        if (device->GetDeviceLevel() < kGlesLevelES31)
+            GTEST_SKIP() << "no OpenGL ES 3.1";
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        EXPECT_TRUE(device->GetApi().CheckErrors("level 3", __FILE__, __LINE__));
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        ResetGlesCaps();
+    }
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(GfxDeviceGLES31Test, TextureUnitsShareBuiltinSamplersAndSkipRepeatedBinds)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsComputeShaders);
+    const TextureID texture = UploadPattern(*device, 2, 2, 255);
+    uint32_t name = 0;
+    int32_t dimension = 0;
+    ASSERT_TRUE(device->FindTextureName(texture, name, dimension));
+    auto& gl = device->GetApi().gl;
+    device->BindTextureUnit(name, uint32_t(dimension), 3, 2);
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(6, device->GetTextureUnitsInUse());
+    GLint samplers[2] = {};
+    gl.glActiveTexture(GL_TEXTURE3);
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &samplers[0]);
+    gl.glActiveTexture(GL_TEXTURE5);
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &samplers[1]);
+    ASSERT_NE(0, samplers[0]);
+    EXPECT_EQ(samplers[0], samplers[1]);
+    // The sampler samples the point-filtered, repeating way.
+    GLint filter = 0, wrap = 0;
+    glGetSamplerParameteriv(GLuint(samplers[0]), GL_TEXTURE_MAG_FILTER, &filter);
+    glGetSamplerParameteriv(GLuint(samplers[0]), GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(GL_NEAREST, filter);
+    EXPECT_EQ(GL_REPEAT, wrap);
+    // The same texture on the same unit again: no GL call.
+    s_TextureBinds = 0;
+    gl.glBindTexture = &CountBindTexture;
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(0, s_TextureBinds);
+    device->BindTextureUnit(0, uint32_t(dimension), 5, 2);
+    device->BindTextureUnit(0, uint32_t(dimension), 5, 2);
+    EXPECT_EQ(1, s_TextureBinds);
+    gl.glBindTexture = &glBindTexture;
+    // Selector 4: the texture's own parameters (no sampler object).
+    device->BindTextureUnit(name, uint32_t(dimension), 5, 4);
+    GLint none = -1;
+    gl.glGetIntegerv(GL_SAMPLER_BINDING, &none);
+    EXPECT_EQ(0, none);
+    device->InvalidateState();
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitter)
+{
+    if (GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no 4x multisampling";
+    RenderSurfaceBase* msaa = device->CreateRenderColorSurface(0, 16, 16, 4, 1, kTexDim2D, 0, 0);
+    const TextureID resolvedID = device->CreateTextureID();
+    RenderSurfaceBase* resolved = device->CreateRenderColorSurface(resolvedID, 16, 16, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, msaa);
+    ASSERT_NE(nullptr, resolved);
+    RenderTargetSetup setup = {};
+    setup.color[0] = msaa;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    ClearTo(kBlack);
+    // A triangle over the lower-left half: its diagonal edge pixels are partly covered.
+    Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
+    device->ResolveColorSurface(msaa, resolved);
+
+    RenderTargetSetup back = {};
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    back.cubemapFace = -1;
+    device->SetRenderTargets(back);
+    ClearTo(kBlue);
+    ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
+    device->GetQuadBlitter().Blit(*device, resolvedID);
+    const std::vector<Rgba> pixels = Read();
+    EXPECT_EQ(kRed, At(pixels, 4, 4));
+    EXPECT_EQ(kBlack, At(pixels, 60, 60));
+    // Along the diagonal the resolve averaged the samples: some texel is neither colour.
+    int32_t blended = 0;
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        const Rgba p = At(pixels, i * 4 + 2, (15 - i) * 4 + 2);
+        blended += p.r != 0 && p.r != 255 ? 1 : 0;
+    }
+    EXPECT_GT(blended, 0);
+    device->DestroyRenderSurface(msaa);
+    device->DestroyRenderSurface(resolved);
+}
+
+// ---- Mip, cube-map, layered and sRGB render targets -----------------------------------------------
+
+namespace
+{
+RenderTargetSetup TargetOf(RenderSurfaceBase* color, int32_t mip, int32_t face, int32_t slice)
+{
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.mipLevel = mip;
+    setup.cubemapFace = face;
+    setup.depthSlice = slice;
+    return setup;
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, TargetsAddressMipLevelsCubeFacesAndLayersApart)
+{
+    struct Target
+    {
+        const char* name;
+        int32_t dimension, depth;
+        uint32_t flags;
+        // Two sub-targets drawn in two colours, then each read back.
+        int32_t mip[2], face[2], slice[2];
+        int32_t size[2];
+    };
+    const Target targets[] = {
+        {"mip levels", kTexDim2D, 1, kSurfaceCreateMipmap, {0, 1}, {-1, -1}, {0, 0}, {16, 8}},
+        {"cube faces", kTexDimCube, 1, 0, {0, 0}, {2, 3}, {0, 0}, {16, 16}},
+        {"array layers", kTexDim2DArray, 3, 0, {0, 0}, {-1, -1}, {1, 2}, {16, 16}},
+        {"volume slices", kTexDim3D, 4, 0, {0, 0}, {-1, -1}, {3, 0}, {16, 16}},
+    };
+    for (const Target& t : targets)
+    {
+        SCOPED_TRACE(t.name);
+        RenderSurfaceBase* surface =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, t.depth, t.dimension, 0, t.flags);
+        ASSERT_NE(nullptr, surface);
+        ASSERT_EQ(0u, surface->flags & kSurfaceCreateFailed);
+        const size_t before = device->GetLiveGLObjectCount();
+        const Rgba colors[2] = {kRed, kGreen};
+        for (int i = 0; i < 2; ++i)
+        {
+            device->SetRenderTargets(TargetOf(surface, t.mip[i], t.face[i], t.slice[i]));
+            EXPECT_EQ(t.size[i], device->GetViewport().width);
+            ClearTo(colors[i]);
+        }
+        // Each sub-target has a framebuffer of its own.
+        EXPECT_EQ(before + 2, device->GetLiveGLObjectCount());
+        for (int i = 0; i < 2; ++i)
+        {
+            device->SetRenderTargets(TargetOf(surface, t.mip[i], t.face[i], t.slice[i]));
+            Rgba corner = {}, far = {};
+            ASSERT_TRUE(device->CaptureScreenshot(0, 0, 1, 1, &corner.r));
+            ASSERT_TRUE(device->CaptureScreenshot(t.size[i] - 1, t.size[i] - 1, 1, 1, &far.r));
+            EXPECT_EQ(colors[i], corner) << i;
+            EXPECT_EQ(colors[i], far) << i;
+        }
+        device->DestroyRenderSurface(surface);
+    }
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
+
+TEST_F(GfxDeviceGLESTest, MipsAreRebuiltAfterRenderingWhenTheSurfaceAsksForIt)
+{
+    for (const bool rebuild : {false, true})
+    {
+        SCOPED_TRACE(rebuild);
+        const uint32_t flags = kSurfaceCreateMipmap | (rebuild ? uint32_t(kSurfaceCreateAutoGenMips) : 0u);
+        RenderSurfaceBase* surface =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, flags);
+        device->SetRenderTargets(TargetOf(surface, 1, -1, 0));
+        ClearTo(kBlack);
+        device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+        ClearTo(kBlue);
+        // Leaving the level-0 target rebuilds the chain from it (when asked).
+        device->SetRenderTargets(TargetOf(surface, 1, -1, 0));
+        Rgba pixel = {};
+        ASSERT_TRUE(device->CaptureScreenshot(3, 3, 1, 1, &pixel.r));
+        EXPECT_EQ(rebuild ? kBlue : kBlack, pixel);
+        device->DestroyRenderSurface(surface);
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, SRGBTargetsStoreEncodedColourAndWriteFollowsTheTarget)
+{
+    if (!GetGraphicsCaps().hasSRGBReadWrite)
+        GTEST_SKIP() << "no sRGB render targets";
+    RenderSurfaceBase* srgb =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, kSurfaceCreateSRGB);
+    RenderSurfaceBase* linear =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    const Rgba half = {128, 128, 128, 255};
+    auto drawInto = [&](RenderSurfaceBase* surface) {
+        device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+        ClearTo(kBlack);
+        Draw(Quad(-1, -1, 1, 1, 0.0f, half));
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(4, 4, 1, 1, &pixel.r));
+        return pixel;
+    };
+    // 128 is 0.502 linear, 0.735 once encoded.
+    device->SetSRGBWrite(true);
+    EXPECT_NEAR(drawInto(srgb).r, 188, 1);
+    EXPECT_EQ(128, drawInto(linear).r);
+
+    // A driver that encodes only on request: the request holds while the bound target is sRGB.
+    GlesCaps& gles = GetGlesCaps();
+    gles.hasFramebufferSRGBToggle = true;
+    gles.srgbWriteFollowsTarget = true;
+    device->InvalidateState(); // GL and the layer's cache agree on the switch
+    Bind(program.get(), colorOutput);
+    device->SetRasterState(noCull);
+    device->SetSRGBWrite(false);
+    EXPECT_NEAR(drawInto(srgb).r, 128, 0);
+    device->SetSRGBWrite(true);
+    EXPECT_NEAR(drawInto(srgb).r, 188, 1);
+    EXPECT_TRUE(device->GetApi().IsEnabled(kGlesCapFramebufferSRGB));
+    device->SetRenderTargets(TargetOf(linear, 0, -1, 0));
+    EXPECT_FALSE(device->GetApi().IsEnabled(kGlesCapFramebufferSRGB));
+    device->SetSRGBWrite(false);
+    gles.hasFramebufferSRGBToggle = false;
+    gles.srgbWriteFollowsTarget = false;
+    device->DestroyRenderSurface(srgb);
+    device->DestroyRenderSurface(linear);
+}
+
+// ---- Compute and memory barriers (level 3) ------------------------------------------------------
+
+namespace
+{
+const char kWriteIndices[] = R"(#version 310 es
+layout(local_size_x = 4) in;
+layout(std430, binding = 0) buffer Out { uint values[]; };
+void main() { values[gl_GlobalInvocationID.x] = values[gl_GlobalInvocationID.x] * 10u + gl_GlobalInvocationID.x; }
+)";
+
+const char kWriteImage[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D target;
+void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(0.0, 1.0, 0.0, 1.0)); }
+)";
+
+// Every glMemoryBarrier call's bits, in order.
+std::vector<GLbitfield> s_Barriers;
+void GL_APIENTRY RecordBarrier(GLbitfield bits)
+{
+    s_Barriers.push_back(bits);
+    glMemoryBarrier(bits);
+}
+
+ComputeProgram* Compile(GfxDeviceGLES& device, const char* text)
+{
+    return device.CompileComputeProgram(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text) + 1));
+}
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, DispatchWritesAStorageBufferThatIsReadBack)
+{
+    ComputeProgram* program = Compile(*device, kWriteIndices);
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 4, 0);
+    const uint32_t input[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    device->SetComputeBufferData(buffer, input, sizeof(input));
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    uint32_t output[8] = {};
+    device->GetComputeBufferData(buffer, output, sizeof(output));
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(input[i] * 10 + i, output[i]) << i;
+
+    // Through a random-write slot, twice more: each dispatch sees the last one's result.
+    device->SetRandomWriteTargetBuffer(0, buffer);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    device->GetComputeBufferData(buffer, output, 8);
+    EXPECT_EQ((1u * 10 + 0) * 100, output[0]);
+    EXPECT_EQ(((2u * 10 + 1) * 10 + 1) * 10 + 1, output[1]);
+    EXPECT_NE(nullptr, device->GetNativeComputeBufferPointer(buffer));
+
+    device->DestroyComputeBuffer(buffer);
+    EXPECT_EQ(nullptr, device->GetNativeComputeBufferPointer(buffer));
+    device->GetComputeBufferData(buffer, output, 8); // unknown now: ignored
+    device->DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+}
+
+TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)
+{
+    EXPECT_EQ(nullptr, Compile(*device, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { nope; }\n"));
+    {
+        LogRecorder log;
+        device->SetRandomWriteTargetBuffer(8, 5);
+        device->SetRandomWriteTargetTexture(-1, 5);
+        EXPECT_EQ(2u, log.Count("Random write target index out of bounds"));
+        EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    }
+    EXPECT_EQ(nullptr, device->CompileComputeProgram(nullptr, 0));
+}
+
+TEST_F(GfxDeviceGLES31Test, BarriersAreIssuedOnceWhenAWrittenResourceIsFirstRead)
+{
+    ComputeProgram* program = Compile(*device, kWriteImage);
+    ASSERT_NE(nullptr, program);
+    std::vector<uint8_t> black(4 * 4 * 4, 0);
+    const TextureID texture = device->CreateTextureID();
+    device->UploadTexture2D(texture, kTexDim2D, black.data(), uint32_t(black.size()), 4, 4, kTexFormatRGBA32, 1, 0, 0);
+    s_Barriers.clear();
+    device->GetApi().gl.glMemoryBarrier = &RecordBarrier;
+
+    // The dispatch writes the texture as an image; then two draws sample it.
+    device->SetRandomWriteTargetTexture(0, texture);
+    device->DispatchComputeProgram(program, 4, 4, 1);
+    device->ClearRandomWriteTargets();
+    EXPECT_TRUE(s_Barriers.empty());
+    const GfxTextureBinding binding = {0, 0, texture};
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        device->SetTextures(2, 1, &binding);
+        device->BeforeDrawCall();
+    }
+    ASSERT_EQ(1u, s_Barriers.size());
+    EXPECT_EQ(GLbitfield(GL_TEXTURE_FETCH_BARRIER_BIT), s_Barriers[0]);
+
+    // A buffer update is in none of the masks a flush may issue: it stays pending, while each
+    // flush still advances the clock and resets the allowed bits.
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 4, 4, 0);
+    const uint32_t data[4] = {1, 2, 3, 4};
+    device->SetComputeBufferData(buffer, data, sizeof(data));
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), device->GetPendingBarriers());
+    const uint64_t clock = device->GetBarrierCounter();
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    device->BeforeDrawCall();
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), device->GetPendingBarriers());
+    EXPECT_EQ(clock + 2, device->GetBarrierCounter());
+    EXPECT_EQ(0x3C2Fu, device->GetAllowedBarriers());
+    EXPECT_EQ(1u, s_Barriers.size());
+    // Reading the buffer back issues it at once.
+    uint32_t back[4] = {};
+    device->GetComputeBufferData(buffer, back, sizeof(back));
+    ASSERT_EQ(2u, s_Barriers.size());
+    EXPECT_EQ(GLbitfield(GL_BUFFER_UPDATE_BARRIER_BIT), s_Barriers[1]);
+    EXPECT_EQ(0u, device->GetPendingBarriers());
+    EXPECT_EQ(3u, back[2]);
+
+    device->GetApi().gl.glMemoryBarrier = &glMemoryBarrier;
+    device->DestroyComputeBuffer(buffer);
+    device->DeleteTexture(texture);
+    device->DestroyComputeProgram(program);
+}
+
+// ---- Load and store actions ---------------------------------------------------------------------
+
+namespace
+{
+int s_Clears = 0;
+std::vector<std::vector<GLenum>> s_Invalidations;
+void GL_APIENTRY CountClear(GLbitfield bits)
+{
+    ++s_Clears;
+    glClear(bits);
+}
+void GL_APIENTRY RecordInvalidate(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    s_Invalidations.emplace_back(attachments, attachments + count);
+    glInvalidateFramebuffer(target, count, attachments);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnStore)
+{
+    GlesApi& api = device->GetApi();
+    ASSERT_TRUE(GetGlesCaps().isTileBased);
+    ASSERT_TRUE(GetGlesCaps().hasInvalidateFramebuffer);
+    api.gl.glClear = &CountClear;
+    api.gl.glInvalidateFramebuffer = &RecordInvalidate;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup target = TargetOf(color, 0, -1, 0);
+    target.depth = depth;
+    RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
+    back.depth = device->GetBackBufferDepthSurface();
+    auto readTarget = [&] {
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(2, 2, 1, 1, &pixel.r));
+        return pixel;
+    };
+
+    // Discarded while not bound: the next binding starts from a cleared target, with one clear.
+    device->SetRenderTargets(target);
+    ClearTo(kRed);
+    device->SetRenderTargets(back);
+    device->DiscardContents(color);
+    device->DiscardContents(depth);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    EXPECT_EQ(0, s_Clears); // nothing until something draws, clears or reads
+    EXPECT_EQ(kBlack, readTarget());
+    EXPECT_EQ(1, s_Clears);
+    // A clear of the whole target replaces the load clear.
+    device->SetRenderTargets(back);
+    device->DiscardContents(color);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    ClearTo(kGreen);
+    EXPECT_EQ(1, s_Clears);
+    EXPECT_EQ(kGreen, readTarget());
+    // Without a discard the contents load as they are.
+    device->SetRenderTargets(back);
+    s_Clears = 0;
+    device->SetRenderTargets(target);
+    EXPECT_EQ(kGreen, readTarget());
+    EXPECT_EQ(0, s_Clears);
+
+    // Discarded while bound: the contents are invalidated when the target is left.
+    s_Invalidations.clear();
+    device->DiscardContents(color);
+    device->DiscardContents(depth);
+    device->SetRenderTargets(back);
+    ASSERT_EQ(1u, s_Invalidations.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}),
+              s_Invalidations[0]);
+
+    // The frame's end drops the back buffer's depth, but not a render texture's.
+    s_Invalidations.clear();
+    device->SetRenderTargets(target);
+    device->EndFrame();
+    EXPECT_TRUE(s_Invalidations.empty());
+    device->SetRenderTargets(back);
+    device->EndFrame();
+    ASSERT_EQ(1u, s_Invalidations.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), s_Invalidations[0]);
+    device->BeginFrame();
+
+    // A blit into a freshly discarded target lands after its load clear, not under it.
+    device->DiscardContents(color);
+    device->SetRenderTargets(target);
+    const TextureID texel = UploadPattern(*device, 1, 1, 255);
+    ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
+    device->GetQuadBlitter().Blit(*device, texel);
+    EXPECT_EQ((Rgba{0, 0, 200, 255}), readTarget());
+    device->DeleteTexture(texel);
+
+    api.gl.glClear = &glClear;
+    api.gl.glInvalidateFramebuffer = &glInvalidateFramebuffer;
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetFallsBackToTheBackBufferAndBadResolvesAreRefused)
+{
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup target = TargetOf(color, 0, -1, 0);
+    target.depth = depth;
+    device->SetRenderTargets(target);
+    {
+        LogRecorder log;
+        device->DestroyRenderSurface(color);
+        EXPECT_EQ(1u, log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    }
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(kSize, device->GetViewport().width);
+    ClearTo(kBlue);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, kRed));
+    EXPECT_EQ(kRed, At(Read(), 10, 10));
+    EXPECT_EQ(kBlue, At(Read(), 50, 10));
+
+    // Resolves need two colour surfaces, a multisampled source and a destination texture.
+    RenderSurfaceBase* plain = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* other = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    {
+        LogRecorder log;
+        device->ResolveColorSurface(depth, plain);
+        device->ResolveColorSurface(plain, other);
+        EXPECT_EQ(1u, log.Count("RenderTexture: Resolving non-color surfaces."));
+        EXPECT_EQ(1u, log.Count("RenderTexture: Resolving NULL buffers."));
+    }
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->DestroyRenderSurface(depth);
+    device->DestroyRenderSurface(plain);
+    device->DestroyRenderSurface(other);
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+}
+
+namespace
+{
+int s_FramebufferBinds = 0;
+void GL_APIENTRY CountBindFramebuffer(GLenum target, GLuint name)
+{
+    ++s_FramebufferBinds;
+    glBindFramebuffer(target, name);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
+{
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    const size_t framebuffers = device->GetLiveGLObjectCount();
+    GlesApi& api = device->GetApi();
+    api.gl.glBindFramebuffer = &CountBindFramebuffer;
+    s_FramebufferBinds = 0;
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
+    EXPECT_EQ(0, s_FramebufferBinds);
+    EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
+    // Back and forth: the cached framebuffers are bound again, none is made.
+    RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
+    back.depth = device->GetBackBufferDepthSurface();
+    device->SetRenderTargets(back);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
+    EXPECT_GT(s_FramebufferBinds, 0);
+    api.gl.glBindFramebuffer = &glBindFramebuffer;
+    device->SetRenderTargets(back);
+    device->DestroyRenderSurface(color);
+}
+
+TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtItsNextActivation)
+{
+    plat::GLContext* first = MesaContext();
+    const uint64_t firstHandle = GetCurrentGLContextHandle();
+    std::shared_ptr<plat::GLContext> second = plat::GLContext::create(3, first);
+    ASSERT_NE(nullptr, second);
+    auto activate = [&](plat::GLContext* context) {
+        ASSERT_TRUE(plat::GLContext::setCurrentContext(context));
+        device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+    };
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
+    device->FinishCommands();
+    const size_t objects = device->GetLiveGLObjectCount();
+
+    // The second context starts with nothing bound, then draws into the same (shared) texture
+    // through a framebuffer of its own.
+    activate(second.get());
+    EXPECT_EQ(nullptr, device->GetActiveRenderColorSurface(0));
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    Rgba pixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kRed, pixel);
+    EXPECT_EQ(objects + 1, device->GetLiveGLObjectCount());
+    GLint secondFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &secondFramebuffer);
+    ASSERT_NE(0, secondFramebuffer);
+    ClearTo(kGreen);
+    device->FinishCommands();
+
+    // Destroyed in the first context: the second's framebuffer waits for that context.
+    activate(first);
+    EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kGreen, pixel);
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(1u, device->GetLiveGLObjectCount());
+    activate(second.get());
+    EXPECT_EQ(GL_FALSE, glIsFramebuffer(GLuint(secondFramebuffer)));
+    EXPECT_EQ(0u, device->GetLiveGLObjectCount());
+    EXPECT_TRUE(device->GetApi().CheckErrors("second context", __FILE__, __LINE__));
+
+    activate(first);
+    ClearTo(kBlue);
+    EXPECT_EQ(kBlue, At(Read(), 30, 30));
+}
+
+namespace
+{
+// One triangle over the target from the vertex index alone, in a flat colour.
+const char kNullGeometryProgram[] = R"(#ifdef VERTEX
+#version 300 es
+void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+// Writes the arguments of a three-vertex draw: count, instances, first, reserved.
+const char kWriteDrawArguments[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Arguments { uint words[]; };
+void main() { words[0] = 3u; words[1] = 1u; words[2] = 0u; words[3] = 0u; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, NullGeometryDrawsTakeTheirCountsFromIndicesOrAShaderWrittenBuffer)
+{
+    CreateGpuProgramOutput output;
+    output.shaderName = "Test/NullGeometry";
+    std::unique_ptr<GpuProgram> program(CreateGpuProgram(GetGlesCaps().programTypes[0], kNullGeometryProgram,
+                                                         uint32_t(sizeof(kNullGeometryProgram)), output));
+    ASSERT_NE(nullptr, program);
+    const GpuProgram* programs[kShaderStageCount] = {nullptr, program.get()};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, output.parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    RenderSurfaceBase* surface =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device->SetRenderTargets(TargetOf(surface, 0, -1, 0));
+    device->SetRasterState(device->CreateRasterState({0, 0.0f, 0.0f}));
+    auto clearAndRead = [&](auto draw) {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        device->SetShadersThreadable(programs, parameters, values);
+        draw();
+        Rgba pixel = {};
+        EXPECT_TRUE(device->CaptureScreenshot(5, 5, 1, 1, &pixel.r));
+        return pixel;
+    };
+
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawNullGeometry(kPrimitiveTriangles, 3, 1); }));
+
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    const uint16_t indexData[4] = {7, 0, 1, 2};
+    device->UpdateBuffer(indices, 0, 0, sizeof(indexData), indexData, 0);
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 1); }));
+    {
+        LogRecorder log;
+        EXPECT_EQ(kBlack,
+                  clearAndRead([&] { device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 2); }));
+        EXPECT_EQ(1u, log.Count("index range exceeds the index buffer"));
+    }
+
+    // Arguments written by a dispatch: the draw waits for them with one command barrier.
+    ComputeProgram* writer = Compile(*device, kWriteDrawArguments);
+    ASSERT_NE(nullptr, writer);
+    const ComputeBufferID arguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(arguments, 4, 4, 0x100);
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &arguments);
+    device->DispatchComputeProgram(writer, 1, 1, 1);
+    s_Barriers.clear();
+    device->GetApi().gl.glMemoryBarrier = &RecordBarrier;
+    EXPECT_EQ(kRed, clearAndRead([&] { device->DrawNullGeometryIndirect(kPrimitiveTriangles, arguments, 0); }));
+    ASSERT_EQ(1u, s_Barriers.size());
+    EXPECT_NE(0u, s_Barriers[0] & GLbitfield(GL_COMMAND_BARRIER_BIT));
+    device->GetApi().gl.glMemoryBarrier = &glMemoryBarrier;
+    // Indexed: count, instances, first index, base vertex, reserved.
+    const uint32_t indexed[5] = {3, 1, 1, 0, 0};
+    const ComputeBufferID indexedArguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(indexedArguments, 5, 4, 0x100);
+    device->SetComputeBufferData(indexedArguments, indexed, sizeof(indexed));
+    EXPECT_EQ(kRed, clearAndRead([&] {
+                  device->DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, indexedArguments, 0);
+              }));
+
+    device->DestroyComputeBuffer(arguments);
+    device->DestroyComputeBuffer(indexedArguments);
+    device->DestroyComputeProgram(writer);
+    device->DeleteBuffer(indices);
+    device->DestroyGpuProgram(program.release());
+    output.Release();
+    device->DestroyRenderSurface(surface);
+}
