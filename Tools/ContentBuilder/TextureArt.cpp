@@ -86,8 +86,9 @@ bool EncodeAstc(const SharedTextureData& source, int32_t image, int32_t format, 
     return ok;
 }
 
-// Fills level 0 of image `image` of `target` from the decoded picture, converting the format.
-void CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t format,
+// Fills level 0 of image `image` of `target` from the decoded picture, converting the format. False
+// when the encoder fails.
+bool CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t format,
                  const TextureArtSettings& settings)
 {
     SharedTextureData* data = target.GetTextureData();
@@ -103,14 +104,17 @@ void CopyPicture(Texture2D& picture, Texture2D& target, int32_t image, int32_t f
         ImageReference level0;
         work.GetImageReference(&level0, 0, 0);
         picture.ExtractImage(&level0, kImageBlitCopy, false, 0);
-        GenerateMipChain(work.GetData(), width, height, 1, kTexFormatRGBA32);
-        EncodeAstc(work, 0, format, data->GetData() + uint64_t(image) * data->GetImageSize());
-        return;
+        // The work image holds only the levels the texture has: a chain built into a one-level
+        // image would write past it.
+        if (mips > 1)
+            GenerateMipChain(work.GetData(), width, height, 1, kTexFormatRGBA32);
+        return EncodeAstc(work, 0, format, data->GetData() + uint64_t(image) * data->GetImageSize());
     }
     ImageReference level0;
     if (target.GetWriteImageReference(&level0, image, 0))
         picture.ExtractImage(&level0, kImageBlitCopy, false, 0);
     (void)settings;
+    return true;
 }
 
 void ApplySettings(Texture2D& texture, const TextureArtSettings& settings)
@@ -175,7 +179,12 @@ std::string MakeArtTexture(const std::vector<uint8_t>& bytes, const std::string&
         Object::Destroy(texture);
         return where + ": the image cannot be made into a texture of that format and size";
     }
-    CopyPicture(*picture, *texture, 0, settings.format, settings);
+    if (!CopyPicture(*picture, *texture, 0, settings.format, settings))
+    {
+        Object::Destroy(picture);
+        Object::Destroy(texture);
+        return where + ": the image cannot be encoded in that format";
+    }
     if (!TextureFormatIsCompressed(settings.format))
         texture->RebuildMipMap();
     ApplySettings(*texture, settings);
@@ -216,11 +225,13 @@ std::string MakeArtCubemap(const std::vector<std::vector<uint8_t>>& faces, const
             error = where[0] + ": cubemap faces must have a power-of-two size";
         else
         {
-            for (int32_t face = 0; face < 6; ++face)
-                CopyPicture(*pictures[size_t(face)], *cube, face, settings.format, settings);
-            if (!TextureFormatIsCompressed(settings.format))
+            for (int32_t face = 0; face < 6 && error.empty(); ++face)
+                if (!CopyPicture(*pictures[size_t(face)], *cube, face, settings.format, settings))
+                    error = where[size_t(face)] + ": the image cannot be encoded in that format";
+            if (error.empty() && !TextureFormatIsCompressed(settings.format))
                 cube->RebuildMipMap();
-            ApplySettings(*cube, settings);
+            if (error.empty())
+                ApplySettings(*cube, settings);
         }
     }
     for (Texture2D* picture : pictures)

@@ -88,30 +88,37 @@ TEST(TextureArt, PlainFormatsKeepThePixelsAndBuildTheMipChain)
 
 TEST(TextureArt, AstcIsEncodedTheSameEveryTimeAndDecodesCloseToTheSource)
 {
+    // With and without a mip chain: the one-level case once wrote the chain past its work image.
     const std::vector<uint8_t> png = MakePng(24, 24);
-    TextureArtSettings settings;
-    settings.format = 56; // RGBA 6x6
-    Texture2D* first = nullptr;
-    Texture2D* second = nullptr;
-    ASSERT_EQ(MakeArtTexture(png, "art/sea.png", settings, first), "");
-    ASSERT_EQ(MakeArtTexture(png, "art/sea.png", settings, second), "");
-    const SharedTextureData* a = first->GetTextureData();
-    const SharedTextureData* b = second->GetTextureData();
-    ASSERT_EQ(a->GetImageSize(), b->GetImageSize());
-    EXPECT_EQ(std::memcmp(a->GetData(), b->GetData(), size_t(a->GetImageSize())), 0);
-    std::vector<ColorRGBA32> colors(24 * 24);
-    ASSERT_TRUE(first->GetPixels32(0, colors.data(), int32_t(colors.size())));
-    int worst = 0;
-    for (int32_t y = 0; y < 24; ++y)
-        for (int32_t x = 0; x < 24; ++x)
-        {
-            const ColorRGBA32 c = colors[size_t(y) * 24 + x];
-            worst = std::max({worst, std::abs(int(c.r) - int(x * 255 / 23)), std::abs(int(c.g) - int(y * 255 / 23)),
-                              std::abs(int(c.b) - 64)});
-        }
-    EXPECT_LE(worst, 12);
-    Object::Destroy(first);
-    Object::Destroy(second);
+    for (const bool mipMaps : {true, false})
+    {
+        SCOPED_TRACE(mipMaps);
+        TextureArtSettings settings;
+        settings.format = 56; // RGBA 6x6
+        settings.mipMaps = mipMaps;
+        Texture2D* first = nullptr;
+        Texture2D* second = nullptr;
+        ASSERT_EQ(MakeArtTexture(png, "art/sea.png", settings, first), "");
+        ASSERT_EQ(MakeArtTexture(png, "art/sea.png", settings, second), "");
+        EXPECT_EQ(first->CountMipmaps() > 1, mipMaps);
+        const SharedTextureData* a = first->GetTextureData();
+        const SharedTextureData* b = second->GetTextureData();
+        ASSERT_EQ(a->GetImageSize(), b->GetImageSize());
+        EXPECT_EQ(std::memcmp(a->GetData(), b->GetData(), size_t(a->GetImageSize())), 0);
+        std::vector<ColorRGBA32> colors(24 * 24);
+        ASSERT_TRUE(first->GetPixels32(0, colors.data(), int32_t(colors.size())));
+        int worst = 0;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+            {
+                const ColorRGBA32 c = colors[size_t(y) * 24 + x];
+                worst = std::max({worst, std::abs(int(c.r) - int(x * 255 / 23)), std::abs(int(c.g) - int(y * 255 / 23)),
+                                  std::abs(int(c.b) - 64)});
+            }
+        EXPECT_LE(worst, 12);
+        Object::Destroy(first);
+        Object::Destroy(second);
+    }
 }
 
 TEST(TextureArt, BadImagesAndFacesNameTheirFile)
