@@ -331,7 +331,8 @@ dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uin
     if (tileAt(header->x, header->y, surfaceId))
         return kNavFailure;
     const int64_t expected = dtTileBlobSize(*header);
-    if (expected < 0)
+    // Negative counts, or sections that would not fit a 32-bit size (a 32-bit sum would wrap).
+    if (expected < 0 || expected > int64_t(0x7FFFFFFF))
         return kNavFailure | kNavInvalidParam;
     if (expected != dataSize)
         return kNavFailure;
