@@ -395,19 +395,17 @@ dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uin
             linkTileEdges(others[i], tile, (s + 4) & 7);
         }
     }
+    // The bounds grow before the pending off-mesh links are snapped: their box queries are
+    // clamped to the bounds, so a link waiting over this tile's cell could not connect otherwise.
+    m_MinX = std::min(m_MinX, header->x);
+    m_MaxX = std::max(m_MaxX, header->x);
+    m_MinY = std::min(m_MinY, header->y);
+    m_MaxY = std::max(m_MaxY, header->y);
     snapPendingOffMeshLinks();
 
     if (result)
         *result = dtMakeTileHandle(tile->salt, uint32_t(slot));
     ++m_TileCount;
-    if (header->x < m_MinX)
-        m_MinX = header->x;
-    if (header->x > m_MaxX)
-        m_MaxX = header->x;
-    if (header->y < m_MinY)
-        m_MinY = header->y;
-    if (header->y > m_MaxY)
-        m_MaxY = header->y;
     return kNavSuccess;
 }
 
@@ -925,7 +923,7 @@ void dtNavMesh::unlinkTile(dtMeshTile* tile)
 
 void dtNavMesh::bumpOffMeshVersion()
 {
-    m_OffMeshVersion = m_OffMeshVersion == 0xFFFFFFFFu ? 1u : m_OffMeshVersion + 1;
+    m_OffMeshVersion = nextOffMeshVersion(m_OffMeshVersion);
 }
 
 dtPolyHandle dtNavMesh::addOffMeshLink(const dtOffMeshLinkParams& params)

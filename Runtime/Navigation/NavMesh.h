@@ -76,6 +76,8 @@ public:
     const dtOffMeshLink* offMeshLinkFromHandle(dtPolyHandle handle) const;
     dtNavStatus offMeshLinkEndPoints(dtPolyHandle prevHandle, dtPolyHandle linkHandle, float* start, float* end) const;
     uint32_t getOffMeshVersion() const { return m_OffMeshVersion; }
+    // The version after a change: +1, with 0xFFFFFFFF followed by 1 (0 never appears).
+    static uint32_t nextOffMeshVersion(uint32_t v) { return v == 0xFFFFFFFFu ? 1u : v + 1; }
     int getOffMeshCapacity() const { return m_OffMeshCapacity; }
 
     // ---- Box queries
