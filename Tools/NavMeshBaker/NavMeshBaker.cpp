@@ -131,17 +131,49 @@ bool BakeTile(const TileJob& job, int tx, int ty, std::vector<unsigned char>& bl
         return false;
     }
     const auto rasterise = [&](const std::vector<float>& verts, const std::vector<int>& tris,
-                               const std::vector<unsigned char>& areas) {
+                               const std::vector<unsigned char>& areas) -> bool {
         if (tris.empty())
             return true;
         return rcRasterizeTriangles(&ctx, verts.data(), int(verts.size() / 3), tris.data(), areas.data(),
                                     int(tris.size() / 3), *solid, job.walkableClimb);
     };
-    if (!rasterise(job.input->walkableVerts, job.input->walkableTris, *job.walkableAreas) ||
-        !rasterise(job.input->blockingVerts, job.input->blockingTris, *job.blockingAreas))
+    if (!rasterise(job.input->walkableVerts, job.input->walkableTris, *job.walkableAreas))
     {
         error = "could not rasterise the triangles";
         return false;
+    }
+    // Blocking meshes are solids: a closed box rasterises only as its top and bottom surfaces
+    // per column, which would leave walkable floor inside it. Each column is filled from the
+    // lowest to the highest blocking surface instead.
+    if (!job.input->blockingTris.empty())
+    {
+        RecastPtr<rcHeightfield> blocking(rcAllocHeightfield());
+        if (!blocking || !rcCreateHeightfield(&ctx, *blocking, gridSize, gridSize, bmin, bmax, cs, job.ch) ||
+            !rcRasterizeTriangles(&ctx, job.input->blockingVerts.data(), int(job.input->blockingVerts.size() / 3),
+                                  job.input->blockingTris.data(), job.blockingAreas->data(),
+                                  int(job.input->blockingTris.size() / 3), *blocking, 0))
+        {
+            error = "could not rasterise the blocking triangles";
+            return false;
+        }
+        for (int z = 0; z < gridSize; ++z)
+            for (int x = 0; x < gridSize; ++x)
+            {
+                const rcSpan* span = blocking->spans[x + z * gridSize];
+                if (!span)
+                    continue;
+                unsigned lo = span->smin, hi = span->smax;
+                for (; span; span = span->next)
+                {
+                    lo = std::min(lo, unsigned(span->smin));
+                    hi = std::max(hi, unsigned(span->smax));
+                }
+                if (!rcAddSpan(&ctx, *solid, x, z, (unsigned short)lo, (unsigned short)hi, RC_NULL_AREA, 0))
+                {
+                    error = "could not add the blocking spans";
+                    return false;
+                }
+            }
     }
     rcFilterLowHangingWalkableObstacles(&ctx, job.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, job.walkableHeight, job.walkableClimb, *solid);
@@ -366,7 +398,7 @@ bool BakeNavMesh(const NavMeshBakeInput& input, NavMeshBakeResult& result)
         // Either winding counts: the slope is the angle between the face and the horizontal.
         walkableAreas[t] = (len > 0.0f && std::fabs(n[1]) / len > cosSlope) ? (unsigned char)(area + 1) : RC_NULL_AREA;
     }
-    const std::vector<unsigned char> blockingAreas(input.blockingTris.size() / 3, RC_NULL_AREA);
+    const std::vector<unsigned char> blockingAreas(input.blockingTris.size() / 3, RC_WALKABLE_AREA);
 
     float bmin[3], bmax[3];
     rcCalcBounds(input.walkableVerts.data(), int(input.walkableVerts.size() / 3), bmin, bmax);
