@@ -432,6 +432,20 @@ dtNavStatus dtNavMesh::removeTile(dtTileHandle tileHandle, unsigned char** data,
 
     unlinkTile(tile);
     unlinkOffMeshLinksOfTile(tile);
+    // A link whose reverse could not be taken (the link pool failed to grow) is not reached by
+    // unlinkTile; the neighbours drop whatever still points into this tile.
+    {
+        const int x = tile->header->x, y = tile->header->y;
+        dtMeshTile* near[kMaxTilesPerCell];
+        for (int s = -1; s < 8; ++s)
+        {
+            const int n = s < 0 ? tilesAtMutable(x, y, near, kMaxTilesPerCell)
+                                : tilesAtMutable(x + kSideDx[s], y + kSideDy[s], near, kMaxTilesPerCell);
+            for (int k = 0; k < n; ++k)
+                if (near[k] != tile)
+                    dropLinksInto(near[k], index);
+        }
+    }
 
     if (tile->flags & kTileOwnsData)
     {
@@ -912,6 +926,32 @@ void dtNavMesh::unlinkTile(dtMeshTile* tile)
             const int next = m_Links[l].next;
             removeLinkTo(m_Links[l].target, self);
             freeLink(l);
+            l = next;
+        }
+    }
+}
+
+void dtNavMesh::dropLinksInto(dtMeshTile* tile, uint32_t tileIndex)
+{
+    if (!tile->firstLinks)
+        return;
+    for (int i = 0; i < tile->header->polyCount; ++i)
+    {
+        int prev = -1;
+        for (int l = tile->firstLinks[i]; l >= 0;)
+        {
+            const int next = m_Links[l].next;
+            const dtPolyHandle t = m_Links[l].target;
+            if (dtHandleKind(t) == kPolyKindGround && dtHandleTileIndex(t) == tileIndex)
+            {
+                if (prev < 0)
+                    tile->firstLinks[i] = next;
+                else
+                    m_Links[prev].next = next;
+                freeLink(l);
+            }
+            else
+                prev = l;
             l = next;
         }
     }

@@ -100,6 +100,7 @@ public:
 
 private:
     void freeLink(int index);
+    void dropLinksInto(dtMeshTile* tile, uint32_t tileIndex);
     int takeTileSlot();
     int takeOffMeshSlot();
     dtMeshTile* tileAt(int x, int y, uint32_t surfaceId);
