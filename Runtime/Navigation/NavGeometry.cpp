@@ -246,8 +246,8 @@ bool convexPolysOverlap2D(const float* polyA, int nA, const float* polyB, int nB
     return true;
 }
 
-void orientedBoxCorners(float* out, const float* center, const float* extents, const float* axisX,
-                        const float* axisY, const float* axisZ)
+void orientedBoxCorners(float* out, const float* center, const float* extents, const float* axisX, const float* axisY,
+                        const float* axisZ)
 {
     for (int k = 0; k < 8; ++k)
     {

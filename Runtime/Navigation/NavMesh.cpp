@@ -30,7 +30,8 @@ constexpr int kBatchSize = 32;
 const int kSideDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 const int kSideDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
-template <typename T> T* SectionAt(unsigned char* base, int64_t& offset, int count)
+template<typename T>
+T* SectionAt(unsigned char* base, int64_t& offset, int count)
 {
     T* p = reinterpret_cast<T*>(base + offset);
     offset += int64_t(sizeof(T)) * count;
@@ -40,8 +41,8 @@ template <typename T> T* SectionAt(unsigned char* base, int64_t& offset, int cou
 
 int64_t dtTileBlobSize(const dtTileHeader& h)
 {
-    const int32_t counts[6] = {h.vertCount, h.polyCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
-                               h.bvNodeCount};
+    const int32_t counts[6] = {h.vertCount,       h.polyCount,      h.detailMeshCount,
+                               h.detailVertCount, h.detailTriCount, h.bvNodeCount};
     for (int32_t c : counts)
         if (c < 0)
             return -1;
@@ -315,8 +316,7 @@ int dtNavMesh::neighbourTilesAt(int x, int y, int side, const dtMeshTile** tiles
     return tilesAt(x + kSideDx[side], y + kSideDy[side], tiles, maxTiles);
 }
 
-dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uint32_t surfaceId,
-                               dtTileHandle* result)
+dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uint32_t surfaceId, dtTileHandle* result)
 {
     if (result)
         *result = 0;
@@ -412,8 +412,7 @@ dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uin
 dtNavStatus dtNavMesh::removeTile(dtTileHandle tileHandle, unsigned char** data, int* dataSize)
 {
     const uint32_t index = dtHandleTileIndex(tileHandle);
-    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != dtHandleSalt(tileHandle) ||
-        !m_Tiles[index].header)
+    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != dtHandleSalt(tileHandle) || !m_Tiles[index].header)
         return kNavFailure | kNavInvalidParam;
     dtMeshTile* tile = &m_Tiles[index];
 
@@ -715,8 +714,8 @@ void dtNavMesh::linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side)
     }
 }
 
-dtNavStatus dtNavMesh::collectEdgeDetailPoints(const dtMeshTile* tile, const dtNavPoly* poly, int edge,
-                                               float* points, int* count, int maxPoints) const
+dtNavStatus dtNavMesh::collectEdgeDetailPoints(const dtMeshTile* tile, const dtNavPoly* poly, int edge, float* points,
+                                               int* count, int maxPoints) const
 {
     const float* va = &tile->verts[poly->verts[edge] * 3];
     const float* vb = &tile->verts[poly->verts[(edge + 1) % poly->vertCount] * 3];

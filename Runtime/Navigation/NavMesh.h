@@ -54,7 +54,10 @@ public:
     dtTileHandle getTileHandle(const dtMeshTile* tile) const;
     int getTileCount() const { return m_TileCount; }
     int getTileCapacity() const { return m_TileCapacity; }
-    const dtMeshTile* getTileAt(int index) const { return index >= 0 && index < m_TileCapacity ? &m_Tiles[index] : nullptr; }
+    const dtMeshTile* getTileAt(int index) const
+    {
+        return index >= 0 && index < m_TileCapacity ? &m_Tiles[index] : nullptr;
+    }
 
     // ---- Handles and polygons
     dtNavStatus resolveHandle(dtPolyHandle handle, const dtMeshTile** tile, const dtNavPoly** poly) const;
@@ -63,7 +66,10 @@ public:
     uint8_t polyArea(dtPolyHandle handle) const;
     void polyFlagsAndArea(dtPolyHandle handle, uint32_t* flags, uint8_t* area) const;
     const dtPolyLink* firstLinkOf(dtPolyHandle handle) const;
-    const dtPolyLink* getLink(int index) const { return index >= 0 && index < m_LinkCapacity ? &m_Links[index] : nullptr; }
+    const dtPolyLink* getLink(int index) const
+    {
+        return index >= 0 && index < m_LinkCapacity ? &m_Links[index] : nullptr;
+    }
     // Copies the polygon's vertices and files its polygon links per edge (maxPerEdge per row).
     int polyGeometry(dtPolyHandle handle, float* verts, dtPolyHandle* neighbours, int maxPerEdge) const;
 
@@ -87,8 +93,8 @@ public:
     // ---- Stitching (used by addTile and removeTile; open for tests and carving)
     dtNavStatus linkTileInterior(dtMeshTile* tile);
     void linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side);
-    int findAdjoiningPolys(const float* polyline, int npts, const dtMeshTile* target, int side,
-                           dtPolyHandle* handles, float* intervals, int maxResult) const;
+    int findAdjoiningPolys(const float* polyline, int npts, const dtMeshTile* target, int side, dtPolyHandle* handles,
+                           float* intervals, int maxResult) const;
     dtNavStatus collectEdgeDetailPoints(const dtMeshTile* tile, const dtNavPoly* poly, int edge, float* points,
                                         int* count, int maxPoints) const;
     void unlinkTile(dtMeshTile* tile);
@@ -96,7 +102,10 @@ public:
     int takeLink();
 
     // Lookup bucket of a tile cell.
-    static int lookupBucket(int x, int y) { return int((uint32_t(x) * 0x8DA6B343u + uint32_t(y) * 0xD8163841u) & 1023u); }
+    static int lookupBucket(int x, int y)
+    {
+        return int((uint32_t(x) * 0x8DA6B343u + uint32_t(y) * 0xD8163841u) & 1023u);
+    }
 
 private:
     void freeLink(int index);

@@ -788,8 +788,8 @@ struct CornerWriter
 } // namespace
 
 dtNavStatus dtNavMeshQuery::findCorners(const float* startPos, const float* endPos, const dtPolyHandle* path,
-                                        int pathCount, float* points, uint8_t* flags, dtPolyHandle* handles,
-                                        int* count, int maxPoints) const
+                                        int pathCount, float* points, uint8_t* flags, dtPolyHandle* handles, int* count,
+                                        int maxPoints) const
 {
     *count = 0;
     if (!path || pathCount < 1 || path[0] == 0 || maxPoints < 1)
@@ -1135,8 +1135,7 @@ dtNavStatus dtNavMeshQuery::surfaceRaycast(dtPolyHandle startHandle, const float
 
 dtNavStatus dtNavMeshQuery::collectNeighbourPolys(dtPolyHandle startHandle, const float* centerPos,
                                                   const dtQueryFilter* filter, dtPolyHandle* handles,
-                                                  dtPolyHandle* parents, int* count, int maxResult,
-                                                  float radius) const
+                                                  dtPolyHandle* parents, int* count, int maxResult, float radius) const
 {
     *count = 0;
     if (!m_Mesh->isValidHandle(startHandle))

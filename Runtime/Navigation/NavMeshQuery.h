@@ -139,8 +139,8 @@ public:
                                   const dtQueryFilter* filter, float* resultPos, dtPolyHandle* visited,
                                   int* visitedCount, int maxVisited) const;
     dtNavStatus surfaceRaycast(dtPolyHandle startHandle, const float* startPos, const float* endPos,
-                               const dtQueryFilter* filter, dtSurfaceRayHit* hit, dtPolyHandle* path,
-                               int* pathCount, int maxPath) const;
+                               const dtQueryFilter* filter, dtSurfaceRayHit* hit, dtPolyHandle* path, int* pathCount,
+                               int maxPath) const;
     dtNavStatus collectNeighbourPolys(dtPolyHandle startHandle, const float* centerPos, const dtQueryFilter* filter,
                                       dtPolyHandle* handles, dtPolyHandle* parents, int* count, int maxResult,
                                       float radius) const;
@@ -165,8 +165,7 @@ private:
     };
 
     void clearSearch();
-    void expandNeighbour(const dtPolyLink& link, dtPolyHandle parentHandle, dtPolyHandle current,
-                         dtSearchNode* node);
+    void expandNeighbour(const dtPolyLink& link, dtPolyHandle parentHandle, dtPolyHandle current, dtSearchNode* node);
     int reverseChain(dtSearchNode* from);
     void nearestPointInTilePoly(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos, float* point) const;
     float heightInTilePoly(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos) const;

@@ -18,7 +18,8 @@ struct RecastDeleter
     void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
     void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
-template <typename T> using RecastPtr = std::unique_ptr<T, RecastDeleter>;
+template<typename T>
+using RecastPtr = std::unique_ptr<T, RecastDeleter>;
 
 struct BvItem
 {
@@ -59,9 +60,8 @@ void BuildBvTree(std::vector<BvItem>& items, int begin, int end, std::vector<dtB
             extent = node.bmax[a] - node.bmin[a];
             axis = a;
         }
-    std::stable_sort(items.begin() + begin, items.begin() + end, [axis](const BvItem& l, const BvItem& r) {
-        return l.bmin[axis] < r.bmin[axis];
-    });
+    std::stable_sort(items.begin() + begin, items.begin() + end,
+                     [axis](const BvItem& l, const BvItem& r) { return l.bmin[axis] < r.bmin[axis]; });
     const int mid = begin + (end - begin) / 2;
     BuildBvTree(items, begin, mid, out);
     BuildBvTree(items, mid, end, out);
@@ -76,7 +76,8 @@ uint16_t Quantise(float v, bool roundUp)
     return uint16_t(q);
 }
 
-template <typename T> void Append(std::vector<unsigned char>& out, const T* items, size_t count)
+template<typename T>
+void Append(std::vector<unsigned char>& out, const T* items, size_t count)
 {
     const size_t at = out.size();
     out.resize(at + sizeof(T) * count);

@@ -23,8 +23,8 @@
 
 struct NavMeshBakeInput
 {
-    std::vector<float> walkableVerts; // (x, y, z) per vertex, world units
-    std::vector<int> walkableTris;    // three indices per triangle
+    std::vector<float> walkableVerts;   // (x, y, z) per vertex, world units
+    std::vector<int> walkableTris;      // three indices per triangle
     std::vector<uint8_t> walkableAreas; // per triangle, 0..31; empty means area 0 everywhere
     std::vector<float> blockingVerts;
     std::vector<int> blockingTris;

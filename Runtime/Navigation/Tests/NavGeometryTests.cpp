@@ -44,9 +44,12 @@ TEST(NavGeometry, ClosestPointOnTriangleRegions)
         float p[3], expected[3];
     };
     const Case cases[] = {
-        {"vertex a", {-1, 0, -1}, {0, 0, 0}},    {"vertex b", {3, 0, -1}, {2, 0, 0}},
-        {"vertex c", {-1, 0, 3}, {0, 0, 2}},     {"edge ab", {1, 0, -2}, {1, 0, 0}},
-        {"edge ac", {-2, 0, 1}, {0, 0, 1}},      {"edge bc", {2, 0, 2}, {1, 0, 1}},
+        {"vertex a", {-1, 0, -1}, {0, 0, 0}},
+        {"vertex b", {3, 0, -1}, {2, 0, 0}},
+        {"vertex c", {-1, 0, 3}, {0, 0, 2}},
+        {"edge ab", {1, 0, -2}, {1, 0, 0}},
+        {"edge ac", {-2, 0, 1}, {0, 0, 1}},
+        {"edge bc", {2, 0, 2}, {1, 0, 1}},
         {"face above", {0.5f, 3, 0.5f}, {0.5f, 0, 0.5f}},
     };
     for (const Case& k : cases)

@@ -16,7 +16,8 @@ NavMeshBakeInput PlaneInput(float size, float tileSize)
 }
 
 // Every polygon vertex of every loaded tile.
-template <typename F> void ForEachPolygon(const dtNavMesh* mesh, F f)
+template<typename F>
+void ForEachPolygon(const dtNavMesh* mesh, F f)
 {
     for (int i = 0; i < mesh->getTileCapacity(); ++i)
     {
@@ -151,7 +152,10 @@ TEST(NavMeshBaker, AreasBecomeFlagsAndBadInputIsRefused)
     const Case cases[] = {
         {"triangle index out of range", [](NavMeshBakeInput& i) { i.walkableTris[1] = 99; }},
         {"one area for two triangles", [](NavMeshBakeInput& i) { i.walkableAreas = {1}; }},
-        {"area 32", [](NavMeshBakeInput& i) { i.walkableAreas = {32, 0}; }},
+        {"area 32",
+         [](NavMeshBakeInput& i) {
+             i.walkableAreas = {32, 0};
+         }},
         {"zero cell size", [](NavMeshBakeInput& i) { i.params.cellSize = 0; }},
         {"tile size not whole cells", [](NavMeshBakeInput& i) { i.params.tileSize = 8.1f; }},
     };

@@ -260,7 +260,7 @@ TEST(NavMeshQuery, PointsInPolygons)
     {
         const char* name;
         float pos[3];
-        float inPoly[3];  // nearestPointInPoly (y from the detail surface)
+        float inPoly[3]; // nearestPointInPoly (y from the detail surface)
         bool inside;
     };
     const Case cases[] = {
@@ -389,8 +389,7 @@ TEST(NavMeshQuery, BoundarySegmentsSplitAtAPartialNeighbour)
     // Without handles only the walls are written.
     ASSERT_EQ(f.query->polyBoundarySegments(a | 0, &f.filter, segs, nullptr, &n, 16), kNavSuccess);
     EXPECT_EQ(n, 5);
-    EXPECT_EQ(f.query->polyBoundarySegments(a | 0, &f.filter, segs, handles, &n, 2),
-              kNavSuccess | kNavBufferTooSmall);
+    EXPECT_EQ(f.query->polyBoundarySegments(a | 0, &f.filter, segs, handles, &n, 2), kNavSuccess | kNavBufferTooSmall);
     EXPECT_EQ(n, 2);
 
     float l[3], r[3];

@@ -41,8 +41,8 @@ TEST(NavMeshStitching, BorderMatchingCases)
     struct Case
     {
         const char* name;
-        float neighbourX0;  // where the neighbour's -X border lies (the tile border is x = 1)
-        float h0, h1;       // neighbour heights at z = 0 and z = 1 (this tile is flat at 0)
+        float neighbourX0; // where the neighbour's -X border lies (the tile border is x = 1)
+        float h0, h1;      // neighbour heights at z = 0 and z = 1 (this tile is flat at 0)
         bool linked;
     };
     const Case cases[] = {

@@ -131,7 +131,8 @@ TEST(NavMeshTileFormat, AddTileStatuses)
         {"magic 0x56414E44", [](std::vector<unsigned char>& b) { std::memcpy(b.data(), "DNAV", 4); }, 0, 0x80000001u},
         {"size one byte short", [](std::vector<unsigned char>&) {}, -1, kNavFailure},
         {"size one byte long", [](std::vector<unsigned char>& b) { b.push_back(0); }, 0, kNavFailure},
-        {"shorter than a header", [](std::vector<unsigned char>& b) { b.resize(40); }, 0, kNavFailure | kNavInvalidParam},
+        {"shorter than a header", [](std::vector<unsigned char>& b) { b.resize(40); }, 0,
+         kNavFailure | kNavInvalidParam},
     };
     for (const Case& c : cases)
     {

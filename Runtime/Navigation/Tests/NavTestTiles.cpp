@@ -6,7 +6,8 @@
 
 namespace
 {
-template <typename T> void Put(std::vector<unsigned char>& out, const T& value)
+template<typename T>
+void Put(std::vector<unsigned char>& out, const T& value)
 {
     const size_t at = out.size();
     out.resize(at + sizeof(T));
@@ -121,8 +122,8 @@ TestTile QuadTile(int x, int y, float x0, float z0, float x1, float z1, float h0
 
 TestTile CellTile(int x, int y, float tileSize, float h)
 {
-    return QuadTile(x, y, float(x) * tileSize, float(y) * tileSize, float(x + 1) * tileSize, float(y + 1) * tileSize,
-                    h, h);
+    return QuadTile(x, y, float(x) * tileSize, float(y) * tileSize, float(x + 1) * tileSize, float(y + 1) * tileSize, h,
+                    h);
 }
 
 AlignedBlob::AlignedBlob(const std::vector<unsigned char>& bytes)
