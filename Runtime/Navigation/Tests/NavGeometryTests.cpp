@@ -84,7 +84,9 @@ TEST(NavGeometry, HeightOnTriangleTolerance)
         float h = -99;
         EXPECT_EQ(heightOnTriangle(k.p, a, b, c, h), k.inside) << k.name;
         if (k.inside)
+        {
             EXPECT_NEAR(h, k.h, 1e-4f) << k.name;
+        }
     }
 }
 
@@ -94,25 +96,30 @@ TEST(NavGeometry, PointInPolyAndEdgeDistances)
     {
         const char* name;
         float p[3];
-        bool inConvex, crossingInside;
+        bool inConvex;
+        int crossingInside; // -1: undecided exactly on an edge
         int nearestEdge;
         float nearestDist;
     };
     const Case cases[] = {
-        {"centre", {0.5f, 0, 0.5f}, true, true, -1, 0},
-        {"on an edge counts as inside", {0, 0, 0.5f}, true, true, 0, 0},
-        {"outside -X", {-1, 0, 0.5f}, false, false, 0, 1},
-        {"outside +Z", {0.5f, 0, 3}, false, false, 1, 4},
+        {"centre", {0.5f, 0, 0.5f}, true, 1, -1, 0},
+        {"on an edge counts as inside", {0, 0, 0.5f}, true, -1, 0, 0},
+        {"outside -X", {-1, 0, 0.5f}, false, 0, 0, 1},
+        {"outside +Z", {0.5f, 0, 3}, false, 0, 1, 4},
     };
     for (const Case& k : cases)
     {
         EXPECT_EQ(pointInConvexPoly2D(k.p, kUnitSquare, 4), k.inConvex) << k.name;
         float d[4], t[4];
         const bool inside = distPtPolyEdgesSqr(k.p, kUnitSquare, 4, d, t);
-        if (k.name[0] != 'o' || k.name[1] != 'n') // the crossing count is undecided exactly on an edge
-            EXPECT_EQ(inside, k.crossingInside) << k.name;
+        if (k.crossingInside >= 0)
+        {
+            EXPECT_EQ(inside, k.crossingInside == 1) << k.name;
+        }
         if (k.nearestEdge >= 0)
+        {
             EXPECT_FLOAT_EQ(d[k.nearestEdge], k.nearestDist) << k.name;
+        }
     }
 }
 
