@@ -653,75 +653,13 @@ static uint8_t QuantiseEdgeParam(float t)
     return uint8_t(t * 255.0f);
 }
 
-void dtNavMesh::linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side)
-{
-    if (!tile || !target || tile->surfaceId != target->surfaceId || !tile->firstLinks)
-        return;
-    const dtTileHandle targetBase = getTileHandle(target);
-    (void)targetBase;
-    for (int i = 0; i < tile->header->polyCount; ++i)
-    {
-        const dtNavPoly& poly = tile->polys[i];
-        for (int j = 0; j < poly.vertCount; ++j)
-        {
-            const uint16_t code = poly.neis[j];
-            if (!(code & kNavExternalLink))
-                continue;
-            const int edgeSide = code & 0xFF;
-            if (side != -1 && edgeSide != side)
-                continue;
-            float points[kMatchEdgePoints * 3];
-            int npts = 0;
-            collectEdgeDetailPoints(tile, &poly, j, points, &npts, kMatchEdgePoints);
-            dtPolyHandle handles[kMaxAdjoining];
-            float intervals[kMaxAdjoining * 2];
-            const int found =
-                findAdjoiningPolys(points, npts, target, (edgeSide + 4) & 7, handles, intervals, kMaxAdjoining);
-            const float* va = &tile->verts[poly.verts[j] * 3];
-            const float* vb = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-            for (int k = 0; k < found; ++k)
-            {
-                const int idx = takeLink();
-                if (idx < 0)
-                    continue;
-                dtPolyLink& link = m_Links[idx];
-                link.target = handles[k];
-                link.edge = uint8_t(j);
-                link.side = uint8_t(edgeSide);
-                link.next = tile->firstLinks[i];
-                tile->firstLinks[i] = idx;
-                int axis = -1;
-                if (edgeSide == 0 || edgeSide == 4)
-                    axis = 2;
-                else if (edgeSide == 2 || edgeSide == 6)
-                    axis = 0;
-                if (axis >= 0)
-                {
-                    const float a = va[axis], b = vb[axis];
-                    float tmin = (intervals[k * 2] - a) / (b - a);
-                    float tmax = (intervals[k * 2 + 1] - a) / (b - a);
-                    if (tmin > tmax)
-                    {
-                        const float s = tmin;
-                        tmin = tmax;
-                        tmax = s;
-                    }
-                    link.bmin = QuantiseEdgeParam(tmin);
-                    link.bmax = QuantiseEdgeParam(tmax);
-                }
-            }
-        }
-    }
-}
-
 dtNavStatus dtNavMesh::collectEdgeDetailPoints(const dtMeshTile* tile, const dtNavPoly* poly, int edge, float* points,
                                                int* count, int maxPoints) const
 {
     const float* va = &tile->verts[poly->verts[edge] * 3];
     const float* vb = &tile->verts[poly->verts[(edge + 1) % poly->vertCount] * 3];
     const float dx = vb[0] - va[0], dz = vb[2] - va[2];
-    const float len = std::sqrt(dx * dx + dz * dz);
-    const float inv = len > 0.0f ? 1.0f / len : 0.0f;
+    float inv = -1.0f; // 1 / XZ length, computed for the first point near the edge
 
     float ts[kMaxEdgePoints];
     float pts[kMaxEdgePoints * 3];
@@ -733,12 +671,22 @@ dtNavStatus dtNavMesh::collectEdgeDetailPoints(const dtMeshTile* tile, const dtN
 
     const int polyIndex = int(poly - tile->polys);
     const dtDetailSubMesh& dm = tile->detailMeshes[polyIndex];
+    // Points nearer than 0.01 to the edge lie in its bounds widened by 0.01: a cheap first test.
+    const float loX = std::min(va[0], vb[0]) - 0.01f, hiX = std::max(va[0], vb[0]) + 0.01f;
+    const float loZ = std::min(va[2], vb[2]) - 0.01f, hiZ = std::max(va[2], vb[2]) + 0.01f;
     for (int k = 0; k < dm.vertCount; ++k)
     {
         const float* p = &tile->detailVerts[(dm.vertBase + k) * 3];
+        if (p[0] < loX || p[0] > hiX || p[2] < loZ || p[2] > hiZ)
+            continue;
         float segT;
         if (!(distPtSegSqr2D(p, va, vb, segT) < 1e-4f) || n > 63)
             continue;
+        if (inv < 0.0f)
+        {
+            const float len = std::sqrt(dx * dx + dz * dz);
+            inv = len > 0.0f ? 1.0f / len : 0.0f;
+        }
         const float px = p[0] - va[0], pz = p[2] - va[2];
         const float t = inv * std::sqrt(px * px + pz * pz);
         if (!(t >= 1e-4f && t <= 0.9999f))
@@ -828,6 +776,50 @@ static float HeightAt(const float* a, const float* b, float u)
     return a[1] + (u - a[0]) * (b[1] - a[1]) / du;
 }
 
+// The border edges of one tile on one side with their flattened polylines, built once per
+// linkTileEdges call instead of once per source edge.
+struct dtBorderLine
+{
+    int poly;
+    float border;
+    float extLo, extHi; // extent along the border
+    int n;
+    float flat[kMatchEdgePoints * 2];
+};
+struct dtBorderLines
+{
+    static constexpr int kMax = 32;
+    int count = 0;
+    bool complete = true;
+    dtBorderLine lines[kMax];
+};
+
+namespace
+{
+bool SegmentsAdjoin(const float* src, int npts, const float* dst, int n, float cs2)
+{
+    for (int a = 0; a + 1 < npts; ++a)
+    {
+        const float* a0 = &src[a * 2];
+        const float* a1 = &src[(a + 1) * 2];
+        for (int b = 0; b + 1 < n; ++b)
+        {
+            const float* b0 = &dst[b * 2];
+            const float* b1 = &dst[(b + 1) * 2];
+            const float lo = std::max(a0[0] + 0.01f, b0[0] + 0.01f);
+            const float hi = std::min(a1[0] - 0.01f, b1[0] - 0.01f);
+            if (lo > hi)
+                continue;
+            const float dLo = HeightAt(b0, b1, lo) - HeightAt(a0, a1, lo);
+            const float dHi = HeightAt(b0, b1, hi) - HeightAt(a0, a1, hi);
+            if (dLo * dHi < 0.0f || dHi * dHi <= cs2 || dLo * dLo <= cs2)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 int dtNavMesh::findAdjoiningPolys(const float* polyline, int npts, const dtMeshTile* target, int side,
                                   dtPolyHandle* handles, float* intervals, int maxResult) const
 {
@@ -851,41 +843,170 @@ int dtNavMesh::findAdjoiningPolys(const float* polyline, int npts, const dtMeshT
             const float* v0 = &target->verts[poly.verts[j] * 3];
             if (std::fabs(BorderCoordinate(v0, side) - e) > 0.01f)
                 continue;
+            // An edge whose extent along the border misses the source polyline's cannot have an
+            // overlapping segment pair (the polylines stay within 0.01 of their edges).
+            const float* v1 = &target->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+            const int along = (side == 0 || side == 4) ? 2 : 0;
+            if (std::max(v0[along], v1[along]) + 0.01f < src[0] ||
+                std::min(v0[along], v1[along]) - 0.01f > src[(npts - 1) * 2])
+                continue;
             float pts[kMatchEdgePoints * 3];
             int n = 0;
             collectEdgeDetailPoints(target, &poly, j, pts, &n, kMatchEdgePoints);
             float dst[kMatchEdgePoints * 2];
             FlattenEdgePoints(dst, pts, n, side);
-            for (int a = 0; a + 1 < npts && !matched; ++a)
+            if (!SegmentsAdjoin(src, npts, dst, n, cs2))
+                continue;
+            matched = true;
+            if (count < maxResult)
             {
-                const float* a0 = &src[a * 2];
-                const float* a1 = &src[(a + 1) * 2];
-                for (int b = 0; b + 1 < n && !matched; ++b)
-                {
-                    const float* b0 = &dst[b * 2];
-                    const float* b1 = &dst[(b + 1) * 2];
-                    const float lo = std::max(a0[0] + 0.01f, b0[0] + 0.01f);
-                    const float hi = std::min(a1[0] - 0.01f, b1[0] - 0.01f);
-                    if (lo > hi)
-                        continue;
-                    const float dLo = HeightAt(b0, b1, lo) - HeightAt(a0, a1, lo);
-                    const float dHi = HeightAt(b0, b1, hi) - HeightAt(a0, a1, hi);
-                    if (dLo * dHi < 0.0f || dHi * dHi <= cs2 || dLo * dLo <= cs2)
-                    {
-                        matched = true;
-                        if (count < maxResult)
-                        {
-                            handles[count] = base | dtPolyHandle(i);
-                            intervals[count * 2] = std::max(src[0], dst[0]);
-                            intervals[count * 2 + 1] = std::min(src[(npts - 1) * 2], dst[(n - 1) * 2]);
-                            ++count;
-                        }
-                    }
-                }
+                handles[count] = base | dtPolyHandle(i);
+                intervals[count * 2] = std::max(src[0], dst[0]);
+                intervals[count * 2 + 1] = std::min(src[(npts - 1) * 2], dst[(n - 1) * 2]);
+                ++count;
             }
         }
     }
     return count;
+}
+
+// The border edges of a tile on one side, in polygon then edge order.
+void dtNavMesh::BuildBorderLines(const dtMeshTile* target, int side, dtBorderLines& out) const
+{
+    out.count = 0;
+    out.complete = true;
+    const uint16_t wanted = uint16_t(kNavExternalLink | (side & 0x7FFF));
+    const int along = (side == 0 || side == 4) ? 2 : 0;
+    for (int i = 0; i < target->header->polyCount; ++i)
+    {
+        const dtNavPoly& poly = target->polys[i];
+        for (int j = 0; j < poly.vertCount; ++j)
+        {
+            if (poly.neis[j] != wanted)
+                continue;
+            if (out.count == dtBorderLines::kMax)
+            {
+                out.complete = false;
+                return;
+            }
+            dtBorderLine& line = out.lines[out.count++];
+            const float* v0 = &target->verts[poly.verts[j] * 3];
+            const float* v1 = &target->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+            line.poly = i;
+            line.border = BorderCoordinate(v0, side);
+            line.extLo = std::min(v0[along], v1[along]) - 0.01f;
+            line.extHi = std::max(v0[along], v1[along]) + 0.01f;
+            float pts[kMatchEdgePoints * 3];
+            collectEdgeDetailPoints(target, &poly, j, pts, &line.n, kMatchEdgePoints);
+            FlattenEdgePoints(line.flat, pts, line.n, side);
+        }
+    }
+}
+
+// findAdjoiningPolys over prepared lines: the same candidates in the same order.
+static int MatchBorderLines(const float* polyline, int npts, int side, const dtBorderLines& lines, float cs2,
+                            dtTileHandle base, dtPolyHandle* handles, float* intervals, int maxResult)
+{
+    if (npts <= 1)
+        return 0;
+    float src[kMatchEdgePoints * 2];
+    FlattenEdgePoints(src, polyline, npts, side);
+    const float e = BorderCoordinate(polyline, side);
+    int count = 0;
+    int matchedPoly = -1;
+    for (int k = 0; k < lines.count; ++k)
+    {
+        const dtBorderLine& line = lines.lines[k];
+        if (line.poly == matchedPoly || std::fabs(line.border - e) > 0.01f || line.extHi < src[0] ||
+            line.extLo > src[(npts - 1) * 2])
+            continue;
+        if (!SegmentsAdjoin(src, npts, line.flat, line.n, cs2))
+            continue;
+        matchedPoly = line.poly;
+        if (count < maxResult)
+        {
+            handles[count] = base | dtPolyHandle(line.poly);
+            intervals[count * 2] = std::max(src[0], line.flat[0]);
+            intervals[count * 2 + 1] = std::min(src[(npts - 1) * 2], line.flat[(line.n - 1) * 2]);
+            ++count;
+        }
+    }
+    return count;
+}
+
+void dtNavMesh::linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side)
+{
+    // Edges on the diagonal sides flatten to no extent and never match, so those sides are
+    // skipped without looking at the polygons.
+    if (!tile || !target || tile->surfaceId != target->surfaceId || !tile->firstLinks || (side >= 0 && (side & 1)))
+        return;
+    const dtTileHandle targetBase = getTileHandle(target);
+    const float cs2 = m_Params.cellSize * m_Params.cellSize;
+    // Built on the first border edge of the side (most tiles never need it).
+    dtBorderLines cache;
+    bool cacheReady = false;
+    for (int i = 0; i < tile->header->polyCount; ++i)
+    {
+        const dtNavPoly& poly = tile->polys[i];
+        for (int j = 0; j < poly.vertCount; ++j)
+        {
+            const uint16_t code = poly.neis[j];
+            if (!(code & kNavExternalLink))
+                continue;
+            const int edgeSide = code & 0xFF;
+            if (side != -1 && edgeSide != side)
+                continue;
+            float points[kMatchEdgePoints * 3];
+            int npts = 0;
+            collectEdgeDetailPoints(tile, &poly, j, points, &npts, kMatchEdgePoints);
+            dtPolyHandle handles[kMaxAdjoining];
+            float intervals[kMaxAdjoining * 2];
+            const int opposite = (edgeSide + 4) & 7;
+            if (side != -1 && !cacheReady)
+            {
+                BuildBorderLines(target, opposite, cache);
+                cacheReady = true;
+            }
+            const int found =
+                side != -1 && cache.complete
+                    ? MatchBorderLines(points, npts, opposite, cache, cs2, targetBase, handles, intervals,
+                                       kMaxAdjoining)
+                    : findAdjoiningPolys(points, npts, target, opposite, handles, intervals, kMaxAdjoining);
+            const float* va = &tile->verts[poly.verts[j] * 3];
+            const float* vb = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+            for (int k = 0; k < found; ++k)
+            {
+                const int idx = takeLink();
+                if (idx < 0)
+                    continue;
+                dtPolyLink& link = m_Links[idx];
+                link.target = handles[k];
+                link.edge = uint8_t(j);
+                link.side = uint8_t(edgeSide);
+                link.next = tile->firstLinks[i];
+                tile->firstLinks[i] = idx;
+                int axis = -1;
+                if (edgeSide == 0 || edgeSide == 4)
+                    axis = 2;
+                else if (edgeSide == 2 || edgeSide == 6)
+                    axis = 0;
+                if (axis >= 0)
+                {
+                    const float a = va[axis], b = vb[axis];
+                    float tmin = (intervals[k * 2] - a) / (b - a);
+                    float tmax = (intervals[k * 2 + 1] - a) / (b - a);
+                    if (tmin > tmax)
+                    {
+                        const float s = tmin;
+                        tmin = tmax;
+                        tmax = s;
+                    }
+                    link.bmin = QuantiseEdgeParam(tmin);
+                    link.bmax = QuantiseEdgeParam(tmax);
+                }
+            }
+        }
+    }
 }
 
 void dtNavMesh::removeLinkTo(dtPolyHandle from, dtPolyHandle to)

@@ -30,6 +30,8 @@ protected:
     ~dtQueryCallback() = default;
 };
 
+struct dtBorderLines;
+
 class dtNavMesh
 {
 public:
@@ -110,6 +112,7 @@ public:
 private:
     void freeLink(int index);
     void dropLinksInto(dtMeshTile* tile, uint32_t tileIndex);
+    void BuildBorderLines(const dtMeshTile* target, int side, dtBorderLines& out) const;
     int takeTileSlot();
     int takeOffMeshSlot();
     dtMeshTile* tileAt(int x, int y, uint32_t surfaceId);

@@ -570,7 +570,9 @@ void dtNavMeshQuery::expandNeighbour(const dtPolyLink& link, dtPolyHandle parent
         m_Search.bestNode = m;
     }
     const float total = cost + heuristic;
-    if ((m->packed & (kSearchNodeOpen | kSearchNodeClosed)) && total >= m->total)
+    // Written as "not better" so that a NaN cost (from non-finite tile data) never reparents a
+    // node, which could close a loop in the parent chain.
+    if ((m->packed & (kSearchNodeOpen | kSearchNodeClosed)) && !(total < m->total))
         return;
     m_MainPool.setParent(m, node);
     m->packed &= ~kSearchNodeClosed;
@@ -635,7 +637,7 @@ int dtNavMeshQuery::reverseChain(dtSearchNode* from)
     dtSearchNode* prev = nullptr;
     dtSearchNode* node = from;
     int count = 0;
-    while (node)
+    while (node && count < m_MainPool.getUsed())
     {
         dtSearchNode* next = m_MainPool.parentOf(node);
         m_MainPool.setParent(node, prev);
@@ -809,7 +811,11 @@ dtNavStatus dtNavMeshQuery::findCorners(const float* startPos, const float* endP
         dtPolyHandle leftHandle = path[0], rightHandle = path[0];
         uint32_t leftKind = 0, rightKind = 0;
         int leftIndex = 0, rightIndex = 0;
-        for (int i = 0; i < pathCount; ++i)
+        // Each restart of a well-formed funnel adds a corner; portals from non-finite or crossing
+        // tile data can make it restart in place, so the walk is bounded.
+        int64_t steps = 0;
+        const int64_t maxSteps = int64_t(pathCount + 1) * (maxPoints + 2) * 2;
+        for (int i = 0; i < pathCount && steps < maxSteps; ++i, ++steps)
         {
             float l[3], r[3];
             uint32_t kind = 0;
@@ -1040,10 +1046,12 @@ dtNavStatus dtNavMeshQuery::surfaceRaycast(dtPolyHandle startHandle, const float
     dtPolyHandle current = startHandle, previous = startHandle;
     dtPolyHandle last = startHandle, next = 0;
     int n = 0;
-    for (;;)
+    // A ray crosses each polygon once on well-formed data; the bound stops a walk that non-finite
+    // coordinates send back and forth.
+    for (int steps = 0;; ++steps)
     {
         float verts[kNavMaxVertsPerPoly * 3];
-        const int nv = m_Mesh->polyGeometry(current, verts, nullptr, 0);
+        const int nv = steps < 65536 ? m_Mesh->polyGeometry(current, verts, nullptr, 0) : 0;
         if (nv == 0)
         {
             t = prevT;

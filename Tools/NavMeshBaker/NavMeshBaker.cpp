@@ -115,7 +115,8 @@ struct TileJob
 
 // Bakes one tile; false with an error message when Recast fails, true with an empty blob when
 // the tile holds no polygon.
-bool BakeTile(const TileJob& job, int tx, int ty, std::vector<unsigned char>& blob, std::string& error)
+bool BakeTile(const TileJob& job, int tx, int ty, std::vector<unsigned char>& blob, NavMeshRecastTile* recast,
+              std::string& error)
 {
     const NavMeshParams& p = job.input->params;
     const float cs = p.cellSize;
@@ -209,6 +210,27 @@ bool BakeTile(const TileJob& job, int tx, int ty, std::vector<unsigned char>& bl
     blob.clear();
     if (pmesh->npolys == 0)
         return true;
+    if (recast)
+    {
+        const int np = pmesh->npolys, nvpCount = pmesh->nvp;
+        recast->verts.assign(pmesh->verts, pmesh->verts + pmesh->nverts * 3);
+        recast->polys.assign(pmesh->polys, pmesh->polys + np * 2 * nvpCount);
+        recast->areas.assign(pmesh->areas, pmesh->areas + np);
+        recast->flags.resize(size_t(np));
+        for (int i = 0; i < np; ++i)
+            recast->flags[i] = uint16_t(1u << std::clamp(int(pmesh->areas[i]) - 1, 0, 15));
+        recast->nvp = nvpCount;
+        recast->detailMeshes.assign(dmesh->meshes, dmesh->meshes + dmesh->nmeshes * 4);
+        recast->detailVerts.assign(dmesh->verts, dmesh->verts + dmesh->nverts * 3);
+        recast->detailTris.assign(dmesh->tris, dmesh->tris + dmesh->ntris * 4);
+        for (int c = 0; c < 3; ++c)
+        {
+            recast->bmin[c] = pmesh->bmin[c];
+            recast->bmax[c] = pmesh->bmax[c];
+        }
+        recast->cellSize = pmesh->cs;
+        recast->cellHeight = pmesh->ch;
+    }
 
     const int nvp = pmesh->nvp;
     std::vector<float> verts(size_t(pmesh->nverts) * 3);
@@ -433,7 +455,7 @@ bool BakeNavMesh(const NavMeshBakeInput& input, NavMeshBakeResult& result)
             NavMeshBakedTile tile;
             tile.x = tx;
             tile.y = ty;
-            if (!BakeTile(job, tx, ty, tile.data, result.error))
+            if (!BakeTile(job, tx, ty, tile.data, input.keepRecastMeshes ? &tile.recast : nullptr, result.error))
             {
                 result.error = "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + "): " + result.error;
                 result.tiles.clear();

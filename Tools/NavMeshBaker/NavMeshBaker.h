@@ -31,6 +31,25 @@ struct NavMeshBakeInput
     NavMeshParams params = {16.0f, 2.0f, 0.5f, 0.4f, 0.25f};
     float maxSlopeDegrees = 45.0f; // steeper walkable triangles are not walkable
     float cellHeight = 0.0f;       // vertical voxel size; 0 means half the cell size
+    bool keepRecastMeshes = false; // also hand out Recast's own meshes (for reference comparisons)
+};
+
+// Recast's polygon and detail mesh of one tile, as Recast produced them (vertices in cells,
+// border edges marked 0x8000 | direction, areas as area + 1).
+struct NavMeshRecastTile
+{
+    std::vector<uint16_t> verts;
+    std::vector<uint16_t> polys; // 2 · nvp per polygon: vertex indices, then neighbours
+    std::vector<uint16_t> flags;
+    std::vector<uint8_t> areas;
+    int nvp = 0;
+    std::vector<uint32_t> detailMeshes; // 4 per polygon
+    std::vector<float> detailVerts;
+    std::vector<uint8_t> detailTris; // 4 per triangle
+    float bmin[3] = {};
+    float bmax[3] = {};
+    float cellSize = 0;
+    float cellHeight = 0;
 };
 
 struct NavMeshBakedTile
@@ -38,6 +57,7 @@ struct NavMeshBakedTile
     int x = 0;
     int y = 0;
     std::vector<unsigned char> data; // the tile blob, native byte order
+    NavMeshRecastTile recast;        // filled when keepRecastMeshes is set
 };
 
 struct NavMeshBakeResult

@@ -85,14 +85,21 @@ TEST_F(NavMeshAllocation, EveryAllocationFailureIsReportedOrSkipped)
                 int count = 0;
                 dtPolyHandle path[16];
                 if (dtStatusSucceeded(query->endPathSearch(&count)))
+                {
                     EXPECT_TRUE(dtStatusSucceeded(query->copyFoundPath(path, &count, 16))) << n;
+                }
             }
         }
         if (link)
             mesh->removeOffMeshLink(link);
         for (int i = 0; i < mesh->getTileCapacity(); ++i)
-            if (const dtMeshTile* t = mesh->getTileAt(i); t && t->header)
+        {
+            const dtMeshTile* t = mesh->getTileAt(i);
+            if (t && t->header)
+            {
                 EXPECT_EQ(mesh->removeTile(mesh->getTileHandle(t), nullptr, nullptr), kNavSuccess) << n;
+            }
+        }
         dtDeleteNavMeshQuery(query);
         dtDeleteNavMesh(mesh);
         if (failures.GetFailedCount() == 0)

@@ -276,7 +276,9 @@ TEST(NavMeshQuery, PointsInPolygons)
         EXPECT_NEAR(p[2], c.inPoly[2], 0.3f) << c.name;
         ASSERT_EQ(f.query->nearestPointOnPolyEdges(a, c.pos, p), kNavSuccess) << c.name;
         if (c.inside)
+        {
             EXPECT_FLOAT_EQ(p[1], 9.0f) << c.name << ": inside keeps the point as given";
+        }
         float h = 0;
         EXPECT_EQ(f.query->polyHeightAt(a, c.pos, &h), kNavSuccess) << c.name;
         EXPECT_NEAR(h, 1.5f, 0.3f) << c.name;

@@ -115,7 +115,9 @@ TEST(NavMeshStitching, LongBorderPolylineKeepsItsEndsAndStrongestBends)
     {
         bends += pts[k * 3 + 1] > 0.1f;
         if (k > 0)
+        {
             EXPECT_LT(pts[k * 3 + 2], pts[(k - 1) * 3 + 2]) << "sorted along the edge";
+        }
     }
     EXPECT_EQ(bends, 2);
     float flat[16 * 2];
