@@ -386,14 +386,11 @@ dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uin
         linkTileEdges(tile, others[i], -1);
         linkTileEdges(others[i], tile, -1);
     }
-    for (int s = 0; s < 8; ++s)
+    for (int s = 0; s < 8; s += 2) // diagonal neighbours never link (see linkTileEdges)
     {
         n = tilesAtMutable(header->x + kSideDx[s], header->y + kSideDy[s], others, kMaxTilesPerCell);
         for (int i = 0; i < n; ++i)
-        {
-            linkTileEdges(tile, others[i], s);
-            linkTileEdges(others[i], tile, (s + 4) & 7);
-        }
+            linkBorderPair(tile, others[i], s);
     }
     // The bounds grow before the pending off-mesh links are snapped: their box queries are
     // clamped to the bounds, so a link waiting over this tile's cell could not connect otherwise.
@@ -781,6 +778,7 @@ static float HeightAt(const float* a, const float* b, float u)
 struct dtBorderLine
 {
     int poly;
+    int edge;
     float border;
     float extLo, extHi; // extent along the border
     int n;
@@ -893,6 +891,7 @@ void dtNavMesh::BuildBorderLines(const dtMeshTile* target, int side, dtBorderLin
             const float* v0 = &target->verts[poly.verts[j] * 3];
             const float* v1 = &target->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
             line.poly = i;
+            line.edge = j;
             line.border = BorderCoordinate(v0, side);
             line.extLo = std::min(v0[along], v1[along]) - 0.01f;
             line.extHi = std::max(v0[along], v1[along]) + 0.01f;
@@ -903,15 +902,13 @@ void dtNavMesh::BuildBorderLines(const dtMeshTile* target, int side, dtBorderLin
     }
 }
 
-// findAdjoiningPolys over prepared lines: the same candidates in the same order.
-static int MatchBorderLines(const float* polyline, int npts, int side, const dtBorderLines& lines, float cs2,
+// findAdjoiningPolys over prepared lines, for a flattened source polyline whose first point's
+// border coordinate is e: the same candidates in the same order.
+static int MatchBorderLines(const float* src, int npts, float e, const dtBorderLines& lines, float cs2,
                             dtTileHandle base, dtPolyHandle* handles, float* intervals, int maxResult)
 {
     if (npts <= 1)
         return 0;
-    float src[kMatchEdgePoints * 2];
-    FlattenEdgePoints(src, polyline, npts, side);
-    const float e = BorderCoordinate(polyline, side);
     int count = 0;
     int matchedPoly = -1;
     for (int k = 0; k < lines.count; ++k)
@@ -934,17 +931,46 @@ static int MatchBorderLines(const float* polyline, int npts, int side, const dtB
     return count;
 }
 
+void dtNavMesh::addBorderLinks(dtMeshTile* tile, int polyIndex, int edge, int edgeSide, const dtPolyHandle* handles,
+                               const float* intervals, int found)
+{
+    const dtNavPoly& poly = tile->polys[polyIndex];
+    const float* va = &tile->verts[poly.verts[edge] * 3];
+    const float* vb = &tile->verts[poly.verts[(edge + 1) % poly.vertCount] * 3];
+    for (int k = 0; k < found; ++k)
+    {
+        const int idx = takeLink();
+        if (idx < 0)
+            continue;
+        dtPolyLink& link = m_Links[idx];
+        link.target = handles[k];
+        link.edge = uint8_t(edge);
+        link.side = uint8_t(edgeSide);
+        link.next = tile->firstLinks[polyIndex];
+        tile->firstLinks[polyIndex] = idx;
+        int axis = -1;
+        if (edgeSide == 0 || edgeSide == 4)
+            axis = 2;
+        else if (edgeSide == 2 || edgeSide == 6)
+            axis = 0;
+        if (axis < 0)
+            continue;
+        const float a = va[axis], b = vb[axis];
+        float tmin = (intervals[k * 2] - a) / (b - a);
+        float tmax = (intervals[k * 2 + 1] - a) / (b - a);
+        if (tmin > tmax)
+            std::swap(tmin, tmax);
+        link.bmin = QuantiseEdgeParam(tmin);
+        link.bmax = QuantiseEdgeParam(tmax);
+    }
+}
+
 void dtNavMesh::linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side)
 {
     // Edges on the diagonal sides flatten to no extent and never match, so those sides are
     // skipped without looking at the polygons.
     if (!tile || !target || tile->surfaceId != target->surfaceId || !tile->firstLinks || (side >= 0 && (side & 1)))
         return;
-    const dtTileHandle targetBase = getTileHandle(target);
-    const float cs2 = m_Params.cellSize * m_Params.cellSize;
-    // Built on the first border edge of the side (most tiles never need it).
-    dtBorderLines cache;
-    bool cacheReady = false;
     for (int i = 0; i < tile->header->polyCount; ++i)
     {
         const dtNavPoly& poly = tile->polys[i];
@@ -961,50 +987,48 @@ void dtNavMesh::linkTileEdges(dtMeshTile* tile, dtMeshTile* target, int side)
             collectEdgeDetailPoints(tile, &poly, j, points, &npts, kMatchEdgePoints);
             dtPolyHandle handles[kMaxAdjoining];
             float intervals[kMaxAdjoining * 2];
-            const int opposite = (edgeSide + 4) & 7;
-            if (side != -1 && !cacheReady)
-            {
-                BuildBorderLines(target, opposite, cache);
-                cacheReady = true;
-            }
             const int found =
-                side != -1 && cache.complete
-                    ? MatchBorderLines(points, npts, opposite, cache, cs2, targetBase, handles, intervals,
-                                       kMaxAdjoining)
-                    : findAdjoiningPolys(points, npts, target, opposite, handles, intervals, kMaxAdjoining);
-            const float* va = &tile->verts[poly.verts[j] * 3];
-            const float* vb = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-            for (int k = 0; k < found; ++k)
-            {
-                const int idx = takeLink();
-                if (idx < 0)
-                    continue;
-                dtPolyLink& link = m_Links[idx];
-                link.target = handles[k];
-                link.edge = uint8_t(j);
-                link.side = uint8_t(edgeSide);
-                link.next = tile->firstLinks[i];
-                tile->firstLinks[i] = idx;
-                int axis = -1;
-                if (edgeSide == 0 || edgeSide == 4)
-                    axis = 2;
-                else if (edgeSide == 2 || edgeSide == 6)
-                    axis = 0;
-                if (axis >= 0)
-                {
-                    const float a = va[axis], b = vb[axis];
-                    float tmin = (intervals[k * 2] - a) / (b - a);
-                    float tmax = (intervals[k * 2 + 1] - a) / (b - a);
-                    if (tmin > tmax)
-                    {
-                        const float s = tmin;
-                        tmin = tmax;
-                        tmax = s;
-                    }
-                    link.bmin = QuantiseEdgeParam(tmin);
-                    link.bmax = QuantiseEdgeParam(tmax);
-                }
-            }
+                findAdjoiningPolys(points, npts, target, (edgeSide + 4) & 7, handles, intervals, kMaxAdjoining);
+            addBorderLinks(tile, i, j, edgeSide, handles, intervals, found);
+        }
+    }
+}
+
+void dtNavMesh::linkBorderPair(dtMeshTile* tile, dtMeshTile* neighbour, int side)
+{
+    if (tile->surfaceId != neighbour->surfaceId || (side & 1))
+        return;
+    const int opposite = (side + 4) & 7;
+    // Each border edge's polyline is built once and serves both directions.
+    dtBorderLines mine, theirs;
+    BuildBorderLines(tile, side, mine);
+    BuildBorderLines(neighbour, opposite, theirs);
+    if (!mine.complete || !theirs.complete || !tile->firstLinks || !neighbour->firstLinks)
+    {
+        linkTileEdges(tile, neighbour, side);
+        linkTileEdges(neighbour, tile, opposite);
+        return;
+    }
+    const float cs2 = m_Params.cellSize * m_Params.cellSize;
+    const struct
+    {
+        dtMeshTile* from;
+        const dtBorderLines* lines;
+        dtMeshTile* to;
+        const dtBorderLines* targets;
+        int side;
+    } passes[2] = {{tile, &mine, neighbour, &theirs, side}, {neighbour, &theirs, tile, &mine, opposite}};
+    for (const auto& pass : passes)
+    {
+        const dtTileHandle base = getTileHandle(pass.to);
+        for (int k = 0; k < pass.lines->count; ++k)
+        {
+            const dtBorderLine& line = pass.lines->lines[k];
+            dtPolyHandle handles[kMaxAdjoining];
+            float intervals[kMaxAdjoining * 2];
+            const int found = MatchBorderLines(line.flat, line.n, line.border, *pass.targets, cs2, base, handles,
+                                               intervals, kMaxAdjoining);
+            addBorderLinks(pass.from, line.poly, line.edge, pass.side, handles, intervals, found);
         }
     }
 }

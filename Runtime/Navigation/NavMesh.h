@@ -113,6 +113,10 @@ private:
     void freeLink(int index);
     void dropLinksInto(dtMeshTile* tile, uint32_t tileIndex);
     void BuildBorderLines(const dtMeshTile* target, int side, dtBorderLines& out) const;
+    // linkTileEdges(tile, neighbour, side) then linkTileEdges(neighbour, tile, opposite side).
+    void linkBorderPair(dtMeshTile* tile, dtMeshTile* neighbour, int side);
+    void addBorderLinks(dtMeshTile* tile, int polyIndex, int edge, int edgeSide, const dtPolyHandle* handles,
+                        const float* intervals, int found);
     int takeTileSlot();
     int takeOffMeshSlot();
     dtMeshTile* tileAt(int x, int y, uint32_t surfaceId);

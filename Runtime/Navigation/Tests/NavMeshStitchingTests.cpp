@@ -241,3 +241,39 @@ TEST(NavMeshOffMeshLinks, LifecycleAndVersions)
     EXPECT_EQ(dtNavMesh::nextOffMeshVersion(7u), 8u);
 }
 } // namespace
+
+namespace
+{
+TEST(NavMeshStitching, ManyBorderEdgesAgainstOneAndAtMostFourPerEdge)
+{
+    // Forty strips along the +X border of one tile against one quad of the next tile: more border
+    // edges than the matcher prepares at once.
+    TestTile strips;
+    strips.x = 0;
+    const int count = 40;
+    const float h = 4.0f / count;
+    for (int k = 0; k <= count; ++k)
+        strips.verts.insert(strips.verts.end(), {0, 0, k * h, 4, 0, k * h});
+    for (int k = 0; k < count; ++k)
+    {
+        TestPoly p;
+        const uint16_t b = uint16_t(k * 2);
+        p.verts = {b, uint16_t(b + 2), uint16_t(b + 3), uint16_t(b + 1)};
+        p.neis = {uint16_t(kNavExternalLink | 4), uint16_t(k + 1 < count ? k + 2 : 0), uint16_t(kNavExternalLink | 0),
+                  uint16_t(k > 0 ? k : 0)};
+        strips.polys.push_back(p);
+    }
+    Field f(4.0f);
+    const dtTileHandle a = f.Add(strips);
+    const dtTileHandle b = f.Add(CellTile(1, 0, 4.0f, 0));
+    for (int k = 0; k < count; ++k)
+    {
+        const auto links = f.LinksInto(a | dtPolyHandle(k), b);
+        ASSERT_EQ(links.size(), 1u) << k;
+        EXPECT_EQ(links[0].edge, 2) << k;
+        EXPECT_EQ(links[0].bmin, 0) << k;
+        EXPECT_EQ(links[0].bmax, 255) << k;
+    }
+    EXPECT_EQ(f.LinksInto(b | 0, a).size(), 4u) << "at most four neighbours per edge";
+}
+} // namespace
