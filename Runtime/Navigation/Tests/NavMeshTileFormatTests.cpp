@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/Tests/NavBakedField.h"
 #include "Runtime/Navigation/Tests/NavTestTiles.h"
 
 namespace
@@ -80,6 +81,48 @@ TEST(NavMeshTileFormat, GoldenLittleEndianTileLoadsAndMatchesTheTestWriter)
     EXPECT_EQ(poly, tile | 0);
     EXPECT_FLOAT_EQ(nearest[1], 0.0f);
     EXPECT_EQ(mesh->polyFlags(poly), 1u);
+}
+
+float WalkableArea(const dtNavMesh* mesh)
+{
+    float area = 0;
+    for (int i = 0; i < mesh->getTileCapacity(); ++i)
+    {
+        const dtMeshTile* t = mesh->getTileAt(i);
+        if (!t || !t->header)
+            continue;
+        for (int p = 0; p < t->header->polyCount; ++p)
+        {
+            const dtNavPoly& poly = t->polys[p];
+            for (int a = 0, b = poly.vertCount - 1; a < poly.vertCount; b = a++)
+            {
+                const float* va = &t->verts[poly.verts[a] * 3];
+                const float* vb = &t->verts[poly.verts[b] * 3];
+                area += (va[0] * vb[2] - vb[0] * va[2]) * 0.5f; // positive for the mesh's winding
+            }
+        }
+    }
+    return area;
+}
+
+TEST(NavMeshTileFormat, BakedSquareLoadsLikeTheGoldenTile)
+{
+    NavMeshBakeInput in;
+    in.params = {1.0f, 0.5f, 0.0f, 0.1f, 0.05f}; // no agent radius: only the one-cell rim is lost
+    AddRect(in.walkableVerts, in.walkableTris, 0, 0, 1, 1, 0);
+    BakedField baked(in);
+    ASSERT_TRUE(baked.baked) << baked.bake.error;
+    ASSERT_EQ(baked.loaded, 1);
+    Mesh golden;
+    AlignedBlob blob(kGoldenLittle);
+    ASSERT_EQ(golden->addTile(blob.data(), blob.size(), 0, 1, nullptr), kNavSuccess);
+    // Both windings agree (positive area) and the bake covers the square less its rim.
+    EXPECT_FLOAT_EQ(WalkableArea(golden.mesh), 1.0f);
+    EXPECT_NEAR(WalkableArea(baked.mesh), 0.81f, 0.05f);
+    const float centre[3] = {0.5f, 0, 0.5f}, ext[3] = {0.1f, 0.5f, 0.1f};
+    EXPECT_NE(golden->findNearestPoly(centre, ext, nullptr), 0u);
+    EXPECT_NE(baked.mesh->findNearestPoly(centre, ext, nullptr), 0u);
+    EXPECT_EQ(baked.mesh->tileHandleAt(1, 0, 0), baked.mesh->getTileHandle(baked.mesh->getTileAt(0)));
 }
 
 TEST(NavMeshTileFormat, ForeignBlobSwapsHeaderThenBodyAndBack)
