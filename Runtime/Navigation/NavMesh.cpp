@@ -1339,7 +1339,7 @@ const float* detailTriVertex(const dtMeshTile* tile, const dtNavPoly* poly, cons
     return &tile->detailVerts[(dm->vertBase + (index - poly->vertCount)) * 3];
 }
 
-void closestPointOnDetailMesh(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos, float* closest)
+bool closestPointOnDetailMesh(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos, float* closest)
 {
     const dtDetailSubMesh* dm = &tile->detailMeshes[poly - tile->polys];
     float best = kFloatMax;
@@ -1357,6 +1357,7 @@ void closestPointOnDetailMesh(const dtMeshTile* tile, const dtNavPoly* poly, con
             dtVcopy(closest, pt);
         }
     }
+    return dm->triCount > 0;
 }
 
 static float ClampCellQuotient(float q)
@@ -1491,7 +1492,8 @@ dtPolyHandle dtNavMesh::findNearestPoly(const float* center, const float* extent
             for (int i = 0; i < count; ++i)
             {
                 float pt[3];
-                closestPointOnDetailMesh(tile, polys[i], center, pt);
+                if (!closestPointOnDetailMesh(tile, polys[i], center, pt))
+                    continue; // no surface to be near to
                 const float d = dtVdistSqr(center, pt);
                 if (d < bestDistSqr)
                 {

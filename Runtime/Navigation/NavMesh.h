@@ -164,7 +164,7 @@ bool dtNavMeshDataSwapEndian(unsigned char* data, int dataSize);
 // Turns a border polyline into (coordinate along the border, height) pairs, ascending.
 void flattenEdgePoints(float* out2D, const float* points, int n, int side);
 
-// Closest point over all detail triangles of a polygon (3D).
-void closestPointOnDetailMesh(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos, float* closest);
+// Closest point over all detail triangles of a polygon (3D); false (closest = pos) without any.
+bool closestPointOnDetailMesh(const dtMeshTile* tile, const dtNavPoly* poly, const float* pos, float* closest);
 // Vertex k of detail triangle of a polygon, resolved through the polygon or the detail vertices.
 const float* detailTriVertex(const dtMeshTile* tile, const dtNavPoly* poly, const dtDetailSubMesh* dm, uint16_t index);

@@ -367,6 +367,25 @@ struct HandField
     std::vector<std::unique_ptr<AlignedBlob>> blobs;
 };
 
+TEST(NavMeshQuery, PolygonWithoutDetailTrianglesHasNoSurface)
+{
+    TestTile t;
+    t.verts = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0, 0};
+    t.polys.resize(2);
+    t.polys[0].verts = {0, 1, 2, 3};
+    t.polys[0].neis = {0, 0, 2, 0};
+    t.polys[0].detailTriangles = false;
+    t.polys[1].verts = {3, 2, 4, 5};
+    t.polys[1].neis = {1, 0, 0, 0};
+    HandField f;
+    const dtTileHandle h = f.Add(t);
+    const float p[3] = {0.5f, 0, 0.5f}, ext[3] = {2, 1, 2};
+    EXPECT_EQ(f.mesh->findNearestPoly(p, ext, nullptr), h | 1) << "the polygon without a surface is never nearest";
+    float height = 0;
+    EXPECT_EQ(f.query->polyHeightAt(h | 0, p, &height), kNavSuccess);
+    EXPECT_EQ(height, 3.4028235e38f);
+}
+
 TEST(NavMeshQuery, BoundarySegmentsSplitAtAPartialNeighbour)
 {
     HandField f;

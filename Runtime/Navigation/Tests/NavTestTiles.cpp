@@ -29,7 +29,7 @@ std::vector<unsigned char> TestTile::Build() const
     for (const TestPoly& p : polys)
     {
         detailVerts += int(p.extraDetailVerts.size() / 3);
-        detailTris += int(p.verts.size()) - 2;
+        detailTris += p.detailTriangles ? int(p.verts.size()) - 2 : 0;
     }
     h.detailVertCount = detailVerts;
     h.detailTriCount = detailTris;
@@ -67,7 +67,8 @@ std::vector<unsigned char> TestTile::Build() const
     uint32_t vbase = 0, tbase = 0;
     for (const TestPoly& p : polys)
     {
-        dtDetailSubMesh dm = {vbase, tbase, uint16_t(p.extraDetailVerts.size() / 3), uint16_t(p.verts.size() - 2)};
+        dtDetailSubMesh dm = {vbase, tbase, uint16_t(p.extraDetailVerts.size() / 3),
+                              uint16_t(p.detailTriangles ? p.verts.size() - 2 : 0)};
         Put(out, dm);
         vbase += dm.vertCount;
         tbase += dm.triCount;
@@ -76,7 +77,7 @@ std::vector<unsigned char> TestTile::Build() const
         for (float v : p.extraDetailVerts)
             Put(out, v);
     for (const TestPoly& p : polys)
-        for (size_t k = 1; k + 1 < p.verts.size(); ++k)
+        for (size_t k = 1; p.detailTriangles && k + 1 < p.verts.size(); ++k)
             Put(out, dtDetailTri{{0, uint16_t(k), uint16_t(k + 1)}, 0});
     if (h.bvNodeCount)
     {

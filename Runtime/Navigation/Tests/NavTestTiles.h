@@ -14,6 +14,7 @@ struct TestPoly
     uint8_t area = 0;
     uint32_t flags = 1;
     std::vector<float> extraDetailVerts; // (x, y, z) each, listed in the detail mesh only
+    bool detailTriangles = true;         // a fan over the polygon's own vertices
 };
 
 struct TestTile
