@@ -105,8 +105,8 @@ int FindRoute(void* q, const float* start, const float* end, const float* extent
     return count;
 }
 
-const DetourRefApi kApi = {BuildTile, FreeTileData, CreateMesh, AddTile, DestroyMesh, CreateQuery, DestroyQuery,
-                           FindRoute};
+const DetourRefApi kApi = {BuildTile,   FreeTileData, CreateMesh,   AddTile,
+                           DestroyMesh, CreateQuery,  DestroyQuery, FindRoute};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const DetourRefApi* DetourReferenceApi()
