@@ -50,7 +50,9 @@
 #include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Navigation/NavMesh.h"
 #include "Tools/Fuzz/FuzzClasses.h"
+#include "Tools/NavMeshBaker/NavMeshBaker.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredBytes.h"
 #include "Tools/SerializedFileWriter/TypeTreeWriter.h"
@@ -641,6 +643,41 @@ void WriteArchives(const std::filesystem::path& folder)
         }
     }
 }
+// Baked navigation tiles (a plane with a blocking box), in either byte order: lead bit 0 marks
+// a tile stored in the other order, bit 2 adds the target's well-formed neighbour.
+void WriteNavMeshTiles(const std::filesystem::path& folder)
+{
+    NavMeshBakeInput input;
+    input.params = {8.0f, 2.0f, 0.5f, 0.4f, 0.25f};
+    input.walkableVerts = {0, 0, 0, 0, 0, 16, 16, 0, 16, 16, 0, 0};
+    input.walkableTris = {0, 1, 2, 0, 2, 3};
+    const float lo[3] = {5, -1, 5}, hi[3] = {7, 3, 11};
+    for (int k = 0; k < 8; ++k)
+        input.blockingVerts.insert(input.blockingVerts.end(),
+                                   {(k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]});
+    input.blockingTris = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                          2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    NavMeshBakeResult result;
+    if (!BakeNavMesh(input, result))
+    {
+        std::fprintf(stderr, "make_fuzz_corpus: navigation bake failed: %s\n", result.error.c_str());
+        s_Failed = true;
+        return;
+    }
+    for (const NavMeshBakedTile& tile : result.tiles)
+    {
+        const std::string name = "tile-" + std::to_string(tile.x) + "-" + std::to_string(tile.y);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(tile.data.data(), tile.data.data() + tile.data.size());
+        WriteSeed(folder, name, 4, bytes);
+        std::vector<unsigned char> foreign = tile.data;
+        if (dtNavMeshDataSwapEndian(foreign.data(), int(foreign.size())) && dtNavMeshHeaderSwapEndian(foreign.data()))
+        {
+            bytes.assign(foreign.data(), foreign.data() + foreign.size());
+            WriteSeed(folder, name + "-swapped", 5, bytes);
+        }
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -664,5 +701,7 @@ int main(int argc, char** argv)
     WriteImageSeeds(root);
     std::filesystem::create_directories(root / "fuzz_archive", error);
     WriteArchives(root / "fuzz_archive");
+    std::filesystem::create_directories(root / "fuzz_navmesh_tile", error);
+    WriteNavMeshTiles(root / "fuzz_navmesh_tile");
     return s_Failed ? 1 : 0;
 }

@@ -1,0 +1,260 @@
+// The navigation core against Detour on one baked field of 16 × 16 tiles (8 units each, with
+// walls to go around): 1,000 routes with their corners (nearest polygons, the sliced search,
+// the copied corridor and its corners) against Detour's findNearestPoly, findPath and
+// findStraightPath over its own tiles made from the same Recast polygon meshes; and adding all
+// 256 tiles to a fresh mesh against Detour's addTile of its own blobs. Detour is loaded at run
+// time from Tools/DetourReference (it shares global names with the engine's core).
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Runtime/Navigation/NavMeshQuery.h"
+#include "Tools/DetourReference/DetourReference.h"
+#include "Tools/NavMeshBaker/NavMeshBaker.h"
+
+namespace
+{
+constexpr int kRoutes = 1000;
+constexpr float kExtents[3] = {2.0f, 4.0f, 2.0f};
+
+void AddBox(std::vector<float>& v, std::vector<int>& t, float x0, float z0, float x1, float z1)
+{
+    const int b = int(v.size() / 3);
+    for (int k = 0; k < 8; ++k)
+        v.insert(v.end(), {(k & 1) ? x1 : x0, (k & 2) ? 3.0f : -1.0f, (k & 4) ? z1 : z0});
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces)
+        t.insert(t.end(), {b + f[0], b + f[1], b + f[2], b + f[0], b + f[2], b + f[3]});
+}
+
+struct Field
+{
+    Field()
+    {
+        NavMeshBakeInput in;
+        in.params = {8.0f, 2.0f, 0.5f, 0.4f, 0.25f};
+        in.keepRecastMeshes = true;
+        in.walkableVerts = {0, 0, 0, 0, 0, 128, 128, 0, 128, 128, 0, 0};
+        in.walkableTris = {0, 1, 2, 0, 2, 3};
+        // Staggered walls across the field.
+        for (int i = 0; i < 7; ++i)
+        {
+            const float x = 12.0f + 16.0f * float(i);
+            if (i % 2)
+                AddBox(in.blockingVerts, in.blockingTris, x, 20, x + 3, 128);
+            else
+                AddBox(in.blockingVerts, in.blockingTris, x, 0, x + 3, 108);
+        }
+        ok = BakeNavMesh(in, bake) && bake.tiles.size() == 256;
+        // Route ends from a fixed sequence, the same for both sides.
+        uint32_t s = 12345;
+        auto next = [&] {
+            s = s * 1664525u + 1013904223u;
+            return float(s >> 8) / float(1u << 24) * 124.0f + 2.0f;
+        };
+        for (int i = 0; i < kRoutes; ++i)
+            ends.push_back({next(), 0, next(), next(), 0, next()});
+    }
+    NavMeshBakeResult bake;
+    std::vector<std::vector<float>> ends;
+    bool ok = false;
+};
+
+const Field& GetField()
+{
+    static const Field field;
+    return field;
+}
+
+const DetourRefApi* LoadDetour()
+{
+#ifdef QUELLIN_DETOUR_REFERENCE_PATH
+    static const DetourRefApi* api = [] {
+        void* lib = dlopen(QUELLIN_DETOUR_REFERENCE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return static_cast<const DetourRefApi*>(nullptr);
+        auto get = reinterpret_cast<const DetourRefApi* (*)()>(dlsym(lib, "DetourReferenceApi"));
+        return get ? get() : nullptr;
+    }();
+    return api;
+#else
+    return nullptr;
+#endif
+}
+
+// Detour's blobs for the field's tiles, made once.
+std::vector<std::vector<unsigned char>>& DetourBlobs(const DetourRefApi* api)
+{
+    static std::vector<std::vector<unsigned char>> blobs;
+    if (!blobs.empty())
+        return blobs;
+    const Field& f = GetField();
+    for (const NavMeshBakedTile& t : f.bake.tiles)
+    {
+        const NavMeshRecastTile& r = t.recast;
+        DetourRefTile in = {};
+        in.verts = r.verts.data();
+        in.vertCount = int(r.verts.size() / 3);
+        in.polys = r.polys.data();
+        in.polyFlags = r.flags.data();
+        in.polyAreas = r.areas.data();
+        in.polyCount = int(r.areas.size());
+        in.nvp = r.nvp;
+        in.detailMeshes = r.detailMeshes.data();
+        in.detailVerts = r.detailVerts.data();
+        in.detailVertCount = int(r.detailVerts.size() / 3);
+        in.detailTris = r.detailTris.data();
+        in.detailTriCount = int(r.detailTris.size() / 4);
+        in.tileX = t.x;
+        in.tileY = t.y;
+        for (int c = 0; c < 3; ++c)
+        {
+            in.bmin[c] = r.bmin[c];
+            in.bmax[c] = r.bmax[c];
+        }
+        in.walkableHeight = f.bake.params.walkableHeight;
+        in.walkableRadius = f.bake.params.walkableRadius;
+        in.walkableClimb = f.bake.params.walkableClimb;
+        in.cellSize = r.cellSize;
+        in.cellHeight = r.cellHeight;
+        unsigned char* data = nullptr;
+        int size = 0;
+        if (!api->buildTile(&in, &data, &size))
+        {
+            blobs.clear();
+            return blobs;
+        }
+        blobs.emplace_back(data, data + size);
+        api->freeTileData(data);
+    }
+    return blobs;
+}
+
+void BM_NavRoutes(benchmark::State& state)
+{
+    const Field& f = GetField();
+    if (!f.ok)
+    {
+        state.SkipWithError("the bake failed");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> blobs;
+    for (const NavMeshBakedTile& t : f.bake.tiles)
+        blobs.push_back(t.data);
+    dtNavMesh* mesh = dtNewNavMesh();
+    mesh->init(f.bake.params);
+    for (auto& b : blobs)
+        mesh->addTile(b.data(), int(b.size()), 0, 1, nullptr);
+    dtNavMeshQuery* query = dtNewNavMeshQuery(mesh, 2048);
+    dtQueryFilter filter = {};
+    for (float& c : filter.areaCost)
+        c = 1.0f;
+    filter.includeFlags = 0xFFFFFFFFu;
+    dtPolyHandle path[256];
+    float corners[32 * 3];
+    uint8_t flags[32];
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        for (const auto& e : f.ends)
+        {
+            dtPolyHandle a = 0, b = 0;
+            float pa[3], pb[3];
+            query->findNearestPoly(&e[0], kExtents, &filter, &a, pa);
+            query->findNearestPoly(&e[3], kExtents, &filter, &b, pb);
+            if (!a || !b)
+                continue;
+            int n = 0;
+            query->beginPathSearch(a, b, &e[0], &e[3], &filter);
+            query->continuePathSearch(65535, nullptr);
+            query->endPathSearch(&n);
+            query->copyFoundPath(path, &n, 256);
+            int count = 0;
+            if (n > 0)
+                query->findCorners(&e[0], &e[3], path, n, corners, flags, nullptr, &count, 32);
+            total += count;
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+    dtDeleteNavMeshQuery(query);
+    dtDeleteNavMesh(mesh);
+}
+
+void BM_DetourRoutes(benchmark::State& state)
+{
+    const DetourRefApi* api = LoadDetour();
+    if (!api || !GetField().ok || DetourBlobs(api).empty())
+    {
+        state.SkipWithError("the Detour reference is not available");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> blobs = DetourBlobs(api);
+    void* mesh = api->createMesh(8.0f, 256, 1 << 12);
+    for (auto& b : blobs)
+        api->addTile(mesh, b.data(), int(b.size()));
+    void* query = api->createQuery(mesh, 2048);
+    float corners[32 * 3];
+    int64_t total = 0;
+    for (auto _ : state)
+        for (const auto& e : GetField().ends)
+            total += api->findRoute(query, &e[0], &e[3], kExtents, corners, 32);
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+    api->destroyQuery(query);
+    api->destroyMesh(mesh);
+}
+
+void BM_NavAddTiles(benchmark::State& state)
+{
+    const Field& f = GetField();
+    if (!f.ok)
+    {
+        state.SkipWithError("the bake failed");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> blobs;
+    for (const NavMeshBakedTile& t : f.bake.tiles)
+        blobs.push_back(t.data);
+    for (auto _ : state)
+    {
+        dtNavMesh* mesh = dtNewNavMesh();
+        mesh->init(f.bake.params);
+        for (auto& b : blobs)
+            mesh->addTile(b.data(), int(b.size()), 0, 1, nullptr);
+        benchmark::DoNotOptimize(mesh->getTileCount());
+        dtDeleteNavMesh(mesh);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(blobs.size()));
+}
+
+void BM_DetourAddTiles(benchmark::State& state)
+{
+    const DetourRefApi* api = LoadDetour();
+    if (!api || !GetField().ok || DetourBlobs(api).empty())
+    {
+        state.SkipWithError("the Detour reference is not available");
+        return;
+    }
+    std::vector<std::vector<unsigned char>> blobs = DetourBlobs(api);
+    for (auto _ : state)
+    {
+        void* mesh = api->createMesh(8.0f, 256, 1 << 12);
+        int added = 0;
+        for (auto& b : blobs)
+            added += api->addTile(mesh, b.data(), int(b.size()));
+        benchmark::DoNotOptimize(added);
+        api->destroyMesh(mesh);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(blobs.size()));
+}
+
+BENCHMARK(BM_NavRoutes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourRoutes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavAddTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourAddTiles)->Unit(benchmark::kMillisecond);
+} // namespace
