@@ -1,6 +1,9 @@
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "Kits/Tess/Tess.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -25,6 +28,99 @@ float DistanceSquared(const Vector2f& a, const Vector2f& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
+}
+
+// Whether the counter-clockwise polygon turns left (or goes straight) at every vertex.
+bool IsConvex(const TESSreal* vertices, const std::vector<int>& polygon)
+{
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float* p0 = vertices + polygon[i] * 2;
+        const float* p1 = vertices + polygon[(i + 1) % n] * 2;
+        const float* p2 = vertices + polygon[(i + 2) % n] * 2;
+        const float ax = p1[0] - p0[0], ay = p1[1] - p0[1];
+        const float bx = p2[0] - p1[0], by = p2[1] - p1[1];
+        const float cross = ax * by - ay * bx;
+        if (cross < -1e-6f * std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by)))
+            return false;
+    }
+    return true;
+}
+
+uint64_t EdgeKey(int from, int to)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32) | static_cast<uint32_t>(to);
+}
+
+// The tessellator gives triangles; neighbouring ones are merged greedily into convex polygons of at
+// most eight vertices, so a convex outline becomes one piece (fewer fixtures, no inner seams).
+void MergeIntoConvexPolygons(const TESSreal* vertices, const TESSindex* elements, int triangleCount,
+                             std::vector<std::vector<int>>& polygons)
+{
+    polygons.clear();
+    std::unordered_map<uint64_t, int> owner; // directed edge -> polygon holding it
+    for (int t = 0; t < triangleCount; ++t)
+    {
+        const TESSindex* tri = elements + t * 3;
+        if (tri[0] == TESS_UNDEF || tri[1] == TESS_UNDEF || tri[2] == TESS_UNDEF)
+            continue;
+        const int index = static_cast<int>(polygons.size());
+        polygons.push_back({tri[0], tri[1], tri[2]});
+        for (int k = 0; k < 3; ++k)
+            owner[EdgeKey(tri[k], tri[(k + 1) % 3])] = index;
+    }
+    std::vector<bool> gone(polygons.size(), false);
+    for (size_t i = 0; i < polygons.size(); ++i)
+    {
+        if (gone[i])
+            continue;
+        bool merged = true;
+        while (merged)
+        {
+            merged = false;
+            std::vector<int>& polygon = polygons[i];
+            for (size_t k = 0; k < polygon.size() && !merged; ++k)
+            {
+                const int a = polygon[k];
+                const int b = polygon[(k + 1) % polygon.size()];
+                auto found = owner.find(EdgeKey(b, a));
+                if (found == owner.end() || found->second == static_cast<int>(i) || gone[found->second])
+                    continue;
+                const std::vector<int>& other = polygons[found->second];
+                if (polygon.size() + other.size() - 2 > static_cast<size_t>(b2_maxPolygonVertices))
+                    continue;
+                // other runs b, a, x1 ... xm: the merge puts x1 ... xm between a and b.
+                size_t start = 0;
+                while (other[start] != b)
+                    ++start;
+                std::vector<int> joined(polygon.begin(), polygon.begin() + static_cast<long>(k) + 1);
+                for (size_t m = 2; m < other.size(); ++m)
+                    joined.push_back(other[(start + m) % other.size()]);
+                joined.insert(joined.end(), polygon.begin() + static_cast<long>(k) + 1, polygon.end());
+                if (!IsConvex(vertices, joined))
+                    continue;
+                const int j = found->second;
+                owner.erase(EdgeKey(a, b));
+                owner.erase(EdgeKey(b, a));
+                for (size_t m = 0; m < other.size(); ++m)
+                {
+                    const uint64_t key = EdgeKey(other[m], other[(m + 1) % other.size()]);
+                    auto edge = owner.find(key);
+                    if (edge != owner.end() && edge->second == j)
+                        edge->second = static_cast<int>(i);
+                }
+                gone[j] = true;
+                polygon = joined;
+                merged = true;
+            }
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < polygons.size(); ++i)
+        if (!gone[i])
+            polygons[kept++] = polygons[i];
+    polygons.resize(kept);
 }
 } // namespace
 
@@ -132,24 +228,21 @@ void PolygonCollider2D::Decompose(const Polygon2D& polygon, const Vector2f& offs
         tessAddContour(tess, 2, points.data(), sizeof(float) * 2, static_cast<int>(points.size()));
         added = true;
     }
-    if (!added || !tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, b2_maxPolygonVertices, 2, nullptr) ||
+    if (!added || !tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 3, 2, nullptr) ||
         tessGetElementCount(tess) == 0)
     {
         tessDeleteTess(tess);
         return;
     }
     const TESSreal* vertices = tessGetVertices(tess);
-    const TESSindex* elements = tessGetElements(tess);
-    const int elementCount = tessGetElementCount(tess);
-    for (int e = 0; e < elementCount; ++e)
+    std::vector<std::vector<int>> polygons;
+    MergeIntoConvexPolygons(vertices, tessGetElements(tess), tessGetElementCount(tess), polygons);
+    for (const std::vector<int>& polygon : polygons)
     {
         Vector2f piece[b2_maxPolygonVertices];
         int count = 0;
-        for (int k = 0; k < b2_maxPolygonVertices; ++k)
+        for (int index : polygon)
         {
-            const TESSindex index = elements[e * b2_maxPolygonVertices + k];
-            if (index == TESS_UNDEF)
-                break;
             const Vector2f v(vertices[index * 2], vertices[index * 2 + 1]);
             if (count > 0 && DistanceSquared(v, piece[count - 1]) <= kWeldDistanceSquared)
                 continue;
