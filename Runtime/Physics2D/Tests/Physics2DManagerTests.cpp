@@ -185,7 +185,6 @@ TEST(Physics2DManager, WritingFiftyBodiesBackRebuildsNoCollider)
 {
     Physics2DScene scene;
     std::vector<Collider2D*> colliders;
-    std::vector<b2ShapeBinding*> fixtures;
     for (int i = 0; i < 50; ++i)
     {
         GameObject& go = scene.Make("Body", Vector3f(static_cast<float>(i) * 3, 5, 0));
@@ -198,13 +197,14 @@ TEST(Physics2DManager, WritingFiftyBodiesBackRebuildsNoCollider)
         }
         scene.Add<Rigidbody2D>(go).SetAngularVelocity(45);
     }
+    // A friction no build gives: it survives exactly as long as the fixture does.
     for (Collider2D* collider : colliders)
-        fixtures.push_back(collider->GetFixtures()[0]);
+        collider->GetFixtures()[0]->m_friction = 123;
     scene.Step(5);
     for (size_t i = 0; i < colliders.size(); ++i)
     {
         ASSERT_EQ(colliders[i]->GetFixtures().size(), 1u);
-        EXPECT_EQ(colliders[i]->GetFixtures()[0], fixtures[i]) << i;
+        EXPECT_EQ(colliders[i]->GetFixtures()[0]->m_friction, 123) << i;
     }
     EXPECT_TRUE(GetPhysics2DManager()->GetTransformHandling());
 }
