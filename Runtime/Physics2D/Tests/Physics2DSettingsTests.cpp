@@ -7,6 +7,8 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Physics2D/Core/b2World.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -251,4 +253,29 @@ TEST(PhysicsMaterial2D, ResetAndConsistency)
     EXPECT_FLOAT_EQ(material->GetFriction(), 0.25f);
     EXPECT_FLOAT_EQ(material->GetBounciness(), 0.5f);
     DestroyObjectChecked(material, true);
+}
+
+TEST(Physics2DRecords, TruncatedAndDamagedRecordsOfTheSixClassesAreRefusedOrReadHarmlessly)
+{
+    const RTTI* types[6] = {TypeOf<Physics2DSettings>(), TypeOf<PhysicsMaterial2D>(),  TypeOf<Rigidbody2D>(),
+                            TypeOf<EdgeCollider2D>(),    TypeOf<PolygonCollider2D>(), TypeOf<PolygonCollider2D>()};
+    for (int i = 0; i < 6; ++i)
+    {
+        Object* object = Object::Produce(types[i], 0, kMemBaseObject, kCreateObjectDefault);
+        object->ResetToDefaults();
+        // The last row stores two paths, so that counts inside counts are damaged too.
+        if (i == 5)
+        {
+            PolygonCollider2D* polygon = static_cast<PolygonCollider2D*>(object);
+            polygon->ResetForNewComponent();
+            polygon->GetPolygon().SetPathCount(2);
+            polygon->GetPolygon().SetPath(1, polygon->GetPolygon().GetPath(0));
+        }
+        const std::vector<uint8_t> bytes = WriteBytes(*object);
+        const TypeTree tree = TreeOf(*object);
+        Object::Destroy(object);
+        const DamagedReads reads = ReadDamagedRecords(types[i], bytes, tree);
+        EXPECT_EQ(reads.binaryRefused, reads.binaryReads) << types[i]->className;
+        EXPECT_GT(reads.treeReads, 0u) << types[i]->className;
+    }
 }
