@@ -200,7 +200,8 @@ void Collider2D::DestroyShapes(bool withMessages)
     if (!m_Fixtures.empty())
     {
         if (Physics2DManager* manager = GetPhysics2DManager())
-            manager->MarkPairsOfCollider(this, withMessages ? Collision2DRecord::kRecheck : Collision2DRecord::kDropped);
+            manager->MarkPairsOfCollider(this,
+                                         withMessages ? Collision2DRecord::kRecheck : Collision2DRecord::kDropped);
         b2RigidBody* body = m_Fixtures[0]->GetBody();
         for (b2ShapeBinding* fixture : m_Fixtures)
             body->DestroyShapeBinding(fixture, false);
@@ -255,9 +256,10 @@ void Collider2D::AttachShapes(const Matrix4x4f& buildTransform, b2RigidBody* bod
     b2FixtureDef def;
     GetMaterialValues(def.friction, def.restitution);
     const Rigidbody2D* rigidbody = static_cast<const Rigidbody2D*>(body->GetUserData());
-    def.density = (rigidbody != nullptr && rigidbody->GetUseAutoMass() && rigidbody->GetBodyType() == Rigidbody2D::kDynamic)
-                      ? m_Density
-                      : 1.0f;
+    def.density =
+        (rigidbody != nullptr && rigidbody->GetUseAutoMass() && rigidbody->GetBodyType() == Rigidbody2D::kDynamic)
+            ? m_Density
+            : 1.0f;
     def.userData = this;
     def.isSensor = m_IsTrigger;
     for (int i = 0; i < count; ++i)

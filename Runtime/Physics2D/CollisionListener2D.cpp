@@ -203,9 +203,7 @@ void CollisionListener2D::ReportCollisions()
                     m_Reports.push_back(record);
                 record.state = Collision2DRecord::kStaying;
                 break;
-            default:
-                m_Pairs.Erase(bucket.key);
-                break;
+            default: m_Pairs.Erase(bucket.key); break;
         }
     }
     // Callbacks may mark records (by index, never by pointer: nothing is appended meanwhile).

@@ -58,8 +58,7 @@ Quaternionf PositiveW(Quaternionf q)
 
 void WriteBack(Rigidbody2D& rigidbody, b2RigidBody& body, Transform& transform)
 {
-    if (!std::isfinite(body.GetPosition().x) || !std::isfinite(body.GetPosition().y) ||
-        !std::isfinite(body.GetAngle()))
+    if (!std::isfinite(body.GetPosition().x) || !std::isfinite(body.GetPosition().y) || !std::isfinite(body.GetAngle()))
         rigidbody.ResetNonFinite();
     Vector3f position;
     Quaternionf rotation;
@@ -368,8 +367,8 @@ void Physics2DManager::InterpolatePoses(float elapsed, float fixedDeltaTime)
             position.x = current.position.x + v.x * elapsed;
             position.y = current.position.y + v.y * elapsed;
             const float w = rigidbody.GetAngularVelocityRadians();
-            rotation = std::fabs(w * 57.29578f) > 1e-6f ? RotationAboutZ(w * elapsed) * current.rotation
-                                                        : current.rotation;
+            rotation =
+                std::fabs(w * 57.29578f) > 1e-6f ? RotationAboutZ(w * elapsed) * current.rotation : current.rotation;
         }
         else
             continue;

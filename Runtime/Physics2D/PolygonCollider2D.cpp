@@ -324,7 +324,8 @@ bool PolygonCollider2D::IsValidPolygon(const Vector2f* points, int count)
         const Vector2f& b = kept[hull[(i + 1) % hullCount]];
         if (DistanceSquared(a, b) <= 1.4210855e-14f)
             return false;
-        area += 0.5f * Cross(Vector2f(a.x - reference.x, a.y - reference.y), Vector2f(b.x - reference.x, b.y - reference.y));
+        area += 0.5f *
+                Cross(Vector2f(a.x - reference.x, a.y - reference.y), Vector2f(b.x - reference.x, b.y - reference.y));
     }
     return std::isfinite(area) && area > 1.1920929e-7f;
 }

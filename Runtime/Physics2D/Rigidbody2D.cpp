@@ -95,10 +95,10 @@ bool Rigidbody2D::RefuseNonFinite(const char* member, const float* values, int c
     for (int i = 0; i < count; ++i)
         if (!std::isfinite(values[i]))
         {
-            LogMessage(FormatString("Rigidbody2D.%s assigned a value that is not finite (NaN or infinity); ignored.",
-                                    member)
-                           .c_str(),
-                       0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+            LogMessage(
+                FormatString("Rigidbody2D.%s assigned a value that is not finite (NaN or infinity); ignored.", member)
+                    .c_str(),
+                0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
             return true;
         }
     return false;
@@ -336,8 +336,7 @@ void Rigidbody2D::SetVelocity(const Vector2f& velocity)
         return;
     if (m_BodyType == kStatic)
     {
-        LogMessage("Cannot use 'velocity' on a static body.", 0, __FILE__, __LINE__, kLogModeWarning,
-                   GetInstanceID());
+        LogMessage("Cannot use 'velocity' on a static body.", 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
         return;
     }
     if (m_Body == nullptr)
@@ -527,7 +526,8 @@ void Rigidbody2D::TransformChanged(uint32_t flags)
                           std::fabs(position.y - m_LastWrittenPose.position.y) > 1e-4f;
     m_LastWrittenPose.position = position;
     m_LastWrittenPose.rotation = rotation;
-    const b2Vector2 target = (flags & kPositionChanged) != 0 ? b2Vector2(position.x, position.y) : m_Body->GetPosition();
+    const b2Vector2 target =
+        (flags & kPositionChanged) != 0 ? b2Vector2(position.x, position.y) : m_Body->GetPosition();
     const float angle = (flags & kRotationChanged) != 0 ? AngleAboutZ(rotation) : m_Body->GetAngle();
     if ((flags & kRotationChanged) != 0 || positionChanged)
     {

@@ -43,8 +43,8 @@ TEST(Collider2D, BodyTransformCases)
     struct Case
     {
         const char* what;
-        int owner;          // 0 own rigidbody, 1 parent's rigidbody, 2 no rigidbody (ground)
-        float childAngle;   // degrees, of the collider's transform (local)
+        int owner;        // 0 own rigidbody, 1 parent's rigidbody, 2 no rigidbody (ground)
+        float childAngle; // degrees, of the collider's transform (local)
         Vector3f childScale;
         Vector3f childOffset; // local position under the parent
     };
@@ -136,8 +136,9 @@ TEST(Collider2D, MaterialPrecedenceAndDensity)
         bool autoMass;
         float density;
     };
-    for (const DensityCase& c : {DensityCase{"dynamic, auto-mass", 0, true, 4}, DensityCase{"dynamic, fixed mass", 0, false, 1},
-                                 DensityCase{"kinematic, auto-mass", 1, true, 1}, DensityCase{"static, auto-mass", 2, true, 1}})
+    for (const DensityCase& c :
+         {DensityCase{"dynamic, auto-mass", 0, true, 4}, DensityCase{"dynamic, fixed mass", 0, false, 1},
+          DensityCase{"kinematic, auto-mass", 1, true, 1}, DensityCase{"static, auto-mass", 2, true, 1}})
     {
         body.SetUseAutoMass(c.autoMass);
         body.SetBodyType(c.bodyType, true);

@@ -29,7 +29,8 @@ struct HandContact
 {
     b2Contact* contact;
     HandContact(Collider2D& a, Collider2D& b)
-        : contact(b2Contact::Create(a.GetFixtures()[0], 0, b.GetFixtures()[0], 0, &GetPhysics2DWorld()->m_blockAllocator))
+        : contact(
+              b2Contact::Create(a.GetFixtures()[0], 0, b.GetFixtures()[0], 0, &GetPhysics2DWorld()->m_blockAllocator))
     {
     }
     // Freed without reading its fixtures, which a callback may have destroyed meanwhile.

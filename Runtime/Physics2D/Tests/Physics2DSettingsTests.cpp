@@ -24,9 +24,9 @@ namespace
 std::vector<uint8_t> DefaultSettingsBytes(bool bigEndian)
 {
     StoredBytes g(bigEndian);
-    g.F32(0).F32(-9.81f);  // m_Gravity
-    g.I32(0).I64(0);       // m_DefaultMaterial
-    g.I32(8).I32(3);       // iterations
+    g.F32(0).F32(-9.81f); // m_Gravity
+    g.I32(0).I64(0);      // m_DefaultMaterial
+    g.I32(8).I32(3);      // iterations
     g.F32(1).F32(0.2f).F32(8).F32(100).F32(360).F32(0.01f).F32(0.2f).F32(0.75f).F32(0.5f).F32(0.01f).F32(2);
     g.Bool(true).Bool(true).Bool(false).Align();
     g.I32(32);
@@ -66,7 +66,6 @@ TEST(Physics2DSettings, StoredBytesInBothByteOrders)
     }
 }
 
-
 TEST(Physics2DSettings, OldFieldNamesLoadIntoTheCurrentFields)
 {
     struct Rename
@@ -83,7 +82,8 @@ TEST(Physics2DSettings, OldFieldNamesLoadIntoTheCurrentFields)
     };
     const Case cases[] = {
         {"version 1 query switches",
-         {{"m_QueriesHitTriggers", "m_RaycastsHitTriggers"}, {"m_QueriesStartInColliders", "m_RaycastsStartInColliders"}},
+         {{"m_QueriesHitTriggers", "m_RaycastsHitTriggers"},
+          {"m_QueriesStartInColliders", "m_RaycastsStartInColliders"}},
          1,
          false,
          false,
@@ -145,10 +145,10 @@ TEST(Physics2DSettings, ConsistencyCheckClampsIterationsAndTunables)
         s.SetPositionIterations(c.velocityIterations);
         Physics2DSettings::Tunables& t = s.GetTunables();
         t.minPenetrationForPenalty = c.penetration;
-        for (float* value : {&t.velocityThreshold, &t.maxLinearCorrection, &t.maxAngularCorrection,
-                             &t.maxTranslationSpeed, &t.maxRotationSpeed, &t.baumgarteScale,
-                             &t.baumgarteTimeOfImpactScale, &t.timeToSleep, &t.linearSleepTolerance,
-                             &t.angularSleepTolerance})
+        for (float* value :
+             {&t.velocityThreshold, &t.maxLinearCorrection, &t.maxAngularCorrection, &t.maxTranslationSpeed,
+              &t.maxRotationSpeed, &t.baumgarteScale, &t.baumgarteTimeOfImpactScale, &t.timeToSleep,
+              &t.linearSleepTolerance, &t.angularSleepTolerance})
             *value = c.other;
         s.CheckConsistency();
         EXPECT_EQ(s.GetVelocityIterations(), c.expectedIterations) << c.what;
@@ -257,7 +257,7 @@ TEST(PhysicsMaterial2D, ResetAndConsistency)
 
 TEST(Physics2DRecords, TruncatedAndDamagedRecordsOfTheSixClassesAreRefusedOrReadHarmlessly)
 {
-    const RTTI* types[6] = {TypeOf<Physics2DSettings>(), TypeOf<PhysicsMaterial2D>(),  TypeOf<Rigidbody2D>(),
+    const RTTI* types[6] = {TypeOf<Physics2DSettings>(), TypeOf<PhysicsMaterial2D>(), TypeOf<Rigidbody2D>(),
                             TypeOf<EdgeCollider2D>(),    TypeOf<PolygonCollider2D>(), TypeOf<PolygonCollider2D>()};
     for (int i = 0; i < 6; ++i)
     {

@@ -34,8 +34,8 @@ void Record(Component* receiver, int32_t messageID, MessageData& data)
     if (name.find("Collision") != std::string::npos)
     {
         const Collision2DRecord* record = data.GetObject<Collision2DRecord>();
-        Component* other = record->sideA ? static_cast<Component*>(record->colliderB)
-                                         : static_cast<Component*>(record->colliderA);
+        Component* other =
+            record->sideA ? static_cast<Component*>(record->colliderB) : static_cast<Component*>(record->colliderA);
         line += " " + NameOf(other);
         Physics2DTracer::SeenCollision seen;
         seen.pointCount = record->pointCount;

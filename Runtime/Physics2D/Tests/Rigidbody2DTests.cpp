@@ -29,7 +29,8 @@ TEST(Rigidbody2D, ConsistencyClampsAndOldLayouts)
     };
     const Case cases[] = {
         {"mass below", [](Rigidbody2D& b) { b.SetMass(0); }, [](const Rigidbody2D& b) { return b.GetMass() == 1e-4f; }},
-        {"mass above", [](Rigidbody2D& b) { b.SetMass(5e6f); }, [](const Rigidbody2D& b) { return b.GetMass() == 1e6f; }},
+        {"mass above", [](Rigidbody2D& b) { b.SetMass(5e6f); },
+         [](const Rigidbody2D& b) { return b.GetMass() == 1e6f; }},
         {"negative drag", [](Rigidbody2D& b) { b.SetLinearDrag(-2); },
          [](const Rigidbody2D& b) { return b.GetLinearDrag() == 0; }},
         {"huge angular drag", [](Rigidbody2D& b) { b.SetAngularDrag(3e6f); },
@@ -87,7 +88,7 @@ TEST(Rigidbody2D, ConsistencyClampsAndOldLayouts)
     struct OldCase
     {
         const char* what;
-        const char* field;      // a bool field of the current layout standing in for the old one
+        const char* field; // a bool field of the current layout standing in for the old one
         const char* storedName;
         int version;
         bool value;
@@ -137,8 +138,9 @@ TEST(Rigidbody2D, StaticBodiesAndAutoMassWarnWithTheirTexts)
     body.SetAngularVelocity(30);
     body.MovePosition(Vector2f(1, 1));
     body.MoveRotation(45);
-    for (const char* text : {"Cannot use 'velocity' on a static body.", "Cannot use 'angularVelocity' on a static body.",
-                             "Cannot use 'MovePosition' on a static body.", "Cannot use 'MoveRotation' on a static body."})
+    for (const char* text :
+         {"Cannot use 'velocity' on a static body.", "Cannot use 'angularVelocity' on a static body.",
+          "Cannot use 'MovePosition' on a static body.", "Cannot use 'MoveRotation' on a static body."})
         EXPECT_EQ(log.Count(kLogTypeWarning, text), 1u) << text;
     EXPECT_EQ(body.GetVelocity().x, 0);
     EXPECT_EQ(log.lines.size(), 4u);
@@ -272,7 +274,11 @@ TEST(Rigidbody2D, NonFiniteValuesChangeNothingAndWarnOnce)
         {"AddForce", [](Rigidbody2D& b, float v) { b.AddForce(Vector2f(0, v), Rigidbody2D::kImpulse); }},
         {"MovePosition", [](Rigidbody2D& b, float v) { b.MovePosition(Vector2f(v, 0)); }},
         {"MoveRotation", [](Rigidbody2D& b, float v) { b.MoveRotation(v); }},
-        {"position", [](Rigidbody2D& b, float v) { b.TransformChanged(Rigidbody2D::kPositionChanged); (void)v; }},
+        {"position",
+         [](Rigidbody2D& b, float v) {
+             b.TransformChanged(Rigidbody2D::kPositionChanged);
+             (void)v;
+         }},
     };
     for (const Case& c : cases)
         for (float bad : {nan, inf, -inf})
