@@ -177,7 +177,7 @@ void Collider2D::RemoveFromManager()
 
 void Collider2D::WakeTouchingBodies()
 {
-    if (!m_Fixtures.empty())
+    if (!m_Fixtures.empty() && m_FixturesGeneration == GetPhysics2DWorldGeneration())
         WakeBodiesTouching(m_Fixtures[0]->GetBody());
 }
 
@@ -197,6 +197,9 @@ void Collider2D::Recreate(bool withMessages, Rigidbody2D* ignore)
 
 void Collider2D::DestroyShapes(bool withMessages)
 {
+    // Fixtures of a world that is gone went with it.
+    if (!m_Fixtures.empty() && m_FixturesGeneration != GetPhysics2DWorldGeneration())
+        m_Fixtures.clear();
     if (!m_Fixtures.empty())
     {
         if (Physics2DManager* manager = GetPhysics2DManager())
@@ -262,6 +265,7 @@ void Collider2D::AttachShapes(const Matrix4x4f& buildTransform, b2RigidBody* bod
             : 1.0f;
     def.userData = this;
     def.isSensor = m_IsTrigger;
+    m_FixturesGeneration = GetPhysics2DWorldGeneration();
     for (int i = 0; i < count; ++i)
     {
         def.shape = shapes[i];

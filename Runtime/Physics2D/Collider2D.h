@@ -95,6 +95,7 @@ private:
     static void InitializeClass();
 
     dynamic_array<b2ShapeBinding*> m_Fixtures;
+    uint32_t m_FixturesGeneration = 0; // the world generation the fixtures belong to
     Matrix4x4f m_BuildTransform;
     Vector3f m_BuildScale = Vector3f(1, 1, 1);
 };

@@ -25,6 +25,7 @@ const int kFixedUpdateSlot = 39;
 const int kInterpolateSlot = 43;
 
 Physics2DWorldState* s_WorldState = nullptr;
+uint32_t s_WorldGeneration = 0;
 Physics2DTimeHooks s_TimeHooks;
 
 void FixedUpdateHook()
@@ -390,6 +391,11 @@ Physics2DWorldState* GetPhysics2DWorldState()
     return s_WorldState;
 }
 
+uint32_t GetPhysics2DWorldGeneration()
+{
+    return s_WorldGeneration;
+}
+
 Physics2DManager* GetPhysics2DManager()
 {
     return s_WorldState != nullptr ? s_WorldState->manager : nullptr;
@@ -409,6 +415,7 @@ void Physics2DWorldState::CreateWorld(const Vector2f& gravity)
 {
     void* memory = LabeledNew(sizeof(b2PhysicsWorld), kMemPhysics2D, 16, __FILE__, __LINE__);
     world = new (memory) b2PhysicsWorld(b2Vector2(gravity.x, gravity.y));
+    ++s_WorldGeneration;
     world->SetContactListener(&listener);
     world->SetContactFilter(&filter);
     b2BodyDef def;
@@ -430,6 +437,7 @@ void Physics2DWorldState::DestroyWorld()
     world->~b2PhysicsWorld();
     LabeledDelete(world, kMemPhysics2D);
     world = nullptr;
+    ++s_WorldGeneration;
 }
 
 void Physics2DWorldState::RecreateWorldIfEmpty()

@@ -135,6 +135,9 @@ struct Physics2DWorldState
 };
 
 Physics2DWorldState* GetPhysics2DWorldState();
+// Counts the worlds made so far: core objects from an earlier world (destroyed under components
+// that outlived it, as at shut-down) are forgotten rather than touched.
+uint32_t GetPhysics2DWorldGeneration();
 Physics2DManager* GetPhysics2DManager();
 b2PhysicsWorld* GetPhysics2DWorld();
 b2RigidBody* GetPhysics2DGroundBody();

@@ -184,15 +184,27 @@ void Rigidbody2D::CreateBody()
     m_Body = world->CreateBody(&def);
     if (m_Body == nullptr)
         return;
+    m_BodyGeneration = GetPhysics2DWorldGeneration();
     m_Body->RecomputeMass();
     ResetPoses();
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->AddRigidbody(*this);
 }
 
+bool Rigidbody2D::ForgetStaleBody()
+{
+    if (m_Body == nullptr || m_BodyGeneration == GetPhysics2DWorldGeneration())
+        return false;
+    m_Body = nullptr;
+    m_JointX = m_JointY = nullptr;
+    Rigidbody2DList::Unlink(m_DepthNode);
+    Rigidbody2DList::Unlink(m_InterpolationNode);
+    return true;
+}
+
 void Rigidbody2D::DestroyBody()
 {
-    if (m_Body == nullptr)
+    if (ForgetStaleBody() || m_Body == nullptr)
         return;
     if (m_Body->GetFixtureList() != nullptr)
     {

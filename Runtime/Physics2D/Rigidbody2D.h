@@ -91,7 +91,8 @@ public:
 
     void CreateBody();
     void DestroyBody();
-    b2RigidBody* GetBody() const { return m_Body; }
+    // Null without a body, and for a body of a world that is gone.
+    b2RigidBody* GetBody() const { return m_BodyGeneration == GetPhysics2DWorldGeneration() ? m_Body : nullptr; }
     Transform* GetTransformPtr() const;
 
     Vector2f GetVelocity() const;
@@ -181,6 +182,8 @@ private:
 
     static void InitializeClass();
     void ResetPoses();
+    // Forgets a body (and its joints) whose world is gone; true when it did.
+    bool ForgetStaleBody();
     // One warning naming the member; true when any value is not finite.
     bool RefuseNonFinite(const char* member, const float* values, int count) const;
 
@@ -204,6 +207,7 @@ private:
 
     MassOwner m_MassOwner;
     b2RigidBody* m_Body = nullptr;
+    uint32_t m_BodyGeneration = 0; // the world generation the body belongs to
     b2Joint* m_JointX = nullptr;
     b2Joint* m_JointY = nullptr;
     Rigidbody2DListNode m_DepthNode;

@@ -237,3 +237,28 @@ TEST(Physics2DManager, AnEmptyWorldIsMadeAgainWithTheSettingsGravityAfterUnloadi
     scene.Step(5);
     EXPECT_LT(TransformOf(go).GetPosition().y, 5.0f);
 }
+
+TEST(Physics2DManager, ComponentsOutlivingTheirWorldForgetItsBodiesAndFixtures)
+{
+    Physics2DScene scene;
+    GameObject& go = scene.Make("Survivor", Vector3f(0, 2, 0));
+    PolygonCollider2D& box = scene.AddBox(go, 0.5f, 0.5f);
+    Rigidbody2D& body = scene.Add<Rigidbody2D>(go);
+    body.SetConstraints(Rigidbody2D::kFreezePositionX);
+    ASSERT_NE(body.GetBody(), nullptr);
+    // As at shut-down: the world goes while the components still exist.
+    Physics2DWorldState::Destroy();
+    Physics2DWorldState::Create();
+    GetPhysics2DSettings()->ApplyGravity();
+    box.Recreate(false, nullptr);
+    body.DestroyBody();
+    EXPECT_EQ(body.GetBody(), nullptr);
+    EXPECT_EQ(body.GetConstraintJointX(), nullptr);
+    // The new world is whole: a fresh body falls in it.
+    body.CreateBody();
+    box.Recreate(false, nullptr);
+    ASSERT_FALSE(box.GetFixtures().empty());
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), body.GetBody());
+    scene.Step(3);
+    EXPECT_LT(TransformOf(go).GetPosition().y, 2.0f);
+}
