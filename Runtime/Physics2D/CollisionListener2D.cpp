@@ -207,13 +207,16 @@ void CollisionListener2D::ReportCollisions()
         }
     }
     // Callbacks may mark records (by index, never by pointer: nothing is appended meanwhile).
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    const bool changeStops = settings != nullptr && settings->GetChangeStopsCallbacks();
     for (size_t i = 0; i < m_Reports.size(); ++i)
-        DeliverRecord(i);
+        DeliverRecord(i, changeStops);
+    // Emptied, its block kept for the next step's delivery: a step's report list is about the
+    // same size as the last one's.
     m_Reports.clear();
-    m_Reports.shrink_to_fit();
 }
 
-void CollisionListener2D::DeliverRecord(size_t index)
+void CollisionListener2D::DeliverRecord(size_t index, bool changeStops)
 {
     const Collision2DRecord snapshot = m_Reports[index];
     const bool trigger = snapshot.trigger != 0;
@@ -224,9 +227,6 @@ void CollisionListener2D::DeliverRecord(size_t index)
         message = trigger ? &kOnTriggerExit2D : &kOnCollisionExit2D;
     else
         message = trigger ? &kOnTriggerStay2D : &kOnCollisionStay2D;
-    Physics2DSettings* settings = GetPhysics2DSettings();
-    const bool changeStops = settings != nullptr && settings->GetChangeStopsCallbacks();
-
     struct Receiver
     {
         Component* component;

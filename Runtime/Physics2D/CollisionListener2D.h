@@ -109,7 +109,7 @@ public:
     const dynamic_array<Collision2DRecord>& GetReportList() const { return m_Reports; }
 
 private:
-    void DeliverRecord(size_t index);
+    void DeliverRecord(size_t index, bool changeStops);
     PairTable m_Pairs;
     dynamic_array<Collision2DRecord> m_Reports;
 };
