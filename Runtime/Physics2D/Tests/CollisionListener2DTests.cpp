@@ -329,3 +329,35 @@ TEST(CollisionListener2D, ChangeStopsCallbacksAndDestructionInsideCallbacks)
     if (DelayedCallManager* delayed = GetDelayedCallManager())
         delayed->ClearAll();
 }
+
+TEST(CollisionListener2D, SeveralCoreContactsOfOnePairGiveOneEnterAndOneExit)
+{
+    Physics2DScene scene;
+    GameObject& ground = scene.Make("Ground", Vector3f(0, 0, 0));
+    scene.AddEdge(ground, {{-10, 0}, {10, 0}});
+    GameObject& piece = scene.Make("Piece", Vector3f(0, 1, 0));
+    // An upside-down U: three convex pieces, two of them standing on the ground.
+    PolygonCollider2D& collider = scene.Add<PolygonCollider2D>(piece);
+    Polygon2D::Path path;
+    for (const Vector2f& p :
+         {Vector2f(-1.5f, -0.5f), Vector2f(-0.5f, -0.5f), Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f),
+          Vector2f(0.5f, -0.5f), Vector2f(1.5f, -0.5f), Vector2f(1.5f, 1.5f), Vector2f(-1.5f, 1.5f)})
+        path.push_back(p);
+    collider.GetPolygon().SetPath(0, path);
+    collider.Refresh();
+    ASSERT_GE(collider.GetFixtures().size(), 2u);
+    Rigidbody2D& body = scene.Add<Rigidbody2D>(piece);
+    body.SetSleepMode(0);
+    scene.Add<Physics2DTracer>(piece);
+    scene.Step(40);
+    ASSERT_EQ(CountLines("Piece OnCollisionEnter2D Ground"), 1u);
+    const Collision2DRecord* record = nullptr;
+    for (auto& bucket : GetPhysics2DWorldState()->listener.GetPairs())
+        record = &bucket.value;
+    ASSERT_NE(record, nullptr);
+    EXPECT_GE(record->contactCount, 2);
+    body.SetVelocity(Vector2f(0, 10));
+    scene.Step(10);
+    EXPECT_EQ(CountLines("Piece OnCollisionExit2D Ground"), 1u);
+    EXPECT_EQ(CountLines("Piece OnCollisionEnter2D Ground"), 1u);
+}
