@@ -315,3 +315,26 @@ TEST(Rigidbody2D, ANonFiniteBodyAfterAStepIsPutBackAtTheOrigin)
     EXPECT_FLOAT_EQ(TransformOf(go).GetPosition().y, 0);
     EXPECT_FLOAT_EQ(body.GetVelocity().x, 0);
 }
+
+TEST(Rigidbody2D, DeactivationDestroysTheBodyAndActivationBuildsItAgain)
+{
+    Physics2DScene scene;
+    GameObject& go = scene.Make("Toggled", Vector3f(2, 3, 0));
+    PolygonCollider2D& box = scene.AddBox(go, 0.5f, 0.5f);
+    Rigidbody2D& body = scene.Add<Rigidbody2D>(go);
+    ASSERT_NE(body.GetBody(), nullptr);
+    const int bodies = GetPhysics2DWorld()->GetBodyCount();
+    go.SetActive(false);
+    EXPECT_EQ(body.GetBody(), nullptr);
+    EXPECT_TRUE(box.GetFixtures().empty());
+    EXPECT_EQ(GetPhysics2DWorld()->GetBodyCount(), bodies - 1);
+    go.SetActive(true);
+    ASSERT_NE(body.GetBody(), nullptr);
+    ASSERT_FALSE(box.GetFixtures().empty());
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), body.GetBody());
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 2, 1e-6f);
+    // Removing the rigidbody moves the collider to the ground body.
+    DestroyObjectChecked(&body, true);
+    ASSERT_FALSE(box.GetFixtures().empty());
+    EXPECT_EQ(box.GetFixtures()[0]->GetBody(), GetPhysics2DGroundBody());
+}
