@@ -142,11 +142,13 @@ EngineString LoadGlobalManagersWithGraphics(const char* fileName, const char* as
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
     {
         const RTTI* type = s_Context.managerTypes[index];
-        if ((indexMask & (1u << index)) == 0 || type == nullptr)
+        if ((indexMask & (1u << index)) == 0)
             continue;
         Object* manager = ResolveManager(fileName, index);
-        // Accessors cast the entry to its class: an object of another class must not get in.
-        if (manager != nullptr && !manager->IsDerivedFrom(type))
+        // Accessors cast the entry to its class: an object of another class must not get in. An
+        // entry whose class this build lacks can hold nothing: an object there is misplaced (a
+        // damaged table moved another manager), and saying so keeps the damage from passing silently.
+        if (manager != nullptr && (type == nullptr || !manager->IsDerivedFrom(type)))
         {
             char message[256];
             std::snprintf(message, sizeof(message),

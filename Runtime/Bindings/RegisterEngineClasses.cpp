@@ -24,6 +24,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
@@ -92,10 +96,10 @@ const EngineClassRegistration kClasses[] = {
     {"Collider", &RegisterClass_Collider},
     {"CapsuleCollider", &RegisterClass_CapsuleCollider},
     {"CharacterController", nullptr},
-    {"Rigidbody2D", nullptr},
-    {"Collider2D", nullptr},
-    {"EdgeCollider2D", nullptr},
-    {"PolygonCollider2D", nullptr},
+    {"Rigidbody2D", &RegisterClass_Rigidbody2D},
+    {"Collider2D", &RegisterClass_Collider2D},
+    {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},
+    {"PolygonCollider2D", &RegisterClass_PolygonCollider2D},
     {"AudioClip", nullptr},
     {"SampleClip", nullptr},
     {"AudioSource", nullptr},
@@ -124,7 +128,7 @@ const EngineClassRegistration kClasses[] = {
     {"SkinnedMeshRenderer", nullptr},
     {"FixedJoint", nullptr},
     {"RuntimeAnimatorController", nullptr},
-    {"PhysicsMaterial2D", nullptr},
+    {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", nullptr},
     {"AudioEchoFilter", nullptr},
     {"AudioHighPassFilter", nullptr},
@@ -138,7 +142,7 @@ const EngineClassRegistration kClasses[] = {
     {"TimeManager", &RegisterPlayerClass_TimeManager},
     {"AudioManager", nullptr},
     {"InputManager", &RegisterPlayerClass_InputManager},
-    {"Physics2DSettings", nullptr},
+    {"Physics2DSettings", &RegisterClass_Physics2DSettings},
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},
     {"PhysicsManager", &RegisterClass_PhysicsManager},
     {"TagManager", &RegisterClass_TagManager},

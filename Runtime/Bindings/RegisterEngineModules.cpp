@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Physics/PhysicsGlue.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
 
 namespace
@@ -13,7 +14,7 @@ const EngineModuleRegistration kModules[] = {
     {"CloudWebServices", nullptr},
     {"ParticleSystem", nullptr},
     {"Physics", &RegisterPhysicsModule},
-    {"Physics2D", nullptr},
+    {"Physics2D", &RegisterPhysics2DModule},
     {"Terrain", nullptr},
     {"TerrainPhysics", nullptr},
     {"TextRendering", nullptr},

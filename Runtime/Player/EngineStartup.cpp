@@ -61,6 +61,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
@@ -131,6 +132,13 @@ float ReadPhysicsFixedDeltaTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+// 2D physics also reads the frame's time step (animation moves of 2D bodies).
+float ReadDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.02f;
 }
 
 // A scene that replaced the others starts its fixed steps afresh.
@@ -315,6 +323,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         BuiltinResourceManager::MarkInitialized();
     SetGameClock(&GetTimeManagerClock());
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
+    SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
@@ -397,6 +406,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(false);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
+    SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);

@@ -261,8 +261,10 @@ TEST(ManagerContext, WithGraphicsLoadsMaskedRegisteredManagersThenThePreloadAsse
     EXPECT_EQ(LoadGlobalManagersWithGraphics("globalgamemanagers", "globalgamemanagers.assets", mask), "");
     EXPECT_EQ(GetGlobalManager(ManagerContext::kTagManager), tags);
     EXPECT_EQ(GetGlobalManager(ManagerContext::kDelayedCallManager), nullptr); // bit clear
-    // Index 18's class is not registered: skipped although its bit is set.
-    EXPECT_EQ(scope.LocalIDsAskedFor("globalgamemanagers"), (std::vector<std::string>{"3"}));
+    // Index 18's class is not registered: nothing is stored, but its entry is looked at so that an
+    // object misplaced there is reported.
+    EXPECT_EQ(scope.LocalIDsAskedFor("globalgamemanagers"), (std::vector<std::string>{"3", "19"}));
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kClusterInputManager), nullptr);
     const std::vector<std::string> tail(scope.disk.calls.end() - 2, scope.disk.calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"LoadObjectsThreaded -40 -42",
                                               "LoadFileForStartup globalgamemanagers.assets"}));
@@ -279,6 +281,20 @@ TEST(ManagerContext, WithGraphicsStoresNullForAbsentManagersAndLeavesOutWrongCla
     EXPECT_EQ(LoadGlobalManagersWithGraphics("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFFu), "");
     EXPECT_EQ(GetGlobalManager(ManagerContext::kTagManager), nullptr);
     EXPECT_EQ(GetGlobalManager(ManagerContext::kDelayedCallManager), nullptr);
+    ASSERT_EQ(capture.callbacks.size(), 1u);
+    EXPECT_EQ(capture.callbacks[0].type, kLogTypeError);
+}
+
+TEST(ManagerContext, WithGraphicsReportsAnObjectMisplacedAtAnEntryWhoseClassIsNotBuilt)
+{
+    ManagerTableScope scope;
+    scope.Store<TagManager>("globalgamemanagers", 19); // index 18: a class this build lacks
+    scope.Store<PreloadData>("globalgamemanagers.assets", 1);
+    LogCapture capture;
+    EXPECT_EQ(LoadGlobalManagersWithGraphics("globalgamemanagers", "globalgamemanagers.assets",
+                                             1u << ManagerContext::kClusterInputManager),
+              "");
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kClusterInputManager), nullptr);
     ASSERT_EQ(capture.callbacks.size(), 1u);
     EXPECT_EQ(capture.callbacks[0].type, kLogTypeError);
 }

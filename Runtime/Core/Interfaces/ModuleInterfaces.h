@@ -60,10 +60,19 @@ public:
     // from the record for its receiving side); null when scripting cannot make one.
     virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
 };
+class Rigidbody2D;
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    // One world step at the fixed time step (the fixed-update phase).
+    virtual void FixedUpdate() {}
+    // Poses of interpolating bodies between fixed steps (once per frame, after the fixed steps).
+    virtual void Interpolate() {}
+    // The body's velocity in units per second (zero without a body or for a static body).
+    virtual Vector3f GetRigidbodyVelocity(Rigidbody2D&) { return Vector3f(0, 0, 0); }
+    // Whether a kinematic body also gets contacts with static and kinematic bodies.
+    virtual bool GetRigidbodyFullKinematicContacts(Rigidbody2D&) { return false; }
 };
 // Four swept-sphere segments at once (particles moving over a step), laid out by component.
 struct SegmentPacket
