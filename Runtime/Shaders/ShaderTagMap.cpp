@@ -23,9 +23,8 @@ TagTable* s_Tags = nullptr;
 ReadWriteSpinLock s_TagLock;
 
 const char* const kStartTags[kShaderTagStartCount] = {
-    "LIGHTMODE",      "SHADOWCASTER", "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",
-    "VertexLMRGBM",   "true",         "QUEUE",                "REQUIREOPTIONS",  "FORCENOSHADOWCASTING",
-    "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
+    "LIGHTMODE", "SHADOWCASTER",   "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",      "VertexLMRGBM", "true",
+    "QUEUE",     "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
 };
 
 void InitializeRuntime(void*)

@@ -37,9 +37,9 @@ struct KeywordCase
 
 TEST_F(ShaderKeywords, BuiltinNamesHaveFixedIndicesAndOtherCasingIsAnotherKeyword)
 {
-    const KeywordCase cases[] = {{"SPOT", 0},       {"SHADOWS_DEPTH", 5},  {"SHADOWS_CUBE", 7},
-                                 {"FOG_LINEAR", 15}, {"_EMISSION", 18},    {"QUELLIN_HDR_ON", 21},
-                                 {"STEREO_INSTANCING_ON", 27}};
+    const KeywordCase cases[] = {
+        {"SPOT", 0},       {"SHADOWS_DEPTH", 5},   {"SHADOWS_CUBE", 7},         {"FOG_LINEAR", 15},
+        {"_EMISSION", 18}, {"QUELLIN_HDR_ON", 21}, {"STEREO_INSTANCING_ON", 27}};
     for (const KeywordCase& c : cases)
     {
         EXPECT_EQ(ShaderKeywordMap::Create(c.name), c.index) << c.name;

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Shaders/Shader.h"
 
 IMPLEMENT_OBJECT_CLASS(PropertyNameHolder, 90001, "")
 
@@ -20,4 +21,5 @@ void RegisterShaderTestClasses()
     RegisterClass_EditorExtension();
     RegisterClass_NamedObject();
     RegisterClass_PropertyNameHolder();
+    RegisterClass_Shader();
 }

@@ -82,10 +82,17 @@ struct QueueCase
 TEST(VelmarShader, QueueTextsParseNamesWithOffsetsIgnoringCase)
 {
     const QueueCase cases[] = {
-        {"Geometry+1", true, 2001}, {"Transparent-1", true, 2999}, {"transparent-10", true, 2990},
-        {"Overlay", true, 4000},    {"geometry", true, 2000},      {"AlphaTest +5", true, 2455},
-        {"Background", true, 1000}, {"Geometry+x", false, 0},      {"2500", false, 0},
-        {"Opaque", false, 0},       {"Geo", false, 0},
+        {"Geometry+1", true, 2001},
+        {"Transparent-1", true, 2999},
+        {"transparent-10", true, 2990},
+        {"Overlay", true, 4000},
+        {"geometry", true, 2000},
+        {"AlphaTest +5", true, 2455},
+        {"Background", true, 1000},
+        {"Geometry+x", false, 0},
+        {"2500", false, 0},
+        {"Opaque", false, 0},
+        {"Geo", false, 0},
     };
     for (const QueueCase& c : cases)
     {
@@ -146,8 +153,7 @@ TEST(VelmarShader, PruningDropsSubShadersAndPassesTheDeviceCannotRun)
     // 0: the only pass is unusable and has no light mode: the sub-shader goes, silently.
     shader.subShaders.push_back(MakeSubShader({MakePass("A", nullptr, false)}));
     // 1: forward base unusable: its forward add pass (same path) goes too, nothing is left.
-    shader.subShaders.push_back(
-        MakeSubShader({MakePass("Base", "ForwardBase", false), MakePass("Add", "ForwardAdd")}));
+    shader.subShaders.push_back(MakeSubShader({MakePass("Base", "ForwardBase", false), MakePass("Add", "ForwardAdd")}));
     // 2: a usable shadow caster after an unusable meta pass keeps working.
     Velmar::SubShader* third = MakeSubShader({MakePass("Meta", "Meta", false), MakePass("Caster", "ShadowCaster")});
     third->shadowCasterPass = 1;

@@ -308,9 +308,8 @@ void Program::RemoveVariants(const std::vector<ShaderKeywordSet>& sets)
 SubProgram* Program::FindBestSubProgram(const ShaderKeywordSet& keywords)
 {
     ReadWriteSpinLock::ReadGuard read(m_Lock);
-    const int32_t index =
-        FindBestKeywordMatch(keywords, m_SubProgramKeywordSets.data(), m_SubProgramKeywordSets.size(),
-                             m_UnsupportedKeywordSets.data(), m_UnsupportedKeywordSets.size());
+    const int32_t index = FindBestKeywordMatch(keywords, m_SubProgramKeywordSets.data(), m_SubProgramKeywordSets.size(),
+                                               m_UnsupportedKeywordSets.data(), m_UnsupportedKeywordSets.size());
     return index < 0 ? nullptr : m_SubPrograms[size_t(index)];
 }
 

@@ -18,8 +18,8 @@ namespace Velmar
 namespace
 {
 const char* const kLightModeNames[kLightModeCount] = {
-    "ALWAYS",      "VERTEX",       "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
-    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED", "META", "MOTIONVECTORS",
+    "ALWAYS",       "VERTEX",       "VERTEXLM",        "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
+    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED",     "META",        "MOTIONVECTORS",
 };
 const int32_t kLightModePaths[kLightModeCount] = {6, 0, 1, 1, 2, 2, 3, 3, 6, 6, 4, 6, 5};
 constexpr uint32_t kCountingLightModes = 0x14FE;
@@ -101,8 +101,8 @@ bool ParseRenderQueue(const char* text, int32_t& value)
     {
         const char* name;
         int32_t value;
-    } kQueues[] = {{"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000},
-                   {"OVERLAY", 4000}};
+    } kQueues[] = {
+        {"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
     const std::string upper = UpperAscii(text);
     for (const auto& queue : kQueues)
     {
@@ -138,7 +138,9 @@ bool LightModeCounts(int32_t lightMode)
 
 // ---- Pass ---------------------------------------------------------------------------------
 
-Pass::Pass(int32_t type_) : type(type_) {}
+Pass::Pass(int32_t type_) : type(type_)
+{
+}
 
 void Pass::Release()
 {
@@ -166,12 +168,12 @@ void Pass::ParseLightModeTags()
     }
     passFlags = 0;
     found = tags.find(kShaderTagRequireOptions);
-    if (found != tags.end() && UpperAscii(ShaderTagMap::GetName(found->second).c_str()).find("SOFTVEGETATION") !=
-                                   std::string::npos)
+    if (found != tags.end() &&
+        UpperAscii(ShaderTagMap::GetName(found->second).c_str()).find("SOFTVEGETATION") != std::string::npos)
         passFlags |= 1;
     found = tags.find(kShaderTagPassFlags);
-    if (found != tags.end() && UpperAscii(ShaderTagMap::GetName(found->second).c_str()).find("ONLYDIRECTIONAL") !=
-                                   std::string::npos)
+    if (found != tags.end() &&
+        UpperAscii(ShaderTagMap::GetName(found->second).c_str()).find("ONLYDIRECTIONAL") != std::string::npos)
         passFlags |= 2;
 }
 
@@ -517,8 +519,8 @@ void Shader::DeleteRemovedSubShaders()
 
 ShaderPropertySheet* Shader::CreatePropertySheet() const
 {
-    ShaderPropertySheet* sheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, "", 0))
-        ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* sheet =
+        new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, "", 0)) ShaderPropertySheet(kMemShader);
     if (defaultProperties != nullptr)
         sheet->CopyFrom(*defaultProperties);
     return sheet;
