@@ -244,7 +244,8 @@ int32_t Shader::GetActiveSubShaderIndex() const
 
 Velmar::Pass* Shader::GetShadowCasterPassForSubShader(int32_t subShaderIndex, int32_t& passIndex) const
 {
-    if (m_RuntimeShader == nullptr || subShaderIndex < 0 || size_t(subShaderIndex) >= m_RuntimeShader->subShaders.size())
+    if (m_RuntimeShader == nullptr || subShaderIndex < 0 ||
+        size_t(subShaderIndex) >= m_RuntimeShader->subShaders.size())
         return nullptr;
     const Velmar::SubShader& subShader = *m_RuntimeShader->subShaders[size_t(subShaderIndex)];
     if (!subShader.castShadows)
@@ -402,7 +403,8 @@ void Shader::ProcessPendingChanges()
             continue;
         shader->m_RuntimeShader->RemoveUnsupportedSubShaders();
         if (shader->m_ShadowCasterPass != nullptr)
-            shader->m_ShadowCasterPass = FindFirstShadowCasterPass(shader->m_RuntimeShader, shader->m_ShadowCasterPassIndex);
+            shader->m_ShadowCasterPass =
+                FindFirstShadowCasterPass(shader->m_RuntimeShader, shader->m_ShadowCasterPassIndex);
         if (shader->m_RuntimeShader->subShaders.empty())
             s_ResetList.push_back(id);
     }

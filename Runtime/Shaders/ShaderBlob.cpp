@@ -12,8 +12,8 @@
 
 namespace
 {
-const uint32_t kRendererPlatforms[22] = {19, 1, 4, 19, 19, 19, 19, 19, 5, 19, 19,
-                                         9,  10, 11, 12, 13, 14, 15, 4, 16, 17, 18};
+const uint32_t kRendererPlatforms[22] = {19, 1,  4,  19, 19, 19, 19, 19, 5,  19, 19,
+                                         9,  10, 11, 12, 13, 14, 15, 4,  16, 17, 18};
 
 // LZ4 turns one input byte into at most 255 output bytes.
 constexpr uint64_t kMaxLz4Ratio = 255;
@@ -80,8 +80,8 @@ void DecompressPlatformBlob(const std::vector<uint8_t>& compressed, std::vector<
     IDecompressor* decoder = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
     size_t inSize = compressedLength;
     size_t outSize = decompressedLength;
-    const bool ok = decoder != nullptr && decoder->Decompress(compressed.data() + offset, &inSize, buffer.data(),
-                                                              &outSize) &&
+    const bool ok = decoder != nullptr &&
+                    decoder->Decompress(compressed.data() + offset, &inSize, buffer.data(), &outSize) &&
                     outSize == decompressedLength;
     DestroyDecompressor(decoder, kMemTempAlloc);
     if (!ok)

@@ -212,8 +212,7 @@ Velmar::Program* BuildVelmarProgram(const SerializedProgram& stored, int32_t sta
     return program;
 }
 
-void BuildPassRenderState(Velmar::PassState& state, const SerializedShaderState& stored,
-                          dynamic_array<int32_t>& names)
+void BuildPassRenderState(Velmar::PassState& state, const SerializedShaderState& stored, dynamic_array<int32_t>& names)
 {
     state.culling = Convert(stored.culling);
     state.offsetUnits = Convert(stored.offsetUnits);
@@ -339,8 +338,8 @@ Velmar::Shader* BuildVelmarShader(const SerializedShader& parsed, ShaderBuildCon
     for (const SerializedShaderDependency& dependency : parsed.m_Dependencies)
         shader->dependencies.push_back({dependency.from, dependency.to});
 
-    ShaderPropertySheet* sheet =
-        new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__)) ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* sheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+        ShaderPropertySheet(kMemShader);
     for (const SerializedProperty& property : parsed.m_PropInfo.m_Props)
     {
         FastPropertyName id(property.m_Name.c_str());

@@ -56,17 +56,17 @@ void VectorParam(StoredBytes& g, int32_t nameIndex, int32_t index, int32_t dim)
 std::vector<uint8_t> Golden(bool bigEndian)
 {
     StoredBytes g(bigEndian);
-    g.Str("");                                                        // object name
-    g.I32(1).Str("_C").Str("").I32(0).I32(0).U32(0);                  // one colour property
-    g.F32(1).F32(0).F32(0).F32(0).Str("").I32(2);                     // default and texture
-    g.I32(1);                                                         // one sub-shader
-    g.I32(1);                                                         // one pass
-    g.I32(6);                                                         // name table, key order
-    for (auto entry : std::vector<std::pair<const char*, int32_t>>{
-             {"A", 0}, {"B", 1}, {"CB", 2}, {"K", 5}, {"M", 4}, {"V", 3}})
+    g.Str("");                                       // object name
+    g.I32(1).Str("_C").Str("").I32(0).I32(0).U32(0); // one colour property
+    g.F32(1).F32(0).F32(0).F32(0).Str("").I32(2);    // default and texture
+    g.I32(1);                                        // one sub-shader
+    g.I32(1);                                        // one pass
+    g.I32(6);                                        // name table, key order
+    for (auto entry :
+         std::vector<std::pair<const char*, int32_t>>{{"A", 0}, {"B", 1}, {"CB", 2}, {"K", 5}, {"M", 4}, {"V", 3}})
         g.Str(entry.first).I32(entry.second);
-    g.I32(0);                                                         // normal pass
-    g.Str("P");                                                       // state
+    g.I32(0);   // normal pass
+    g.Str("P"); // state
     for (int t = 0; t < 8; ++t)
         for (float v : {1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 15.0f})
             FloatValue(g, v);
@@ -76,31 +76,31 @@ std::vector<uint8_t> Golden(bool bigEndian)
     for (int i = 0; i < 4; ++i)
         FloatValue(g, 0);
     g.Str("<noninit>").I32(0).I32(0).I32(0).I32(0).Bool(false).Align(); // fog, tags, lod, lighting
-    g.U32(2);                                                         // program mask
-    g.I32(1).U32(0);                                                  // one variant, blob entry 0
-    g.I32(1).U8(0).U8(0).Align().U32(1);                              // one channel, source map
-    g.I32(1);                                                         // one keyword index
+    g.U32(2);                                                           // program mask
+    g.I32(1).U32(0);                                                    // one variant, blob entry 0
+    g.I32(1).U8(0).U8(0).Align().U32(1);                                // one channel, source map
+    g.I32(1);                                                           // one keyword index
     uint16_t keyword = 5;
     g.Raw(&keyword, 2);
-    g.U8(3).U8(4).Align();                                            // tier, program type
+    g.U8(3).U8(4).Align(); // tier, program type
     g.I32(2);
     VectorParam(g, 0, 0, 4);
     VectorParam(g, 1, 1, 4);
-    g.I32(0).I32(0).I32(0);                                           // matrices, textures, buffers
-    g.I32(1).I32(2);                                                  // one constant buffer "CB"
-    g.I32(1).I32(4).I32(0).I32(0).U8(0).U8(4).Align();               // its matrix M first
+    g.I32(0).I32(0).I32(0);                            // matrices, textures, buffers
+    g.I32(1).I32(2);                                   // one constant buffer "CB"
+    g.I32(1).I32(4).I32(0).I32(0).U8(0).U8(4).Align(); // its matrix M first
     g.I32(1);
-    VectorParam(g, 3, 64, 4);                                         // then its vector V
+    VectorParam(g, 3, 64, 4); // then its vector V
     g.I32(80);
-    g.I32(0).I32(0);                                                  // bindings, random-write
+    g.I32(0).I32(0); // bindings, random-write
     for (int i = 0; i < 4; ++i)
-        g.I32(0);                                                     // the other stages
-    g.Bool(false).Align().Str("").Str("").Str("").I32(0);             // pass tail
-    g.I32(1).Str("QUEUE").Str("Transparent").I32(100);                // sub-shader tags, LOD
+        g.I32(0);                                         // the other stages
+    g.Bool(false).Align().Str("").Str("").Str("").I32(0); // pass tail
+    g.I32(1).Str("QUEUE").Str("Transparent").I32(100);    // sub-shader tags, LOD
     g.Str("Test/Golden").Str("").Str("").I32(0).Bool(false).Align();
     for (int i = 0; i < 5; ++i)
-        g.I32(0);                                                     // platform arrays
-    g.I32(0).Bool(true).Align();                                      // references, baked
+        g.I32(0);                // platform arrays
+    g.I32(0).Bool(true).Align(); // references, baked
     return g.bytes;
 }
 
