@@ -201,12 +201,20 @@ int IndexOfName(const char* const* names, size_t count, const std::string& name)
     return -1;
 }
 
-const char* const kBlendFactors[] = {"Zero",      "One",      "DstColor",         "SrcColor",
-                                     "OneMinusDstColor", "SrcAlpha", "OneMinusSrcColor", "DstAlpha",
-                                     "OneMinusDstAlpha", "SrcAlphaSaturate", "OneMinusSrcAlpha"};
+const char* const kBlendFactors[] = {"Zero",
+                                     "One",
+                                     "DstColor",
+                                     "SrcColor",
+                                     "OneMinusDstColor",
+                                     "SrcAlpha",
+                                     "OneMinusSrcColor",
+                                     "DstAlpha",
+                                     "OneMinusDstAlpha",
+                                     "SrcAlphaSaturate",
+                                     "OneMinusSrcAlpha"};
 const char* const kBlendOps[] = {"Add", "Sub", "RevSub", "Min", "Max"};
-const char* const kCompares[] = {"Disabled", "Never", "Less", "Equal", "LEqual", "Greater", "NotEqual", "GEqual",
-                                 "Always"};
+const char* const kCompares[] = {"Disabled", "Never",    "Less",   "Equal", "LEqual",
+                                 "Greater",  "NotEqual", "GEqual", "Always"};
 const char* const kStencilOps[] = {"Keep", "Zero", "Replace", "IncrSat", "DecrSat", "Invert", "IncrWrap", "DecrWrap"};
 const char* const kCullModes[] = {"Off", "Front", "Back"};
 const char* const kOnOff[] = {"Off", "On"};
@@ -233,7 +241,10 @@ private:
         m_Error = m_Where + ":" + std::to_string(line) + ": " + message;
         throw Failure();
     }
-    bool Is(const char* text) const { return m_Token.kind != kTokenEnd && m_Token.kind != kTokenString && m_Token.text == text; }
+    bool Is(const char* text) const
+    {
+        return m_Token.kind != kTokenEnd && m_Token.kind != kTokenString && m_Token.text == text;
+    }
     void Expect(const char* text)
     {
         if (!Is(text))
@@ -822,8 +833,8 @@ void Parser::CompilePass(SerializedPass& pass, const ProgramSource& program)
                 if (name == input.first)
                     channel = input.second;
             if (channel < 0)
-                Fail(program.line, "variant " + JoinKeywords(keywords) + ": vertex input '" + name +
-                                       "' is not one the device binds");
+                Fail(program.line,
+                     "variant " + JoinKeywords(keywords) + ": vertex input '" + name + "' is not one the device binds");
             entry.sourceMask |= 1u << channel;
             entry.channels.push_back({channel, 12 + channel});
         }
@@ -906,8 +917,7 @@ std::string CompileShaderFolder(const std::string& folder, std::vector<CompiledS
 
 Shader* MakeShaderAsset(const CompiledShader& compiled)
 {
-    Shader* shader =
-        static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     *shader->GetParsedForm() = compiled.parsed;
     shader->SetPlatformDataForWrite(&compiled.platform);
     return shader;

@@ -21,8 +21,8 @@
 
 struct CompiledShader
 {
-    std::string file;      // the source, for messages
-    std::string stem;      // file name without extension
+    std::string file; // the source, for messages
+    std::string stem; // file name without extension
     SerializedShader parsed;
     ShaderPlatformData platform;
     std::vector<std::string> usedShaders; // shaders the use-passes and fallback name
