@@ -160,6 +160,12 @@ struct SerializedSubProgram
 {
     DECLARE_SERIALIZE_NO_PPTR(SerializedSubProgram)
     SerializedSubProgram();
+    // Without the parameter reserves: records parsed from blob entries are filled once, to size.
+    enum NoReserve
+    {
+        kNoReserve
+    };
+    explicit SerializedSubProgram(NoReserve) {}
 
     int32_t m_ShaderHardwareTier = 3;
     int32_t m_GpuProgramType = 0;

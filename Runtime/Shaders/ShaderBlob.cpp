@@ -3,9 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/Core/Compression/CompressionType.h"
-#include "Runtime/Core/Compression/CompressorFactory.h"
-#include "Runtime/Core/Compression/IDecompressor.h"
+#include <lz4.h>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -73,18 +72,17 @@ void DecompressPlatformBlob(const std::vector<uint8_t>& compressed, std::vector<
         return;
     if (uint64_t(offset) + compressedLength > compressed.size())
         return;
-    buffer.clear();
     if (decompressedLength > 2147483646u || uint64_t(decompressedLength) > kMaxLz4Ratio * compressedLength)
+    {
+        buffer.clear();
         return;
+    }
+    // Resized in place: the decode overwrites every byte, so a buffer of the right size is reused.
     buffer.resize(decompressedLength);
-    IDecompressor* decoder = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
-    size_t inSize = compressedLength;
-    size_t outSize = decompressedLength;
-    const bool ok = decoder != nullptr &&
-                    decoder->Decompress(compressed.data() + offset, &inSize, buffer.data(), &outSize) &&
-                    outSize == decompressedLength;
-    DestroyDecompressor(decoder, kMemTempAlloc);
-    if (!ok)
+    const int produced =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(compressed.data() + offset),
+                            reinterpret_cast<char*>(buffer.data()), int(compressedLength), int(decompressedLength));
+    if (produced != int(decompressedLength))
         buffer.clear();
 }
 
@@ -132,7 +130,7 @@ bool ReadBlobString(const uint8_t*& cursor, const uint8_t* end, std::string& out
 
 SerializedSubProgram* ParseBlobEntry(const uint8_t* begin, const uint8_t* end)
 {
-    std::unique_ptr<SerializedSubProgram> record(new SerializedSubProgram());
+    std::unique_ptr<SerializedSubProgram> record(new SerializedSubProgram(SerializedSubProgram::kNoReserve));
     const uint8_t* cursor = begin;
     uint32_t word = 0;
     if (!TakeWord(cursor, end, word) || word != kBlobEntryMarker)
@@ -169,6 +167,10 @@ SerializedSubProgram* ParseBlobEntry(const uint8_t* begin, const uint8_t* end)
     uint32_t channelCount = 0;
     if (!TakeWord(cursor, end, sourceMask) || !TakeWord(cursor, end, channelCount))
         return nullptr;
+    // Each pair takes 8 bytes: a count beyond the entry is refused before anything is reserved.
+    if (uint64_t(channelCount) * 8 > uint64_t(end - cursor))
+        return nullptr;
+    record->m_Channels.m_Channels.reserve(channelCount);
     for (uint32_t i = 0; i < channelCount; ++i)
     {
         uint32_t source = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -43,7 +44,7 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
 constexpr int32_t kOverflowIndex = ShaderKeywordSet::kMaxKeywords - 1;
 
 // std::string compares through char_traits<char>::compare, which orders bytes as unsigned.
-typedef std::map<std::string, int32_t> KeywordTable;
+typedef std::map<std::string, int32_t, std::less<>> KeywordTable;
 
 KeywordTable* s_Keywords = nullptr;
 ReadWriteSpinLock s_KeywordLock;
@@ -73,7 +74,7 @@ int32_t Create(const char* name)
         ReadWriteSpinLock::ReadGuard read(s_KeywordLock);
         if (s_Keywords == nullptr)
             return kOverflowIndex;
-        auto found = s_Keywords->find(name);
+        auto found = s_Keywords->find(std::string_view(name));
         if (found != s_Keywords->end())
             return found->second;
         if (s_Keywords->size() >= size_t(ShaderKeywordSet::kMaxKeywords))

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Velmar/VelmarProgram.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,5 +126,19 @@ TEST(VelmarProgram, CacheGrowsPastHalfFullAndFindsEveryKey)
     EXPECT_FALSE(cache.Find(missing, Velmar::HashKeywordSet(missing), found));
     cache.Clear();
     EXPECT_EQ(cache.GetBucketCount(), 32u);
+}
+} // namespace
+
+namespace
+{
+TEST(VelmarProgram, TheKeywordSetHashSeesEveryWord)
+{
+    // Sets differing in one keyword of any word hash apart, so the cache's buckets spread.
+    std::vector<uint32_t> hashes;
+    for (int32_t index = 0; index < 256; ++index)
+        hashes.push_back(Velmar::HashKeywordSet(Set({index})));
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    EXPECT_NE(Velmar::HashKeywordSet(Set({})), Velmar::HashKeywordSet(Set({255})));
 }
 } // namespace

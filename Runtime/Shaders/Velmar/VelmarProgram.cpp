@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <xxhash.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
@@ -60,9 +59,16 @@ int32_t FindBestKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeyw
     return result;
 }
 
+// One multiply per word, the four in parallel, then a fold: a lookup must cost about what a hash
+// map's does, and a 64-bit avalanche over 32 bytes has too long a chain of dependent multiplies.
 uint32_t HashKeywordSet(const ShaderKeywordSet& set)
 {
-    return uint32_t(XXH64(set.words, sizeof(set.words), 0x9747b287u));
+    uint64_t h = (set.words[0] * 0x9E3779B185EBCA87ull) ^ (set.words[1] * 0xC2B2AE3D27D4EB4Full) ^
+                 (set.words[2] * 0x165667B19E3779F9ull) ^ (set.words[3] * 0x85EBCA77C2B2AE63ull) ^ 0x9747b287u;
+    h ^= h >> 32;
+    h *= 0x27D4EB2F165667C5ull;
+    h ^= h >> 29;
+    return uint32_t(h);
 }
 
 // ---- SubProgram ---------------------------------------------------------------------------

@@ -31,7 +31,7 @@ int32_t ScoreKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeyword
 // when every candidate is excluded (or there are none).
 int32_t FindBestKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeywordSet* candidates, size_t count,
                              const ShaderKeywordSet* excluded, size_t excludedCount);
-// Low 32 bits of XXH64 over the set's 32 bytes, seed 0x9747b287.
+// The cache's 32-bit hash of a set (every bit of every word counts).
 uint32_t HashKeywordSet(const ShaderKeywordSet& set);
 
 class SubProgram

@@ -410,12 +410,13 @@ void Shader::ChooseActiveSubShader(const char* shaderAssetName, int32_t instance
     }
     found = active.tags.find(kShaderTagIgnoreProjector);
     ignoreProjector = found != active.tags.end() && found->second == kShaderTagTrue;
-    static const int32_t s_DisableBatching = ShaderTagMap::GetOrCreate("DisableBatching");
-    static const int32_t s_LodFading = ShaderTagMap::GetOrCreate("LodFading");
+    // Looked up on each choice (rare): ids stay valid only as long as the tag map lives.
+    const int32_t disableBatchingTag = ShaderTagMap::GetOrCreate("DisableBatching");
+    const int32_t lodFadingTag = ShaderTagMap::GetOrCreate("LodFading");
     disableBatching = 0;
-    found = active.tags.find(s_DisableBatching);
+    found = active.tags.find(disableBatchingTag);
     if (found != active.tags.end())
-        disableBatching = found->second == kShaderTagTrue ? 1 : found->second == s_LodFading ? 2 : 0;
+        disableBatching = found->second == kShaderTagTrue ? 1 : found->second == lodFadingTag ? 2 : 0;
 }
 
 void Shader::SetLOD(int32_t newLOD)
