@@ -59,16 +59,27 @@ int32_t FindBestKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeyw
     return result;
 }
 
-// One multiply per word, the four in parallel, then a fold: a lookup must cost about what a hash
-// map's does, and a 64-bit avalanche over 32 bytes has too long a chain of dependent multiplies.
+// One full 64x64->128 multiply per word (high and low halves folded), the four independent of
+// each other, then one more: a lookup must cost about what a hash map's does, and a 64-bit
+// avalanche over 32 bytes has too long a chain of dependent multiplies.
+namespace
+{
+inline uint64_t MultiplyFold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return uint64_t(product >> 64) ^ uint64_t(product);
+}
+} // namespace
+
 uint32_t HashKeywordSet(const ShaderKeywordSet& set)
 {
-    uint64_t h = (set.words[0] * 0x9E3779B185EBCA87ull) ^ (set.words[1] * 0xC2B2AE3D27D4EB4Full) ^
-                 (set.words[2] * 0x165667B19E3779F9ull) ^ (set.words[3] * 0x85EBCA77C2B2AE63ull) ^ 0x9747b287u;
-    h ^= h >> 32;
-    h *= 0x27D4EB2F165667C5ull;
-    h ^= h >> 29;
-    return uint32_t(h);
+    constexpr uint64_t kMix = 0x27D4EB2F165667C5ull;
+    constexpr uint64_t kKeys[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                   0x85EBCA77C2B2AE63ull};
+    uint64_t h = 0x9747b287u;
+    for (int i = 0; i < 4; ++i)
+        h ^= MultiplyFold(set.words[i] ^ kKeys[i], kKeys[i] ^ kMix);
+    return uint32_t(MultiplyFold(h, kMix));
 }
 
 // ---- SubProgram ---------------------------------------------------------------------------
@@ -160,13 +171,14 @@ bool SubProgramCache::Find(const ShaderKeywordSet& set, uint32_t hash, SubProgra
     size_t index = hash & mask;
     for (size_t step = 1; step <= m_Buckets.size(); ++step)
     {
+        // The stored hash is compared first: most probes end on its one word.
         const Bucket& bucket = m_Buckets[index];
-        if (bucket.set == set)
+        if (bucket.hash == hash && bucket.set == set)
         {
             result = bucket.value;
             return true;
         }
-        if (bucket.set == kEmptyKey)
+        if (bucket.hash == kEmptyKeyHash && bucket.set == kEmptyKey)
             return false;
         index = (index + step) & mask;
     }
