@@ -7,6 +7,7 @@
 
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTagMap.h"
+#include "Runtime/Shaders/Tests/ShaderTestClasses.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -193,6 +194,37 @@ TEST(SerializedShader, FreshRecordsKeepTheirDefaultsThroughAWrite)
     EXPECT_EQ(read.m_State.gpuProgramID, 0);
     Object::Destroy(copy);
     Object::Destroy(shader);
+}
+
+TEST(SerializedShader, AFirstLayoutStateReadsIntoRenderTargetZero)
+{
+    FirstLayoutStateHolder* old = NewObject<FirstLayoutStateHolder>();
+    old->state.m_Name = "Old";
+    old->state.blend.srcBlend.val = 5;
+    old->state.blend.destBlend.val = 10;
+    old->state.blend.colMask.val = 7;
+    old->state.zTest.val = 4;
+    const std::vector<uint8_t> bytes = WriteBytes(*old);
+    const TypeTree tree = TreeOf(*old);
+
+    StateHolder* current = NewObject<StateHolder>();
+    current->state.rtSeparateBlend = true;
+    ASSERT_TRUE(ReadThroughTree(*current, tree, bytes));
+    const SerializedShaderState& state = current->state;
+    EXPECT_EQ(state.m_Name, "Old");
+    EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
+    EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
+    EXPECT_EQ(state.rtBlend[0].colMask.val, 7.0f);
+    EXPECT_FALSE(state.rtSeparateBlend);
+    EXPECT_EQ(state.zTest.val, 4.0f);
+    for (int t = 1; t < 8; ++t)
+    {
+        EXPECT_EQ(state.rtBlend[t].srcBlend.val, 1.0f);
+        EXPECT_EQ(state.rtBlend[t].destBlend.val, 0.0f);
+        EXPECT_EQ(state.rtBlend[t].colMask.val, 15.0f);
+    }
+    Object::Destroy(old);
+    Object::Destroy(current);
 }
 
 TEST(SerializedShader, DamagedRecordsAreRefusedWithoutHarm)
