@@ -51,10 +51,9 @@ const PackedShader& Shader64()
         result.blob = AssembleBlob(entries);
         result.decompressedLength = uint32_t(result.blob.size());
         result.compressed.resize(size_t(LZ4_compressBound(int(result.blob.size()))));
-        const int size =
-            LZ4_compress_HC(reinterpret_cast<const char*>(result.blob.data()),
-                            reinterpret_cast<char*>(result.compressed.data()), int(result.blob.size()),
-                            int(result.compressed.size()), 9);
+        const int size = LZ4_compress_HC(reinterpret_cast<const char*>(result.blob.data()),
+                                         reinterpret_cast<char*>(result.compressed.data()), int(result.blob.size()),
+                                         int(result.compressed.size()), 9);
         result.compressed.resize(size_t(size));
         return result;
     }();
@@ -90,8 +89,7 @@ void BM_Lz4DecodeAndCopyCode(benchmark::State& state)
     for (auto _ : state)
     {
         LZ4_decompress_safe(reinterpret_cast<const char*>(packed.compressed.data()),
-                            reinterpret_cast<char*>(buffer.data()), int(packed.compressed.size()),
-                            int(buffer.size()));
+                            reinterpret_cast<char*>(buffer.data()), int(packed.compressed.size()), int(buffer.size()));
         for (uint32_t i = 0; i < GetBlobEntryCount(buffer); ++i)
         {
             const uint8_t* begin = nullptr;

@@ -19,21 +19,21 @@ namespace fs = std::filesystem;
 std::string Source(const std::string& name, const std::string& extra, const std::string& glsl)
 {
     return "Shader \"" + name + "\" {\n" + // line 1
-           "    SubShader {\n" +            // line 2
-           "        Pass {\n" +             // line 3
-           extra +                          // one line
-           "            GLSL\n" +           // line 5
-           glsl +                           // from line 6
+           "    SubShader {\n" +           // line 2
+           "        Pass {\n" +            // line 3
+           extra +                         // one line
+           "            GLSL\n" +          // line 5
+           glsl +                          // from line 6
            "ENDGLSL\n"
            "        }\n"
            "    }\n"
            "}\n";
 }
 
-const char* const kGoodGlsl = "#version 300 es\n"                               // line 6
-                              "uniform highp mat4 glstate_matrix_mvp;\n"        // line 7
-                              "#ifdef VERTEX\n"                                 // line 8
-                              "in highp vec4 _glesVertex;\n"                    // line 9
+const char* const kGoodGlsl = "#version 300 es\n"                        // line 6
+                              "uniform highp mat4 glstate_matrix_mvp;\n" // line 7
+                              "#ifdef VERTEX\n"                          // line 8
+                              "in highp vec4 _glesVertex;\n"             // line 9
                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
                               "#endif\n"
                               "#ifdef FRAGMENT\n"
@@ -80,9 +80,9 @@ TEST(VelmarCompiler, EveryContentShaderBuildsTheSameBytesTwice)
 TEST(VelmarCompiler, VariantLinesExpandIntoDefinesAfterTheHeader)
 {
     CompiledShader compiled;
-    ASSERT_EQ(CompileVelmar(Source("Test/Two", "Variants _ RED\nVariants _ FOG_LINEAR\n", kGoodGlsl), "two.velmar",
-                            compiled),
-              "");
+    ASSERT_EQ(
+        CompileVelmar(Source("Test/Two", "Variants _ RED\nVariants _ FOG_LINEAR\n", kGoodGlsl), "two.velmar", compiled),
+        "");
     const SerializedPass& pass = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0);
     ASSERT_EQ(pass.programs[1].m_SubPrograms.size(), 4u);
     ASSERT_EQ(pass.programs[2].m_SubPrograms.size(), 4u);
@@ -124,8 +124,7 @@ TEST(VelmarCompiler, MistakesNameTheFileAndLine)
     const std::string badGlsl = ReplaceAll(kGoodGlsl, "vec4(0.5)", "vec3(0.5)");
     const std::string badInput = ReplaceAll(kGoodGlsl, "_glesVertex", "position");
     const ErrorCase cases[] = {
-        {"GLSL error", Source("E", "Variants _ RED\n", badGlsl),
-         "e.velmar:19: fragment program of variant []: "},
+        {"GLSL error", Source("E", "Variants _ RED\n", badGlsl), "e.velmar:19: fragment program of variant []: "},
         {"unknown block", "Shader \"E\" {\n  Passes { }\n}\n", "e.velmar:2: unknown block 'Passes'"},
         {"unknown state", Source("E", "Blending One One\n", kGoodGlsl),
          "e.velmar:4: unknown render state or block 'Blending'"},
@@ -134,8 +133,10 @@ TEST(VelmarCompiler, MistakesNameTheFileAndLine)
          "e.velmar:3: unknown property kind 'Colour'"},
         {"unknown vertex input", Source("E", "\n", badInput),
          "e.velmar:6: variant []: vertex input 'position' is not one the device binds"},
-        {"no program", "Shader \"E\" {\n SubShader {\n  Pass {\n  }\n }\n}\n", "e.velmar:3: the pass has no GLSL program"},
-        {"unterminated program", "Shader \"E\" {\n SubShader {\n  Pass {\n   GLSL\n#version 300 es\n", "e.velmar:4: GLSL without ENDGLSL"},
+        {"no program", "Shader \"E\" {\n SubShader {\n  Pass {\n  }\n }\n}\n",
+         "e.velmar:3: the pass has no GLSL program"},
+        {"unterminated program", "Shader \"E\" {\n SubShader {\n  Pass {\n   GLSL\n#version 300 es\n",
+         "e.velmar:4: GLSL without ENDGLSL"},
     };
     for (const ErrorCase& c : cases)
     {
