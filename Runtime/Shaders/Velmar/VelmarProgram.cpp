@@ -16,16 +16,6 @@ bool IsNullRenderer()
     return !IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull;
 }
 
-ShaderKeywordSet AllKeywords()
-{
-    ShaderKeywordSet set;
-    for (uint64_t& word : set.words)
-        word = ~uint64_t(0);
-    return set;
-}
-
-const ShaderKeywordSet kEmptyKey = AllKeywords();
-const uint32_t kEmptyKeyHash = HashKeywordSet(kEmptyKey);
 constexpr size_t kMinBuckets = 32;
 } // namespace
 
@@ -57,29 +47,6 @@ int32_t FindBestKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeyw
         best = score;
     }
     return result;
-}
-
-// One full 64x64->128 multiply per word (high and low halves folded), the four independent of
-// each other, then one more: a lookup must cost about what a hash map's does, and a 64-bit
-// avalanche over 32 bytes has too long a chain of dependent multiplies.
-namespace
-{
-inline uint64_t MultiplyFold(uint64_t a, uint64_t b)
-{
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return uint64_t(product >> 64) ^ uint64_t(product);
-}
-} // namespace
-
-uint32_t HashKeywordSet(const ShaderKeywordSet& set)
-{
-    constexpr uint64_t kMix = 0x27D4EB2F165667C5ull;
-    constexpr uint64_t kKeys[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                                   0x85EBCA77C2B2AE63ull};
-    uint64_t h = 0x9747b287u;
-    for (int i = 0; i < 4; ++i)
-        h ^= MultiplyFold(set.words[i] ^ kKeys[i], kKeys[i] ^ kMix);
-    return uint32_t(MultiplyFold(h, kMix));
 }
 
 // ---- SubProgram ---------------------------------------------------------------------------
@@ -163,26 +130,6 @@ void SubProgramCache::Clear()
 {
     m_Buckets.assign(kMinBuckets, Bucket{kEmptyKey, kEmptyKeyHash, nullptr});
     m_Count = 0;
-}
-
-bool SubProgramCache::Find(const ShaderKeywordSet& set, uint32_t hash, SubProgram*& result) const
-{
-    const size_t mask = m_Buckets.size() - 1;
-    size_t index = hash & mask;
-    for (size_t step = 1; step <= m_Buckets.size(); ++step)
-    {
-        // The stored hash is compared first: most probes end on its one word.
-        const Bucket& bucket = m_Buckets[index];
-        if (bucket.hash == hash && bucket.set == set)
-        {
-            result = bucket.value;
-            return true;
-        }
-        if (bucket.hash == kEmptyKeyHash && bucket.set == kEmptyKey)
-            return false;
-        index = (index + step) & mask;
-    }
-    return false;
 }
 
 void SubProgramCache::Rehash(size_t bucketCount)
@@ -339,16 +286,10 @@ bool Program::EnsureSupportedGpuProgram(SubProgram* subProgram)
     return subProgram->gpuProgram != nullptr && subProgram->gpuProgram->IsSupported();
 }
 
-SubProgram* Program::GetSubProgram(const ShaderKeywordSet& keywords, ShaderKeywordSet* lastFailed, int32_t& status)
+SubProgram* Program::ChooseAndCache(const ShaderKeywordSet& keywords, uint32_t hash, ShaderKeywordSet* lastFailed,
+                                    int32_t& status)
 {
-    status = kStatusNormal;
-    if (gpuProgramID == -1 && m_SubPrograms.empty())
-        return nullptr;
-    const uint32_t hash = HashKeywordSet(keywords);
-    SubProgram* result = nullptr;
-    if (m_Cache.Find(keywords, hash, result))
-        return result;
-    result = FindBestSubProgram(keywords);
+    SubProgram* result = FindBestSubProgram(keywords);
     if (result != nullptr && !EnsureSupportedGpuProgram(result))
     {
         AddUnsupportedKeywordSet(keywords);

@@ -31,8 +31,26 @@ int32_t ScoreKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeyword
 // when every candidate is excluded (or there are none).
 int32_t FindBestKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeywordSet* candidates, size_t count,
                              const ShaderKeywordSet* excluded, size_t excludedCount);
-// The cache's 32-bit hash of a set (every bit of every word counts).
-uint32_t HashKeywordSet(const ShaderKeywordSet& set);
+// The cache's 32-bit hash of a set (every bit of every word counts): one full 64x64->128
+// multiply per word (halves folded), the four independent of each other, then one more. A lookup
+// must cost about what a hash map's does; a 64-bit avalanche over 32 bytes has too long a chain of
+// dependent multiplies for that.
+constexpr uint64_t MultiplyFold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return uint64_t(product >> 64) ^ uint64_t(product);
+}
+
+constexpr uint32_t HashKeywordSet(const ShaderKeywordSet& set)
+{
+    constexpr uint64_t kMix = 0x27D4EB2F165667C5ull;
+    constexpr uint64_t k0 = 0x9E3779B185EBCA87ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull,
+                       k3 = 0x85EBCA77C2B2AE63ull;
+    const uint64_t h = 0x9747b287u ^ MultiplyFold(set.words[0] ^ k0, k0 ^ kMix) ^
+                       MultiplyFold(set.words[1] ^ k1, k1 ^ kMix) ^ MultiplyFold(set.words[2] ^ k2, k2 ^ kMix) ^
+                       MultiplyFold(set.words[3] ^ k3, k3 ^ kMix);
+    return uint32_t(MultiplyFold(h, kMix));
+}
 
 class SubProgram
 {
@@ -66,9 +84,31 @@ public:
 class SubProgramCache
 {
 public:
+    // The set with every keyword on marks an empty bucket.
+    static constexpr ShaderKeywordSet kEmptyKey{{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)}};
+    static constexpr uint32_t kEmptyKeyHash = HashKeywordSet(kEmptyKey);
+
     SubProgramCache();
-    // True and the stored answer when the set was cached.
-    bool Find(const ShaderKeywordSet& set, uint32_t hash, SubProgram*& result) const;
+    // True and the stored answer when the set was cached. The stored hash is compared first: most
+    // probes end on its one word.
+    bool Find(const ShaderKeywordSet& set, uint32_t hash, SubProgram*& result) const
+    {
+        const size_t mask = m_Buckets.size() - 1;
+        size_t index = hash & mask;
+        for (size_t step = 1; step <= m_Buckets.size(); ++step)
+        {
+            const Bucket& bucket = m_Buckets[index];
+            if (bucket.hash == hash && bucket.set == set)
+            {
+                result = bucket.value;
+                return true;
+            }
+            if (bucket.hash == kEmptyKeyHash && bucket.set == kEmptyKey)
+                return false;
+            index = (index + step) & mask;
+        }
+        return false;
+    }
     void Insert(const ShaderKeywordSet& set, uint32_t hash, SubProgram* value);
     void Clear();
     size_t GetSize() const { return m_Count; }
@@ -107,7 +147,17 @@ public:
     // Keeps a variant whose GPU program is not known to be unusable; otherwise lists its set as
     // unsupported and destroys it.
     void AddSubProgram(SubProgram* subProgram);
-    SubProgram* GetSubProgram(const ShaderKeywordSet& keywords, ShaderKeywordSet* lastFailed, int32_t& status);
+    SubProgram* GetSubProgram(const ShaderKeywordSet& keywords, ShaderKeywordSet* lastFailed, int32_t& status)
+    {
+        status = kStatusNormal;
+        if (gpuProgramID == -1 && m_SubPrograms.empty())
+            return nullptr;
+        const uint32_t hash = HashKeywordSet(keywords);
+        SubProgram* result = nullptr;
+        if (m_Cache.Find(keywords, hash, result))
+            return result;
+        return ChooseAndCache(keywords, hash, lastFailed, status);
+    }
     SubProgram* FindBestSubProgram(const ShaderKeywordSet& keywords);
     void AddUnsupportedKeywordSet(const ShaderKeywordSet& keywords);
     bool HasAnyVariantIn(const std::vector<ShaderKeywordSet>& sets) const;
@@ -130,6 +180,8 @@ public:
 private:
     ~Program();
     bool EnsureSupportedGpuProgram(SubProgram* subProgram);
+    SubProgram* ChooseAndCache(const ShaderKeywordSet& keywords, uint32_t hash, ShaderKeywordSet* lastFailed,
+                               int32_t& status);
 
     std::atomic<int32_t> m_RefCount{1};
     std::vector<SubProgram*> m_SubPrograms;
