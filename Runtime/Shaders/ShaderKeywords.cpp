@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -43,8 +44,30 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
 
 constexpr int32_t kOverflowIndex = ShaderKeywordSet::kMaxKeywords - 1;
 
-// std::string compares through char_traits<char>::compare, which orders bytes as unsigned.
-typedef std::map<std::string, int32_t, std::less<>> KeywordTable;
+// The names in byte order (std::string compares through char_traits<char>::compare, which orders
+// bytes as unsigned), with a hash index over the same keys for lookups, which every loaded
+// variant makes, and the names by index.
+struct KeywordTable
+{
+    std::map<std::string, int32_t, std::less<>> ordered;
+    std::unordered_map<std::string_view, int32_t> byName;
+    std::vector<const char*> byIndex;
+
+    size_t size() const { return byIndex.size(); }
+    const int32_t* Find(std::string_view name) const
+    {
+        auto found = byName.find(name);
+        return found == byName.end() ? nullptr : &found->second;
+    }
+    int32_t Add(std::string&& name)
+    {
+        const int32_t index = int32_t(byIndex.size());
+        auto inserted = ordered.emplace(std::move(name), index).first;
+        byName.emplace(std::string_view(inserted->first), index);
+        byIndex.push_back(inserted->first.c_str());
+        return index;
+    }
+};
 
 KeywordTable* s_Keywords = nullptr;
 ReadWriteSpinLock s_KeywordLock;
@@ -56,7 +79,7 @@ std::string OverflowMessage(const char* name)
     message += name;
     message += " will be ignored.\nYou will have to delete some shaders or make them use less keywords.\nKeywords "
                "used in project now:";
-    for (const auto& entry : *s_Keywords)
+    for (const auto& entry : s_Keywords->ordered)
     {
         message += ' ';
         message += entry.first;
@@ -74,9 +97,8 @@ int32_t Create(const char* name)
         ReadWriteSpinLock::ReadGuard read(s_KeywordLock);
         if (s_Keywords == nullptr)
             return kOverflowIndex;
-        auto found = s_Keywords->find(std::string_view(name));
-        if (found != s_Keywords->end())
-            return found->second;
+        if (const int32_t* found = s_Keywords->Find(name))
+            return *found;
         if (s_Keywords->size() >= size_t(ShaderKeywordSet::kMaxKeywords))
             overflow = OverflowMessage(name);
     }
@@ -85,14 +107,11 @@ int32_t Create(const char* name)
         // The copy is made outside any hold; lookups never allocate.
         std::string copy(name);
         ReadWriteSpinLock::WriteGuard write(s_KeywordLock);
-        auto found = s_Keywords->find(copy);
-        if (found != s_Keywords->end())
-            return found->second;
+        if (const int32_t* found = s_Keywords->Find(copy))
+            return *found;
         if (s_Keywords->size() < size_t(ShaderKeywordSet::kMaxKeywords))
         {
-            const int32_t index = int32_t(s_Keywords->size());
-            s_Keywords->emplace(std::move(copy), index);
-            return index;
+            return s_Keywords->Add(std::move(copy));
         }
         overflow = OverflowMessage(name);
     }
@@ -103,14 +122,8 @@ int32_t Create(const char* name)
 const char* GetName(int32_t index)
 {
     ReadWriteSpinLock::ReadGuard read(s_KeywordLock);
-    if (s_Keywords != nullptr)
-    {
-        for (const auto& entry : *s_Keywords)
-        {
-            if (entry.second == index)
-                return entry.first.c_str();
-        }
-    }
+    if (s_Keywords != nullptr && index >= 0 && size_t(index) < s_Keywords->size())
+        return s_Keywords->byIndex[size_t(index)];
     return "";
 }
 
