@@ -32,6 +32,7 @@
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -81,7 +82,7 @@ const EngineClassRegistration kClasses[] = {
     {"NetworkView", nullptr},
     {"RectTransform", &RegisterClass_RectTransform},
     {"Transform", &RegisterClass_Transform},
-    {"Shader", nullptr},
+    {"Shader", &RegisterClass_Shader},
     {"Material", nullptr},
     {"Sprite", nullptr},
     {"SpriteRenderer", nullptr},

@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
@@ -2648,6 +2649,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         {&writer, "globalgamemanagers"}, {&managerAssetsWriter, ScriptAssets::kFile}};
     if (hasResources)
         files.push_back({&resourcesWriter, kResourcesFile});
+    SerializedFileWriter defaultResources;
+    if (std::string failed = BuildDefaultResources(sourceFolder, defaultResources); failed != kNoShaderSources)
+    {
+        if (!failed.empty())
+            return failed;
+        files.push_back({&defaultResources, "quellin default resources"});
+    }
     // The prefabs no resource holds are stored in the first scene's shared file, which the boot
     // scene loads and every later scene may name.
     SerializedFileWriter sharedWriter;

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Shaders/Shader.h"
 
 IMPLEMENT_OBJECT_CLASS(PropertyNameHolder, 90001, "")
 
@@ -15,9 +16,47 @@ void PropertyNameHolder::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(PropertyNameHolder)
 
+template<class TransferFunction>
+void FirstLayoutShaderState::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(1);
+    TRANSFER(m_Name);
+    transfer.Transfer(blend.srcBlend, "srcBlend");
+    transfer.Transfer(blend.destBlend, "destBlend");
+    transfer.Transfer(blend.srcBlendAlpha, "srcBlendAlpha");
+    transfer.Transfer(blend.destBlendAlpha, "destBlendAlpha");
+    transfer.Transfer(blend.blendOp, "blendOp");
+    transfer.Transfer(blend.blendOpAlpha, "blendOpAlpha");
+    transfer.Transfer(blend.colMask, "colMask");
+    TRANSFER(zTest);
+}
+
+IMPLEMENT_OBJECT_CLASS(FirstLayoutStateHolder, 90002, "")
+IMPLEMENT_OBJECT_CLASS(StateHolder, 90003, "")
+
+template<class TransferFunction>
+void FirstLayoutStateHolder::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(state, "state");
+}
+
+template<class TransferFunction>
+void StateHolder::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(state, "state");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(FirstLayoutStateHolder)
+IMPLEMENT_OBJECT_SERIALIZE(StateHolder)
+
 void RegisterShaderTestClasses()
 {
     RegisterClass_EditorExtension();
     RegisterClass_NamedObject();
     RegisterClass_PropertyNameHolder();
+    RegisterClass_Shader();
+    RegisterClass_FirstLayoutStateHolder();
+    RegisterClass_StateHolder();
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/SerializedShader.h"
 
 class PropertyNameHolder : public NamedObject
 {
@@ -14,6 +15,35 @@ public:
 
     FastPropertyName property;
     FastPropertyName builtin;
+};
+
+// The first layout of a pass's render state: one blend state held directly in the state.
+struct FirstLayoutShaderState
+{
+    DECLARE_SERIALIZE_WITH_TYPE_STRING(FirstLayoutShaderState, "SerializedShaderState")
+    std::string m_Name;
+    SerializedShaderRTBlendState blend;
+    SerializedShaderFloatValue zTest;
+};
+
+// Render states in the first layout and in the current one, under one field name, so a stored
+// first-layout record can be read into the current one through its type tree.
+class FirstLayoutStateHolder : public NamedObject
+{
+    QUELLIN_OBJECT_CLASS(FirstLayoutStateHolder, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    FirstLayoutStateHolder(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    FirstLayoutShaderState state;
+};
+
+class StateHolder : public NamedObject
+{
+    QUELLIN_OBJECT_CLASS(StateHolder, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    StateHolder(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    SerializedShaderState state;
 };
 
 void RegisterShaderTestClasses();

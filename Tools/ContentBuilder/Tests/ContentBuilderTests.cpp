@@ -155,8 +155,8 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const char* const files[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "resources.assets",
-                                 "sharedassets0.assets"};
+    const char* const files[] = {"globalgamemanagers",        "globalgamemanagers.assets", "level0",
+                                 "quellin default resources", "resources.assets",          "sharedassets0.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -423,7 +423,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 5u) << output;
+    ASSERT_EQ(listing.size(), 6u) << output;
+    // The built-in shaders at their resource rows.
+    const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
+    for (int64_t localID : {17, 68, 69, 10101})
+        EXPECT_EQ(defaults.at(localID).className, "Shader") << localID;
 
     // Every global manager at its index + 1, each source's value in its fields, and every field
     // the source leaves out as a freshly made object of the class has it.
