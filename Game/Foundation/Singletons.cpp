@@ -16,7 +16,9 @@ using QuellinEngine::Debug;
 using QuellinEngine::GameObject;
 using System::String;
 
-SingletonStatics::SingletonStatics() : lockObject(scriptrt::New<System::Object>()) {}
+SingletonStatics::SingletonStatics() : lockObject(scriptrt::New<System::Object>())
+{
+}
 
 namespace
 {

@@ -109,10 +109,7 @@ public:
         static SingletonStatics s;
         return s;
     }
-    static Ref<T> get_Instance()
-    {
-        return ReadSingleton<T>(SingletonKind::Scene, S());
-    }
+    static Ref<T> get_Instance() { return ReadSingleton<T>(SingletonKind::Scene, S()); }
     // The quit handler: sent by the engine by name when the application quits.
     void OnApplicationQuit() { S().quitting = true; }
 };
@@ -129,10 +126,7 @@ public:
         static SingletonStatics s;
         return s;
     }
-    static Ref<T> get_Instance()
-    {
-        return ReadSingleton<T>(SingletonKind::Lookup, S());
-    }
+    static Ref<T> get_Instance() { return ReadSingleton<T>(SingletonKind::Lookup, S()); }
     void OnApplicationQuit() { S().quitting = true; }
 };
 
@@ -148,10 +142,7 @@ public:
         static SingletonStatics s;
         return s;
     }
-    static Ref<T> get_Instance()
-    {
-        return ReadSingleton<T>(SingletonKind::Persistent, S());
-    }
+    static Ref<T> get_Instance() { return ReadSingleton<T>(SingletonKind::Persistent, S()); }
     void OnApplicationQuit() { S().quitting = true; }
 };
 } // namespace Game
