@@ -213,19 +213,21 @@ private:
 PhysicsManager* GetPhysicsManagerPtr();
 
 // The scene's pair filter with every look-up: layers outside the collision matrix and the
-// colliders' ignore lists (see the data layout in Collider.h). `attributes`: both sides' attributes
-// joined. The pair goes by address, so its copy is made on the rare path only. The answer in the low 16 bits, the pair
-// flags in the high 16 when the pair is kept.
-[[gnu::cold]] uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes);
+// colliders' ignore lists (see the data layout in Collider.h). `attributes`: both sides'
+// attributes joined. The pair goes by address, so its copy is made on this path only. The answer
+// in the low 16 bits, the pair flags in the high 16 when the pair is kept.
+uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes);
 
-// The scene's pair filter. Inline: it runs once per broadphase pair and its common path is a few
-// bit tests. A pair that needs a look-up is handed whole to the function above, first thing, so
-// nothing of the common path has to survive that call and a caller's loop keeps its registers.
+// The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
+// words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
+// that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
+// first thing, so nothing of the bit tests has to survive that call and a caller's loop keeps its
+// registers.
 inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
     if (((data0.word0 | data1.word0) & 0xE0u) != 0 ||
-        ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0)) [[unlikely]]
+        ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0))
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
