@@ -218,6 +218,10 @@ PhysicsManager* GetPhysicsManagerPtr();
 // in the low 16 bits, the pair flags in the high 16 when the pair is kept.
 uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes);
 
+// The manager table as the pair filter reads it: the table lives as long as the process, so the
+// filter reads the physics slot with neither a call nor an initialisation check per pair.
+inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
+
 // The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
 // words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
 // that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
@@ -227,7 +231,7 @@ inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData da
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
     if (((data0.word0 | data1.word0) & 0xE0u) != 0 ||
-        ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0))
+        ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0)) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
@@ -238,10 +242,8 @@ inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData da
     const uint32_t w2A = data0.word2, w2B = data1.word2;
     if ((w2A | w2B) & 16u)
         return physkit::kFilterSuppress;
-    // The table lives as long as the process: read the slot without a call per pair.
-    static ManagerContext& table = GetManagerTable();
     if (const PhysicsManager* manager =
-            static_cast<const PhysicsManager*>(table.managers[ManagerContext::kPhysicsManager]))
+            static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]))
         if (!manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu))
             return physkit::kFilterSuppress;
     const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
