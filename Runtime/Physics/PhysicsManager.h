@@ -230,8 +230,10 @@ inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
-    if (((data0.word0 | data1.word0) & 0xE0u) != 0 ||
-        ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0)) [[unlikely]]
+    // One branch for both reasons to look up (bitwise, not short-circuit).
+    const bool outsideMatrix = ((data0.word0 | data1.word0) & 0xE0u) != 0;
+    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
+    if (outsideMatrix | twoColliders) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
