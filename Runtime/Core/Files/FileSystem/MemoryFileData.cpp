@@ -77,8 +77,9 @@ private:
 
 BlockReserve& Reserve()
 {
-    static BlockReserve reserve;
-    return reserve;
+    // Never destroyed: data freed by other statics' destructors at exit may still give blocks back.
+    static BlockReserve* reserve = new BlockReserve;
+    return *reserve;
 }
 
 void CloseBlockReserve(void*)
