@@ -16,12 +16,8 @@ using QuellinEngine::Debug;
 using QuellinEngine::GameObject;
 using System::String;
 
-SingletonStatics MakeSingletonStatics()
+SingletonStatics::SingletonStatics() : lockObject(scriptrt::New<System::Object>())
 {
-    SingletonStatics statics;
-    statics.lockObject = scriptrt::New<System::Object>();
-    statics.quitting = false;
-    return statics;
 }
 
 namespace
@@ -44,41 +40,45 @@ Ref<QuellinEngine::Object> Create(SingletonKind kind, const Ref<System::Type>& t
 
 Ref<QuellinEngine::Object> ResolveSingleton(SingletonKind kind, SingletonStatics& statics, Ref<System::Type> type)
 {
-    if (statics.quitting)
+    if (statics.quitting.load(std::memory_order_relaxed))
     {
         Debug::LogWarning(
             String::Concat(GameTexts::SingletonQuittingLead(), type->ToString(), GameTexts::SingletonQuittingTail()));
         return nullptr;
     }
     scriptrt::Lock lock(statics.lockObject.get());
-    if (statics.instance == nullptr)
+    // Another thread may have found or created it while this one waited for the monitor.
+    Ref<QuellinEngine::Object> instance = statics.instance.Get();
+    if (instance == nullptr)
     {
-        statics.instance = QuellinEngine::Object::FindObjectOfType(type);
+        instance = QuellinEngine::Object::FindObjectOfType(type);
+        statics.instance = instance;
         auto all = QuellinEngine::Object::FindObjectsOfType(type);
         if (all.object() != nullptr && all->get_Length() > 1)
         {
             Debug::LogError(GameTexts::DuplicateSingleton());
-            return statics.instance;
+            return instance;
         }
-        if (statics.instance == nullptr)
+        if (instance == nullptr)
         {
             if (kind == SingletonKind::Lookup)
             {
                 Debug::LogError(String::Concat(GameTexts::SingletonCreatedLead(), type->ToString(),
                                                GameTexts::SingletonMissingTail()));
-                statics.instance = nullptr;
+                instance = nullptr;
             }
             else
             {
-                statics.instance = Create(kind, type);
+                instance = Create(kind, type);
             }
+            statics.instance = instance;
         }
         else if (kind == SingletonKind::Persistent)
         {
-            auto component = scriptrt::Cast<QuellinEngine::Component>(statics.instance);
+            auto component = scriptrt::Cast<QuellinEngine::Component>(instance);
             Debug::Log(String::Concat(GameTexts::SingletonFound(), component->get_gameObject()->get_name()));
         }
     }
-    return statics.instance;
+    return instance;
 }
 } // namespace Game

@@ -242,28 +242,27 @@ bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::
     return ca->IsIgnoringCollisionWith(cb);
 }
 
-uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
-                             physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
+uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes)
 {
+    const physkit::FilterData& data0 = pair[0];
+    const physkit::FilterData& data1 = pair[1];
     if ((data0.word2 | data1.word2) & 16u)
         return physkit::kFilterSuppress;
-    // The table lives as long as the process: read the slot without a call per pair.
-    static ManagerContext& table = GetManagerTable();
-    if (PhysicsManager* manager = static_cast<PhysicsManager*>(table.managers[ManagerContext::kPhysicsManager]))
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         const uint32_t layerA = data0.word0 & 0xFFu, layerB = data1.word0 & 0xFFu;
         const bool ignored = (layerA < 32 && layerB < 32) ? !manager->LayersCollide(layerA, layerB)
-                                                          : manager->GetIgnoreLayerCollision(layerA, layerB);
+                                                          : manager->GetIgnoreLayerCollision(int(layerA), int(layerB));
         if (ignored || ((data0.word1 | data0.word3) != 0 && (data1.word1 | data1.word3) != 0 &&
                         manager->IsPairIgnored(data0, data1)))
             return physkit::kFilterSuppress;
     }
-    const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
-    pairFlags = static_cast<uint16_t>(((data0.word0 | data1.word0) >> 8) & 0xFFFFu) | (trigger ? 0x414 : 0x401);
+    const bool trigger = (attributes & physkit::kFilterAttrTrigger) != 0;
+    uint32_t flags = (((data0.word0 | data1.word0) >> 8) & 0xFFFFu) | (trigger ? 0x414u : 0x401u);
     const uint32_t w2A = data0.word2, w2B = data1.word2;
     if (((w2A & (w2B >> 2)) | (w2B & (w2A >> 2))) & 0x3FF3u)
-        pairFlags |= 0x801;
-    return physkit::kFilterKeep;
+        flags |= 0x801u;
+    return (flags << 16) | physkit::kFilterKeep;
 }
 
 // ---- kit objects --------------------------------------------------------------------------------

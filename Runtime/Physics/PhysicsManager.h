@@ -23,6 +23,7 @@
 
 #include "Kits/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -211,10 +212,48 @@ private:
 
 PhysicsManager* GetPhysicsManagerPtr();
 
-// The scene's pair filter (see the data layout in Collider.h).
-uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
-                             physkit::FilterData data1, uint16_t& pairFlags, const void* constantBlock,
-                             uint32_t constantBlockSize);
+// The scene's pair filter with every look-up: layers outside the collision matrix and the
+// colliders' ignore lists (see the data layout in Collider.h). `attributes`: both sides'
+// attributes joined. The pair goes by address, so its copy is made on this path only. The answer
+// in the low 16 bits, the pair flags in the high 16 when the pair is kept.
+uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes);
+
+// The manager table as the pair filter reads it: the table lives as long as the process, so the
+// filter reads the physics slot with neither a call nor an initialisation check per pair.
+inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
+
+// The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
+// words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
+// that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
+// first thing, so nothing of the bit tests has to survive that call and a caller's loop keeps its
+// registers.
+inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
+                                    physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
+{
+    // One branch for both reasons to look up (bitwise, not short-circuit).
+    const bool outsideMatrix = ((data0.word0 | data1.word0) & 0xE0u) != 0;
+    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
+    if (outsideMatrix | twoColliders) [[unlikely]]
+    {
+        const physkit::FilterData pair[2] = {data0, data1};
+        const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
+        if ((answer & 0xFFFFu) == physkit::kFilterKeep)
+            pairFlags = static_cast<uint16_t>(answer >> 16);
+        return static_cast<uint16_t>(answer & 0xFFFFu);
+    }
+    const uint32_t w2A = data0.word2, w2B = data1.word2;
+    if ((w2A | w2B) & 16u)
+        return physkit::kFilterSuppress;
+    if (const PhysicsManager* manager =
+            static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]))
+        if (!manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu))
+            return physkit::kFilterSuppress;
+    const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
+    const bool continuous = (((w2A & (w2B >> 2)) | (w2B & (w2A >> 2))) & 0x3FF3u) != 0;
+    pairFlags = static_cast<uint16_t>((((data0.word0 | data1.word0) >> 8) & 0xFFFFu) | (trigger ? 0x414u : 0x401u) |
+                                      (continuous ? 0x801u : 0u));
+    return physkit::kFilterKeep;
+}
 
 // The fixed delta time the fixed-step hook uses: installed by the engine start-up (the time
 // manager's); null restores 0.02 s.

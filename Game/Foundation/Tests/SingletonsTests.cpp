@@ -3,6 +3,12 @@
 // monitor after a failing search; the platform flags and the mode holder on top of them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/Singletons.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
@@ -205,6 +211,46 @@ TEST_F(Singletons, AFailingSearchReleasesTheMonitor)
     EXPECT_FALSE(scriptrt::MonitorIsEntered(Signal::S().lockObject.get()));
     // The search found its instance before failing; later reads return it.
     EXPECT_TRUE(Signal::get_Instance() != nullptr);
+}
+
+TEST_F(Singletons, ReadsOfAnExistingInstanceFromOtherThreadsNeedNotTheMonitor)
+{
+    Ref<Dockyard> placed = Place<Dockyard>("Harbour");
+    ASSERT_EQ(Dockyard::get_Instance().object(), placed.object());
+
+    constexpr int kThreads = 3, kReads = 2000;
+    std::mutex mutex;
+    std::condition_variable done;
+    int finished = 0, wrong = 0;
+    std::vector<std::thread> readers;
+    bool allFinishedWhileHeld = false;
+    {
+        // Held by this thread throughout: a read that needed it would wait until the bounded wait
+        // below gives up.
+        scriptrt::Lock held(Dockyard::S().lockObject.get());
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&] {
+                scriptrt::ThreadAttachment attach;
+                int misses = 0;
+                for (int read = 0; read < kReads; ++read)
+                    misses += Dockyard::get_Instance().object() != placed.object();
+                std::lock_guard<std::mutex> lock(mutex);
+                wrong += misses;
+                ++finished;
+                done.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        allFinishedWhileHeld = done.wait_for(lock, std::chrono::seconds(5), [&] { return finished == kThreads; });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_TRUE(allFinishedWhileHeld);
+    EXPECT_EQ(wrong, 0);
+
+    // A destroyed instance is never handed out by the lock-free read: the next read searches.
+    QuellinEngine::Object::DestroyImmediate(placed->get_gameObject());
+    Ref<Dockyard> next = Place<Dockyard>("NextHarbour");
+    EXPECT_EQ(Dockyard::get_Instance().object(), next.object());
 }
 
 TEST(PlatformFlags, TheBuildAnswersAreConstantsBeforeAndAfterTheInstanceExists)

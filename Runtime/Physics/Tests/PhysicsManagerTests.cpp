@@ -136,15 +136,56 @@ TEST(PhysicsFilterShader, PairFlagsForWordCombinations)
         {0, 2 | 12, 0, 2, 0, 0, 0x401 | 0x801},  // continuous dynamic against dynamic
         {0, 2 | 4, 0, 2, 0, 0, 0x401},           // continuous against dynamic: no sweep
     };
-    for (const Case& c : cases)
-    {
-        uint16_t flags = 0;
-        const uint16_t result = PhysicsFilterShader(c.attributes, physkit::FilterData(c.word0A, 0, c.word2A, 0), 0,
-                                                    physkit::FilterData(c.word0B, 0, c.word2B, 0), flags, nullptr, 0);
-        EXPECT_EQ(result, c.result) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B;
-        if (result == 0)
-            EXPECT_EQ(flags, c.flags) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B;
-    }
+    // Every case with no collider words (settled inline) and with the words of two real colliders
+    // that do not ignore each other (settled by the look-ups): the same answers.
+    PhysicsScene scene;
+    Collider& first = scene.Add<BoxCollider>(scene.Make("First", Vector3f(0, 0, 0)));
+    Collider& second = scene.Add<BoxCollider>(scene.Make("Second", Vector3f(5, 0, 0)));
+    const auto wordsOf = [](const Collider* collider) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(collider);
+        return std::pair<uint32_t, uint32_t>(uint32_t(address), uint32_t(address >> 32));
+    };
+    const auto [first1, first3] = wordsOf(&first);
+    const auto [second1, second3] = wordsOf(&second);
+    for (const bool withColliders : {false, true})
+        for (const Case& c : cases)
+        {
+            const physkit::FilterData a(c.word0A, withColliders ? first1 : 0, c.word2A, withColliders ? first3 : 0);
+            const physkit::FilterData b(c.word0B, withColliders ? second1 : 0, c.word2B, withColliders ? second3 : 0);
+            uint16_t flags = 0;
+            const uint16_t result = PhysicsFilterShader(c.attributes, a, 0, b, flags, nullptr, 0);
+            EXPECT_EQ(result, c.result) << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B << " "
+                                        << withColliders;
+            if (result == 0)
+                EXPECT_EQ(flags, c.flags)
+                    << c.word0A << " " << c.word2A << " " << c.word0B << " " << c.word2B << " " << withColliders;
+        }
+
+    // Colliders that ignore each other (each names the other, as ignoring a pair does), either way
+    // round; collider words on one side only are no pair to look up.
+    first.SetIgnoreCollision(&second, true);
+    second.SetIgnoreCollision(&first, true);
+    uint16_t flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(0, physkit::FilterData(0, first1, 2, first3), 0,
+                                  physkit::FilterData(0, second1, 1, second3), flags, nullptr, 0),
+              physkit::kFilterSuppress);
+    EXPECT_EQ(PhysicsFilterShader(0, physkit::FilterData(0, second1, 1, second3), 0,
+                                  physkit::FilterData(0, first1, 2, first3), flags, nullptr, 0),
+              physkit::kFilterSuppress);
+    EXPECT_EQ(PhysicsFilterShader(0, physkit::FilterData(0, first1, 2, first3), 0, physkit::FilterData(0, 0, 1, 0),
+                                  flags, nullptr, 0),
+              physkit::kFilterKeep);
+    first.SetIgnoreCollision(&second, false);
+    second.SetIgnoreCollision(&first, false);
+
+    // A layer outside the matrix logs and counts as colliding, with its report bits kept.
+    LogRecorder log;
+    flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(0, physkit::FilterData(40 | 0x21400, 0, 2, 0), 0, physkit::FilterData(1, 0, 1, 0),
+                                  flags, nullptr, 0),
+              physkit::kFilterKeep);
+    EXPECT_EQ(flags, 0x401 | 0x214);
+    EXPECT_TRUE(log.Count("layer numbers must be between 0 and 31") > 0u);
     manager.IgnoreLayerCollision(3, 4, false);
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+
 namespace
 {
 uint8_t* AllocateBytes(uint64_t size, MemLabelIdentifier label)
@@ -11,6 +14,93 @@ uint8_t* AllocateBytes(uint64_t size, MemLabelIdentifier label)
         return nullptr;
     return static_cast<uint8_t*>(LabeledMalloc(static_cast<size_t>(size), 16, label,
                                                kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+}
+
+// Freed blocks of the default size and label, kept for the next multi-block data. Files written
+// and dropped in turn (a download staged, an archive built in memory) would otherwise hand their
+// blocks back with the pools they emptied, and every page of the next file would fault in anew.
+// At most kMaxKept blocks are kept. The engine's clean-up frees them and closes the reserve (it
+// runs before the allocators are torn down); from then on freed blocks go straight back.
+class BlockReserve
+{
+public:
+    static constexpr size_t kMaxKept = 2048; // 16 MiB of 8 KiB blocks
+
+    static bool Serves(MemLabelIdentifier label, uint32_t blockSize)
+    {
+        return label == kMemFile && blockSize == MultiBlocksMemoryFileData::kDefaultBlockSize;
+    }
+
+    // A kept block (its bytes are left as they were), or null.
+    uint8_t* Take()
+    {
+        MutexLockGuard guard(m_Mutex);
+        ForgetBlocksOfTornDownAllocators();
+        return m_Count ? m_Blocks[--m_Count] : nullptr;
+    }
+    // False when the block is not kept: the caller frees it.
+    bool Give(uint8_t* block)
+    {
+        MutexLockGuard guard(m_Mutex);
+        ForgetBlocksOfTornDownAllocators();
+        if (m_Closed || m_Count == kMaxKept)
+            return false;
+        if (m_Count == 0)
+            m_FilledWhileReady = GetMemoryManager().IsReady();
+        m_Blocks[m_Count++] = block;
+        return true;
+    }
+    void Close()
+    {
+        MutexLockGuard guard(m_Mutex);
+        m_Closed = true;
+        ForgetBlocksOfTornDownAllocators();
+        while (m_Count)
+            LabeledFree(m_Blocks[--m_Count], kMemFile);
+    }
+
+private:
+    // Blocks kept while the allocators ran belong to allocators that are gone once the manager
+    // stopped without the clean-up: they cannot be used nor freed.
+    void ForgetBlocksOfTornDownAllocators()
+    {
+        if (m_Count && m_FilledWhileReady && !GetMemoryManager().IsReady())
+            m_Count = 0;
+    }
+
+    Mutex m_Mutex;
+    uint8_t* m_Blocks[kMaxKept];
+    size_t m_Count = 0;
+    bool m_FilledWhileReady = false;
+    bool m_Closed = false;
+};
+
+BlockReserve& Reserve()
+{
+    // Never destroyed: data freed by other statics' destructors at exit may still give blocks back.
+    static BlockReserve* reserve = new BlockReserve;
+    return *reserve;
+}
+
+void CloseBlockReserve(void*)
+{
+    Reserve().Close();
+}
+
+StaticInitCleanupRegistrar s_BlockReserveRegistrar(nullptr, CloseBlockReserve, 0, nullptr);
+
+uint8_t* AllocateBlock(MemLabelIdentifier label, uint32_t blockSize)
+{
+    if (BlockReserve::Serves(label, blockSize))
+        if (uint8_t* kept = Reserve().Take())
+            return kept;
+    return AllocateBytes(blockSize, label);
+}
+
+void FreeBlock(uint8_t* block, MemLabelIdentifier label, uint32_t blockSize)
+{
+    if (block && !(BlockReserve::Serves(label, blockSize) && Reserve().Give(block)))
+        LabeledFree(block, label);
 }
 
 // position + size without wrapping; false when it would.
@@ -153,8 +243,7 @@ MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabelIdentifier label, u
 MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
 {
     for (uint8_t* block : m_Blocks)
-        if (block)
-            LabeledFree(block, m_Label);
+        FreeBlock(block, m_Label, m_BlockSize);
 }
 
 bool MultiBlocksMemoryFileData::EnsureBlockList(uint64_t count)
@@ -239,7 +328,7 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
         const uint64_t piece = std::min<uint64_t>(size - done, m_BlockSize - offset);
         if (!m_Blocks[index])
         {
-            m_Blocks[index] = AllocateBytes(m_BlockSize, m_Label);
+            m_Blocks[index] = AllocateBlock(m_Label, m_BlockSize);
             if (!m_Blocks[index])
                 break;
             // Bytes before the write, and after it up to the data's end, read as zeros; bytes
@@ -279,8 +368,7 @@ void MultiBlocksMemoryFileData::SetLength(uint64_t length)
     const uint64_t kept = (length + m_BlockSize - 1) / m_BlockSize;
     for (size_t i = static_cast<size_t>(std::min<uint64_t>(kept, m_Blocks.size())); i < m_Blocks.size(); ++i)
     {
-        if (m_Blocks[i])
-            LabeledFree(m_Blocks[i], m_Label);
+        FreeBlock(m_Blocks[i], m_Label, m_BlockSize);
         m_Blocks[i] = nullptr;
     }
     if (kept < m_Blocks.size())
@@ -305,7 +393,7 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
     {
         if (!m_Blocks[i])
             continue;
-        copy->m_Blocks[i] = AllocateBytes(m_BlockSize, kMemFile);
+        copy->m_Blocks[i] = AllocateBlock(kMemFile, m_BlockSize);
         if (copy->m_Blocks[i])
             std::memcpy(copy->m_Blocks[i], m_Blocks[i], m_BlockSize);
     }

@@ -211,10 +211,12 @@ TEST(RingBufferMemoryFileData, SetBlockingFalseReleasesAWaitingReader)
     EXPECT_EQ(got.load(), bytes.size());
 }
 
-TEST(MultiBlocksMemoryFileData, BytesNoWriteCoveredReadAsZerosWhateverTheOrderOfWrites)
+namespace
 {
-    DataHolder holder{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
-    MemoryFileData& data = *holder.data;
+// Writes of 100 bytes and length changes in an order that leaves gaps, against the bytes a
+// plain vector holds after the same steps.
+void ExpectGapsReadAsZeros(MemoryFileData& data)
+{
     const std::vector<uint8_t> bytes = Pattern(100, 11);
     struct Step
     {
@@ -238,4 +240,36 @@ TEST(MultiBlocksMemoryFileData, BytesNoWriteCoveredReadAsZerosWhateverTheOrderOf
     std::vector<uint8_t> back(expected.size(), 0xEE);
     ASSERT_EQ(data.Read(0, back.size(), back.data()), expected.size());
     EXPECT_EQ(back, expected);
+}
+} // namespace
+
+TEST(MultiBlocksMemoryFileData, BytesNoWriteCoveredReadAsZerosWhateverTheOrderOfWrites)
+{
+    DataHolder holder{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
+    ExpectGapsReadAsZeros(*holder.data);
+}
+
+TEST(MultiBlocksMemoryFileData, BlocksOfDroppedFilesNeverShowTheirOldBytes)
+{
+    // Freed blocks are kept for later files: fill many with a pattern, drop the files (whole and
+    // by cutting the length), then the gaps of new files and of a copy must still read as zeros.
+    const std::vector<uint8_t> dirty(64 * 8192, 0xAA);
+    {
+        DataHolder cut{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
+        ASSERT_EQ(cut.data->Write(0, dirty.size(), dirty.data()), dirty.size());
+        cut.data->SetLength(1);
+        DataHolder whole{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
+        ASSERT_EQ(whole.data->Write(0, dirty.size(), dirty.data()), dirty.size());
+    }
+    for (int file = 0; file < 3; ++file)
+    {
+        DataHolder holder{NewMemoryFileData<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u)};
+        ExpectGapsReadAsZeros(*holder.data);
+        DataHolder copy{holder.data->Clone()};
+        holder.data->SetLength(0);
+        copy.data->SetLength(40000);
+        std::vector<uint8_t> tail(40000 - 26100, 0xEE);
+        ASSERT_EQ(copy.data->Read(26100, tail.size(), tail.data()), tail.size());
+        EXPECT_EQ(tail, std::vector<uint8_t>(tail.size(), 0)) << "file " << file;
+    }
 }
