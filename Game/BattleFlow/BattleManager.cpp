@@ -93,18 +93,18 @@ void ChangeHandlers(Ref<D>& field, const Ref<D>& handler)
     }
 }
 
-// The central state: its cached instance while it lives (the manager reads it on every step of a
-// turn; the full lookup takes the singleton's lock).
+// The central state (the manager reads it on every step of a turn; a read of the living instance
+// takes no lock).
 Ref<AppBootstrap> Central()
 {
-    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
-    return state != nullptr ? state : AppBootstrap::get_Instance();
+    return AppBootstrap::get_Instance();
 }
 
 // The manager of the loaded battle scene, without making one when there is none.
 Ref<BattleManager> Existing()
 {
-    Ref<BattleManager> manager = scriptrt::As<BattleManager>(SceneSingleton<BattleManager>::S().instance);
+    Ref<BattleManager> manager =
+        scriptrt::As<BattleManager>(Ref<QuellinEngine::Object>(SceneSingleton<BattleManager>::S().instance.Living()));
     if (manager != nullptr)
         return manager;
     // Found in the scene: the singleton's lookup caches it for the next call.
