@@ -150,7 +150,7 @@ public:
     virtual void SetShadersMainThread(const GfxShadersSetup& shaders, const ShaderPropertySheet* localProperties,
                                       const ShaderPropertySheet* globalProperties) = 0;
     virtual bool IsShaderActive(int32_t shaderStage) const = 0;
-    virtual void DestroySubProgram(void* subProgram) = 0;
+    virtual void DestroySubProgram(GfxSubProgram* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
 
     virtual void UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data) {}

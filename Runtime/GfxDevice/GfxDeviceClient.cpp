@@ -363,10 +363,15 @@ bool GfxDeviceClient::IsShaderActive(int32_t shaderStage) const
     return IsValidStage(shaderStage) && m_StageActive[shaderStage];
 }
 
-void GfxDeviceClient::DestroySubProgram(void* subProgram)
+void GfxDeviceClient::DestroySubProgram(GfxSubProgram* subProgram)
 {
-    if (subProgram != nullptr)
-        QUELLIN_FORWARD(DestroySubProgram(subProgram));
+    if (subProgram == nullptr)
+        return;
+    // Without a real device nobody else would free it.
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DestroySubProgram(subProgram);
+    else
+        delete subProgram;
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)

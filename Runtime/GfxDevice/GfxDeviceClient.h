@@ -117,7 +117,7 @@ public:
     void SetShadersMainThread(const GfxShadersSetup& shaders, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(int32_t shaderStage) const override;
-    void DestroySubProgram(void* subProgram) override;
+    void DestroySubProgram(GfxSubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
 
     void UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data) override;

@@ -330,3 +330,12 @@ struct ComputeProgramResources;
 struct ComputeUniformParam;
 struct DynamicBatchMatrix;
 struct DynamicBatchVertexData;
+
+// A compiled shader sub-program as devices see it. The shader module's sub-programs derive from it
+// so that a device, which knows nothing of shaders, can run their own destructor when asked to
+// destroy one (possibly later, on a render thread).
+class GfxSubProgram
+{
+public:
+    virtual ~GfxSubProgram() = default;
+};

@@ -117,6 +117,21 @@ TEST_F(HeadlessClient, SurfacesAndRenderTargets)
     EXPECT_EQ(backBuffer, client.GetBackBufferColorSurface());
 }
 
+// Without a real device the client is the last owner of a sub-program handed to it: it runs the
+// sub-program's own destructor through the device-side base.
+TEST_F(HeadlessClient, DestroySubProgramRunsItsDestructor)
+{
+    struct Counted : GfxSubProgram
+    {
+        int* destroyed;
+        explicit Counted(int* counter) : destroyed(counter) {}
+        ~Counted() override { ++*destroyed; }
+    };
+    int destroyed = 0;
+    client.DestroySubProgram(new Counted(&destroyed));
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(HeadlessClient, BadInputIsIgnored)
 {
     RenderSurfaceBase* none = nullptr;

@@ -106,7 +106,7 @@ public:
     {
     }
     bool IsShaderActive(int32_t) const override { return false; }
-    void DestroySubProgram(void*) override {}
+    void DestroySubProgram(GfxSubProgram* subProgram) override { delete subProgram; }
     void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc*, DynamicVBOGeometryJobReleaseFunc*,
                                         DynamicVBOGeometryJobSet*, uint32_t, int32_t, DynamicVBOChunkHandle*) override
     {

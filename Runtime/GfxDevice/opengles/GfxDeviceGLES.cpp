@@ -625,9 +625,9 @@ bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const
     return shaderStage >= 3 && shaderStage <= 5 && m_Program->HasStage(shaderStage - 1);
 }
 
-void GfxDeviceGLES::DestroySubProgram(void* subProgram)
+void GfxDeviceGLES::DestroySubProgram(GfxSubProgram* subProgram)
 {
-    delete static_cast<GpuProgram*>(subProgram);
+    delete subProgram;
 }
 
 void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)

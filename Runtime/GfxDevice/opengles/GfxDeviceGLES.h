@@ -145,7 +145,7 @@ public:
                           float mipBias, bool hasMips, int32_t colorSpace) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int32_t shaderStage) const override;
-    void DestroySubProgram(void* subProgram) override;
+    void DestroySubProgram(GfxSubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const uint8_t* const* valueBuffers) override;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -52,12 +53,12 @@ constexpr uint32_t HashKeywordSet(const ShaderKeywordSet& set)
     return uint32_t(MultiplyFold(h, kMix));
 }
 
-class SubProgram
+class SubProgram : public GfxSubProgram
 {
 public:
     SubProgram(const char* name, int32_t programType, const void* code, size_t codeSize,
                dynamic_array<int32_t>* usedNames, const ShaderKeywordSet& keywords);
-    ~SubProgram();
+    ~SubProgram() override;
     SubProgram(const SubProgram&) = delete;
     SubProgram& operator=(const SubProgram&) = delete;
 
