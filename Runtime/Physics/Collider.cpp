@@ -406,9 +406,15 @@ void Collider::SetIgnoreCollision(Collider* other, bool ignore)
     auto it = std::lower_bound(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), other);
     const bool present = it != m_IgnoredColliders.end() && *it == other;
     if (ignore && !present)
+    {
         m_IgnoredColliders.insert(it, other);
+        g_PhysicsIgnoredColliderEntries.fetch_add(1, std::memory_order_relaxed);
+    }
     else if (!ignore && present)
+    {
         m_IgnoredColliders.erase(it);
+        g_PhysicsIgnoredColliderEntries.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 bool Collider::IsIgnoringCollisionWith(const Collider* other) const
@@ -487,6 +493,7 @@ void Collider::CleanupBeforeDestroy()
 {
     std::vector<Collider*> ignored;
     ignored.swap(m_IgnoredColliders);
+    g_PhysicsIgnoredColliderEntries.fetch_sub(uint32_t(ignored.size()), std::memory_order_relaxed);
     for (Collider* other : ignored)
         other->SetIgnoreCollision(this, false);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())

@@ -13,6 +13,7 @@
 //
 // Main thread only; the kit's step runs as engine jobs while the main thread waits.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -222,6 +223,10 @@ uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t
 // filter reads the physics slot with neither a call nor an initialisation check per pair.
 inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 
+// How many entries all colliders' ignore lists hold together. While none does, two colliders
+// cannot ignore each other and the filter needs no look-up for them.
+inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
+
 // The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
 // words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
 // that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
@@ -232,7 +237,8 @@ inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData da
 {
     // One branch for both reasons to look up (bitwise, not short-circuit).
     const bool outsideMatrix = ((data0.word0 | data1.word0) & 0xE0u) != 0;
-    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
+    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0) &
+                              (g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed) != 0);
     if (outsideMatrix | twoColliders) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
