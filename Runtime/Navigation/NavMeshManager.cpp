@@ -199,9 +199,10 @@ void NavMeshManager::RemoveData(NavMeshData* data)
         if (reference.data == data)
             scenes.push_back(reference.sceneHandle);
     for (int32_t scene : scenes)
-        m_SceneReferences.erase(std::remove_if(m_SceneReferences.begin(), m_SceneReferences.end(),
-                                               [scene](const NavMeshSceneReference& r) { return r.sceneHandle == scene; }),
-                                m_SceneReferences.end());
+        m_SceneReferences.erase(
+            std::remove_if(m_SceneReferences.begin(), m_SceneReferences.end(),
+                           [scene](const NavMeshSceneReference& r) { return r.sceneHandle == scene; }),
+            m_SceneReferences.end());
 }
 
 void NavMeshManager::AddSceneData(int32_t sceneHandle, NavMeshData* data)
@@ -255,8 +256,8 @@ void NavMeshManager::Update()
         return;
 }
 
-dtPolyHandle NavMeshManager::AddOffMeshLink(const float* start, const float* end, int32_t userId,
-                                            int32_t direction, uint8_t area)
+dtPolyHandle NavMeshManager::AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction,
+                                            uint8_t area)
 {
     if (m_NavMesh == nullptr)
         return 0;
@@ -320,11 +321,8 @@ void NavMeshManager::GetTileInfos(std::vector<NavMeshTileInfo>& out) const
             const dtTileHeader* h = BlobHeader(tile.m_MeshData);
             if (h == nullptr)
                 continue;
-            NavMeshTileInfo info = {{h->bmin[0], h->bmin[1], h->bmin[2]},
-                                    {h->bmax[0], h->bmax[1], h->bmax[2]},
-                                    h->x,
-                                    h->y,
-                                    entry.first};
+            NavMeshTileInfo info = {
+                {h->bmin[0], h->bmin[1], h->bmin[2]}, {h->bmax[0], h->bmax[1], h->bmax[2]}, h->x, h->y, entry.first};
             out.push_back(info);
         }
 }

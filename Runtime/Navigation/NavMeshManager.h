@@ -81,8 +81,7 @@ public:
     void Update();
 
     // Off-mesh links made at run time; without a mesh each does nothing and answers 0 / false.
-    dtPolyHandle AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction,
-                                uint8_t area);
+    dtPolyHandle AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction, uint8_t area);
     void SetOffMeshLinkCostOverride(dtPolyHandle handle, float cost);
     void SetOffMeshLinkActivated(dtPolyHandle handle, int32_t activated);
     void RemoveOffMeshLink(dtPolyHandle handle);

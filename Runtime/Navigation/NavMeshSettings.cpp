@@ -38,6 +38,14 @@ void MarkLoadedNavMeshData(GenericSlowGarbageCollector& collector)
         collector.MarkInstanceID(manager->GetSurfaceDataInstanceID(i));
 }
 
+// The player loads the global managers just before this: a build always stores the project
+// settings, so their absence means a damaged file; path queries then cost every area 1.
+void CheckProjectSettingsLoaded()
+{
+    if (GetNavMeshProjectSettings() == nullptr)
+        LogWarningMessage("NavMeshProjectSettings could not be loaded: every navigation area costs 1.");
+}
+
 void InitializeNavMeshSettingsClass()
 {
     InitializeNavMeshManager();
@@ -45,6 +53,7 @@ void InitializeNavMeshSettingsClass()
     callbacks.sceneUnloaded.Register(&NavMeshSettings::OnSceneUnloaded);
     callbacks.sceneLoadedAfterAwake.Register(&NavMeshSettings::OnSceneLoaded);
     callbacks.collectUnusedAssetRoots.Register(&MarkLoadedNavMeshData);
+    callbacks.didInitializeGraphics.Register(&CheckProjectSettingsLoaded);
 }
 
 void CleanupNavMeshSettingsClass()
@@ -53,6 +62,7 @@ void CleanupNavMeshSettingsClass()
     callbacks.sceneUnloaded.Unregister(&NavMeshSettings::OnSceneUnloaded);
     callbacks.sceneLoadedAfterAwake.Unregister(&NavMeshSettings::OnSceneLoaded);
     callbacks.collectUnusedAssetRoots.Unregister(&MarkLoadedNavMeshData);
+    callbacks.didInitializeGraphics.Unregister(&CheckProjectSettingsLoaded);
     CleanupNavMeshManager();
 }
 } // namespace
@@ -169,5 +179,5 @@ NavMeshSettings* GetNavMeshSettings()
 {
     Object* object = GetGlobalManager(ManagerContext::kNavMeshSettings);
     return object != nullptr && object->IsDerivedFrom<NavMeshSettings>() ? static_cast<NavMeshSettings*>(object)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }

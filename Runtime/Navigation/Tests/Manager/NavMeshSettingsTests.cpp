@@ -90,7 +90,7 @@ TEST(NavMeshProjectSettings, ReadingTakesAtMost32AreasAndRenamesDefault)
     };
     const Case cases[] = {
         {32, "Default", "Walkable", 41.0f},
-        {40, "Sea", "Sea", 41.0f},        // the first 32 count
+        {40, "Sea", "Sea", 41.0f},         // the first 32 count
         {3, "Default ", "Default ", 1.0f}, // only an exact "Default"; later areas kept
     };
     for (const Case& c : cases)
@@ -167,11 +167,11 @@ TEST_F(SceneBindingTest, SingleAndAdditiveLoadsFindTheirSettings)
         int expectedSurfaces;
     };
     const Case cases[] = {
-        {1, nullptr, 0, 1},  // single load: the current settings (boot)
-        {2, battle, 1, 2},   // additive: the scene's own
-        {3, extra, 5, 3},    // additive, asynchronous
-        {4, nullptr, 1, 3},  // additive scene without settings: nothing
-        {5, battle, 0, 3},   // single: the current settings again (already loaded)
+        {1, nullptr, 0, 1}, // single load: the current settings (boot)
+        {2, battle, 1, 2},  // additive: the scene's own
+        {3, extra, 5, 3},   // additive, asynchronous
+        {4, nullptr, 1, 3}, // additive scene without settings: nothing
+        {5, battle, 0, 3},  // single: the current settings again (already loaded)
     };
     for (const Case& c : cases)
     {
