@@ -26,7 +26,7 @@ typedef dynamic_array<uint8_t, 16> NavMeshTileBytes;
 struct NavMeshTileData
 {
     DECLARE_SERIALIZE_NO_PPTR(NavMeshTileData)
-    NavMeshTileBytes m_MeshData{kMemAI};
+    NavMeshTileBytes m_MeshData = NavMeshTileBytes(kMemAI);
 };
 
 struct HeightmapData
@@ -49,9 +49,9 @@ static_assert(sizeof(HeightMeshBVNode) == 32, "height mesh node is 32 bytes");
 struct HeightMeshData
 {
     DECLARE_SERIALIZE_NO_PPTR(HeightMeshData)
-    dynamic_array<Vector3f> m_Vertices{kMemAI};
-    dynamic_array<int32_t> m_Indices{kMemAI};
-    dynamic_array<HeightMeshBVNode> m_Nodes{kMemAI};
+    dynamic_array<Vector3f> m_Vertices = dynamic_array<Vector3f>(kMemAI);
+    dynamic_array<int32_t> m_Indices = dynamic_array<int32_t>(kMemAI);
+    dynamic_array<HeightMeshBVNode> m_Nodes = dynamic_array<HeightMeshBVNode>(kMemAI);
     AABB m_Bounds;
 };
 
@@ -94,10 +94,10 @@ private:
     void SwapTileBlobs();
 
     NavMeshParams m_NavMeshParams = {0, 0, 0, 0, 0};
-    dynamic_array<NavMeshTileData> m_NavMeshTiles{kMemAI};
-    dynamic_array<HeightmapData> m_Heightmaps{kMemAI};
-    dynamic_array<HeightMeshData> m_HeightMeshes{kMemAI};
-    dynamic_array<AutoOffMeshLinkData> m_OffMeshLinks{kMemAI};
+    dynamic_array<NavMeshTileData> m_NavMeshTiles = dynamic_array<NavMeshTileData>(kMemAI);
+    dynamic_array<HeightmapData> m_Heightmaps = dynamic_array<HeightmapData>(kMemAI);
+    dynamic_array<HeightMeshData> m_HeightMeshes = dynamic_array<HeightMeshData>(kMemAI);
+    dynamic_array<AutoOffMeshLinkData> m_OffMeshLinks = dynamic_array<AutoOffMeshLinkData>(kMemAI);
 };
 
 void RegisterClass_NavMeshData();

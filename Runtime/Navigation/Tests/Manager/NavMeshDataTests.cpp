@@ -133,6 +133,11 @@ TEST(NavMeshData, StreamsTheStoredLayout)
 
 TEST(NavMeshData, RoundTripsHeightDataAndAnEmptyTileList)
 {
+    // New records hold nothing.
+    EXPECT_TRUE(NavMeshTileData().m_MeshData.empty());
+    EXPECT_TRUE(HeightMeshData().m_Indices.empty());
+    EXPECT_TRUE(HeightMeshData().m_Nodes.empty());
+
     NavMeshData* data = NewEmptyNavMeshData(kTestParams);
     HeightMeshData mesh;
     mesh.m_Vertices.push_back(Vector3f(0, 1, 0));
