@@ -158,7 +158,8 @@ int32_t NavMeshPath::CalculateCornersInternal(const NavMeshManager* manager, flo
     if (capacity < 2 || corners == nullptr || query == nullptr || path.polygons.empty())
         return 0;
     int count = 0;
-    const dtNavStatus status = query->findCorners(path.source, path.target, path.polygons.data(),
-                                                  int(path.polygons.size()), corners, nullptr, nullptr, &count, capacity);
+    const dtNavStatus status =
+        query->findCorners(path.source, path.target, path.polygons.data(), int(path.polygons.size()), corners, nullptr,
+                           nullptr, &count, capacity);
     return dtStatusFailed(status) ? 0 : count;
 }

@@ -110,7 +110,7 @@ TEST_F(ScriptQueriesTest, PathsTheirStatusAndCorners)
         float from[3];
         float to[3];
         uint32_t mask;
-        int32_t status;    // -1: the path is left untouched
+        int32_t status; // -1: the path is left untouched
         bool onePolygon;
         float targetXBelow; // the target lies at x below this
     };
