@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -55,6 +57,8 @@ void NavMeshManager::Cleanup()
     m_NavMeshQuery = nullptr;
     dtDeleteNavMesh(m_NavMesh);
     m_NavMesh = nullptr;
+    delete m_HeightMeshQuery;
+    m_HeightMeshQuery = nullptr;
     m_NextSurfaceId = 0;
     m_Surfaces.clear();
 }
@@ -77,6 +81,10 @@ void NavMeshManager::CreateNavMesh(const NavMeshData& data)
         failure = "Initialization";
     else if ((m_NavMeshQuery = dtNewNavMeshQuery(m_NavMesh, kNavMeshQueryNodes)) == nullptr)
         failure = "Query allocation";
+    else if ((m_HeightMeshQuery = new (std::nothrow) HeightMeshQuery()) == nullptr)
+        failure = "Height query allocation";
+    else
+        m_HeightMeshQuery->Init(m_BakeParams.walkableClimb * 1.05f, m_BakeParams.cellSize);
     if (failure != nullptr)
     {
         LogCreateFailure(failure);
@@ -118,6 +126,8 @@ uint32_t NavMeshManager::AddSurface(NavMeshData& data)
         const dtMeshTile* tile = m_NavMesh->tileFromHandle(handle);
         surface.tiles.emplace_back(tile->header->x, tile->header->y);
     }
+
+    m_HeightMeshQuery->AddTile(int32_t(surfaceId), data.GetHeightMeshes(), data.GetHeightmaps());
 
     for (const AutoOffMeshLinkData& link : data.GetOffMeshLinks())
     {
@@ -169,6 +179,8 @@ void NavMeshManager::RemoveSurface(int32_t surfaceId)
     std::map<int32_t, NavMeshSurface>::iterator found = m_Surfaces.find(surfaceId);
     if (found == m_Surfaces.end())
         return;
+    if (m_HeightMeshQuery != nullptr)
+        m_HeightMeshQuery->RemoveTile(surfaceId);
     if (m_NavMesh != nullptr)
     {
         for (const std::pair<int, int>& xy : found->second.tiles)

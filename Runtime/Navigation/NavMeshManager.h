@@ -22,6 +22,7 @@
 class NavMeshData;
 class dtNavMesh;
 class dtNavMeshQuery;
+class HeightMeshQuery;
 
 struct NavMeshSurface
 {
@@ -73,6 +74,7 @@ public:
 
     dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
     dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
+    const HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
     const NavMeshParams& GetBakeParams() const { return m_BakeParams; }
     // Half-size of the box path queries search their end polygons in.
     const float* GetQueryExtents() const { return m_QueryExtents; }
@@ -103,6 +105,7 @@ private:
     float m_QueryExtents[3] = {0, 0, 0};
     dtNavMesh* m_NavMesh = nullptr;
     dtNavMeshQuery* m_NavMeshQuery = nullptr;
+    HeightMeshQuery* m_HeightMeshQuery = nullptr;
     uint32_t m_NextSurfaceId = 0;
     std::map<int32_t, NavMeshSurface> m_Surfaces;
     std::vector<NavMeshSceneReference> m_SceneReferences;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 
@@ -56,6 +57,9 @@ bool NavMesh::SamplePosition(const NavMeshManager* manager, NavMeshHit& hit, con
             const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (distance <= maxDistance)
             {
+                // The mesh is coarse: the ground's own height, where the data has it, replaces its own.
+                if (const HeightMeshQuery* heights = manager->GetHeightMeshQuery())
+                    heights->GetHeight(nearest);
                 Copy3(hit.position, nearest);
                 hit.normal[0] = hit.normal[1] = hit.normal[2] = 0;
                 hit.distance = distance;
