@@ -25,8 +25,7 @@ NavMeshPath* PathRecord(ScriptingObjectPtr path)
 bool NavMesh_SamplePosition(const Vector3f* source, NavMeshHit* hit, float maxDistance, int32_t areaMask)
 {
     const float at[3] = {source->x, source->y, source->z};
-    return NavMesh::SamplePosition(GetNavMeshManager(), *hit, at, NavMeshSampleFilter(uint32_t(areaMask)),
-                                   maxDistance);
+    return NavMesh::SamplePosition(GetNavMeshManager(), *hit, at, NavMeshSampleFilter(uint32_t(areaMask)), maxDistance);
 }
 
 bool NavMesh_CalculatePathInternal(const Vector3f* source, const Vector3f* target, int32_t areaMask,

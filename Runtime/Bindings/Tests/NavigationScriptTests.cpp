@@ -33,8 +33,8 @@ struct LoadedNavigation
 {
     explicit LoadedNavigation(const NavMeshBakeInput& input)
     {
-        data = static_cast<NavMeshData*>(
-            Object::Produce(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault));
+        data =
+            static_cast<NavMeshData*>(Object::Produce(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault));
         data->SetNavMeshParams(input.params);
         NavMeshBakeResult result;
         EXPECT_TRUE(BakeNavMesh(input, result)) << result.error;
@@ -109,9 +109,9 @@ TEST(NavigationScript, SamplingAndPaths)
     EXPECT_FALSE(NavMesh::CalculatePath(Vector3{4, 0, 4}, Vector3{5, 0, 5}, 0, path));
     EXPECT_EQ(path->get_corners()->get_Length(), 0);
 
-    EXPECT_EQ("System.NullReferenceException",
-              RaisedBy([] { NavMesh::CalculatePath(Vector3{}, Vector3{}, NavMesh::kAllAreas, nullptr); })
-                  .substr(0, 29));
+    EXPECT_EQ(
+        "System.NullReferenceException",
+        RaisedBy([] { NavMesh::CalculatePath(Vector3{}, Vector3{}, NavMesh::kAllAreas, nullptr); }).substr(0, 29));
 }
 
 TEST(NavigationScript, ADestroyedPathIsNeverReadAgain)
