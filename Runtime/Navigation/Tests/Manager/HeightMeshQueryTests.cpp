@@ -65,8 +65,16 @@ TEST(HeightMeshQuery, FindsTheGroundBelowThePoint)
     const Case cases[] = {
         {"above the triangle", flat, {1, 1.9f, 1}, 0.1f, true, 2.0f}, // 1.9 + 0.5 is above 2
         {"below every triangle", flat, {1, 1.0f, 1}, 0.1f, false, 0},
-        {"the highest below wins", [&] { auto t = flat; t.insert(t.end(), high.begin(), high.end()); return t; }(),
-         {1, 6, 1}, 0.1f, true, 5.0f},
+        {"the highest below wins",
+         [&] {
+             auto t = flat;
+             t.insert(t.end(), high.begin(), high.end());
+             return t;
+         }(),
+         {1, 6, 1},
+         0.1f,
+         true,
+         5.0f},
         {"beside the triangle", flat, {6, 3, 6}, 0.1f, false, 0},
         {"corner touch counts", corner, {1.05f, 4, 1.05f}, 0.05f, true, 3.0f},
         {"tolerance 0 still searches", flat, {1, 3, 1}, 0.0f, true, 2.0f},
@@ -155,9 +163,8 @@ TEST(HeightMeshQuery, SamplingTakesTheHeightMeshHeight)
     NavMeshManager& manager = *GetNavMeshManager();
     NavMeshData* data = NewNavMeshData(SquareInput(0, 0, 8, 8, kTestParams));
     // The ground lies 0.3 above the baked surface at height 0.
-    data->GetHeightMeshes().push_back(Mesh({-1, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, -1, 9, 0.3f, -1, -1, 0.3f, 9,
-                                            9, 0.3f, 9},
-                                           false));
+    data->GetHeightMeshes().push_back(
+        Mesh({-1, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, -1, 9, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, 9}, false));
     ASSERT_EQ(manager.LoadData(data), 1u);
     NavMeshHit hit;
     const float at[3] = {4, 0, 4};
