@@ -63,6 +63,8 @@ void NavMeshPath_DestroyNavMeshPath(ScriptingObjectPtr self)
 ScriptingArrayPtr NavMeshPath_CalculateCornersInternal(ScriptingObjectPtr self)
 {
     ScriptingClassPtr vector3 = GetCommonScriptingClasses().vector3;
+    if (vector3 == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "Vector3");
     const NavMeshPath* record = PathRecord(self);
     if (record == nullptr)
         return ScriptingArrayNew(vector3, sizeof(Vector3f), 0);
