@@ -4,6 +4,9 @@
 // findStraightPath over its own tiles made from the same Recast polygon meshes; and adding all
 // 256 tiles to a fresh mesh against Detour's addTile of its own blobs. Detour is loaded at run
 // time from Tools/DetourReference (it shares global names with the engine's core).
+// Then the script API on the same field loaded as navigation data into the engine's manager:
+// 1,000 NavMesh.CalculatePath calls each reading the path's corners, against the native path and
+// corner calls they end in (NavMesh::CalculatePathInternal and NavMeshPath::CalculateCornersInternal).
 
 #include <dlfcn.h>
 
@@ -12,7 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/NavMeshScriptQueries.h"
+#include "ScriptAPI/AI/NavMesh.h"
 #include "Tools/DetourReference/DetourReference.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
 
@@ -253,8 +261,83 @@ void BM_DetourAddTiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(blobs.size()));
 }
 
+// The field as navigation data in the engine's manager (the engine started once, with scripting).
+bool LoadFieldIntoManager()
+{
+    static const bool loaded = [] {
+        const Field& f = GetField();
+        if (!f.ok)
+            return false;
+        StartBenchEngine(EngineStartupOptions::ScriptingWithGameImages());
+        NavMeshManager* manager = GetNavMeshManager();
+        if (manager == nullptr)
+            return false;
+        NavMeshData* data =
+            static_cast<NavMeshData*>(Object::Produce(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault));
+        data->SetNavMeshParams(f.bake.params);
+        for (const NavMeshBakedTile& t : f.bake.tiles)
+        {
+            NavMeshTileData tile;
+            tile.m_MeshData.assign(t.data.data(), t.data.data() + t.data.size());
+            data->GetNavMeshTiles().push_back(tile);
+        }
+        return manager->LoadData(data) != 0;
+    }();
+    return loaded;
+}
+
+void BM_NavScriptPaths(benchmark::State& state)
+{
+    if (!LoadFieldIntoManager())
+    {
+        state.SkipWithError("the field did not load");
+        return;
+    }
+    const Field& f = GetField();
+    using QuellinEngine::Vector3;
+    scriptrt::Ref<QuellinEngine::AI::NavMeshPath> path = QuellinEngine::AI::NavMeshPath::New();
+    int64_t total = 0;
+    for (auto _ : state)
+        for (const auto& e : f.ends)
+        {
+            QuellinEngine::AI::NavMesh::CalculatePath(Vector3{e[0], e[1], e[2]}, Vector3{e[3], e[4], e[5]}, -1, path);
+            total += path->get_corners()->get_Length();
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+}
+
+void BM_NavNativePaths(benchmark::State& state)
+{
+    if (!LoadFieldIntoManager())
+    {
+        state.SkipWithError("the field did not load");
+        return;
+    }
+    const Field& f = GetField();
+    const NavMeshManager* manager = GetNavMeshManager();
+    alignas(NavMeshPath) unsigned char storage[sizeof(NavMeshPath)];
+    NavMeshPath* path = NavMeshPath::Create(storage);
+    std::vector<float> corners;
+    int64_t total = 0;
+    for (auto _ : state)
+        for (const auto& e : f.ends)
+        {
+            path->polygons.resize_uninitialized(0);
+            NavMesh::CalculatePathInternal(manager, *path, &e[0], &e[3], NavMeshPathFilter(~0u));
+            corners.resize(3 * (path->polygons.size() + 2));
+            total += NavMeshPath::CalculateCornersInternal(manager, corners.data(), int32_t(path->polygons.size() + 2),
+                                                           *path);
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+    NavMeshPath::DestroyNavMeshPath(*path);
+}
+
 BENCHMARK(BM_NavRoutes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetourRoutes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavAddTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetourAddTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavScriptPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavNativePaths)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -19,6 +19,8 @@
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -151,7 +153,7 @@ const EngineClassRegistration kClasses[] = {
     {"DelayedCallManager", &RegisterClass_DelayedCallManager},
     {"CodeScript", &RegisterClass_CodeScript},
     {"CodeManager", &RegisterClass_CodeManager},
-    {"NavMeshProjectSettings", nullptr},
+    {"NavMeshProjectSettings", &RegisterClass_NavMeshProjectSettings},
     {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", &RegisterClass_ResourceManager},
@@ -169,8 +171,8 @@ const EngineClassRegistration kClasses[] = {
     {"Motion", nullptr},
     {"Avatar", nullptr},
     {"Animation", nullptr},
-    {"NavMeshSettings", nullptr},
-    {"NavMeshData", nullptr},
+    {"NavMeshSettings", &RegisterClass_NavMeshSettings},
+    {"NavMeshData", &RegisterClass_NavMeshData},
     {"NavMeshObstacle", nullptr},
 };
 // With the built-in type names, 117 registration calls in the full build.

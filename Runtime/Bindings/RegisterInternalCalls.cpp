@@ -29,6 +29,7 @@ const InternalCallArea kAreas[] = {
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
+    {"Navigation", &RegisterNavigationInternalCalls},
 };
 } // namespace
 

@@ -32,6 +32,7 @@
 
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -334,6 +335,9 @@ public:
                 error =
                     LoadGlobalManagersWithGraphics(name.c_str(), "globalgamemanagers.assets", kGraphicsStageManagers)
                         .c_str();
+            // As the player: the graphics stage ends by telling the modules, which check what they read.
+            if (error.empty())
+                GetGlobalCallbacks().didInitializeGraphics.Invoke();
             if (!error.empty())
             {
                 result = {kRefused, error};

@@ -1,0 +1,120 @@
+#pragma once
+// NavMeshManager: the one run-time owner of navigation. Every loaded NavMeshData becomes a
+// surface of one tiled mesh (its tiles added in place, its off-mesh links added), and a query
+// over that mesh answers the script queries. Scenes reach it through the NavMeshSettings
+// binding, which counts references by scene handle, so an asset named by two scenes loads once.
+//
+//     NavMeshManager* manager = GetNavMeshManager();   // null before start-up or after shut-down
+//     manager->AddSceneData(sceneHandle, data);          // first reference loads it
+//     manager->RemoveSceneData(sceneHandle);             // last reference removes it
+//
+// The first asset decides the bake parameters; later assets must match them (cell size aside).
+// Surface identifiers start at 1 and restart at 1 once the last surface is gone.
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Navigation/NavMeshTypes.h"
+
+class NavMeshData;
+class dtNavMesh;
+class dtNavMeshQuery;
+class HeightMeshQuery;
+
+struct NavMeshSurface
+{
+    NavMeshData* data = nullptr;            // not owned: the mesh uses its blobs in place
+    std::vector<std::pair<int, int>> tiles; // (x, y) of the tiles added, in the asset's order
+    std::vector<dtPolyHandle> offMeshLinks;
+};
+
+struct NavMeshSceneReference
+{
+    int32_t sceneHandle;
+    NavMeshData* data;
+};
+
+// A baked tile as the carving of the mesh sees it.
+struct NavMeshTileInfo
+{
+    float boundsMin[3];
+    float boundsMax[3];
+    int32_t tileX;
+    int32_t tileY;
+    int32_t surfaceId;
+};
+
+class NavMeshManager
+{
+public:
+    NavMeshManager();
+    ~NavMeshManager();
+    NavMeshManager(const NavMeshManager&) = delete;
+    NavMeshManager& operator=(const NavMeshManager&) = delete;
+
+    // The surface identifier, 0 when nothing was loaded (errors logged).
+    uint32_t LoadData(NavMeshData* data);
+    // Every surface made from the asset and every scene reference to it.
+    void RemoveData(NavMeshData* data);
+    void AddSceneData(int32_t sceneHandle, NavMeshData* data);
+    void RemoveSceneData(int32_t sceneHandle);
+    void RemoveSurface(int32_t surfaceId);
+    // Drops the mesh, the query and every surface; scene references stay.
+    void Cleanup();
+
+    int32_t GetSurfaceCount() const { return int32_t(m_Surfaces.size()); }
+    // Instance identifier of the asset of the index-th surface (ascending surface order); 0 when
+    // the index is out of range.
+    int32_t GetSurfaceDataInstanceID(int32_t index) const;
+    const std::map<int32_t, NavMeshSurface>& GetSurfaces() const { return m_Surfaces; }
+    const std::vector<NavMeshSceneReference>& GetSceneReferences() const { return m_SceneReferences; }
+
+    dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
+    dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
+    const HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
+    const NavMeshParams& GetBakeParams() const { return m_BakeParams; }
+    // Half-size of the box path queries search their end polygons in.
+    const float* GetQueryExtents() const { return m_QueryExtents; }
+
+    // Frame hook: nothing to do until the carving and the crowd exist beyond an early exit.
+    void Update();
+
+    // Off-mesh links made at run time; without a mesh each does nothing and answers 0 / false.
+    dtPolyHandle AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction, uint8_t area);
+    void SetOffMeshLinkCostOverride(dtPolyHandle handle, float cost);
+    void SetOffMeshLinkActivated(dtPolyHandle handle, int32_t activated);
+    void RemoveOffMeshLink(dtPolyHandle handle);
+    bool GetOffMeshLinkEndPoints(dtPolyHandle handle, float* start, float* end, float* radius) const;
+
+    // Baked tiles and their replacement, for cutting the mesh.
+    void GetTileInfos(std::vector<NavMeshTileInfo>& out) const;
+    const uint8_t* FindBakedTile(int32_t surfaceId, int32_t x, int32_t y, int32_t* size = nullptr) const;
+    void RemoveTileAt(int32_t surfaceId, int32_t x, int32_t y);
+    void RestoreBakedTile(int32_t surfaceId, int32_t x, int32_t y);
+    // Takes ownership of the data (freed through the navigation allocator when refused).
+    void AddCarvedTile(uint8_t* data, int32_t size, int32_t surfaceId);
+
+private:
+    void CreateNavMesh(const NavMeshData& data);
+    uint32_t AddSurface(NavMeshData& data);
+
+    NavMeshParams m_BakeParams = {0, 0, 0, 0, 0};
+    float m_QueryExtents[3] = {0, 0, 0};
+    dtNavMesh* m_NavMesh = nullptr;
+    dtNavMeshQuery* m_NavMeshQuery = nullptr;
+    HeightMeshQuery* m_HeightMeshQuery = nullptr;
+    uint32_t m_NextSurfaceId = 0;
+    std::map<int32_t, NavMeshSurface> m_Surfaces;
+    std::vector<NavMeshSceneReference> m_SceneReferences;
+};
+
+// Search nodes of the manager's query.
+constexpr int kNavMeshQueryNodes = 4096;
+
+// Creates the global manager (and its frame hook); the clean-up destroys it.
+void InitializeNavMeshManager();
+void CleanupNavMeshManager();
+NavMeshManager* GetNavMeshManager();
