@@ -325,20 +325,21 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
-        for (uintptr_t i = 0; i < kGroups; ++i)
+        // A stall ends the pushes too: the others have given up, so every later push would wait
+        // out the whole limit again.
+        for (uintptr_t i = 0; i < kGroups && !timedOut.load(); ++i)
         {
             uint64_t position;
-            for (;;)
+            bool pushed = false;
+            while (!pushed && !timedOut.load())
             {
                 const uint32_t seen = changed.Snapshot();
-                if (ring->TryPush(FakeGroup(i), &position))
-                    break;
-                if (!changed.WaitPast(seen))
-                {
+                pushed = ring->TryPush(FakeGroup(i), &position);
+                if (!pushed && !changed.WaitPast(seen))
                     timedOut = true;
-                    break;
-                }
             }
+            if (!pushed)
+                break;
             positionOf[i] = position;
             published = i + 1;
             changed.Signal();
