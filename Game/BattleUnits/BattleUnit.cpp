@@ -435,9 +435,11 @@ void BattleUnit::TakeDamage(DamagePackage hit)
 {
     if (state == kDestroyed || data == nullptr)
         return;
+    // The depth shields the unit from some kinds of hit altogether.
+    if ((hit.damageKind == int32_t(DamageKind::HalfShallowNoneDeep) && depth >= 2) ||
+        (hit.damageKind == int32_t(DamageKind::DepthOnly) && depth == 0))
+        return;
     const int32_t damage = hit.DamageAtDepth(depth);
-    if (damage < 0)
-        return; // the depth shields the unit from this kind of hit
     Ref<GameObject> self = get_gameObject();
     Ref<BattleManager> manager = Manager();
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;

@@ -98,8 +98,8 @@ void WeaponBase::ShowDamageEffect()
     if (damageEffectPrefab == nullptr || damageEffect != nullptr)
         return;
     Ref<QuellinEngine::Transform> place = get_transform();
-    damageEffect =
-        QuellinEngine::Object::Instantiate<GameObject>(damageEffectPrefab, place->get_position(), Quaternion::get_identity());
+    damageEffect = QuellinEngine::Object::Instantiate<GameObject>(damageEffectPrefab, place->get_position(),
+                                                                  Quaternion::get_identity());
     damageEffect->get_transform()->SetParent(place, true);
 }
 
@@ -107,7 +107,8 @@ void WeaponBase::StopDamageEffect()
 {
     // Emission is the effect object's own: it answers this message by stopping it and stays.
     if (damageEffect != nullptr)
-        damageEffect->BroadcastMessage("StopEmission"_s, nullptr, QuellinEngine::SendMessageOptions::DontRequireReceiver);
+        damageEffect->BroadcastMessage("StopEmission"_s, nullptr,
+                                       QuellinEngine::SendMessageOptions::DontRequireReceiver);
 }
 } // namespace Game
 
