@@ -146,7 +146,7 @@ Ref<String> BattleManager::Messages::TurretMode()
 }
 Ref<String> BattleManager::Messages::ExecuteOrder()
 {
-    return "ExecuteWeaponOrder"_s;
+    return "ExecuteOrder"_s;
 }
 Ref<String> BattleManager::Messages::UnitCommand()
 {

@@ -63,6 +63,8 @@ public:
     // ---- Sound ----
     // One of the game's named sound groups, at full volume and without a position.
     virtual void PlaySound(Ref<System::String> soundGroup) {}
+    // Fades every playing sound of the group out.
+    virtual void FadeSound(Ref<System::String> soundGroup) {}
 
     // ---- Camera ----
     virtual void SetCameraMode(int32_t mode) {}

@@ -7,7 +7,7 @@
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
-#include "Kits/Packages/Tweening/Tweening.h"
+#include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Physics.h"
 #include "scriptrt/Delegate.h"
@@ -380,6 +380,14 @@ void BattleUnit::ExecuteWeaponOrder(OrderPackage order)
         manager->selectedWeapon->SendMessage(message, scriptrt::Box(fire), SendMessageOptions::DontRequireReceiver);
 }
 
+void BattleUnit::ExecuteOrder(OrderPackage order)
+{
+    if (order.kind == OrderPackage::kLauncher)
+        ExecuteAircraftOrder(order);
+    else if (order.kind == OrderPackage::kTurretAim)
+        ExecuteWeaponOrder(order);
+}
+
 void BattleUnit::OnWeaponDone()
 {
     Ref<BattleManager> manager = Manager();
@@ -532,9 +540,7 @@ bool BattleUnit::CheckDestroyed()
             }
         }
     }
-    Tweening::Tweens::Kill(cachedTransform);
-    if (modelTransform != nullptr)
-        Tweening::Tweens::Kill(modelTransform);
+    HashTween::Stop(self);
     Ref<String> term = destroyedTerm == nullptr ? "UnitDestroyed"_s : destroyedTerm;
     ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, term); });
     BroadcastMessage("OnUnitDestroyed"_s, nullptr, SendMessageOptions::DontRequireReceiver);
@@ -667,10 +673,10 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start), SCRIPT_METHOD(SetupLinks),
                SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon),
                SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled), SCRIPT_METHOD(ShowWeaponButtons),
-               SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder), SCRIPT_METHOD(OnWeaponDone),
-               SCRIPT_METHOD(OnAircraftOrderDone), SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(Repair),
-               SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed), SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink),
-               SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(ResetTurn),
+               SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder), SCRIPT_METHOD(ExecuteOrder),
+               SCRIPT_METHOD(OnWeaponDone), SCRIPT_METHOD(OnAircraftOrderDone), SCRIPT_METHOD(TakeDamage),
+               SCRIPT_METHOD(Repair), SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed), SCRIPT_METHOD(Remove),
+               SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(ResetTurn),
                SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch), SCRIPT_METHOD(EnableRangeGrid),
                SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged), SCRIPT_METHOD(GetPart));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),

@@ -142,6 +142,8 @@ public:
     void ShowWeaponButtons();
     virtual void ExecuteWeaponOrder(OrderPackage order);
     virtual void ExecuteAircraftOrder(OrderPackage order) { ExecuteWeaponOrder(order); }
+    // The manager's order message: fire (kind 3) or launch (kind 6); hulls add their moves.
+    virtual void ExecuteOrder(OrderPackage order);
     void OnWeaponDone();
     void OnAircraftOrderDone();
 

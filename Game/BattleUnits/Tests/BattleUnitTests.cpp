@@ -120,9 +120,9 @@ TEST_F(BattleUnits, TheTapRadiusGrowsWithTheZoomAndFarCamerasShowTheFrame)
         bool frame;
     };
     const Case cases[] = {
-        {0.5f, 100, 10, false},   // never below the radius it started with
-        {4.0f, 100, 20, false},   // zoom x half x base
-        {1.0f, -1500, 10, true},  // a distance counts either way
+        {0.5f, 100, 10, false},  // never below the radius it started with
+        {4.0f, 100, 20, false},  // zoom x half x base
+        {1.0f, -1500, 10, true}, // a distance counts either way
         {1.0f, 1499.9f, 10, false},
     };
     Ref<BattleUnit> unit = AddBattleUnit(0, "Tapped");
@@ -168,14 +168,14 @@ TEST_F(BattleUnits, DepthDecidesWhatAHitDoes)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {2, 1, 40, 100, {}},                                      // deep: out of reach
-        {0, 3, 40, 100, {}},                                      // depth-only blow at the surface
+        {2, 1, 40, 100, {}}, // deep: out of reach
+        {0, 3, 40, 100, {}}, // depth-only blow at the surface
         {1, 1, 5, 98, {"ShowDamageText(Diver,2)", "SetUnitHealth(0,0.98)"}},
-        {1, 1, 1, 100, {"ShowDamageText(Diver,0)"}},              // halved to nothing, still shown
+        {1, 1, 1, 100, {"ShowDamageText(Diver,0)"}}, // halved to nothing, still shown
         {0, 1, 5, 95, {"ShowDamageText(Diver,5)", "SetUnitHealth(0,0.95)"}},
         {2, 3, 7, 93, {"ShowDamageText(Diver,7)", "SetUnitHealth(0,0.93)"}},
-        {0, 0, 0, 100, {"ShowDamageText(Diver,0)"}},              // a miss shows its text only
-        {0, 0, -4, 100, {"ShowDamageText(Diver,-4)"}},            // and never heals
+        {0, 0, 0, 100, {"ShowDamageText(Diver,0)"}},   // a miss shows its text only
+        {0, 0, -4, 100, {"ShowDamageText(Diver,-4)"}}, // and never heals
     };
     for (const Case& c : cases)
     {
@@ -296,10 +296,8 @@ TEST_F(BattleUnits, WeaponChoiceFollowsDepthAndKind)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {0, 0, true, {}},
-        {1, 0, false, {"ShowUnitMessage(WeaponNotAtDepth)"}},
-        {1, 1, true, {}},
-        {0, 2, false, {"ShowUnitMessage(WeaponRefused)"}},
+        {0, 0, true, {}},  {1, 0, false, {"ShowUnitMessage(WeaponNotAtDepth)"}},
+        {1, 1, true, {}},  {0, 2, false, {"ShowUnitMessage(WeaponRefused)"}},
         {0, 7, false, {}},
     };
     for (const Case& c : cases)

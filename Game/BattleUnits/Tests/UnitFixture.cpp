@@ -133,7 +133,8 @@ Ref<GameObject> UnitScene::MakeUnitObject(const char* name, int32_t weapons)
     capsule->set_radius(10);
     for (int32_t i = 0; i < weapons; ++i)
     {
-        Ref<GameObject> mount = GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
+        Ref<GameObject> mount =
+            GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
         mount->get_transform()->SetParent(object->get_transform(), false);
         Ref<Game::Turret> turret = mount->AddComponent<Game::Turret>();
         turret->data = Game::WeaponData::New();

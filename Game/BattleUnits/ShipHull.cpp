@@ -1,0 +1,471 @@
+#include "Game/BattleUnits/ShipHull.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Toolkit/HashTween.h"
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Physics.h"
+#include "ScriptAPI/Random.h"
+#include "ScriptAPI/RaycastHit.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using QuellinEngine::GameObject;
+using QuellinEngine::Transform;
+using QuellinEngine::Vector2;
+using QuellinEngine::Vector3;
+using System::String;
+using ViewList = System::Collections::Generic::List<Ref<IBattleView>>;
+
+namespace
+{
+template<class F>
+void ForViews(const Ref<ViewList>& views, F&& call)
+{
+    if (views == nullptr)
+        return;
+    for (int32_t i = 0; i < views->get_Count(); ++i)
+        if (Ref<IBattleView> view = views->get_Item(i))
+            call(view);
+}
+
+Ref<AppBootstrap> Central()
+{
+    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
+    return state != nullptr ? state : AppBootstrap::get_Instance();
+}
+
+constexpr int32_t kPowerUpSelection = 4;
+} // namespace
+
+// ---- Order arithmetic ----
+
+float ShipHull::ClampHeading(float heading, int32_t turningArc)
+{
+    const float half = float(turningArc) * 0.5f;
+    if (heading >= 180.0f)
+        return std::clamp(heading, 360.0f - half, 360.0f);
+    return std::clamp(heading, 0.0f, half);
+}
+
+int32_t ShipHull::TurnFor(float heading, int32_t turningArc)
+{
+    if (turningArc < 1)
+        return 0;
+    const int32_t half = turningArc / 2;
+    if (heading > 180.0f)
+        return -int32_t(std::clamp(360.0f - heading, 0.0f, float(half)));
+    return int32_t(std::clamp(heading, 0.0f, float(half)));
+}
+
+float ShipHull::MoveDistance(float power, int32_t maxSpeed, int32_t depth)
+{
+    const float d = power * float(maxSpeed);
+    return depth == 2 ? d * 0.5f : d;
+}
+
+float ShipHull::MoveSeconds(float distance)
+{
+    return std::clamp(2.0f * std::fabs(distance), kMinMoveDuration, kMaxMoveDuration);
+}
+
+void ShipHull::PowerForSpeed(float speed, int32_t maxSpeed, int32_t depth, float& power, float& slider)
+{
+    const float m = float(maxSpeed);
+    if (m <= 0.0f)
+    {
+        power = 0.0f;
+        slider = 0.25f;
+        return;
+    }
+    if (speed >= 0.0f)
+    {
+        const float limit = depth == 2 ? m * 0.5f : m;
+        power = std::min(limit, speed) / m;
+        slider = power * 0.75f + 0.25f;
+    }
+    else
+    {
+        const float floor = depth == 2 ? m * -0.25f : m * -0.5f;
+        power = std::max(floor, speed) / m;
+        slider = power * 0.5f + 0.25f;
+    }
+}
+
+int32_t ShipHull::NextDepthRequest(int32_t depth, int32_t request)
+{
+    switch (depth)
+    {
+        case 0:
+            if (request == 0)
+                return 1;
+            if (request == 1)
+                return 0;
+            break;
+        case 1:
+            if (request == 1)
+                return 0;
+            if (request == 0)
+                return 2;
+            if (request == 2)
+                return 1;
+            break;
+        case 2:
+            if (request == 2)
+                return 1;
+            if (request == 1)
+                return 2;
+            break;
+        default: break;
+    }
+    return request;
+}
+
+Ref<String> ShipHull::EngineSound()
+{
+    return "ShipEngine"_s;
+}
+
+// ---- Set-up and selection ----
+
+void ShipHull::ctor()
+{
+    BattleUnit::ctor();
+    rockDuration = 2.0f;
+}
+
+void ShipHull::Init()
+{
+    depth = data != nullptr && data->typeId == kSubmarineType ? 1 : 0;
+    BattleUnit::Init();
+    outOfAreaWarned = false;
+    hasCollided = false;
+    StartRocking();
+    Ref<Transform> wakeChild = get_transform()->Find("Wake"_s);
+    wake = wakeChild == nullptr ? nullptr : wakeChild->get_gameObject();
+}
+
+void ShipHull::StartRocking()
+{
+    if (modelTransform == nullptr)
+        return;
+    if (rockTween != nullptr)
+        rockTween->Kill();
+    const int32_t a = QuellinEngine::Random::Range(0, 2);
+    const int32_t c = QuellinEngine::Random::Range(0, 2);
+    const int32_t r1 = QuellinEngine::Random::Range(1, 3);
+    const int32_t r2 = QuellinEngine::Random::Range(1, 3);
+    modelTransform->Rotate(float(r1 * (2 * a - 1)), 0.0f, float(r2 * (2 * c - 1)));
+    const int32_t r3 = QuellinEngine::Random::Range(1, 3);
+    const int32_t r4 = QuellinEngine::Random::Range(1, 3);
+    rockTween = Tweening::Tweens::LocalRotateAdd(modelTransform,
+                                                 Vector3{float(r3 * (1 - 2 * a)), 0.0f, float(r4 * (1 - 2 * c))},
+                                                 rockDuration)
+                    ->SetEase(Tweening::Ease::InOutQuad)
+                    ->SetLoops(-1, Tweening::LoopType::Yoyo);
+}
+
+void ShipHull::PlayRocking()
+{
+    if (rockTween != nullptr)
+        rockTween->Play();
+}
+
+void ShipHull::PauseRocking()
+{
+    if (rockTween != nullptr)
+        rockTween->Pause();
+}
+
+void ShipHull::SetWake(bool on)
+{
+    if (wake != nullptr)
+        wake->SetActive(on);
+}
+
+bool ShipHull::LocalTurn()
+{
+    Ref<BattleManager> manager = Manager();
+    return manager != nullptr && manager->interactive;
+}
+
+void ShipHull::Select(bool select)
+{
+    if (selection.orderKinds == nullptr)
+        selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
+    selection.orderKinds->Clear();
+    Ref<BattleManager> manager = Manager();
+    Ref<AppBootstrap> central = Central();
+    bool offer = manager != nullptr && manager->order.kind != kPowerUpSelection && state == kNormal;
+    // One unit acts per turn when turns go unit by unit: only that one is offered orders.
+    if (offer && central != nullptr && central->turnsByUnit)
+        offer = manager->activeUnit != nullptr && manager->activeUnit == get_gameObject();
+    if (offer)
+    {
+        if (!hasMoved && (enginePart == nullptr || enginePart->IsIntact()))
+            selection.orderKinds->Add(OrderPackage::kShipMove);
+        const int32_t launches = data == nullptr ? 0 : data->maxAircraftLaunches;
+        if (depth != 2 && (!weaponsBlocked || aircraftLaunches < launches))
+            selection.orderKinds->Add(OrderPackage::kTurretAim);
+    }
+    BattleUnit::Select(select);
+}
+
+void ShipHull::PrepareMoveOrder()
+{
+    BattleUnit::PrepareMoveOrder();
+    PauseRocking();
+}
+
+Ref<GameObject> ShipHull::SelectWeapon(int32_t index)
+{
+    Ref<GameObject> chosen = BattleUnit::SelectWeapon(index);
+    PauseRocking();
+    return chosen;
+}
+
+void ShipHull::OnOrderCancelled()
+{
+    BattleUnit::OnOrderCancelled();
+    if (!hasCollided)
+        PlayRocking();
+}
+
+// ---- The manager's messages ----
+
+void ShipHull::OnOrderChanged(OrderPackage order)
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || data == nullptr)
+        return;
+    float heading = order.heading;
+    if (order.kind == OrderPackage::kShipMove)
+        heading = ClampHeading(heading, data->turningArc);
+    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetHeadingDisplay(heading); });
+    manager->order.heading = heading;
+}
+
+void ShipHull::OnPowerChanged()
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || data == nullptr)
+        return;
+    const float speed = MoveDistance(manager->order.power, data->maxSpeed, depth);
+    manager->order.speed = speed;
+    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerDisplay(speed); });
+}
+
+void ShipHull::OnSpeedOrder()
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || data == nullptr)
+        return;
+    float power = 0, slider = 0;
+    PowerForSpeed(manager->order.speed, data->maxSpeed, depth, power, slider);
+    manager->order.power = power;
+    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
+}
+
+bool ShipHull::WayBlocked(bool astern)
+{
+    Ref<AppBootstrap> central = Central();
+    const int32_t mask = central == nullptr ? ~0 : (1 << central->layer1) | (1 << central->layer4);
+    const float height = tapCollider == nullptr ? 0.0f : tapCollider->get_height();
+    const float reach = height * 0.5f + kRayReach;
+    Vector3 direction = cachedTransform->get_forward();
+    if (astern)
+        direction = direction * -1.0f;
+    const Vector3 position = cachedTransform->get_position();
+    for (const float y : {0.0f, 5.0f, 10.0f})
+    {
+        QuellinEngine::RaycastHit hit;
+        if (!QuellinEngine::Physics::Raycast(Vector3{position.x, y, position.z}, direction, hit, reach, mask))
+            continue;
+        // The first ray that hits decides.
+        Ref<QuellinEngine::Collider> collider = hit.get_collider();
+        if (collider == nullptr)
+            return false;
+        Ref<GameObject> object = collider->get_gameObject();
+        const bool tagged = object->CompareTag("Unit"_s) || object->CompareTag("Obstacle"_s);
+        return tagged && collider->get_transform()->get_root() != cachedTransform;
+    }
+    return false;
+}
+
+void ShipHull::ExecuteOrder(OrderPackage order)
+{
+    if (!hasCollided)
+        PlayRocking();
+    if (order.kind != OrderPackage::kShipMove)
+    {
+        BattleUnit::ExecuteOrder(order);
+        return;
+    }
+    Ref<BattleManager> manager = Manager();
+    if (data == nullptr)
+        return;
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    const float d = MoveDistance(order.power, data->maxSpeed, depth);
+    const int32_t turn = TurnFor(order.heading, data->turningArc);
+    if (WayBlocked(d < 0))
+    {
+        if (LocalTurn())
+            ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WayBlocked"_s); });
+        if (OwnerIsComputer())
+        {
+            if (S().opponent != nullptr)
+                S().opponent->ResumeAfterDelay();
+        }
+        else if (manager != nullptr)
+            manager->ClearSelection();
+        return;
+    }
+    const Vector3 position = cachedTransform->get_position();
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    moveDuration = MoveSeconds(d) * T().moveDurationFactor;
+    Ref<GameObject> self = get_gameObject();
+    HashTween::LaunchPreset(self, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, d * T().rangeFactor}),
+                                                   "duration"_s, scriptrt::Box(moveDuration), "onstep"_s,
+                                                   "TrackCamera"_s, "onend"_s, "OnMoveFinished"_s}));
+    SetDepth(order.extraValue);
+    if (hasCollided)
+    {
+        hasCollided = false;
+        PlayRocking();
+    }
+    if (turn != 0)
+    {
+        const float rate = std::fabs(d * T().rangeFactor) / moveDuration;
+        HashTween::TurnOffset(self, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, float(turn), 0}), "rate"_s,
+                                                     scriptrt::Box(rate), "onend"_s, "OnTurnFinished"_s}));
+    }
+    ForViews(views, [](const Ref<IBattleView>& v) { v->PlaySound(EngineSound()); });
+    if (manager != nullptr)
+        manager->shellInFlight = true;
+    isMoving = true;
+}
+
+void ShipHull::SetDepth(int32_t level)
+{
+    if (depth == 0)
+        SetWake(true);
+    if (level == depth || level < 0 || level > 2)
+        return;
+    depth = level;
+    if (modelTransform != nullptr)
+        Tweening::Tweens::LocalMove(modelTransform, Vector3{0, T().depthOffsets[level], 0}, kDiveSeconds)
+            ->SetEase(Tweening::Ease::InOutQuad);
+}
+
+void ShipHull::CycleDepthRequest()
+{
+    if (data == nullptr || !data->canDive)
+    {
+        QuellinEngine::Debug::LogWarning("ShipHull: this ship cannot dive"_s, Ref<QuellinEngine::Object>(this));
+        return;
+    }
+    if (Ref<BattleManager> manager = Manager())
+        manager->requestedDepth = NextDepthRequest(depth, manager->requestedDepth);
+}
+
+void ShipHull::TrackCamera()
+{
+    const Vector3 position = cachedTransform->get_position();
+    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+}
+
+bool ShipHull::TryGetBattleArea(Vector2& halfExtents)
+{
+    bool known = false;
+    ForViews(Views(), [&](const Ref<IBattleView>& v) {
+        if (!known)
+            known = v->TryGetBattleArea(halfExtents);
+    });
+    if (known)
+        return true;
+    halfExtents = T().fallbackArea;
+    return halfExtents.x > 0.0f && halfExtents.y > 0.0f;
+}
+
+void ShipHull::OnMoveFinished()
+{
+    Ref<BattleManager> manager = Manager();
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    ForViews(views, [](const Ref<IBattleView>& v) { v->FadeSound(EngineSound()); });
+    hasMoved = true;
+    isMoving = false;
+    ForViews(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
+    if (manager != nullptr)
+    {
+        manager->order.heading = 0;
+        manager->order.power = 0;
+        manager->order.speed = 0;
+        manager->RefreshSelectionHud();
+    }
+    if (LocalTurn())
+        Select(true);
+    SetWake(false);
+    if (manager != nullptr)
+        manager->HideEnemyUnits();
+
+    Vector2 area;
+    if (TryGetBattleArea(area))
+    {
+        const Vector3 p = cachedTransform->get_position();
+        Ref<GameObject> self = get_gameObject();
+        if (outOfAreaWarned)
+        {
+            if (std::fabs(p.x) > area.x + kLeaveMargin || std::fabs(p.z) > area.y + kLeaveMargin)
+                LeaveBattleArea();
+            else
+                outOfAreaWarned = false;
+        }
+        else if (std::fabs(p.x) > area.x || std::fabs(p.z) > area.y)
+        {
+            outOfAreaWarned = true;
+            Ref<PlayerRecord> owner = Owner();
+            if (owner != nullptr && owner->kind == PlayerRecord::kHuman)
+                ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowAreaWarning(self, true); });
+        }
+    }
+    if (state != kLeftBattle && OwnerIsComputer() && S().opponent != nullptr)
+        S().opponent->ResumeAfterDelay();
+    if (manager != nullptr)
+        manager->shellInFlight = false;
+}
+
+void ShipHull::LeaveBattleArea()
+{
+    Ref<BattleManager> manager = Manager();
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    Ref<PlayerRecord> owner = Owner();
+    Ref<String> term = owner != nullptr && owner->kind == PlayerRecord::kHuman ? "OwnShipLeftArea"_s : "ShipLeftArea"_s;
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitMessage(term); });
+    if (manager != nullptr && manager->selectedObject != nullptr && manager->selectedObject == get_gameObject())
+    {
+        ObjectSelectionPackage empty{};
+        manager->OnObjectSelected(empty);
+        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
+    }
+    HashTween::Stop(get_gameObject());
+    state = kLeftBattle;
+    if (OwnerIsComputer() && S().opponent != nullptr)
+        S().opponent->ResumeAfterDelay();
+    Remove();
+    if (manager != nullptr)
+        manager->CheckBattleEnd();
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outOfAreaWarned), SCRIPT_FIELD(hasCollided),
+               SCRIPT_FIELD(enginePart), SCRIPT_FIELD(wreckMarker), SCRIPT_FIELD(rockDuration), SCRIPT_FIELD(wake),
+               SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(rockTween), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select),
+               SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(OnOrderCancelled),
+               SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder),
+               SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth), SCRIPT_METHOD(CycleDepthRequest),
+               SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished), SCRIPT_METHOD(OnTurnFinished),
+               SCRIPT_METHOD(LeaveBattleArea));

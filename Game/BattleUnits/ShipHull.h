@@ -1,0 +1,116 @@
+#pragma once
+// ShipHull: the battle unit of every ship. On top of the unit base it tells the battle manager
+// which orders the ship can take, keeps an ordered heading inside the ship's turning arc, turns
+// an ordered power into a speed and back, checks the way ahead for units and obstacles, moves and
+// turns the ship by tween, dives and surfaces, rocks the model while idle and watches the edge of
+// the battle area.
+//
+//     // the manager's messages while the player builds a move order:
+//     ship->SendMessage("OnOrderChanged"_s, Box(order));  // heading, kept inside the arc
+//     ship->SendMessage("OnPowerChanged"_s);              // the manager's power as a speed
+//     ship->SendMessage("ExecuteOrder"_s, Box(order));    // move (kind 2), fire (3), launch (6)
+//
+// A move runs as a hash-table tween on the ship ("launch" preset, then "turn" by offset) and ends
+// in OnMoveFinished; the model's rocking and diving are tweens of the tweening package on
+// `modelTransform`. The numbers the game state does not hold yet (the move-duration factor, the
+// range factor, the model's height per depth) are this class's statics. Main thread only.
+#include <cstdint>
+
+#include "Game/BattleUnits/BattleUnit.h"
+#include "Kits/Packages/Tweening/Tweening.h"
+#include "ScriptAPI/Vector2.h"
+
+namespace Game
+{
+class ShipHull : public BattleUnit
+{
+    SCRIPT_CLASS(ShipHull, BattleUnit);
+
+public:
+    static constexpr int32_t kSubmarineType = 6;
+    // A ship warned at the edge leaves the battle when it ends its next move this far beyond it.
+    static constexpr float kLeaveMargin = 300.0f;
+    // Move durations (seconds, before the factor) are twice the distance, kept within these.
+    static constexpr float kMinMoveDuration = 50.0f;
+    static constexpr float kMaxMoveDuration = 200.0f;
+    // The obstacle rays reach this far beyond half the capsule's height.
+    static constexpr float kRayReach = 20.0f;
+    static constexpr float kDiveSeconds = 1.0f;
+
+    struct Tuning
+    {
+        float moveDurationFactor = 1.0f;
+        float rangeFactor = 1.0f;
+        float depthOffsets[3] = {0.0f, -4.0f, -10.0f}; // the model's local height per depth level
+        // The battle area's half extents used when no view answers (0: no edge is watched).
+        QuellinEngine::Vector2 fallbackArea{0.0f, 0.0f};
+    };
+    static Tuning& T()
+    {
+        static Tuning s;
+        return s;
+    }
+
+    // ---- Order arithmetic (pure) ----
+    // The heading the order display allows: headings of 180 and above are kept within half the arc
+    // below 360, the others within half the arc above 0.
+    static float ClampHeading(float heading, int32_t turningArc);
+    // The turn a move makes for `heading`: within the integer half of the arc, negative for
+    // headings above 180; 0 with an arc below 1.
+    static int32_t TurnFor(float heading, int32_t turningArc);
+    // The distance of a move at `power`, halved at depth 2.
+    static float MoveDistance(float power, int32_t maxSpeed, int32_t depth);
+    // The seconds of a move over `distance` (either sign), before the game's duration factor.
+    static float MoveSeconds(float distance);
+    // The power and the throttle slider position for `speed` (slider 0 full astern, 0.25 stop,
+    // 1 full ahead); at depth 2 at most half power ahead and a quarter astern.
+    static void PowerForSpeed(float speed, int32_t maxSpeed, int32_t depth, float& power, float& slider);
+    // The depth button: the next requested depth for a ship at `depth` that requests `request`.
+    static int32_t NextDepthRequest(int32_t depth, int32_t request);
+
+    // ---- State ----
+    bool isMoving;
+    bool outOfAreaWarned;
+    bool hasCollided; // keeps the rocking paused
+    Ref<WeaponBase> enginePart;
+    Ref<GameObject> wreckMarker;
+    float rockDuration;
+    Ref<GameObject> wake;
+    float moveDuration;
+    Ref<Tweening::Tween> rockTween;
+
+    void ctor();
+    void Init() override;
+    void Select(bool select) override;
+    void PrepareMoveOrder() override;
+    Ref<GameObject> SelectWeapon(int32_t index) override;
+    void OnOrderCancelled() override;
+
+    // ---- The manager's messages ----
+    void OnOrderChanged(OrderPackage order); // the heading of a move order
+    void OnPowerChanged();
+    void OnSpeedOrder();
+    void ExecuteOrder(OrderPackage order) override;
+
+    void SetDepth(int32_t level);
+    void CycleDepthRequest();
+    void TrackCamera();
+    void OnMoveFinished();
+    void OnTurnFinished() {}
+    void LeaveBattleArea();
+    // The battle area's half extents (x, z); false when nobody knows it.
+    bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents);
+
+    // The sound group of the ship's engine.
+    static Ref<System::String> EngineSound();
+
+protected:
+    void StartRocking();
+    void PlayRocking();
+    void PauseRocking();
+    void SetWake(bool on);
+    // Whether the way ahead (behind for `astern`) is blocked by another unit or an obstacle.
+    bool WayBlocked(bool astern);
+    bool LocalTurn();
+};
+} // namespace Game
