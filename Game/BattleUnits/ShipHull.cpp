@@ -162,9 +162,8 @@ void ShipHull::StartRocking()
     modelTransform->Rotate(float(r1 * (2 * a - 1)), 0.0f, float(r2 * (2 * c - 1)));
     const int32_t r3 = QuellinEngine::Random::Range(1, 3);
     const int32_t r4 = QuellinEngine::Random::Range(1, 3);
-    rockTween = Tweening::Tweens::LocalRotateAdd(modelTransform,
-                                                 Vector3{float(r3 * (1 - 2 * a)), 0.0f, float(r4 * (1 - 2 * c))},
-                                                 rockDuration)
+    rockTween = Tweening::Tweens::LocalRotateAdd(
+                    modelTransform, Vector3{float(r3 * (1 - 2 * a)), 0.0f, float(r4 * (1 - 2 * c))}, rockDuration)
                     ->SetEase(Tweening::Ease::InOutQuad)
                     ->SetLoops(-1, Tweening::LoopType::Yoyo);
 }

@@ -241,7 +241,9 @@ TEST_F(BattleUnits, KillsCountForTheStatisticsOnlyOnTheLocalTurn)
         EXPECT_EQ((*scorer->shipTypeStats)[1], c.expectedStats) << c.localTurn;
         sunk = achievements->get_SunkCounts();
         if (sunk != nullptr && sunk->get_Length() >= 2)
+        {
             EXPECT_EQ((*sunk)[1], sunkBefore + c.expectedStats) << c.localTurn;
+        }
         unit->get_gameObject()->SetActive(false);
     }
 }

@@ -51,8 +51,8 @@ public:
     }
 
     // An active copy of `prefab` at `position` and `rotation`; null (with an error) without a prefab.
-    static Ref<QuellinEngine::GameObject> Spawn(Ref<QuellinEngine::GameObject> prefab,
-                                                QuellinEngine::Vector3 position, QuellinEngine::Quaternion rotation);
+    static Ref<QuellinEngine::GameObject> Spawn(Ref<QuellinEngine::GameObject> prefab, QuellinEngine::Vector3 position,
+                                                QuellinEngine::Quaternion rotation);
     // Makes a spawned copy inactive and keeps it for reuse.
     static void Despawn(Ref<QuellinEngine::GameObject> instance);
     // Makes `count` inactive copies ahead of play.

@@ -1,0 +1,318 @@
+// The ship hull: the arithmetic of its orders (turning arc, speed, power and throttle, the depth
+// button), then in a battle scene with the real manager: the orders a ship is offered, a move run
+// by its tweens to its one completion, a move refused at an obstacle, and the edge of the area.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "Game/BattleUnits/ShipHull.h"
+#include "Game/BattleUnits/Tests/UnitFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "ScriptAPI/Collider.h"
+#include "scriptrt/Reflect.h"
+
+namespace UnitTest
+{
+using Game::OrderPackage;
+using Game::ShipHull;
+using QuellinEngine::GameObject;
+using QuellinEngine::Vector3;
+
+TEST(ShipHullOrders, TheTurnStaysWithinTheIntegerHalfOfTheArc)
+{
+    struct Case
+    {
+        int32_t arc;
+        float heading;
+        int32_t turn;
+    };
+    const Case cases[] = {
+        {90, 30, 30},  {90, 60, 45}, {90, 300, -45}, {90, 350, -10},
+        {90, 180, 45}, // only headings above 180 turn to the other side
+        {90, 0, 0},    {45, 60, 22}, {45, 330, -22}, {0, 60, 0}, {0, 300, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShipHull::TurnFor(c.heading, c.arc), c.turn) << c.arc << " " << c.heading;
+}
+
+TEST(ShipHullOrders, TheHeadingDisplayKeepsTheFloatHalfArc)
+{
+    struct Case
+    {
+        int32_t arc;
+        float heading;
+        float shown;
+    };
+    const Case cases[] = {
+        {90, 60, 45}, {90, 300, 315}, {90, 180, 315}, // 180 and above count as the other side
+        {90, 20, 20}, {90, 340, 340}, {45, 60, 22.5f}, {45, 300, 337.5f}, {0, 30, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ShipHull::ClampHeading(c.heading, c.arc), c.shown) << c.arc << " " << c.heading;
+}
+
+TEST(ShipHullOrders, DistanceAndDurationFollowThePower)
+{
+    struct Case
+    {
+        float power;
+        int32_t depth;
+        float distance, seconds;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 40, 80},   {0.2f, 0, 8, 50},   // the lower bound
+        {-0.5f, 0, -20, 50}, {1.0f, 2, 20, 50},  // deep: half speed
+        {1.0f, 1, 40, 80},
+    };
+    for (const Case& c : cases)
+    {
+        const float d = ShipHull::MoveDistance(c.power, 40, c.depth);
+        EXPECT_FLOAT_EQ(d, c.distance) << c.power << " at " << c.depth;
+        EXPECT_FLOAT_EQ(ShipHull::MoveSeconds(d), c.seconds) << c.power << " at " << c.depth;
+    }
+    EXPECT_FLOAT_EQ(ShipHull::MoveSeconds(150), 200); // the upper bound
+}
+
+TEST(ShipHullOrders, SpeedMapsToPowerAndThrottle)
+{
+    struct Case
+    {
+        float speed;
+        int32_t depth;
+        float power, slider;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0.25f},       {40, 0, 1, 1},          {20, 0, 0.5f, 0.625f},
+        {-20, 0, -0.5f, 0},     {-40, 0, -0.5f, 0},     // full astern is the slider's 0
+        {40, 2, 0.5f, 0.625f},  {-40, 2, -0.25f, 0.125f}, // deep: capped both ways
+    };
+    for (const Case& c : cases)
+    {
+        float power = -9, slider = -9;
+        ShipHull::PowerForSpeed(c.speed, 40, c.depth, power, slider);
+        EXPECT_FLOAT_EQ(power, c.power) << c.speed << " at " << c.depth;
+        EXPECT_FLOAT_EQ(slider, c.slider) << c.speed << " at " << c.depth;
+    }
+}
+
+TEST(ShipHullOrders, TheDepthButtonCyclesFromTheShipsDepth)
+{
+    struct Case
+    {
+        int32_t depth, request, next;
+    };
+    const Case cases[] = {
+        {0, 0, 1}, {0, 1, 0}, {0, 2, 2}, // a request of 2 at the surface stays
+        {1, 1, 0}, {1, 0, 2}, {1, 2, 1}, {2, 2, 1}, {2, 1, 2}, {2, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShipHull::NextDepthRequest(c.depth, c.request), c.next) << c.depth << "/" << c.request;
+}
+
+class ShipHulls : public UnitScene
+{
+protected:
+    void SetUp() override
+    {
+        UnitScene::SetUp();
+        // The scene's tags that the way-ahead check looks for.
+        if (!GetGlobalManager(ManagerContext::kTagManager))
+        {
+            tags = static_cast<TagManager*>(
+                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+            tags->RegisterDefaultTag(TagManager::kFirstUserTag, "Unit");
+            tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "Obstacle");
+        }
+        saved = ShipHull::T();
+        ShipHull::T().moveDurationFactor = 0.05f; // a move at power 1 over 40 takes 4 s
+    }
+    void TearDown() override
+    {
+        ShipHull::T() = saved;
+        UnitScene::TearDown();
+        if (tags)
+        {
+            SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+            Object::Destroy(tags);
+            tags = nullptr;
+        }
+    }
+
+    Ref<ShipHull> AddShip(int32_t owner, const char* name, Vector3 at = Vector3{})
+    {
+        Ref<ShipHull> ship = AddBattleUnit<ShipHull>(owner, name, 1);
+        ship->data->maxSpeed = 40;
+        ship->data->turningArc = 90;
+        ship->get_transform()->set_position(at);
+        return ship;
+    }
+    OrderPackage Move(float power, float heading)
+    {
+        OrderPackage order = OrderPackage::Zeroed(0);
+        order.kind = OrderPackage::kShipMove;
+        order.power = power;
+        order.heading = heading;
+        return order;
+    }
+    int32_t Count(const std::vector<std::string>& calls, const std::string& call)
+    {
+        return int32_t(std::count(calls.begin(), calls.end(), call));
+    }
+
+    ShipHull::Tuning saved;
+    TagManager* tags = nullptr;
+};
+
+// Counts its move completions.
+class CountingShip : public ShipHull
+{
+    SCRIPT_CLASS(CountingShip, ShipHull);
+
+public:
+    int32_t finished;
+    void OnMoveFinished()
+    {
+        ++finished;
+        ShipHull::OnMoveFinished();
+    }
+};
+
+TEST_F(ShipHulls, TheShipIsOfferedOnlyTheOrdersItCanCarryOut)
+{
+    Ref<ShipHull> ship = AddShip(0, "Offered");
+    manager->activeUnit = ship->get_gameObject();
+    struct Case
+    {
+        bool moved;
+        int32_t depth;
+        bool engineIntact;
+        bool blocked;
+        std::vector<int32_t> kinds;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, true, false, {2, 3}},
+        {true, 0, true, false, {3}},
+        {false, 2, true, false, {2}},
+        {false, 0, false, false, {3}},
+        {false, 0, true, true, {2}},
+    };
+    Ref<GameObject> engineObject = GameObject::New("Engine"_s);
+    Ref<Game::WeaponBase> engine = engineObject->AddComponent<Game::WeaponBase>();
+    engine->data = Game::WeaponData::New();
+    ship->enginePart = engine;
+    for (const Case& c : cases)
+    {
+        ship->hasMoved = c.moved;
+        ship->depth = c.depth;
+        ship->weaponsBlocked = c.blocked;
+        engine->data->condition = c.engineIntact ? Game::WeaponData::kIntact : Game::WeaponData::kDestroyed;
+        ship->Select(true);
+        std::vector<int32_t> kinds;
+        for (int32_t k : *ship->selection.orderKinds)
+            kinds.push_back(k);
+        EXPECT_EQ(kinds, c.kinds) << c.moved << c.depth << c.engineIntact << c.blocked;
+    }
+    // Only the unit whose turn it is takes orders when turns go unit by unit.
+    manager->activeUnit = nullptr;
+    ship->Select(true);
+    EXPECT_EQ(ship->selection.orderKinds->get_Count(), 0);
+}
+
+TEST_F(ShipHulls, AMoveRunsItsTweensAndFinishesOnce)
+{
+    Ref<CountingShip> ship = AddBattleUnit<CountingShip>(0, "Mover", 1);
+    ship->data->maxSpeed = 40;
+    ship->data->turningArc = 90;
+    manager->interactive = true;
+    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(1.0f, 30)));
+    EXPECT_TRUE(ship->isMoving);
+    EXPECT_TRUE(manager->shellInFlight);
+    EXPECT_FLOAT_EQ(ship->moveDuration, 4.0f);
+    Run(5.0);
+    EXPECT_EQ(ship->finished, 1);
+    EXPECT_FALSE(ship->isMoving);
+    EXPECT_TRUE(ship->hasMoved);
+    EXPECT_FALSE(manager->shellInFlight);
+    const Vector3 p = ship->get_transform()->get_position();
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 40, 2.0);
+    EXPECT_NEAR(ship->get_transform()->get_eulerAngles().y, 30, 0.5);
+    Run(2.0);
+    EXPECT_EQ(ship->finished, 1);
+}
+
+TEST_F(ShipHulls, AMoveAtAnObstacleIsRefused)
+{
+    Ref<ShipHull> ship = AddShip(0, "Blocked");
+    Ref<GameObject> rock = GameObject::New("Rock"_s);
+    rock->set_layer(state->layer4);
+    rock->set_tag("Obstacle"_s);
+    rock->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(12);
+    rock->get_transform()->set_position(Vector3{0, 0, 15});
+    manager->interactive = true;
+    Run(0.1); // the collider joins the physics scene
+    TakeCalls();
+
+    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(1.0f, 0)));
+    EXPECT_FALSE(ship->isMoving);
+    EXPECT_EQ(Count(TakeCalls(), "ShowUnitMessage(WayBlocked)"), 1);
+    Run(1.0);
+    EXPECT_NEAR(ship->get_transform()->get_position().z, 0, 1e-3);
+
+    // Astern the way is free.
+    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(-0.5f, 0)));
+    EXPECT_TRUE(ship->isMoving);
+}
+
+TEST_F(ShipHulls, TheEdgeOfTheAreaWarnsFirstAndThenTakesTheShipOut)
+{
+    unitView->hasArea = true;
+    unitView->area = QuellinEngine::Vector2{500, 400};
+    struct Case
+    {
+        float secondX;
+        bool warnedAfter;
+        int32_t stateAfter;
+    };
+    const Case cases[] = {
+        {500 + 350, true, Game::BattleUnit::kLeftBattle},
+        {500 + 200, false, Game::BattleUnit::kNormal}, // back within reach: the warning clears
+    };
+    for (const Case& c : cases)
+    {
+        Ref<ShipHull> ship = AddShip(0, "Edge", Vector3{500 + 10, 0, 0});
+        TakeCalls();
+        ship->OnMoveFinished();
+        EXPECT_TRUE(ship->outOfAreaWarned);
+        EXPECT_EQ(Count(TakeCalls(), "ShowAreaWarning(Edge,1)"), 1);
+        ship->get_transform()->set_position(Vector3{c.secondX, 0, 0});
+        ship->OnMoveFinished();
+        EXPECT_EQ(ship->outOfAreaWarned, c.warnedAfter) << c.secondX;
+        EXPECT_EQ(ship->state, c.stateAfter) << c.secondX;
+        EXPECT_EQ(ship->get_gameObject()->get_activeSelf(), c.stateAfter != Game::BattleUnit::kLeftBattle);
+        ship->get_gameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ShipHulls, HeadingAndPowerMessagesShapeTheManagersOrder)
+{
+    Ref<ShipHull> ship = AddShip(0, "Helm");
+    OrderPackage order = Move(0, 60);
+    ship->OnOrderChanged(order);
+    EXPECT_FLOAT_EQ(manager->order.heading, 45);
+    order.kind = OrderPackage::kTurretAim; // only move orders are kept inside the arc
+    ship->OnOrderChanged(order);
+    EXPECT_FLOAT_EQ(manager->order.heading, 60);
+
+    manager->order.power = 1;
+    ship->depth = 2;
+    ship->OnPowerChanged();
+    EXPECT_FLOAT_EQ(manager->order.speed, 20);
+    ship->OnSpeedOrder();
+    EXPECT_FLOAT_EQ(manager->order.power, 0.5f);
+}
+} // namespace UnitTest
+
+SCRIPT_REFLECT(UnitTest::CountingShip, "UnitTest", SCRIPT_FIELD(finished), SCRIPT_METHOD(OnMoveFinished));
