@@ -71,6 +71,7 @@ public:
     virtual void ShowFocusView() {}
     virtual void ShowOverview() {}
     virtual void MoveCameraTo(Vector3 position) {}
+    virtual void ShakeCamera(float strength) {}
     // The camera rig's world position; false when this view has no camera rig.
     virtual bool TryGetCameraRigPosition(Vector3& position) { return false; }
 

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Kits/Packages/Pooling/Pooling.h"
+#include "ScriptAPI/Time.h"
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Physics.h"
@@ -130,12 +133,46 @@ Ref<String> ShipHull::EngineSound()
     return "ShipEngine"_s;
 }
 
+Ref<String> ShipHull::GroundingSound()
+{
+    return "ShipGrounding"_s;
+}
+
+int32_t ShipHull::CollisionDamage(float power, int32_t maxHealth)
+{
+    return int32_t(std::trunc(power * float(maxHealth / 4)));
+}
+
+Ref<System::Collections::Generic::List<int32_t>> ShipHull::PartsInReach(Ref<scriptrt::Array<Ref<Transform>>> parts,
+                                                                        int32_t damage, Vector3 hitPoint)
+{
+    Ref<System::Collections::Generic::List<int32_t>> found = System::Collections::Generic::List<int32_t>::New();
+    // A hit below 1 has no box to reach into: it passes nothing on.
+    if (damage < 1 || parts == nullptr)
+        return found;
+    const float half = float(damage) * 0.5f;
+    for (int32_t i = 0; i < parts->get_Length(); ++i)
+    {
+        Ref<Transform> part = (*parts)[i];
+        if (part == nullptr)
+            continue;
+        const Vector3 p = part->get_position();
+        if (std::fabs(p.x - hitPoint.x) <= half && std::fabs(p.y - hitPoint.y) <= half &&
+            std::fabs(p.z - hitPoint.z) <= half)
+            found->Add(i);
+    }
+    return found;
+}
+
 // ---- Set-up and selection ----
 
 void ShipHull::ctor()
 {
     BattleUnit::ctor();
     rockDuration = 2.0f;
+    pendingHits = System::Collections::Generic::List<DamagePackage>::New();
+    explosionPoints = System::Collections::Generic::List<Vector3>::New();
+    explosionTimes = System::Collections::Generic::List<float>::New();
 }
 
 void ShipHull::Init()
@@ -458,6 +495,165 @@ void ShipHull::LeaveBattleArea()
     if (manager != nullptr)
         manager->CheckBattleEnd();
 }
+// ---- Collisions, part damage and sinking ----
+
+void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || manager->inputLocked || manager->gameOver || state == kDestroyed ||
+        state == kLeftBattle || other == nullptr || data == nullptr)
+        return;
+    QuellinEngine::Debug::Log(String::Concat("Ship collision with "_s, other->get_gameObject()->get_name()));
+    DamagePackage hit{};
+    hit.damage = CollisionDamage(manager->order.power, data->maxHealth);
+    hit.targetKind = 0;
+    hit.showHitEffect = true;
+    hit.showDamageText = true;
+    hit.damageKind = 0;
+    Ref<ViewList> views = manager->views;
+    bool stop = true;
+    if (other->get_gameObject()->CompareTag("Obstacle"_s))
+    {
+        if (!isMoving)
+            return;
+        hit.hitPoint = tapCollider == nullptr
+                           ? cachedTransform->get_position()
+                           : tapCollider->ClosestPointOnBounds(other->get_transform()->get_position());
+        hit.damageObject = get_gameObject();
+        BattleManager::ApplyDamage(hit);
+        ForViews(views, [](const Ref<IBattleView>& v) { v->PlaySound(GroundingSound()); });
+    }
+    else
+    {
+        if (depth == 2)
+            return;
+        Ref<Transform> root = other->get_transform()->get_root();
+        Ref<BattleUnit> unit = root->GetComponent<BattleUnit>();
+        if (unit != nullptr && unit->depth == 2)
+            return;
+        stop = unit == nullptr || unit->depth != 1;
+        hit.hitPoint = other->ClosestPointOnBounds(cachedTransform->get_position());
+        hit.damageObject = root->get_gameObject();
+        pendingHits->Add(hit);
+    }
+    if (manager->selectedObject != nullptr && manager->selectedObject == get_gameObject())
+    {
+        ForViews(views, [](const Ref<IBattleView>& v) { v->ShakeCamera(kCollisionShake); });
+        if (stop)
+        {
+            HashTween::Stop(get_gameObject());
+            Invoke("OnMoveFinished"_s, T().collisionPause);
+        }
+    }
+    hasCollided = true;
+    PauseRocking();
+}
+
+void ShipHull::Update()
+{
+    if (pendingHits->get_Count() > 0)
+    {
+        // Sent a frame after the collision, so both ships' triggers have seen it first.
+        Ref<System::Collections::Generic::List<DamagePackage>> due = pendingHits;
+        pendingHits = System::Collections::Generic::List<DamagePackage>::New();
+        for (int32_t i = 0; i < due->get_Count(); ++i)
+            BattleManager::ApplyDamage(due->get_Item(i));
+    }
+    const float now = QuellinEngine::Time::get_time();
+    for (int32_t i = explosionTimes->get_Count() - 1; i >= 0; --i)
+    {
+        if (explosionTimes->get_Item(i) > now)
+            continue;
+        const Vector3 at = explosionPoints->get_Item(i);
+        explosionTimes->RemoveAt(i);
+        explosionPoints->RemoveAt(i);
+        if (explosionPrefab != nullptr)
+            Pooling::Pools::Spawn(explosionPrefab, at, QuellinEngine::Quaternion::get_identity());
+    }
+}
+
+void ShipHull::OnDamaged(int32_t damage, Vector3 hitPoint)
+{
+    Ref<System::Collections::Generic::List<int32_t>> candidates = PartsInReach(partTransforms, damage, hitPoint);
+    if (candidates->get_Count() == 0 || data == nullptr)
+        return;
+    const int32_t pick = candidates->get_Item(QuellinEngine::Random::Range(0, candidates->get_Count()));
+    Ref<Transform> part = (*partTransforms)[pick];
+    DamagePackage hit{};
+    hit.damage = damage;
+    hit.damageObject = part->get_gameObject();
+    hit.targetKind = 1;
+    hit.showHitEffect = true;
+    hit.showDamageText = true;
+    hit.damageKind = 0;
+    BattleManager::ApplyDamage(hit);
+    Ref<WeaponBase> component = part->GetComponent<WeaponBase>();
+    if (component == nullptr || component->data == nullptr)
+        return;
+    const bool destroyed = component->data->condition == WeaponData::kDestroyed;
+    switch (component->data->nameCode)
+    {
+        case 1: // engine
+            data->maxSpeed = destroyed ? 0 : data->maxSpeed / 2;
+            break;
+        case 3: // steering
+            if (destroyed)
+                data->turningArc = 0;
+            break;
+        case 2: // command
+            if (destroyed)
+            {
+                state = kCommandLost;
+                ++outOfActionTurns;
+                Ref<GameObject> self = get_gameObject();
+                ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, "CommandLost"_s); });
+            }
+            break;
+        default: break;
+    }
+}
+
+void ShipHull::Sink()
+{
+    Ref<BattleManager> manager = Manager();
+    if (hasCollided && manager != nullptr && data != nullptr && data->owner != manager->currentPlayer &&
+        manager->interactive)
+    {
+        if (Ref<AchievementManager> achievements = AchievementManager::get_Instance())
+            achievements->ReportProgress(kRammingSinkProgress, 1, true);
+    }
+    const int32_t parts = partTransforms == nullptr ? 0 : partTransforms->get_Length();
+    if (explosionPrefab != nullptr)
+    {
+        const int32_t n = QuellinEngine::Random::Range(1, maxExplosions + 1);
+        const float now = QuellinEngine::Time::get_time();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Vector3 at = cachedTransform->get_position();
+            if (parts > 0)
+            {
+                Ref<Transform> part = (*partTransforms)[QuellinEngine::Random::Range(0, parts)];
+                if (part != nullptr)
+                    at = part->get_position();
+            }
+            explosionPoints->Add(at);
+            explosionTimes->Add(now + QuellinEngine::Random::Range(0.0f, kExplosionSpread));
+        }
+    }
+    const Vector3 p = cachedTransform->get_position();
+    Tweening::Tweens::Move(cachedTransform, Vector3{p.x, p.y - kSinkDepth, p.z}, kSinkSeconds)
+        ->SetEase(Tweening::Ease::InQuart)
+        ->OnComplete(Ref<Tweening::TweenCallback>(scriptrt::Bind<&ShipHull::FinishSinking>(this)));
+    const float sign = float(2 * QuellinEngine::Random::Range(0, 2) - 1);
+    const Vector3 e = cachedTransform->get_localEulerAngles();
+    const float a = QuellinEngine::Random::Range(20.0f, 45.0f);
+    const float b = QuellinEngine::Random::Range(20.0f, 80.0f);
+    Tweening::Tweens::Rotate(cachedTransform, Vector3{e.x + sign * a, e.y, e.z + sign * b}, kSinkSeconds)
+        ->SetEase(Tweening::Ease::InQuart);
+    if (wreckMarker != nullptr && wreckMarker->get_name()->Equals("WreckMarker"_s))
+        QuellinEngine::Object::Destroy(wreckMarker);
+}
+
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outOfAreaWarned), SCRIPT_FIELD(hasCollided),
@@ -467,4 +663,8 @@ SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outO
                SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder),
                SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth), SCRIPT_METHOD(CycleDepthRequest),
                SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished), SCRIPT_METHOD(OnTurnFinished),
-               SCRIPT_METHOD(LeaveBattleArea));
+               SCRIPT_METHOD(LeaveBattleArea), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnDamaged),
+               SCRIPT_METHOD(Sink), SCRIPT_METHOD(Update), SCRIPT_METHOD(FinishSinking),
+               SCRIPT_PRIVATE_FIELD(pendingHits, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(explosionPoints, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(explosionTimes, SCRIPT_NONSERIALIZED));

@@ -36,6 +36,14 @@ public:
     // The obstacle rays reach this far beyond half the capsule's height.
     static constexpr float kRayReach = 20.0f;
     static constexpr float kDiveSeconds = 1.0f;
+    // Sinking: the ship goes this far down, and heels over, in this many seconds; its explosions
+    // fall within the first stretch.
+    static constexpr float kSinkDepth = 60.0f;
+    static constexpr float kSinkSeconds = 4.0f;
+    static constexpr float kExplosionSpread = 0.7f;
+    static constexpr float kCollisionShake = 5.0f;
+    // The achievement progress of a rammed ship sinking on the local turn.
+    static constexpr int32_t kRammingSinkProgress = 8;
 
     struct Tuning
     {
@@ -44,6 +52,7 @@ public:
         float depthOffsets[3] = {0.0f, -4.0f, -10.0f}; // the model's local height per depth level
         // The battle area's half extents used when no view answers (0: no edge is watched).
         QuellinEngine::Vector2 fallbackArea{0.0f, 0.0f};
+        float collisionPause = 1.0f; // seconds from a collision that stops a move to its end
     };
     static Tuning& T()
     {
@@ -101,8 +110,21 @@ public:
     // The battle area's half extents (x, z); false when nobody knows it.
     bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents);
 
-    // The sound group of the ship's engine.
+    // ---- Collisions, part damage and sinking ----
+    void OnTriggerEnter(Ref<QuellinEngine::Collider> other);
+    void OnDamaged(int32_t damage, Vector3 hitPoint) override;
+    // Invoked by name after the ship was destroyed: explosions, then down it goes; removed at the end.
+    void Sink();
+    void Update();
+    // The hit of a collision at `power` for a ship of `maxHealth`.
+    static int32_t CollisionDamage(float power, int32_t maxHealth);
+    // Indices of `parts` whose positions lie in the cube of edge `damage` around `hitPoint`.
+    static Ref<System::Collections::Generic::List<int32_t>> PartsInReach(Ref<scriptrt::Array<Ref<Transform>>> parts,
+                                                                         int32_t damage, Vector3 hitPoint);
+
+    // The sound groups of the ship's engine and of running aground.
     static Ref<System::String> EngineSound();
+    static Ref<System::String> GroundingSound();
 
 protected:
     void StartRocking();
@@ -112,5 +134,11 @@ protected:
     // Whether the way ahead (behind for `astern`) is blocked by another unit or an obstacle.
     bool WayBlocked(bool astern);
     bool LocalTurn();
+    void FinishSinking() { Remove(); }
+
+    // Hits to send next frame, and explosions waiting for their time.
+    Ref<System::Collections::Generic::List<DamagePackage>> pendingHits;
+    Ref<System::Collections::Generic::List<Vector3>> explosionPoints;
+    Ref<System::Collections::Generic::List<float>> explosionTimes;
 };
 } // namespace Game

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/ShipHull.h"
+#include "Kits/Packages/Pooling/Pooling.h"
 #include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -15,6 +17,7 @@
 
 namespace UnitTest
 {
+using Game::DamagePackage;
 using Game::OrderPackage;
 using Game::ShipHull;
 using QuellinEngine::GameObject;
@@ -29,9 +32,10 @@ TEST(ShipHullOrders, TheTurnStaysWithinTheIntegerHalfOfTheArc)
         int32_t turn;
     };
     const Case cases[] = {
-        {90, 30, 30},  {90, 60, 45}, {90, 300, -45}, {90, 350, -10},
-        {90, 180, 45}, // only headings above 180 turn to the other side
-        {90, 0, 0},    {45, 60, 22}, {45, 330, -22}, {0, 60, 0}, {0, 300, 0},
+        {90, 30, 30},   {90, 60, 45},  {90, 300, -45},
+        {90, 350, -10}, {90, 180, 45}, // only headings above 180 turn to the other side
+        {90, 0, 0},     {45, 60, 22},  {45, 330, -22},
+        {0, 60, 0},     {0, 300, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShipHull::TurnFor(c.heading, c.arc), c.turn) << c.arc << " " << c.heading;
@@ -62,8 +66,8 @@ TEST(ShipHullOrders, DistanceAndDurationFollowThePower)
         float distance, seconds;
     };
     const Case cases[] = {
-        {1.0f, 0, 40, 80},   {0.2f, 0, 8, 50},   // the lower bound
-        {-0.5f, 0, -20, 50}, {1.0f, 2, 20, 50},  // deep: half speed
+        {1.0f, 0, 40, 80},   {0.2f, 0, 8, 50},  // the lower bound
+        {-0.5f, 0, -20, 50}, {1.0f, 2, 20, 50}, // deep: half speed
         {1.0f, 1, 40, 80},
     };
     for (const Case& c : cases)
@@ -84,9 +88,10 @@ TEST(ShipHullOrders, SpeedMapsToPowerAndThrottle)
         float power, slider;
     };
     const Case cases[] = {
-        {0, 0, 0, 0.25f},       {40, 0, 1, 1},          {20, 0, 0.5f, 0.625f},
-        {-20, 0, -0.5f, 0},     {-40, 0, -0.5f, 0},     // full astern is the slider's 0
-        {40, 2, 0.5f, 0.625f},  {-40, 2, -0.25f, 0.125f}, // deep: capped both ways
+        {0, 0, 0, 0.25f},      {40, 0, 1, 1},
+        {20, 0, 0.5f, 0.625f}, {-20, 0, -0.5f, 0},
+        {-40, 0, -0.5f, 0},                              // full astern is the slider's 0
+        {40, 2, 0.5f, 0.625f}, {-40, 2, -0.25f, 0.125f}, // deep: capped both ways
     };
     for (const Case& c : cases)
     {
@@ -193,11 +198,8 @@ TEST_F(ShipHulls, TheShipIsOfferedOnlyTheOrdersItCanCarryOut)
         std::vector<int32_t> kinds;
     };
     const std::vector<Case> cases = {
-        {false, 0, true, false, {2, 3}},
-        {true, 0, true, false, {3}},
-        {false, 2, true, false, {2}},
-        {false, 0, false, false, {3}},
-        {false, 0, true, true, {2}},
+        {false, 0, true, false, {2, 3}}, {true, 0, true, false, {3}}, {false, 2, true, false, {2}},
+        {false, 0, false, false, {3}},   {false, 0, true, true, {2}},
     };
     Ref<GameObject> engineObject = GameObject::New("Engine"_s);
     Ref<Game::WeaponBase> engine = engineObject->AddComponent<Game::WeaponBase>();
@@ -312,6 +314,165 @@ TEST_F(ShipHulls, HeadingAndPowerMessagesShapeTheManagersOrder)
     EXPECT_FLOAT_EQ(manager->order.speed, 20);
     ship->OnSpeedOrder();
     EXPECT_FLOAT_EQ(manager->order.power, 0.5f);
+}
+TEST(ShipHullCollisions, TheHitScalesWithPowerAndAQuarterOfTheHealth)
+{
+    struct Case
+    {
+        float power;
+        int32_t maxHealth, damage;
+    };
+    const Case cases[] = {{0.5f, 100, 12}, {0.5f, 103, 12}, {1.0f, 100, 25}, {0.0f, 100, 0}, {-0.5f, 100, -12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShipHull::CollisionDamage(c.power, c.maxHealth), c.damage) << c.power << " " << c.maxHealth;
+}
+
+TEST_F(ShipHulls, AHitReachesThePartsWithinHalfItsSizeAlongEveryAxis)
+{
+    Ref<scriptrt::Array<Ref<QuellinEngine::Transform>>> parts = scriptrt::Array<Ref<QuellinEngine::Transform>>::New(3);
+    const Vector3 places[] = {{5, 0, 0}, {0, 6, 0}, {-2, 2, 7}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*parts)[i] = GameObject::New("Part"_s)->get_transform();
+        (*parts)[i]->set_position(places[i]);
+    }
+    struct Case
+    {
+        int32_t damage;
+        std::vector<int32_t> reached;
+    };
+    const std::vector<Case> cases = {
+        {10, {0}}, {12, {0, 1}}, {14, {0, 1, 2}}, {9, {}}, {0, {}}, {-20, {}}, // nothing below 1
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> reached;
+        for (int32_t k : *ShipHull::PartsInReach(parts, c.damage, Vector3{}))
+            reached.push_back(k);
+        EXPECT_EQ(reached, c.reached) << c.damage;
+    }
+}
+
+TEST_F(ShipHulls, EngineHitsHalveTheTopSpeedAndItsLossStopsTheShip)
+{
+    Ref<ShipHull> ship = AddShip(0, "Engined");
+    Ref<GameObject> engineObject = GameObject::New("Engine"_s);
+    engineObject->get_transform()->SetParent(ship->get_transform(), false);
+    Ref<Game::WeaponBase> engine = engineObject->AddComponent<Game::WeaponBase>();
+    engine->data = Game::ShipFactory::CreatePartData(1, 100); // 30 health
+    ship->Init();
+    ASSERT_EQ(ship->partTransforms->get_Length(), 2); // the gun and the engine
+    Ref<Game::WeaponBase> registered = engineObject->GetComponent<Game::WeaponBase>();
+
+    DamagePackage hit{};
+    hit.damageObject = ship->get_gameObject();
+    hit.hitPoint = engineObject->get_transform()->get_position();
+    hit.damage = 4;
+    // Only the engine within reach, so the random pick has one candidate.
+    (*ship->weapons)[0]->get_transform()->set_position(Vector3{0, 0, 50});
+    for (int32_t expected : {20, 10})
+    {
+        Game::BattleManager::ApplyDamage(hit);
+        EXPECT_EQ(ship->data->maxSpeed, expected);
+    }
+    EXPECT_EQ(registered->data->health, 22);
+    hit.damage = 30;
+    Game::BattleManager::ApplyDamage(hit);
+    EXPECT_EQ(registered->data->condition, Game::WeaponData::kDestroyed);
+    EXPECT_EQ(ship->data->maxSpeed, 0);
+    EXPECT_EQ(ship->data->health, 100 - 4 - 4 - 30);
+}
+
+TEST_F(ShipHulls, LosingTheCommandPartPutsTheShipOutOfAction)
+{
+    Ref<ShipHull> ship = AddShip(0, "Commanded");
+    Ref<GameObject> bridge = GameObject::New("Bridge"_s);
+    bridge->get_transform()->SetParent(ship->get_transform(), false);
+    bridge->AddComponent<Game::WeaponBase>()->data = Game::ShipFactory::CreatePartData(2, 100);
+    Ref<GameObject> rudder = GameObject::New("Rudder"_s);
+    rudder->get_transform()->SetParent(ship->get_transform(), false);
+    rudder->AddComponent<Game::WeaponBase>()->data = Game::ShipFactory::CreatePartData(3, 100);
+    (*ship->weapons)[0]->get_transform()->set_position(Vector3{0, 0, 50});
+    rudder->get_transform()->set_position(Vector3{0, 0, -50});
+    ship->Init();
+
+    DamagePackage hit{};
+    hit.damageObject = ship->get_gameObject();
+    hit.damage = 20; // the bridge has max(20, 100 / 10) = 20
+    Game::BattleManager::ApplyDamage(hit);
+    EXPECT_EQ(ship->state, Game::BattleUnit::kCommandLost);
+    EXPECT_EQ(ship->outOfActionTurns, 1);
+
+    hit.hitPoint = Vector3{0, 0, -50};
+    hit.damage = 15; // the rudder has max(15, 10) = 15
+    Game::BattleManager::ApplyDamage(hit);
+    EXPECT_EQ(ship->data->turningArc, 0);
+}
+
+TEST_F(ShipHulls, RammingHitsTheOtherShipAFrameLaterAndStopsTheSelectedOne)
+{
+    Ref<ShipHull> rammer = AddShip(0, "Rammer");
+    Ref<ShipHull> rammed = AddShip(1, "Rammed", Vector3{0, 0, 30});
+    manager->SetSelectedObject(rammer->get_gameObject());
+    manager->order.power = 1;
+    rammer->isMoving = true;
+    rammer->OnTriggerEnter(rammed->tapCollider);
+    rammed->OnTriggerEnter(rammer->tapCollider);
+    EXPECT_EQ(rammed->data->health, 100); // not yet
+    EXPECT_TRUE(rammer->hasCollided);
+    EXPECT_TRUE(rammed->hasCollided);
+    Frame();
+    EXPECT_EQ(rammed->data->health, 75);
+    EXPECT_EQ(rammer->data->health, 75);
+    Run(1.1); // the collision pause ends the selected ship's move
+    EXPECT_TRUE(rammer->hasMoved);
+    EXPECT_FALSE(rammed->hasMoved);
+
+    // A ship deep down neither gives nor takes collision hits.
+    rammed->depth = 2;
+    rammer->OnTriggerEnter(rammed->tapCollider);
+    Frame();
+    EXPECT_EQ(rammed->data->health, 75);
+}
+
+TEST_F(ShipHulls, AnObstacleHurtsOnlyAMovingShip)
+{
+    Ref<ShipHull> ship = AddShip(0, "Grounded");
+    Ref<GameObject> reef = GameObject::New("Reef"_s);
+    reef->set_tag("Obstacle"_s);
+    Ref<QuellinEngine::CapsuleCollider> rock = reef->AddComponent<QuellinEngine::CapsuleCollider>();
+    manager->order.power = 1;
+    ship->OnTriggerEnter(rock);
+    EXPECT_EQ(ship->data->health, 100);
+    EXPECT_FALSE(ship->hasCollided);
+    ship->isMoving = true;
+    ship->OnTriggerEnter(rock);
+    EXPECT_EQ(ship->data->health, 75);
+    EXPECT_TRUE(ship->hasCollided);
+}
+
+TEST_F(ShipHulls, ASunkShipExplodesAndIsRemovedSevenSecondsAfterTheKillingHit)
+{
+    Ref<ShipHull> ship = AddShip(1, "Wreck");
+    Ref<GameObject> blast = GameObject::New("Blast"_s);
+    blast->SetActive(false);
+    ship->explosionPrefab = blast;
+    ship->maxExplosions = 1;
+    DamagePackage hit{};
+    hit.damageObject = ship->get_gameObject();
+    hit.damage = 100;
+    Game::BattleManager::ApplyDamage(hit);
+    Run(6.9);
+    EXPECT_TRUE(ship->get_gameObject()->get_activeSelf());
+    EXPECT_LT(ship->get_transform()->get_position().y, -30);
+    Run(0.2);
+    EXPECT_FALSE(ship->get_gameObject()->get_activeSelf());
+    int32_t explosions = 0;
+    for (const Ref<Pooling::PooledInstance>& copy :
+         *QuellinEngine::Object::FindObjectsOfType<Pooling::PooledInstance>())
+        if (copy->prefabId == blast->GetInstanceID())
+            ++explosions;
+    EXPECT_EQ(explosions, 1);
 }
 } // namespace UnitTest
 

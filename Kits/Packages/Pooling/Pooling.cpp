@@ -78,7 +78,10 @@ Ref<GameObject> Pools::Spawn(Ref<GameObject> prefab, Vector3 position, Quaternio
         copy->SetActive(true);
         return copy;
     }
-    return pools->MakeCopy(prefab, position, rotation);
+    // Prefabs are often kept inactive in the scene; a spawned copy is active all the same.
+    Ref<GameObject> copy = pools->MakeCopy(prefab, position, rotation);
+    copy->SetActive(true);
+    return copy;
 }
 
 void Pools::Despawn(Ref<GameObject> instance)

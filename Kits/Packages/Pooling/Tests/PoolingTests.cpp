@@ -74,6 +74,14 @@ TEST_F(PoolingTest, SpawnPlacesAnActiveCopyAndDespawnReusesIt)
     EXPECT_NE(second.object(), again.object());
 }
 
+TEST_F(PoolingTest, CopiesOfAnInactivePrefabAreActive)
+{
+    prefab->SetActive(false);
+    Ref<GameObject> copy = Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
+    EXPECT_TRUE(copy->get_activeSelf());
+    EXPECT_FALSE(prefab->get_activeSelf());
+}
+
 TEST_F(PoolingTest, CopiesAreKeptPerPrefab)
 {
     Ref<GameObject> splash = Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
