@@ -179,13 +179,13 @@ public:
     // Whether the last OnCameraChanged asked for the status display's frame.
     bool frameShown;
 
-protected:
+    // The scene's battle manager (none is made), its views, the owner's player record.
     static Ref<BattleManager> Manager();
-    // The battle manager's views, or null without a manager.
     static Ref<System::Collections::Generic::List<Ref<IBattleView>>> Views();
-    // The owner's player record, or null.
     Ref<PlayerRecord> Owner();
     bool OwnerIsComputer();
+
+protected:
     bool ManagerOver();
 };
 } // namespace Game

@@ -229,25 +229,29 @@ bool ShipHull::LocalTurn()
     return manager != nullptr && manager->interactive;
 }
 
-void ShipHull::Select(bool select)
+void ShipHull::FillOrderKinds(BattleUnit& unit, const Ref<WeaponBase>& engine)
 {
-    if (selection.orderKinds == nullptr)
-        selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
-    selection.orderKinds->Clear();
+    if (unit.selection.orderKinds == nullptr)
+        unit.selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
+    unit.selection.orderKinds->Clear();
     Ref<BattleManager> manager = Manager();
     Ref<AppBootstrap> central = Central();
-    bool offer = manager != nullptr && manager->order.kind != kPowerUpSelection && state == kNormal;
+    bool offer = manager != nullptr && manager->order.kind != kPowerUpSelection && unit.state == kNormal;
     // One unit acts per turn when turns go unit by unit: only that one is offered orders.
     if (offer && central != nullptr && central->turnsByUnit)
-        offer = manager->activeUnit != nullptr && manager->activeUnit == get_gameObject();
-    if (offer)
-    {
-        if (!hasMoved && (enginePart == nullptr || enginePart->IsIntact()))
-            selection.orderKinds->Add(OrderPackage::kShipMove);
-        const int32_t launches = data == nullptr ? 0 : data->maxAircraftLaunches;
-        if (depth != 2 && (!weaponsBlocked || aircraftLaunches < launches))
-            selection.orderKinds->Add(OrderPackage::kTurretAim);
-    }
+        offer = manager->activeUnit != nullptr && manager->activeUnit == unit.get_gameObject();
+    if (!offer)
+        return;
+    if (!unit.hasMoved && (engine == nullptr || engine->IsIntact()))
+        unit.selection.orderKinds->Add(OrderPackage::kShipMove);
+    const int32_t launches = unit.data == nullptr ? 0 : unit.data->maxAircraftLaunches;
+    if (unit.depth != 2 && (!unit.weaponsBlocked || unit.aircraftLaunches < launches))
+        unit.selection.orderKinds->Add(OrderPackage::kTurretAim);
+}
+
+void ShipHull::Select(bool select)
+{
+    FillOrderKinds(*this, enginePart);
     BattleUnit::Select(select);
 }
 
@@ -306,20 +310,21 @@ void ShipHull::OnSpeedOrder()
     ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
 }
 
-bool ShipHull::WayBlocked(bool astern)
+bool ShipHull::WayBlocked(BattleUnit& unit, bool astern, const float* heights, int32_t count)
 {
     Ref<AppBootstrap> central = Central();
     const int32_t mask = central == nullptr ? ~0 : (1 << central->layer1) | (1 << central->layer4);
-    const float height = tapCollider == nullptr ? 0.0f : tapCollider->get_height();
+    const float height = unit.tapCollider == nullptr ? 0.0f : unit.tapCollider->get_height();
     const float reach = height * 0.5f + kRayReach;
-    Vector3 direction = cachedTransform->get_forward();
+    Ref<Transform> self = unit.get_transform();
+    Vector3 direction = self->get_forward();
     if (astern)
         direction = direction * -1.0f;
-    const Vector3 position = cachedTransform->get_position();
-    for (const float y : {0.0f, 5.0f, 10.0f})
+    const Vector3 position = self->get_position();
+    for (int32_t i = 0; i < count; ++i)
     {
         QuellinEngine::RaycastHit hit;
-        if (!QuellinEngine::Physics::Raycast(Vector3{position.x, y, position.z}, direction, hit, reach, mask))
+        if (!QuellinEngine::Physics::Raycast(Vector3{position.x, heights[i], position.z}, direction, hit, reach, mask))
             continue;
         // The first ray that hits decides.
         Ref<QuellinEngine::Collider> collider = hit.get_collider();
@@ -327,9 +332,65 @@ bool ShipHull::WayBlocked(bool astern)
             return false;
         Ref<GameObject> object = collider->get_gameObject();
         const bool tagged = object->CompareTag("Unit"_s) || object->CompareTag("Obstacle"_s);
-        return tagged && collider->get_transform()->get_root() != cachedTransform;
+        return tagged && collider->get_transform()->get_root() != self;
     }
     return false;
+}
+
+void ShipHull::RefuseMove(BattleUnit& unit)
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager != nullptr && manager->interactive)
+        ForViews(manager->views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WayBlocked"_s); });
+    if (unit.OwnerIsComputer())
+    {
+        if (BattleUnit::S().opponent != nullptr)
+            BattleUnit::S().opponent->ResumeAfterDelay();
+    }
+    else if (manager != nullptr)
+        manager->ClearSelection();
+}
+
+int32_t ShipHull::CheckArea(BattleUnit& unit, bool& warned)
+{
+    Vector2 area;
+    if (!TryGetBattleArea(area))
+        return 0;
+    const Vector3 p = unit.get_transform()->get_position();
+    if (warned)
+    {
+        if (std::fabs(p.x) > area.x + kLeaveMargin || std::fabs(p.z) > area.y + kLeaveMargin)
+            return 2;
+        warned = false;
+        return 0;
+    }
+    if (std::fabs(p.x) <= area.x && std::fabs(p.z) <= area.y)
+        return 0;
+    warned = true;
+    Ref<PlayerRecord> owner = unit.Owner();
+    if (owner != nullptr && owner->kind == PlayerRecord::kHuman)
+    {
+        Ref<GameObject> self = unit.get_gameObject();
+        ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowAreaWarning(self, true); });
+    }
+    return 1;
+}
+
+void ShipHull::TakeOutOfBattle(BattleUnit& unit)
+{
+    Ref<BattleManager> manager = Manager();
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    Ref<PlayerRecord> owner = unit.Owner();
+    Ref<String> term = owner != nullptr && owner->kind == PlayerRecord::kHuman ? "OwnShipLeftArea"_s : "ShipLeftArea"_s;
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitMessage(term); });
+    if (manager != nullptr && manager->selectedObject != nullptr && manager->selectedObject == unit.get_gameObject())
+    {
+        ObjectSelectionPackage empty{};
+        manager->OnObjectSelected(empty);
+        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
+    }
+    HashTween::Stop(unit.get_gameObject());
+    unit.state = kLeftBattle;
 }
 
 void ShipHull::ExecuteOrder(OrderPackage order)
@@ -347,17 +408,10 @@ void ShipHull::ExecuteOrder(OrderPackage order)
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
     const float d = MoveDistance(order.power, data->maxSpeed, depth);
     const int32_t turn = TurnFor(order.heading, data->turningArc);
-    if (WayBlocked(d < 0))
+    static constexpr float kRayHeights[] = {0.0f, 5.0f, 10.0f};
+    if (WayBlocked(*this, d < 0, kRayHeights, 3))
     {
-        if (LocalTurn())
-            ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WayBlocked"_s); });
-        if (OwnerIsComputer())
-        {
-            if (S().opponent != nullptr)
-                S().opponent->ResumeAfterDelay();
-        }
-        else if (manager != nullptr)
-            manager->ClearSelection();
+        RefuseMove(*this);
         return;
     }
     const Vector3 position = cachedTransform->get_position();
@@ -448,26 +502,8 @@ void ShipHull::OnMoveFinished()
     if (manager != nullptr)
         manager->HideEnemyUnits();
 
-    Vector2 area;
-    if (TryGetBattleArea(area))
-    {
-        const Vector3 p = cachedTransform->get_position();
-        Ref<GameObject> self = get_gameObject();
-        if (outOfAreaWarned)
-        {
-            if (std::fabs(p.x) > area.x + kLeaveMargin || std::fabs(p.z) > area.y + kLeaveMargin)
-                LeaveBattleArea();
-            else
-                outOfAreaWarned = false;
-        }
-        else if (std::fabs(p.x) > area.x || std::fabs(p.z) > area.y)
-        {
-            outOfAreaWarned = true;
-            Ref<PlayerRecord> owner = Owner();
-            if (owner != nullptr && owner->kind == PlayerRecord::kHuman)
-                ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowAreaWarning(self, true); });
-        }
-    }
+    if (CheckArea(*this, outOfAreaWarned) == 2)
+        LeaveBattleArea();
     if (state != kLeftBattle && OwnerIsComputer() && S().opponent != nullptr)
         S().opponent->ResumeAfterDelay();
     if (manager != nullptr)
@@ -476,25 +512,14 @@ void ShipHull::OnMoveFinished()
 
 void ShipHull::LeaveBattleArea()
 {
-    Ref<BattleManager> manager = Manager();
-    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
-    Ref<PlayerRecord> owner = Owner();
-    Ref<String> term = owner != nullptr && owner->kind == PlayerRecord::kHuman ? "OwnShipLeftArea"_s : "ShipLeftArea"_s;
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitMessage(term); });
-    if (manager != nullptr && manager->selectedObject != nullptr && manager->selectedObject == get_gameObject())
-    {
-        ObjectSelectionPackage empty{};
-        manager->OnObjectSelected(empty);
-        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
-    }
-    HashTween::Stop(get_gameObject());
-    state = kLeftBattle;
-    if (OwnerIsComputer() && S().opponent != nullptr)
-        S().opponent->ResumeAfterDelay();
+    TakeOutOfBattle(*this);
+    if (OwnerIsComputer() && BattleUnit::S().opponent != nullptr)
+        BattleUnit::S().opponent->ResumeAfterDelay();
     Remove();
-    if (manager != nullptr)
+    if (Ref<BattleManager> manager = Manager())
         manager->CheckBattleEnd();
 }
+
 // ---- Collisions, part damage and sinking ----
 
 void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
@@ -574,11 +599,16 @@ void ShipHull::Update()
 
 void ShipHull::OnDamaged(int32_t damage, Vector3 hitPoint)
 {
-    Ref<System::Collections::Generic::List<int32_t>> candidates = PartsInReach(partTransforms, damage, hitPoint);
-    if (candidates->get_Count() == 0 || data == nullptr)
+    DamagePart(*this, damage, hitPoint, 1, true);
+}
+
+void ShipHull::DamagePart(BattleUnit& unit, int32_t damage, Vector3 hitPoint, int32_t commandTurns, bool showLoss)
+{
+    Ref<System::Collections::Generic::List<int32_t>> candidates = PartsInReach(unit.partTransforms, damage, hitPoint);
+    if (candidates->get_Count() == 0 || unit.data == nullptr)
         return;
     const int32_t pick = candidates->get_Item(QuellinEngine::Random::Range(0, candidates->get_Count()));
-    Ref<Transform> part = (*partTransforms)[pick];
+    Ref<Transform> part = (*unit.partTransforms)[pick];
     DamagePackage hit{};
     hit.damage = damage;
     hit.damageObject = part->get_gameObject();
@@ -594,19 +624,22 @@ void ShipHull::OnDamaged(int32_t damage, Vector3 hitPoint)
     switch (component->data->nameCode)
     {
         case 1: // engine
-            data->maxSpeed = destroyed ? 0 : data->maxSpeed / 2;
+            unit.data->maxSpeed = destroyed ? 0 : unit.data->maxSpeed / 2;
             break;
         case 3: // steering
             if (destroyed)
-                data->turningArc = 0;
+                unit.data->turningArc = 0;
             break;
         case 2: // command
             if (destroyed)
             {
-                state = kCommandLost;
-                ++outOfActionTurns;
-                Ref<GameObject> self = get_gameObject();
-                ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, "CommandLost"_s); });
+                unit.state = kCommandLost;
+                unit.outOfActionTurns += commandTurns;
+                if (showLoss)
+                {
+                    Ref<GameObject> self = unit.get_gameObject();
+                    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, "CommandLost"_s); });
+                }
             }
             break;
         default: break;

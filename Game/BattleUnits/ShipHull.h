@@ -77,6 +77,24 @@ public:
     // The depth button: the next requested depth for a ship at `depth` that requests `request`.
     static int32_t NextDepthRequest(int32_t depth, int32_t request);
 
+    // ---- Steps both hulls take (the ground unit hull uses them too) ----
+    // Refills the selection's order kinds: move while not moved and the engine part is intact;
+    // fire unless deep and while a weapon or a launch is left.
+    static void FillOrderKinds(BattleUnit& unit, const Ref<WeaponBase>& engine);
+    // Rays at the given world heights along the unit's heading (astern: backwards); the first ray
+    // that hits decides: another unit or an obstacle blocks.
+    static bool WayBlocked(BattleUnit& unit, bool astern, const float* heights, int32_t count);
+    // A refused move: the message on the local turn, then the opponent carries on or the
+    // selection is cleared.
+    static void RefuseMove(BattleUnit& unit);
+    // The area check at the end of a move: 0 nothing, 1 newly warned, 2 to leave the battle;
+    // `warned` is updated.
+    static int32_t CheckArea(BattleUnit& unit, bool& warned);
+    // The left-the-area message, the selection cleared, the tweens stopped, state 4, removed.
+    static void TakeOutOfBattle(BattleUnit& unit);
+    // The part-damage step after a survived hit; a lost command part adds `commandTurns`.
+    static void DamagePart(BattleUnit& unit, int32_t damage, Vector3 hitPoint, int32_t commandTurns, bool showLoss);
+
     // ---- State ----
     bool isMoving;
     bool outOfAreaWarned;
@@ -108,7 +126,7 @@ public:
     void OnTurnFinished() {}
     void LeaveBattleArea();
     // The battle area's half extents (x, z); false when nobody knows it.
-    bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents);
+    static bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents);
 
     // ---- Collisions, part damage and sinking ----
     void OnTriggerEnter(Ref<QuellinEngine::Collider> other);
@@ -131,8 +149,6 @@ protected:
     void PlayRocking();
     void PauseRocking();
     void SetWake(bool on);
-    // Whether the way ahead (behind for `astern`) is blocked by another unit or an obstacle.
-    bool WayBlocked(bool astern);
     bool LocalTurn();
     void FinishSinking() { Remove(); }
 

@@ -9,9 +9,6 @@
 #include "Game/BattleUnits/ShipHull.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "Game/BattleUnits/Tests/UnitFixture.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/Object.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/Collider.h"
 #include "scriptrt/Reflect.h"
 
@@ -119,33 +116,6 @@ TEST(ShipHullOrders, TheDepthButtonCyclesFromTheShipsDepth)
 class ShipHulls : public UnitScene
 {
 protected:
-    void SetUp() override
-    {
-        UnitScene::SetUp();
-        // The scene's tags that the way-ahead check looks for.
-        if (!GetGlobalManager(ManagerContext::kTagManager))
-        {
-            tags = static_cast<TagManager*>(
-                Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-            SetManagerPtrInContext(ManagerContext::kTagManager, tags);
-            tags->RegisterDefaultTag(TagManager::kFirstUserTag, "Unit");
-            tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "Obstacle");
-        }
-        saved = ShipHull::T();
-        ShipHull::T().moveDurationFactor = 0.05f; // a move at power 1 over 40 takes 4 s
-    }
-    void TearDown() override
-    {
-        ShipHull::T() = saved;
-        UnitScene::TearDown();
-        if (tags)
-        {
-            SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
-            Object::Destroy(tags);
-            tags = nullptr;
-        }
-    }
-
     Ref<ShipHull> AddShip(int32_t owner, const char* name, Vector3 at = Vector3{})
     {
         Ref<ShipHull> ship = AddBattleUnit<ShipHull>(owner, name, 1);
@@ -166,9 +136,6 @@ protected:
     {
         return int32_t(std::count(calls.begin(), calls.end(), call));
     }
-
-    ShipHull::Tuning saved;
-    TagManager* tags = nullptr;
 };
 
 // Counts its move completions.
@@ -201,7 +168,7 @@ TEST_F(ShipHulls, TheShipIsOfferedOnlyTheOrdersItCanCarryOut)
         {false, 0, true, false, {2, 3}}, {true, 0, true, false, {3}}, {false, 2, true, false, {2}},
         {false, 0, false, false, {3}},   {false, 0, true, true, {2}},
     };
-    Ref<GameObject> engineObject = GameObject::New("Engine"_s);
+    Ref<GameObject> engineObject = Make("Engine");
     Ref<Game::WeaponBase> engine = engineObject->AddComponent<Game::WeaponBase>();
     engine->data = Game::WeaponData::New();
     ship->enginePart = engine;
@@ -248,7 +215,7 @@ TEST_F(ShipHulls, AMoveRunsItsTweensAndFinishesOnce)
 TEST_F(ShipHulls, AMoveAtAnObstacleIsRefused)
 {
     Ref<ShipHull> ship = AddShip(0, "Blocked");
-    Ref<GameObject> rock = GameObject::New("Rock"_s);
+    Ref<GameObject> rock = Make("Rock");
     rock->set_layer(state->layer4);
     rock->set_tag("Obstacle"_s);
     rock->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(12);
@@ -333,7 +300,7 @@ TEST_F(ShipHulls, AHitReachesThePartsWithinHalfItsSizeAlongEveryAxis)
     const Vector3 places[] = {{5, 0, 0}, {0, 6, 0}, {-2, 2, 7}};
     for (int32_t i = 0; i < 3; ++i)
     {
-        (*parts)[i] = GameObject::New("Part"_s)->get_transform();
+        (*parts)[i] = Make("Part")->get_transform();
         (*parts)[i]->set_position(places[i]);
     }
     struct Case
@@ -356,7 +323,7 @@ TEST_F(ShipHulls, AHitReachesThePartsWithinHalfItsSizeAlongEveryAxis)
 TEST_F(ShipHulls, EngineHitsHalveTheTopSpeedAndItsLossStopsTheShip)
 {
     Ref<ShipHull> ship = AddShip(0, "Engined");
-    Ref<GameObject> engineObject = GameObject::New("Engine"_s);
+    Ref<GameObject> engineObject = Make("Engine");
     engineObject->get_transform()->SetParent(ship->get_transform(), false);
     Ref<Game::WeaponBase> engine = engineObject->AddComponent<Game::WeaponBase>();
     engine->data = Game::ShipFactory::CreatePartData(1, 100); // 30 health
@@ -386,10 +353,10 @@ TEST_F(ShipHulls, EngineHitsHalveTheTopSpeedAndItsLossStopsTheShip)
 TEST_F(ShipHulls, LosingTheCommandPartPutsTheShipOutOfAction)
 {
     Ref<ShipHull> ship = AddShip(0, "Commanded");
-    Ref<GameObject> bridge = GameObject::New("Bridge"_s);
+    Ref<GameObject> bridge = Make("Bridge");
     bridge->get_transform()->SetParent(ship->get_transform(), false);
     bridge->AddComponent<Game::WeaponBase>()->data = Game::ShipFactory::CreatePartData(2, 100);
-    Ref<GameObject> rudder = GameObject::New("Rudder"_s);
+    Ref<GameObject> rudder = Make("Rudder");
     rudder->get_transform()->SetParent(ship->get_transform(), false);
     rudder->AddComponent<Game::WeaponBase>()->data = Game::ShipFactory::CreatePartData(3, 100);
     (*ship->weapons)[0]->get_transform()->set_position(Vector3{0, 0, 50});
@@ -438,7 +405,7 @@ TEST_F(ShipHulls, RammingHitsTheOtherShipAFrameLaterAndStopsTheSelectedOne)
 TEST_F(ShipHulls, AnObstacleHurtsOnlyAMovingShip)
 {
     Ref<ShipHull> ship = AddShip(0, "Grounded");
-    Ref<GameObject> reef = GameObject::New("Reef"_s);
+    Ref<GameObject> reef = Make("Reef");
     reef->set_tag("Obstacle"_s);
     Ref<QuellinEngine::CapsuleCollider> rock = reef->AddComponent<QuellinEngine::CapsuleCollider>();
     manager->order.power = 1;
@@ -454,7 +421,7 @@ TEST_F(ShipHulls, AnObstacleHurtsOnlyAMovingShip)
 TEST_F(ShipHulls, ASunkShipExplodesAndIsRemovedSevenSecondsAfterTheKillingHit)
 {
     Ref<ShipHull> ship = AddShip(1, "Wreck");
-    Ref<GameObject> blast = GameObject::New("Blast"_s);
+    Ref<GameObject> blast = Make("Blast");
     blast->SetActive(false);
     ship->explosionPrefab = blast;
     ship->maxExplosions = 1;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/Collider.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -109,6 +112,17 @@ void RecordingOpponent::EndUnitActions()
 void UnitScene::SetUp()
 {
     BattleScene::SetUp();
+    // The scene's tags that the units' checks look for.
+    if (!GetGlobalManager(ManagerContext::kTagManager))
+    {
+        tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+        tags->RegisterDefaultTag(TagManager::kFirstUserTag, "Unit");
+        tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "Obstacle");
+    }
+    made = List<Ref<GameObject>>::New();
+    saved = Game::ShipHull::T();
+    Game::ShipHull::T().moveDurationFactor = 0.05f; // a move at power 1 over 40 takes 4 s
     unitView = UnitView::New();
     manager->AddView(Ref<Game::IBattleView>(unitView));
     opponent = RecordingOpponent::New();
@@ -119,10 +133,28 @@ void UnitScene::SetUp()
 void UnitScene::TearDown()
 {
     Game::BattleUnit::S().opponent = nullptr;
+    for (int32_t i = 0; i < made->get_Count(); ++i)
+        if (made->get_Item(i) != nullptr)
+            QuellinEngine::Object::DestroyImmediate(made->get_Item(i));
+    made = nullptr;
     unitView = nullptr;
     opponent = nullptr;
     BattleScene::TearDown();
+    Game::ShipHull::T() = saved;
+    if (tags)
+    {
+        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+        Object::Destroy(tags);
+        tags = nullptr;
+    }
     Calls().clear();
+}
+
+Ref<GameObject> UnitScene::Make(const char* name)
+{
+    Ref<GameObject> object = GameObject::New(System::String::FromUTF8(name));
+    made->Add(object);
+    return object;
 }
 
 Ref<GameObject> UnitScene::MakeUnitObject(const char* name, int32_t weapons)

@@ -1,12 +1,16 @@
 #pragma once
 // A battle scene for the units' tests: the battle manager's test scene (two players, a real
 // manager, a frame world on a virtual clock) with real battle units instead of the manager's fake
-// ones, a view that records the calls the units make, and a recording computer opponent.
+// ones, the scene tags "Unit" and "Obstacle", quick moves (a move at power 1 over 40 takes 4 s),
+// a view that records the calls the units make, and a recording computer opponent.
 #include <string>
 #include <vector>
 
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/ShipHull.h"
+
+class TagManager;
 
 namespace UnitTest
 {
@@ -70,10 +74,16 @@ protected:
         return unit;
     }
 
+    // A new object of the test, destroyed when the test ends.
+    Ref<QuellinEngine::GameObject> Make(const char* name);
+
     static inline Ref<UnitView> unitView;
+    static inline Ref<System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>> made;
     static inline Ref<RecordingOpponent> opponent;
 
 private:
+    Game::ShipHull::Tuning saved;
+    ::TagManager* tags = nullptr;
     Ref<QuellinEngine::GameObject> MakeUnitObject(const char* name, int32_t weapons);
     void Register(Ref<Game::BattleUnit> unit, int32_t owner, const char* name, int32_t initiative);
 };

@@ -64,7 +64,7 @@ TEST_F(WeaponBases, DestructionHitsTheCarrierOnceAndLaterHitsDoNothing)
     Ref<BattleUnit> ship = AddBattleUnit(0, "Carrier");
     Ref<Turret> gun = (*ship->weapons)[0];
     gun->data->destructionDamage = 30;
-    Ref<GameObject> flash = GameObject::New("Flash"_s);
+    Ref<GameObject> flash = Make("Flash");
     gun->destructionEffect = flash;
     gun->get_transform()->set_position(QuellinEngine::Vector3{5, 0, 0});
 
@@ -86,7 +86,7 @@ TEST_F(WeaponBases, TheDamageEffectIsMadeOnce)
     gun->ShowDamageEffect(); // no prefab: nothing
     EXPECT_EQ(gun->damageEffect, nullptr);
 
-    gun->damageEffectPrefab = GameObject::New("Smoke"_s);
+    gun->damageEffectPrefab = Make("Smoke");
     gun->ShowDamageEffect();
     Ref<GameObject> first = gun->damageEffect;
     ASSERT_NE(first, nullptr);
