@@ -104,8 +104,8 @@ void GroundUnitHull::ExecuteOrder(OrderPackage order)
     const float range = ShipHull::T().rangeFactor;
     Ref<GameObject> self = get_gameObject();
     HashTween::LaunchPreset(self, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, d * range}), "duration"_s,
-                                                   scriptrt::Box(moveDuration), "onstep"_s, "TrackCamera"_s,
-                                                   "onend"_s, "OnMoveFinished"_s}));
+                                                   scriptrt::Box(moveDuration), "onstep"_s, "TrackCamera"_s, "onend"_s,
+                                                   "OnMoveFinished"_s}));
     isMoving = true;
     SetMoveEffect(true);
     hasCollided = false;
