@@ -105,6 +105,7 @@ public:
     bool ownershipReady;
     bool revealed; // seen for the rest of this round
     float savedHeading, savedPower, savedSpeed;
+    float innerRevealRadius; // the inner radius of the unit's reveal area
     Ref<AircraftLauncher> lastTarget;
 
     void ctor();
@@ -154,7 +155,8 @@ public:
     virtual bool CheckDestroyed();
     virtual void CheckBattleEnd();
     virtual void OnDamaged(int32_t damage, Vector3 hitPoint) {}
-    void Remove();
+    // Takes the unit off the battle (hands the turn on when it held it) and deactivates it.
+    virtual void Remove();
     // Invoked by name after the unit was destroyed; the base one only removes the unit.
     void Sink() { Remove(); }
     void ResetForBattle();

@@ -209,5 +209,5 @@ SCRIPT_REFLECT(Game::GroundUnitHull, "Game", SCRIPT_FIELD(enginePart), SCRIPT_FI
                SCRIPT_FIELD(isMoving), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select), SCRIPT_METHOD(OnOrderChanged),
                SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder), SCRIPT_METHOD(ExecuteOrder),
                SCRIPT_METHOD(CycleDepthRequest), SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished),
-               SCRIPT_METHOD(OnTurnFinished), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnDamaged),
-               SCRIPT_METHOD(Sink));
+               SCRIPT_METHOD(OnTurnFinished), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnRelayedTrigger),
+               SCRIPT_METHOD(OnDamaged), SCRIPT_METHOD(Sink));

@@ -40,6 +40,7 @@ public:
     void OnMoveFinished();
     void OnTurnFinished() {}
     void OnTriggerEnter(Ref<QuellinEngine::Collider> other);
+    void OnRelayedTrigger(Ref<QuellinEngine::Collider> other) { OnTriggerEnter(other); }
     void OnDamaged(int32_t damage, Vector3 hitPoint) override;
     // A destroyed ground unit stays in the scene.
     void Sink() {}

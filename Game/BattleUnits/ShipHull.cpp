@@ -696,8 +696,8 @@ SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outO
                SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder),
                SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth), SCRIPT_METHOD(CycleDepthRequest),
                SCRIPT_METHOD(TrackCamera), SCRIPT_METHOD(OnMoveFinished), SCRIPT_METHOD(OnTurnFinished),
-               SCRIPT_METHOD(LeaveBattleArea), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnDamaged),
-               SCRIPT_METHOD(Sink), SCRIPT_METHOD(Update), SCRIPT_METHOD(FinishSinking),
+               SCRIPT_METHOD(LeaveBattleArea), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(OnRelayedTrigger),
+               SCRIPT_METHOD(OnDamaged), SCRIPT_METHOD(Sink), SCRIPT_METHOD(Update), SCRIPT_METHOD(FinishSinking),
                SCRIPT_PRIVATE_FIELD(pendingHits, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(explosionPoints, SCRIPT_NONSERIALIZED),
                SCRIPT_PRIVATE_FIELD(explosionTimes, SCRIPT_NONSERIALIZED));

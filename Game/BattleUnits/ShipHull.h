@@ -130,6 +130,8 @@ public:
 
     // ---- Collisions, part damage and sinking ----
     void OnTriggerEnter(Ref<QuellinEngine::Collider> other);
+    // The same, from a child collider's relay (CollisionTagRelay).
+    void OnRelayedTrigger(Ref<QuellinEngine::Collider> other) { OnTriggerEnter(other); }
     void OnDamaged(int32_t damage, Vector3 hitPoint) override;
     // Invoked by name after the ship was destroyed: explosions, then down it goes; removed at the end.
     void Sink();

@@ -121,8 +121,8 @@ Ref<GameObject> ShipModelBuilder::BuildUnit(int32_t kind, Ref<ShipData> data, Re
     }
     unit->data = data;
     const int32_t mounts = LengthOf(unit->turretMounts);
-    const int32_t described = std::min({LengthOf(data->weaponTypes), LengthOf(data->mountAngles),
-                                        LengthOf(data->mountIconPositions)});
+    const int32_t described =
+        std::min({LengthOf(data->weaponTypes), LengthOf(data->mountAngles), LengthOf(data->mountIconPositions)});
     if (described < mounts)
         Debug::LogError(String::Concat("ShipModelBuilder: the data of ship type "_s, scriptrt::ToStringOf(data->typeId),
                                        " describes fewer weapons than its model has mounts"_s));
