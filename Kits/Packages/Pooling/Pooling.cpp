@@ -44,7 +44,7 @@ Ref<Pools::CopyList> Pools::FreeList(int32_t prefabId)
     return list;
 }
 
-Ref<GameObject> Pools::MakeCopy(Ref<GameObject> prefab, Vector3 position, Quaternion rotation)
+Ref<PooledInstance> Pools::MakeCopy(Ref<GameObject> prefab, Vector3 position, Quaternion rotation)
 {
     Ref<GameObject> copy = QuellinEngine::Object::Instantiate<GameObject>(prefab, position, rotation);
     Ref<PooledInstance> marker = copy->GetComponent<PooledInstance>();
@@ -52,7 +52,7 @@ Ref<GameObject> Pools::MakeCopy(Ref<GameObject> prefab, Vector3 position, Quater
         marker = copy->AddComponent<PooledInstance>();
     marker->prefabId = prefab->GetInstanceID();
     marker->spawned = true;
-    return copy;
+    return marker;
 }
 
 Ref<GameObject> Pools::Spawn(Ref<GameObject> prefab, Vector3 position, Quaternion rotation)
@@ -67,19 +67,20 @@ Ref<GameObject> Pools::Spawn(Ref<GameObject> prefab, Vector3 position, Quaternio
     while (list->get_Count() > 0)
     {
         const int32_t last = list->get_Count() - 1;
-        Ref<GameObject> copy = list->get_Item(last);
+        Ref<PooledInstance> marker = list->get_Item(last);
         list->RemoveAt(last);
-        if (copy == nullptr)
+        if (marker == nullptr)
             continue; // destroyed while it was kept
+        Ref<GameObject> copy = marker->get_gameObject();
         Ref<QuellinEngine::Transform> place = copy->get_transform();
         place->set_position(position);
         place->set_rotation(rotation);
-        copy->GetComponent<PooledInstance>()->spawned = true;
+        marker->spawned = true;
         copy->SetActive(true);
         return copy;
     }
     // Prefabs are often kept inactive in the scene; a spawned copy is active all the same.
-    Ref<GameObject> copy = pools->MakeCopy(prefab, position, rotation);
+    Ref<GameObject> copy = pools->MakeCopy(prefab, position, rotation)->get_gameObject();
     copy->SetActive(true);
     return copy;
 }
@@ -100,7 +101,7 @@ void Pools::Despawn(Ref<GameObject> instance)
     }
     marker->spawned = false;
     instance->SetActive(false);
-    Holder()->FreeList(marker->prefabId)->Add(instance);
+    Holder()->FreeList(marker->prefabId)->Add(marker);
 }
 
 void Pools::Prewarm(Ref<GameObject> prefab, int32_t count)
@@ -112,10 +113,10 @@ void Pools::Prewarm(Ref<GameObject> prefab, int32_t count)
     Ref<QuellinEngine::Transform> place = prefab->get_transform();
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<GameObject> copy = pools->MakeCopy(prefab, place->get_position(), place->get_rotation());
-        copy->GetComponent<PooledInstance>()->spawned = false;
-        copy->SetActive(false);
-        list->Add(copy);
+        Ref<PooledInstance> marker = pools->MakeCopy(prefab, place->get_position(), place->get_rotation());
+        marker->spawned = false;
+        marker->get_gameObject()->SetActive(false);
+        list->Add(marker);
     }
 }
 

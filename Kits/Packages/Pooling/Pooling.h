@@ -39,7 +39,7 @@ class Pools : public QuellinEngine::CodeBehaviour
     SCRIPT_CLASS(Pools, QuellinEngine::CodeBehaviour);
 
 public:
-    using CopyList = System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>;
+    using CopyList = System::Collections::Generic::List<Ref<PooledInstance>>; // the kept copies' markers
     struct Statics
     {
         Ref<Pools> holder;
@@ -66,8 +66,8 @@ public:
 private:
     static Ref<Pools> Holder();
     Ref<CopyList> FreeList(int32_t prefabId);
-    Ref<QuellinEngine::GameObject> MakeCopy(Ref<QuellinEngine::GameObject> prefab, QuellinEngine::Vector3 position,
-                                            QuellinEngine::Quaternion rotation);
+    Ref<PooledInstance> MakeCopy(Ref<QuellinEngine::GameObject> prefab, QuellinEngine::Vector3 position,
+                                 QuellinEngine::Quaternion rotation);
 
     Ref<System::Collections::Generic::Dictionary<int32_t, Ref<CopyList>>> free;
 };
