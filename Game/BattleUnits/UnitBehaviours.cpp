@@ -75,14 +75,14 @@ void DebugPause::BreakOn(Ref<QuellinEngine::Object> target)
 void DebugPause::BreakOnCollision(Ref<QuellinEngine::Collision> collision)
 {
     Ref<QuellinEngine::Collider> hit = collision == nullptr ? nullptr : collision->get_collider();
-    QuellinEngine::Debug::LogWarning(
-        String::Concat("Paused on a collision with "_s, hit == nullptr ? "nothing"_s : hit->get_gameObject()->get_name()));
+    QuellinEngine::Debug::LogWarning(String::Concat("Paused on a collision with "_s,
+                                                    hit == nullptr ? "nothing"_s : hit->get_gameObject()->get_name()));
     QuellinEngine::Debug::Break();
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::SpecialBattleUnit, "Game", SCRIPT_FIELD(removalEffect), SCRIPT_METHOD(Init),
-               SCRIPT_METHOD(Select), SCRIPT_METHOD(Remove));
+SCRIPT_REFLECT(Game::SpecialBattleUnit, "Game", SCRIPT_FIELD(removalEffect), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select),
+               SCRIPT_METHOD(Remove));
 SCRIPT_REFLECT(Game::CollisionTagRelay, "Game", SCRIPT_METHOD(OnTriggerEnter));
 SCRIPT_REFLECT(Game::GroundLoopMover, "Game", SCRIPT_FIELD(loop), SCRIPT_METHOD(Start));
 SCRIPT_REFLECT(Game::DebugPause, "Game", SCRIPT_METHOD(BreakOn), SCRIPT_METHOD(BreakOnCollision));

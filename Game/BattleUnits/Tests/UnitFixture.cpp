@@ -181,7 +181,6 @@ Ref<GameObject> UnitScene::MakeUnitObject(const char* name, int32_t weapons)
 
 void UnitScene::Register(Ref<Game::BattleUnit> unit, int32_t owner, const char* name, int32_t initiative)
 {
-    Ref<GameObject> object = unit->get_gameObject();
     unit->data = Game::ShipData::New();
     unit->data->kind = Game::ShipData::kShip;
     unit->data->typeId = 2;
@@ -196,6 +195,13 @@ void UnitScene::Register(Ref<Game::BattleUnit> unit, int32_t owner, const char* 
     unit->data->extra->cost = initiative;
     unit->data->linkedObjectIds = scriptrt::Array<int32_t>::New(0);
     unit->Init();
+    Enlist(unit, initiative);
+}
+
+void UnitScene::Enlist(Ref<Game::BattleUnit> unit, int32_t initiative)
+{
+    Ref<GameObject> object = unit->get_gameObject();
+    const int32_t owner = unit->data->owner;
     const int32_t index = manager->units->get_Count();
     manager->units->Add(object);
     manager->unitComponents->Add(unit);

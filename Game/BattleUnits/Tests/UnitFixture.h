@@ -74,6 +74,8 @@ protected:
         return unit;
     }
 
+    // Registers a unit with the manager as the battle set-up does (its data already set).
+    void Enlist(Ref<Game::BattleUnit> unit, int32_t initiative);
     // A new object of the test, destroyed when the test ends.
     Ref<QuellinEngine::GameObject> Make(const char* name);
 
