@@ -625,7 +625,7 @@ bool BattleUnit::IsDetected()
     for (int32_t i = 0; near != nullptr && i < near->get_Length(); ++i)
     {
         Ref<QuellinEngine::Collider> collider = (*near)[i];
-        if (collider == nullptr)
+        if (collider == nullptr || !collider->get_gameObject()->CompareTag("Unit"_s))
             continue;
         Ref<Transform> root = collider->get_transform()->get_root();
         if (root == cachedTransform)

@@ -15,6 +15,7 @@ namespace UnitTest
 using Game::BattleUnit;
 using Game::DamagePackage;
 using QuellinEngine::GameObject;
+using QuellinEngine::Vector3;
 
 namespace
 {
@@ -356,6 +357,46 @@ TEST_F(BattleUnits, AComputerUnitSelectedStartsTheOpponentsTurn)
     Game::BattleUnit::S().opponent = nullptr; // none registered: the step is skipped
     computer->Select(true);
     EXPECT_TRUE(computer->isSelected);
+}
+TEST_F(BattleUnits, DeepUnitsAreSeenOnlyByEnemiesThatDetectDeep)
+{
+    BattleUnit::Statics savedRadii = BattleUnit::S();
+    BattleUnit::S().detectionRadius[1] = 60;
+    BattleUnit::S().detectionRadius[2] = 60;
+    Ref<BattleUnit> diver = AddBattleUnit(0, "Diver", 0);
+    Ref<BattleUnit> hunter = AddBattleUnit(1, "Hunter", 0);
+    Ref<BattleUnit> friendly = AddBattleUnit(0, "Friendly", 0);
+    for (const Ref<BattleUnit>& unit : {diver, hunter, friendly})
+    {
+        unit->get_gameObject()->set_tag("Unit"_s);
+        unit->get_gameObject()->set_layer(state->layer1);
+    }
+    hunter->get_transform()->set_position(Vector3{40, 0, 0});
+    friendly->get_transform()->set_position(Vector3{-10, 0, 0});
+    Run(0.05); // the colliders join the physics scene
+    struct Case
+    {
+        int32_t depth;
+        bool detectsDeep;
+        float hunterX;
+        bool seen;
+    };
+    const Case cases[] = {
+        {2, false, 40, false}, // deep: only deep detection finds it
+        {1, false, 40, true},  // shallow: any enemy within the radius
+        {2, true, 40, true},
+        {1, false, 200, false}, // out of range; the friendly unit next to it does not count
+    };
+    for (const Case& c : cases)
+    {
+        diver->depth = c.depth;
+        hunter->data->detectsDeep = c.detectsDeep;
+        hunter->get_transform()->set_position(Vector3{c.hunterX, 0, 0});
+        Run(0.05);
+        EXPECT_EQ(diver->IsDetected(), c.seen) << c.depth << " " << c.detectsDeep << " " << c.hunterX;
+    }
+    BattleUnit::S().detectionRadius[1] = savedRadii.detectionRadius[1];
+    BattleUnit::S().detectionRadius[2] = savedRadii.detectionRadius[2];
 }
 } // namespace UnitTest
 

@@ -110,7 +110,8 @@ protected:
         for (int32_t type : {1, 2})
         {
             Ref<ShipData> sample = Game::ShipFactory::get_Instance()->CreateShipData(type, false, 1);
-            (*builder->shipPrefabs)[type] = Model(type == 1 ? "Destroyer" : "Cruiser", sample->weaponTypes->get_Length());
+            (*builder->shipPrefabs)[type] =
+                Model(type == 1 ? "Destroyer" : "Cruiser", sample->weaponTypes->get_Length());
         }
         builder->weaponPrefabs = scriptrt::Array<Ref<GameObject>>::New(16);
         for (int32_t t = 1; t < 16; ++t)
