@@ -188,10 +188,9 @@ void ShipHull::Init()
 
 void ShipHull::StartRocking()
 {
-    if (modelTransform == nullptr)
+    // Set up once: a second start-up must not lean the model further.
+    if (modelTransform == nullptr || rockTween != nullptr)
         return;
-    if (rockTween != nullptr)
-        rockTween->Kill();
     const int32_t a = QuellinEngine::Random::Range(0, 2);
     const int32_t c = QuellinEngine::Random::Range(0, 2);
     const int32_t r1 = QuellinEngine::Random::Range(1, 3);
@@ -691,7 +690,8 @@ void ShipHull::Sink()
 
 SCRIPT_REFLECT(Game::ShipHull, "Game", SCRIPT_FIELD(isMoving), SCRIPT_FIELD(outOfAreaWarned), SCRIPT_FIELD(hasCollided),
                SCRIPT_FIELD(enginePart), SCRIPT_FIELD(wreckMarker), SCRIPT_FIELD(rockDuration), SCRIPT_FIELD(wake),
-               SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(rockTween), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select),
+               SCRIPT_FIELD(moveDuration), SCRIPT_FIELD(rockTween), SCRIPT_FIELD(linkMode), SCRIPT_FIELD(linkedObject),
+               SCRIPT_FIELD(stopped), SCRIPT_FIELD(immobile), SCRIPT_METHOD(Init), SCRIPT_METHOD(Select),
                SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(OnOrderCancelled),
                SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnSpeedOrder),
                SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(SetDepth), SCRIPT_METHOD(CycleDepthRequest),

@@ -105,6 +105,12 @@ public:
     Ref<GameObject> wake;
     float moveDuration;
     Ref<Tweening::Tween> rockTween;
+    // Kept for the computer opponent's manoeuvres: its mode (0-4), the waypoint it steers for,
+    // and whether the ship is stopped or cannot move at all (nothing here sets these).
+    int32_t linkMode;
+    Ref<Transform> linkedObject;
+    bool stopped;
+    bool immobile;
 
     void ctor();
     void Init() override;

@@ -2,6 +2,7 @@
 // button), then in a battle scene with the real manager: the orders a ship is offered, a move run
 // by its tweens to its one completion, a move refused at an obstacle, and the edge of the area.
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,43 @@ TEST_F(ShipHulls, ASunkShipExplodesAndIsRemovedSevenSecondsAfterTheKillingHit)
         if (copy->prefabId == blast->GetInstanceID())
             ++explosions;
     EXPECT_EQ(explosions, 1);
+}
+TEST_F(ShipHulls, TheModelRocksUntilAnOrderIsBuiltAndDivesToItsDepth)
+{
+    Ref<GameObject> object = Make("Rocker");
+    Ref<GameObject> model = Make("Model");
+    model->get_transform()->SetParent(object->get_transform(), false);
+    Ref<ShipHull> ship = object->AddComponent<ShipHull>();
+    ship->modelTransform = model->get_transform();
+    ship->data = Game::ShipData::New();
+    ship->data->maxSpeed = 40;
+    ship->data->turningArc = 90;
+    ship->Init();
+    ASSERT_NE(ship->rockTween, nullptr);
+    EXPECT_TRUE(ship->rockTween->IsPlaying());
+    auto lean = [&] {
+        float x = model->get_transform()->get_localEulerAngles().x;
+        return x > 180 ? x - 360 : x;
+    };
+    const float start = lean();
+    EXPECT_GE(std::fabs(start), 0.99f);
+    EXPECT_LE(std::fabs(start), 2.01f);
+    ship->Init(); // a second start-up leans no further
+    EXPECT_NEAR(lean(), start, 1e-3);
+
+    ship->PrepareMoveOrder();
+    EXPECT_FALSE(ship->rockTween->IsPlaying());
+    ship->OnOrderCancelled();
+    EXPECT_TRUE(ship->rockTween->IsPlaying());
+    ship->hasCollided = true;
+    ship->PrepareMoveOrder();
+    ship->OnOrderCancelled(); // a collision keeps it still
+    EXPECT_FALSE(ship->rockTween->IsPlaying());
+
+    ship->SetDepth(2);
+    EXPECT_EQ(ship->depth, 2);
+    Run(1.1);
+    EXPECT_NEAR(model->get_transform()->get_localPosition().y, ShipHull::T().depthOffsets[2], 1e-3);
 }
 } // namespace UnitTest
 
