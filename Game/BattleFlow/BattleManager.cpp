@@ -146,7 +146,7 @@ Ref<String> BattleManager::Messages::TurretMode()
 }
 Ref<String> BattleManager::Messages::ExecuteOrder()
 {
-    return "ExecuteWeaponOrder"_s;
+    return "ExecuteOrder"_s;
 }
 Ref<String> BattleManager::Messages::UnitCommand()
 {
@@ -1459,7 +1459,9 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer),
     SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer),
     SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(objectiveCounters),
-    SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores), SCRIPT_FIELD(damageTaken), SCRIPT_FIELD(lastClickedUnit),
+    SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores), SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(unitDestroyed),
+    SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre), SCRIPT_FIELD(requestedDepth),
+    SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(shellInFlight), SCRIPT_FIELD(damageTaken), SCRIPT_FIELD(lastClickedUnit),
     SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer), SCRIPT_FIELD(inputLockTimeout),
     SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex), SCRIPT_FIELD(connectionInterrupted),
     SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views), SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged),

@@ -14,6 +14,7 @@
 #include "Game/BattleFlow/OrderPackage.h"
 #include "Game/BattleUnits/BattleRecords.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
@@ -62,12 +63,15 @@ public:
     // ---- Sound ----
     // One of the game's named sound groups, at full volume and without a position.
     virtual void PlaySound(Ref<System::String> soundGroup) {}
+    // Fades every playing sound of the group out.
+    virtual void FadeSound(Ref<System::String> soundGroup) {}
 
     // ---- Camera ----
     virtual void SetCameraMode(int32_t mode) {}
     virtual void ShowFocusView() {}
     virtual void ShowOverview() {}
     virtual void MoveCameraTo(Vector3 position) {}
+    virtual void ShakeCamera(float strength) {}
     // The camera rig's world position; false when this view has no camera rig.
     virtual bool TryGetCameraRigPosition(Vector3& position) { return false; }
 
@@ -89,6 +93,35 @@ public:
     virtual void ShowLoadingIndicator() {}
     // The game speed cannot change in an online battle.
     virtual void ShowSpeedLocked() {}
+
+    // ---- Units ----
+    // A short message to the player, by its term (a unit's refusals and hints).
+    virtual void ShowUnitMessage(Ref<System::String> term) {}
+    // The selection changed (an unselected record clears it).
+    virtual void ShowSelection(ObjectSelectionPackage selection) {}
+    virtual void ShowOrderValues(float heading, float speed) {}
+    // The marker under the selected unit, red for a computer unit, green otherwise.
+    virtual void ShowSelectionMarker(Vector3 position, bool computerUnit) {}
+    // Floated above `unit`: the damage of a hit, a term (destroyed, command lost), or a weapon's
+    // hit or destruction.
+    virtual void ShowDamageText(Ref<GameObject> unit, int32_t damage) {}
+    virtual void ShowUnitText(Ref<GameObject> unit, Ref<System::String> term) {}
+    virtual void ShowWeaponHitText(Ref<GameObject> unit, int32_t weaponKind, int32_t nameCode, bool destroyed) {}
+    // A unit's health for its entry in the unit list, as a fraction of its maximum.
+    virtual void SetUnitHealth(int32_t unitId, float fraction) {}
+    virtual void RefreshUnitList() {}
+    virtual void ShowCurrentScore(int32_t player, int32_t score) {}
+    // The weapons panel of the selected unit, and its aircraft buttons (`enabled`: one may launch).
+    virtual void ShowWeaponButtons(Ref<GameObject> unit) {}
+    virtual void ShowAircraftButtons(Ref<GameObject> unit, bool enabled) {}
+    // The labels of a selected unit's damageable parts: one per part, with its kind and health.
+    virtual void ShowPartLabels(Ref<GameObject> unit) {}
+    virtual void ShowPartLabel(Ref<GameObject> part, int32_t partKind, int32_t health, int32_t maxHealth) {}
+    virtual void HidePartLabels() {}
+    // The battle area (half extents on x and z around the origin); false when this view cannot tell.
+    virtual bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents) { return false; }
+    // A ship neared the edge of the battle area (`warned`), or came back from it.
+    virtual void ShowAreaWarning(Ref<GameObject> unit, bool warned) {}
 
     // ---- What passes through the manager ----
     virtual void OrderIssued(OrderPackage order) {}

@@ -1,24 +1,133 @@
 #include "Game/BattleUnits/BattleUnit.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Online/AchievementManager.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Toolkit/HashTween.h"
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Physics.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
 {
-void BattleUnit::Awake()
+using QuellinEngine::GameObject;
+using QuellinEngine::SendMessageOptions;
+using QuellinEngine::Transform;
+using QuellinEngine::Vector3;
+using System::String;
+using ViewList = System::Collections::Generic::List<Ref<IBattleView>>;
+
+namespace
+{
+// Weapon kinds a unit may fire at depth 1, and the kind no unit may choose.
+constexpr int32_t kShallowWeaponKindA = 4;
+constexpr int32_t kShallowWeaponKindB = 7;
+constexpr int32_t kRefusedWeaponKind = 5;
+// Part kinds that are plain weapons (their records come from the weapon table).
+constexpr int32_t kPartKindWeapon = 0;
+constexpr int32_t kPartKindAircraft = 7;
+// The achievement progress of a kill by a torpedo-like hit on the local turn.
+constexpr int32_t kTorpedoKillProgress = 0;
+constexpr int32_t kTwoPlayerMode = 2;
+constexpr int32_t kSubmarineType = 6;
+
+Ref<AppBootstrap> Central()
+{
+    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
+    return state != nullptr ? state : AppBootstrap::get_Instance();
+}
+
+template<class F>
+void ForViews(const Ref<ViewList>& views, F&& call)
+{
+    if (views == nullptr)
+        return;
+    for (int32_t i = 0; i < views->get_Count(); ++i)
+        if (Ref<IBattleView> view = views->get_Item(i))
+            call(view);
+}
+} // namespace
+
+// ---- Set-up ----
+
+void BattleUnit::ctor()
 {
     awaitingTurn = true;
+    innerRevealRadius = 2.0f;
+    selection = ObjectSelectionPackage{};
+}
+
+void BattleUnit::Awake()
+{
+    cachedTransform = get_transform();
+    isSelected = false;
+    hasMoved = false;
+    weaponsBlocked = false;
+    state = kNormal;
+    outOfActionTurns = 0;
+    awaitingTurn = true;
+    tapCollider = GetComponent<QuellinEngine::CapsuleCollider>();
+    if (tapCollider != nullptr)
+        baseTapRadius = tapCollider->get_radius();
 }
 
 void BattleUnit::OnEnable()
 {
     BattleManager::add_RoundEnded(scriptrt::Bind<&BattleUnit::ResetTurn>(this));
+    BattleManager::add_TeamChanged(scriptrt::Bind<&BattleUnit::OnTeamChanged>(this));
+    BattleManager::add_AimingModeChanged(scriptrt::Bind<&BattleUnit::ShowAimIndicator>(this));
+    BattleManager::add_OverviewModeChanged(scriptrt::Bind<&BattleUnit::SetStatusVisible>(this));
 }
 
 void BattleUnit::OnDisable()
 {
     BattleManager::remove_RoundEnded(scriptrt::Bind<&BattleUnit::ResetTurn>(this));
+    BattleManager::remove_TeamChanged(scriptrt::Bind<&BattleUnit::OnTeamChanged>(this));
+    BattleManager::remove_AimingModeChanged(scriptrt::Bind<&BattleUnit::ShowAimIndicator>(this));
+    BattleManager::remove_OverviewModeChanged(scriptrt::Bind<&BattleUnit::SetStatusVisible>(this));
+}
+
+Ref<BattleManager> BattleUnit::Manager()
+{
+    Ref<BattleManager> manager = scriptrt::As<BattleManager>(SceneSingleton<BattleManager>::S().instance);
+    if (manager != nullptr)
+        return manager;
+    if (QuellinEngine::Object::FindObjectOfType<BattleManager>() != nullptr)
+        return BattleManager::get_Instance();
+    return nullptr;
+}
+
+Ref<ViewList> BattleUnit::Views()
+{
+    Ref<BattleManager> manager = Manager();
+    return manager == nullptr ? nullptr : manager->views;
+}
+
+Ref<PlayerRecord> BattleUnit::Owner()
+{
+    Ref<AppBootstrap> central = Central();
+    if (data == nullptr || central == nullptr || central->players == nullptr)
+        return nullptr;
+    if (data->owner < 0 || data->owner >= central->players->get_Count())
+        return nullptr;
+    return central->players->get_Item(data->owner);
+}
+
+bool BattleUnit::OwnerIsComputer()
+{
+    Ref<PlayerRecord> owner = Owner();
+    return owner != nullptr && owner->kind == PlayerRecord::kComputer;
+}
+
+bool BattleUnit::ManagerOver()
+{
+    Ref<BattleManager> manager = Manager();
+    return manager != nullptr && manager->gameOver;
 }
 
 int32_t BattleUnit::Initiative() const
@@ -38,23 +147,449 @@ int32_t BattleUnit::AircraftLauncherCount() const
     return aircraftLaunchers == nullptr ? 0 : aircraftLaunchers->get_Length();
 }
 
-Ref<QuellinEngine::GameObject> BattleUnit::SelectWeapon(int32_t index)
+Ref<WeaponBase> BattleUnit::GetPart(int32_t index)
+{
+    if (partTransforms == nullptr || index < 0 || index >= partTransforms->get_Length())
+        return nullptr;
+    Ref<Transform> part = (*partTransforms)[index];
+    return part == nullptr ? nullptr : part->GetComponent<WeaponBase>();
+}
+
+void BattleUnit::Init()
+{
+    weapons = GetComponentsInChildren<Turret>();
+    aircraftLaunchers = GetComponentsInChildren<AircraftLauncher>();
+    const int32_t roots = effectRoots == nullptr ? 0 : effectRoots->get_Length();
+    effectSystems = scriptrt::Array<Ref<GameObject>>::New(roots);
+    for (int32_t i = 0; i < roots; ++i)
+    {
+        Ref<Transform> root = (*effectRoots)[i];
+        if (root != nullptr && root->get_childCount() > 0)
+            (*effectSystems)[i] = root->GetChild(0)->get_gameObject();
+    }
+    RegisterParts();
+    selection = ObjectSelectionPackage{};
+    selection.isSelected = false;
+    selection.selectedObject = get_gameObject();
+    selection.unit = Ref<QuellinEngine::CodeBehaviour>(this);
+    selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
+    weaponsBlocked = WeaponCount() == 0;
+}
+
+void BattleUnit::RegisterParts()
+{
+    Ref<scriptrt::Array<Ref<WeaponBase>>> parts = GetComponentsInChildren<WeaponBase>();
+    partTransforms = scriptrt::Array<Ref<Transform>>::New(parts->get_Length());
+    for (int32_t i = 0; i < parts->get_Length(); ++i)
+    {
+        Ref<WeaponBase> part = (*parts)[i];
+        (*partTransforms)[i] = part->get_transform();
+        if (part->data == nullptr || data == nullptr)
+            continue;
+        // Weapons (0) and launchers (7) keep their table records; other parts get fresh ones
+        // sized by the unit's health.
+        const int32_t kind = part->data->nameCode;
+        if (kind != kPartKindWeapon && kind != kPartKindAircraft)
+        {
+            const int32_t mount = part->data->mountIndex;
+            part->data = ShipFactory::CreatePartData(kind, data->maxHealth);
+            part->data->mountIndex = mount;
+        }
+    }
+}
+
+void BattleUnit::SetupLinks()
+{
+    const int32_t count = data == nullptr || data->linkedObjectIds == nullptr ? 0 : data->linkedObjectIds->get_Length();
+    linkedObjects = scriptrt::Array<Ref<BattleUnit>>::New(count);
+    Ref<BattleManager> manager = Manager();
+    if (manager != nullptr && manager->unitComponents != nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int32_t id = (*data->linkedObjectIds)[i];
+            for (int32_t u = 0; u < manager->unitComponents->get_Count(); ++u)
+            {
+                Ref<BattleUnit> other = manager->unitComponents->get_Item(u);
+                if (other != nullptr && other->data != nullptr && other->data->linkId == id)
+                    (*linkedObjects)[i] = other; // the last match wins
+            }
+        }
+    }
+    InitOwnership();
+    UpdateVisibility(false);
+}
+
+void BattleUnit::InitOwnership()
+{
+    ownershipReady = true;
+}
+
+void BattleUnit::EnableRangeGrid()
+{
+    if (data != nullptr)
+        data->rangeGrid = true;
+}
+
+// ---- Selection and orders ----
+
+void BattleUnit::Select(bool select)
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || manager->gameOver || data == nullptr)
+        return;
+    if (select)
+    {
+        const int32_t owner = std::max(data->owner, 0);
+        if (manager->lastSelectedUnitIds == nullptr || manager->lastSelectedUnitIds->get_Length() <= owner)
+        {
+            Ref<scriptrt::Array<int32_t>> grown = scriptrt::Array<int32_t>::New(owner + 1);
+            for (int32_t i = 0;
+                 manager->lastSelectedUnitIds != nullptr && i < manager->lastSelectedUnitIds->get_Length(); ++i)
+                (*grown)[i] = (*manager->lastSelectedUnitIds)[i];
+            manager->lastSelectedUnitIds = grown;
+        }
+        (*manager->lastSelectedUnitIds)[owner] = data->unitId;
+        manager->rangeGridShown = data->rangeGrid;
+        manager->requestedDepth = depth;
+    }
+    selection.isSelected = select;
+    isSelected = select;
+    ShowPartStatus(false);
+    manager->order.heading = savedHeading;
+    manager->order.power = savedPower;
+    manager->order.speed = savedSpeed;
+    manager->OnObjectSelected(selection);
+    Ref<ViewList> views = manager->views;
+    const bool computer = OwnerIsComputer();
+    Vector3 marker = cachedTransform->get_position();
+    if (data->kind != 4)
+        marker.y = 0;
+    ForViews(views, [&](const Ref<IBattleView>& v) {
+        v->ShowSelection(selection);
+        v->ShowOrderValues(savedHeading, savedSpeed);
+        v->ShowSelectionMarker(marker, computer);
+    });
+    if (computer && selection.isSelected && S().opponent != nullptr)
+        S().opponent->BeginUnitTurn(selection);
+}
+
+void BattleUnit::ShowPartStatus(bool show)
+{
+    Ref<ViewList> views = Views();
+    if (!show || !selection.isSelected)
+    {
+        ForViews(views, [](const Ref<IBattleView>& v) { v->HidePartLabels(); });
+        return;
+    }
+    Ref<GameObject> self = get_gameObject();
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowPartLabels(self); });
+    for (int32_t i = 0; partTransforms != nullptr && i < partTransforms->get_Length(); ++i)
+    {
+        Ref<WeaponBase> part = GetPart(i);
+        if (part == nullptr || part->data == nullptr || part->data->nameCode == kPartKindWeapon ||
+            part->data->nameCode == kPartKindAircraft)
+            continue;
+        Ref<GameObject> object = part->get_gameObject();
+        ForViews(views, [&](const Ref<IBattleView>& v) {
+            v->ShowPartLabel(object, part->data->nameCode, part->data->health, part->data->maxHealth);
+        });
+    }
+}
+
+void BattleUnit::PrepareMoveOrder()
+{
+    if (Ref<BattleManager> manager = Manager())
+    {
+        manager->arcWidth = data == nullptr ? 0.0f : float(data->turningArc);
+        manager->arcCentre = 0;
+    }
+}
+
+Ref<GameObject> BattleUnit::SelectWeapon(int32_t index)
 {
     if (index < 0 || index >= WeaponCount() || (*weapons)[index] == nullptr)
         return nullptr;
-    return (*weapons)[index]->get_gameObject();
+    Ref<Turret> weapon = (*weapons)[index];
+    const int32_t kind = weapon->data == nullptr ? 0 : weapon->data->kind;
+    Ref<ViewList> views = Views();
+    if (depth == 1 && kind != kShallowWeaponKindA && kind != kShallowWeaponKindB)
+    {
+        ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponNotAtDepth"_s); });
+        return nullptr;
+    }
+    if (kind == kRefusedWeaponKind)
+    {
+        ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponRefused"_s); });
+        return nullptr;
+    }
+    if (Ref<BattleManager> manager = Manager())
+    {
+        manager->order.heading = weapon->get_transform()->get_localEulerAngles().y;
+        if (weapon->data != nullptr)
+        {
+            manager->arcWidth = weapon->data->firingArc;
+            manager->arcCentre = float(weapon->data->mountAngle);
+        }
+    }
+    return weapon->get_gameObject();
 }
 
-Ref<QuellinEngine::GameObject> BattleUnit::SelectAircraft(int32_t index)
+Ref<GameObject> BattleUnit::SelectAircraft(int32_t index)
 {
     if (index < 0 || index >= AircraftLauncherCount() || (*aircraftLaunchers)[index] == nullptr)
         return nullptr;
-    return (*aircraftLaunchers)[index]->get_gameObject();
+    selectedAircraft = (*aircraftLaunchers)[index];
+    return selectedAircraft->get_gameObject();
 }
+
+void BattleUnit::ShowWeaponButtons()
+{
+    if (ManagerOver())
+        return;
+    Ref<GameObject> self = get_gameObject();
+    Ref<ViewList> views = Views();
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowWeaponButtons(self); });
+    if (AircraftLauncherCount() > 0)
+    {
+        const bool enabled = aircraftLaunches < (data == nullptr ? 0 : data->maxAircraftLaunches) &&
+                             (launchPart == nullptr || launchPart->IsIntact());
+        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowAircraftButtons(self, enabled); });
+    }
+}
+
+void BattleUnit::ExecuteWeaponOrder(OrderPackage order)
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr)
+        return;
+    Ref<PlayerRecord> owner = Owner();
+    if (owner != nullptr && owner->kind == PlayerRecord::kHuman)
+        manager->humanShot = true;
+    OrderPackage fire{};
+    fire.kind = order.kind;
+    fire.heading = order.heading;
+    fire.power = order.power;
+    Ref<String> message = "Fire"_s;
+    if (order.extraFlag)
+    {
+        for (int32_t i = 0; i < WeaponCount(); ++i)
+            if (Ref<Turret> weapon = (*weapons)[i])
+                weapon->SendMessage(message, scriptrt::Box(fire), SendMessageOptions::DontRequireReceiver);
+    }
+    else if (manager->selectedWeapon != nullptr)
+        manager->selectedWeapon->SendMessage(message, scriptrt::Box(fire), SendMessageOptions::DontRequireReceiver);
+}
+
+void BattleUnit::ExecuteOrder(OrderPackage order)
+{
+    if (order.kind == OrderPackage::kLauncher)
+        ExecuteAircraftOrder(order);
+    else if (order.kind == OrderPackage::kTurretAim)
+        ExecuteWeaponOrder(order);
+}
+
+void BattleUnit::OnWeaponDone()
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr)
+        return;
+    savedHeading = manager->order.heading;
+    savedPower = manager->order.power;
+    savedSpeed = manager->order.speed;
+    manager->order.extraFlag = false;
+    weaponsBlocked = true;
+    for (int32_t i = 0; i < WeaponCount(); ++i)
+    {
+        Ref<Turret> weapon = (*weapons)[i];
+        if (weapon != nullptr && !weapon->outOfAmmunition && weapon->IsIntact())
+        {
+            weaponsBlocked = false;
+            break;
+        }
+    }
+    if (manager->interactive)
+    {
+        if (weaponsBlocked && aircraftLaunches >= (data == nullptr ? 0 : data->maxAircraftLaunches))
+            Select(true);
+        else
+            manager->ClearTurret();
+    }
+    if (OwnerIsComputer() && S().opponent != nullptr)
+        S().opponent->ResumeFiring();
+    manager->shellInFlight = false;
+}
+
+void BattleUnit::OnAircraftOrderDone()
+{
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr)
+        return;
+    manager->ClearTurret();
+    if (manager->order.kind == OrderPackage::kLauncher && manager->interactive)
+    {
+        if (weaponsBlocked && aircraftLaunches >= (data == nullptr ? 0 : data->maxAircraftLaunches))
+            Select(true);
+        else
+            manager->order.kind = OrderPackage::kTurretAim;
+    }
+    if (OwnerIsComputer() && S().opponent != nullptr)
+        S().opponent->EndUnitActions();
+    manager->shellInFlight = false;
+}
+
+// ---- Hits and their end ----
+
+void BattleUnit::TakeDamage(DamagePackage hit)
+{
+    if (state == kDestroyed || data == nullptr)
+        return;
+    // The depth shields the unit from some kinds of hit altogether.
+    if ((hit.damageKind == int32_t(DamageKind::HalfShallowNoneDeep) && depth >= 2) ||
+        (hit.damageKind == int32_t(DamageKind::DepthOnly) && depth == 0))
+        return;
+    const int32_t damage = hit.DamageAtDepth(depth);
+    Ref<GameObject> self = get_gameObject();
+    Ref<BattleManager> manager = Manager();
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    if (hit.showDamageText)
+        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowDamageText(self, damage); });
+    if (damage >= 1)
+    {
+        data->health -= damage;
+        const float fraction = data->maxHealth == 0 ? 0.0f : float(data->health) / float(data->maxHealth);
+        ForViews(views, [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+        if (manager != nullptr && manager->damageTaken != nullptr && data->owner >= 0 &&
+            data->owner < manager->damageTaken->get_Length())
+            (*manager->damageTaken)[data->owner] += damage;
+    }
+    if (CheckDestroyed())
+    {
+        Ref<AppBootstrap> central = Central();
+        if (hit.damageKind == int32_t(DamageKind::Torpedo) && manager != nullptr && manager->interactive &&
+            central != nullptr && central->gameMode != kTwoPlayerMode)
+        {
+            if (Ref<AchievementManager> achievements = AchievementManager::get_Instance())
+                achievements->ReportProgress(kTorpedoKillProgress, 1, true);
+        }
+        return;
+    }
+    OnDamaged(damage, hit.hitPoint);
+}
+
+void BattleUnit::Repair(int32_t amount)
+{
+    if (state == kDestroyed || data == nullptr)
+        return;
+    data->health = std::min(data->health + amount, data->maxHealth);
+    const float fraction = data->GetHealthFraction();
+    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+}
+
+void BattleUnit::Disable()
+{
+    if (state == kDestroyed)
+        return;
+    state = kOutOfAction;
+    ++outOfActionTurns;
+}
+
+bool BattleUnit::CheckDestroyed()
+{
+    if (data == nullptr || data->health > 0)
+        return false;
+    Ref<BattleManager> manager = Manager();
+    Ref<GameObject> self = get_gameObject();
+    Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
+    if (manager != nullptr)
+    {
+        manager->unitDestroyed = true;
+        if (manager->selectedObject != nullptr && manager->selectedObject == self)
+        {
+            ObjectSelectionPackage empty{};
+            manager->OnObjectSelected(empty);
+            ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
+        }
+    }
+    data->health = 0;
+    state = kDestroyed;
+    Ref<AppBootstrap> central = Central();
+    if (manager != nullptr && data->owner != manager->currentPlayer)
+    {
+        const int32_t scorer = manager->currentPlayer;
+        if (manager->scores != nullptr && scorer >= 0 && scorer < manager->scores->get_Length())
+        {
+            (*manager->scores)[scorer] += data->scoreValue / std::max(S().scoreDivisor, 1);
+            const int32_t score = (*manager->scores)[scorer];
+            ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowCurrentScore(scorer, score); });
+        }
+        if (data->kind == ShipData::kShip && manager->interactive)
+        {
+            if (central != nullptr && central->gameMode == 0 && central->players != nullptr && scorer >= 0 &&
+                scorer < central->players->get_Count())
+            {
+                Ref<PlayerRecord> player = central->players->get_Item(scorer);
+                if (player->shipTypeStats != nullptr && data->typeId >= 1 &&
+                    data->typeId <= player->shipTypeStats->get_Length())
+                    ++(*player->shipTypeStats)[data->typeId - 1];
+            }
+            if (Ref<AchievementManager> achievements = AchievementManager::get_Instance())
+            {
+                scriptrt::Ref<scriptrt::Array<int32_t>> sunk = achievements->get_SunkCounts();
+                if (sunk != nullptr && data->typeId >= 1 && data->typeId <= sunk->get_Length())
+                    ++(*sunk)[data->typeId - 1];
+            }
+        }
+    }
+    HashTween::Stop(self);
+    Ref<String> term = destroyedTerm == nullptr ? "UnitDestroyed"_s : destroyedTerm;
+    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, term); });
+    BroadcastMessage("OnUnitDestroyed"_s, nullptr, SendMessageOptions::DontRequireReceiver);
+    CheckBattleEnd();
+    Invoke("Sink"_s, data->kind == ShipData::kShip ? kShipSinkDelay : kOtherSinkDelay);
+    if (manager != nullptr)
+        manager->shellInFlight = false;
+    return true;
+}
+
+void BattleUnit::CheckBattleEnd()
+{
+    if (Ref<BattleManager> manager = Manager())
+        manager->CheckBattleEnd();
+}
+
+void BattleUnit::Remove()
+{
+    Ref<BattleManager> manager = Manager();
+    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    if (manager != nullptr && !manager->gameOver && manager->activeUnit != nullptr &&
+        manager->activeUnit == get_gameObject())
+        manager->NextTurn();
+    get_gameObject()->SetActive(false);
+}
+
+void BattleUnit::ResetForBattle()
+{
+    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    RegisterParts();
+    get_gameObject()->SetActive(false);
+}
+
+void BattleUnit::Deactivate()
+{
+    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    get_gameObject()->SetActive(false);
+}
+
+// ---- Turns ----
 
 void BattleUnit::ResetTurn(bool)
 {
+    hasMoved = false;
+    weaponsBlocked = WeaponCount() == 0;
+    aircraftLaunches = 0;
     awaitingTurn = true;
+    revealed = false;
 }
 
 void BattleUnit::TurnTick()
@@ -62,9 +597,89 @@ void BattleUnit::TurnTick()
     if (outOfActionTurns > 0 && --outOfActionTurns == 0)
         state = kNormal;
 }
+
+// ---- Visibility ----
+
+void BattleUnit::UpdateVisibility(bool force)
+{
+    if (data == nullptr)
+        return;
+    // No unit carries a hiding tag yet: every unit is seen.
+    data->isVisible = true;
+    if (force)
+        revealed = true;
+    if (Ref<AppBootstrap> central = Central())
+        get_gameObject()->set_layer(data->isVisible ? central->layer2 : central->layer3);
+}
+
+bool BattleUnit::IsDetected()
+{
+    if (data == nullptr)
+        return false;
+    const float radius = S().detectionRadius[std::clamp(depth, 0, 2)];
+    Ref<AppBootstrap> central = Central();
+    const int32_t mask = 1 << (central == nullptr ? 8 : central->layer1);
+    Ref<PlayerRecord> owner = Owner();
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> near =
+        QuellinEngine::Physics::OverlapSphere(cachedTransform->get_position(), radius, mask);
+    for (int32_t i = 0; near != nullptr && i < near->get_Length(); ++i)
+    {
+        Ref<QuellinEngine::Collider> collider = (*near)[i];
+        if (collider == nullptr || !collider->get_gameObject()->CompareTag("Unit"_s))
+            continue;
+        Ref<Transform> root = collider->get_transform()->get_root();
+        if (root == cachedTransform)
+            continue;
+        Ref<BattleUnit> other = root->GetComponent<BattleUnit>();
+        if (other == nullptr || other->data == nullptr || other->IsOutOfPlay())
+            continue;
+        Ref<PlayerRecord> otherOwner = other->Owner();
+        if (owner != nullptr && otherOwner != nullptr && owner->side == otherOwner->side)
+            continue;
+        if (other->data->detectsDeep || depth < 2)
+            return true;
+    }
+    return false;
+}
+
+// ---- Event handlers ----
+
+void BattleUnit::ShowAimIndicator(bool on)
+{
+    // The pulse belongs to the status display above the unit, which this library does not hold.
+}
+
+void BattleUnit::OnCameraChanged(float zoom, float distance)
+{
+    if (tapCollider != nullptr)
+        tapCollider->set_radius(std::max(baseTapRadius, zoom * 0.5f * baseTapRadius));
+    if (std::fabs(distance) >= kFrameDistance)
+        frameShown = true;
+    else if (!(data != nullptr && data->kind == ShipData::kShip && data->typeId == kSubmarineType && !data->isVisible))
+        frameShown = false;
+}
 } // namespace Game
 
-SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(state), SCRIPT_FIELD(outOfActionTurns),
-               SCRIPT_FIELD(awaitingTurn), SCRIPT_FIELD(weapons), SCRIPT_FIELD(aircraftLaunchers), SCRIPT_FIELD(data),
-               SCRIPT_METHOD(Initiative), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft),
-               SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick));
+SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_FIELD(selection), SCRIPT_FIELD(state),
+               SCRIPT_FIELD(outOfActionTurns), SCRIPT_FIELD(hasMoved), SCRIPT_FIELD(weaponsBlocked),
+               SCRIPT_FIELD(aircraftLaunches), SCRIPT_FIELD(selectedAircraft), SCRIPT_FIELD(awaitingTurn),
+               SCRIPT_FIELD(weapons), SCRIPT_FIELD(aircraftLaunchers), SCRIPT_FIELD(linkedObjects),
+               SCRIPT_FIELD(effectSystems), SCRIPT_FIELD(data), SCRIPT_FIELD(modelTransform), SCRIPT_FIELD(isSelected),
+               SCRIPT_FIELD(destroyedTerm), SCRIPT_FIELD(explosionPrefab), SCRIPT_FIELD(maxExplosions),
+               SCRIPT_FIELD(partTransforms), SCRIPT_FIELD(turretMounts), SCRIPT_FIELD(aircraftMounts),
+               SCRIPT_FIELD(effectRoots), SCRIPT_FIELD(launchPart), SCRIPT_FIELD(depth), SCRIPT_FIELD(markFlag),
+               SCRIPT_FIELD(tapCollider), SCRIPT_FIELD(baseTapRadius), SCRIPT_FIELD(ownershipReady),
+               SCRIPT_FIELD(revealed), SCRIPT_FIELD(savedHeading), SCRIPT_FIELD(savedPower), SCRIPT_FIELD(savedSpeed),
+               SCRIPT_FIELD(innerRevealRadius), SCRIPT_FIELD(lastTarget), SCRIPT_FIELD(frameShown),
+               SCRIPT_STATIC_FIELD(opponent), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder),
+               SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled),
+               SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder),
+               SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(OnWeaponDone), SCRIPT_METHOD(OnAircraftOrderDone),
+               SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(Repair), SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed),
+               SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate),
+               SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch),
+               SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
+               SCRIPT_METHOD(GetPart));
+SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
+               SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions));

@@ -1,28 +1,51 @@
 #pragma once
-// BattleUnit: the behaviour on the root object of every unit in a battle, as far as the battle
-// manager's turn flow needs it: the unit's data (owner, kind, name, health, captain), its play
-// state, whether it still awaits its turn in this round, and its weapons and aircraft launchers by
-// index. It joins the manager's round event while enabled, so a new round makes it await a turn
-// again. Movement, firing, damage and sinking build on this class.
+// BattleUnit: the behaviour on the root object of every unit in a battle (ships, ground units,
+// the special units). It binds the unit's data (ShipData) to its scene object and to the battle:
+// it finds the unit's weapons, aircraft launchers, damageable parts and effect objects; owns the
+// unit's selection record and hands it to the battle manager and the views when selected; keeps
+// the per-turn flags that decide which orders the unit may still take; applies hits, repairs and
+// disabling; destroys the unit when its health is gone and takes it off the battle.
 //
 //     Ref<BattleUnit> unit = ship->AddComponent<BattleUnit>();
 //     unit->data = ShipFactory::get_Instance()->CreateShipData(2, false, 1);
-//     if (unit->IsOutOfPlay()) ...
+//     unit->Init();                                  // the unit's start message does this
+//     BattleManager::ApplyDamage(hit);               // -> unit->TakeDamage(hit)
+//
+// Orders, hits and hand-overs arrive as messages sent by name (the method names below); the
+// operations invoked later by name ("Sink") are looked up on the unit's own class first, so a
+// derived class's operation of that name takes the place of the base one. The views (HUD, camera,
+// sounds) are the battle manager's; with none the unit acts unseen. Parts of the game this
+// library does not hold yet are skipped: the status display above a unit, the fog reveal source
+// and the tag that hides a unit (no unit hides; `IsDetected` answers all the same). Main thread.
 #include <cstdint>
 
+#include "Game/BattleFlow/OrderPackage.h"
+#include "Game/BattleUnits/BattleRecords.h"
+#include "Game/BattleUnits/IUnitOpponent.h"
 #include "Game/BattleUnits/Turret.h"
+#include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Collider.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Transform.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 
 namespace Game
 {
+class BattleManager;
+class IBattleView;
+
 class BattleUnit : public QuellinEngine::CodeBehaviour
 {
     SCRIPT_CLASS(BattleUnit, QuellinEngine::CodeBehaviour);
 
 public:
+    using GameObject = QuellinEngine::GameObject;
+    using Transform = QuellinEngine::Transform;
+    using Vector3 = QuellinEngine::Vector3;
+
     // Play states (`state`).
     static constexpr int32_t kNormal = 0;
     static constexpr int32_t kCommandLost = 1; // passes its turn
@@ -30,32 +53,141 @@ public:
     static constexpr int32_t kDestroyed = 3;
     static constexpr int32_t kLeftBattle = 4;
 
+    // Seconds from the killing hit to `Sink`: ships burn longer than the other units.
+    static constexpr float kShipSinkDelay = 3.0f;
+    static constexpr float kOtherSinkDelay = 1.0f;
+    // A camera this far away (either way) shows the frame of the unit's status display.
+    static constexpr float kFrameDistance = 1500.0f;
+
+    // The computer opponent, registered by its controller; null skips its steps.
+    struct Statics
+    {
+        Ref<IUnitOpponent> opponent;
+        // The detection radius per depth level (surface, shallow, deep) used by IsDetected.
+        float detectionRadius[3] = {0.0f, 400.0f, 250.0f};
+        int32_t scoreDivisor = 1;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+
+    // ---- State ----
+    Ref<Transform> cachedTransform;
+    ObjectSelectionPackage selection;
     int32_t state;
     int32_t outOfActionTurns; // turns left before a unit in state 1 or 2 returns to state 0
-    bool awaitingTurn;        // not yet had its turn in this round
+    bool hasMoved;
+    bool weaponsBlocked; // no weapon can fire now (none, all spent or destroyed)
+    int32_t aircraftLaunches;
+    Ref<AircraftLauncher> selectedAircraft;
+    bool awaitingTurn; // not yet had its turn in this round
     Ref<scriptrt::Array<Ref<Turret>>> weapons;
     Ref<scriptrt::Array<Ref<AircraftLauncher>>> aircraftLaunchers;
+    Ref<scriptrt::Array<Ref<BattleUnit>>> linkedObjects;
+    Ref<scriptrt::Array<Ref<GameObject>>> effectSystems; // the effect object under each effect root
     Ref<ShipData> data;
+    Ref<Transform> modelTransform; // the child carrying the model; hulls rock and dive it
+    bool isSelected;
+    Ref<System::String> destroyedTerm;
+    Ref<GameObject> explosionPrefab;
+    int32_t maxExplosions;
+    Ref<scriptrt::Array<Ref<Transform>>> partTransforms; // the damageable parts (WeaponBase)
+    Ref<scriptrt::Array<Ref<Transform>>> turretMounts;   // mount i carries weapon i of the data
+    Ref<scriptrt::Array<Ref<Transform>>> aircraftMounts;
+    Ref<scriptrt::Array<Ref<Transform>>> effectRoots;
+    Ref<WeaponBase> launchPart; // aircraft launch only while it is intact; may be null
+    int32_t depth;              // 0 surface, 1 shallow, 2 deep
+    bool markFlag;              // carried by the battle save only
+    Ref<QuellinEngine::CapsuleCollider> tapCollider;
+    float baseTapRadius;
+    bool ownershipReady;
+    bool revealed; // seen for the rest of this round
+    float savedHeading, savedPower, savedSpeed;
+    float innerRevealRadius; // the inner radius of the unit's reveal area
+    Ref<AircraftLauncher> lastTarget;
 
+    void ctor();
     void Awake();
     void OnEnable();
     void OnDisable();
+    void Start() { Init(); }
 
     bool IsOutOfPlay() const { return state == kDestroyed || state == kLeftBattle; }
     bool PassesTurn() const { return state == kCommandLost || state == kOutOfAction; }
     // The captain's level, which is also the unit's initiative; 0 without a captain.
     int32_t Initiative() const;
-
     int32_t WeaponCount() const;
     int32_t AircraftLauncherCount() const;
-    // The game object of weapon `index` (launcher `index`), or null outside the array.
-    virtual Ref<QuellinEngine::GameObject> SelectWeapon(int32_t index);
-    virtual Ref<QuellinEngine::GameObject> SelectAircraft(int32_t index);
+    // The damageable part `index` of `partTransforms`, or null.
+    Ref<WeaponBase> GetPart(int32_t index);
 
-    // The round handler: the unit awaits a turn again.
+    // ---- Set-up ----
+    virtual void Init();
+    void RegisterParts();
+    void SetupLinks();
+    void InitOwnership();
+    void ClearReady() { ownershipReady = false; }
+    void EnableRangeGrid();
+
+    // ---- Selection and orders ----
+    virtual void Select(bool select);
+    void ShowPartStatus(bool show);
+    virtual void PrepareMoveOrder();
+    // The weapon's object, or null when the unit's depth or the weapon's kind refuses it.
+    virtual Ref<GameObject> SelectWeapon(int32_t index);
+    virtual Ref<GameObject> SelectAircraft(int32_t index);
+    virtual void OnOrderCancelled() {}
+    void CountAircraftLaunch() { ++aircraftLaunches; }
+    void ShowWeaponButtons();
+    virtual void ExecuteWeaponOrder(OrderPackage order);
+    virtual void ExecuteAircraftOrder(OrderPackage order) { ExecuteWeaponOrder(order); }
+    // The manager's order message: fire (kind 3) or launch (kind 6); hulls add their moves.
+    virtual void ExecuteOrder(OrderPackage order);
+    void OnWeaponDone();
+    void OnAircraftOrderDone();
+
+    // ---- Hits and their end ----
+    virtual void TakeDamage(DamagePackage hit);
+    virtual void Repair(int32_t amount);
+    virtual void Disable();
+    virtual bool CheckDestroyed();
+    virtual void CheckBattleEnd();
+    virtual void OnDamaged(int32_t damage, Vector3 hitPoint) {}
+    // Takes the unit off the battle (hands the turn on when it held it) and deactivates it.
+    virtual void Remove();
+    // Invoked by name after the unit was destroyed; the base one only removes the unit.
+    void Sink() { Remove(); }
+    void ResetForBattle();
+    void Deactivate();
+
+    // ---- Turns ----
+    // The round handler: the unit awaits a turn again with its per-turn flags cleared.
     virtual void ResetTurn(bool newRound);
     // The manager passed over the unit's turn: one out-of-action turn has gone by; at none left
     // the unit is back in play.
     virtual void TurnTick();
+
+    // ---- Visibility ----
+    void UpdateVisibility(bool force);
+    bool IsDetected();
+
+    // ---- Event handlers ----
+    void ShowAimIndicator(bool on);
+    void SetStatusVisible(bool shown) {}
+    void OnTeamChanged() { InitOwnership(); }
+    void OnCameraChanged(float zoom, float distance);
+    // Whether the last OnCameraChanged asked for the status display's frame.
+    bool frameShown;
+
+    // The scene's battle manager (none is made), its views, the owner's player record.
+    static Ref<BattleManager> Manager();
+    static Ref<System::Collections::Generic::List<Ref<IBattleView>>> Views();
+    Ref<PlayerRecord> Owner();
+    bool OwnerIsComputer();
+
+protected:
+    bool ManagerOver();
 };
 } // namespace Game

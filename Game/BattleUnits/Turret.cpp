@@ -2,5 +2,5 @@
 
 #include "scriptrt/Reflect.h"
 
-SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(data));
-SCRIPT_REFLECT(Game::AircraftLauncher, "Game", SCRIPT_FIELD(data));
+SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(outOfAmmunition));
+SCRIPT_REFLECT(Game::AircraftLauncher, "Game");

@@ -1,30 +1,26 @@
 #pragma once
-// Turret and AircraftLauncher: the weapon behaviours a battle unit carries on its child objects,
-// each with the weapon record (WeaponData) the ship factory built for its mount. The battle
+// Turret and AircraftLauncher: the weapons a battle unit carries on its child objects, each a
+// WeaponBase with the weapon record (WeaponData) the ship factory built for its mount. The battle
 // manager reads a turret's record to aim a salvo (its `range`, its calibre class `sizeClass` and
 // its `kind`) and a launcher's record to choose the launch controls (its `kind`). Aiming, firing
-// and launching themselves are the units' own work and build on these classes.
+// and launching themselves build on these classes.
 //
 //     Ref<Turret> gun = turretObject->AddComponent<Turret>();
 //     gun->data = ShipFactory::CreateWeaponData(2);
-#include "Game/BattleUnits/WeaponData.h"
-#include "ScriptAPI/CodeBehaviour.h"
+#include "Game/BattleUnits/WeaponBase.h"
 
 namespace Game
 {
-class Turret : public QuellinEngine::CodeBehaviour
+class Turret : public WeaponBase
 {
-    SCRIPT_CLASS(Turret, QuellinEngine::CodeBehaviour);
+    SCRIPT_CLASS(Turret, WeaponBase);
 
 public:
-    Ref<WeaponData> data;
+    bool outOfAmmunition; // every salvo of the weapon is spent until it has reloaded
 };
 
-class AircraftLauncher : public QuellinEngine::CodeBehaviour
+class AircraftLauncher : public WeaponBase
 {
-    SCRIPT_CLASS(AircraftLauncher, QuellinEngine::CodeBehaviour);
-
-public:
-    Ref<WeaponData> data;
+    SCRIPT_CLASS(AircraftLauncher, WeaponBase);
 };
 } // namespace Game

@@ -1,0 +1,51 @@
+#pragma once
+// GroundUnitHull: the battle unit of units that move over land. It answers the ship hull's
+// messages under the same names (heading, power and speed orders, "ExecuteOrder", the depth
+// button, "OnMoveFinished", the trigger message) and shares its order arithmetic and its checks,
+// with these differences: it never dives and does not rock; two obstacle rays (world heights 0
+// and 5) instead of three; obstacles it touches do nothing; collision hits are sent at once; a
+// lost command part costs two turns; a computer unit carries on before the area check; leaving
+// the area hands the turn on; and a destroyed unit stays where it is (its Sink does nothing).
+// It keeps the height its prefab gives it: the engine has no terrain to stand it on yet.
+//
+//     Ref<GroundUnitHull> tank = object->AddComponent<GroundUnitHull>();
+//     tank->SendMessage("ExecuteOrder"_s, Box(moveOrder));
+//
+// Main thread only.
+#include "Game/BattleUnits/ShipHull.h"
+
+namespace Game
+{
+class GroundUnitHull : public BattleUnit
+{
+    SCRIPT_CLASS(GroundUnitHull, BattleUnit);
+
+public:
+    Ref<WeaponBase> enginePart;
+    Ref<GameObject> moveEffect; // active while the unit moves; may be null
+    float moveDuration;
+    bool outOfAreaWarned;
+    bool hasCollided;
+    bool isMoving;
+
+    void Init() override;
+    void Select(bool select) override;
+
+    void OnOrderChanged(OrderPackage order);
+    void OnPowerChanged();
+    void OnSpeedOrder();
+    void ExecuteOrder(OrderPackage order) override;
+    void CycleDepthRequest();
+    void TrackCamera();
+    void OnMoveFinished();
+    void OnTurnFinished() {}
+    void OnTriggerEnter(Ref<QuellinEngine::Collider> other);
+    void OnRelayedTrigger(Ref<QuellinEngine::Collider> other) { OnTriggerEnter(other); }
+    void OnDamaged(int32_t damage, Vector3 hitPoint) override;
+    // A destroyed ground unit stays in the scene.
+    void Sink() {}
+
+private:
+    void SetMoveEffect(bool on);
+};
+} // namespace Game
