@@ -93,15 +93,9 @@ void ChangeHandlers(Ref<D>& field, const Ref<D>& handler)
     }
 }
 
-// The central state (the manager reads it on every step of a turn; a read of the living instance
-// takes no lock).
-Ref<AppBootstrap> Central()
-{
-    return AppBootstrap::get_Instance();
-}
+} // namespace
 
-// The manager of the loaded battle scene, without making one when there is none.
-Ref<BattleManager> Existing()
+Ref<BattleManager> BattleManager::Existing()
 {
     Ref<BattleManager> manager =
         scriptrt::As<BattleManager>(Ref<QuellinEngine::Object>(SceneSingleton<BattleManager>::S().instance.Living()));
@@ -112,7 +106,6 @@ Ref<BattleManager> Existing()
         return BattleManager::get_Instance();
     return nullptr;
 }
-} // namespace
 
 // ---- [Events] ----
 
@@ -229,7 +222,7 @@ void BattleManager::ctor()
 
 void BattleManager::UpdateShellsPerSalvo()
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state == nullptr)
         return;
     Ref<ShipTable> table = ShipTable::get_Instance();
@@ -258,7 +251,7 @@ void BattleManager::Awake()
     inputLocked = false;
     inputLockTimer = 0;
     UpdateShellsPerSalvo();
-    const int32_t shells = Central()->shellsPerSalvo;
+    const int32_t shells = AppBootstrap::get_Instance()->shellsPerSalvo;
     order = OrderPackage::Zeroed(shells);
     lastTurretOrder = OrderPackage::Zeroed(shells);
     PlatformModeHolder::get_Instance()->set_Mode(PlatformMode::kBattleRunning);
@@ -276,7 +269,7 @@ void BattleManager::OnDisable()
 
 void BattleManager::Update()
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     const float dt = QuellinEngine::Time::get_deltaTime();
     if (!gameOver && !turnTimerPaused && state->turnTimeLimit != 0 && (state->gameMode == 2 || state->gameMode == 3))
     {
@@ -339,7 +332,7 @@ Ref<BattleUnit> BattleManager::UnitAt(int32_t index)
 
 Ref<PlayerRecord> BattleManager::Player(int32_t index)
 {
-    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
+    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
     if (players == nullptr || index < 0 || index >= players->get_Count())
         return nullptr;
     return players->get_Item(index);
@@ -347,7 +340,7 @@ Ref<PlayerRecord> BattleManager::Player(int32_t index)
 
 Ref<PlayerRecord> BattleManager::PlayerOfSide(int32_t side)
 {
-    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
+    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
     for (int32_t i = 0; players != nullptr && i < players->get_Count(); ++i)
         if (players->get_Item(i) != nullptr && players->get_Item(i)->side == side)
             return players->get_Item(i);
@@ -383,7 +376,7 @@ void BattleManager::SelectUnit(Ref<GameObject> unit)
     }
     if (unit == nullptr)
         return;
-    if (unit->get_layer() != Central()->layer2 || !interactive)
+    if (unit->get_layer() != AppBootstrap::get_Instance()->layer2 || !interactive)
         return;
     const bool same = selectedObject != nullptr && selectedObject == unit;
     if (selectedObject != nullptr)
@@ -736,7 +729,7 @@ bool BattleManager::AimMarkerFallback(Vector3& position)
 
 void BattleManager::FireSelectedWeapon()
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (order.kind == OrderPackage::kTurretAim && selectedWeapon == nullptr)
     {
         if (interactive)
@@ -917,7 +910,7 @@ void BattleManager::ApplyDamage(DamagePackage package)
 {
     Ref<BattleManager> manager = Existing();
     // An online device that is not playing the turn applies no damage: the peer's packages arrive.
-    if (Central()->gameMode == 3 && (manager == nullptr || !manager->interactive))
+    if (AppBootstrap::get_Instance()->gameMode == 3 && (manager == nullptr || !manager->interactive))
         return;
     if (package.damageObject == nullptr)
         return;
@@ -942,7 +935,7 @@ void BattleManager::HideEnemyUnits()
 
 void BattleManager::CheckObjectives()
 {
-    Ref<MatchInfo> match = Central()->matchInfo;
+    Ref<MatchInfo> match = AppBootstrap::get_Instance()->matchInfo;
     if (match == nullptr || match->objectives == nullptr)
         return;
     for (int32_t i = 0; i < match->objectives->get_Count(); ++i)
@@ -971,7 +964,7 @@ void BattleManager::NextTurn()
     if (activeUnit != nullptr)
         activeUnit->SendMessage(Messages::ActiveMarker(), Box(false), kOptional);
     Vector3 focus{};
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (!state->turnsByUnit)
     {
         PlayerByPlayer(focus);
@@ -1003,7 +996,7 @@ void BattleManager::NextTurn()
 
 void BattleManager::PlayerByPlayer(Vector3& focus)
 {
-    Ref<List<Ref<PlayerRecord>>> players = Central()->players;
+    Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
     const int32_t n = players == nullptr ? 0 : players->get_Count();
     bool found = false;
     for (int32_t step = 0; step < n && !found; ++step)
@@ -1053,7 +1046,7 @@ bool BattleManager::UnitByUnit(Vector3& focus)
     }
     activeUnit = nullptr;
     const int32_t previousSide = currentSide;
-    const int32_t roundLimit = Central()->roundLimit;
+    const int32_t roundLimit = AppBootstrap::get_Instance()->roundLimit;
     while (ChooseNextActiveUnit() == nullptr)
     {
         // Every unit has had its turn: the round is over.
@@ -1144,7 +1137,7 @@ Ref<QuellinEngine::GameObject> BattleManager::ChooseNextActiveUnit()
 
 void BattleManager::UpdateInteractive()
 {
-    if (Central()->gameMode == 3 && onlinePlayerIndex != currentPlayer)
+    if (AppBootstrap::get_Instance()->gameMode == 3 && onlinePlayerIndex != currentPlayer)
     {
         interactive = false;
         return;
@@ -1155,7 +1148,7 @@ void BattleManager::UpdateInteractive()
 
 void BattleManager::ShowTurnBanner()
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     // Player by player there is no active unit: the banner names the player's focus unit.
     Ref<GameObject> named = activeUnit;
     if (named == nullptr && focusUnitIndex != nullptr && currentPlayer >= 0 &&
@@ -1191,7 +1184,7 @@ void BattleManager::CheckBattleEnd()
 {
     if (gameOver)
         return;
-    Ref<MatchInfo> match = Central()->matchInfo;
+    Ref<MatchInfo> match = AppBootstrap::get_Instance()->matchInfo;
     Ref<scriptrt::Array<int32_t>> sides = match == nullptr ? nullptr : match->sides;
     if (sides == nullptr || sides->get_Length() < 2)
     {
@@ -1234,7 +1227,7 @@ void BattleManager::CheckBattleEnd()
 
 void BattleManager::Surrender()
 {
-    const int32_t mode = Central()->gameMode;
+    const int32_t mode = AppBootstrap::get_Instance()->gameMode;
     int32_t winner = 0;
     switch (mode)
     {
@@ -1251,7 +1244,7 @@ void BattleManager::EndBattle(int32_t winnerSide)
 {
     if (gameOver)
         return;
-    const int32_t mode = Central()->gameMode;
+    const int32_t mode = AppBootstrap::get_Instance()->gameMode;
     const bool withoutReward = mode == 0 || mode == 1 ? interactive : true;
     if (mode == 0)
         ApplyDefeatLosses(winnerSide == 0 ? 1 : 0);
@@ -1281,12 +1274,12 @@ void BattleManager::ApplyDefeatLosses(int32_t side)
 
 int32_t BattleManager::LocalScoreIndex()
 {
-    return Central()->gameMode == 3 ? onlinePlayerIndex : 0;
+    return AppBootstrap::get_Instance()->gameMode == 3 ? onlinePlayerIndex : 0;
 }
 
 void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     const int32_t mode = state->gameMode;
     gameOver = true;
     EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
@@ -1396,7 +1389,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 
 void BattleManager::ReturnToMenu()
 {
-    Central()->set_SelectedLevel(nullptr);
+    AppBootstrap::get_Instance()->set_SelectedLevel(nullptr);
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
     QuellinEngine::SceneManagement::SceneManager::LoadScene(AppBootstrap::GetPlatformText());
@@ -1406,8 +1399,9 @@ void BattleManager::LeaveBattle()
 {
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
-    QuellinEngine::SceneManagement::SceneManager::LoadScene(Central()->gameMode == 0 ? AppBootstrap::GetPlatformText2()
-                                                                                     : AppBootstrap::GetPlatformText());
+    QuellinEngine::SceneManagement::SceneManager::LoadScene(AppBootstrap::get_Instance()->gameMode == 0
+                                                                ? AppBootstrap::GetPlatformText2()
+                                                                : AppBootstrap::GetPlatformText());
 }
 
 Ref<String> BattleManager::SpeedOptionText(int32_t preset)
@@ -1427,7 +1421,7 @@ Ref<String> BattleManager::SpeedPreferenceKey()
 
 void BattleManager::SetSpeedOption(Ref<String> option)
 {
-    Ref<AppBootstrap> state = Central();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->gameMode == 3)
     {
         if (Ref<BattleManager> manager = Existing())

@@ -53,6 +53,10 @@ public:
     using Transform = QuellinEngine::Transform;
     using Vector3 = QuellinEngine::Vector3;
 
+    // The manager of the loaded battle scene, without making one when there is none (units and
+    // weapons outlive it at the end of a battle). The cached instance is read without a lock.
+    static Ref<BattleManager> Existing();
+
     // The fixed names of the messages sent to unit objects.
     struct Messages
     {

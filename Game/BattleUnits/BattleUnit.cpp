@@ -36,12 +36,6 @@ constexpr int32_t kTorpedoKillProgress = 0;
 constexpr int32_t kTwoPlayerMode = 2;
 constexpr int32_t kSubmarineType = 6;
 
-Ref<AppBootstrap> Central()
-{
-    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
-    return state != nullptr ? state : AppBootstrap::get_Instance();
-}
-
 template<class F>
 void ForViews(const Ref<ViewList>& views, F&& call)
 {
@@ -94,12 +88,7 @@ void BattleUnit::OnDisable()
 
 Ref<BattleManager> BattleUnit::Manager()
 {
-    Ref<BattleManager> manager = scriptrt::As<BattleManager>(SceneSingleton<BattleManager>::S().instance);
-    if (manager != nullptr)
-        return manager;
-    if (QuellinEngine::Object::FindObjectOfType<BattleManager>() != nullptr)
-        return BattleManager::get_Instance();
-    return nullptr;
+    return BattleManager::Existing();
 }
 
 Ref<ViewList> BattleUnit::Views()
@@ -110,7 +99,7 @@ Ref<ViewList> BattleUnit::Views()
 
 Ref<PlayerRecord> BattleUnit::Owner()
 {
-    Ref<AppBootstrap> central = Central();
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     if (data == nullptr || central == nullptr || central->players == nullptr)
         return nullptr;
     if (data->owner < 0 || data->owner >= central->players->get_Count())
@@ -465,7 +454,7 @@ void BattleUnit::TakeDamage(DamagePackage hit)
     }
     if (CheckDestroyed())
     {
-        Ref<AppBootstrap> central = Central();
+        Ref<AppBootstrap> central = AppBootstrap::get_Instance();
         if (hit.damageKind == int32_t(DamageKind::Torpedo) && manager != nullptr && manager->interactive &&
             central != nullptr && central->gameMode != kTwoPlayerMode)
         {
@@ -513,7 +502,7 @@ bool BattleUnit::CheckDestroyed()
     }
     data->health = 0;
     state = kDestroyed;
-    Ref<AppBootstrap> central = Central();
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     if (manager != nullptr && data->owner != manager->currentPlayer)
     {
         const int32_t scorer = manager->currentPlayer;
@@ -608,7 +597,7 @@ void BattleUnit::UpdateVisibility(bool force)
     data->isVisible = true;
     if (force)
         revealed = true;
-    if (Ref<AppBootstrap> central = Central())
+    if (Ref<AppBootstrap> central = AppBootstrap::get_Instance())
         get_gameObject()->set_layer(data->isVisible ? central->layer2 : central->layer3);
 }
 
@@ -617,7 +606,7 @@ bool BattleUnit::IsDetected()
     if (data == nullptr)
         return false;
     const float radius = S().detectionRadius[std::clamp(depth, 0, 2)];
-    Ref<AppBootstrap> central = Central();
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     const int32_t mask = 1 << (central == nullptr ? 8 : central->layer1);
     Ref<PlayerRecord> owner = Owner();
     Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> near =

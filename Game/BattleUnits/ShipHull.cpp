@@ -36,12 +36,6 @@ void ForViews(const Ref<ViewList>& views, F&& call)
             call(view);
 }
 
-Ref<AppBootstrap> Central()
-{
-    Ref<AppBootstrap> state = scriptrt::As<AppBootstrap>(PersistentSingleton<AppBootstrap>::S().instance);
-    return state != nullptr ? state : AppBootstrap::get_Instance();
-}
-
 constexpr int32_t kPowerUpSelection = 4;
 } // namespace
 
@@ -234,7 +228,7 @@ void ShipHull::FillOrderKinds(BattleUnit& unit, const Ref<WeaponBase>& engine)
         unit.selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
     unit.selection.orderKinds->Clear();
     Ref<BattleManager> manager = Manager();
-    Ref<AppBootstrap> central = Central();
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     bool offer = manager != nullptr && manager->order.kind != kPowerUpSelection && unit.state == kNormal;
     // One unit acts per turn when turns go unit by unit: only that one is offered orders.
     if (offer && central != nullptr && central->turnsByUnit)
@@ -311,7 +305,7 @@ void ShipHull::OnSpeedOrder()
 
 bool ShipHull::WayBlocked(BattleUnit& unit, bool astern, const float* heights, int32_t count)
 {
-    Ref<AppBootstrap> central = Central();
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
     const int32_t mask = central == nullptr ? ~0 : (1 << central->layer1) | (1 << central->layer4);
     const float height = unit.tapCollider == nullptr ? 0.0f : unit.tapCollider->get_height();
     const float reach = height * 0.5f + kRayReach;

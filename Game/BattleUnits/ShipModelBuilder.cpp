@@ -50,7 +50,7 @@ void ShipModelBuilder::Awake()
 
 void ShipModelBuilder::OnDestroy()
 {
-    if (S().instance.object() == this)
+    if (S().instance.get() == this)
         S().instance = nullptr;
 }
 

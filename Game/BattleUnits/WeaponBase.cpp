@@ -13,19 +13,9 @@ using QuellinEngine::Vector3;
 
 namespace
 {
-Ref<BattleManager> ExistingManager()
-{
-    Ref<BattleManager> manager = scriptrt::As<BattleManager>(SceneSingleton<BattleManager>::S().instance);
-    if (manager != nullptr)
-        return manager;
-    if (QuellinEngine::Object::FindObjectOfType<BattleManager>() != nullptr)
-        return BattleManager::get_Instance();
-    return nullptr;
-}
-
 void ShowHitText(const Ref<GameObject>& carrier, const Ref<WeaponData>& data, bool destroyed)
 {
-    Ref<BattleManager> manager = ExistingManager();
+    Ref<BattleManager> manager = BattleManager::Existing();
     if (manager == nullptr || manager->views == nullptr)
         return;
     for (int32_t i = 0; i < manager->views->get_Count(); ++i)
