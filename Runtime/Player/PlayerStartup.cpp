@@ -8,6 +8,7 @@
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -218,6 +219,9 @@ bool InitializeEngineGraphics()
     TypeManager::Get().CallLateStartupCallbacks();
     GetMessageHandler().ResolveCallbacks();
     BuiltinResourceManager::MarkInitialized();
+    // The error shader stands in for any shader that cannot draw; a data folder without the
+    // default resources leaves it unset, and the next request asks again.
+    Shader::LoadDefaultShader();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;
@@ -372,6 +376,7 @@ void CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return;
+    Shader::UnloadDefaultShader();
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->DestroyResources();
     DestroyGlobalShaderProperties();
