@@ -235,11 +235,12 @@ inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
 inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
-    // One branch for both reasons to look up (bitwise, not short-circuit).
+    // One branch for both reasons to look up (bitwise, not short-circuit); the ignore lists' count
+    // is read only for a pair of two colliders.
     const bool outsideMatrix = ((data0.word0 | data1.word0) & 0xE0u) != 0;
-    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0) &
-                              (g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed) != 0);
-    if (outsideMatrix | twoColliders) [[unlikely]]
+    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
+    if ((outsideMatrix | twoColliders) &&
+        (outsideMatrix || g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed) != 0)) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
