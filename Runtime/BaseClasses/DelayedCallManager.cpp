@@ -34,7 +34,9 @@ const size_t kNodeSlot = 128;
 const size_t kNodeAlignment = alignof(std::max_align_t);
 const size_t kNodesPerBlock = 256;
 // Below this many queued calls a cancel walks the queue: cheaper than keeping an index.
-const size_t kIndexedCancelMinimum = 64;
+const size_t kIndexedCancelMinimum = 16;
+// The object's keys a cancel copies without allocating.
+const size_t kFewOwnerKeys = 8;
 // Run or cancelled entries the lane keeps, at most, before or among its live ones: past this,
 // and once they are half the lane, they are dropped.
 const size_t kLaneDeadMinimum = 1024;
@@ -274,7 +276,9 @@ void DelayedCallManager::PruneOwnerIndex(int32_t instanceID)
     keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const Key& key) { return IsEnd(Find(key)); }),
                keys.end());
     m_OwnerIndexKeys -= before - keys.size();
-    if (keys.empty())
+    // An object that cancels and queues again, turn after turn, keeps its entry (and its
+    // storage) while the index does not hold many more objects than the queue holds calls.
+    if (keys.empty() && m_OwnerIndex.size() > 2 * (m_CallQueue.size() + m_LaneLive) + kIndexedCancelMinimum)
         m_OwnerIndex.erase(found);
 }
 
@@ -378,14 +382,28 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
         // visits what the walk below would; once one does, the walk goes on from where it stands.
         if (!m_OwnerIndexBuilt)
             BuildOwnerIndex();
-        std::vector<Key> keys;
+        // A copy (clean-ups may cancel and queue): on the stack for the usual few calls.
+        Key fewKeys[kFewOwnerKeys];
+        std::vector<Key> manyKeys;
+        const Key* keys = fewKeys;
+        size_t keyCount = 0;
         auto found = m_OwnerIndex.find(instanceID);
         if (found != m_OwnerIndex.end())
-            keys = found->second; // a copy: clean-ups may cancel and queue
-        std::sort(keys.begin(), keys.end());
-        bool queuedMeanwhile = false;
-        for (const Key& key : keys)
         {
+            keyCount = found->second.size();
+            if (keyCount <= kFewOwnerKeys)
+                std::copy(found->second.begin(), found->second.end(), fewKeys);
+            else
+            {
+                manyKeys = found->second;
+                keys = manyKeys.data();
+            }
+        }
+        std::sort(const_cast<Key*>(keys), const_cast<Key*>(keys) + keyCount);
+        bool queuedMeanwhile = false;
+        for (size_t k = 0; k < keyCount; ++k)
+        {
+            const Key& key = keys[k];
             const Position entry = Find(key);
             if (IsEnd(entry) || !predicate(CallAt(entry)))
                 continue;

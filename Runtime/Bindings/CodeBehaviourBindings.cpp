@@ -32,9 +32,10 @@ CodeBehaviour& CheckedBehaviour(ScriptingObjectPtr self, const char* refusal)
     return *behaviour;
 }
 
-std::string NameOf(ScriptingStringPtr name)
+// Converted on the stack for the usual short names: Invoke and CancelInvoke run every turn.
+EngineString NameOf(ScriptingStringPtr name)
 {
-    return std::string(ScriptingStringToEngineString(name).c_str());
+    return ScriptingStringToEngineString(name);
 }
 
 void CodeBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)

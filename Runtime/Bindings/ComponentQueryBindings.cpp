@@ -61,21 +61,21 @@ void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr na
                                   int32_t /*options*/)
 {
     GameObject& gameObject = GameObjectOfComponentOrRaise(self);
-    SendMessageUpwards(gameObject, ScriptingStringArgument(name).c_str(), value);
+    SendMessageUpwards(gameObject, name, value);
 }
 
 void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
                            int32_t /*options*/)
 {
     GameObject& gameObject = GameObjectOfComponentOrRaise(self);
-    SendMessageToGameObject(gameObject, ScriptingStringArgument(name).c_str(), value);
+    SendMessageToGameObject(gameObject, name, value);
 }
 
 void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
                                 int32_t /*options*/)
 {
     GameObject& gameObject = GameObjectOfComponentOrRaise(self);
-    BroadcastMessage(gameObject, ScriptingStringArgument(name).c_str(), value);
+    BroadcastMessage(gameObject, name, value);
 }
 
 // ---- QuellinEngine.GameObject ----
@@ -134,14 +134,14 @@ void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, Sc
                             int32_t /*options*/)
 {
     GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
-    SendMessageToGameObject(gameObject, ScriptingStringArgument(name).c_str(), value);
+    SendMessageToGameObject(gameObject, name, value);
 }
 
 void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
                                  int32_t /*options*/)
 {
     GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
-    BroadcastMessage(gameObject, ScriptingStringArgument(name).c_str(), value);
+    BroadcastMessage(gameObject, name, value);
 }
 
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingTypeObjectPtr type)

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/MessagesByName.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
+#include "Runtime/Core/Utilities/UnicodeConversion.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 namespace
@@ -18,11 +21,142 @@ GameObject* GameObjectOfID(int32_t instanceID)
                ? static_cast<GameObject*>(object)
                : nullptr;
 }
-} // namespace
 
-bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+// Names sent from script code, kept converted per thread: a script sends the same few names over
+// and over, and converting one to UTF-8 and hashing it again for every receiver cost more than
+// the delivery. A slot is found by the string object's address and trusted only when the
+// characters match too (the address of a collected string may come back with other text). Each
+// slot also keeps the methods the name found in the last few classes, while the method cache
+// has not been emptied since.
+constexpr size_t kNameSlots = 16;
+constexpr int32_t kSlotNameUnits = 63;
+constexpr size_t kSlotClasses = 4;
+
+struct NameSlot
 {
-    if (!gameObject.IsActiveInHierarchy() || methodName == nullptr)
+    const void* string = nullptr; // null: unused
+    uint64_t serial = 0;          // changes whenever the slot takes another name
+    int32_t units = 0;
+    char16_t chars[kSlotNameUnits];
+    char name[4 * kSlotNameUnits + 1];
+    uint32_t nameHash = 0;
+    uint32_t generation = 0;
+    size_t nextClass = 0;
+    ScriptingClassPtr classes[kSlotClasses] = {};
+    ScriptingMethodPtr methods[kSlotClasses] = {};
+};
+
+struct NameSlots
+{
+    NameSlot slots[kNameSlots];
+    uint64_t serials = 0;
+};
+
+NameSlots& ThreadNameSlots()
+{
+    thread_local NameSlots slots;
+    return slots;
+}
+
+// One send's name. A receiver may send other names and so take this name's slot: the serial
+// tells, and the name is then converted again from the string, which the caller still holds.
+class MessageName
+{
+public:
+    explicit MessageName(const char* name) : m_Name(name), m_Hash(ScriptMethodCache::HashName(name)) {}
+
+    explicit MessageName(ScriptingStringPtr string) : m_String(string)
+    {
+        const int32_t units = ScriptingStringLength(&string);
+        const char16_t* chars = ScriptingStringChars(&string);
+        if (string == nullptr || units > kSlotNameUnits)
+        {
+            Convert();
+            return;
+        }
+        NameSlots& slots = ThreadNameSlots();
+        NameSlot& slot = slots.slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kNameSlots];
+        const bool same = slot.string == string && slot.units == units &&
+                          (units == 0 || std::memcmp(slot.chars, chars, sizeof(char16_t) * size_t(units)) == 0);
+        if (!same)
+        {
+            int32_t length = 0;
+            if (units > 0)
+                ConvertUTF16ToUTF8(chars, units, slot.name, int32_t(sizeof(slot.name) - 1), &length);
+            slot.name[length] = '\0';
+            slot.string = string;
+            slot.units = units;
+            if (units > 0)
+                std::memcpy(slot.chars, chars, sizeof(char16_t) * size_t(units));
+            slot.nameHash = ScriptMethodCache::HashName(slot.name);
+            slot.serial = ++slots.serials;
+            slot.nextClass = 0;
+            for (size_t i = 0; i < kSlotClasses; ++i)
+                slot.classes[i] = nullptr;
+        }
+        m_Slot = &slot;
+        m_Serial = slot.serial;
+        m_Name = slot.name;
+        m_Hash = slot.nameHash;
+    }
+
+    MessageName(const MessageName&) = delete;
+    MessageName& operator=(const MessageName&) = delete;
+
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr klass)
+    {
+        ScriptMethodCache& cache = ScriptMethodCache::Get();
+        NameSlot* slot = m_Slot != nullptr && m_Slot->serial == m_Serial ? m_Slot : nullptr;
+        if (slot == nullptr)
+        {
+            if (m_Slot != nullptr)
+            {
+                m_Slot = nullptr;
+                Convert();
+            }
+            return cache.Find(klass, m_Name, m_Hash);
+        }
+        // Taken before the search: a cache emptied meanwhile leaves the answer marked stale.
+        const uint32_t generation = cache.GetGeneration();
+        if (slot->generation != generation)
+        {
+            for (size_t i = 0; i < kSlotClasses; ++i)
+                slot->classes[i] = nullptr;
+            slot->generation = generation;
+        }
+        for (size_t i = 0; i < kSlotClasses; ++i)
+            if (slot->classes[i] == klass)
+                return slot->methods[i];
+        ScriptingMethodPtr method = cache.Find(klass, m_Name, m_Hash);
+        // The search may run script code that sends messages and takes this slot.
+        if (slot->serial == m_Serial && slot->generation == generation)
+        {
+            slot->classes[slot->nextClass] = klass;
+            slot->methods[slot->nextClass] = method;
+            slot->nextClass = (slot->nextClass + 1) % kSlotClasses;
+        }
+        return method;
+    }
+
+private:
+    void Convert()
+    {
+        m_Converted = ScriptingStringToEngineString(m_String);
+        m_Name = m_Converted.c_str();
+        m_Hash = ScriptMethodCache::HashName(m_Name);
+    }
+
+    ScriptingStringPtr m_String = nullptr;
+    NameSlot* m_Slot = nullptr;
+    uint64_t m_Serial = 0;
+    EngineString m_Converted;
+    const char* m_Name = nullptr;
+    uint32_t m_Hash = 0;
+};
+
+bool SendToGameObject(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
+{
+    if (!gameObject.IsActiveInHierarchy())
         return false;
     if ((GetExecutionRestrictions() & kDisableSendMessage) != 0)
         LogMessage("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", 0, __FILE__, __LINE__,
@@ -42,7 +176,7 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
         ScriptingClassPtr klass = behaviour.GetClass();
         if (!behaviour.HasInstance() || klass == nullptr)
             continue;
-        ScriptingMethodPtr method = CodeScriptCache::FindMethod(klass, methodName);
+        ScriptingMethodPtr method = name.FindMethod(klass);
         if (method == nullptr)
             continue;
         received = true;
@@ -53,14 +187,14 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
     return received;
 }
 
-bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+bool SendUpwards(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
 {
     // Identifiers, read after each delivery: an ancestor a receiver destroyed is not visited.
     int32_t next = gameObject.GetInstanceID();
     bool received = false;
     while (GameObject* go = GameObjectOfID(next))
     {
-        received |= SendMessageToGameObject(*go, methodName, argument);
+        received |= SendToGameObject(*go, name, argument);
         go = GameObjectOfID(next);
         Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
         Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
@@ -70,7 +204,7 @@ bool SendMessageUpwards(GameObject& gameObject, const char* methodName, Scriptin
     return received;
 }
 
-bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+bool Broadcast(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
 {
     // Depth first with an explicit stack of identifiers (a deep hierarchy cannot exhaust the
     // thread's stack). The children's identifiers are taken right after their parent's delivery,
@@ -84,7 +218,7 @@ bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingO
         GameObject* go = GameObjectOfID(id);
         if (go == nullptr)
             continue;
-        received |= SendMessageToGameObject(*go, methodName, argument);
+        received |= SendToGameObject(*go, name, argument);
         go = GameObjectOfID(id);
         Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
         if (transform == nullptr)
@@ -94,4 +228,49 @@ bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingO
                 pending.push_back(child->GetInstanceID());
     }
     return received;
+}
+} // namespace
+
+bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    if (methodName == nullptr || !gameObject.IsActiveInHierarchy())
+        return false;
+    MessageName name(methodName);
+    return SendToGameObject(gameObject, name, argument);
+}
+
+bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    if (methodName == nullptr)
+        return false;
+    MessageName name(methodName);
+    return SendUpwards(gameObject, name, argument);
+}
+
+bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    if (methodName == nullptr)
+        return false;
+    MessageName name(methodName);
+    return Broadcast(gameObject, name, argument);
+}
+
+bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
+{
+    if (!gameObject.IsActiveInHierarchy())
+        return false;
+    MessageName name(methodName);
+    return SendToGameObject(gameObject, name, argument);
+}
+
+bool SendMessageUpwards(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
+{
+    MessageName name(methodName);
+    return SendUpwards(gameObject, name, argument);
+}
+
+bool BroadcastMessage(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
+{
+    MessageName name(methodName);
+    return Broadcast(gameObject, name, argument);
 }

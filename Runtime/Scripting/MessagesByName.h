@@ -18,3 +18,9 @@ class GameObject;
 bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+
+// The same with the name as script code passes it (null is the empty name). Repeated names are
+// kept converted, with the methods they found, so a busy sender pays for neither again.
+bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);
+bool SendMessageUpwards(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);
+bool BroadcastMessage(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);

@@ -17,7 +17,7 @@ char* CopyName(const char* name)
 }
 } // namespace
 
-ScriptMethodCache::ScriptMethodCache() : m_Buckets(nullptr), m_BucketCount(0), m_EntryCount(0)
+ScriptMethodCache::ScriptMethodCache() : m_Buckets(nullptr), m_BucketCount(0), m_EntryCount(0), m_Generation(0)
 {
 }
 
@@ -51,7 +51,13 @@ ScriptingMethodPtr ScriptMethodCache::Find(ScriptingClassPtr klass, const char* 
 {
     if (klass == nullptr || name == nullptr)
         return nullptr;
-    const uint32_t nameHash = HashName(name);
+    return Find(klass, name, HashName(name));
+}
+
+ScriptingMethodPtr ScriptMethodCache::Find(ScriptingClassPtr klass, const char* name, uint32_t nameHash)
+{
+    if (klass == nullptr || name == nullptr)
+        return nullptr;
     {
         MutexLockGuard guard(m_Lock);
         if (m_Buckets != nullptr)
@@ -139,6 +145,7 @@ void ScriptMethodCache::Clear()
 {
     MutexLockGuard guard(m_Lock);
     FreeBuckets();
+    m_Generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 size_t ScriptMethodCache::GetEntryCount()

@@ -10,6 +10,7 @@
 // Entries are keyed by (class, MurmurHash2A of the name with seed 0xD00DD00D); the names are
 // compared too, so two names that share a hash keep their own entries. Thread-safe.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,8 +34,13 @@ public:
 
     // Null for a null class or name, and when the class and its bases have no such method.
     ScriptingMethodPtr Find(ScriptingClassPtr klass, const char* name);
+    // The same, with the name's HashName already taken (a sender asking for many classes).
+    ScriptingMethodPtr Find(ScriptingClassPtr klass, const char* name, uint32_t nameHash);
     // Back to 32 empty buckets.
     void Clear();
+
+    // Counts the times the cache was emptied: an answer kept aside is good while this stays.
+    uint32_t GetGeneration() const { return m_Generation.load(std::memory_order_acquire); }
 
     size_t GetEntryCount();
     size_t GetBucketCount();
@@ -59,6 +65,7 @@ private:
     Bucket* m_Buckets;
     size_t m_BucketCount;
     size_t m_EntryCount;
+    std::atomic<uint32_t> m_Generation;
 };
 
 // The after-unload callback (empties the engine's cache).

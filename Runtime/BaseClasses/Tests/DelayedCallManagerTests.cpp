@@ -619,6 +619,52 @@ TEST(DelayedCallManager, CancelAndQueryByObjectCallbackAndUserData)
     Object::Destroy(other);
 }
 
+bool SameInitial(void* userData, void* matchData)
+{
+    return *static_cast<const char*>(userData) == *static_cast<const char*>(matchData);
+}
+
+// In a long queue a cancel looks the object's calls up: with more of them than a few, and for an
+// object that cancels and queues again and again (a turn's delayed start), it removes exactly the
+// calls a walk of the queue would, in queue order.
+TEST(DelayedCallManager, CancelsInALongQueueTakeExactlyTheObjectsMatchingCalls)
+{
+    QueueScope scope;
+    DCM& calls = *scope.manager;
+    Object* other = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    for (int i = 0; i < 300; ++i)
+        calls.CallDelayed(&RecordRun, other->GetInstanceID(), kA, nullptr, DCM::kRunDynamicFrameRate, 1.0e6f, 0.0f);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20; ++i)
+        texts.push_back((i % 2 == 0 ? "A" : "B") + std::to_string(i));
+    // Queued out of due order: the clean-ups follow the queue, not the order of queueing.
+    for (int i = 19; i >= 0; --i)
+        calls.CallDelayed(&RecordRun, scope.id, texts[i].data(), &RecordCleanup, DCM::kRunDynamicFrameRate,
+                          1.0f + float(i), 0.0f);
+    calls.CancelCallDelayed(scope.id, &RecordRun, &SameInitial, kB);
+    std::vector<std::string> expected;
+    for (int i = 1; i < 20; i += 2)
+        expected.push_back("~B" + std::to_string(i));
+    EXPECT_EQ(s_Events, expected);
+    EXPECT_EQ(calls.GetQueuedCallCount(), 310u);
+
+    s_Events.clear();
+    calls.CancelCallDelayed(scope.id, &RecordRun, nullptr, nullptr);
+    EXPECT_EQ(s_Events.size(), 10u);
+    for (int round = 0; round < 3; ++round)
+    {
+        s_Events.clear();
+        calls.CallDelayed(&RecordRun, scope.id, kA, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.0f, 0.0f);
+        EXPECT_TRUE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kA));
+        calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kB); // not this one
+        calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kA);
+        EXPECT_EQ(s_Events, (std::vector<std::string>{"~A"})) << round;
+        EXPECT_FALSE(calls.HasDelayedCall(scope.id, &RecordRun, nullptr, nullptr));
+    }
+    EXPECT_EQ(calls.GetQueuedCallCount(), 300u);
+    Object::Destroy(other);
+}
+
 // A callback that queues a call, asks about it and runs a pass of its own: the inner pass runs
 // what the outer one queued, as it runs any call queued before it.
 int32_t QueueAskAndRunInnerPass(Object* object, void*)

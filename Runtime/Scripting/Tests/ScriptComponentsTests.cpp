@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
@@ -124,6 +125,50 @@ class HeavyHardpoint : public Hardpoint
 };
 } // namespace Armada
 
+namespace Armada
+{
+// Receivers of one name, Ping, in several classes: without a parameter, with one, inherited, and
+// one that sends many other names while a send of Ping is under way.
+class Beacon : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Beacon, QE::CodeBehaviour);
+
+public:
+    void Ping() { Log().push_back("beacon"); }
+};
+class Buoy : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Buoy, QE::CodeBehaviour);
+
+public:
+    void Ping(Ref<System::Object> from)
+    {
+        Log().push_back("buoy:" + scriptrt::Cast<QE::Object>(from)->get_name()->ToUTF8());
+    }
+};
+class LightBuoy : public Buoy
+{
+    SCRIPT_CLASS(LightBuoy, Buoy);
+};
+class Chatter : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Chatter, QE::CodeBehaviour);
+
+public:
+    void Ping()
+    {
+        Log().push_back("chatter");
+        for (int i = 0; i < 64; ++i)
+            get_gameObject()->SendMessage(String::FromUTF8(("Noise" + std::to_string(i)).c_str()), nullptr,
+                                          QE::SendMessageOptions::DontRequireReceiver);
+    }
+};
+class Mute : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Mute, QE::CodeBehaviour);
+};
+} // namespace Armada
+
 namespace Other
 {
 // Same name as Armada.Turret, unrelated.
@@ -139,6 +184,11 @@ SCRIPT_REFLECT(Armada::Turret, "Armada", SCRIPT_FIELD(selfDestruct), SCRIPT_IMPL
 SCRIPT_REFLECT(Armada::Fleet, "Armada", SCRIPT_FIELD(turrets), SCRIPT_METHOD(Collect), SCRIPT_METHOD(OnFleetAwake));
 SCRIPT_REFLECT(Armada::FleetConfig, "Armada", SCRIPT_FIELD(ships));
 SCRIPT_REFLECT(Other::Turret, "Other");
+SCRIPT_REFLECT(Armada::Beacon, "Armada", SCRIPT_METHOD(Ping));
+SCRIPT_REFLECT(Armada::Buoy, "Armada", SCRIPT_METHOD(Ping));
+SCRIPT_REFLECT(Armada::LightBuoy, "Armada");
+SCRIPT_REFLECT(Armada::Chatter, "Armada", SCRIPT_METHOD(Ping));
+SCRIPT_REFLECT(Armada::Mute, "Armada");
 SCRIPT_REFLECT(Armada::Hardpoint, "Armada", SCRIPT_ATTR(QE::DisallowMultipleComponent));
 SCRIPT_REFLECT(Armada::HeavyHardpoint, "Armada");
 
@@ -336,6 +386,74 @@ TEST_F(ScriptComponents, MessagesSkipInactiveAndDestroyedReceivers)
     Wrap(root)->SendMessage("NoSuchMethod"_s);
     t1->SendMessageUpwards("NoSuchMethod"_s);
     EXPECT_TRUE(log.lines.empty());
+}
+
+// A name sent again and again keeps what it found per class: what it delivers must still follow
+// the components present at each send, each class's own method, and the name's own text.
+TEST_F(ScriptComponents, RepeatedNamesFollowTheComponentsOfEachSend)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    Ref<QE::GameObject> mast = Wrap(go);
+    const Ref<String> ping = "Ping"_s;
+    const auto send = [&](const Ref<String>& name) {
+        Armada::Log().clear();
+        mast->SendMessage(name, mast, QE::SendMessageOptions::DontRequireReceiver);
+        return Armada::Log();
+    };
+    using Lines = std::vector<std::string>;
+
+    // A class without the method, then one with it added between two sends of the same string.
+    Add<Armada::Mute>(go);
+    EXPECT_EQ(send(ping), Lines{});
+    Ref<Armada::Beacon> beacon = Add<Armada::Beacon>(go);
+    EXPECT_EQ(send(ping), Lines{"beacon"});
+    // Each class its own method (no parameter, one, inherited), in component order, also past the
+    // few classes a name remembers.
+    Add<Armada::Buoy>(go);
+    Add<Armada::LightBuoy>(go);
+    Add<Armada::Mute>(go);
+    Add<Armada::Beacon>(go);
+    Add<Armada::Buoy>(go);
+    const Lines all{"beacon", "buoy:mast", "buoy:mast", "beacon", "buoy:mast"};
+    EXPECT_EQ(send(ping), all);
+    EXPECT_EQ(send(ping), all);
+    // A component removed between sends receives no more.
+    QE::Object::DestroyImmediate(beacon);
+    EXPECT_EQ(send(ping), (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+    // Another string, equal text: the same receivers. Other text, new strings each time: only
+    // its own receivers, never those of the name sent before.
+    EXPECT_EQ(send(String::FromUTF8("Ping")), (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(send(String::FromUTF8(i % 2 == 0 ? "Pong" : "Ping")),
+                  i % 2 == 0 ? Lines{} : (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+    // The method cache emptied between sends: the next send finds the methods again.
+    ClearScriptMethodCache();
+    EXPECT_EQ(send(ping), (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+}
+
+TEST_F(ScriptComponents, AReceiverSendingOtherNamesLeavesTheSendUnderWayIntact)
+{
+    // The first receiver sends many other names (one new string each) from inside the send; the
+    // receivers after it still get the first name.
+    ::GameObject& go = MakeGameObject("mast");
+    Add<Armada::Chatter>(go);
+    Add<Armada::Beacon>(go);
+    Add<Armada::Buoy>(go);
+    for (int round = 0; round < 3; ++round)
+    {
+        Armada::Log().clear();
+        Wrap(go)->SendMessage("Ping"_s, Wrap(go));
+        EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"chatter", "beacon", "buoy:mast"})) << round;
+    }
+    // Upwards and broadcast keep the name over every object they visit.
+    ::GameObject& top = Child(go, "top");
+    Add<Armada::Chatter>(top);
+    Armada::Log().clear();
+    Wrap(top)->get_transform()->SendMessageUpwards("Ping"_s, Wrap(go));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"chatter", "chatter", "beacon", "buoy:mast"}));
+    Armada::Log().clear();
+    Wrap(go)->BroadcastMessage("Ping"_s, Wrap(go));
+    EXPECT_EQ(Armada::Log(), (std::vector<std::string>{"chatter", "beacon", "buoy:mast", "chatter"}));
 }
 
 TEST_F(ScriptComponents, DeepChainsNeitherCrashNorRecurse)
