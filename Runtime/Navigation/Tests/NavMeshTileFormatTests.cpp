@@ -211,8 +211,7 @@ TEST(NavMeshTileFormat, CellsNextToTheIntLimitsLoad)
     {
         blobs.push_back(std::make_unique<AlignedBlob>(CellTile(x, y, kParams.tileSize, 0).Build()));
         handles.push_back(0);
-        ASSERT_EQ(mesh->addTile(blobs.back()->data(), blobs.back()->size(), 0, 1, &handles.back()), kNavSuccess)
-            << x;
+        ASSERT_EQ(mesh->addTile(blobs.back()->data(), blobs.back()->size(), 0, 1, &handles.back()), kNavSuccess) << x;
     }
     const dtMeshTile* tiles[4];
     EXPECT_EQ(mesh->neighbourTilesAt(kHigh, kHigh, 4, tiles, 4), 1) << "the -X neighbour";
