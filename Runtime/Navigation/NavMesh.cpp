@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "Runtime/Navigation/NavGeometry.h"
@@ -29,6 +30,12 @@ constexpr int kBatchSize = 32;
 // Neighbour cell offsets for sides 0..7.
 const int kSideDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 const int kSideDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// Whether both neighbouring cells of coordinate c can be named without overflowing an int.
+bool CellHasNeighbours(int c)
+{
+    return c > std::numeric_limits<int>::min() && c < std::numeric_limits<int>::max();
+}
 
 template<typename T>
 T* SectionAt(unsigned char* base, int64_t& offset, int count)
@@ -311,7 +318,7 @@ int dtNavMesh::tilesAt(int x, int y, const dtMeshTile** tiles, int maxTiles) con
 
 int dtNavMesh::neighbourTilesAt(int x, int y, int side, const dtMeshTile** tiles, int maxTiles) const
 {
-    if (side < 0 || side > 7)
+    if (side < 0 || side > 7 || !CellHasNeighbours(x) || !CellHasNeighbours(y))
         return 0;
     return tilesAt(x + kSideDx[side], y + kSideDy[side], tiles, maxTiles);
 }
@@ -328,6 +335,9 @@ dtNavStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, uin
         return kNavFailure | kNavWrongMagic;
     if (header->version != kNavMeshVersion)
         return kNavFailure | kNavWrongVersion;
+    // Linking and the box queries step one cell past a tile's cell, which must stay an int.
+    if (!CellHasNeighbours(header->x) || !CellHasNeighbours(header->y))
+        return kNavFailure | kNavInvalidParam;
     if (tileAt(header->x, header->y, surfaceId))
         return kNavFailure;
     const int64_t expected = dtTileBlobSize(*header);

@@ -324,7 +324,11 @@ S operator+(std::string_view a, const S& b)
     return result;
 }
 
-template<EngineStringType S>
+// The constraint sits in a default template argument rather than a requires-clause so that it
+// rejects S during deduction: compilers that check constraints only after forming the function
+// type otherwise reject 'pointer + enumerator' outright, since with S a pointer or a number this
+// overload would have no parameter of class or enumeration type.
+template<class S, std::enable_if_t<EngineStringType<S>, int> = 0>
 S operator+(const S& a, char c)
 {
     S result;

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,13 @@ TEST(NavMeshTileFormat, AddTileStatuses)
         {"size one byte long", [](std::vector<unsigned char>& b) { b.push_back(0); }, 0, kNavFailure},
         {"shorter than a header", [](std::vector<unsigned char>& b) { b.resize(40); }, 0,
          kNavFailure | kNavInvalidParam},
+        // A cell at the edge of the int range has a neighbour that cannot be named.
+        {"x at the lowest int", [](std::vector<unsigned char>& b) { b[11] = 0x80; }, 0, kNavFailure | kNavInvalidParam},
+        {"x at the highest int", [](std::vector<unsigned char>& b) { std::memcpy(&b[8], "\xFF\xFF\xFF\x7F", 4); }, 0,
+         kNavFailure | kNavInvalidParam},
+        {"y at the lowest int", [](std::vector<unsigned char>& b) { b[15] = 0x80; }, 0, kNavFailure | kNavInvalidParam},
+        {"y at the highest int", [](std::vector<unsigned char>& b) { std::memcpy(&b[12], "\xFF\xFF\xFF\x7F", 4); }, 0,
+         kNavFailure | kNavInvalidParam},
     };
     for (const Case& c : cases)
     {
@@ -188,6 +198,28 @@ TEST(NavMeshTileFormat, AddTileStatuses)
         EXPECT_EQ(handle, 0u) << c.name;
         EXPECT_EQ(mesh->getTileCount(), 0) << c.name;
     }
+}
+
+// Cells one step inside the int range still load, find their neighbours and unload.
+TEST(NavMeshTileFormat, CellsNextToTheIntLimitsLoad)
+{
+    const int kLow = std::numeric_limits<int>::min() + 1, kHigh = std::numeric_limits<int>::max() - 1;
+    Mesh mesh;
+    std::vector<std::unique_ptr<AlignedBlob>> blobs;
+    std::vector<dtTileHandle> handles;
+    for (const auto& [x, y] : {std::pair{kLow, kLow}, {kHigh, kHigh}, {kHigh - 1, kHigh}})
+    {
+        blobs.push_back(std::make_unique<AlignedBlob>(CellTile(x, y, kParams.tileSize, 0).Build()));
+        handles.push_back(0);
+        ASSERT_EQ(mesh->addTile(blobs.back()->data(), blobs.back()->size(), 0, 1, &handles.back()), kNavSuccess) << x;
+    }
+    const dtMeshTile* tiles[4];
+    EXPECT_EQ(mesh->neighbourTilesAt(kHigh, kHigh, 4, tiles, 4), 1) << "the -X neighbour";
+    EXPECT_EQ(mesh->neighbourTilesAt(kHigh + 1, kHigh, 4, tiles, 4), 0) << "a cell on the limit has no neighbours";
+    EXPECT_EQ(mesh->neighbourTilesAt(kLow - 1, kLow, 0, tiles, 4), 0);
+    for (dtTileHandle h : handles)
+        EXPECT_EQ(mesh->removeTile(h, nullptr, nullptr), kNavSuccess);
+    EXPECT_EQ(mesh->getTileCount(), 0);
 }
 
 TEST(NavMeshTileFormat, DuplicateCellPerSurface)
