@@ -308,12 +308,7 @@ void BattleManager::RemoveView(Ref<IBattleView> view)
 template<class F>
 void BattleManager::EachView(F&& call)
 {
-    if (views->get_Count() == 0)
-        return;
-    // A view may add or remove views while it is called; those changes apply from the next call.
-    Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
-    for (const Ref<IBattleView>& view : *snapshot)
-        call(view);
+    ForEachView(views, call);
 }
 
 Ref<BattleUnit> BattleManager::UnitAt(int32_t index)

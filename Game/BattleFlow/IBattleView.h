@@ -127,4 +127,17 @@ public:
     virtual void OrderIssued(OrderPackage order) {}
     virtual void DamageRelayed(DamagePackage package) {}
 };
+
+// Calls `call` on every view of `views` in the order they were added. A view may add or remove
+// views while it is called; those changes apply from the next call.
+template<class F>
+void ForEachView(const Ref<System::Collections::Generic::List<Ref<IBattleView>>>& views, F&& call)
+{
+    if (views == nullptr || views->get_Count() == 0)
+        return;
+    Ref<scriptrt::Array<Ref<IBattleView>>> snapshot = views->ToArray();
+    for (const Ref<IBattleView>& view : *snapshot)
+        if (view != nullptr)
+            call(view);
+}
 } // namespace Game

@@ -36,15 +36,6 @@ constexpr int32_t kTorpedoKillProgress = 0;
 constexpr int32_t kTwoPlayerMode = 2;
 constexpr int32_t kSubmarineType = 6;
 
-template<class F>
-void ForViews(const Ref<ViewList>& views, F&& call)
-{
-    if (views == nullptr)
-        return;
-    for (int32_t i = 0; i < views->get_Count(); ++i)
-        if (Ref<IBattleView> view = views->get_Item(i))
-            call(view);
-}
 } // namespace
 
 // ---- Set-up ----
@@ -254,7 +245,7 @@ void BattleUnit::Select(bool select)
     Vector3 marker = cachedTransform->get_position();
     if (data->kind != 4)
         marker.y = 0;
-    ForViews(views, [&](const Ref<IBattleView>& v) {
+    ForEachView(views, [&](const Ref<IBattleView>& v) {
         v->ShowSelection(selection);
         v->ShowOrderValues(savedHeading, savedSpeed);
         v->ShowSelectionMarker(marker, computer);
@@ -268,11 +259,11 @@ void BattleUnit::ShowPartStatus(bool show)
     Ref<ViewList> views = Views();
     if (!show || !selection.isSelected)
     {
-        ForViews(views, [](const Ref<IBattleView>& v) { v->HidePartLabels(); });
+        ForEachView(views, [](const Ref<IBattleView>& v) { v->HidePartLabels(); });
         return;
     }
     Ref<GameObject> self = get_gameObject();
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowPartLabels(self); });
+    ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowPartLabels(self); });
     for (int32_t i = 0; partTransforms != nullptr && i < partTransforms->get_Length(); ++i)
     {
         Ref<WeaponBase> part = GetPart(i);
@@ -280,7 +271,7 @@ void BattleUnit::ShowPartStatus(bool show)
             part->data->nameCode == kPartKindAircraft)
             continue;
         Ref<GameObject> object = part->get_gameObject();
-        ForViews(views, [&](const Ref<IBattleView>& v) {
+        ForEachView(views, [&](const Ref<IBattleView>& v) {
             v->ShowPartLabel(object, part->data->nameCode, part->data->health, part->data->maxHealth);
         });
     }
@@ -304,12 +295,12 @@ Ref<GameObject> BattleUnit::SelectWeapon(int32_t index)
     Ref<ViewList> views = Views();
     if (depth == 1 && kind != kShallowWeaponKindA && kind != kShallowWeaponKindB)
     {
-        ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponNotAtDepth"_s); });
+        ForEachView(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponNotAtDepth"_s); });
         return nullptr;
     }
     if (kind == kRefusedWeaponKind)
     {
-        ForViews(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponRefused"_s); });
+        ForEachView(views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WeaponRefused"_s); });
         return nullptr;
     }
     if (Ref<BattleManager> manager = Manager())
@@ -338,12 +329,12 @@ void BattleUnit::ShowWeaponButtons()
         return;
     Ref<GameObject> self = get_gameObject();
     Ref<ViewList> views = Views();
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowWeaponButtons(self); });
+    ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowWeaponButtons(self); });
     if (AircraftLauncherCount() > 0)
     {
         const bool enabled = aircraftLaunches < (data == nullptr ? 0 : data->maxAircraftLaunches) &&
                              (launchPart == nullptr || launchPart->IsIntact());
-        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowAircraftButtons(self, enabled); });
+        ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowAircraftButtons(self, enabled); });
     }
 }
 
@@ -442,12 +433,12 @@ void BattleUnit::TakeDamage(DamagePackage hit)
     Ref<BattleManager> manager = Manager();
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
     if (hit.showDamageText)
-        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowDamageText(self, damage); });
+        ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowDamageText(self, damage); });
     if (damage >= 1)
     {
         data->health -= damage;
         const float fraction = data->maxHealth == 0 ? 0.0f : float(data->health) / float(data->maxHealth);
-        ForViews(views, [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+        ForEachView(views, [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
         if (manager != nullptr && manager->damageTaken != nullptr && data->owner >= 0 &&
             data->owner < manager->damageTaken->get_Length())
             (*manager->damageTaken)[data->owner] += damage;
@@ -472,7 +463,7 @@ void BattleUnit::Repair(int32_t amount)
         return;
     data->health = std::min(data->health + amount, data->maxHealth);
     const float fraction = data->GetHealthFraction();
-    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
 }
 
 void BattleUnit::Disable()
@@ -497,7 +488,7 @@ bool BattleUnit::CheckDestroyed()
         {
             ObjectSelectionPackage empty{};
             manager->OnObjectSelected(empty);
-            ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
+            ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
         }
     }
     data->health = 0;
@@ -510,7 +501,7 @@ bool BattleUnit::CheckDestroyed()
         {
             (*manager->scores)[scorer] += data->scoreValue / std::max(S().scoreDivisor, 1);
             const int32_t score = (*manager->scores)[scorer];
-            ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowCurrentScore(scorer, score); });
+            ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowCurrentScore(scorer, score); });
         }
         if (data->kind == ShipData::kShip && manager->interactive)
         {
@@ -532,7 +523,7 @@ bool BattleUnit::CheckDestroyed()
     }
     HashTween::Stop(self);
     Ref<String> term = destroyedTerm == nullptr ? "UnitDestroyed"_s : destroyedTerm;
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, term); });
+    ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, term); });
     BroadcastMessage("OnUnitDestroyed"_s, nullptr, SendMessageOptions::DontRequireReceiver);
     CheckBattleEnd();
     Invoke("Sink"_s, data->kind == ShipData::kShip ? kShipSinkDelay : kOtherSinkDelay);
@@ -550,7 +541,7 @@ void BattleUnit::CheckBattleEnd()
 void BattleUnit::Remove()
 {
     Ref<BattleManager> manager = Manager();
-    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    ForEachView(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
     if (manager != nullptr && !manager->gameOver && manager->activeUnit != nullptr &&
         manager->activeUnit == get_gameObject())
         manager->NextTurn();
@@ -559,14 +550,14 @@ void BattleUnit::Remove()
 
 void BattleUnit::ResetForBattle()
 {
-    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    ForEachView(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
     RegisterParts();
     get_gameObject()->SetActive(false);
 }
 
 void BattleUnit::Deactivate()
 {
-    ForViews(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    ForEachView(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
     get_gameObject()->SetActive(false);
 }
 

@@ -14,19 +14,6 @@ using QuellinEngine::Vector3;
 using System::String;
 using ViewList = System::Collections::Generic::List<Ref<IBattleView>>;
 
-namespace
-{
-template<class F>
-void ForViews(const Ref<ViewList>& views, F&& call)
-{
-    if (views == nullptr)
-        return;
-    for (int32_t i = 0; i < views->get_Count(); ++i)
-        if (Ref<IBattleView> view = views->get_Item(i))
-            call(view);
-}
-} // namespace
-
 void GroundUnitHull::Init()
 {
     BattleUnit::Init();
@@ -55,7 +42,7 @@ void GroundUnitHull::OnOrderChanged(OrderPackage order)
     float heading = order.heading;
     if (order.kind == OrderPackage::kShipMove)
         heading = ShipHull::ClampHeading(heading, data->turningArc);
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetHeadingDisplay(heading); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetHeadingDisplay(heading); });
     manager->order.heading = heading;
 }
 
@@ -66,7 +53,7 @@ void GroundUnitHull::OnPowerChanged()
         return;
     const float speed = ShipHull::MoveDistance(manager->order.power, data->maxSpeed, depth);
     manager->order.speed = speed;
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerDisplay(speed); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerDisplay(speed); });
 }
 
 void GroundUnitHull::OnSpeedOrder()
@@ -77,7 +64,7 @@ void GroundUnitHull::OnSpeedOrder()
     float power = 0, slider = 0;
     ShipHull::PowerForSpeed(manager->order.speed, data->maxSpeed, depth, power, slider);
     manager->order.power = power;
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
 }
 
 void GroundUnitHull::ExecuteOrder(OrderPackage order)
@@ -99,7 +86,7 @@ void GroundUnitHull::ExecuteOrder(OrderPackage order)
         return;
     }
     const Vector3 position = cachedTransform->get_position();
-    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
     moveDuration = ShipHull::MoveSeconds(d) * ShipHull::T().moveDurationFactor;
     const float range = ShipHull::T().rangeFactor;
     Ref<GameObject> self = get_gameObject();
@@ -128,7 +115,7 @@ void GroundUnitHull::CycleDepthRequest()
 void GroundUnitHull::TrackCamera()
 {
     const Vector3 position = cachedTransform->get_position();
-    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
 }
 
 void GroundUnitHull::OnMoveFinished()
@@ -136,9 +123,9 @@ void GroundUnitHull::OnMoveFinished()
     isMoving = false;
     Ref<BattleManager> manager = Manager();
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
-    ForViews(views, [](const Ref<IBattleView>& v) { v->FadeSound(ShipHull::EngineSound()); });
+    ForEachView(views, [](const Ref<IBattleView>& v) { v->FadeSound(ShipHull::EngineSound()); });
     hasMoved = true;
-    ForViews(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
+    ForEachView(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
     if (manager != nullptr)
         manager->RefreshSelectionHud();
     if (manager != nullptr && manager->interactive)
@@ -188,7 +175,7 @@ void GroundUnitHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
     BattleManager::ApplyDamage(hit);
     if (manager->selectedObject != nullptr && manager->selectedObject == get_gameObject())
     {
-        ForViews(manager->views, [](const Ref<IBattleView>& v) { v->ShakeCamera(ShipHull::kCollisionShake); });
+        ForEachView(manager->views, [](const Ref<IBattleView>& v) { v->ShakeCamera(ShipHull::kCollisionShake); });
         if (stop)
         {
             HashTween::Stop(get_gameObject());

@@ -26,15 +26,6 @@ using ViewList = System::Collections::Generic::List<Ref<IBattleView>>;
 
 namespace
 {
-template<class F>
-void ForViews(const Ref<ViewList>& views, F&& call)
-{
-    if (views == nullptr)
-        return;
-    for (int32_t i = 0; i < views->get_Count(); ++i)
-        if (Ref<IBattleView> view = views->get_Item(i))
-            call(view);
-}
 
 constexpr int32_t kPowerUpSelection = 4;
 } // namespace
@@ -278,7 +269,7 @@ void ShipHull::OnOrderChanged(OrderPackage order)
     float heading = order.heading;
     if (order.kind == OrderPackage::kShipMove)
         heading = ClampHeading(heading, data->turningArc);
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetHeadingDisplay(heading); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetHeadingDisplay(heading); });
     manager->order.heading = heading;
 }
 
@@ -289,7 +280,7 @@ void ShipHull::OnPowerChanged()
         return;
     const float speed = MoveDistance(manager->order.power, data->maxSpeed, depth);
     manager->order.speed = speed;
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerDisplay(speed); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerDisplay(speed); });
 }
 
 void ShipHull::OnSpeedOrder()
@@ -300,7 +291,7 @@ void ShipHull::OnSpeedOrder()
     float power = 0, slider = 0;
     PowerForSpeed(manager->order.speed, data->maxSpeed, depth, power, slider);
     manager->order.power = power;
-    ForViews(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
+    ForEachView(manager->views, [&](const Ref<IBattleView>& v) { v->SetPowerSlider(slider); });
 }
 
 bool ShipHull::WayBlocked(BattleUnit& unit, bool astern, const float* heights, int32_t count)
@@ -334,7 +325,7 @@ void ShipHull::RefuseMove(BattleUnit& unit)
 {
     Ref<BattleManager> manager = Manager();
     if (manager != nullptr && manager->interactive)
-        ForViews(manager->views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WayBlocked"_s); });
+        ForEachView(manager->views, [](const Ref<IBattleView>& v) { v->ShowUnitMessage("WayBlocked"_s); });
     if (unit.OwnerIsComputer())
     {
         if (BattleUnit::S().opponent != nullptr)
@@ -364,7 +355,7 @@ int32_t ShipHull::CheckArea(BattleUnit& unit, bool& warned)
     if (owner != nullptr && owner->kind == PlayerRecord::kHuman)
     {
         Ref<GameObject> self = unit.get_gameObject();
-        ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowAreaWarning(self, true); });
+        ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->ShowAreaWarning(self, true); });
     }
     return 1;
 }
@@ -375,12 +366,12 @@ void ShipHull::TakeOutOfBattle(BattleUnit& unit)
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
     Ref<PlayerRecord> owner = unit.Owner();
     Ref<String> term = owner != nullptr && owner->kind == PlayerRecord::kHuman ? "OwnShipLeftArea"_s : "ShipLeftArea"_s;
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowUnitMessage(term); });
+    ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowUnitMessage(term); });
     if (manager != nullptr && manager->selectedObject != nullptr && manager->selectedObject == unit.get_gameObject())
     {
         ObjectSelectionPackage empty{};
         manager->OnObjectSelected(empty);
-        ForViews(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
+        ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowSelection(empty); });
     }
     HashTween::Stop(unit.get_gameObject());
     unit.state = kLeftBattle;
@@ -408,7 +399,7 @@ void ShipHull::ExecuteOrder(OrderPackage order)
         return;
     }
     const Vector3 position = cachedTransform->get_position();
-    ForViews(views, [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(views, [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
     moveDuration = MoveSeconds(d) * T().moveDurationFactor;
     Ref<GameObject> self = get_gameObject();
     HashTween::LaunchPreset(self, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, d * T().rangeFactor}),
@@ -426,7 +417,7 @@ void ShipHull::ExecuteOrder(OrderPackage order)
         HashTween::TurnOffset(self, HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, float(turn), 0}), "rate"_s,
                                                      scriptrt::Box(rate), "onend"_s, "OnTurnFinished"_s}));
     }
-    ForViews(views, [](const Ref<IBattleView>& v) { v->PlaySound(EngineSound()); });
+    ForEachView(views, [](const Ref<IBattleView>& v) { v->PlaySound(EngineSound()); });
     if (manager != nullptr)
         manager->shellInFlight = true;
     isMoving = true;
@@ -458,13 +449,13 @@ void ShipHull::CycleDepthRequest()
 void ShipHull::TrackCamera()
 {
     const Vector3 position = cachedTransform->get_position();
-    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->MoveCameraTo(position); });
 }
 
 bool ShipHull::TryGetBattleArea(Vector2& halfExtents)
 {
     bool known = false;
-    ForViews(Views(), [&](const Ref<IBattleView>& v) {
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) {
         if (!known)
             known = v->TryGetBattleArea(halfExtents);
     });
@@ -478,10 +469,10 @@ void ShipHull::OnMoveFinished()
 {
     Ref<BattleManager> manager = Manager();
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
-    ForViews(views, [](const Ref<IBattleView>& v) { v->FadeSound(EngineSound()); });
+    ForEachView(views, [](const Ref<IBattleView>& v) { v->FadeSound(EngineSound()); });
     hasMoved = true;
     isMoving = false;
-    ForViews(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
+    ForEachView(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
     if (manager != nullptr)
     {
         manager->order.heading = 0;
@@ -539,7 +530,7 @@ void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
                            : tapCollider->ClosestPointOnBounds(other->get_transform()->get_position());
         hit.damageObject = get_gameObject();
         BattleManager::ApplyDamage(hit);
-        ForViews(views, [](const Ref<IBattleView>& v) { v->PlaySound(GroundingSound()); });
+        ForEachView(views, [](const Ref<IBattleView>& v) { v->PlaySound(GroundingSound()); });
     }
     else
     {
@@ -556,7 +547,7 @@ void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
     }
     if (manager->selectedObject != nullptr && manager->selectedObject == get_gameObject())
     {
-        ForViews(views, [](const Ref<IBattleView>& v) { v->ShakeCamera(kCollisionShake); });
+        ForEachView(views, [](const Ref<IBattleView>& v) { v->ShakeCamera(kCollisionShake); });
         if (stop)
         {
             HashTween::Stop(get_gameObject());
@@ -631,7 +622,7 @@ void ShipHull::DamagePart(BattleUnit& unit, int32_t damage, Vector3 hitPoint, in
                 if (showLoss)
                 {
                     Ref<GameObject> self = unit.get_gameObject();
-                    ForViews(Views(), [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, "CommandLost"_s); });
+                    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->ShowUnitText(self, "CommandLost"_s); });
                 }
             }
             break;
