@@ -39,8 +39,8 @@ const int32_t kTextureCount = 50;
 class UploadRecordingDevice : public TestGfxDevice
 {
 public:
-    void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, uint32_t size, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t) override
+    void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, uint32_t size, int32_t width, int32_t height,
+                         int32_t format, int32_t mipCount, uint32_t, int32_t) override
     {
         uploads[texture].push_back({std::vector<uint8_t>(data, data + size), width, height, format, mipCount});
     }
@@ -72,7 +72,7 @@ struct Picture
 Picture MakePicture(int32_t index)
 {
     Picture picture;
-    picture.width = 4 << (index % 4);       // 4 .. 32
+    picture.width = 4 << (index % 4);        // 4 .. 32
     picture.height = 4 << ((index / 4) % 3); // 4 .. 16
     picture.mipMaps = index % 3 == 0;
     picture.pixels.resize(size_t(picture.width) * picture.height * 4);
