@@ -207,10 +207,12 @@ AsyncUploadRequest* AsyncUploadManager::AcquireRequest()
 uint32_t AsyncUploadManager::QueueRequest(AsyncUploadRequest* request)
 {
     {
+        // Counted under the lock: the device thread's reset to idle decides on this count and
+        // must never miss a request queued from the loading thread meanwhile.
         MutexLockGuard lock(m_Lock);
         m_New.push_back(request);
+        m_Queued.fetch_add(1);
     }
-    m_Queued.fetch_add(1);
     return request->generation.load();
 }
 
@@ -418,14 +420,20 @@ void AsyncUploadManager::MaintainBuffer(int32_t bufferSizeMB)
 {
     if (m_Completed < m_Issued)
         return;
-    if (m_Queued.load() == m_Issued && m_HeldBack == nullptr)
     {
-        delete m_Ring;
-        m_Ring = nullptr;
-        m_BufferSize = m_WantedSize = 0;
-        m_Issued = m_Completed = 0;
-        m_Queued.store(0);
-        return;
+        // Every queued request issued and completed: the counters start again and the ring is
+        // freed. Decided and reset under the queue lock so that a request queued in between keeps
+        // its count (a lost count would leave the manager never idle again).
+        MutexLockGuard lock(m_Lock);
+        if (m_Queued.load() == m_Issued && m_HeldBack == nullptr)
+        {
+            delete m_Ring;
+            m_Ring = nullptr;
+            m_BufferSize = m_WantedSize = 0;
+            m_Issued = m_Completed = 0;
+            m_Queued.store(0);
+            return;
+        }
     }
     m_WantedSize = std::max(m_WantedSize, uint32_t(std::max(bufferSizeMB, 0)) * 1048576u);
     if (m_WantedSize > m_BufferSize || m_Ring == nullptr)
