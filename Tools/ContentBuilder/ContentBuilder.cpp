@@ -2763,18 +2763,29 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
         ScriptAssets scripts({"QuellinEngine.dll", "Assembly-CSharp.dll"});
         SceneBuilder scene(where, scripts);
         scene.tags = tags;
+        scene.bakesNavigation = true;
+        std::vector<Object*> navigation;
         JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
                                   MemLabelIdentifier(kMemTempAlloc));
         if (document.GetParseError() != 0)
             error = CutForMessage(where) + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
                     GetJsonParseErrorText(document.GetParseError());
-        else if (!scene.Build(document.GetDocument()) || !scene.Write(scene.writer))
+        else if (!scene.Build(document.GetDocument()))
             error = scene.error;
-        else if (levelBytes != nullptr)
+        else if (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
+                                            navigation);
+                 error.empty())
         {
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+            if (!scene.Write(scene.writer))
+                error = scene.error;
+            else if (levelBytes != nullptr)
+            {
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+            }
         }
+        for (Object* object : navigation)
+            Object::Destroy(object);
     }
     if (builtIn != nullptr)
         Object::Destroy(builtIn);

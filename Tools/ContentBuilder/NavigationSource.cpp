@@ -35,8 +35,8 @@ void AddBox(const Transform& transform, const Vector3f& lo, const Vector3f& hi, 
     static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& face : kFaces)
-        geometry.tris->insert(geometry.tris->end(), {first + face[0], first + face[2], first + face[1],
-                                                     first + face[0], first + face[3], first + face[2]});
+        geometry.tris->insert(geometry.tris->end(), {first + face[0], first + face[2], first + face[1], first + face[0],
+                                                     first + face[3], first + face[2]});
 }
 
 void AddCollider(const Collider& collider, const Transform& transform, Geometry geometry)
@@ -85,6 +85,14 @@ void CollectColliders(const GameObject& object, uint32_t layers, Geometry geomet
         if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
             CollectColliders(*child, layers, geometry);
 }
+
+constexpr float kMaxVoxels = 255.0f;
+// Surfaces beyond this distance from the origin are refused: float cells lose their precision.
+constexpr float kMaxCoordinate = 1.0e6f;
+// The bake makes every tile of the surfaces' bounds in turn.
+constexpr double kMaxTiles = 4096.0;
+// Every cell of every tile is voxelised: this bounds a bake to seconds.
+constexpr double kMaxCells = 16777216.0;
 
 bool IsFiniteNumber(const JsonValue& value)
 {
@@ -158,6 +166,14 @@ public:
         if (params.walkableRadius < 0 || params.walkableClimb < 0)
             return Fail(params.walkableRadius < 0 ? ".params.walkableRadius" : ".params.walkableClimb",
                         "must not be below 0");
+        // The voxel steps count these in bytes: heights in half cells, the radius in cells.
+        const float halfCell = params.cellSize * 0.5f;
+        if (params.walkableHeight / halfCell > kMaxVoxels)
+            return Fail(".params.walkableHeight", "may be at most 255 half cells");
+        if (params.walkableClimb / halfCell > kMaxVoxels)
+            return Fail(".params.walkableClimb", "may be at most 255 half cells");
+        if (params.walkableRadius / params.cellSize > kMaxVoxels)
+            return Fail(".params.walkableRadius", "may be at most 255 cells");
         return std::string();
     }
 
@@ -342,6 +358,32 @@ std::string BakeSceneNavigation(const JsonValue& navigation, const std::vector<G
     input.walkableAreas.resize(input.walkableTris.size() / 3, 0);
     if (input.walkableTris.empty())
         return reader.Fail(".walkable", "nothing to walk on (no polygon, and no collider on the walkable layers)");
+    float lo[2] = {kMaxCoordinate, kMaxCoordinate};
+    float hi[2] = {-kMaxCoordinate, -kMaxCoordinate};
+    for (const std::vector<float>* verts : {&input.walkableVerts, &input.blockingVerts})
+        for (size_t i = 0; i < verts->size(); ++i)
+        {
+            const float value = (*verts)[i];
+            if (!(std::fabs(value) <= kMaxCoordinate))
+                return reader.Fail(verts == &input.walkableVerts ? ".walkable" : ".blocking",
+                                   "a surface lies more than 1000000 m from the origin");
+            if (i % 3 != 1 && verts == &input.walkableVerts)
+            {
+                lo[i % 3 / 2] = std::min(lo[i % 3 / 2], value);
+                hi[i % 3 / 2] = std::max(hi[i % 3 / 2], value);
+            }
+        }
+    const double tiles =
+        (std::floor(double(hi[0]) / input.params.tileSize) - std::floor(double(lo[0]) / input.params.tileSize) + 1) *
+        (std::floor(double(hi[1]) / input.params.tileSize) - std::floor(double(lo[1]) / input.params.tileSize) + 1);
+    if (tiles > kMaxTiles)
+        return reader.Fail(".params.tileSize", "the walkable surfaces span " + std::to_string(int64_t(tiles)) +
+                                                   " tiles; at most 4096 are baked");
+    const double cellsPerTile = double(input.params.tileSize) / input.params.cellSize;
+    if (tiles * cellsPerTile * cellsPerTile > kMaxCells)
+        return reader.Fail(".params.cellSize", "the walkable surfaces' tiles hold " +
+                                                   std::to_string(int64_t(tiles * cellsPerTile * cellsPerTile)) +
+                                                   " cells; at most 16777216 are baked");
 
     NavMeshBakeResult result;
     if (!BakeNavMesh(input, result))
@@ -349,8 +391,8 @@ std::string BakeSceneNavigation(const JsonValue& navigation, const std::vector<G
     if (result.tiles.empty())
         return reader.Fail(".params", "these parameters bake no tile from the walkable surfaces");
 
-    auto* data = static_cast<NavMeshData*>(Object::Produce(TypeOf<NavMeshData>(), 0, kMemBaseObject,
-                                                           kCreateObjectDefault));
+    auto* data =
+        static_cast<NavMeshData*>(Object::Produce(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault));
     data->SetNavMeshParams(result.params);
     for (const NavMeshBakedTile& tile : result.tiles)
     {

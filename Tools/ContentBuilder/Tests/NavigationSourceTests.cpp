@@ -82,6 +82,11 @@ protected:
     }
     void TearDown() override
     {
+        // The unload destroys the loaded objects directly, without the clean-up that withdraws
+        // navigation data from the manager: withdraw it first, as a scene unload would.
+        if (NavMeshManager* manager = GetNavMeshManager())
+            while (manager->GetSurfaceCount() > 0)
+                manager->RemoveData(manager->GetSurfaces().begin()->second.data);
         UnloadBuiltData(mapped);
         for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
             if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
@@ -240,6 +245,15 @@ TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput
         {"an area past 31", with(R"({"polygon": [[0, 0], [9, 0], [9, 9]], "area": 32})"),
          "navigation.walkable[0].area: expected an area number 0-31"},
         {"nothing to walk on", with(""), "navigation.walkable: nothing to walk on"},
+        {"an ocean of too many tiles", with(R"({"polygon": [[-1000, -1000], [1000, -1000], [0, 1000]]})"),
+         "navigation.params.tileSize: the walkable surfaces span 15876 tiles; at most 4096 are baked"},
+        {"cells too fine for the sea", R"({"params": {"cellSize": 0.125, "tileSize": 400}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellSize: the walkable surfaces' tiles hold 40960000 cells; at most 16777216 are baked"},
+        {"a polygon past the world's edge", with(R"({"polygon": [[0, 0], [1e30, 0], [0, 9]]})"),
+         "navigation.walkable: a surface lies more than 1000000 m from the origin"},
+        {"a radius past the voxel steps' reach",
+         R"({"params": {"cellSize": 0.5, "walkableRadius": 200}, "walkable": [)" + sea + "]}",
+         "navigation.params.walkableRadius: may be at most 255 cells"},
         {"a raft too small for the ship's radius",
          R"({"params": {"tileSize": 16, "walkableRadius": 3, "cellSize": 0.5},
              "walkable": [{"polygon": [[0, 0], [2, 0], [2, 2], [0, 2]]}]})",
@@ -256,3 +270,31 @@ TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput
     }
 }
 } // namespace
+
+// Damaged navigation sources are built or refused with the file named, never more.
+TEST(NavigationSourceDamage, EveryDamagedSourceIsBuiltOrRefusedByName)
+{
+    const std::string seed = R"({"objects": [
+  {"name": "Island", "layer": "Water", "position": [0, 0, 0], "rotation": [0, 30, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 6, "y": 2, "z": 6}}]},
+  {"name": "Pier", "layer": "UI", "position": [-10, 1, -10],
+   "components": [{"class": "CapsuleCollider", "m_Radius": 1, "m_Height": 6, "m_Direction": 0}]}],
+ "navigation": {"params": {"tileSize": 16, "walkableHeight": 2, "walkableRadius": 0.5, "walkableClimb": 0.4,
+                           "cellSize": 1}, "maxSlope": 45,
+                "walkable": [{"polygon": [[-16, -16], [16, -16], [16, 16], [0, 4], [-16, 16]], "area": 2},
+                             {"layer": "UI"}],
+                "blocking": ["Water"]}})";
+    size_t written = 0;
+    ASSERT_EQ(BuildSceneSource(seed, "damaged.json", &written), "");
+    EXPECT_GT(written, 0u);
+    const size_t start = seed.find("\"navigation\"");
+    const char* const replacements[] = {"0", "-", "9e9", "\"", "[", "{}", "1e-9", ""};
+    for (size_t at = start; at < seed.size(); at += 5)
+        for (const char* replacement : replacements)
+        {
+            std::string damaged = seed;
+            damaged.replace(at, 1, replacement);
+            const std::string error = BuildSceneSource(damaged, "damaged.json", &written);
+            EXPECT_TRUE(error.empty() || error.compare(0, 12, "damaged.json") == 0) << damaged << "\n" << error;
+        }
+}
