@@ -29,7 +29,9 @@ void SerializedNavMeshParams::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void NavMeshTileData::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(m_MeshData, "m_MeshData", kAlignBytesFlag);
+    // Aligned after the blob, not through a meta flag: a flag passed here is inherited by the
+    // byte elements, and a type-tree walk would then align after every byte.
+    transfer.Transfer(m_MeshData, "m_MeshData");
     transfer.Align();
 }
 

@@ -3,6 +3,8 @@
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/NavigationSource.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1011,6 +1013,9 @@ public:
     // The file this builder's objects are stored in, as other files name it among their externals.
     std::string fileName;
     bool HasObjects() const { return !m_Objects.empty(); }
+    // A scene's source may hold "navigation", which the scene loop bakes from these roots.
+    bool bakesNavigation = false;
+    const std::vector<GameObject*>& Roots() const { return m_Roots; }
     // An asset made elsewhere (an art texture), stored in this builder's file at `localID`.
     void AddAsset(Object& object, int64_t localID)
     {
@@ -1267,7 +1272,8 @@ private:
         if (!document.IsObject())
             return Fail(std::string(), "the source must be one JSON object");
         for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
-            if (std::strcmp(member->name.GetString(), "objects") != 0)
+            if (std::strcmp(member->name.GetString(), "objects") != 0 &&
+                !(bakesNavigation && std::strcmp(member->name.GetString(), "navigation") == 0))
                 return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
                             "no field reads this member");
         auto objects = document.FindMember("objects");
@@ -2238,6 +2244,26 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
     return error;
 }
 
+// The scene's baked navigation data and the settings naming it, stored in its level file.
+std::string AddSceneNavigation(const JsonValue& document, const std::vector<GameObject*>& roots, const TagManager* tags,
+                               const std::string& where, SceneBuilder& scene, std::vector<Object*>& owned)
+{
+    auto member = document.IsObject() ? document.FindMember("navigation") : document.MemberEnd();
+    if (member == document.MemberEnd())
+        return std::string();
+    NavMeshData* data = nullptr;
+    if (std::string failed = BakeSceneNavigation(member->value, roots, tags, where, data); !failed.empty())
+        return failed;
+    owned.push_back(data);
+    auto* settings = static_cast<NavMeshSettings*>(
+        Object::Produce(TypeOf<NavMeshSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    owned.push_back(settings);
+    settings->SetNavMeshData(data);
+    scene.AddAsset(*data, LocalIdentifierOfPath("navigation/NavMeshData"));
+    scene.AddAsset(*settings, LocalIdentifierOfPath("navigation/NavMeshSettings"));
+    return std::string();
+}
+
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder)
 {
     namespace fs = std::filesystem;
@@ -2471,8 +2497,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             if (document.GetParseError() != 0)
                 return CutForMessage(source.string()) + ": offset " + std::to_string(document.GetParseErrorOffset()) +
                        ": " + GetJsonParseErrorText(document.GetParseError());
+            scene.bakesNavigation = true;
             if (!scene.Build(document.GetDocument()))
                 return scene.error;
+            if (std::string failed = AddSceneNavigation(document.GetDocument(), scene.Roots(), tagManager,
+                                                        CutForMessage(source.string()), scene, managers);
+                !failed.empty())
+                return failed;
         }
         if (!scene.Write(scene.writer, prefabFiles))
             return scene.error;
@@ -2732,18 +2763,29 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
         ScriptAssets scripts({"QuellinEngine.dll", "Assembly-CSharp.dll"});
         SceneBuilder scene(where, scripts);
         scene.tags = tags;
+        scene.bakesNavigation = true;
+        std::vector<Object*> navigation;
         JsonReadTransfer document(static_cast<const char*>(text.data()), text.size(), uint32_t(0),
                                   MemLabelIdentifier(kMemTempAlloc));
         if (document.GetParseError() != 0)
             error = CutForMessage(where) + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
                     GetJsonParseErrorText(document.GetParseError());
-        else if (!scene.Build(document.GetDocument()) || !scene.Write(scene.writer))
+        else if (!scene.Build(document.GetDocument()))
             error = scene.error;
-        else if (levelBytes != nullptr)
+        else if (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
+                                            navigation);
+                 error.empty())
         {
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+            if (!scene.Write(scene.writer))
+                error = scene.error;
+            else if (levelBytes != nullptr)
+            {
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                *levelBytes = scene.writer.Write(bytes) ? bytes.size() : 0;
+            }
         }
+        for (Object* object : navigation)
+            Object::Destroy(object);
     }
     if (builtIn != nullptr)
         Object::Destroy(builtIn);

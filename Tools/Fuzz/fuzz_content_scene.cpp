@@ -1,5 +1,6 @@
 // Fuzzes the content builder's scene reader: any bytes as a scene source (objects, tags, layers,
-// poses, behaviours with field values of every kind and references within the scene), read and
+// poses, behaviours with field values of every kind and references within the scene, and the
+// navigation bake from its polygons and collider layers), read and
 // written into memory as a build would. A source is either built or refused with a message naming
 // the file; nothing may crash or leak (the builder's objects go with each input).
 

@@ -1,0 +1,300 @@
+// Navigation baked from scene sources: the sea polygon, the islands' colliders cutting it and
+// colliders walked on, the data and settings in the level file, the player loading them into the
+// mesh and finding paths on it, and the broken-source texts.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshScriptQueries.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    return stream.str();
+}
+
+// Open sea 80 m across; two islands (a box, and a sphere turned into its box) on the obstacle
+// layer; a raft on the sea layer 5 m up, walked on; a disabled rock and a trigger that cut nothing.
+const char* const kObjects = R"("objects": [
+  {"name": "IslandA", "layer": "Obstacles", "position": [0, 0, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 10, "y": 4, "z": 10}}]},
+  {"name": "IslandB", "layer": "Obstacles", "position": [0, 0, 25],
+   "components": [{"class": "SphereCollider", "m_Radius": 4}]},
+  {"name": "Raft", "layer": "Sea", "position": [-30, 4.5, -30],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 6, "y": 1, "z": 6}}]},
+  {"name": "Rock", "layer": "Obstacles", "active": false, "position": [20, 0, -20],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 6, "y": 4, "z": 6}}]},
+  {"name": "Buoy", "layer": "Obstacles", "position": [-20, 0, 20],
+   "components": [{"class": "BoxCollider", "m_IsTrigger": true, "m_Size": {"x": 6, "y": 4, "z": 6}}]}
+])";
+
+const char* const kParams =
+    R"({"tileSize": 16, "walkableHeight": 2, "walkableRadius": 0.5, "walkableClimb": 0.4, "cellSize": 0.5})";
+
+std::string Scene(const std::string& navigation)
+{
+    return std::string("{") + kObjects + (navigation.empty() ? "" : ", \"navigation\": " + navigation) + "}";
+}
+
+std::string GoodNavigation()
+{
+    return std::string(R"({"params": )") + kParams +
+           R"(, "maxSlope": 40, "walkable": [{"polygon": [[-40, -40], [40, -40], [40, 40], [-40, 40]], "height": 0},
+              {"layer": "Sea"}], "blocking": ["Obstacles"]})";
+}
+
+class NavigationSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-navigation-sources-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+    }
+    void TearDown() override
+    {
+        // The unload destroys the loaded objects directly, without the clean-up that withdraws
+        // navigation data from the manager: withdraw it first, as a scene unload would.
+        if (NavMeshManager* manager = GetNavMeshManager())
+            while (manager->GetSurfaceCount() > 0)
+                manager->RemoveData(manager->GetSurfaces().begin()->second.data);
+        UnloadBuiltData(mapped);
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        fs::remove_all(folder);
+    }
+    fs::path Sources(const std::string& scene)
+    {
+        const fs::path copy = folder / "Content";
+        if (!fs::exists(copy))
+            fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        return copy;
+    }
+    void LoadData(const fs::path& data)
+    {
+        const std::string file = (data / "globalgamemanagers").string();
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager) |
+                                                     (1u << ManagerContext::kPhysicsManager)),
+                  "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> mapped;
+};
+
+bool Sample(float x, float y, float z, float maxDistance, NavMeshHit& hit)
+{
+    const float at[3] = {x, y, z};
+    return NavMesh::SamplePosition(GetNavMeshManager(), hit, at, NavMeshSampleFilter(~0u), maxDistance);
+}
+
+TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
+{
+    const fs::path sources = Sources(Scene(GoodNavigation()));
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    // The same sources bake the same bytes.
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Again").string()), "");
+    EXPECT_EQ(ReadAll(folder / "Again" / "level0"), ReadAll(data / "level0"));
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    for (const char* line : {": NavMeshData (class", ": NavMeshSettings (class", "    m_NavMeshParams.tileSize = 16\n"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+
+    LoadData(data);
+    ASSERT_NE(GetNavMeshSettings(), nullptr);
+    const NavMeshData* baked = GetNavMeshSettings()->GetNavMeshData();
+    ASSERT_NE(baked, nullptr);
+    // 80 m of sea from -40 m: tiles -3 to 2 of 16 m each way.
+    EXPECT_EQ(baked->GetNavMeshTiles().size(), 36u);
+    ASSERT_NE(GetNavMeshManager(), nullptr);
+
+    // Between the harbours west and east of the first island: a complete path around it.
+    alignas(NavMeshPath) unsigned char storage[sizeof(NavMeshPath)];
+    NavMeshPath* path = NavMeshPath::Create(storage);
+    const float west[3] = {-20, 0, 0};
+    const float east[3] = {20, 0, 0};
+    NavMesh::CalculatePathInternal(GetNavMeshManager(), *path, west, east, NavMeshPathFilter(~0u));
+    EXPECT_EQ(path->status, kPathComplete);
+    float corners[3 * 32];
+    const int32_t count = NavMeshPath::CalculateCornersInternal(GetNavMeshManager(), corners, 32, *path);
+    ASSERT_GE(count, 3) << "a straight line would cross the island";
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_FALSE(std::fabs(corners[3 * i]) < 5 && std::fabs(corners[3 * i + 2]) < 5)
+            << "corner " << i << " inside the island: " << corners[3 * i] << ", " << corners[3 * i + 2];
+    NavMeshPath::DestroyNavMeshPath(*path);
+
+    struct Case
+    {
+        const char* where;
+        float x, y, z, maxDistance;
+        bool found;
+        float height; // of the point found
+    };
+    const Case cases[] = {
+        {"the first island's centre", 0, 0, 0, 1, false, 0},
+        {"near the first island's shore", 6.5f, 0, 0, 2, true, 0},
+        {"the second island (a sphere's box)", 0, 0, 25, 1, false, 0},
+        {"the raft, walked on", -30, 5, -30, 1, true, 5},
+        {"where the disabled rock stands", 20, 0, -20, 0.5f, true, 0},
+        {"where the trigger stands", -20, 0, 20, 0.5f, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        NavMeshHit hit = {};
+        EXPECT_EQ(Sample(c.x, c.y, c.z, c.maxDistance, hit), c.found) << c.where;
+        if (c.found)
+            EXPECT_NEAR(hit.position[1], c.height, 0.5f) << c.where;
+    }
+}
+
+TEST_F(NavigationSources, ASceneWithoutNavigationLoadsNoMesh)
+{
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(Sources(Scene("")).string(), data.string()), "");
+    LoadData(data);
+    ASSERT_NE(GetNavMeshSettings(), nullptr);
+    EXPECT_FALSE(GetNavMeshSettings()->HoldsNavMeshData());
+    NavMeshHit hit = {};
+    EXPECT_FALSE(Sample(10, 0, 10, 5, hit));
+}
+
+TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput)
+{
+    const std::string params = kParams;
+    const std::string sea = R"({"polygon": [[-40, -40], [40, -40], [40, 40], [-40, 40]]})";
+    auto with = [&](const std::string& walkable, const std::string& rest = "") {
+        return R"({"params": )" + params + R"(, "walkable": [)" + walkable + "]" + rest + "}";
+    };
+    struct Case
+    {
+        const char* fault;
+        std::string navigation;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"not an object", "5", "Boot.json: navigation: expected an object"},
+        {"an unknown member", with(sea, R"(, "slope": 3)"), "Boot.json: navigation.slope: no field reads this member"},
+        {"no parameters", R"({"walkable": [)" + sea + "]}", "navigation.params: the five bake parameters are needed"},
+        {"an unknown parameter", R"({"params": {"cellsize": 1}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellsize: no bake parameter has this name"},
+        {"a parameter of the wrong kind", R"({"params": {"tileSize": "big"}, "walkable": [)" + sea + "]}",
+         "navigation.params.tileSize: expected a number"},
+        {"a zero cell", R"({"params": {"cellSize": 0}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellSize: must be above 0"},
+        {"a tile too many cells across", R"({"params": {"tileSize": 5000, "cellSize": 1}, "walkable": [)" + sea + "]}",
+         "navigation.params.tileSize: a tile may be at most 4096 cells across"},
+        {"a slope past upright", with(sea, R"(, "maxSlope": 100)"), "navigation.maxSlope: expected degrees 0-90"},
+        {"an unknown blocking layer", with(sea, R"(, "blocking": ["Rocks"])"),
+         "navigation.blocking[0]: no layer \"Rocks\" in the tag manager"},
+        {"a blocking layer that is no name", with(sea, R"(, "blocking": [9])"),
+         "navigation.blocking[0]: expected a layer name"},
+        {"an unknown walkable layer", with(R"({"layer": "Lava"})"),
+         "navigation.walkable[0].layer: no layer \"Lava\" in the tag manager"},
+        {"a walkable entry with both forms", with(R"({"layer": "Sea", "polygon": []})"),
+         "navigation.walkable[0]: expected {\"polygon\""},
+        {"a polygon of two points", with(R"({"polygon": [[0, 0], [1, 1]]})"),
+         "navigation.walkable[0].polygon: expected at least three [x, z] points"},
+        {"a point of three numbers", with(R"({"polygon": [[0, 0], [1, 1, 1], [0, 1]]})"),
+         "navigation.walkable[0].polygon[1]: expected [x, z]"},
+        {"a flat outline", with(R"({"polygon": [[0, 0], [1, 1], [2, 2]]})"),
+         "navigation.walkable[0].polygon: the outline encloses no area"},
+        {"an area past 31", with(R"({"polygon": [[0, 0], [9, 0], [9, 9]], "area": 32})"),
+         "navigation.walkable[0].area: expected an area number 0-31"},
+        {"nothing to walk on", with(""), "navigation.walkable: nothing to walk on"},
+        {"an ocean of too many tiles", with(R"({"polygon": [[-1000, -1000], [1000, -1000], [0, 1000]]})"),
+         "navigation.params.tileSize: the walkable surfaces span 15876 tiles; at most 4096 are baked"},
+        {"cells too fine for the sea", R"({"params": {"cellSize": 0.125, "tileSize": 400}, "walkable": [)" + sea + "]}",
+         "navigation.params.cellSize: the walkable surfaces' tiles hold 40960000 cells; at most 16777216 are baked"},
+        {"a polygon past the world's edge", with(R"({"polygon": [[0, 0], [1e30, 0], [0, 9]]})"),
+         "navigation.walkable: a surface lies more than 1000000 m from the origin"},
+        {"a radius past the voxel steps' reach",
+         R"({"params": {"cellSize": 0.5, "walkableRadius": 200}, "walkable": [)" + sea + "]}",
+         "navigation.params.walkableRadius: may be at most 255 cells"},
+        {"a raft too small for the ship's radius",
+         R"({"params": {"tileSize": 16, "walkableRadius": 3, "cellSize": 0.5},
+             "walkable": [{"polygon": [[0, 0], [2, 0], [2, 2], [0, 2]]}]})",
+         "navigation.params: these parameters bake no tile from the walkable surfaces"},
+    };
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(Sources(Scene(GoodNavigation())).string(), data.string()), "");
+    const std::string before = ReadAll(data / "level0");
+    for (const Case& c : cases)
+    {
+        const std::string error = BuildContentFolder(Sources(Scene(c.navigation)).string(), data.string());
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.fault << ": " << error;
+        EXPECT_EQ(ReadAll(data / "level0"), before) << c.fault;
+    }
+}
+} // namespace
+
+// Damaged navigation sources are built or refused with the file named, never more.
+TEST(NavigationSourceDamage, EveryDamagedSourceIsBuiltOrRefusedByName)
+{
+    const std::string seed = R"({"objects": [
+  {"name": "Island", "layer": "Water", "position": [0, 0, 0], "rotation": [0, 30, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 6, "y": 2, "z": 6}}]},
+  {"name": "Pier", "layer": "UI", "position": [-10, 1, -10],
+   "components": [{"class": "CapsuleCollider", "m_Radius": 1, "m_Height": 6, "m_Direction": 0}]}],
+ "navigation": {"params": {"tileSize": 16, "walkableHeight": 2, "walkableRadius": 0.5, "walkableClimb": 0.4,
+                           "cellSize": 1}, "maxSlope": 45,
+                "walkable": [{"polygon": [[-16, -16], [16, -16], [16, 16], [0, 4], [-16, 16]], "area": 2},
+                             {"layer": "UI"}],
+                "blocking": ["Water"]}})";
+    size_t written = 0;
+    ASSERT_EQ(BuildSceneSource(seed, "damaged.json", &written), "");
+    EXPECT_GT(written, 0u);
+    const size_t start = seed.find("\"navigation\"");
+    const char* const replacements[] = {"0", "-", "9e9", "\"", "[", "{}", "1e-9", ""};
+    for (size_t at = start; at < seed.size(); at += 5)
+        for (const char* replacement : replacements)
+        {
+            std::string damaged = seed;
+            damaged.replace(at, 1, replacement);
+            const std::string error = BuildSceneSource(damaged, "damaged.json", &written);
+            EXPECT_TRUE(error.empty() || error.compare(0, 12, "damaged.json") == 0) << damaged << "\n" << error;
+        }
+}
