@@ -3,6 +3,7 @@
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/ShipPrefabSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2366,6 +2367,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     if (std::string failed = CheckSceneNamesContract(fs::path(sourceFolder) / "contract" / "names.json", tagManager);
         !failed.empty())
         return failed;
+    if (std::string failed = CheckShipPrefabMounts(sourceFolder); !failed.empty())
+        return CutForMessage(failed);
 
     // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and
     // Content/resources into "resources.assets", indexed there by their lower-case paths.

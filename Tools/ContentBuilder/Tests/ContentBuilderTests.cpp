@@ -850,6 +850,11 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "Boot.json: objects[0].components[0].scirpt: no field reads this member"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"components\": {\"script\": \"Game.A\"}}]}",
          "Boot.json: objects[0].components: expected an array"},
+        // A ship prefab with one turret mount fewer than the ship table's destroyer row.
+        {"../prefabs/ships/destroyer.json",
+         "{\"objects\": [{\"name\": \"Destroyer\", \"components\": [{\"script\": \"Game.ShipHull\", "
+         "\"fields\": {\"turretMounts\": [\"@prefab:ships/destroyer:/Destroyer#Transform\"]}}]}]}",
+         "destroyer.json: objects[0].components[0].fields.turretMounts: lists 1, but the ship table"},
     };
     for (const BrokenSource& broken : cases)
     {
