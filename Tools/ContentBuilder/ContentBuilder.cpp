@@ -2368,7 +2368,7 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         !failed.empty())
         return failed;
     if (std::string failed = CheckShipPrefabMounts(sourceFolder); !failed.empty())
-        return CutForMessage(failed);
+        return failed;
 
     // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and
     // Content/resources into "resources.assets", indexed there by their lower-case paths.

@@ -109,8 +109,8 @@ std::string CheckShipPrefabMounts(const fs::path& sourceFolder)
             if (!component.IsObject() || !component.HasMember("fields") || !component["fields"].IsObject() ||
                 !component["fields"].HasMember("turretMounts"))
                 continue;
-            const std::string where = file.string() + ": objects[0].components[" + std::to_string(i) +
-                                      "].fields.turretMounts: ";
+            const std::string where =
+                file.string() + ": objects[0].components[" + std::to_string(i) + "].fields.turretMounts: ";
             const rapidjson::Value& mounts = component["fields"]["turretMounts"];
             if (!mounts.IsArray())
                 return where + "expected a list of the mounts";

@@ -505,9 +505,15 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     EXPECT_EQ(resources.size(), 3u);
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(0 elements)");
 
-    // Preload data first in both asset files; the managers' file also holds the loaders' scripts.
-    EXPECT_EQ(listing.at("sharedassets0.assets").size(), 1u);
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 3u);
+    // Preload data first in both asset files; the managers' file also holds the scripts of the
+    // boot scene's behaviours (two list loaders, the ship model builder) and of the prefabs' (the
+    // ship hull, the weapon base); the shared file the prefabs' objects.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 6u);
+    for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
+        EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
+                    object.className == "CapsuleCollider" || object.className == "Rigidbody" ||
+                    object.className == "CodeBehaviour")
+            << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
         SCOPED_TRACE(assets);
@@ -533,8 +539,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         transformOf[object.fields.at("m_Name")] = transform;
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
-    // Boot, Main and Lists with their transforms, and the two list loaders.
-    ASSERT_EQ(level.size(), 8u);
+    // Boot, Main, Lists and ShipModelBuilder with their transforms, the two list loaders and the
+    // model builder.
+    ASSERT_EQ(level.size(), 11u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
@@ -682,6 +689,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
         {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
          "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
+    // Only the scene's scripts: the prefabs would bring their own.
+    fs::remove_all(sources / "prefabs");
     ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
