@@ -40,6 +40,10 @@
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/ShipModelBuilder.h"
+#include "Game/BattleUnits/WeaponBase.h"
+#include "Game/BattleUnits/WeaponData.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -310,6 +314,57 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
         EXPECT_EQ(script->GetScriptType(), kScriptTypeBehaviour);
         EXPECT_TRUE(behaviour->HasInstance());
         EXPECT_TRUE(behaviour->GetEnabled());
+    }
+
+    // The lasting ship model builder, its prefabs loaded from the shared file, builds a destroyer
+    // of the ship table: a weapon on each occupied mount with its own record, an empty mount left
+    // empty, the effect under each effect root.
+    {
+        scriptrt::Ref<Game::ShipModelBuilder> builder = Game::ShipModelBuilder::S().instance;
+        ASSERT_NE(builder, nullptr);
+        ASSERT_EQ(builder->shipPrefabs != nullptr ? builder->shipPrefabs->get_Length() : 0, 8);
+        ASSERT_EQ(builder->weaponPrefabs != nullptr ? builder->weaponPrefabs->get_Length() : 0, 16);
+        for (int32_t type = 1; type < 8; ++type)
+            EXPECT_NE((*builder->shipPrefabs)[type], nullptr) << type;
+        scriptrt::Ref<Game::ShipData> data = Game::ShipData::New();
+        data->kind = Game::ShipData::kShip;
+        data->typeId = 1;
+        data->maxHealth = data->health = 900;
+        const int32_t types[] = {2, 0, 10, 6};
+        const int32_t angles[] = {0, 180, 0, 90};
+        data->weaponTypes = scriptrt::Array<int32_t>::New(4);
+        data->mountAngles = scriptrt::Array<int32_t>::New(4);
+        data->mountIconPositions = scriptrt::Array<QuellinEngine::Vector2>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            (*data->weaponTypes)[i] = types[i];
+            (*data->mountAngles)[i] = angles[i];
+        }
+        scriptrt::Ref<QuellinEngine::GameObject> ship = builder->BuildUnit(2, data, builder->get_transform(), 7);
+        ASSERT_NE(ship, nullptr);
+        scriptrt::Ref<Game::BattleUnit> unit = ship->GetComponent<Game::BattleUnit>();
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->data, data);
+        ASSERT_EQ(unit->turretMounts != nullptr ? unit->turretMounts->get_Length() : 0, 4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            scriptrt::Ref<QuellinEngine::Transform> mount = (*unit->turretMounts)[i];
+            ASSERT_NE(mount, nullptr);
+            EXPECT_EQ(mount->get_childCount(), types[i] == 0 ? 0 : 1);
+            if (types[i] == 0)
+                continue;
+            scriptrt::Ref<Game::WeaponBase> weapon =
+                mount->GetChild(0)->get_gameObject()->GetComponent<Game::WeaponBase>();
+            ASSERT_NE(weapon, nullptr);
+            ASSERT_NE(weapon->data, nullptr);
+            EXPECT_EQ(weapon->data->kind, types[i]);
+            EXPECT_EQ(weapon->data->mountIndex, i);
+        }
+        ASSERT_EQ(unit->effectRoots != nullptr ? unit->effectRoots->get_Length() : 0, 2);
+        for (int32_t i = 0; i < 2; ++i)
+            EXPECT_EQ((*unit->effectRoots)[i]->get_childCount(), 1) << i;
+        QuellinEngine::Object::DestroyImmediate(ship);
     }
 
     DestroyObjectChecked(roots[0], true);
