@@ -41,6 +41,7 @@
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/GroundUnitHull.h"
 #include "Game/BattleUnits/ShipModelBuilder.h"
 #include "Game/BattleUnits/WeaponBase.h"
 #include "Game/BattleUnits/WeaponData.h"
@@ -365,6 +366,21 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
         for (int32_t i = 0; i < 2; ++i)
             EXPECT_EQ((*unit->effectRoots)[i]->get_childCount(), 1) << i;
         QuellinEngine::Object::DestroyImmediate(ship);
+
+        // The special units have their models too; the moving one takes its weapon on its mount.
+        EXPECT_NE(builder->kind3Prefab, nullptr);
+        EXPECT_NE(builder->kind5Prefab, nullptr);
+        data->kind = 4;
+        data->typeId = 0;
+        data->weaponTypes = scriptrt::Array<int32_t>::New(1);
+        (*data->weaponTypes)[0] = 11;
+        scriptrt::Ref<QuellinEngine::GameObject> ground = builder->BuildUnit(4, data, builder->get_transform(), 8);
+        ASSERT_NE(ground, nullptr);
+        scriptrt::Ref<Game::GroundUnitHull> hull = ground->GetComponent<Game::GroundUnitHull>();
+        ASSERT_NE(hull, nullptr);
+        ASSERT_EQ(hull->turretMounts != nullptr ? hull->turretMounts->get_Length() : 0, 1);
+        EXPECT_EQ((*hull->turretMounts)[0]->get_childCount(), 1);
+        QuellinEngine::Object::DestroyImmediate(ground);
     }
 
     DestroyObjectChecked(roots[0], true);
@@ -562,8 +578,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (two list loaders, the ship model builder) and of the prefabs' (the
-    // ship hull, the weapon base); the shared file the prefabs' objects.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 6u);
+    // ship and ground hulls, the unit base, the weapon base); the shared file the prefabs' objects.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 8u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "Rigidbody" ||
