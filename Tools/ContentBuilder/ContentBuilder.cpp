@@ -5,6 +5,7 @@
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Tools/ContentBuilder/ShipPrefabSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2391,6 +2392,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     const auto* tagManager = static_cast<const TagManager*>(managers[ManagerContext::kTagManager]);
     if (std::string failed = CheckSceneNamesContract(fs::path(sourceFolder) / "contract" / "names.json", tagManager);
         !failed.empty())
+        return failed;
+    if (std::string failed = CheckShipPrefabMounts(sourceFolder); !failed.empty())
         return failed;
 
     // The prefabs first, which scenes name: Content/prefabs into "sharedassets0.assets" and

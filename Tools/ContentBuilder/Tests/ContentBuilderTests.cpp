@@ -40,6 +40,11 @@
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/GroundUnitHull.h"
+#include "Game/BattleUnits/ShipModelBuilder.h"
+#include "Game/BattleUnits/WeaponBase.h"
+#include "Game/BattleUnits/WeaponData.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -312,6 +317,72 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
         EXPECT_TRUE(behaviour->GetEnabled());
     }
 
+    // The lasting ship model builder, its prefabs loaded from the shared file, builds a destroyer
+    // of the ship table: a weapon on each occupied mount with its own record, an empty mount left
+    // empty, the effect under each effect root.
+    {
+        scriptrt::Ref<Game::ShipModelBuilder> builder = Game::ShipModelBuilder::S().instance;
+        ASSERT_NE(builder, nullptr);
+        ASSERT_EQ(builder->shipPrefabs != nullptr ? builder->shipPrefabs->get_Length() : 0, 8);
+        ASSERT_EQ(builder->weaponPrefabs != nullptr ? builder->weaponPrefabs->get_Length() : 0, 16);
+        for (int32_t type = 1; type < 8; ++type)
+            EXPECT_NE((*builder->shipPrefabs)[type], nullptr) << type;
+        scriptrt::Ref<Game::ShipData> data = Game::ShipData::New();
+        data->kind = Game::ShipData::kShip;
+        data->typeId = 1;
+        data->maxHealth = data->health = 900;
+        const int32_t types[] = {2, 0, 10, 6};
+        const int32_t angles[] = {0, 180, 0, 90};
+        data->weaponTypes = scriptrt::Array<int32_t>::New(4);
+        data->mountAngles = scriptrt::Array<int32_t>::New(4);
+        data->mountIconPositions = scriptrt::Array<QuellinEngine::Vector2>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            (*data->weaponTypes)[i] = types[i];
+            (*data->mountAngles)[i] = angles[i];
+        }
+        scriptrt::Ref<QuellinEngine::GameObject> ship = builder->BuildUnit(2, data, builder->get_transform(), 7);
+        ASSERT_NE(ship, nullptr);
+        scriptrt::Ref<Game::BattleUnit> unit = ship->GetComponent<Game::BattleUnit>();
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->data, data);
+        ASSERT_EQ(unit->turretMounts != nullptr ? unit->turretMounts->get_Length() : 0, 4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            scriptrt::Ref<QuellinEngine::Transform> mount = (*unit->turretMounts)[i];
+            ASSERT_NE(mount, nullptr);
+            EXPECT_EQ(mount->get_childCount(), types[i] == 0 ? 0 : 1);
+            if (types[i] == 0)
+                continue;
+            scriptrt::Ref<Game::WeaponBase> weapon =
+                mount->GetChild(0)->get_gameObject()->GetComponent<Game::WeaponBase>();
+            ASSERT_NE(weapon, nullptr);
+            ASSERT_NE(weapon->data, nullptr);
+            EXPECT_EQ(weapon->data->kind, types[i]);
+            EXPECT_EQ(weapon->data->mountIndex, i);
+        }
+        ASSERT_EQ(unit->effectRoots != nullptr ? unit->effectRoots->get_Length() : 0, 2);
+        for (int32_t i = 0; i < 2; ++i)
+            EXPECT_EQ((*unit->effectRoots)[i]->get_childCount(), 1) << i;
+        QuellinEngine::Object::DestroyImmediate(ship);
+
+        // The special units have their models too; the moving one takes its weapon on its mount.
+        EXPECT_NE(builder->kind3Prefab, nullptr);
+        EXPECT_NE(builder->kind5Prefab, nullptr);
+        data->kind = 4;
+        data->typeId = 0;
+        data->weaponTypes = scriptrt::Array<int32_t>::New(1);
+        (*data->weaponTypes)[0] = 11;
+        scriptrt::Ref<QuellinEngine::GameObject> ground = builder->BuildUnit(4, data, builder->get_transform(), 8);
+        ASSERT_NE(ground, nullptr);
+        scriptrt::Ref<Game::GroundUnitHull> hull = ground->GetComponent<Game::GroundUnitHull>();
+        ASSERT_NE(hull, nullptr);
+        ASSERT_EQ(hull->turretMounts != nullptr ? hull->turretMounts->get_Length() : 0, 1);
+        EXPECT_EQ((*hull->turretMounts)[0]->get_childCount(), 1);
+        QuellinEngine::Object::DestroyImmediate(ground);
+    }
+
     DestroyObjectChecked(roots[0], true);
     for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
     {
@@ -505,9 +576,15 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     EXPECT_EQ(resources.size(), 3u);
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(0 elements)");
 
-    // Preload data first in both asset files; the managers' file also holds the loaders' scripts.
-    EXPECT_EQ(listing.at("sharedassets0.assets").size(), 1u);
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 3u);
+    // Preload data first in both asset files; the managers' file also holds the scripts of the
+    // boot scene's behaviours (two list loaders, the ship model builder) and of the prefabs' (the
+    // ship and ground hulls, the unit base, the weapon base); the shared file the prefabs' objects.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 8u);
+    for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
+        EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
+                    object.className == "CapsuleCollider" || object.className == "Rigidbody" ||
+                    object.className == "CodeBehaviour")
+            << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
         SCOPED_TRACE(assets);
@@ -533,8 +610,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         transformOf[object.fields.at("m_Name")] = transform;
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
-    // Boot, Main and Lists with their transforms, and the two list loaders.
-    ASSERT_EQ(level.size(), 8u);
+    // Boot, Main, Lists and ShipModelBuilder with their transforms, the two list loaders and the
+    // model builder.
+    ASSERT_EQ(level.size(), 11u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
@@ -682,6 +760,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
         {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
          "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
+    // Only the scene's scripts: the prefabs would bring their own.
+    fs::remove_all(sources / "prefabs");
     ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
@@ -850,6 +930,11 @@ TEST_F(ContentBuilder, BrokenSourcesNameTheFileAndMemberAndLeaveTheOutputAlone)
          "Boot.json: objects[0].components[0].scirpt: no field reads this member"},
         {"../scenes/Boot.json", "{\"objects\": [{\"name\": \"A\", \"components\": {\"script\": \"Game.A\"}}]}",
          "Boot.json: objects[0].components: expected an array"},
+        // A ship prefab with one turret mount fewer than the ship table's destroyer row.
+        {"../prefabs/ships/destroyer.json",
+         "{\"objects\": [{\"name\": \"Destroyer\", \"components\": [{\"script\": \"Game.ShipHull\", "
+         "\"fields\": {\"turretMounts\": [\"@prefab:ships/destroyer:/Destroyer#Transform\"]}}]}]}",
+         "destroyer.json: objects[0].components[0].fields.turretMounts: lists 1, but the ship table"},
     };
     for (const BrokenSource& broken : cases)
     {
