@@ -263,7 +263,7 @@ TEST_F(NavigationSources, ASingleLoadOfTheNextSceneSwapsItsMeshInAndTheFirstOneO
     ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
-    EXPECT_NE(listing.find("level1: 1 objects"), std::string::npos) << listing; // the settings alone
+    EXPECT_NE(listing.find("level1: 1 objects"), std::string::npos) << listing;               // the settings alone
     EXPECT_NE(listing.find("sharedassets1.assets: 2 objects"), std::string::npos) << listing; // preload and mesh
     EXPECT_NE(listing.find("sharedassets2.assets: 1 objects"), std::string::npos) << listing; // the preload alone
 
@@ -291,8 +291,8 @@ TEST_F(NavigationSources, ASingleLoadOfTheNextSceneSwapsItsMeshInAndTheFirstOneO
         bool harbour;   // the harbour's sea, 2 m up at the origin
         int32_t meshes; // surfaces the manager holds
     };
-    for (const Step& step : {Step{"Harbour", false, true, 1}, Step{"Boot", true, false, 1}, Step{"Dry", false, false, 0},
-                             Step{"Harbour", false, true, 1}})
+    for (const Step& step : {Step{"Harbour", false, true, 1}, Step{"Boot", true, false, 1},
+                             Step{"Dry", false, false, 0}, Step{"Harbour", false, true, 1}})
     {
         SCOPED_TRACE(step.scene);
         loadSingle(step.scene);
