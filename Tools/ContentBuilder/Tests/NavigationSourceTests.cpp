@@ -41,7 +41,7 @@ std::string ReadAll(const fs::path& path)
     return stream.str();
 }
 
-// Open sea 80 m across; two islands (a box, and a sphere turned into its box) on the obstacle
+// Open sea 80 m across; two islands (a box and a sphere) on the obstacle
 // layer; a raft on the sea layer 5 m up, walked on; a disabled rock and a trigger that cut nothing.
 const char* const kObjects = R"("objects": [
   {"name": "IslandA", "layer": "Obstacles", "position": [0, 0, 0],
@@ -198,7 +198,9 @@ TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
     const Case cases[] = {
         {"the first island's centre", 0, 0, 0, 1, false, 0},
         {"near the first island's shore", 6.5f, 0, 0, 2, true, 0},
-        {"the second island (a sphere's box)", 0, 0, 25, 1, false, 0},
+        {"the second island (a sphere)", 0, 0, 25, 1, false, 0},
+        {"inside the second island's box, clear of its sphere", 3.9f, 0, 28.9f, 0.25f, true, 0},
+        {"on the second island's shore", 0, 0, 29.2f, 0.25f, false, 0},
         {"the raft, walked on", -30, 5, -30, 1, true, 5},
         {"where the disabled rock stands", 20, 0, -20, 0.5f, true, 0},
         {"where the trigger stands", -20, 0, 20, 0.5f, true, 0},
