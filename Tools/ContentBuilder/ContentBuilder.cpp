@@ -1023,6 +1023,13 @@ public:
         m_Objects.emplace_back(&object, localID);
         m_LocalIDs[object.GetInstanceID()] = StoredReference{0, localID};
     }
+    // This builder's objects refer to objects stored by `other` (added there with AddAsset), so
+    // its file names `other`'s among its externals.
+    void RefersTo(const SceneBuilder& other)
+    {
+        if (&other != this)
+            m_ReferencedFiles.insert(&other);
+    }
     // Where each of this builder's objects (and those it refers to) is stored, by instance identifier.
     const std::map<int32_t, StoredReference>& StoredReferences() const { return m_LocalIDs; }
 
@@ -2245,9 +2252,12 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
     return error;
 }
 
-// The scene's baked navigation data and the settings naming it, stored in its level file.
+// The scene's baked navigation data, stored in the scene's shared asset file `shared`, and the
+// settings naming it, stored in its level file. A scene's mesh is an asset like its textures: it
+// sits beside them, and the level only names it.
 std::string AddSceneNavigation(const JsonValue& document, const std::vector<GameObject*>& roots, const TagManager* tags,
-                               const std::string& where, SceneBuilder& scene, std::vector<Object*>& owned)
+                               const std::string& where, SceneBuilder& scene, SceneBuilder& shared,
+                               std::vector<Object*>& owned)
 {
     auto member = document.IsObject() ? document.FindMember("navigation") : document.MemberEnd();
     if (member == document.MemberEnd())
@@ -2260,7 +2270,8 @@ std::string AddSceneNavigation(const JsonValue& document, const std::vector<Game
         Object::Produce(TypeOf<NavMeshSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     owned.push_back(settings);
     settings->SetNavMeshData(data);
-    scene.AddAsset(*data, LocalIdentifierOfPath("navigation/NavMeshData"));
+    shared.AddAsset(*data, LocalIdentifierOfPath("navigation/NavMeshData"));
+    scene.RefersTo(shared);
     scene.AddAsset(*settings, LocalIdentifierOfPath("navigation/NavMeshSettings"));
     return std::string();
 }
@@ -2477,6 +2488,9 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     const std::vector<const SceneBuilder*> prefabFiles = {&sharedPrefabs, &resourcePrefabs};
 
     std::vector<std::unique_ptr<SceneBuilder>> scenes;
+    // The shared asset files of the later scenes ("sharedassetsN.assets", N > 0) that hold assets
+    // of their own (the baked navigation); the first scene's is the prefabs' file.
+    std::map<size_t, std::unique_ptr<SceneBuilder>> sceneAssets;
     const BuildSettings* build = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
     const size_t sceneCount = build != nullptr ? build->m_Scenes.size() : 0;
     for (size_t i = 0; i < sceneCount; ++i)
@@ -2503,12 +2517,23 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             scene.bakesNavigation = true;
             if (!scene.Build(document.GetDocument()))
                 return scene.error;
+            SceneBuilder* shared = &sharedPrefabs;
+            if (i > 0)
+            {
+                auto& own = sceneAssets[i];
+                own = std::make_unique<SceneBuilder>(source.string(), scripts);
+                own->fileName = "sharedassets" + std::to_string(i) + ".assets";
+                shared = own.get();
+            }
             if (std::string failed = AddSceneNavigation(document.GetDocument(), scene.Roots(), tagManager,
-                                                        CutForMessage(source.string()), scene, managers);
+                                                        CutForMessage(source.string()), scene, *shared, managers);
                 !failed.empty())
                 return failed;
         }
-        if (!scene.Write(scene.writer, prefabFiles))
+        std::vector<const SceneBuilder*> referable = prefabFiles;
+        if (auto own = sceneAssets.find(i); own != sceneAssets.end())
+            referable.push_back(own->second.get());
+        if (!scene.Write(scene.writer, referable))
             return scene.error;
     }
 
@@ -2702,11 +2727,20 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (!sharedPrefabs.Write(sharedWriter, prefabFiles))
             return sharedPrefabs.error;
     }
+    std::vector<std::unique_ptr<SerializedFileWriter>> sceneAssetWriters;
     for (size_t i = 0; i < scenes.size(); ++i)
     {
         files.push_back({&scenes[i]->writer, "level" + std::to_string(i)});
-        files.push_back({i == 0 && sharedPrefabs.HasObjects() ? &sharedWriter : &preloadWriter,
-                         "sharedassets" + std::to_string(i) + ".assets"});
+        SerializedFileWriter* shared = i == 0 && sharedPrefabs.HasObjects() ? &sharedWriter : &preloadWriter;
+        if (auto own = sceneAssets.find(i); own != sceneAssets.end() && own->second->HasObjects())
+        {
+            sceneAssetWriters.push_back(std::make_unique<SerializedFileWriter>());
+            shared = sceneAssetWriters.back().get();
+            shared->AddObject(*preload, 1);
+            if (!own->second->Write(*shared))
+                return own->second->error;
+        }
+        files.push_back({shared, "sharedassets" + std::to_string(i) + ".assets"});
     }
 
     // Written beside the output, then swapped in, so a failure leaves the output as it was.
@@ -2776,7 +2810,7 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
         else if (!scene.Build(document.GetDocument()))
             error = scene.error;
         else if (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
-                                            navigation);
+                                            scene, navigation);
                  error.empty())
         {
             if (!scene.Write(scene.writer))

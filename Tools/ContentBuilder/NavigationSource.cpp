@@ -39,33 +39,65 @@ void AddBox(const Transform& transform, const Vector3f& lo, const Vector3f& hi, 
                                                      first + face[3], first + face[2]});
 }
 
+// A capsule of radius `r` around `center` along local axis `axis` (0-2), its straight part
+// 2 * `straight` long, in the transform's space; a sphere when `straight` is 0. Rings of 16
+// vertices, 8 rings per cap: the surface lies within 2% of the radius inside the true shape, so
+// what it blocks is the shape's, not the box around it.
+void AddCapsule(const Transform& transform, const Vector3f& center, float r, float straight, int axis,
+                Geometry geometry)
+{
+    const int kSegments = 16;
+    const int kCapRings = 8; // per cap, equator to pole
+    const float kPi = 3.14159265358979f;
+    const int first = int(geometry.verts->size() / 3);
+    const int u = axis, v = (axis + 1) % 3, w = (axis + 2) % 3;
+    int rings = 0;
+    for (int cap = 0; cap < 2; ++cap)
+        for (int k = 0; k <= kCapRings; ++k, ++rings)
+        {
+            // The lower cap from its pole up to the equator, then the upper one from the equator up.
+            const float latitude =
+                cap == 0 ? -kPi / 2 + kPi / 2 * float(k) / kCapRings : kPi / 2 * float(k) / kCapRings;
+            const float along = (cap == 0 ? -straight : straight) + r * std::sin(latitude);
+            const float across = r * std::cos(latitude);
+            for (int s = 0; s < kSegments; ++s)
+            {
+                const float angle = 2 * kPi * float(s) / kSegments;
+                float local[3];
+                local[u] = along;
+                local[v] = across * std::cos(angle);
+                local[w] = across * std::sin(angle);
+                const Vector3f world = transform.TransformPoint(center + Vector3f(local[0], local[1], local[2]));
+                geometry.verts->insert(geometry.verts->end(), {world.x, world.y, world.z});
+            }
+        }
+    for (int ring = 0; ring + 1 < rings; ++ring)
+        for (int s = 0; s < kSegments; ++s)
+        {
+            const int a = first + ring * kSegments + s;
+            const int b = first + ring * kSegments + (s + 1) % kSegments;
+            geometry.tris->insert(geometry.tris->end(), {a, b + kSegments, b, a, a + kSegments, b + kSegments});
+        }
+}
+
 void AddCollider(const Collider& collider, const Transform& transform, Geometry geometry)
 {
-    Vector3f half = Vector3f::zero();
-    Vector3f center = Vector3f::zero();
     if (const auto* box = dynamic_cast<const BoxCollider*>(&collider))
     {
-        center = box->GetCenter();
-        half = Vector3f(std::fabs(box->GetSize().x), std::fabs(box->GetSize().y), std::fabs(box->GetSize().z)) * 0.5f;
+        const Vector3f half =
+            Vector3f(std::fabs(box->GetSize().x), std::fabs(box->GetSize().y), std::fabs(box->GetSize().z)) * 0.5f;
+        AddBox(transform, box->GetCenter() - half, box->GetCenter() + half, geometry);
     }
     else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
-    {
-        center = sphere->GetCenter();
-        const float r = std::fabs(sphere->GetRadius());
-        half = Vector3f(r, r, r);
-    }
+        AddCapsule(transform, sphere->GetCenter(), std::fabs(sphere->GetRadius()), 0, 1, geometry);
     else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider))
     {
-        center = capsule->GetCenter();
         const float r = std::fabs(capsule->GetRadius());
-        half = Vector3f(r, r, r);
-        const float along = std::max(r, std::fabs(capsule->GetHeight()) * 0.5f);
+        const float straight = std::max(0.0f, std::fabs(capsule->GetHeight()) * 0.5f - r);
         const int axis = capsule->GetDirection() >= 0 && capsule->GetDirection() <= 2 ? capsule->GetDirection() : 1;
-        (axis == 0 ? half.x : (axis == 1 ? half.y : half.z)) = along;
+        AddCapsule(transform, capsule->GetCenter(), r, straight, axis, geometry);
     }
-    else
-        return; // other colliders have no shape the baker reads yet
-    AddBox(transform, center - half, center + half, geometry);
+    // Other colliders have no shape the baker reads yet.
 }
 
 // Every enabled, solid collider on an active object of `layers`, the whole hierarchy down.

@@ -11,8 +11,8 @@
 //         "blocking": ["Islands"]                                            // colliders cut it
 //     }
 //
-// Colliders count as the box they fill in their object's space: a box collider exactly, a sphere
-// or capsule the box around it (blocking stays on the safe side). Triggers and colliders whose
+// Colliders count as the shape they fill in their object's space: a box collider exactly, a sphere
+// or capsule as a mesh of 16-sided rings lying within 2% of its radius inside it. Triggers and colliders whose
 // object or component is disabled are left out, as the player leaves them out of physics.
 //
 //     NavMeshData* data = nullptr;

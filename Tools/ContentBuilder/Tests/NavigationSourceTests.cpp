@@ -1,6 +1,7 @@
 // Navigation baked from scene sources: the sea polygon, the islands' colliders cutting it and
-// colliders walked on, the data and settings in the level file, the player loading them into the
-// mesh and finding paths on it, and the broken-source texts.
+// colliders walked on, the data in the scene's shared asset file and the settings naming it in the
+// level file, the player loading them into the mesh and finding paths on it, a single-mode load
+// swapping one scene's mesh for the next one's, and the broken-source texts.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "Runtime/Navigation/NavMeshScriptQueries.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "ScriptAPI/AI/NavMesh.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
@@ -39,7 +41,7 @@ std::string ReadAll(const fs::path& path)
     return stream.str();
 }
 
-// Open sea 80 m across; two islands (a box, and a sphere turned into its box) on the obstacle
+// Open sea 80 m across; two islands (a box and a sphere) on the obstacle
 // layer; a raft on the sea layer 5 m up, walked on; a disabled rock and a trigger that cut nothing.
 const char* const kObjects = R"("objects": [
   {"name": "IslandA", "layer": "Obstacles", "position": [0, 0, 0],
@@ -125,6 +127,22 @@ protected:
     std::vector<std::string> mapped;
 };
 
+// The file of a dump listing whose section holds `line` ("level0", "sharedassets1.assets"); empty:
+// none does.
+std::string FileHolding(const std::string& listing, const std::string& line)
+{
+    const size_t at = listing.find(line);
+    if (at == std::string::npos)
+        return std::string();
+    const std::string marker = " objects, platform ";
+    size_t section = listing.rfind(marker, at);
+    if (section == std::string::npos)
+        return std::string();
+    const size_t lineStart = listing.rfind('\n', section);
+    const size_t start = lineStart == std::string::npos ? 0 : lineStart + 1;
+    return listing.substr(start, listing.find(':', start) - start);
+}
+
 bool Sample(float x, float y, float z, float maxDistance, NavMeshHit& hit)
 {
     const float at[3] = {x, y, z};
@@ -143,6 +161,9 @@ TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
     for (const char* line : {": NavMeshData (class", ": NavMeshSettings (class", "    m_NavMeshParams.tileSize = 16\n"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    // The mesh is an asset of the scene, beside its other assets; the level holds the settings naming it.
+    EXPECT_EQ(FileHolding(listing, ": NavMeshData (class"), "sharedassets0.assets") << listing;
+    EXPECT_EQ(FileHolding(listing, ": NavMeshSettings (class"), "level0") << listing;
 
     LoadData(data);
     ASSERT_NE(GetNavMeshSettings(), nullptr);
@@ -177,7 +198,9 @@ TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
     const Case cases[] = {
         {"the first island's centre", 0, 0, 0, 1, false, 0},
         {"near the first island's shore", 6.5f, 0, 0, 2, true, 0},
-        {"the second island (a sphere's box)", 0, 0, 25, 1, false, 0},
+        {"the second island (a sphere)", 0, 0, 25, 1, false, 0},
+        {"inside the second island's box, clear of its sphere", 3.9f, 0, 28.9f, 0.25f, true, 0},
+        {"on the second island's shore", 0, 0, 29.2f, 0.25f, false, 0},
         {"the raft, walked on", -30, 5, -30, 1, true, 5},
         {"where the disabled rock stands", 20, 0, -20, 0.5f, true, 0},
         {"where the trigger stands", -20, 0, 20, 0.5f, true, 0},
@@ -187,8 +210,33 @@ TEST_F(NavigationSources, TheSeaAroundTheIslandsIsBakedLoadedAndRouted)
         NavMeshHit hit = {};
         EXPECT_EQ(Sample(c.x, c.y, c.z, c.maxDistance, hit), c.found) << c.where;
         if (c.found)
+        {
             EXPECT_NEAR(hit.position[1], c.height, 0.5f) << c.where;
+        }
+        // Script code asks the same through its classes.
+        QuellinEngine::AI::NavMeshHit scriptHit = {};
+        EXPECT_EQ(QuellinEngine::AI::NavMesh::SamplePosition(QuellinEngine::Vector3{c.x, c.y, c.z}, scriptHit,
+                                                             c.maxDistance, QuellinEngine::AI::NavMesh::kAllAreas),
+                  c.found)
+            << c.where;
+        if (c.found)
+        {
+            EXPECT_NEAR(scriptHit.get_position().y, c.height, 0.5f) << c.where;
+        }
     }
+
+    // A script's path between the harbours: around the island, ending at the east harbour.
+    scriptrt::Ref<QuellinEngine::AI::NavMeshPath> scriptPath = QuellinEngine::AI::NavMeshPath::New();
+    ASSERT_TRUE(QuellinEngine::AI::NavMesh::CalculatePath(QuellinEngine::Vector3{-20, 0, 0},
+                                                          QuellinEngine::Vector3{20, 0, 0},
+                                                          QuellinEngine::AI::NavMesh::kAllAreas, scriptPath));
+    scriptrt::Ref<scriptrt::Array<QuellinEngine::Vector3>> scriptCorners = scriptPath->get_corners();
+    ASSERT_GE(scriptCorners->get_Length(), 3);
+    const QuellinEngine::Vector3 last = (*scriptCorners)[scriptCorners->get_Length() - 1];
+    EXPECT_NEAR(last.x, 20.0f, 0.01f);
+    EXPECT_NEAR(last.z, 0.0f, 0.01f);
+    for (int32_t i = 0; i < scriptCorners->get_Length(); ++i)
+        EXPECT_FALSE(std::fabs((*scriptCorners)[i].x) < 5 && std::fabs((*scriptCorners)[i].z) < 5) << "corner " << i;
 }
 
 TEST_F(NavigationSources, ASceneWithoutNavigationLoadsNoMesh)
@@ -200,6 +248,61 @@ TEST_F(NavigationSources, ASceneWithoutNavigationLoadsNoMesh)
     EXPECT_FALSE(GetNavMeshSettings()->HoldsNavMeshData());
     NavMeshHit hit = {};
     EXPECT_FALSE(Sample(10, 0, 10, 5, hit));
+}
+
+TEST_F(NavigationSources, ASingleLoadOfTheNextSceneSwapsItsMeshInAndTheFirstOneOut)
+{
+    // A second scene with its own sea, 32 m across around the origin, and a third with none.
+    const fs::path sources = Sources(Scene(GoodNavigation()));
+    WriteText(sources / "engine" / "BuildSettings.json", R"({
+    "scenes": ["Assets/Scenes/Boot.quellin", "Assets/Scenes/Harbour.quellin", "Assets/Scenes/Dry.quellin"],
+    "usesOnMouseEvents": false, "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
+    WriteText(sources / "scenes" / "Harbour.json",
+              std::string(R"({"objects": [], "navigation": {"params": )") + kParams +
+                  R"(, "walkable": [{"polygon": [[-16, -16], [16, -16], [16, 16], [-16, 16]], "height": 2}]}})");
+    WriteText(sources / "scenes" / "Dry.json", R"({"objects": [{"name": "Sand"}]})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    EXPECT_NE(listing.find("level1: 1 objects"), std::string::npos) << listing;               // the settings alone
+    EXPECT_NE(listing.find("sharedassets1.assets: 2 objects"), std::string::npos) << listing; // preload and mesh
+    EXPECT_NE(listing.find("sharedassets2.assets: 1 objects"), std::string::npos) << listing; // the preload alone
+
+    for (const char* name : {"level1", "sharedassets1.assets", "level2", "sharedassets2.assets"})
+    {
+        GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+        mapped.push_back(name);
+    }
+    LoadData(data);
+    NavMeshHit hit = {};
+    EXPECT_TRUE(Sample(-30, 5, -30, 1, hit)); // Boot's raft
+
+    auto loadSingle = [](const char* name) {
+        SceneInfo info;
+        ASSERT_TRUE(ResolveScene(name, -1, info)) << name;
+        ASSERT_NE(LoadSceneSync(info.path.c_str(), info.levelFile.c_str(), info.sharedAssetsPath.c_str(), nullptr,
+                                info.buildIndex, 0),
+                  nullptr)
+            << name;
+    };
+    struct Step
+    {
+        const char* scene;
+        bool raft;      // Boot's raft, 5 m up at (-30, -30)
+        bool harbour;   // the harbour's sea, 2 m up at the origin
+        int32_t meshes; // surfaces the manager holds
+    };
+    for (const Step& step : {Step{"Harbour", false, true, 1}, Step{"Boot", true, false, 1},
+                             Step{"Dry", false, false, 0}, Step{"Harbour", false, true, 1}})
+    {
+        SCOPED_TRACE(step.scene);
+        loadSingle(step.scene);
+        ASSERT_NE(GetNavMeshManager(), nullptr);
+        EXPECT_EQ(int32_t(GetNavMeshManager()->GetSurfaceCount()), step.meshes);
+        EXPECT_EQ(Sample(-30, 5, -30, 1, hit), step.raft);
+        EXPECT_EQ(Sample(0, 2, 10, 0.5f, hit), step.harbour);
+    }
 }
 
 TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput)
