@@ -153,7 +153,8 @@ private:
 class CollectPointsCallback : public ClipCallback
 {
 public:
-    CollectPointsCallback(const std::vector<Plane>& planes, NavWeldHash& points) : ClipCallback(planes), m_Points(points)
+    CollectPointsCallback(const std::vector<Plane>& planes, NavWeldHash& points)
+        : ClipCallback(planes), m_Points(points)
     {
     }
     void Clipped(const std::vector<Vector3f>& polygon) override
@@ -289,8 +290,8 @@ void QueryDetailBVTree(const DetailMesh& mesh, const DetailMesh::PolygonRecord& 
         for (int32_t i = record.nodeBase; i < end;)
         {
             const DetailMesh::Node& node = mesh.nodes[size_t(i)];
-            const bool overlap = bmin.x <= node.bmax.x && bmax.x >= node.bmin.x && bmin.z <= node.bmax.z &&
-                                 bmax.z >= node.bmin.z;
+            const bool overlap =
+                bmin.x <= node.bmax.x && bmax.x >= node.bmin.x && bmin.z <= node.bmax.z && bmax.z >= node.bmin.z;
             const bool leaf = node.i >= 0;
             if (leaf && overlap)
                 add(record.triangleBase + node.i);

@@ -39,12 +39,12 @@ struct DetailMesh
 {
     struct PolygonRecord
     {
-        int32_t vertexBase;    // first entry of the polygon in vertices
-        int32_t vertexCount;   // its own vertices and then its detail vertices
+        int32_t vertexBase;  // first entry of the polygon in vertices
+        int32_t vertexCount; // its own vertices and then its detail vertices
         int32_t triangleBase;
         int32_t triangleCount;
         int32_t nodeBase;
-        int32_t nodeCount;     // 0: no tree
+        int32_t nodeCount; // 0: no tree
     };
     struct Node
     {

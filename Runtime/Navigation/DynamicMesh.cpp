@@ -129,8 +129,12 @@ void MergePieces(std::vector<std::vector<Vector3f>>& pieces)
 // ---- weld hash ---------------------------------------------------------------------------------
 
 NavWeldHash::NavWeldHash(float weldDistance, int bucketCount, int mx, int my, int mz, std::vector<Vector3f>& points)
-    : m_Weld(weldDistance), m_CellSize(10.0f * weldDistance), m_Mask(bucketCount - 1), m_Multipliers{mx, my, mz},
-      m_Points(points), m_Heads(size_t(bucketCount), -1)
+    : m_Weld(weldDistance)
+    , m_CellSize(10.0f * weldDistance)
+    , m_Mask(bucketCount - 1)
+    , m_Multipliers{mx, my, mz}
+    , m_Points(points)
+    , m_Heads(size_t(bucketCount), -1)
 {
 }
 
@@ -286,7 +290,8 @@ bool MergeConvexPolygons(const std::vector<Vector3f>& A, const std::vector<Vecto
 
 // ---- mesh --------------------------------------------------------------------------------------
 
-DynamicMesh::DynamicMesh(float weldDistance) : m_Weld(weldDistance), m_Hash(weldDistance, 2048, 835, 65, 799, m_Vertices)
+DynamicMesh::DynamicMesh(float weldDistance)
+    : m_Weld(weldDistance), m_Hash(weldDistance, 2048, 835, 65, 799, m_Vertices)
 {
 }
 

@@ -75,20 +75,19 @@ uint8_t* AssembleCarvedBlob(int32_t& outSize, const NavTileView& tile, const Vec
             kinds[k] = kFan;
         switch (kinds[k])
         {
-        case kSource:
-            detailVertCount += source.vertCount;
-            detailTriCount += source.triCount;
-            break;
-        case kClipped:
-            detailVertCount += int64_t(clipped[k]->vertices.size());
-            detailTriCount += int64_t(clipped[k]->triangles.size() / 3);
-            break;
-        case kFan:
-            detailTriCount += p.count - 2;
-            break;
+            case kSource:
+                detailVertCount += source.vertCount;
+                detailTriCount += source.triCount;
+                break;
+            case kClipped:
+                detailVertCount += int64_t(clipped[k]->vertices.size());
+                detailTriCount += int64_t(clipped[k]->triangles.size() / 3);
+                break;
+            case kFan: detailTriCount += p.count - 2; break;
         }
     }
-    const int64_t size = 72 + 12 * int64_t(vertCount) + 44 * int64_t(polyCount) + 12 * detailVertCount + 8 * detailTriCount;
+    const int64_t size =
+        72 + 12 * int64_t(vertCount) + 44 * int64_t(polyCount) + 12 * detailVertCount + 8 * detailTriCount;
     outSize = 0;
     if (size > 0x7FFFFFFF)
         return nullptr;
@@ -260,14 +259,13 @@ int32_t CarveTile(uint8_t** outBlob, int32_t* outSize, const uint8_t* baked, int
             built = BuildCapsuleHull(planes, record, center, walkableHeight, walkableRadius);
         if (!built)
             continue;
-        const MinMaxAABB box(
-            Vector3f(record.bounds.m_Min.x - kDiagonal * walkableRadius,
-                     record.bounds.m_Min.y - kDiagonal * walkableHeight,
-                     record.bounds.m_Min.z - kDiagonal * walkableRadius) -
-                c,
-            Vector3f(record.bounds.m_Max.x + kDiagonal * walkableRadius, record.bounds.m_Max.y,
-                     record.bounds.m_Max.z + kDiagonal * walkableRadius) -
-                c);
+        const MinMaxAABB box(Vector3f(record.bounds.m_Min.x - kDiagonal * walkableRadius,
+                                      record.bounds.m_Min.y - kDiagonal * walkableHeight,
+                                      record.bounds.m_Min.z - kDiagonal * walkableRadius) -
+                                 c,
+                             Vector3f(record.bounds.m_Max.x + kDiagonal * walkableRadius, record.bounds.m_Max.y,
+                                      record.bounds.m_Max.z + kDiagonal * walkableRadius) -
+                                 c);
         BuildDetailHulls(hulls, planes, box, detail, tile);
     }
 
@@ -375,8 +373,8 @@ void NavMeshCarving::AddSurface(int32_t surfaceId)
 
 void NavMeshCarving::PrepareCarving()
 {
-    const bool anyObstacle = std::any_of(m_Entries.begin(), m_Entries.end(),
-                                         [](const ObstacleEntry& e) { return e.obstacle != nullptr; });
+    const bool anyObstacle =
+        std::any_of(m_Entries.begin(), m_Entries.end(), [](const ObstacleEntry& e) { return e.obstacle != nullptr; });
     if (!anyObstacle && m_DirtyBoxes.empty())
         return;
     std::vector<MinMaxAABB> changed;
@@ -400,13 +398,13 @@ void NavMeshCarving::PrepareCarving()
     const float r = params.walkableRadius * kDiagonal;
     const float height = params.walkableHeight;
     auto overlapsAny = [](const std::vector<MinMaxAABB>& boxes, const MinMaxAABB& test) {
-        return std::any_of(boxes.begin(), boxes.end(), [&test](const MinMaxAABB& b) { return IntersectMinMaxAABB(b, test); });
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [&test](const MinMaxAABB& b) { return IntersectMinMaxAABB(b, test); });
     };
     for (const NavMeshTileInfo& info : tiles)
     {
-        const MinMaxAABB test(
-            Vector3f(info.boundsMin[0] - r, info.boundsMin[1], info.boundsMin[2] - r),
-            Vector3f(info.boundsMax[0] + r, info.boundsMax[1] + height, info.boundsMax[2] + r));
+        const MinMaxAABB test(Vector3f(info.boundsMin[0] - r, info.boundsMin[1], info.boundsMin[2] - r),
+                              Vector3f(info.boundsMax[0] + r, info.boundsMax[1] + height, info.boundsMax[2] + r));
         TileJob job;
         job.surfaceId = info.surfaceId;
         job.tileX = info.tileX;
@@ -441,9 +439,9 @@ void NavMeshCarving::RunCarveTileJob(void* data, uint32_t index)
     std::sort(job.obstacles.begin(), job.obstacles.end(), CompareCarveRecords);
     uint8_t* blob = nullptr;
     int32_t size = 0;
-    const int32_t code = CarveTile(&blob, &size, job.baked, job.bakedSize, int32_t(job.obstacles.size()),
-                                   job.obstacles.data(), carving.m_WalkableHeight, carving.m_WalkableRadius,
-                                   carving.m_TileSize);
+    const int32_t code =
+        CarveTile(&blob, &size, job.baked, job.bakedSize, int32_t(job.obstacles.size()), job.obstacles.data(),
+                  carving.m_WalkableHeight, carving.m_WalkableRadius, carving.m_TileSize);
     result.blob = blob;
     result.size = size;
     result.code = code;
@@ -462,8 +460,8 @@ void NavMeshCarving::ScheduleCarving()
         m_TileSize = params.tileSize;
     }
     for (TileJob& job : m_Jobs)
-        job.baked = manager != nullptr ? manager->FindBakedTile(job.surfaceId, job.tileX, job.tileY, &job.bakedSize)
-                                       : nullptr;
+        job.baked =
+            manager != nullptr ? manager->FindBakedTile(job.surfaceId, job.tileX, job.tileY, &job.bakedSize) : nullptr;
     ScheduleJobForEach(m_Fence, &NavMeshCarving::RunCarveTileJob, this, int32_t(m_Jobs.size()), nullptr);
 }
 

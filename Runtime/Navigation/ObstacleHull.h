@@ -29,13 +29,13 @@ struct NavPoint2
 // The shape of one obstacle as carving sees it, in world space.
 struct CarveRecord
 {
-    int32_t shape;       // 0 capsule, 1 box; other values are skipped
-    float center[3];     // world centre of the shape
-    float extents[3];    // box: half sizes along the axes; capsule: (radius, half height, radius)
-    float axisX[3];      // unit axes of the obstacle; a capsule's long axis is axisY
+    int32_t shape;    // 0 capsule, 1 box; other values are skipped
+    float center[3];  // world centre of the shape
+    float extents[3]; // box: half sizes along the axes; capsule: (radius, half height, radius)
+    float axisX[3];   // unit axes of the obstacle; a capsule's long axis is axisY
     float axisY[3];
     float axisZ[3];
-    MinMaxAABB bounds;   // centre plus and minus the world half extents of the rotated shape
+    MinMaxAABB bounds; // centre plus and minus the world half extents of the rotated shape
 };
 
 // (v.z - u.z)(t.x - u.x) - (v.x - u.x)(t.z - u.z): positive at a convex corner of a navigation

@@ -107,11 +107,10 @@ TEST(ObstacleHull, AnUprightUnitBoxWidensToASquareClosedBelowAndAtItsTop)
         bool inside;
     };
     const Probe probes[] = {
-        {Vector3f(0.99f, 0.5f, 0.99f), true},   // the widened square's sharp corner
-        {Vector3f(1.01f, 0.5f, 0), false},      // past the radius
-        {Vector3f(0, -1.99f, 0), true},         // one agent height below the box
-        {Vector3f(0, -2.01f, 0), false},
-        {Vector3f(0, 1.0f, 0), true},           // its top
+        {Vector3f(0.99f, 0.5f, 0.99f), true},                               // the widened square's sharp corner
+        {Vector3f(1.01f, 0.5f, 0), false},                                  // past the radius
+        {Vector3f(0, -1.99f, 0), true},                                     // one agent height below the box
+        {Vector3f(0, -2.01f, 0), false},      {Vector3f(0, 1.0f, 0), true}, // its top
         {Vector3f(0, 1.01f, 0), false},
     };
     for (const Probe& probe : probes)
@@ -123,9 +122,10 @@ TEST(ObstacleHull, TheUpDirectionOfACubeIsVerticalInEveryOrientationAndATiltedRo
     const float s = std::sqrt(0.5f);
     // A cube turned 45 degrees about z: still closed along y only.
     std::vector<Plane> cube;
-    ASSERT_TRUE(BuildBoxHull(cube, Box(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(s, s, 0),
-                                       Vector3f(-s, s, 0), Vector3f(0, 0, 1)),
-                             kCentre, 2.0f, 0.5f));
+    ASSERT_TRUE(BuildBoxHull(
+        cube,
+        Box(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(s, s, 0), Vector3f(-s, s, 0), Vector3f(0, 0, 1)),
+        kCentre, 2.0f, 0.5f));
     int along = 0;
     for (const Plane& p : cube)
         along += std::fabs(p.normal.y) > 0.999f ? 1 : 0;
@@ -133,9 +133,9 @@ TEST(ObstacleHull, TheUpDirectionOfACubeIsVerticalInEveryOrientationAndATiltedRo
     EXPECT_EQ(cube.size() - VerticalPlanes(cube), 2u);
     // A long thin rod tilted 45 degrees about z: two planes along its tilted up and two horizontal.
     std::vector<Plane> rod;
-    ASSERT_TRUE(BuildBoxHull(rod, Box(Vector3f(0, 2, 0), Vector3f(2, 0.1f, 0.1f), Vector3f(s, s, 0),
-                                      Vector3f(-s, s, 0), Vector3f(0, 0, 1)),
-                             kCentre, 2.0f, 0.5f));
+    ASSERT_TRUE(BuildBoxHull(
+        rod, Box(Vector3f(0, 2, 0), Vector3f(2, 0.1f, 0.1f), Vector3f(s, s, 0), Vector3f(-s, s, 0), Vector3f(0, 0, 1)),
+        kCentre, 2.0f, 0.5f));
     int horizontal = 0, tilted = 0;
     for (const Plane& p : rod)
     {
@@ -180,8 +180,7 @@ TEST(ObstacleHull, ASphericalCapsuleIsAnOctagonWidenedByTheRadius)
 TEST(ObstacleHull, SlicesAndSectionsBetweenTwoHeights)
 {
     Vector3f corners[8];
-    BoxCorners(corners, Vector3f(0, 1, 0), Vector3f(1, 1, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
-               Vector3f(0, 0, 1));
+    BoxCorners(corners, Vector3f(0, 1, 0), Vector3f(1, 1, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
     std::vector<NavPoint2> slice;
     SliceBoxBetweenHeights(slice, corners, 8, 0.5f, 1.5f);
     EXPECT_EQ(slice.size(), 8u); // four vertical edges, each crossing both heights
@@ -247,8 +246,8 @@ TEST(ObstacleHull, SlicesAndSectionsBetweenTwoHeights)
     // A horizontal capsule (its axis flat): a finite stadium along x.
     NavPoint2 a = {0, 0}, b = {0, 0};
     float radius = 0.0f;
-    EXPECT_EQ(CapsuleSectionBetweenHeights(a, b, radius, Vector3f(0, 0, 0), Vector3f(1, 3, 1), Vector3f(1, 0, 0),
-                                           -0.5f, 0.5f),
+    EXPECT_EQ(CapsuleSectionBetweenHeights(a, b, radius, Vector3f(0, 0, 0), Vector3f(1, 3, 1), Vector3f(1, 0, 0), -0.5f,
+                                           0.5f),
               2);
     EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(b.x));
     float depth = 0.0f;
@@ -262,6 +261,7 @@ TEST(ObstacleHull, SlicesAndSectionsBetweenTwoHeights)
         NavPoint2 q;
         float x;
     };
-    for (const Closest& c : {Closest{{1, 5}, 1.0f}, Closest{{-3, 1}, 0.0f}, Closest{{7, -1}, 2.0f}, Closest{{0, 0}, 0.0f}})
+    for (const Closest& c :
+         {Closest{{1, 5}, 1.0f}, Closest{{-3, 1}, 0.0f}, Closest{{7, -1}, 2.0f}, Closest{{0, 0}, 0.0f}})
         EXPECT_NEAR(ClosestPointOnSegment2D(c.q, from, to).x, c.x, 1e-6f);
 }
