@@ -52,9 +52,9 @@ struct FlatTile
     {
         uint8_t* blob = nullptr;
         int32_t size = 0;
-        const int32_t code = CarveTile(&blob, &size, Blob().data(), int32_t(Blob().size()), int32_t(records.size()),
-                                       records.data(), kParams.walkableHeight, kParams.walkableRadius,
-                                       kParams.tileSize);
+        const int32_t code =
+            CarveTile(&blob, &size, Blob().data(), int32_t(Blob().size()), int32_t(records.size()), records.data(),
+                      kParams.walkableHeight, kParams.walkableRadius, kParams.tileSize);
         out.assign(blob, blob + size);
         if (blob != nullptr)
             dtDeallocate(blob);
@@ -123,7 +123,8 @@ TEST(CarveTile, ResultCodesAndTheHoleCut)
     uint8_t* blob = nullptr;
     int32_t size = 0;
     const CarveRecord box = BoxRecord(Vector3f(8, 0.5f, 8), Vector3f(1, 0.5f, 1));
-    EXPECT_EQ(CarveTile(&blob, &size, damaged.data(), int32_t(damaged.size()), 1, &box, 2, 0.5f, 16), kCarveResultError);
+    EXPECT_EQ(CarveTile(&blob, &size, damaged.data(), int32_t(damaged.size()), 1, &box, 2, 0.5f, 16),
+              kCarveResultError);
     EXPECT_EQ(CarveTile(&blob, &size, field.Blob().data(), int32_t(field.Blob().size()) - 4, 1, &box, 2, 0.5f, 16),
               kCarveResultError);
     EXPECT_EQ(blob, nullptr);
@@ -149,11 +150,11 @@ TEST(CarveTile, BorderEdgesLinkOutAndCutEdgesStayWalls)
         {
             const float* a = &tile.verts[3 * p.verts[j]];
             const float* b = &tile.verts[3 * p.verts[(j + 1) % p.vertCount]];
-            const bool onEast = std::fabs(a[0] - tile.header->bmax[0]) < 0.01f &&
-                                std::fabs(b[0] - tile.header->bmax[0]) < 0.01f;
+            const bool onEast =
+                std::fabs(a[0] - tile.header->bmax[0]) < 0.01f && std::fabs(b[0] - tile.header->bmax[0]) < 0.01f;
             // Edges around the hole (the box widened by 0.5: x from 12.5, z 6.5..9.5).
-            const bool aroundHole = std::fabs(a[2] - 8) < 1.6f && std::fabs(b[2] - 8) < 1.6f && a[0] > 12.4f &&
-                                    b[0] > 12.4f && !onEast;
+            const bool aroundHole =
+                std::fabs(a[2] - 8) < 1.6f && std::fabs(b[2] - 8) < 1.6f && a[0] > 12.4f && b[0] > 12.4f && !onEast;
             if (onEast && b[2] < a[2])
             {
                 EXPECT_EQ(p.neis[j], 0x8000) << "east border edge of polygon " << k;
@@ -183,8 +184,7 @@ TEST(CarveTile, FanPiecesCarryTheirOutlineWordsAndDetailTrianglesStayInside)
 {
     FlatTile field;
     std::vector<uint8_t> carved;
-    ASSERT_EQ(field.Carve({BoxRecord(Vector3f(5, 0.5f, 11), Vector3f(1.2f, 0.5f, 0.7f))}, carved),
-              kCarveResultCarved);
+    ASSERT_EQ(field.Carve({BoxRecord(Vector3f(5, 0.5f, 11), Vector3f(1.2f, 0.5f, 0.7f))}, carved), kCarveResultCarved);
     NavTileView tile, baked;
     ASSERT_TRUE(ReadTileView(carved.data(), int32_t(carved.size()), tile));
     ASSERT_TRUE(ReadTileView(field.Blob().data(), int32_t(field.Blob().size()), baked));

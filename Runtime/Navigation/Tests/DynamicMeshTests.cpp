@@ -153,7 +153,7 @@ TEST(DynamicMesh, MergingNeedsASharedEdgeAndConvexCornersAndAtMostSixPoints)
     // Two triangles whose union is not convex.
     EXPECT_FALSE(MergeConvexPolygons(left, {Vector3f(0, 0, 1), Vector3f(0, 0, 0), Vector3f(-0.1f, 0, 2)}, merged));
     const std::vector<Vector3f> hexagon = {Vector3f(0, 0, 0), Vector3f(-1, 0, 1), Vector3f(0, 0, 2),
-                                           Vector3f(1, 0, 2), Vector3f(2, 0, 1), Vector3f(1, 0, 0)};
+                                           Vector3f(1, 0, 2), Vector3f(2, 0, 1),  Vector3f(1, 0, 0)};
     const std::vector<Vector3f> below = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0.5f, 0, -1)};
     EXPECT_FALSE(MergeConvexPolygons(hexagon, below, merged)) << "seven points";
 }
@@ -195,7 +195,8 @@ TEST(DynamicMesh, CleanupConnectsSharedEdgesAndCollapsesSlivers)
         for (int k = 0; k < p.count; ++k)
         {
             EXPECT_NE(p.vertices[k], 4);
-            usesZero = usesZero || (p.vertices[k] == 0 && slivers.GetSourcePolygons()[&p - &slivers.GetPolygons()[0]] == 2);
+            usesZero =
+                usesZero || (p.vertices[k] == 0 && slivers.GetSourcePolygons()[&p - &slivers.GetPolygons()[0]] == 2);
         }
     EXPECT_TRUE(usesZero);
     slivers.CompactVertices();
