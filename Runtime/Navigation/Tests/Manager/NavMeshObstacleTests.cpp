@@ -145,12 +145,12 @@ TEST_F(NavMeshObstacleTest, SettingsDefaultsAndRepairs)
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"shape 7", 7, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 0.1f, 0, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 0.1f},
-        {"negative sizes and threshold", 1, Vector3f(-1, 0, 2), Vector3f(0, 0, 0), -3.0f, 1,
-         Vector3f(1e-5f, 1e-5f, 2), Vector3f(0, 0, 0), 0.0f},
+        {"negative sizes and threshold", 1, Vector3f(-1, 0, 2), Vector3f(0, 0, 0), -3.0f, 1, Vector3f(1e-5f, 1e-5f, 2),
+         Vector3f(0, 0, 0), 0.0f},
         {"a NaN extent", 1, Vector3f(nan, 1, 1), Vector3f(0, 0, 0), 0.1f, 1, Vector3f(0.5f, 0.5f, 0.5f),
          Vector3f(0, 0, 0), 0.1f},
-        {"an infinite centre", 0, Vector3f(1, 2, 1), Vector3f(0, inf, 0), nan, 0, Vector3f(1, 2, 1),
-         Vector3f(0, 0, 0), 0.0f},
+        {"an infinite centre", 0, Vector3f(1, 2, 1), Vector3f(0, inf, 0), nan, 0, Vector3f(1, 2, 1), Vector3f(0, 0, 0),
+         0.0f},
     };
     for (const Case& c : cases)
     {
@@ -226,8 +226,13 @@ TEST_F(NavMeshObstacleTest, StoredLayoutInBothByteOrdersAndOlderVersions)
     };
     const Old old[] = {
         // threshold 0.4 stands in for the radius, time 3 for the height.
-        {"version 1", 1, 1, {{"m_MoveThreshold", "m_Radius"}, {"m_TimeToStationary", "m_Height"}},
-         Vector3f(0.4f, 1.5f, 0.4f), 1.5f, 0},
+        {"version 1",
+         1,
+         1,
+         {{"m_MoveThreshold", "m_Radius"}, {"m_TimeToStationary", "m_Height"}},
+         Vector3f(0.4f, 1.5f, 0.4f),
+         1.5f,
+         0},
         {"version 2 box", 2, 1, {{"m_Extents", "m_Size"}}, Vector3f(1, 2, 3), 5.0f, 1},
         {"version 2 capsule", 2, 0, {{"m_Extents", "m_Size"}}, Vector3f(2, 2, 6), 2.0f, 0},
     };
