@@ -140,7 +140,8 @@ void CarveWithObstacles(const unsigned char* blob, int size, const dtTileHeader&
         }
         Vector3f half;
         for (int i = 0; i < 3; ++i)
-            half[i] = c.extents[0] * std::fabs(ax[i]) + c.extents[1] * std::fabs(ay[i]) + c.extents[2] * std::fabs(az[i]);
+            half[i] =
+                c.extents[0] * std::fabs(ax[i]) + c.extents[1] * std::fabs(ay[i]) + c.extents[2] * std::fabs(az[i]);
         const Vector3f centre(c.center[0], c.center[1], c.center[2]);
         c.bounds = MinMaxAABB(centre - half, centre + half);
     }
