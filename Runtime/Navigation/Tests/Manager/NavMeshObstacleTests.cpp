@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
@@ -484,4 +485,38 @@ TEST_F(NavMeshObstacleTest, TileServicesKeepALiveBakedTileAndFreeARefusedCarvedO
     std::copy(baked, baked + size, copy);
     manager.AddCarvedTile(copy, size, t.surfaceId);
     EXPECT_EQ(manager.GetInternalNavMesh()->tileHandleAt(uint32_t(t.surfaceId), t.tileX, t.tileY), before);
+}
+
+TEST_F(NavMeshObstacleTest, CarvedTilesAreTheSameOnTheCallingThreadAndOnFourWorkers)
+{
+    if (GetJobQueue() != nullptr)
+        GTEST_SKIP() << "the environment's job queue decides the workers";
+    Load(-24, -24, 24, 24);
+    std::vector<Placed> boxes;
+    for (const Vector3f& at : {Vector3f(-9, 0.5f, 3), Vector3f(0, 0.5f, 0), Vector3f(7, 0.5f, -8), Vector3f(15.9f, 0.5f, 2)})
+    {
+        boxes.push_back(Place(at));
+        boxes.back().obstacle->SetExtents(Vector3f(1.5f, 0.5f, 0.75f));
+    }
+    auto carvedTiles = [&] {
+        for (const Placed& box : boxes)
+            box.obstacle->SetExtents(box.obstacle->GetExtents()); // carve every tile again
+        Frame();
+        std::vector<std::vector<uint8_t>> tiles;
+        for (const auto& [id, surface] : manager.GetSurfaces())
+            for (const auto& [x, y] : surface.tiles)
+            {
+                const dtMeshTile* tile =
+                    manager.GetInternalNavMesh()->tileFromHandle(manager.GetInternalNavMesh()->tileHandleAt(id, x, y));
+                tiles.push_back(tile != nullptr ? std::vector<uint8_t>(tile->data, tile->data + tile->dataSize)
+                                                : std::vector<uint8_t>());
+            }
+        return tiles;
+    };
+    const std::vector<std::vector<uint8_t>> inline_ = carvedTiles();
+    EXPECT_FALSE(AllBaked());
+    CreateJobQueue("Quellin Job System", "Worker Thread", 4);
+    const std::vector<std::vector<uint8_t>> workers = carvedTiles();
+    DestroyJobQueue();
+    EXPECT_EQ(inline_, workers);
 }
