@@ -22,6 +22,8 @@ public:
     virtual double GetCurTime() const = 0;
     // Frames since start-up.
     virtual int32_t GetFrameCount() const = 0;
+    // The frame's time step as scripts read it outside the fixed step, in seconds (0 when stopped).
+    virtual float GetDeltaTime() const { return 0.0f; }
 };
 
 // Installs the clock (the caller keeps it alive); null restores the stopped clock.

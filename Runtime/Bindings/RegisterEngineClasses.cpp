@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -173,7 +174,7 @@ const EngineClassRegistration kClasses[] = {
     {"Animation", nullptr},
     {"NavMeshSettings", &RegisterClass_NavMeshSettings},
     {"NavMeshData", &RegisterClass_NavMeshData},
-    {"NavMeshObstacle", nullptr},
+    {"NavMeshObstacle", &RegisterClass_NavMeshObstacle},
 };
 // With the built-in type names, 117 registration calls in the full build.
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 116, "the class list of the full build");

@@ -113,6 +113,29 @@ static bool TileIndicesValid(const dtMeshTile& t)
     return true;
 }
 
+bool dtTileBlobValid(const unsigned char* data, int dataSize)
+{
+    if (!data || dataSize < int(sizeof(dtTileHeader)) || (reinterpret_cast<uintptr_t>(data) & 3) != 0)
+        return false;
+    const auto* header = reinterpret_cast<const dtTileHeader*>(data);
+    if (header->magic != kNavMeshMagic || header->version != kNavMeshVersion)
+        return false;
+    const int64_t expected = dtTileBlobSize(*header);
+    if (expected < 0 || expected != dataSize)
+        return false;
+    unsigned char* base = const_cast<unsigned char*>(data);
+    dtMeshTile probe = {};
+    probe.header = const_cast<dtTileHeader*>(header);
+    int64_t offset = sizeof(dtTileHeader);
+    probe.verts = SectionAt<float>(base, offset, header->vertCount * 3);
+    probe.polys = SectionAt<dtNavPoly>(base, offset, header->polyCount);
+    probe.detailMeshes = SectionAt<dtDetailSubMesh>(base, offset, header->detailMeshCount);
+    probe.detailVerts = SectionAt<float>(base, offset, header->detailVertCount * 3);
+    probe.detailTris = SectionAt<dtDetailTri>(base, offset, header->detailTriCount);
+    probe.bvTree = header->bvNodeCount ? SectionAt<dtBVTreeNode>(base, offset, header->bvNodeCount) : nullptr;
+    return TileIndicesValid(probe);
+}
+
 // =====================================================================================================
 // [Pools]
 // =====================================================================================================

@@ -5,17 +5,23 @@
 #include <cstdio>
 #include <new>
 
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
+#include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 
 namespace
 {
 constexpr int kNavMeshUpdateSlot = 47;
+// After the scripts' per-frame update and its delayed calls.
+constexpr int kNavMeshPostUpdateSlot = 52;
 
 NavMeshManager* s_Manager = nullptr;
 
@@ -23,6 +29,14 @@ void UpdateNavMeshManager()
 {
     if (s_Manager != nullptr)
         s_Manager->Update();
+}
+
+void PostUpdateNavMeshManager()
+{
+    if (s_Manager == nullptr)
+        return;
+    s_Manager->UpdateObstacles(GetGameClock().GetDeltaTime());
+    s_Manager->UpdateCarving();
 }
 
 const dtTileHeader* BlobHeader(const NavMeshTileBytes& bytes)
@@ -48,11 +62,19 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    // Its destructor waits for jobs still running; their results are not applied.
+    m_Carving.reset();
     dtSetAllocHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void NavMeshManager::Cleanup()
 {
+    // Carving jobs read the surfaces: they finish before the mesh and its surfaces go.
+    if (m_Carving != nullptr && m_NavMesh != nullptr)
+        m_Carving->CompleteCarving();
+    if (m_NavMesh != nullptr)
+        for (const NavMeshObstacleRecord& record : m_Obstacles)
+            record.obstacle->OnNavMeshUnloaded();
     dtDeleteNavMeshQuery(m_NavMeshQuery);
     m_NavMeshQuery = nullptr;
     dtDeleteNavMesh(m_NavMesh);
@@ -89,7 +111,12 @@ void NavMeshManager::CreateNavMesh(const NavMeshData& data)
     {
         LogCreateFailure(failure);
         Cleanup();
+        return;
     }
+    if (m_Carving == nullptr)
+        m_Carving = std::make_unique<NavMeshCarving>();
+    for (const NavMeshObstacleRecord& record : m_Obstacles)
+        record.obstacle->OnNavMeshLoaded();
 }
 
 uint32_t NavMeshManager::AddSurface(NavMeshData& data)
@@ -150,6 +177,8 @@ uint32_t NavMeshManager::AddSurface(NavMeshData& data)
             surface.offMeshLinks.push_back(handle);
     }
     m_Surfaces[int32_t(surfaceId)] = std::move(surface);
+    if (m_Carving != nullptr)
+        m_Carving->AddSurface(int32_t(surfaceId));
     return surfaceId;
 }
 
@@ -157,6 +186,9 @@ uint32_t NavMeshManager::LoadData(NavMeshData* data)
 {
     if (data == nullptr)
         return 0;
+    // Running carving jobs read the surface list this changes: they finish first.
+    if (m_Carving != nullptr && m_NavMesh != nullptr)
+        m_Carving->CompleteCarving();
     if (m_NavMesh == nullptr)
     {
         CreateNavMesh(*data);
@@ -179,6 +211,8 @@ void NavMeshManager::RemoveSurface(int32_t surfaceId)
     std::map<int32_t, NavMeshSurface>::iterator found = m_Surfaces.find(surfaceId);
     if (found == m_Surfaces.end())
         return;
+    if (m_Carving != nullptr)
+        m_Carving->CompleteCarving();
     if (m_HeightMeshQuery != nullptr)
         m_HeightMeshQuery->RemoveTile(surfaceId);
     if (m_NavMesh != nullptr)
@@ -262,10 +296,68 @@ int32_t NavMeshManager::GetSurfaceDataInstanceID(int32_t index) const
 
 void NavMeshManager::Update()
 {
-    // Carving results and crowd steps join here once those parts exist; without a mesh there is
-    // nothing to bring up to date either way.
+    // Without a mesh there is nothing to bring up to date. The crowd's steps join here once the
+    // crowd exists.
     if (m_NavMeshQuery == nullptr)
         return;
+    if (m_Carving != nullptr)
+        m_Carving->CompleteCarving();
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index)
+{
+    m_Obstacles.push_back({obstacle, -1, -1});
+    index = int32_t(m_Obstacles.size()) - 1;
+}
+
+void NavMeshManager::UnregisterObstacle(int32_t& index)
+{
+    if (index < 0 || index >= int32_t(m_Obstacles.size()))
+    {
+        index = -1;
+        return;
+    }
+    NavMeshObstacleRecord& record = m_Obstacles[size_t(index)];
+    if (record.carveHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(record.carveHandle);
+    if (size_t(index) + 1 != m_Obstacles.size())
+    {
+        record = m_Obstacles.back();
+        record.obstacle->SetManagerHandle(index);
+    }
+    m_Obstacles.pop_back();
+    index = -1;
+}
+
+void NavMeshManager::UpdateObstacles(float deltaTime)
+{
+    for (NavMeshObstacleRecord& record : m_Obstacles)
+    {
+        NavMeshObstacle& obstacle = *record.obstacle;
+        obstacle.UpdateState(deltaTime);
+        if (m_Carving == nullptr)
+            continue;
+        // A carving obstacle that stands still cuts the mesh; every other one is the crowd's.
+        if (obstacle.GetCarving() && !obstacle.IsMoving())
+        {
+            if (record.carveHandle == -1)
+                m_Carving->AddObstacle(obstacle, record.carveHandle);
+        }
+        else if (record.carveHandle != -1)
+            m_Carving->RemoveObstacle(record.carveHandle);
+    }
+}
+
+void NavMeshManager::UpdateCarving()
+{
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->PrepareCarving();
+    m_Carving->ScheduleCarving();
+    // Outside play a carve shows at once; in play the jobs run on while the frame goes on and
+    // the next frame's update applies them.
+    if (!IsWorldPlaying())
+        m_Carving->CompleteCarving();
 }
 
 dtPolyHandle NavMeshManager::AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction,
@@ -398,12 +490,15 @@ void InitializeNavMeshManager()
         return;
     s_Manager = new NavMeshManager();
     PlayerLoopCallbacks[kNavMeshUpdateSlot] = &UpdateNavMeshManager;
+    PlayerLoopCallbacks[kNavMeshPostUpdateSlot] = &PostUpdateNavMeshManager;
 }
 
 void CleanupNavMeshManager()
 {
     if (PlayerLoopCallbacks[kNavMeshUpdateSlot] == &UpdateNavMeshManager)
         PlayerLoopCallbacks[kNavMeshUpdateSlot] = nullptr;
+    if (PlayerLoopCallbacks[kNavMeshPostUpdateSlot] == &PostUpdateNavMeshManager)
+        PlayerLoopCallbacks[kNavMeshPostUpdateSlot] = nullptr;
     delete s_Manager;
     s_Manager = nullptr;
 }

@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Navigation/NavMeshTypes.h"
 
+class NavMeshCarving;
 class NavMeshData;
+class NavMeshObstacle;
 class dtNavMesh;
 class dtNavMeshQuery;
 class HeightMeshQuery;
@@ -29,6 +32,14 @@ struct NavMeshSurface
     NavMeshData* data = nullptr;            // not owned: the mesh uses its blobs in place
     std::vector<std::pair<int, int>> tiles; // (x, y) of the tiles added, in the asset's order
     std::vector<dtPolyHandle> offMeshLinks;
+};
+
+// A registered obstacle and where it is handed: to carving, to the crowd, or neither yet.
+struct NavMeshObstacleRecord
+{
+    NavMeshObstacle* obstacle;
+    int32_t carveHandle; // -1 while carving does not hold it
+    int32_t crowdHandle; // -1 while the crowd does not hold it
 };
 
 struct NavMeshSceneReference
@@ -79,8 +90,19 @@ public:
     // Half-size of the box path queries search their end polygons in.
     const float* GetQueryExtents() const { return m_QueryExtents; }
 
-    // Frame hook: nothing to do until the carving and the crowd exist beyond an early exit.
+    // Frame hook 1: applies the carving jobs of the previous frame.
     void Update();
+    // Frame hook 2: the obstacles' movement update and their hand-off to carving, then the
+    // carving of what changed (applied at once outside play, at the next Update in play).
+    void UpdateObstacles(float deltaTime);
+    void UpdateCarving();
+
+    // Obstacles register while enabled; `index` receives their place in the registry, and an
+    // unregistering one's place goes to the last obstacle (whose stored index is rewritten).
+    void RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index);
+    void UnregisterObstacle(int32_t& index);
+    const std::vector<NavMeshObstacleRecord>& GetObstacles() const { return m_Obstacles; }
+    NavMeshCarving* GetCarving() const { return m_Carving.get(); }
 
     // Off-mesh links made at run time; without a mesh each does nothing and answers 0 / false.
     dtPolyHandle AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction, uint8_t area);
@@ -109,6 +131,9 @@ private:
     uint32_t m_NextSurfaceId = 0;
     std::map<int32_t, NavMeshSurface> m_Surfaces;
     std::vector<NavMeshSceneReference> m_SceneReferences;
+    std::vector<NavMeshObstacleRecord> m_Obstacles;
+    // Made with the first mesh and kept until the manager goes.
+    std::unique_ptr<NavMeshCarving> m_Carving;
 };
 
 // Search nodes of the manager's query.

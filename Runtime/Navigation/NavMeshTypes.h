@@ -213,3 +213,6 @@ static_assert(sizeof(dtPolyLink) == 16, "link record is 16 bytes");
 
 // Byte size of a blob with the header's counts; -1 when a count is negative or the sum overflows.
 int64_t dtTileBlobSize(const dtTileHeader& header);
+// True when the bytes are one whole, word-aligned tile of this format whose every index lies
+// inside its sections: the checks a tile passes before the mesh reads it in place.
+bool dtTileBlobValid(const unsigned char* data, int dataSize);

@@ -62,6 +62,11 @@ public:
         const TimeManager* time = GetTimeManager();
         return time != nullptr ? time->GetFrameCount() : 0;
     }
+    float GetDeltaTime() const override
+    {
+        const TimeManager* time = GetTimeManager();
+        return time != nullptr ? time->GetDeltaTime() : 0.0f;
+    }
 };
 
 const TimeManagerClock s_Clock;

@@ -1,12 +1,18 @@
 // Fuzzes the navigation tile reader: any bytes as a tile blob, swapped from the other byte order
 // when the first byte asks for it, added to a mesh next to a well-formed neighbour, then every
-// query run on whatever loaded. The checks are the sanitizers': no crash, no read outside the
-// blob, no leak once the mesh is gone.
+// query run on whatever loaded, and the tile carved by obstacles drawn from its bytes. The checks
+// are the sanitizers' (no crash, no read outside the blob, no leak once the mesh is gone) and
+// one of our own: a carved blob always passes the mesh's tile checks.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Navigation/NavMeshAlloc.h"
+#include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 
 namespace
@@ -97,6 +103,64 @@ void RunQueries(dtNavMesh* mesh, dtNavMeshQuery* query, const dtMeshTile* tile, 
     if (linkHandle)
         mesh->removeOffMeshLink(linkHandle);
 }
+// Up to three obstacles over the tile, their shapes, sizes and turns drawn from the blob's bytes,
+// then the tile carved; whatever comes back must load.
+void CarveWithObstacles(const unsigned char* blob, int size, const dtTileHeader& h)
+{
+    uint32_t state = 2166136261u;
+    for (int i = 0; i < size; ++i)
+        state = (state ^ blob[i]) * 16777619u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return float(state & 0xFFFFFF) / float(0xFFFFFF);
+    };
+    CarveRecord records[3];
+    const int count = 1 + int(next() * 2.99f);
+    for (int r = 0; r < count; ++r)
+    {
+        CarveRecord& c = records[r];
+        c = CarveRecord{};
+        c.shape = next() < 0.5f ? 0 : 1;
+        for (int i = 0; i < 3; ++i)
+        {
+            c.center[i] = h.bmin[i] + (h.bmax[i] - h.bmin[i]) * next();
+            c.extents[i] = 0.05f + next() * 4.0f;
+        }
+        const float angle = next() * 6.2831853f;
+        const float tilt = next() < 0.3f ? next() * 1.5f : 0.0f;
+        const float ca = std::cos(angle), sa = std::sin(angle), ct = std::cos(tilt), st = std::sin(tilt);
+        const float ax[3] = {ca, 0, -sa}, ay[3] = {-st * sa, ct, -st * ca}, az[3] = {sa * ct, st, ca * ct};
+        for (int i = 0; i < 3; ++i)
+        {
+            c.axisX[i] = ax[i];
+            c.axisY[i] = ay[i];
+            c.axisZ[i] = az[i];
+        }
+        Vector3f half;
+        for (int i = 0; i < 3; ++i)
+            half[i] =
+                c.extents[0] * std::fabs(ax[i]) + c.extents[1] * std::fabs(ay[i]) + c.extents[2] * std::fabs(az[i]);
+        const Vector3f centre(c.center[0], c.center[1], c.center[2]);
+        c.bounds = MinMaxAABB(centre - half, centre + half);
+    }
+    std::sort(records, records + count, CompareCarveRecords);
+    uint8_t* carved = nullptr;
+    int32_t carvedSize = 0;
+    const float tileSize = std::max(1.0f, std::fabs(h.bmax[0] - h.bmin[0]));
+    CarveTile(&carved, &carvedSize, blob, size, count, records, 2.0f, 0.5f, tileSize);
+    if (carved == nullptr)
+        return;
+    dtNavMesh* check = dtNewNavMesh();
+    check->init({tileSize, 2.0f, 0.5f, 0.4f, 0.25f});
+    if (dtStatusFailed(check->addTile(carved, carvedSize, kTileOwnsData, 1, nullptr)))
+    {
+        dtDeallocate(carved);
+        std::abort(); // a carved tile the mesh refuses
+    }
+    dtDeleteNavMesh(check);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -138,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const dtMeshTile* tile = mesh->tileFromHandle(handle);
         if (tile->header->polyCount > 0)
+        {
             RunQueries(mesh, query, tile, handle);
+            CarveWithObstacles(blob, int(size), *tile->header);
+        }
         mesh->removeTile(handle, nullptr, nullptr);
     }
     dtDeleteNavMeshQuery(query);

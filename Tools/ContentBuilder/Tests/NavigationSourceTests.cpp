@@ -15,7 +15,11 @@
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshScriptQueries.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -303,6 +307,71 @@ TEST_F(NavigationSources, ASingleLoadOfTheNextSceneSwapsItsMeshInAndTheFirstOneO
         EXPECT_EQ(Sample(-30, 5, -30, 1, hit), step.raft);
         EXPECT_EQ(Sample(0, 2, 10, 0.5f, hit), step.harbour);
     }
+}
+
+TEST_F(NavigationSources, ACarvingGateAcrossTheChannelTurnsPathsAsideUntilItIsDeactivated)
+{
+    // A gate across the channel between the two islands (z 5 to 21 at x 0), carving the sea.
+    std::string scene = Scene(GoodNavigation());
+    scene.insert(scene.find("\"objects\": [") + 12, R"(
+  {"name": "Gate", "position": [0, 0.5, 13],
+   "components": [{"class": "NavMeshObstacle", "m_Carve": true, "m_Extents": {"x": 1, "y": 0.5, "z": 8}}]},)");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(Sources(scene).string(), data.string()), "");
+    LoadData(data);
+    GameObject* gate = nullptr;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<NavMeshObstacle>(), all, true);
+    ASSERT_EQ(all.size(), 1u);
+    gate = static_cast<NavMeshObstacle*>(all[0])->GetGameObjectPtr();
+    EXPECT_TRUE(static_cast<NavMeshObstacle*>(all[0])->GetCarving());
+
+    // The frame hooks as the player loop runs them: the post-update, then the next frame's update.
+    ASSERT_NE(PlayerLoopCallbacks[52], nullptr);
+    ASSERT_NE(PlayerLoopCallbacks[47], nullptr);
+    auto frame = [] {
+        PlayerLoopCallbacks[52]();
+        PlayerLoopCallbacks[47]();
+    };
+    auto scriptPath = [](float z) {
+        scriptrt::Ref<QuellinEngine::AI::NavMeshPath> path = QuellinEngine::AI::NavMeshPath::New();
+        EXPECT_TRUE(QuellinEngine::AI::NavMesh::CalculatePath(QuellinEngine::Vector3{-20, 0, z},
+                                                              QuellinEngine::Vector3{20, 0, z},
+                                                              QuellinEngine::AI::NavMesh::kAllAreas, path));
+        return path->get_corners();
+    };
+    frame();
+    frame();
+    // Through the channel the path now leaves it: no corner in the widened gate.
+    scriptrt::Ref<scriptrt::Array<QuellinEngine::Vector3>> around = scriptPath(13);
+    ASSERT_GE(around->get_Length(), 3);
+    for (int32_t i = 0; i < around->get_Length(); ++i)
+    {
+        const QuellinEngine::Vector3 c = (*around)[i];
+        EXPECT_FALSE(std::fabs(c.x) < 1.45f && c.z > 4.55f && c.z < 21.45f) << c.x << ", " << c.z;
+    }
+    // It leaves the channel round the north of the second island or the south of the first.
+    bool leftTheChannel = false;
+    for (int32_t i = 0; i < around->get_Length(); ++i)
+        leftTheChannel = leftTheChannel || (*around)[i].z > 28.0f || (*around)[i].z < -4.0f;
+    EXPECT_TRUE(leftTheChannel);
+
+    gate->SetActive(false);
+    frame();
+    frame();
+    scriptrt::Ref<scriptrt::Array<QuellinEngine::Vector3>> direct = scriptPath(13);
+    for (int32_t i = 0; i < direct->get_Length(); ++i)
+        EXPECT_NEAR((*direct)[i].z, 13.0f, 0.01f) << "corner " << i;
+    // Every tile holds its baked blob again.
+    NavMeshManager* manager = GetNavMeshManager();
+    for (const auto& [id, surface] : manager->GetSurfaces())
+        for (const auto& [x, y] : surface.tiles)
+        {
+            const dtMeshTile* tile =
+                manager->GetInternalNavMesh()->tileFromHandle(manager->GetInternalNavMesh()->tileHandleAt(id, x, y));
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->data, manager->FindBakedTile(id, x, y)) << x << ", " << y;
+        }
 }
 
 TEST_F(NavigationSources, BrokenNavigationNamesTheFileAndMemberAndKeepsTheOutput)
