@@ -36,8 +36,8 @@ struct HandTile
         p.vertCount = uint8_t(outline.size());
         p.flags = 1;
         polys.push_back(p);
-        dtDetailSubMesh d = {uint32_t(detailVerts.size() / 3), uint32_t(detailTris.size()),
-                             uint16_t(extra.size() / 3), uint16_t(triangles.size())};
+        dtDetailSubMesh d = {uint32_t(detailVerts.size() / 3), uint32_t(detailTris.size()), uint16_t(extra.size() / 3),
+                             uint16_t(triangles.size())};
         details.push_back(d);
         detailVerts.insert(detailVerts.end(), extra.begin(), extra.end());
         for (const auto& t : triangles)
@@ -167,7 +167,7 @@ TEST(DetailMeshClipping, FootprintHullsFollowConnectedPolygonsAndTheGroundWithin
     // An obstacle's prism around (2, 2): |x - 2| and |z - 2| below 1, from y -2 to 1.
     std::vector<Plane> planes = {Plane(Vector3f(1, 0, 0), -3), Plane(Vector3f(-1, 0, 0), 1),
                                  Plane(Vector3f(0, 0, 1), -3), Plane(Vector3f(0, 0, -1), 1),
-                                 Plane(Vector3f(0, 1, 0), -1),  Plane(Vector3f(0, -1, 0), -2)};
+                                 Plane(Vector3f(0, 1, 0), -1), Plane(Vector3f(0, -1, 0), -2)};
     std::vector<DynamicMesh::DetailHull> hulls;
     BuildDetailHulls(hulls, planes, MinMaxAABB(Vector3f(1, -3, 1), Vector3f(3, 1, 3)), mesh, view);
     ASSERT_EQ(hulls.size(), 2u);

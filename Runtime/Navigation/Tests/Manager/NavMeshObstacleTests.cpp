@@ -493,7 +493,8 @@ TEST_F(NavMeshObstacleTest, CarvedTilesAreTheSameOnTheCallingThreadAndOnFourWork
         GTEST_SKIP() << "the environment's job queue decides the workers";
     Load(-24, -24, 24, 24);
     std::vector<Placed> boxes;
-    for (const Vector3f& at : {Vector3f(-9, 0.5f, 3), Vector3f(0, 0.5f, 0), Vector3f(7, 0.5f, -8), Vector3f(15.9f, 0.5f, 2)})
+    for (const Vector3f& at :
+         {Vector3f(-9, 0.5f, 3), Vector3f(0, 0.5f, 0), Vector3f(7, 0.5f, -8), Vector3f(15.9f, 0.5f, 2)})
     {
         boxes.push_back(Place(at));
         boxes.back().obstacle->SetExtents(Vector3f(1.5f, 0.5f, 0.75f));
