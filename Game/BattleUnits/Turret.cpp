@@ -329,6 +329,12 @@ void Turret::ReloadTick()
     shotsLeft = record == nullptr ? 0 : record->shotsPerTurn;
 }
 
+void Turret::OnNewCycle(bool)
+{
+    if (AppBootstrap::get_Instance()->turnsByUnit)
+        ReloadTick();
+}
+
 void Turret::OnShellLanded()
 {
     // A turret destroyed while its shells flew has no salvo to finish.
@@ -367,5 +373,5 @@ SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(shellPrefab), SCRIPT_FIELD(muz
                SCRIPT_METHOD(OnDistanceOrder), SCRIPT_METHOD(Fire), SCRIPT_METHOD(ReloadTick),
                SCRIPT_METHOD(OnShellLanded), SCRIPT_METHOD(AfterSalvo), SCRIPT_METHOD(OnOrderChanged),
                SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnAimChanged), SCRIPT_METHOD(OnDistanceChanged),
-               SCRIPT_METHOD(OnNewTurn));
+               SCRIPT_METHOD(OnNewTurn), SCRIPT_METHOD(OnNewCycle));
 SCRIPT_REFLECT(Game::AircraftLauncher, "Game");

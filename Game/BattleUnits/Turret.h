@@ -96,6 +96,8 @@ public:
     void OnAimChanged();
     void OnDistanceChanged();
     void OnNewTurn() { ReloadTick(); }
+    // Turns taken unit by unit send no per-turn message: there a unit's turn comes once a round.
+    void OnNewCycle(bool newCycle) override;
 
     // The record the turret works with: `turretData`, or `data` before Start.
     Ref<WeaponData> Record();
