@@ -123,7 +123,9 @@ Ref<Game::BattleUnit> GunneryScene::Ship(int32_t owner, const char* name, Vector
     object->set_layer(state->layer1);
     Ref<QuellinEngine::CapsuleCollider> capsule = object->GetComponent<QuellinEngine::CapsuleCollider>();
     capsule->set_radius(12);
-    capsule->set_isTrigger(true);
+    // Solid, not a trigger: this scene has no physics settings, and without them queries pass
+    // over triggers.
+    capsule->set_isTrigger(false);
     object->get_transform()->set_position(at);
     object->get_transform()->set_eulerAngles(Vector3{0, heading, 0});
     int32_t i = 0;

@@ -68,7 +68,7 @@ protected:
 
     // A pooled shell prefab (kept inactive), made once per test.
     Ref<QuellinEngine::GameObject> ShellPrefab();
-    // A ship of `owner` at `at` heading `heading` degrees: unit tag, unit layer, a round trigger
+    // A ship of `owner` at `at` heading `heading` degrees: unit tag, unit layer, a solid ball
     // of radius 12, 100 health, registered with the manager; one turret
     // per spec on a mount 3 above the deck, started.
     Ref<Game::BattleUnit> Ship(int32_t owner, const char* name, QuellinEngine::Vector3 at, float heading,
