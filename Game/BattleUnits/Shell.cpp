@@ -421,7 +421,7 @@ SCRIPT_REFLECT(Game::ShellLaunchInfo, "Game", SCRIPT_FIELD(barrelIndex), SCRIPT_
 SCRIPT_REFLECT(Game::Shell, "Game", SCRIPT_FIELD(directHitEffect), SCRIPT_FIELD(nearMissEffect),
                SCRIPT_FIELD(obstacleHitEffect), SCRIPT_FIELD(splashEffect), SCRIPT_FIELD(cachedTransform),
                SCRIPT_FIELD(offsetX), SCRIPT_FIELD(offsetZ), SCRIPT_FIELD(damageRoll), SCRIPT_FIELD(distance),
-               SCRIPT_FIELD(hitCollider), SCRIPT_FIELD(barrelIndex), SCRIPT_FIELD(playerShot),
-               SCRIPT_FIELD(markerRadius), SCRIPT_FIELD(exploded), SCRIPT_FIELD(info), SCRIPT_FIELD(launchPosition),
-               SCRIPT_FIELD(onLanded), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Launch), SCRIPT_METHOD(TrackShell),
-               SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Explode));
+               SCRIPT_FIELD(hitCollider, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(barrelIndex), SCRIPT_FIELD(playerShot),
+               SCRIPT_FIELD(markerRadius), SCRIPT_FIELD(exploded), SCRIPT_FIELD(info, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(launchPosition), SCRIPT_FIELD(onLanded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(Launch), SCRIPT_METHOD(TrackShell), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Explode));

@@ -365,13 +365,13 @@ Ref<System::Collections::IEnumerator> Turret::AfterSalvo()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(shellPrefab), SCRIPT_FIELD(muzzleFlashPrefab),
-               SCRIPT_FIELD(reloading), SCRIPT_FIELD(muzzleDistance), SCRIPT_FIELD(turretData), SCRIPT_FIELD(lastOrder),
-               SCRIPT_FIELD(shotsLeft), SCRIPT_FIELD(reloadTurnsLeft), SCRIPT_FIELD(landedShells),
-               SCRIPT_FIELD(outOfAmmunition), SCRIPT_FIELD(firedThisTurn), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(AimAt), SCRIPT_METHOD(IsInArc), SCRIPT_METHOD(IsInRange), SCRIPT_METHOD(HasLineOfSight),
-               SCRIPT_METHOD(BearingTo), SCRIPT_METHOD(OnHeadingOrder), SCRIPT_METHOD(OnPowerOrder),
-               SCRIPT_METHOD(OnDistanceOrder), SCRIPT_METHOD(Fire), SCRIPT_METHOD(ReloadTick),
-               SCRIPT_METHOD(OnShellLanded), SCRIPT_METHOD(AfterSalvo), SCRIPT_METHOD(OnOrderChanged),
-               SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnAimChanged), SCRIPT_METHOD(OnDistanceChanged),
-               SCRIPT_METHOD(OnNewTurn), SCRIPT_METHOD(OnNewCycle));
+               SCRIPT_FIELD(reloading), SCRIPT_FIELD(muzzleDistance), SCRIPT_FIELD(turretData, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(lastOrder, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(shotsLeft), SCRIPT_FIELD(reloadTurnsLeft),
+               SCRIPT_FIELD(landedShells), SCRIPT_FIELD(outOfAmmunition), SCRIPT_FIELD(firedThisTurn),
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start), SCRIPT_METHOD(AimAt), SCRIPT_METHOD(IsInArc),
+               SCRIPT_METHOD(IsInRange), SCRIPT_METHOD(HasLineOfSight), SCRIPT_METHOD(BearingTo),
+               SCRIPT_METHOD(OnHeadingOrder), SCRIPT_METHOD(OnPowerOrder), SCRIPT_METHOD(OnDistanceOrder),
+               SCRIPT_METHOD(Fire), SCRIPT_METHOD(ReloadTick), SCRIPT_METHOD(OnShellLanded), SCRIPT_METHOD(AfterSalvo),
+               SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnAimChanged),
+               SCRIPT_METHOD(OnDistanceChanged), SCRIPT_METHOD(OnNewTurn), SCRIPT_METHOD(OnNewCycle));
 SCRIPT_REFLECT(Game::AircraftLauncher, "Game");
