@@ -96,9 +96,10 @@ Ref<GameObject> GunneryScene::ShellPrefab()
         e->SetActive(false);
         return e;
     };
+    // No body: this scene runs no physics steps, which would carry a kinematic body's moves over
+    // to its transform; the flight tween moves the transform itself instead (the guard then
+    // stands idle, as it does without a body).
     Ref<GameObject> shell = Make("Shell");
-    Ref<QuellinEngine::Rigidbody> body = shell->AddComponent<QuellinEngine::Rigidbody>();
-    body->set_isKinematic(true);
     Ref<QuellinEngine::CapsuleCollider> trigger = shell->AddComponent<QuellinEngine::CapsuleCollider>();
     trigger->set_radius(1);
     trigger->set_isTrigger(true);
