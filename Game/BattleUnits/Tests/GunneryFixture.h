@@ -2,7 +2,7 @@
 // The gunnery's test scene: the units' battle scene with a view that records what the turrets
 // and shells show (the heading and power displays, the followed shell, the impact marker, the
 // camera's moves after a salvo, whose arrival the test reports by hand), a pooled shell prefab
-// (kinematic body, trigger, tunneling guard, four effect prefabs), ships that carry turrets with
+// (trigger, tunneling guard, four effect prefabs; no body: see ShellPrefab), ships that carry turrets with
 // that shell, and islands. Every pooled copy goes with the test.
 #include "Game/BattleUnits/Shell.h"
 #include "Game/BattleUnits/Tests/UnitFixture.h"
