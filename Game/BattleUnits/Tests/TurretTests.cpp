@@ -6,7 +6,9 @@
 
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/BattleUnits/Tests/GunneryFixture.h"
+#include "Kits/Packages/Pooling/Pooling.h"
 #include "ScriptAPI/Object.h"
+#include "scriptrt/GC.h"
 
 namespace UnitTest
 {
@@ -18,9 +20,9 @@ using QuellinEngine::Vector3;
 namespace
 {
 // The flying shells (active copies), in no particular order.
-std::vector<Ref<Shell>> FlyingShells()
+scriptrt::vector<Ref<Shell>> FlyingShells()
 {
-    std::vector<Ref<Shell>> out;
+    scriptrt::vector<Ref<Shell>> out;
     auto shells = QuellinEngine::Object::FindObjectsOfType<Shell>();
     for (int32_t i = 0; shells != nullptr && i < shells->get_Length(); ++i)
         out.push_back((*shells)[i]);
@@ -184,7 +186,7 @@ TEST_F(TurretTest, ASalvoSpawnsOneShellPerBarrelAndOnlyTheCentreShellIsAimed)
         Aim(ship, gun, 0, 0.5f);
         TakeCalls();
         ship->ExecuteOrder(manager->order); // "Fire" through the unit
-        std::vector<Ref<Shell>> shells = FlyingShells();
+        scriptrt::vector<Ref<Shell>> shells = FlyingShells();
         ASSERT_EQ(int32_t(shells.size()), barrels);
         const Vector3 at = gun->get_transform()->get_position();
         const float expectedSide[3][3] = {{0, 0, 0}, {2, -2, 0}, {0, 2, -2}};
@@ -262,7 +264,7 @@ TEST_F(TurretTest, AnAutoFireTurretShootsAtTheAimMarker)
     const Vector3 at = gun->get_transform()->get_position();
     manager->aimMarker->set_position(at + Vector3{100, 0, 1000});
     gun->Fire(manager->order);
-    std::vector<Ref<Shell>> shells = FlyingShells();
+    scriptrt::vector<Ref<Shell>> shells = FlyingShells();
     ASSERT_EQ(shells.size(), 1u);
     EXPECT_FALSE(shells[0]->info.playerShot);
     EXPECT_NEAR(shells[0]->info.power, std::sqrt(100.0f * 100 + 1000.0f * 1000) / 2000, 1e-4f);
@@ -301,5 +303,28 @@ TEST_F(TurretTest, TwoShotsAndThreeTurnsOfReloadAreReadyAgainAtTheThirdTick)
     EXPECT_EQ(gun->shotsLeft, 1);
     gun->ReloadTick();
     EXPECT_EQ(gun->shotsLeft, 2);
+}
+} // namespace UnitTest
+
+namespace UnitTest
+{
+TEST_F(TurretTest, AShipSunkWhileItsShellsFlyLeavesThemToLandAndReturn)
+{
+    GunSpec spec;
+    spec.barrels = 2;
+    Ref<Turret> gun = Lone(spec);
+    Ref<Game::BattleUnit> ship = gun->get_transform()->get_root()->GetComponent<Game::BattleUnit>();
+    Aim(ship, gun, 0, 0.3f);
+    gun->Fire(manager->order);
+    scriptrt::vector<Ref<Shell>> shells = FlyingShells();
+    ASSERT_EQ(shells.size(), 2u);
+    Run(0.2);
+    made->Remove(ship->get_gameObject());
+    QuellinEngine::Object::DestroyImmediate(ship->get_gameObject());
+    ASSERT_TRUE(RunUntil([&] { return FlyingShells().empty(); }, 5));
+    for (const Ref<Shell>& s : shells)
+        EXPECT_TRUE(s->exploded);
+    EXPECT_EQ(Pooling::Pools::FreeCount(ShellPrefab()), 2);
+    Run(1.5); // no salvo end to run for a turret that is gone
 }
 } // namespace UnitTest
