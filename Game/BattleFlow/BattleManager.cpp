@@ -170,6 +170,22 @@ Ref<String> BattleManager::Messages::NewTurn()
 {
     return "OnNewTurn"_s;
 }
+Ref<String> BattleManager::Messages::Fire()
+{
+    return "Fire"_s;
+}
+Ref<String> BattleManager::Messages::DistanceChanged()
+{
+    return "OnDistanceChanged"_s;
+}
+Ref<String> BattleManager::Messages::ShellLaunch()
+{
+    return "Launch"_s;
+}
+Ref<String> BattleManager::Messages::WeaponDone()
+{
+    return "OnWeaponDone"_s;
+}
 
 void BattleManager::add_OverviewModeChanged(Ref<BattleFlagHandler> handler)
 {
@@ -696,6 +712,13 @@ void BattleManager::SetTargetPosition(Vector3 point)
     if (aimMarker != nullptr)
         aimMarker->set_position(point);
     order.targetPosition = point;
+}
+
+void BattleManager::SetDistance(float distance)
+{
+    order.distance = distance;
+    if ((order.kind == OrderPackage::kTurretAim || order.kind == OrderPackage::kLauncher) && selectedWeapon != nullptr)
+        selectedWeapon->SendMessage(Messages::DistanceChanged(), nullptr, kOptional);
 }
 
 // ---- [Orders] ----
@@ -1477,5 +1500,5 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(RemovePowerUp), SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp),
     SCRIPT_METHOD(ShowPowerUps), SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit),
     SCRIPT_METHOD(UpdateInteractive), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses),
-    SCRIPT_METHOD(SpeedOptionText), SCRIPT_METHOD(SpeedPreferenceKey));
+    SCRIPT_METHOD(SpeedOptionText), SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance));
 SCRIPT_REFLECT(Game::IBattleView, "Game");

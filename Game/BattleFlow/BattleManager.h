@@ -74,6 +74,10 @@ public:
         static Ref<System::String> TakeDamage();                   // DamagePackage
         static Ref<System::String> Hide();                         // bool false
         static Ref<System::String> NewTurn();                      // none, to the object and its children
+        static Ref<System::String> Fire();                         // OrderPackage, to a weapon
+        static Ref<System::String> DistanceChanged();              // none, to the selected weapon
+        static Ref<System::String> ShellLaunch();                  // ShellLaunchInfo, to a shell
+        static Ref<System::String> WeaponDone();                   // none, to the active unit: the shot ended
     };
 
     struct Statics
@@ -215,6 +219,9 @@ public:
     void SetElevation(float elevation);
     void StepElevation(bool fast, float step);
     void SetTargetPosition(Vector3 point);
+    // A turret's shot distance (world units): stored in the order and sent to the selected weapon,
+    // which keeps it within its range and sets the power to match.
+    void SetDistance(float distance);
 
     // ---- Orders ----
     void FireSelectedWeapon();

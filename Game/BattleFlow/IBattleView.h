@@ -19,6 +19,7 @@
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/String.h"
+#include "scriptrt/SystemDelegates.h"
 
 namespace Game
 {
@@ -126,6 +127,21 @@ public:
     // ---- What passes through the manager ----
     virtual void OrderIssued(OrderPackage order) {}
     virtual void DamageRelayed(DamagePackage package) {}
+
+    // ---- Gunnery ----
+    // The camera follows the shell the player aimed, and looks at it (world position) each frame
+    // of its flight.
+    virtual void FollowShell(Ref<GameObject> shell) {}
+    virtual void LookAtShell(Vector3 position) {}
+    // Where the aimed shell came down: the marker's world position, its radius and the distance
+    // the shell was sent (world units).
+    virtual void ShowImpactMarker(Vector3 position, float radius, float distance) {}
+    // Whether the player may move the camera by hand (a salvo frees it).
+    virtual void SetCameraInputLocked(bool locked) {}
+    // After a salvo: moves the camera toward `position` (world) once `delay` seconds have passed
+    // and invokes `done` when it is there. False when this view has no camera to move; `done` is
+    // then never invoked.
+    virtual bool MoveCameraAfterSalvo(Vector3 position, float delay, Ref<System::Action> done) { return false; }
 };
 
 // Calls `call` on every view of `views` in the order they were added. A view may add or remove

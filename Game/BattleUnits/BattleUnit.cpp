@@ -350,7 +350,7 @@ void BattleUnit::ExecuteWeaponOrder(OrderPackage order)
     fire.kind = order.kind;
     fire.heading = order.heading;
     fire.power = order.power;
-    Ref<String> message = "Fire"_s;
+    Ref<String> message = BattleManager::Messages::Fire();
     if (order.extraFlag)
     {
         for (int32_t i = 0; i < WeaponCount(); ++i)
@@ -662,4 +662,5 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
                SCRIPT_METHOD(GetPart));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
-               SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions));
+               SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
+               SCRIPT_PROPERTY(shotCount));

@@ -105,8 +105,8 @@ public:
     bool ownershipReady;
     bool revealed; // seen for the rest of this round
     float savedHeading, savedPower, savedSpeed;
-    float innerRevealRadius; // the inner radius of the unit's reveal area
-    Ref<AircraftLauncher> lastTarget;
+    float innerRevealRadius;    // the inner radius of the unit's reveal area
+    Ref<GameObject> lastTarget; // the unit its last hitting shot struck (the computer's aim reads it)
 
     void ctor();
     void Awake();

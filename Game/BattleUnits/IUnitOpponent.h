@@ -23,5 +23,11 @@ public:
     virtual void ResumeFiring() = 0;
     // An aircraft order of the computer's unit ended: its actions are over.
     virtual void EndUnitActions() = 0;
+    // The computer's shot bookkeeping, which the shells write: the last shot hit a ship, and the
+    // shots aimed since the last one that did damage.
+    virtual bool get_lastShotHit() { return false; }
+    virtual void set_lastShotHit(bool value) {}
+    virtual int32_t get_shotCount() { return 0; }
+    virtual void set_shotCount(int32_t value) {}
 };
 } // namespace Game

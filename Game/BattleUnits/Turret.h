@@ -1,12 +1,28 @@
 #pragma once
 // Turret and AircraftLauncher: the weapons a battle unit carries on its child objects, each a
-// WeaponBase with the weapon record (WeaponData) the ship factory built for its mount. The battle
-// manager reads a turret's record to aim a salvo (its `range`, its calibre class `sizeClass` and
-// its `kind`) and a launcher's record to choose the launch controls (its `kind`). Aiming, firing
-// and launching themselves build on these classes.
+// WeaponBase with the weapon record (WeaponData) the ship model builder gave its mount.
 //
-//     Ref<Turret> gun = turretObject->AddComponent<Turret>();
-//     gun->data = ShipFactory::CreateWeaponData(2);
+// A turret turns within the arc of its mounting, fires salvos of pooled shells (Shell) for the
+// battle manager's order, counts its salvos and reloads over turns. The selected turret (the
+// manager's `selectedWeapon`) is aimed by the manager's heading, power and distance orders and
+// fires at power x range x the range factor; the other turrets of a ship that fires all its
+// guns shoot at the manager's aim marker when their record allows `autoFire`. When the last
+// shell of the selected turret's salvo has landed, the turret clears the manager's turret and
+// runs its TurretSalvoRoutine, which hands the turn on to the active unit ("OnWeaponDone").
+//
+//     Ref<Turret> gun = mount->AddComponent<Turret>();
+//     gun->data = ShipFactory::CreateWeaponData(2);      // range, arc, barrels, damage ...
+//     gun->shellPrefab = shellPrefab;                     // a prefab carrying a Shell
+//     gun->Fire(order);                                   // or the unit's "Fire" message
+//
+// Messages the turret answers (the names are BattleManager::Messages'): "OnOrderChanged" (a
+// heading order), "OnPowerChanged" and "OnAimChanged" (the power changed or the turret was
+// chosen: the distance follows the power), "OnDistanceChanged" (a distance order: the power
+// follows the distance), "Fire" (an OrderPackage) and "OnNewTurn" (one reload tick). Angles
+// are degrees clockwise from the ship's heading seen from above, 0 to 360. Main thread only.
+#include <cstdint>
+
+#include "Game/BattleFlow/OrderPackage.h"
 #include "Game/BattleUnits/WeaponBase.h"
 
 namespace Game
@@ -16,7 +32,81 @@ class Turret : public WeaponBase
     SCRIPT_CLASS(Turret, WeaponBase);
 
 public:
-    bool outOfAmmunition; // every salvo of the weapon is spent until it has reloaded
+    // Shells and the flash appear this far ahead of the turret (world units); weapons of kind 6
+    // sit lower in the hull and fire from further ahead and 10 higher.
+    static constexpr float kMuzzleDistance = 15.0f;
+    static constexpr float kLongMuzzleDistance = 30.0f;
+    static constexpr int32_t kLongMuzzleKind = 6;
+    static constexpr float kRaisedMuzzle = 10.0f;
+    // Sideways offset of the outer barrels of a two- or three-barrel turret (world x).
+    static constexpr float kBarrelSpacing = 2.0f;
+    // `IsInArc` allows this much beyond the half arc on each side (degrees).
+    static constexpr float kArcTolerance = 1.0f;
+
+    Ref<QuellinEngine::GameObject> shellPrefab;       // pooled; carries a Shell
+    Ref<QuellinEngine::GameObject> muzzleFlashPrefab; // pooled; optional
+    bool reloading;                                   // a reloading turret does not fire
+    float muzzleDistance;
+    Ref<WeaponData> turretData; // bound in Start; `data` serves until then
+    OrderPackage lastOrder;     // a copy of the last order that fired
+    int32_t shotsLeft;          // salvos left before a reload
+    int32_t reloadTurnsLeft;
+    int32_t landedShells; // shells of the current salvo that have landed
+    // Every salvo is spent until the turret has reloaded (kept equal to `reloading`).
+    bool outOfAmmunition;
+    // A salvo was fired since the last reload tick.
+    bool firedThisTurn;
+
+    void ctor();
+    void Start();
+
+    // ---- Aiming (pure over the record) ----
+    // Clamps `bearing` into the mounting's arc, turns the turret to it at once and returns it.
+    float AimAt(float bearing);
+    // The clamped bearing AimAt would give, without turning the turret.
+    float ClampBearing(float bearing);
+    // Whether `bearing` lies within the arc, with one degree of tolerance (limits inclusive).
+    bool IsInArc(float bearing);
+    // Whether a shot over `distance` world units is within the turret's range.
+    bool IsInRange(float distance);
+    // Whether nothing but the turret's own ship and the target stands between them (unit and
+    // blocking layers).
+    bool HasLineOfSight(Ref<QuellinEngine::Transform> target);
+    // The bearing of `target` from `turret`, relative to the heading of the turret's root, in
+    // [0, 360).
+    static float BearingTo(Ref<QuellinEngine::Transform> turret, Ref<QuellinEngine::Transform> target);
+
+    // ---- Orders ----
+    void OnHeadingOrder(OrderPackage order);
+    void OnPowerOrder(OrderPackage order);
+    void OnDistanceOrder(OrderPackage order);
+    // Fires a salvo when the turret is ready and the order lies within range and arc; a refused
+    // order uses no shot and does nothing else.
+    void Fire(OrderPackage order);
+    // Once per turn: counts the reload down, or refills the shots.
+    void ReloadTick();
+    // Each shell of a salvo calls this once when it has exploded.
+    void OnShellLanded();
+    // The routine that hands the turn on after a salvo.
+    Ref<System::Collections::IEnumerator> AfterSalvo();
+
+    // ---- The manager's messages, by their names ----
+    void OnOrderChanged(OrderPackage order) { OnHeadingOrder(order); }
+    void OnPowerChanged();
+    void OnAimChanged();
+    void OnDistanceChanged();
+    void OnNewTurn() { ReloadTick(); }
+    // Turns taken unit by unit send no per-turn message: there a unit's turn comes once a round.
+    void OnNewCycle(bool newCycle) override;
+
+    // The record the turret works with: `turretData`, or `data` before Start.
+    Ref<WeaponData> Record();
+    // Whether this turret is the battle manager's selected weapon.
+    bool IsSelected();
+
+private:
+    void SetReloading(bool value);
+    float RangeFactor();
 };
 
 class AircraftLauncher : public WeaponBase

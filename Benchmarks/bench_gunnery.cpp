@@ -1,0 +1,272 @@
+// Gunnery's two busiest paths.
+//
+// Shell.Explode on a ship in the direct sphere: two overlap spheres, one damage package through
+// the battle manager, one pooled hit effect and the shell's return to its pool (the spawn that
+// hands the shell out again and the effect's return run untimed), against the two
+// Physics.OverlapSphere calls alone.
+//
+// A three-barrel Turret.Fire: three pooled shells placed at the muzzle, three launch messages and
+// three path tweens started, against three pooled spawns and three HashTween.MoveTo path starts
+// called directly. Both loops stop their tweens, destroy them and return their shells the same way.
+
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchPreferences.h"
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/Shell.h"
+#include "Game/BattleUnits/Turret.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Toolkit/HashTween.h"
+#include "Kits/Packages/Pooling/Pooling.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "ScriptAPI/Collider.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Physics.h"
+#include "Tests/Support/VirtualFrameWorld.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflect.h"
+
+namespace BenchGunnery
+{
+using Game::BattleManager;
+using QuellinEngine::GameObject;
+using QuellinEngine::Quaternion;
+using QuellinEngine::Vector3;
+using scriptrt::Ref;
+
+// On the benchmark's shell and effect prefabs: the copy most recently handed out, so a loop can
+// return what it spawned without a search.
+class LastSpawned : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(LastSpawned, QuellinEngine::CodeBehaviour);
+
+public:
+    struct Statics
+    {
+        Ref<GameObject> effect;
+        Ref<GameObject> shells[3];
+        int32_t shellCount = 0;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+    bool isShell;
+    void OnEnable()
+    {
+        if (!isShell)
+            S().effect = get_gameObject();
+        else if (S().shellCount < 3)
+            S().shells[S().shellCount++] = get_gameObject();
+    }
+};
+
+constexpr int32_t kPlentyOfHealth = 1 << 30;
+const Vector3 kBurst{0, 0, 1000};
+
+struct Scene
+{
+    static inline Ref<BattleManager> manager;
+    static inline Ref<Game::BattleUnit> target;
+    static inline Ref<Game::BattleUnit> firing;
+    static inline Ref<Game::Turret> gun;
+    static inline Ref<GameObject> shellPrefab;
+    static inline VirtualFrameWorld* world = nullptr;
+};
+
+Ref<GameObject> Prefab(const char* name, bool shell)
+{
+    Ref<GameObject> prefab = GameObject::New(System::String::FromUTF8(name));
+    prefab->AddComponent<LastSpawned>()->isShell = shell;
+    prefab->SetActive(false);
+    return prefab;
+}
+
+Ref<Game::BattleUnit> Ship(const char* name, Vector3 at)
+{
+    Ref<GameObject> object = GameObject::New(System::String::FromUTF8(name));
+    object->set_tag("Unit"_s);
+    object->set_layer(Game::AppBootstrap::get_Instance()->layer1);
+    object->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(12);
+    object->get_transform()->set_position(at);
+    Ref<Game::BattleUnit> unit = object->AddComponent<Game::BattleUnit>();
+    unit->data = Game::ShipData::New();
+    unit->data->kind = Game::ShipData::kShip;
+    unit->data->maxHealth = unit->data->health = kPlentyOfHealth;
+    unit->Init();
+    return unit;
+}
+
+void EnsureScene()
+{
+    static const bool started = [] {
+        StartBenchEngine(EngineStartupOptions::ScriptingWithGameImages());
+        UseBenchPreferencesFolder("quellin-bench-gunnery");
+        Scene::world = new VirtualFrameWorld();
+        Scene::world->Start(true);
+        Scene::world->tags->RegisterDefaultTag(TagManager::kFirstUserTag, "Unit");
+        Scene::world->tags->RegisterDefaultTag(TagManager::kFirstUserTag + 1, "Obstacle");
+        Ref<BattleManager> manager = GameObject::New("Battle"_s)->AddComponent<BattleManager>();
+        manager->scores = scriptrt::Array<int32_t>::New(2);
+        manager->damageTaken = scriptrt::Array<int32_t>::New(2);
+        manager->focusUnitIndex = scriptrt::Array<int32_t>::New(2);
+        Scene::manager = manager;
+
+        Scene::target = Ship("Cruiser", kBurst + Vector3{0, 0, 15});
+        Scene::firing = Ship("Destroyer", Vector3{0, 0, 0});
+
+        // No body: the benchmark runs no physics steps (see the gunnery tests' scene).
+        Ref<GameObject> shell = Prefab("Shell", true);
+        shell->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(1);
+        Ref<Game::Shell> script = shell->AddComponent<Game::Shell>();
+        script->directHitEffect = script->nearMissEffect = script->obstacleHitEffect = script->splashEffect =
+            Prefab("Hit", false);
+        Scene::shellPrefab = shell;
+
+        Ref<GameObject> mount = GameObject::New("Gun"_s);
+        mount->get_transform()->SetParent(Scene::firing->get_transform(), false);
+        mount->get_transform()->set_localPosition(Vector3{0, 3, 20});
+        Ref<Game::Turret> gun = mount->AddComponent<Game::Turret>();
+        gun->data = Game::TurretWeaponData::New();
+        gun->data->condition = Game::WeaponData::kIntact;
+        gun->data->range = 3000;
+        gun->data->firingArc = 60;
+        gun->data->barrels = 3;
+        gun->data->damage = 30;
+        gun->data->blastRadius = 20;
+        gun->data->shotsPerTurn = kPlentyOfHealth;
+        gun->shellPrefab = shell;
+        gun->Start();
+        Scene::gun = gun;
+
+        manager->activeUnit = manager->selectedObject = Scene::firing->get_gameObject();
+        manager->selectedWeapon = gun->get_gameObject();
+        manager->order.kind = Game::OrderPackage::kTurretAim;
+        manager->order.power = 0.5f;
+        manager->order.shellOffsets = scriptrt::Array<QuellinEngine::Vector2>::New(3);
+        Scene::world->Frame();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
+
+void ReturnShells()
+{
+    LastSpawned::Statics& s = LastSpawned::S();
+    for (int32_t i = 0; i < s.shellCount; ++i)
+    {
+        Game::HashTween::Stop(s.shells[i]);
+        // A stopped tween goes at the end of the frame; without frames they would pile up on the
+        // reused shells and make every later activation dearer.
+        auto tweens = s.shells[i]->GetComponents<Game::HashTween>();
+        for (int32_t t = 0; t < tweens->get_Length(); ++t)
+            QuellinEngine::Object::DestroyImmediate((*tweens)[t]);
+        Pooling::Pools::Despawn(s.shells[i]);
+        s.shells[i] = nullptr;
+    }
+    s.shellCount = 0;
+}
+
+void BM_ShellExplode(benchmark::State& state)
+{
+    EnsureScene();
+    Game::ShellLaunchInfo info{};
+    info.damage = 2;
+    info.blastRadius = 20;
+    int64_t hits = 0;
+    for (auto _ : state)
+    {
+        // Handing the shell out again and taking the effect back are the next launch's work.
+        state.PauseTiming();
+        LastSpawned::S().shellCount = 0;
+        Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
+        Ref<Game::Shell> shell = copy->GetComponent<Game::Shell>();
+        shell->info = info;
+        shell->exploded = false;
+        shell->launchPosition = Vector3{};
+        state.ResumeTiming();
+        shell->Explode();
+        state.PauseTiming();
+        Pooling::Pools::Despawn(LastSpawned::S().effect);
+        state.ResumeTiming();
+        ++hits;
+    }
+    Scene::target->data->health = kPlentyOfHealth;
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShellExplode);
+
+void BM_TwoOverlapSpheres(benchmark::State& state)
+{
+    EnsureScene();
+    const int32_t mask = 1 << Game::AppBootstrap::get_Instance()->layer1;
+    for (auto _ : state)
+    {
+        auto blast = QuellinEngine::Physics::OverlapSphere(kBurst, 30, mask);
+        auto direct = QuellinEngine::Physics::OverlapSphere(kBurst, 10, mask);
+        benchmark::DoNotOptimize(blast);
+        benchmark::DoNotOptimize(direct);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoOverlapSpheres);
+
+// For comparison: what handing a shell out of its pool and taking it back costs (its collider
+// leaves and rejoins the physics scene, its behaviours are switched off and on).
+void BM_ShellSpawnDespawn(benchmark::State& state)
+{
+    EnsureScene();
+    for (auto _ : state)
+    {
+        LastSpawned::S().shellCount = 0;
+        Pooling::Pools::Despawn(Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShellSpawnDespawn);
+
+void BM_TurretFireThreeBarrels(benchmark::State& state)
+{
+    EnsureScene();
+    Ref<Game::Turret> gun = Scene::gun;
+    const Game::OrderPackage order = Scene::manager->order;
+    for (auto _ : state)
+    {
+        LastSpawned::S().shellCount = 0;
+        gun->Fire(order);
+        ReturnShells();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TurretFireThreeBarrels);
+
+void BM_ThreeSpawnsAndPathTweens(benchmark::State& state)
+{
+    EnsureScene();
+    const Vector3 at = Scene::gun->get_transform()->get_position();
+    for (auto _ : state)
+    {
+        LastSpawned::S().shellCount = 0;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<GameObject> shell = Pooling::Pools::Spawn(Scene::shellPrefab, at, Quaternion::get_identity());
+            auto path = scriptrt::Array<Vector3>::New(3);
+            (*path)[0] = at;
+            (*path)[1] = at + Vector3{0, 60, 750};
+            (*path)[2] = Vector3{at.x, 0, at.z + 1500};
+            Game::HashTween::MoveTo(shell, Game::HashTween::Hash({"route"_s, path, "rate"_s, scriptrt::Box(750.0f)}));
+        }
+        ReturnShells();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreeSpawnsAndPathTweens);
+} // namespace BenchGunnery
+
+SCRIPT_REFLECT(BenchGunnery::LastSpawned, "BenchGunnery", SCRIPT_FIELD(isShell), SCRIPT_METHOD(OnEnable));
