@@ -97,6 +97,8 @@ GfxDeviceGLES::GfxDeviceGLES() = default;
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // The DynamicVBO's buffers are the device's: they go first.
+    DeleteDynamicVBO();
     if (m_Level == 0)
     {
         ReleaseDeviceResources();
@@ -1006,27 +1008,6 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 // ---- Dynamic batching: geometry goes through DrawBuffers on this device -------------------------
 
-void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc*, DynamicVBOGeometryJobReleaseFunc*,
-                                                   DynamicVBOGeometryJobSet*, uint32_t, int32_t,
-                                                   DynamicVBOChunkHandle* outChunk)
-{
-    if (outChunk != nullptr)
-        *outChunk = {nullptr, nullptr, 0xFFFFFFFFu};
-}
-
-void GfxDeviceGLES::BeginDynamicBatching(const uint32_t*, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::DynamicBatchMesh(const DynamicBatchMatrix&, const DynamicBatchVertexData&, uint32_t, uint32_t,
-                                     const uint16_t*, uint32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::EndDynamicBatching(uint32_t)
-{
-}
-
 // ---- Render surfaces and targets ----------------------------------------------------------------
 
 uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceBase*) const
@@ -1650,6 +1631,8 @@ void GfxDeviceGLES::FinishCommands()
 void GfxDeviceGLES::ReloadResources()
 {
     InvalidateState();
+    // A fresh DynamicVBO is made on its next use.
+    DeleteDynamicVBO();
 }
 
 // ---- Read-back ----------------------------------------------------------------------------------

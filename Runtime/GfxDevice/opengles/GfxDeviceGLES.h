@@ -24,7 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
@@ -202,7 +204,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrameOnDevice() override;
-    void DynamicVBONewFrame(uint16_t frame) override {}
+    void DynamicVBONewFrame(uint16_t frame) override;
     bool IsValidState() override { return true; }
     // Makes the device work on another GL context (its native handle), which the caller has made
     // current on this thread; the contexts share textures, buffers and programs.
@@ -211,14 +213,14 @@ public:
     void FlushCommands() override;
     void FinishCommands() override;
 
-    void ImmediateShape(float x, float y, float z, float size, int32_t shape) override {}
-    void ImmediateVertex(float x, float y, float z) override {}
-    void ImmediateNormal(float x, float y, float z) override {}
-    void ImmediateColor(float r, float g, float b, float a) override {}
-    void ImmediateTexCoordAll(float x, float y, float z) override {}
-    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override {}
-    void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override {}
-    void ImmediateEnd() override {}
+    void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
+    void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override;
+    void ImmediateEnd() override;
 
     // Compute: programs from GLSL compute text, storage buffers, random-write targets, dispatches,
     // and the memory barriers that make shader writes visible to later reads.
@@ -262,7 +264,7 @@ public:
                                int32_t height) override;
     void BeforeDrawCall() override;
     void ReloadResources() override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
     int32_t GetDefaultRTFormat() const override { return 0; }
 
 private:
@@ -297,6 +299,7 @@ private:
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
     GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
     void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
+    void DeleteDynamicVBO();
 
     GlesApi m_Api;
     int32_t m_Level = 0;
@@ -395,6 +398,8 @@ private:
     std::vector<uint64_t*> m_WrittenNow; // write times of resources the next GPU work writes
 
     GlesQuadBlitter m_Blitter;
+    ImmediateMode m_Immediate{*this};
+    DynamicBatcher m_Batcher;
     int8_t m_UnitSelectors[kGlesTextureUnits];
     uint32_t m_BuiltinSamplers[4] = {};
     int32_t m_UnitsInUse = 0;
