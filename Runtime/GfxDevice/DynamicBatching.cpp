@@ -90,9 +90,9 @@ uint32_t AppendBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, const Dynam
 {
     const uint8_t* first = data.vertices + size_t(firstVertex) * data.stride;
     const uint32_t positionOffset = data.channels.channels[kChannelPosition].offset;
-    const int32_t normalOffset =
-        Has(data, available, kChannelNormal) ? int32_t(data.channels.channels[kChannelNormal].offset - positionOffset)
-                                             : -1;
+    const int32_t normalOffset = Has(data, available, kChannelNormal)
+                                     ? int32_t(data.channels.channels[kChannelNormal].offset - positionOffset)
+                                     : -1;
     const int32_t tangentOffset = Has(data, available, kChannelTangent)
                                       ? int32_t(data.channels.channels[kChannelTangent].offset - positionOffset)
                                       : -1;
@@ -106,9 +106,8 @@ uint32_t AppendBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, const Dynam
     return vertexCount;
 }
 
-void DynamicBatcher::Begin(GfxDevice& device, const uint32_t* channelMask, uint32_t availableChannels,
-                           uint32_t stride, int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
-                           int32_t topology)
+void DynamicBatcher::Begin(GfxDevice& device, const uint32_t* channelMask, uint32_t availableChannels, uint32_t stride,
+                           int32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount, int32_t topology)
 {
     m_StartTicks = GetMonotonicTicks();
     m_ChannelMask = channelMask != nullptr ? *channelMask : availableChannels;
@@ -145,8 +144,9 @@ void DynamicBatcher::AddMesh(const DynamicBatchMatrix& matrix, const DynamicBatc
     }
     const bool quads = m_Topology == kPrimitiveQuads;
     const bool strip = m_Topology == kPrimitiveTriangleStrip;
-    const uint32_t written = quads ? (indexCount / 4) * 6
-                                   : indexCount + ((strip && m_TotalVertices != 0) ? 2 : 0) + (strip ? indexCount & 1 : 0);
+    const uint32_t written =
+        quads ? (indexCount / 4) * 6
+              : indexCount + ((strip && m_TotalVertices != 0) ? 2 : 0) + (strip ? indexCount & 1 : 0);
     // The chunk holds what Begin asked for; a mesh beyond it would write past its end.
     if (uint64_t(m_TotalVertices) + vertexCount > m_VertexCount || uint64_t(m_TotalIndices) + written > m_IndexCount)
     {

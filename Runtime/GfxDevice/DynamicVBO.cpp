@@ -63,9 +63,8 @@ bool DynamicVBO::IsHandleValid(const DynamicVBOChunkHandle& handle) const
 bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, uint32_t topology,
                           DynamicVBOChunkHandle* handle)
 {
-    const bool stale =
-        handle->handle == kInvalidId ||
-        (!m_PersistentHandles && (handle->frame & kNoFrame) == 0 && handle->frame != (s_FrameNumber & ~kNoFrame));
+    const bool stale = handle->handle == kInvalidId || (!m_PersistentHandles && (handle->frame & kNoFrame) == 0 &&
+                                                        handle->frame != (s_FrameNumber & ~kNoFrame));
     if (stale)
         *handle = NewChunkHandle();
     DynamicVBOChunk* chunk = GetChunkInfo(*handle, true);

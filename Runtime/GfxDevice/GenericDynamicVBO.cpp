@@ -31,10 +31,13 @@ uint32_t NextPowerOfTwo(uint32_t value)
 }
 } // namespace
 
-GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t usage, uint32_t minVertexBytes,
-                                     uint32_t minIndexBytes)
-    : m_Device(device), m_Usage(usage), m_VertexBuffers(kMemGfxDevice), m_IndexBuffers(kMemGfxDevice),
-      m_MinVertexBytes(minVertexBytes), m_MinIndexBytes(minIndexBytes)
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t usage, uint32_t minVertexBytes, uint32_t minIndexBytes)
+    : m_Device(device)
+    , m_Usage(usage)
+    , m_VertexBuffers(kMemGfxDevice)
+    , m_IndexBuffers(kMemGfxDevice)
+    , m_MinVertexBytes(minVertexBytes)
+    , m_MinIndexBytes(minIndexBytes)
 {
     m_VertexBuffers.reserve(8);
     m_IndexBuffers.reserve(8);

@@ -31,8 +31,7 @@ protected:
     void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t wantedChannels, uint32_t availableChannels,
                            VertexDeclaration* declaration, const DrawBuffersRange* ranges, uint32_t rangeCount,
                            uint32_t stride) override;
-    void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount,
-                              uint32_t indexCount) override;
+    void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
 
 private:
     void* GetMemory(bool index, uint32_t bytes, const DynamicVBOChunkHandle& handle);

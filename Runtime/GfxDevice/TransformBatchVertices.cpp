@@ -116,9 +116,9 @@ constexpr FastKernel* const* kFastKernels[3] = {kRow<0>, kRow<1>, kRow<2>};
 // ---- The generic loops -----------------------------------------------------------------------
 
 template<bool HasNormal, bool HasTangent, bool Fill>
-void Generic(uint8_t*& out, const float* m, const Matrix3& normalMatrix, const Matrix3& tangentMatrix,
-             uint32_t count, const uint8_t* src, int32_t normalOffset, int32_t tangentOffset, uint32_t stride,
-             const uint8_t* copy, uint32_t copyBytes, uint32_t copyStride, uint32_t flags)
+void Generic(uint8_t*& out, const float* m, const Matrix3& normalMatrix, const Matrix3& tangentMatrix, uint32_t count,
+             const uint8_t* src, int32_t normalOffset, int32_t tangentOffset, uint32_t stride, const uint8_t* copy,
+             uint32_t copyBytes, uint32_t copyStride, uint32_t flags)
 {
     uint8_t* dst = out;
     // The fill values are the same for every vertex.
@@ -180,11 +180,11 @@ void TransformBatchVerticesStridedGeneric(uint8_t*& destination, const Matrix4x4
     const uint32_t copyBytes = uint32_t(copyWord >> 32) & ~3u;
     const uint32_t copyStride = uint32_t(copyWord);
     const Matrix3 tangentMatrix = Upper3x3(matrix);
-    const Matrix3 normalMatrix = (flags & kBatchInverseTransposeNormals) != 0 ? InverseTranspose3x3(matrix)
-                                                                             : tangentMatrix;
+    const Matrix3 normalMatrix =
+        (flags & kBatchInverseTransposeNormals) != 0 ? InverseTranspose3x3(matrix) : tangentMatrix;
     const float* m = matrix.m_Data;
-#define QUELLIN_GENERIC(N, T, F)                                                                                      \
-    Generic<N, T, F>(destination, m, normalMatrix, tangentMatrix, vertexCount, source, normalOffset, tangentOffset,  \
+#define QUELLIN_GENERIC(N, T, F)                                                                                    \
+    Generic<N, T, F>(destination, m, normalMatrix, tangentMatrix, vertexCount, source, normalOffset, tangentOffset, \
                      sourceStride, copySource, copyBytes, copyStride, flags)
     const int which = (hasNormal ? 4 : 0) | (hasTangent ? 2 : 0) | (fill ? 1 : 0);
     switch (which)
@@ -203,8 +203,7 @@ void TransformBatchVerticesStridedGeneric(uint8_t*& destination, const Matrix4x4
 
 void TransformBatchVerticesStrided(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,
                                    const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
-                                   uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord,
-                                   uint32_t flags)
+                                   uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord, uint32_t flags)
 {
     const uint32_t copyBytes = uint32_t(copyWord >> 32) & ~3u;
     const uint32_t copyStride = uint32_t(copyWord);

@@ -40,8 +40,7 @@ inline uint64_t MakeBatchCopyWord(uint32_t copyBytes, uint32_t copyStride)
 // for no block. destination is advanced past the written vertices.
 void TransformBatchVerticesStrided(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,
                                    const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
-                                   uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord,
-                                   uint32_t flags);
+                                   uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord, uint32_t flags);
 
 // The generic loops alone (what the fixed kernels must agree with).
 void TransformBatchVerticesStridedGeneric(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,

@@ -72,9 +72,13 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
     {
-        Draw draw{indexBuffer, streamCount > 0 ? streams[0].buffer : nullptr, streamCount > 0 ? streams[0].stride : 0,
+        Draw draw{indexBuffer,
+                  streamCount > 0 ? streams[0].buffer : nullptr,
+                  streamCount > 0 ? streams[0].stride : 0,
                   std::vector<DrawBuffersRange>(ranges, ranges + rangeCount),
-                  reinterpret_cast<const VertexChannelsInfo*>(declaration), {}, {}};
+                  reinterpret_cast<const VertexChannelsInfo*>(declaration),
+                  {},
+                  {}};
         if (draw.vertexBuffer != nullptr)
             draw.vertexBytes = static_cast<TestGfxBuffer*>(draw.vertexBuffer)->bytes;
         if (indexBuffer != nullptr)
