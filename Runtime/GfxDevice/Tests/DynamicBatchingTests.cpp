@@ -170,8 +170,8 @@ TEST_F(DynamicBatchingTest, TheBatchKeepsTheAvailableChannelsInTheMeshsOrder)
 namespace
 {
 std::vector<uint8_t> Transform(bool generic, const Matrix4x4f& m, uint32_t count, const std::vector<uint8_t>& source,
-                               int32_t normal, int32_t tangent, uint32_t stride, const uint8_t* copy,
-                               uint64_t copyWord, uint32_t flags)
+                               int32_t normal, int32_t tangent, uint32_t stride, const uint8_t* copy, uint64_t copyWord,
+                               uint32_t flags)
 {
     std::vector<uint8_t> out(size_t(count) * 128, 0xCD);
     uint8_t* write = out.data();
@@ -226,12 +226,12 @@ TEST(TransformBatchVerticesStrided, EveryFastKernelAgreesWithTheGenericPath)
     for (const Channels& set : sets)
         for (uint32_t copyBytes = 0; copyBytes <= 20; copyBytes += 4)
         {
-            SCOPED_TRACE(testing::Message() << "normal " << set.normal << " tangent " << set.tangent << " copy "
-                                            << copyBytes);
+            SCOPED_TRACE(testing::Message()
+                         << "normal " << set.normal << " tangent " << set.tangent << " copy " << copyBytes);
             const uint8_t* copy = copyBytes != 0 ? source.data() + 40 : nullptr;
             const uint64_t word = MakeBatchCopyWord(copyBytes, stride);
-            const std::vector<uint8_t> fast = Transform(false, m, 9, source, set.normal, set.tangent, stride, copy,
-                                                        word, 0);
+            const std::vector<uint8_t> fast =
+                Transform(false, m, 9, source, set.normal, set.tangent, stride, copy, word, 0);
             EXPECT_EQ(fast, Transform(true, m, 9, source, set.normal, set.tangent, stride, copy, word, 0));
             EXPECT_EQ(size_t(9) * BatchVertexSize(set.normal >= 0, set.tangent >= 0, copyBytes, 0), fast.size());
             // The position against a plain evaluation.
@@ -305,8 +305,8 @@ TEST(TransformBatchVerticesStrided, InverseTransposeKeepsNormalsPerpendicularUnd
     const float transformedDirection[3] = {4.0f, 1.0f, 0.0f}; // the surface direction (1, 1, 0) scaled
     for (const bool inverse : {true, false})
     {
-        const std::vector<float> out =
-            Floats(Transform(false, scale, 1, source, 12, -1, 24, nullptr, 0, inverse ? kBatchInverseTransposeNormals : 0));
+        const std::vector<float> out = Floats(
+            Transform(false, scale, 1, source, 12, -1, 24, nullptr, 0, inverse ? kBatchInverseTransposeNormals : 0));
         const float dot = out[3] * transformedDirection[0] + out[4] * transformedDirection[1];
         if (inverse)
             EXPECT_NEAR(0.0f, dot, 1e-6f);

@@ -178,8 +178,8 @@ TEST_F(ImmediateModeTest, TheBoxIsSixOutwardQuadsAndTheDodecahedronTwelveOutward
             for (int k = 0; k < 3; ++k)
             {
                 const float origin[3] = {10, 20, 30};
-                centroid[k] = (corners[t][size_t(k)] + corners[t + 1][size_t(k)] + corners[t + 2][size_t(k)]) / 3 -
-                              origin[k];
+                centroid[k] =
+                    (corners[t][size_t(k)] + corners[t + 1][size_t(k)] + corners[t + 2][size_t(k)]) / 3 - origin[k];
                 e1[k] = corners[t + 1][size_t(k)] - corners[t][size_t(k)];
                 e2[k] = corners[t + 2][size_t(k)] - corners[t][size_t(k)];
             }

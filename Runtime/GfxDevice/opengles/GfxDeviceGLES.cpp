@@ -936,11 +936,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const int32_t instances = std::max<int32_t>(int32_t(range.instanceCount), 1);
         if (indices != nullptr)
         {
-            BindAttributes(layout, vertexStreams, streamCount, 0);
+            // Without base-vertex draws the attribute pointers start at the base vertex instead.
+            const bool offsetPointers = range.baseVertex != 0 && !GetGlesCaps().hasBaseVertex;
+            BindAttributes(layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0);
             m_Api.BindElementBuffer(indices->data->GetName());
             indices->data->RecordUse();
             m_Api.DrawElements(uint32_t(range.topology), range.firstIndexByte, int32_t(range.indexCount),
-                               int32_t(range.baseVertex), instances);
+                               offsetPointers ? 0 : int32_t(range.baseVertex), instances);
         }
         else
         {
