@@ -654,31 +654,6 @@ void GfxDeviceGLES::UpdateConstantBuffer(int32_t bufferID, uint32_t size, const 
     m_ConstantBuffers.Update(uint32_t(bufferID), size, data);
 }
 
-void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures)
-{
-    if (textures == nullptr)
-        return;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        auto found = m_Textures.find(textures[i].texture);
-        if (found == m_Textures.end() || textures[i].unit < 0 || textures[i].unit >= int32_t(kGlesTextureUnits))
-            continue;
-        MarkBarrierPending(3, found->second.writeTime); // texture fetch after a shader wrote it
-        m_Api.BindTexture(textures[i].unit, found->second.name, uint32_t(found->second.dimension));
-    }
-}
-
-void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
-                                     int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    m_Api.BindActiveTexture(found->second.name, uint32_t(found->second.dimension));
-    m_Api.TextureSampler(uint32_t(found->second.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0,
-                         mipBias, uint32_t(colorSpace));
-}
-
 bool GfxDeviceGLES::FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const
 {
     auto found = m_Textures.find(texture);
@@ -1470,78 +1445,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
     m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
 
-// ---- Textures -----------------------------------------------------------------------------------
-
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize,
-                                    int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                    uint32_t uploadFlags, int32_t colorSpace)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    DeleteTexture(texture);
-    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (row == kGlesNoFormatRow)
-        return;
-    mipCount = std::max(mipCount, 1);
-    const uint32_t name = m_Api.CreateTexture(kTexDim2D, row, mipCount, width, height, 1);
-    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
-    uint32_t offset = 0;
-    for (int32_t level = 0; level < mipCount && data != nullptr; ++level)
-    {
-        const int32_t w = std::max(width >> level, 1);
-        const int32_t h = std::max(height >> level, 1);
-        // Block formats by their own block size (ASTC blocks run from 4x4 to 12x12 texels).
-        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0 ? uint32_t(CalculateImageSize(w, h, format))
-                                                                           : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
-        if (offset + size > dataSize)
-            break;
-        m_Api.UploadTexture(name, kTexDim2D, 0, row, level, w, h, 1, int32_t(size), data + offset);
-        offset += size;
-    }
-    m_Api.BindActiveTexture(name, kTexDim2D);
-    m_Api.TextureSampler(kTexDim2D, 0, 1, 1, mipCount > 1, 0, 0.0f, uint32_t(colorSpace));
-    m_Textures[texture] = {name, kTexDim2D, row};
-}
-
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,
-                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                           int32_t colorSpace)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end() || data == nullptr)
-        return;
-    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (row == kGlesNoFormatRow || width <= 0 || height <= 0)
-        return;
-    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
-    const uint64_t needed = (rowInfo.flags & kGlesFormatCompressed) != 0
-                                ? CalculateImageSize(width, height, format)
-                                : uint64_t(width) * uint64_t(height) * rowInfo.bytes;
-    if (needed > dataSize)
-        return;
-    m_Api.UploadTextureSubData(found->second.name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1,
-                               int32_t(dataSize), data);
-}
-
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t,
-                                      uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                    uint32_t)
-{
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    m_Api.DeleteTexture(found->second.name);
-    m_Textures.erase(found);
-}
-
 // ---- Frames -----------------------------------------------------------------------------------
 
 void GfxDeviceGLES::BeginFrame()
@@ -1568,6 +1471,7 @@ void GfxDeviceGLES::EndFrame()
         InvalidateAttachments(none, true);
     }
     GetBufferManagerGLES().AdvanceFrame();
+    m_UploadedThisFrame = false;
     m_InsideFrame = false;
 }
 
