@@ -80,10 +80,9 @@ void GfxDeviceGLES::UploadTextureElements(TextureID texture, int32_t dimension, 
     const bool existed = found != m_Textures.end() && found->second.name != 0;
     TextureRecordGLES& record = FindOrCreateTexture(texture, dimension);
     // Storage of another shape cannot be re-specified: such a texture gets a new GL texture.
-    if (record.hasStorage &&
-        (record.dimension != dimension || record.width != width || record.height != height ||
-         record.requestedDepth != depth || record.requestedMips != mipCount || record.uploadFormat != format ||
-         record.colorSpace != colorSpace))
+    if (record.hasStorage && (record.dimension != dimension || record.width != width || record.height != height ||
+                              record.requestedDepth != depth || record.requestedMips != mipCount ||
+                              record.uploadFormat != format || record.colorSpace != colorSpace))
     {
         m_Api.DeleteTexture(record.name);
         record = TextureRecordGLES{m_Api.GenTexture(), dimension};
@@ -151,8 +150,8 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, uint
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t sliceSize,
-                                         int32_t width, int32_t height, int32_t depth, int32_t format,
-                                         int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
+                                         int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                                         uint32_t uploadFlags, int32_t colorSpace)
 {
     if (!GetGraphicsCaps().supports2DArrayTextures)
         return;
@@ -160,9 +159,9 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
                           colorSpace);
 }
 
-void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize,
-                                           uint32_t faceSize, int32_t size, int32_t count, int32_t format,
-                                           int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceSize,
+                                           int32_t size, int32_t count, int32_t format, int32_t mipCount,
+                                           uint32_t uploadFlags, int32_t colorSpace)
 {
     if (!GetGraphicsCaps().supportsCubeArrayTextures || count <= 0)
         return;
@@ -243,11 +242,10 @@ bool GfxDeviceGLES::ValidateCopy(TextureID source, TextureID destination, const 
     const GlesFormatRow& to = m_Api.translate.GetFormatRow(outDestination->formatRow);
     if (from.bytes != to.bytes)
     {
-        const std::string text =
-            FormatString("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
-                         "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
-                         int32_t(from.internalFormat), int32_t(from.bytes), int32_t(to.internalFormat),
-                         int32_t(to.bytes));
+        const std::string text = FormatString(
+            "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+            "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+            int32_t(from.internalFormat), int32_t(from.bytes), int32_t(to.internalFormat), int32_t(to.bytes));
         LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeErrorPlain, 0);
         return false;
     }
@@ -305,48 +303,17 @@ void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t width, int32_
     if (row == kGlesNoFormatRow || width <= 0 || height <= 0)
         return;
     TextureRecordGLES& record = FindOrCreateTexture(texture, kTexDim2D);
-    record.dimension = kTexDim2D;
-    record.formatRow = row;
-    record.width = width;
-    record.height = height;
-    record.depth = 1;
-    record.mipCount = std::max(mipCount, 1);
-    const GfxTextureBinding binding = {0, 0, texture};
-    SetTextures(2, 1, &binding);
-    int32_t tileWidth = 0, tileHeight = 0, sparseLevels = 0;
-    if (!m_Api.TextureStorageSparse(kTexDim2D, row, record.mipCount, width, height, tileWidth, tileHeight,
-                                    sparseLevels))
-        return;
-    record.hasStorage = true;
-    RememberSparseTextureGLES(texture, {width, height, tileWidth, tileHeight, sparseLevels, int32_t(row)});
-    outTileWidth = tileWidth;
-    outTileHeight = tileHeight;
+    const std::pair<int32_t, int32_t> tile =
+        CreateSparseTextureGLES(m_Api, record, texture, width, height, row, std::max(mipCount, 1));
+    outTileWidth = tile.first;
+    outTileHeight = tile.second;
 }
 
 void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
                                             const uint8_t* data, int32_t dataSize, int32_t dataPitch)
 {
-    const SparseTextureInfo* info = FindSparseTextureGLES(texture);
-    if (info == nullptr || mip < 0 || tileX < 0 || tileY < 0)
+    if (FindSparseTextureGLES(texture) == nullptr)
         return;
-    const int32_t x = tileX * info->tileWidth, y = tileY * info->tileHeight;
-    const GfxTextureBinding binding = {0, 0, texture};
-    SetTextures(2, 1, &binding);
     TextureRecordGLES& record = FindOrCreateTexture(texture, kTexDim2D);
-    const int32_t width = std::min(info->tileWidth, std::max(1, info->width >> mip));
-    const int32_t height = std::min(info->tileHeight, std::max(1, info->height >> mip));
-    if (mip < info->sparseLevels)
-        m_Api.TexturePageCommitment(kTexDim2D, mip, x, y, 0, info->tileWidth, info->tileHeight, 1, data != nullptr);
-    else if (data == nullptr)
-        return; // the mip tail stays committed
-    if (data == nullptr)
-        return;
-    const uint64_t needed = uint64_t(width) * uint64_t(height) * m_Api.translate.GetFormatRow(info->formatRow).bytes;
-    if (dataSize < 0 || uint64_t(dataSize) < needed)
-    {
-        LogErrorMessage("Sparse texture tile upload: the data is shorter than the tile");
-        return;
-    }
-    m_Api.UploadTextureSubData(record.name, kTexDim2D, uint32_t(info->formatRow), mip, x, y, 0, width, height, 1,
-                               int32_t(needed), data);
+    UploadSparseTileGLES(m_Api, record.name, texture, tileX, tileY, mip, data, dataSize < 0 ? 0 : size_t(dataSize));
 }

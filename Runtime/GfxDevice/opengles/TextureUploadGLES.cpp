@@ -272,3 +272,52 @@ const SparseTextureInfo* FindSparseTextureGLES(uint32_t texture)
     auto found = SparseTextureTable().find(texture);
     return found != SparseTextureTable().end() ? &found->second : nullptr;
 }
+
+std::pair<int32_t, int32_t> CreateSparseTextureGLES(GlesApi& api, TextureRecordGLES& record, uint32_t texture,
+                                                    int32_t width, int32_t height, uint32_t formatRow, int32_t mipCount)
+{
+    ForgetSparseTextureGLES(texture);
+    record.dimension = 2;
+    record.formatRow = formatRow;
+    record.width = width;
+    record.height = height;
+    record.depth = 1;
+    record.mipCount = mipCount;
+    api.BindTexture(0, record.name, 2);
+    int32_t tileWidth = 0, tileHeight = 0, sparseLevels = 0;
+    if (!api.TextureStorageSparse(2, formatRow, mipCount, width, height, tileWidth, tileHeight, sparseLevels))
+        return {1, 1};
+    record.hasStorage = true;
+    RememberSparseTextureGLES(texture, {width, height, tileWidth, tileHeight, sparseLevels, int32_t(formatRow)});
+    return {tileWidth, tileHeight};
+}
+
+void UploadSparseTileGLES(GlesApi& api, uint32_t name, uint32_t texture, int32_t tileX, int32_t tileY, int32_t level,
+                          const uint8_t* data, size_t dataSize)
+{
+    const SparseTextureInfo* info = FindSparseTextureGLES(texture);
+    if (info == nullptr || level < 0 || tileX < 0 || tileY < 0)
+        return;
+    const int32_t x = tileX * info->tileWidth, y = tileY * info->tileHeight;
+    if (level >= info->sparseLevels && data == nullptr)
+        return; // the mip tail was committed whole with the storage
+    api.BindTexture(0, name, 2);
+    if (level < info->sparseLevels)
+        api.TexturePageCommitment(2, level, x, y, 0, info->tileWidth, info->tileHeight, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    const int32_t width = std::min(info->tileWidth, std::max(1, info->width >> level));
+    const int32_t height = std::min(info->tileHeight, std::max(1, info->height >> level));
+    const GlesFormatRow& row = api.translate.GetFormatRow(uint32_t(info->formatRow));
+    const uint64_t needed = (row.flags & kGlesFormatCompressed) != 0
+                                ? uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * row.bytes
+                                : uint64_t(width) * uint64_t(height) * row.bytes;
+    if (dataSize < needed)
+    {
+        LogUploadError("Sparse texture tile upload: the data holds " + std::to_string(dataSize) +
+                       " bytes but the tile needs " + std::to_string(needed));
+        return;
+    }
+    api.UploadTextureSubData(name, 2, uint32_t(info->formatRow), level, x, y, 0, width, height, 1, int32_t(needed),
+                             data);
+}

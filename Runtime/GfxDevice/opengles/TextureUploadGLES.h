@@ -19,8 +19,8 @@ class GlesApi;
 // The device's record of an engine texture identifier.
 struct TextureRecordGLES
 {
-    uint32_t name;       // GL texture name; 0 until made
-    int32_t dimension;   // 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array
+    uint32_t name;          // GL texture name; 0 until made
+    int32_t dimension;      // 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array
     uint32_t formatRow = 3; // row of the GL layer's format table
     uint64_t writeTime = 0; // barrier clock of the last shader write
     int32_t width = 1;
@@ -73,3 +73,12 @@ struct SparseTextureInfo
 void RememberSparseTextureGLES(uint32_t texture, const SparseTextureInfo& info);
 void ForgetSparseTextureGLES(uint32_t texture);
 const SparseTextureInfo* FindSparseTextureGLES(uint32_t texture);
+// Sparse storage for the record's texture (bound on unit 0); returns the tile size, or (1, 1)
+// with nothing remembered when the driver refuses.
+std::pair<int32_t, int32_t> CreateSparseTextureGLES(GlesApi& api, TextureRecordGLES& record, uint32_t texture,
+                                                    int32_t width, int32_t height, uint32_t formatRow,
+                                                    int32_t mipCount);
+// Commits and fills one tile, or decommits it when data is null (levels of the mip tail stay
+// committed). Identifiers that are not sparse textures do nothing.
+void UploadSparseTileGLES(GlesApi& api, uint32_t name, uint32_t texture, int32_t tileX, int32_t tileY, int32_t level,
+                          const uint8_t* data, size_t dataSize);
