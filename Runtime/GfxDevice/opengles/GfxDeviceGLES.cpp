@@ -105,6 +105,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         return;
     }
     UnregisterGpuProgramCreatorsGLES();
+    m_Skinning.Clear(m_Api);
     ReleaseDeviceResources();
     m_Blitter.Release(*this);
     for (auto& entry : m_ComputeBuffers)
@@ -1537,8 +1538,9 @@ void GfxDeviceGLES::FinishCommands()
 void GfxDeviceGLES::ReloadResources()
 {
     InvalidateState();
-    // A fresh DynamicVBO is made on its next use.
+    // A fresh DynamicVBO is made on its next use; skinning programs are built again.
     DeleteDynamicVBO();
+    m_Skinning.Clear(m_Api);
 }
 
 // ---- Read-back ----------------------------------------------------------------------------------

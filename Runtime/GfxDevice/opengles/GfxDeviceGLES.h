@@ -31,6 +31,7 @@
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 class DataBufferGLES;
 class GlslGpuProgramGLES;
@@ -176,6 +177,14 @@ public:
                           uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t transformFlags) override;
     void EndDynamicBatching(uint32_t transformType) override;
+    // GPU skinning by transform feedback, where the capabilities allow it (off unless a caller
+    // turns GlesCaps::hasGPUSkinning on).
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, uint32_t boneCount) override;
+    void SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* source) override;
+    const TransformFeedbackSkinning& GetSkinning() const { return m_Skinning; }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
@@ -425,6 +434,7 @@ private:
 
     GlesQuadBlitter m_Blitter;
     ImmediateMode m_Immediate{*this};
+    TransformFeedbackSkinning m_Skinning;
     DynamicBatcher m_Batcher;
     int8_t m_UnitSelectors[kGlesTextureUnits];
     uint32_t m_BuiltinSamplers[4] = {};

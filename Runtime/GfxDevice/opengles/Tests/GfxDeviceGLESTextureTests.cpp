@@ -202,8 +202,7 @@ TEST_F(GlesTextureDrawTest, EveryTextureKindReadsBackItsTexelsExactly)
         const std::vector<uint8_t> data = ElementData(layer, 2, 2, 1);
         layers.insert(layers.end(), data.begin(), data.end());
     }
-    device->UploadTexture2DArray(array, layers.data(), uint32_t(layers.size()), 16, 2, 2, 3, kTexFormatRGBA32, 1, 0,
-                                 0);
+    device->UploadTexture2DArray(array, layers.data(), uint32_t(layers.size()), 16, 2, 2, 3, kTexFormatRGBA32, 1, 0, 0);
     pixels = DrawAndRead(array, "sampler2DArray",
                          "fragColor = textureLod(_MainTex, vec3(gl_FragCoord.xy / 2.0, 2.0), 0.0);", 2, 2);
     for (int32_t y = 0; y < 2; ++y)
@@ -241,8 +240,8 @@ TEST_F(GlesTextureDrawTest, CompressedBlocksOfKnownColourNativelyAndDecodedInSof
             device->UploadTexture2D(texture, kTexDim2D, c.block.data(), uint32_t(c.block.size()), 4, 4, c.format, 1, 0,
                                     0);
             GetGraphicsCaps().supportsTextureFormat[c.format] = had;
-            const std::vector<uint8_t> pixels =
-                DrawAndRead(texture, "sampler2D", "fragColor = textureLod(_MainTex, gl_FragCoord.xy / 4.0, 0.0);", 4, 4);
+            const std::vector<uint8_t> pixels = DrawAndRead(
+                texture, "sampler2D", "fragColor = textureLod(_MainTex, gl_FragCoord.xy / 4.0, 0.0);", 4, 4);
             for (int32_t y = 0; y < 4; ++y)
                 for (int32_t x = 0; x < 4; ++x)
                     ASSERT_EQ(c.colour, Pixel(pixels, 4, x, y)) << x << "," << y;
