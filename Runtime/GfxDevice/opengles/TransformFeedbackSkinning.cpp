@@ -215,9 +215,7 @@ std::string TransformFeedbackVertexShaderText(int32_t level, uint32_t capacity, 
          "float max_bone_count_inv = 1.0 / float(max_bone_count); \nconst" + qualifier +
          "float half_texel = 0.5 * max_bone_count_inv; \nlayout(location=" + "0" + ") in vec3 in_vertex;\n";
     int32_t location = 1;
-    auto input = [&](const char* declaration) {
-        t += "layout(location=" + std::to_string(location++) + declaration;
-    };
+    auto input = [&](const char* declaration) { t += "layout(location=" + std::to_string(location++) + declaration; };
     if ((flags & kGpuSkinNormal) != 0)
         input(") in vec3 in_normal;\n");
     if (bones == 2)
@@ -395,9 +393,8 @@ void TransformFeedbackSkinning::Run(GlesApi& api, const EnsureBuffer& ensure)
         job.destination->data->EnsureSize(int32_t(stride * job.vertexCount));
         api.BindTransformFeedbackBuffer(0, job.destination->data->GetName());
         api.UseProgram(name, false);
-        const Program& program =
-            m_Programs.at(TransformFeedbackProgramKey(job.bonesPerVertex, job.channelFlags, job.pose->capacity,
-                                                      job.pose->method->GetKind()));
+        const Program& program = m_Programs.at(TransformFeedbackProgramKey(
+            job.bonesPerVertex, job.channelFlags, job.pose->capacity, job.pose->method->GetKind()));
         job.pose->method->Bind(api, program.location);
 
         // Stream 0 the source vertices, stream 1 the bone weights and indices.

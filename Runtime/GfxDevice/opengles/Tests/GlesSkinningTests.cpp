@@ -95,7 +95,8 @@ TEST_F(FakeSkinningTest, ProgramTextsCaptureTheRequestedChannels)
     EXPECT_NE(std::string::npos, texture.find("uniform sampler2D bones;\n"));
     EXPECT_NE(std::string::npos, texture.find("in_boneIndices.w) * in_boneWeights[3] ;\n"));
     EXPECT_NE(std::string::npos, texture.find("layout(location=3) in vec4 in_tangent;\n"));
-    EXPECT_EQ(0u, TransformFeedbackFragmentShaderText(kGlesLevelES3).find("#version 300 es\n\nprecision lowp float;\n"));
+    EXPECT_EQ(0u,
+              TransformFeedbackFragmentShaderText(kGlesLevelES3).find("#version 300 es\n\nprecision lowp float;\n"));
 }
 
 TEST_F(FakeSkinningTest, PassesOfOneFrameShareOneRasteriserDiscardSection)
@@ -222,16 +223,12 @@ TEST_F(MesaGlesTest, EverySkinningMethodMatchesTheCpuResult)
             const float* p = vertices[v].p;
             const float* n = vertices[v].n;
             const float* t = vertices[v].t;
-            const float expected[10] = {b[0] * p[0] + b[4] * p[1] + b[8] * p[2] + b[12],
-                                        b[1] * p[0] + b[5] * p[1] + b[9] * p[2] + b[13],
-                                        b[2] * p[0] + b[6] * p[1] + b[10] * p[2] + b[14],
-                                        b[0] * n[0] + b[4] * n[1] + b[8] * n[2],
-                                        b[1] * n[0] + b[5] * n[1] + b[9] * n[2],
-                                        b[2] * n[0] + b[6] * n[1] + b[10] * n[2],
-                                        b[0] * t[0] + b[4] * t[1] + b[8] * t[2],
-                                        b[1] * t[0] + b[5] * t[1] + b[9] * t[2],
-                                        b[2] * t[0] + b[6] * t[1] + b[10] * t[2],
-                                        t[3]};
+            const float expected[10] = {
+                b[0] * p[0] + b[4] * p[1] + b[8] * p[2] + b[12],  b[1] * p[0] + b[5] * p[1] + b[9] * p[2] + b[13],
+                b[2] * p[0] + b[6] * p[1] + b[10] * p[2] + b[14], b[0] * n[0] + b[4] * n[1] + b[8] * n[2],
+                b[1] * n[0] + b[5] * n[1] + b[9] * n[2],          b[2] * n[0] + b[6] * n[1] + b[10] * n[2],
+                b[0] * t[0] + b[4] * t[1] + b[8] * t[2],          b[1] * t[0] + b[5] * t[1] + b[9] * t[2],
+                b[2] * t[0] + b[6] * t[1] + b[10] * t[2],         t[3]};
             for (int c = 0; c < 10; ++c)
                 EXPECT_NEAR(expected[c], out[v * 10 + c], 1e-5f) << "vertex " << v << " value " << c;
         }
