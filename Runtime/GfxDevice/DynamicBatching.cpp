@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/DynamicBatching.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -104,6 +105,48 @@ uint32_t AppendBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, const Dynam
                                   data.stride, copy, MakeBatchCopyWord(copy != nullptr ? blockBytes : 0, data.stride),
                                   transformFlags & kBatchInverseTransposeNormals);
     return vertexCount;
+}
+
+void AppendSpriteGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, uint32_t channelMask, const Matrix4x4f& matrix,
+                          const uint8_t* sourceVertices, uint32_t vertexCount, const uint16_t* sourceIndices,
+                          uint32_t indexCount, ColorRGBA32 color, uint16_t indexOffset)
+{
+    const bool normal = (channelMask & (1u << kChannelNormal)) != 0;
+    // Sprite vertices are 24, 36 or 52 bytes: a tangent only comes with a normal.
+    const bool tangent = normal && (channelMask & (1u << kChannelTangent)) != 0;
+    const float* m = matrix.m_Data;
+    const float fillNormal[3] = {m[8], m[9], m[10]};
+    const float fillTangent[4] = {m[0], m[1], m[2], 1.0f};
+    const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
+    uint8_t* out = vertexWrite;
+    for (uint32_t i = 0; i < vertexCount; ++i)
+    {
+        const uint8_t* in = sourceVertices + size_t(i) * 20;
+        float p[3];
+        std::memcpy(p, in, 12);
+        const float world[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
+                                m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+        std::memcpy(out, world, 12);
+        out += 12;
+        if (normal)
+        {
+            std::memcpy(out, fillNormal, 12);
+            out += 12;
+        }
+        std::memcpy(out, rgba, 4);
+        std::memcpy(out + 4, in + 12, 8);
+        out += 12;
+        if (tangent)
+        {
+            std::memcpy(out, fillTangent, 16);
+            out += 16;
+        }
+    }
+    vertexWrite = out;
+    for (uint32_t i = 0; i < indexCount; ++i)
+        indexWrite[i] = indexOffset != 0 ? uint16_t(sourceIndices[i] + indexOffset) : sourceIndices[i];
+    indexWrite += indexCount;
 }
 
 void DynamicBatcher::Begin(GfxDevice& device, const uint32_t* channelMask, uint32_t availableChannels, uint32_t stride,

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -47,6 +48,15 @@ uint32_t AppendBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, const Dynam
 // The layout AppendBatchVertices writes for a mesh and a channel mask; returns its stride.
 uint32_t BatchVertexLayout(const DynamicBatchVertexData& vertexData, uint32_t availableChannels,
                            VertexChannelsInfo& outChannels);
+
+// The sprite renderers' variant: vertexCount source vertices of 20 bytes (position, then texture
+// coordinate 0) become position, [normal], colour, texture coordinate, [tangent] in world space
+// (the normal, the matrix's +z axis, when the channel mask holds channel 1; the tangent, its +x
+// axis with w 1, when it holds channels 1 and 7: 24, 36 or 52 bytes a vertex);
+// indices are copied with indexOffset added. Both write pointers are advanced.
+void AppendSpriteGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, uint32_t channelMask, const Matrix4x4f& matrix,
+                          const uint8_t* sourceVertices, uint32_t vertexCount, const uint16_t* sourceIndices,
+                          uint32_t indexCount, ColorRGBA32 color, uint16_t indexOffset);
 
 class DynamicBatcher
 {

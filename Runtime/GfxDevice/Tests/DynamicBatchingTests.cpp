@@ -317,3 +317,51 @@ TEST(TransformBatchVerticesStrided, InverseTransposeKeepsNormalsPerpendicularUnd
         }
     }
 }
+
+TEST(AppendSpriteGeometry, VerticesTakeTheColourAndTheChannelsOfTheMask)
+{
+    struct SpriteVertex
+    {
+        float p[3], uv[2];
+    };
+    const SpriteVertex source[2] = {{{0, 0, 0}, {0.25f, 0.5f}}, {{1, 2, 0}, {1, 0}}};
+    const uint16_t indices[3] = {0, 1, 1};
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 10; // moved along x
+    struct Case
+    {
+        uint32_t mask;
+        uint32_t stride;
+    };
+    for (const Case& c : {Case{0x9, 24}, Case{0x3, 36}, Case{0x83, 52}, Case{0x81, 24}})
+    {
+        SCOPED_TRACE(c.mask);
+        std::vector<uint8_t> vertices(2 * 52, 0xEE);
+        uint16_t out[3] = {};
+        uint8_t* vertexWrite = vertices.data();
+        uint16_t* indexWrite = out;
+        AppendSpriteGeometry(vertexWrite, indexWrite, c.mask, world, reinterpret_cast<const uint8_t*>(source), 2,
+                             indices, 3, ColorRGBA32(10, 20, 30, 40), 7);
+        EXPECT_EQ(vertices.data() + 2 * c.stride, vertexWrite);
+        EXPECT_EQ(out + 3, indexWrite);
+        EXPECT_EQ(8, out[1]);
+        const uint8_t* second = vertices.data() + c.stride;
+        float position[3], uv[2];
+        std::memcpy(position, second, 12);
+        EXPECT_EQ(11.0f, position[0]);
+        EXPECT_EQ(2.0f, position[1]);
+        const uint32_t colourAt = (c.mask & 2) != 0 ? 24 : 12;
+        EXPECT_EQ((std::vector<uint8_t>{10, 20, 30, 40}),
+                  std::vector<uint8_t>(second + colourAt, second + colourAt + 4));
+        std::memcpy(uv, second + colourAt + 4, 8);
+        EXPECT_EQ(1.0f, uv[0]);
+        if (c.stride == 52)
+        {
+            float tangent[4];
+            std::memcpy(tangent, second + 36, 16);
+            EXPECT_EQ(1.0f, tangent[0]);
+            EXPECT_EQ(1.0f, tangent[3]);
+        }
+    }
+}
