@@ -243,6 +243,8 @@ size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    // An open immediate-mode primitive stays open; only its current vertex starts afresh.
+    m_Immediate.ResetCurrentVertex();
     m_DirtyMatrices = 7;
     m_Api.InitCachedState();
     m_Program = nullptr;
@@ -1046,7 +1048,14 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
         gles->texture = m_Api.CreateTexture(uint32_t(dimension), row, mips, surface->width, surface->height, layers);
         m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
         m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, mips > 1, 0, 0.0f, 0);
-        m_Textures[surface->textureID] = {gles->texture, dimension, row};
+        TextureRecordGLES record = {gles->texture, dimension, row};
+        // Copies and mip generation read the size from the record.
+        record.width = surface->width;
+        record.height = surface->height;
+        record.depth = dimension == kTexDimCube ? 6 : layers;
+        record.mipCount = mips;
+        record.hasStorage = true;
+        m_Textures[surface->textureID] = record;
     }
     ++m_LiveSurfaces;
     return true;

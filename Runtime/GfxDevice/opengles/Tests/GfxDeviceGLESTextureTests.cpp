@@ -290,6 +290,34 @@ TEST_F(GlesTextureDrawTest, CopiesBetweenFormatGroups)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Pixel(pixels, 4, 1, 1));
 }
 
+TEST_F(GlesTextureDrawTest, ARenderTextureCopiesWhole)
+{
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(target, 4, 4, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, surface);
+    RenderTargetSetup setup = {};
+    setup.color[0] = surface;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    RenderTargetSetup back = setup;
+    back.color[0] = device->GetBackBufferColorSurface();
+    device->SetRenderTargets(back);
+
+    const std::vector<uint8_t> zeros(64, 0);
+    const TextureID copy = device->CreateTextureID();
+    device->UploadTexture2D(copy, kTexDim2D, zeros.data(), 64, 4, 4, kTexFormatRGBA32, 1, 0, 0);
+    device->CopyTexture(target, copy);
+    const std::vector<uint8_t> pixels =
+        DrawAndRead(copy, "sampler2D", "fragColor = textureLod(_MainTex, gl_FragCoord.xy / 4.0, 0.0);", 4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            ASSERT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(pixels, 4, x, y)) << x << "," << y;
+    device->DestroyRenderSurface(surface);
+}
+
 TEST_F(GlesTextureDrawTest, ParametersDeletionAndNativeTextures)
 {
     GlesApi& api = device->GetApi();
