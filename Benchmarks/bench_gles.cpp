@@ -13,22 +13,32 @@
 // Goal: within 1.5 times. DeviceTargetClear: SetRenderTargets + Clear of a cached 256x256
 // render texture; DirectTargetClear: glBindFramebuffer + glClear. Goal: within 2 times. Both
 // pairs finish the GL work of each iteration (glFinish) on both sides.
+// DeviceUploadTexture2D: UploadTexture2D of a 1024x1024 RGBA32 texture with its 11 mip levels
+// (then DeleteTexture); DirectUploadTexture2D: glGenTextures, glTexStorage2D and glTexSubImage2D
+// per level, glDeleteTextures. Goal: within 1.2 times. DynamicVBOQuads: one frame of 1,000 quads
+// through the device's DynamicVBO (get a chunk, fill it, release it, draw it, next frame);
+// DirectQuads: glBufferSubData of the same vertices and indices into one buffer each and one
+// glDrawElements. Goal: within 1.5 times. Both pairs end each iteration with glFinish.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "BenchEngine.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -317,6 +327,125 @@ void DirectTargetClear(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+// ---- Texture uploads and per-frame geometry ----------------------------------------------------
+
+const int32_t kUploadSide = 1024;
+const int32_t kUploadMips = 11;
+const int kQuads = 1000;
+
+const std::vector<uint8_t>& UploadLevels()
+{
+    static const std::vector<uint8_t> levels(
+        size_t(CalculateImageMipMapSize(kUploadSide, kUploadSide, kTexFormatRGBA32, kUploadMips)), 0x7E);
+    return levels;
+}
+
+void DeviceUploadTexture2D(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    const std::vector<uint8_t>& levels = UploadLevels();
+    const TextureID texture = device.CreateTextureID();
+    for (auto _ : state)
+    {
+        device.UploadTexture2D(texture, kTexDim2D, levels.data(), uint32_t(levels.size()), kUploadSide, kUploadSide,
+                               kTexFormatRGBA32, kUploadMips, 0, 0);
+        device.DeleteTexture(texture);
+        device.FinishCommands();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DirectUploadTexture2D(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    auto& gl = bench.device->GetApi().gl;
+    const std::vector<uint8_t>& levels = UploadLevels();
+    for (auto _ : state)
+    {
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glTexStorage2D(GL_TEXTURE_2D, kUploadMips, GL_RGBA8, kUploadSide, kUploadSide);
+        size_t offset = 0;
+        for (int32_t level = 0; level < kUploadMips; ++level)
+        {
+            const int32_t side = std::max(kUploadSide >> level, 1);
+            gl.glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE,
+                               levels.data() + offset);
+            offset += size_t(side) * size_t(side) * 4;
+        }
+        gl.glDeleteTextures(1, &name);
+        gl.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    bench.device->GetApi().InitCachedState();
+}
+
+// Quad k's corners (tiny squares over the target) and the six indices of its two triangles.
+void FillQuads(float* vertices, uint16_t* indices)
+{
+    for (int k = 0; k < kQuads; ++k)
+    {
+        const float x = float(k % 40) / 20.0f - 1.0f, y = float(k / 40) / 20.0f - 1.0f, d = 0.04f;
+        const float corners[12] = {x, y, 0, x, y + d, 0, x + d, y + d, 0, x + d, y, 0};
+        std::memcpy(vertices + k * 12, corners, sizeof(corners));
+        const uint16_t base = uint16_t(k * 4);
+        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                  base, uint16_t(base + 2), uint16_t(base + 3)};
+        std::memcpy(indices + k * 6, quad, sizeof(quad));
+    }
+}
+
+void DynamicVBOQuads(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    device.SetWorldMatrix(bench.worlds[0]);
+    DynamicVBO& vbo = *device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
+    for (auto _ : state)
+    {
+        if (!vbo.GetChunk(12, kQuads * 4, kQuads * 6, kPrimitiveTriangles, &chunk))
+            std::abort();
+        FillQuads(static_cast<float*>(chunk.vertexData), static_cast<uint16_t*>(chunk.indexData));
+        vbo.ReleaseChunk(chunk, kQuads * 4, kQuads * 6);
+        vbo.DrawChunk(chunk, 1, 1, bench.declaration);
+        AdvanceDynamicVBOFrame();
+        device.FinishCommands();
+    }
+    state.SetItemsProcessed(state.iterations() * kQuads);
+}
+
+void DirectQuads(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    auto& gl = device.GetApi().gl;
+    std::vector<float> vertices(size_t(kQuads) * 12);
+    std::vector<uint16_t> indices(size_t(kQuads) * 6);
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), nullptr, GL_DYNAMIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), nullptr, GL_DYNAMIC_DRAW);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    for (auto _ : state)
+    {
+        FillQuads(vertices.data(), indices.data());
+        gl.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * 4), vertices.data());
+        gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indices.size() * 2), indices.data());
+        gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        gl.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kQuads);
+    gl.glDeleteBuffers(2, buffers);
+    device.GetApi().InitCachedState();
+    device.InvalidateState();
+}
 } // namespace
 
 BENCHMARK(CachedRedundantCalls)->Unit(benchmark::kMillisecond);
@@ -327,3 +456,7 @@ BENCHMARK(DeviceCubeDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectCubeDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeviceTargetClear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DirectTargetClear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DeviceUploadTexture2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectUploadTexture2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(DynamicVBOQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DirectQuads)->Unit(benchmark::kMicrosecond);

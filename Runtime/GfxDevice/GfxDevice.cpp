@@ -12,6 +12,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobLayout.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginList.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -469,7 +471,69 @@ void GfxDevice::EndGeometryJobSlot(uint32_t slotIndex)
         EndBufferWrite(slot.indexBuffer, slot.indexBytes);
     slot.vertexBuffer = slot.indexBuffer = nullptr;
     slot.vertexBytes = slot.indexBytes = 0;
+    // A DynamicVBO job: its chunk is closed with what the jobs wrote, while it is still current.
+    if ((slot.dynamicVBOVertexCount != 0 || slot.dynamicVBOIndexCount != 0) && m_DynamicVBO != nullptr &&
+        m_DynamicVBO->IsHandleValid(m_GeometryJobChunk))
+    {
+        m_DynamicVBO->ReleaseChunk(m_GeometryJobChunk, slot.dynamicVBOVertexCount, slot.dynamicVBOIndexCount);
+        m_GeometryJobChunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
+    }
     slot.dynamicVBOVertexCount = slot.dynamicVBOIndexCount = 0;
+}
+
+void GfxDevice::ScheduleDynamicVBOJobsOnSlots(DynamicVBOGeometryJobFunc* jobFunction,
+                                              DynamicVBOGeometryJobReleaseFunc* releaseFunction,
+                                              DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
+                                              DynamicVBOChunkHandle* outChunk)
+{
+    if (jobSet == nullptr || outChunk == nullptr || (count != 0 && jobSet->entries == nullptr))
+        return;
+    dynamic_array<uint32_t> vertexOffsets(kMemTempAlloc), firstIndices(kMemTempAlloc);
+    vertexOffsets.resize_uninitialized(count);
+    firstIndices.resize_uninitialized(count);
+    uint32_t stride = 0, vertices = 0, indices = 0;
+    LayoutDynamicVBOGeometryJobs(jobSet->entries, count, vertexOffsets.data(), firstIndices.data(), stride, vertices,
+                                 indices);
+    DynamicVBO* vbo = GetDynamicVBO();
+    bool ok = false;
+    if ((vertices != 0 || indices != 0) && vbo != nullptr)
+        ok = vbo->GetChunk(stride, vertices, indices, uint32_t(topology), outChunk);
+    if (!ok)
+        outChunk->vertexData = outChunk->indexData = nullptr;
+    m_GeometryJobChunk = *outChunk;
+    GeometryJobSlot* slot = nullptr;
+    if (m_GeometryJobHandles.IsValid(jobSet->handle))
+    {
+        const uint32_t slotIndex = jobSet->handle & HandlePool::kIndexMask;
+        if (slotIndex >= m_GeometryJobSlots.size())
+            m_GeometryJobSlots.resize_initialized(slotIndex + 1, GeometryJobSlot{});
+        slot = &m_GeometryJobSlots[slotIndex];
+        if (ok)
+        {
+            slot->dynamicVBOVertexCount = vertices;
+            slot->dynamicVBOIndexCount = indices;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        DynamicVBOGeometryJobData& entry = jobSet->entries[i];
+        const bool hasVertices = entry.vertexCount != 0 && entry.stride != 0;
+        entry.vertexData = ok && hasVertices && outChunk->vertexData != nullptr
+                               ? static_cast<uint8_t*>(outChunk->vertexData) + vertexOffsets[i]
+                               : nullptr;
+        entry.indexData = ok && entry.indexCount != 0 && outChunk->indexData != nullptr
+                              ? static_cast<uint16_t*>(outChunk->indexData) + firstIndices[i]
+                              : nullptr;
+    }
+    if (jobFunction == nullptr || count == 0)
+        return;
+    JobFence scratch;
+    JobFence& fence = slot != nullptr ? slot->fence : scratch;
+    ScheduleJobForEach(fence, reinterpret_cast<JobForEachFunc>(jobFunction), jobSet, int32_t(count),
+                       reinterpret_cast<JobFunc>(releaseFunction));
+    // Without a slot nobody waits later: the jobs are finished here.
+    if (slot == nullptr)
+        WaitForJobFence(scratch);
 }
 
 void GfxDevice::EndAllGeometryJobSlots()

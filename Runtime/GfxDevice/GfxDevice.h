@@ -467,6 +467,13 @@ public:
     // not scheduled (its output is zeroed), so a bad handle cannot grow the slot array.
     void ScheduleGeometryJobsOnSlots(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs, uint32_t count,
                                      const HandlePool& handles);
+    // The body of ScheduleDynamicVBOGeometryJobs: one chunk of the DynamicVBO laid out for all
+    // jobs (stride: the least common multiple of theirs), each job given its part; the job set's
+    // handle slot releases the chunk when the jobs are ended.
+    void ScheduleDynamicVBOJobsOnSlots(DynamicVBOGeometryJobFunc* jobFunction,
+                                       DynamicVBOGeometryJobReleaseFunc* releaseFunction,
+                                       DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
+                                       DynamicVBOChunkHandle* outChunk);
 
 protected:
     enum : uint32_t

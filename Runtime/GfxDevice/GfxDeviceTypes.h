@@ -276,6 +276,9 @@ struct DynamicVBOChunkHandle
     void* vertexData;
     void* indexData;
     uint32_t handle; // 0xFFFFFFFF: no chunk
+    // Bit 31: valid in every frame (handles of a DynamicVBO made off the main thread); else the
+    // frame the handle was issued in (its low 31 bits).
+    uint32_t frame = 0;
 };
 
 struct DynamicVBOGeometryJobData

@@ -97,12 +97,15 @@ GfxDeviceGLES::GfxDeviceGLES() = default;
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // The DynamicVBO's buffers are the device's: they go first.
+    DeleteDynamicVBO();
     if (m_Level == 0)
     {
         ReleaseDeviceResources();
         return;
     }
     UnregisterGpuProgramCreatorsGLES();
+    m_Skinning.Clear(m_Api);
     ReleaseDeviceResources();
     m_Blitter.Release(*this);
     for (auto& entry : m_ComputeBuffers)
@@ -240,6 +243,8 @@ size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    // An open immediate-mode primitive stays open; only its current vertex starts afresh.
+    m_Immediate.ResetCurrentVertex();
     m_DirtyMatrices = 7;
     m_Api.InitCachedState();
     m_Program = nullptr;
@@ -652,31 +657,6 @@ void GfxDeviceGLES::UpdateConstantBuffer(int32_t bufferID, uint32_t size, const 
     m_ConstantBuffers.Update(uint32_t(bufferID), size, data);
 }
 
-void GfxDeviceGLES::SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures)
-{
-    if (textures == nullptr)
-        return;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        auto found = m_Textures.find(textures[i].texture);
-        if (found == m_Textures.end() || textures[i].unit < 0 || textures[i].unit >= int32_t(kGlesTextureUnits))
-            continue;
-        MarkBarrierPending(3, found->second.writeTime); // texture fetch after a shader wrote it
-        m_Api.BindTexture(textures[i].unit, found->second.name, uint32_t(found->second.dimension));
-    }
-}
-
-void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
-                                     int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    m_Api.BindActiveTexture(found->second.name, uint32_t(found->second.dimension));
-    m_Api.TextureSampler(uint32_t(found->second.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0,
-                         mipBias, uint32_t(colorSpace));
-}
-
 bool GfxDeviceGLES::FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const
 {
     auto found = m_Textures.find(texture);
@@ -934,11 +914,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const int32_t instances = std::max<int32_t>(int32_t(range.instanceCount), 1);
         if (indices != nullptr)
         {
-            BindAttributes(layout, vertexStreams, streamCount, 0);
+            // Without base-vertex draws the attribute pointers start at the base vertex instead.
+            const bool offsetPointers = range.baseVertex != 0 && !GetGlesCaps().hasBaseVertex;
+            BindAttributes(layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0);
             m_Api.BindElementBuffer(indices->data->GetName());
             indices->data->RecordUse();
             m_Api.DrawElements(uint32_t(range.topology), range.firstIndexByte, int32_t(range.indexCount),
-                               int32_t(range.baseVertex), instances);
+                               offsetPointers ? 0 : int32_t(range.baseVertex), instances);
         }
         else
         {
@@ -1006,27 +988,6 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 // ---- Dynamic batching: geometry goes through DrawBuffers on this device -------------------------
 
-void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc*, DynamicVBOGeometryJobReleaseFunc*,
-                                                   DynamicVBOGeometryJobSet*, uint32_t, int32_t,
-                                                   DynamicVBOChunkHandle* outChunk)
-{
-    if (outChunk != nullptr)
-        *outChunk = {nullptr, nullptr, 0xFFFFFFFFu};
-}
-
-void GfxDeviceGLES::BeginDynamicBatching(const uint32_t*, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::DynamicBatchMesh(const DynamicBatchMatrix&, const DynamicBatchVertexData&, uint32_t, uint32_t,
-                                     const uint16_t*, uint32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::EndDynamicBatching(uint32_t)
-{
-}
-
 // ---- Render surfaces and targets ----------------------------------------------------------------
 
 uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceBase*) const
@@ -1087,7 +1048,14 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
         gles->texture = m_Api.CreateTexture(uint32_t(dimension), row, mips, surface->width, surface->height, layers);
         m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
         m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, mips > 1, 0, 0.0f, 0);
-        m_Textures[surface->textureID] = {gles->texture, dimension, row};
+        TextureRecordGLES record = {gles->texture, dimension, row};
+        // Copies and mip generation read the size from the record.
+        record.width = surface->width;
+        record.height = surface->height;
+        record.depth = dimension == kTexDimCube ? 6 : layers;
+        record.mipCount = mips;
+        record.hasStorage = true;
+        m_Textures[surface->textureID] = record;
     }
     ++m_LiveSurfaces;
     return true;
@@ -1487,78 +1455,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x,
     m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
 
-// ---- Textures -----------------------------------------------------------------------------------
-
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize,
-                                    int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                    uint32_t uploadFlags, int32_t colorSpace)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    DeleteTexture(texture);
-    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (row == kGlesNoFormatRow)
-        return;
-    mipCount = std::max(mipCount, 1);
-    const uint32_t name = m_Api.CreateTexture(kTexDim2D, row, mipCount, width, height, 1);
-    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
-    uint32_t offset = 0;
-    for (int32_t level = 0; level < mipCount && data != nullptr; ++level)
-    {
-        const int32_t w = std::max(width >> level, 1);
-        const int32_t h = std::max(height >> level, 1);
-        // Block formats by their own block size (ASTC blocks run from 4x4 to 12x12 texels).
-        const uint32_t size = (rowInfo.flags & kGlesFormatCompressed) != 0 ? uint32_t(CalculateImageSize(w, h, format))
-                                                                           : uint32_t(w) * uint32_t(h) * rowInfo.bytes;
-        if (offset + size > dataSize)
-            break;
-        m_Api.UploadTexture(name, kTexDim2D, 0, row, level, w, h, 1, int32_t(size), data + offset);
-        offset += size;
-    }
-    m_Api.BindActiveTexture(name, kTexDim2D);
-    m_Api.TextureSampler(kTexDim2D, 0, 1, 1, mipCount > 1, 0, 0.0f, uint32_t(colorSpace));
-    m_Textures[texture] = {name, kTexDim2D, row};
-}
-
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel,
-                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                           int32_t colorSpace)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end() || data == nullptr)
-        return;
-    const uint32_t row = m_Api.translate.GetTextureFormatRow(format, colorSpace == 1);
-    if (row == kGlesNoFormatRow || width <= 0 || height <= 0)
-        return;
-    const GlesFormatRow& rowInfo = m_Api.translate.GetFormatRow(row);
-    const uint64_t needed = (rowInfo.flags & kGlesFormatCompressed) != 0
-                                ? CalculateImageSize(width, height, format)
-                                : uint64_t(width) * uint64_t(height) * rowInfo.bytes;
-    if (needed > dataSize)
-        return;
-    m_Api.UploadTextureSubData(found->second.name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1,
-                               int32_t(dataSize), data);
-}
-
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t,
-                                      uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                    uint32_t)
-{
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    m_Api.DeleteTexture(found->second.name);
-    m_Textures.erase(found);
-}
-
 // ---- Frames -----------------------------------------------------------------------------------
 
 void GfxDeviceGLES::BeginFrame()
@@ -1585,6 +1481,7 @@ void GfxDeviceGLES::EndFrame()
         InvalidateAttachments(none, true);
     }
     GetBufferManagerGLES().AdvanceFrame();
+    m_UploadedThisFrame = false;
     m_InsideFrame = false;
 }
 
@@ -1650,6 +1547,9 @@ void GfxDeviceGLES::FinishCommands()
 void GfxDeviceGLES::ReloadResources()
 {
     InvalidateState();
+    // A fresh DynamicVBO is made on its next use; skinning programs are built again.
+    DeleteDynamicVBO();
+    m_Skinning.Clear(m_Api);
 }
 
 // ---- Read-back ----------------------------------------------------------------------------------

@@ -24,10 +24,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
+#include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 class DataBufferGLES;
 class GlslGpuProgramGLES;
@@ -173,6 +177,14 @@ public:
                           uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t transformFlags) override;
     void EndDynamicBatching(uint32_t transformType) override;
+    // GPU skinning by transform feedback, where the capabilities allow it (off unless a caller
+    // turns GlesCaps::hasGPUSkinning on).
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, uint32_t boneCount) override;
+    void SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destination, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* source) override;
+    const TransformFeedbackSkinning& GetSkinning() const { return m_Skinning; }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
@@ -197,12 +209,35 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t sliceSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceSize,
+                                int32_t size, int32_t count, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                            int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
+                           int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                             int32_t& outTileWidth, int32_t& outTileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+                                 int32_t dataSize, int32_t dataPitch) override;
+    // The device's record of a texture identifier (null when it has none).
+    const TextureRecordGLES* FindTextureRecord(TextureID texture) const;
 
     int32_t GetFramePresentMode() override { return 1; }
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrameOnDevice() override;
-    void DynamicVBONewFrame(uint16_t frame) override {}
+    void DynamicVBONewFrame(uint16_t frame) override;
     bool IsValidState() override { return true; }
     // Makes the device work on another GL context (its native handle), which the caller has made
     // current on this thread; the contexts share textures, buffers and programs.
@@ -211,14 +246,14 @@ public:
     void FlushCommands() override;
     void FinishCommands() override;
 
-    void ImmediateShape(float x, float y, float z, float size, int32_t shape) override {}
-    void ImmediateVertex(float x, float y, float z) override {}
-    void ImmediateNormal(float x, float y, float z) override {}
-    void ImmediateColor(float r, float g, float b, float a) override {}
-    void ImmediateTexCoordAll(float x, float y, float z) override {}
-    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override {}
-    void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override {}
-    void ImmediateEnd() override {}
+    void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
+    void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override;
+    void ImmediateEnd() override;
 
     // Compute: programs from GLSL compute text, storage buffers, random-write targets, dispatches,
     // and the memory barriers that make shader writes visible to later reads.
@@ -262,7 +297,7 @@ public:
                                int32_t height) override;
     void BeforeDrawCall() override;
     void ReloadResources() override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
     int32_t GetDefaultRTFormat() const override { return 0; }
 
 private:
@@ -297,6 +332,15 @@ private:
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
     GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
     void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
+    // The identifier's record, made (with a GL texture) when missing or nameless.
+    TextureRecordGLES& FindOrCreateTexture(TextureID texture, int32_t dimension);
+    void UploadTextureElements(TextureID texture, int32_t dimension, int32_t format, const uint8_t* data,
+                               size_t dataSize, size_t stride, int32_t width, int32_t height, int32_t depth,
+                               int32_t mipCount, int32_t colorSpace);
+    // The GL textures of a copy, or false after logging why there is nothing to copy.
+    bool ValidateCopy(TextureID source, TextureID destination, const TextureRecordGLES*& outSource,
+                      const TextureRecordGLES*& outDestination);
+    void DeleteDynamicVBO();
 
     GlesApi m_Api;
     int32_t m_Level = 0;
@@ -348,13 +392,7 @@ private:
     std::map<uint64_t, uint32_t> m_IndirectVertexArrays;      // by context
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
-    struct TextureGLES
-    {
-        uint32_t name;
-        int32_t dimension;
-        uint32_t formatRow = 0;
-        uint64_t writeTime = 0; // barrier clock of the last shader write
-    };
+    using TextureGLES = TextureRecordGLES;
     struct ComputeBufferGLES
     {
         DataBufferGLES* data = nullptr;
@@ -395,9 +433,13 @@ private:
     std::vector<uint64_t*> m_WrittenNow; // write times of resources the next GPU work writes
 
     GlesQuadBlitter m_Blitter;
+    ImmediateMode m_Immediate{*this};
+    TransformFeedbackSkinning m_Skinning;
+    DynamicBatcher m_Batcher;
     int8_t m_UnitSelectors[kGlesTextureUnits];
     uint32_t m_BuiltinSamplers[4] = {};
     int32_t m_UnitsInUse = 0;
+    bool m_UploadedThisFrame = false; // for the finish before the frame's first texture upload
 };
 
 // What the device asks the platform shell; installed by the code that talks to the shell (the
