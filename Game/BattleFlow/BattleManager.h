@@ -145,12 +145,10 @@ public:
     // draw); -1 when the set-up gave none.
     int32_t contestedOwner;
     Ref<List<Ref<IBattleView>>> views;
-    // Set and read by the units: a unit was destroyed in the current action; an action (a salvo or
-    // an air strike) is under way; the last shot was a human's on this device; the permitted
-    // heading arc of the selection (width and centre, degrees); the selection's depth; whether
-    // its range grid shows; and per player the unit id selected last (grown as needed).
-    bool unitDestroyed;
-    bool shellInFlight;
+    // Set and read by the units (a unit destroyed in the current action sets `cameraDelayPending`,
+    // an action under way holds `inputLocked`): the last shot was a human's on this device; the
+    // permitted heading arc of the selection (width and centre, degrees); the selection's depth;
+    // whether its range grid shows; and per player the unit id selected last (grown as needed).
     bool humanShot;
     float arcWidth;
     float arcCentre;

@@ -397,7 +397,7 @@ void BattleUnit::OnWeaponDone()
     }
     if (OwnerIsComputer() && S().opponent != nullptr)
         S().opponent->ResumeFiring();
-    manager->shellInFlight = false;
+    manager->SetInputLocked(false);
 }
 
 void BattleUnit::OnAircraftOrderDone()
@@ -415,7 +415,7 @@ void BattleUnit::OnAircraftOrderDone()
     }
     if (OwnerIsComputer() && S().opponent != nullptr)
         S().opponent->EndUnitActions();
-    manager->shellInFlight = false;
+    manager->SetInputLocked(false);
 }
 
 // ---- Hits and their end ----
@@ -483,7 +483,7 @@ bool BattleUnit::CheckDestroyed()
     Ref<ViewList> views = manager == nullptr ? nullptr : manager->views;
     if (manager != nullptr)
     {
-        manager->unitDestroyed = true;
+        manager->cameraDelayPending = true;
         if (manager->selectedObject != nullptr && manager->selectedObject == self)
         {
             ObjectSelectionPackage empty{};
@@ -528,7 +528,7 @@ bool BattleUnit::CheckDestroyed()
     CheckBattleEnd();
     Invoke("Sink"_s, data->kind == ShipData::kShip ? kShipSinkDelay : kOtherSinkDelay);
     if (manager != nullptr)
-        manager->shellInFlight = false;
+        manager->SetInputLocked(false);
     return true;
 }
 

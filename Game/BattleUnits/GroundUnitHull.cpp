@@ -103,7 +103,7 @@ void GroundUnitHull::ExecuteOrder(OrderPackage order)
                                                      scriptrt::Box(rate), "onend"_s, "OnTurnFinished"_s}));
     }
     if (manager != nullptr)
-        manager->shellInFlight = true;
+        manager->SetInputLocked(true);
 }
 
 void GroundUnitHull::CycleDepthRequest()
@@ -147,7 +147,7 @@ void GroundUnitHull::OnMoveFinished()
         }
     }
     if (manager != nullptr)
-        manager->shellInFlight = false;
+        manager->SetInputLocked(false);
 }
 
 void GroundUnitHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)

@@ -419,7 +419,7 @@ void ShipHull::ExecuteOrder(OrderPackage order)
     }
     ForEachView(views, [](const Ref<IBattleView>& v) { v->PlaySound(EngineSound()); });
     if (manager != nullptr)
-        manager->shellInFlight = true;
+        manager->SetInputLocked(true);
     isMoving = true;
 }
 
@@ -491,7 +491,7 @@ void ShipHull::OnMoveFinished()
     if (state != kLeftBattle && OwnerIsComputer() && S().opponent != nullptr)
         S().opponent->ResumeAfterDelay();
     if (manager != nullptr)
-        manager->shellInFlight = false;
+        manager->SetInputLocked(false);
 }
 
 void ShipHull::LeaveBattleArea()

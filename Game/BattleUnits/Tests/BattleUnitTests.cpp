@@ -205,7 +205,7 @@ TEST_F(BattleUnits, ExactlyZeroHealthDestroysAndLaterHitsAreIgnored)
     Game::BattleManager::ApplyDamage(Hit(unit, 1));
     EXPECT_EQ(unit->state, BattleUnit::kDestroyed);
     EXPECT_EQ(unit->data->health, 0);
-    EXPECT_TRUE(manager->unitDestroyed);
+    EXPECT_TRUE(manager->cameraDelayPending);
     EXPECT_EQ((*manager->scores)[0], 100);
     std::vector<std::string> calls = TakeCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ShowCurrentScore(0,100)"), calls.end());
@@ -322,11 +322,11 @@ TEST_F(BattleUnits, TheEndOfAWeaponOrderUnblocksOnlyForAReadyWeapon)
     Ref<BattleUnit> unit = AddBattleUnit(1, "Shooter", 2);
     (*unit->weapons)[0]->outOfAmmunition = true;
     (*unit->weapons)[1]->data->condition = Game::WeaponData::kDestroyed;
-    manager->shellInFlight = true;
+    manager->SetInputLocked(true);
     manager->interactive = false; // the computer's turn
     unit->OnWeaponDone();
     EXPECT_TRUE(unit->weaponsBlocked);
-    EXPECT_FALSE(manager->shellInFlight);
+    EXPECT_FALSE(manager->inputLocked);
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"opponent.ResumeFiring"});
 
     (*unit->weapons)[0]->outOfAmmunition = false;

@@ -199,13 +199,13 @@ TEST_F(ShipHulls, AMoveRunsItsTweensAndFinishesOnce)
     manager->interactive = true;
     ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(1.0f, 30)));
     EXPECT_TRUE(ship->isMoving);
-    EXPECT_TRUE(manager->shellInFlight);
+    EXPECT_TRUE(manager->inputLocked);
     EXPECT_FLOAT_EQ(ship->moveDuration, 4.0f);
     Run(5.0);
     EXPECT_EQ(ship->finished, 1);
     EXPECT_FALSE(ship->isMoving);
     EXPECT_TRUE(ship->hasMoved);
-    EXPECT_FALSE(manager->shellInFlight);
+    EXPECT_FALSE(manager->inputLocked);
     const Vector3 p = ship->get_transform()->get_position();
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 40, 2.0);
     EXPECT_NEAR(ship->get_transform()->get_eulerAngles().y, 30, 0.5);
