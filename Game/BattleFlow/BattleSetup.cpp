@@ -345,8 +345,8 @@ void BattleSetupRoutine::PlaceScenarioFleet(int32_t p, Ref<GameObject> group)
             player->battleShips->Add(data);
             if (!Empty(data->routeObjectName) && c->kind == 2)
             {
-                Ref<ShipHull> hull = scriptrt::As<ShipHull>(manager->unitComponents->get_Item(
-                    manager->unitComponents->get_Count() - 1));
+                Ref<ShipHull> hull =
+                    scriptrt::As<ShipHull>(manager->unitComponents->get_Item(manager->unitComponents->get_Count() - 1));
                 if (hull != nullptr)
                 {
                     hull->linkMode = 2;
@@ -360,10 +360,9 @@ void BattleSetupRoutine::PlaceScenarioFleet(int32_t p, Ref<GameObject> group)
             continue;
         }
         const int32_t owner = c->ownerIndex;
-        const int32_t variant =
-            owner >= 0 && owner < players->get_Count() && players->get_Item(owner) != nullptr
-                ? players->get_Item(owner)->faction
-                : 0;
+        const int32_t variant = owner >= 0 && owner < players->get_Count() && players->get_Item(owner) != nullptr
+                                    ? players->get_Item(owner)->faction
+                                    : 0;
         if (c->kind == 2)
             data = ShipFactory::get_Instance()->CreateShipData(c->typeId, true, variant);
         else if (c->kind == 4)
@@ -419,14 +418,15 @@ void BattleSetupRoutine::PlacePlayerFleet(int32_t p, Ref<GameObject> group, bool
         for (int32_t k = 0; k < fleet->get_Count(); ++k)
         {
             Ref<ShipData> d = fleet->get_Item(k);
-            if (d == nullptr || d->kind != ShipData::kShip || placed->Contains(d) || d->prefersMarkedSlot != (pass == 1))
+            if (d == nullptr || d->kind != ShipData::kShip || placed->Contains(d) ||
+                d->prefersMarkedSlot != (pass == 1))
                 continue;
             if (placedCount >= state->maxShipsPerTerritory)
             {
-                Debug::LogWarning(String::Concat(String::Concat("Battle set-up: player "_s, Number(p)),
-                                                 String::Concat(" brings more than "_s,
-                                                                Number(state->maxShipsPerTerritory)),
-                                                 " ships; the rest stay out"_s));
+                Debug::LogWarning(
+                    String::Concat(String::Concat("Battle set-up: player "_s, Number(p)),
+                                   String::Concat(" brings more than "_s, Number(state->maxShipsPerTerritory)),
+                                   " ships; the rest stay out"_s));
                 break;
             }
             d->owner = p;
@@ -441,8 +441,8 @@ void BattleSetupRoutine::PlacePlayerFleet(int32_t p, Ref<GameObject> group, bool
                 }
                 else
                 {
-                    Debug::LogError(String::Concat("Battle set-up: the fleet group has no online position for a ship of player "_s,
-                                                   Number(p)));
+                    Debug::LogError(String::Concat(
+                        "Battle set-up: the fleet group has no online position for a ship of player "_s, Number(p)));
                 }
                 ++placedCount;
                 continue;
@@ -620,8 +620,7 @@ void BattleSetupRoutine::FocusCamera()
             if (players->get_Item(p) != nullptr && players->get_Item(p)->inBattle)
                 manager->currentPlayer = p;
         Ref<List<Ref<GameObject>>> own;
-        if (manager->unitsByPlayer->TryGetValue(manager->currentPlayer, own) && own != nullptr &&
-            own->get_Count() > 0)
+        if (manager->unitsByPlayer->TryGetValue(manager->currentPlayer, own) && own != nullptr && own->get_Count() > 0)
             focus = own->get_Item(0);
     }
     if (focus != nullptr)
@@ -686,7 +685,8 @@ Ref<GameObject> BattleSetup::SpawnUnit(int32_t kind, Ref<ShipData> data, Ref<Tra
     Ref<BattleManager> manager = Manager();
     if (builder == nullptr || manager == nullptr || data == nullptr)
     {
-        Debug::LogError("Battle set-up: a unit cannot be built without the ship model builder, the manager and its data"_s);
+        Debug::LogError(
+            "Battle set-up: a unit cannot be built without the ship model builder, the manager and its data"_s);
         return nullptr;
     }
     Ref<GameObject> object = builder->BuildUnit(kind, data, at, unitId);
@@ -713,6 +713,17 @@ bool BattleSetup::PickupArea(float& halfX, float& halfZ)
     return true;
 }
 
+bool BattleSetup::PickupPlaceIsFree(Vector3 at, const std::vector<Vector3>& units, const std::vector<Vector3>& pickups)
+{
+    for (const Vector3& u : units)
+        if (Vector3::SqrMagnitude(at - u) < kMinPickupDistanceSquared)
+            return false;
+    for (const Vector3& p : pickups)
+        if (Vector3::SqrMagnitude(at - p) < kMinPickupDistanceSquared)
+            return false;
+    return true;
+}
+
 void BattleSetup::PlacePowerUpPickups()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
@@ -720,6 +731,10 @@ void BattleSetup::PlacePowerUpPickups()
     float halfX = 0, halfZ = 0;
     if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
     {
+        std::vector<Vector3> unitPositions;
+        for (int32_t k = 0; k < manager->units->get_Count(); ++k)
+            if (Ref<GameObject> unit = manager->units->get_Item(k); unit != nullptr)
+                unitPositions.push_back(unit->get_transform()->get_position());
         const int32_t n = Random::Range(3, 7);
         std::vector<Vector3> placed;
         for (int32_t i = 0; i <= n; ++i)
@@ -742,13 +757,7 @@ void BattleSetup::PlacePowerUpPickups()
                 if (!QuellinEngine::AI::NavMesh::SamplePosition(position, hit, kNavigationReach,
                                                                 QuellinEngine::AI::NavMesh::kAllAreas))
                     continue;
-                bool free = true;
-                for (int32_t k = 0; k < manager->units->get_Count() && free; ++k)
-                    if (Ref<GameObject> unit = manager->units->get_Item(k); unit != nullptr)
-                        free = Vector3::SqrMagnitude(position - unit->get_transform()->get_position()) >=
-                               kMinPickupDistanceSquared;
-                for (size_t k = 0; k < placed.size() && free; ++k)
-                    free = Vector3::SqrMagnitude(position - placed[k]) >= kMinPickupDistanceSquared;
+                const bool free = PickupPlaceIsFree(position, unitPositions, placed);
                 if (free)
                     break;
             }

@@ -22,6 +22,7 @@
 // power-ups), restoring a resumed battle's turn, units and pickups, camera paths beyond their
 // shorter delay, and analytics. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
@@ -141,6 +142,8 @@ public:
     // with the battle manager; null (with an error) when nothing could be built.
     static Ref<GameObject> SpawnUnit(int32_t kind, Ref<ShipData> data, Ref<Transform> at, int32_t unitId);
     void PlacePowerUpPickups();
+    // Whether a pickup at `at` keeps 1500 units from every unit and every pickup placed before.
+    static bool PickupPlaceIsFree(Vector3 at, const std::vector<Vector3>& units, const std::vector<Vector3>& pickups);
     // The area pickups are scattered over: the camera's free bounds (half extents on x and z).
     static bool PickupArea(float& halfX, float& halfZ);
 };

@@ -66,13 +66,16 @@ void SetupScene::SetUp()
 
     Ref<Game::ShipModelBuilder> builder = Make("Builder")->AddComponent<Game::ShipModelBuilder>();
     builder->shipPrefabs = scriptrt::Array<Ref<GameObject>>::New(8);
-    const char* typeNames[] = {"", "Destroyer", "Cruiser", "Battleship", "TorpedoBoat", "Carrier", "Submarine",
-                               "Transport"};
+    const char* typeNames[] = {"",        "Destroyer", "Cruiser",  "Battleship", "TorpedoBoat",
+                               "Carrier", "Submarine", "Transport"};
     // Models far from the battle, so no distance rule sees them.
     auto model = [&](const char* name) {
         Ref<GameObject> m = Make(name);
         m->get_transform()->set_position(Vector3{0, -10000, 0});
         m->AddComponent<BattleTest::FakeUnit>();
+        GameObject::New(Game::ShipModelBuilder::DecorationChildName())
+            ->get_transform()
+            ->SetParent(m->get_transform(), false);
         return m;
     };
     for (int32_t type = 1; type <= 7; ++type)
