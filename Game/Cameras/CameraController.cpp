@@ -71,10 +71,6 @@ Ref<String> CameraController::CameraName()
 {
     return "Camera"_s;
 }
-Ref<String> CameraController::PitchObjectTag()
-{
-    return "Waypoint"_s;
-}
 
 // ---- [Start-up] ----
 
@@ -134,7 +130,6 @@ void CameraController::InitRig()
     modeAngles->Add(2, Vector3{25, 0, 0});
     modeAngles->Add(5, Vector3{42, 345, 0});
     mode = 0;
-    pitchObject = GameObject::FindGameObjectWithTag(PitchObjectTag());
     if (cameraEffect != nullptr)
         cameraEffect->set_enabled(true);
 }
@@ -183,8 +178,8 @@ void ChangeCameraHandlers(Ref<CameraControllerEventHandler>& field, const Ref<Ca
     {
         Ref<CameraControllerEventHandler> current =
             scriptrt::Cast<CameraControllerEventHandler>(scriptrt::FromObject<System::Object>(old));
-        Ref<CameraControllerEventHandler> next = kAdd ? System::Delegate::Combine(current, handler)
-                                                      : System::Delegate::Remove(current, handler);
+        Ref<CameraControllerEventHandler> next =
+            kAdd ? System::Delegate::Combine(current, handler) : System::Delegate::Remove(current, handler);
         if (slot.compare_exchange_weak(old, next.object()))
             return;
     }
@@ -261,8 +256,8 @@ void CameraController::ToggleZoom()
     local.z = local.z >= 0.5f * farZoomZ ? farZoomZ : midZoomZ;
     HashTween::MoveTo(cameraTransform->get_gameObject(),
                       HashTween::Hash({"place"_s, Box(local), "localcoords"_s, Box(true), "duration"_s,
-                                       Box(kToggleSeconds), "curve"_s, Curve(kEaseCamera), "onstep"_s,
-                                       NotifyZoomName(), "onstephost"_s, get_gameObject()}));
+                                       Box(kToggleSeconds), "curve"_s, Curve(kEaseCamera), "onstep"_s, NotifyZoomName(),
+                                       "onstephost"_s, get_gameObject()}));
 }
 
 void CameraController::SetLookTarget(Vector3 target)
@@ -342,8 +337,8 @@ void CameraController::MoveRig(Vector3 localPosition)
         return;
     HashTween::MoveTo(cameraTransform->get_gameObject(),
                       HashTween::Hash({"place"_s, Box(localPosition), "localcoords"_s, Box(true), "duration"_s,
-                                       Box(kRigSeconds), "curve"_s, Curve(kEaseCamera), "onstep"_s,
-                                       NotifyZoomName(), "onstephost"_s, get_gameObject()}));
+                                       Box(kRigSeconds), "curve"_s, Curve(kEaseCamera), "onstep"_s, NotifyZoomName(),
+                                       "onstephost"_s, get_gameObject()}));
 }
 
 void CameraController::RotatePivot(Vector3 localEuler)
@@ -575,8 +570,7 @@ bool CameraController::TryGetBattleArea(Vector2& halfExtents)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::CameraController::MoveToCompleteParams, "Game", SCRIPT_FIELD(targetObject),
-               SCRIPT_FIELD(message));
+SCRIPT_REFLECT(Game::CameraController::MoveToCompleteParams, "Game", SCRIPT_FIELD(targetObject), SCRIPT_FIELD(message));
 SCRIPT_REFLECT(Game::CameraController, "Game", SCRIPT_FIELD(rigRoot), SCRIPT_FIELD(cameraEffect),
                SCRIPT_FIELD(freeBoundsX), SCRIPT_FIELD(freeBoundsZ), SCRIPT_FIELD(lockedBoundsX),
                SCRIPT_FIELD(lockedBoundsZ), SCRIPT_FIELD(zoomRatio), SCRIPT_FIELD(farZoomZ), SCRIPT_FIELD(nearZoomZ),

@@ -81,10 +81,9 @@ public:
     // The free bounds are applied with this margin.
     static constexpr float kFreeMargin = 1.1f;
 
-    // The names of the rig's pivot and camera children and of the tween callbacks.
+    // The names of the rig's pivot and camera children.
     static Ref<System::String> PivotName();
     static Ref<System::String> CameraName();
-    static Ref<System::String> PitchObjectTag();
 
     // ---- Fields, in declaration order ----
     Ref<Transform> rigRoot;
@@ -94,7 +93,7 @@ public:
     float zoomRatio;
     float farZoomZ;
     float nearZoomZ;
-    Ref<GameObject> pitchObject;
+    Ref<GameObject> pitchObject; // hidden while the camera looks low; set in the scene
     Ref<GameObject> startupObject;
     bool inputEnabled;
     int32_t allowedInput; // 0 none, 1 pan, 2 zoom, 3 both

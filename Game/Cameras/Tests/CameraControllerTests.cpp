@@ -128,8 +128,8 @@ TEST_F(CameraRig, SpeedsFollowScreenDensityDeviceGenerationAndSceneMode)
         float pan, zoom;
     };
     const Case cases[] = {
-        {326, 0, 0, 30, 200},      {132, 0, 0, 40, 200},      {200, 0, 0, 40, 200},
-        {326, 12, 0, 50, 250},     {326, 0, 4, 19.5f, 0.2f},  {132, 12, 4, 32.5f, 0.25f},
+        {326, 0, 0, 30, 200},  {132, 0, 0, 40, 200},     {200, 0, 0, 40, 200},
+        {326, 12, 0, 50, 250}, {326, 0, 4, 19.5f, 0.2f}, {132, 12, 4, 32.5f, 0.25f},
     };
     for (const Case& c : cases)
     {
@@ -203,8 +203,8 @@ TEST_F(CameraRig, TheRootIsClampedToTheBoundsOfItsMode)
         Vector3 in, out;
     };
     const Case cases[] = {
-        {5, {-10, 3, 0}, {0, 3, 0}},         {5, {900, 0, -400}, {800, 0, -300}}, {3, {400, 0, 299}, {400, 0, 299}},
-        {0, {2000, 7, 0}, {1100, 7, 0}},     {0, {-2000, 0, 0}, {-1100, 0, 0}},   {0, {0, 0, -600}, {0, 0, -550}},
+        {5, {-10, 3, 0}, {0, 3, 0}},         {5, {900, 0, -400}, {800, 0, -300}},   {3, {400, 0, 299}, {400, 0, 299}},
+        {0, {2000, 7, 0}, {1100, 7, 0}},     {0, {-2000, 0, 0}, {-1100, 0, 0}},     {0, {0, 0, -600}, {0, 0, -550}},
         {1, {1099, 0, 549}, {1099, 0, 549}}, {4, {-1101, 0, 551}, {-1100, 0, 550}},
     };
     for (const Case& c : cases)
@@ -240,8 +240,8 @@ TEST_F(CameraRig, GesturesNeedBothSwitchesAndZoomStopsAtItsLimits)
         bool pans, zooms;
     };
     const Case cases[] = {
-        {"both", true, 3, true, true},       {"pan only", true, 1, true, false}, {"zoom only", true, 2, false, true},
-        {"none", true, 0, false, false},     {"disabled", false, 3, false, false},
+        {"both", true, 3, true, true},   {"pan only", true, 1, true, false},   {"zoom only", true, 2, false, true},
+        {"none", true, 0, false, false}, {"disabled", false, 3, false, false},
     };
     for (const Case& c : cases)
     {
