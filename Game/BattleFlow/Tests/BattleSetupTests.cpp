@@ -289,7 +289,8 @@ TEST_F(BattleSetupScenes, TheFirstTurnBeginsOneSecondLaterAndTheUnitsHearTheyAre
     EXPECT_TRUE(Starting(TakeTrace(), "view.ShowTurnBanner").empty());
     Run(0.2);
     const std::vector<std::string> trace = TakeTrace();
-    EXPECT_EQ(Starting(trace, "view.ShowTurnBanner"), (std::vector<std::string>{"view.ShowTurnBanner(2,Ship1-0,1,20,3)"}));
+    EXPECT_EQ(Starting(trace, "view.ShowTurnBanner"),
+              (std::vector<std::string>{"view.ShowTurnBanner(2,Ship1-0,1,20,3)"}));
     EXPECT_EQ(Starting(trace, "Cruiser(Clone)."),
               (std::vector<std::string>{"Cruiser(Clone).Select(1)", "Cruiser(Clone).ShowActiveMarker(1)"}));
     EXPECT_EQ(manager->activeUnit->get_name()->ToUTF8(), "Cruiser(Clone)");
@@ -319,8 +320,8 @@ TEST_F(BattleSetupScenes, ScenesWithoutWhatTheSetUpNeedsAreRefusedByName)
     LogRecorder log;
     RunSetup();
     EXPECT_FALSE(setup->routine->started);
-    EXPECT_EQ(log.Count(kLogTypeError, "the scene lacks the \"Shot\" object, the camera rig; the battle does not start"),
-              1u);
+    EXPECT_EQ(
+        log.Count(kLogTypeError, "the scene lacks the \"Shot\" object, the camera rig; the battle does not start"), 1u);
     EXPECT_EQ(manager->units->get_Count(), 0);
     Run(2);
     EXPECT_TRUE(Starting(TakeTrace(), "view.").empty());
@@ -388,8 +389,8 @@ TEST_F(BattleSetupScenes, APickupKeepsItsDistanceFromEveryUnitAndPickup)
         bool free;
     };
     const Case cases[] = {
-        {{1499, 0, 0}, false}, {{1500, 0, 0}, true},    {{0, 0, -1500}, true},
-        {{1501, 0, 0}, false}, {{4500, 0, 0}, true},    {{1500, 0, 1}, true},
+        {{1499, 0, 0}, false}, {{1500, 0, 0}, true}, {{0, 0, -1500}, true},
+        {{1501, 0, 0}, false}, {{4500, 0, 0}, true}, {{1500, 0, 1}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Game::BattleSetup::PickupPlaceIsFree(c.at, units, pickups), c.free) << c.at.x << "," << c.at.z;

@@ -175,8 +175,7 @@ std::string PlayBattle(Scenario& s)
     }
     SCENARIO_CHECK(s, manager->activeUnit == first);
     if (first != nullptr && view->unitName != nullptr)
-        SCENARIO_CHECK(s, view->unitName->ToUTF8() ==
-                              first->GetComponent<Game::BattleUnit>()->data->name->ToUTF8());
+        SCENARIO_CHECK(s, view->unitName->ToUTF8() == first->GetComponent<Game::BattleUnit>()->data->name->ToUTF8());
     const int32_t pickups = manager->crates->get_Count();
     SCENARIO_CHECK(s, pickups >= 4 && pickups <= 7);
     for (int32_t i = 0; i < pickups; ++i)
@@ -221,8 +220,9 @@ std::string ReadAll(const fs::path& path)
 TEST(BattleSetupPlayer, OpenSeaSetsUpTwoRandomFleetsAndStartsTheFirstTurnTheSameWayEveryTime)
 {
     // The scenarios run in child processes that start this test again: a name they all compute.
-    const fs::path folder = fs::temp_directory_path() /
-                            ("quellin-battle-setup-" + std::to_string(std::hash<std::string>{}(QUELLIN_CONTENT_SOURCES)));
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("quellin-battle-setup-" + std::to_string(std::hash<std::string>{}(QUELLIN_CONTENT_SOURCES)));
     fs::create_directories(folder);
     RunAndWrite(folder / "first.txt");
     RunAndWrite(folder / "second.txt");
