@@ -20,6 +20,7 @@
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/Resources.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -664,7 +665,7 @@ void BattleSetupRoutine::SortFleets()
         Ref<PlayerRecord> player = players->get_Item(p);
         if (player == nullptr || player->battleShips == nullptr)
             continue;
-        std::vector<Ref<ShipData>> sorted;
+        scriptrt::vector<Ref<ShipData>> sorted;
         for (int32_t k = 0; k < player->battleShips->get_Count(); ++k)
             sorted.push_back(player->battleShips->get_Item(k));
         std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<ShipData>& a, const Ref<ShipData>& b) {

@@ -26,11 +26,12 @@ using System::Collections::Generic::List;
 
 using BattleSetupScenes = SetupScene;
 
-std::vector<int32_t> Groups(const Ref<BattleSetupRoutine>& routine)
+// The group index of each row.
+std::vector<int32_t> Groups(const Ref<BattleSetupRoutine>& r) // scriptrt-lint: allow (ints)
 {
     std::vector<int32_t> out;
-    for (int32_t r = 0; r < routine->takingPartCount; ++r)
-        out.push_back(routine->assignmentTable->at(r, 1));
+    for (int32_t row = 0; row < r->takingPartCount; ++row)
+        out.push_back(r->assignmentTable->at(row, 1));
     return out;
 }
 

@@ -187,6 +187,34 @@ std::string PlayBattle(Scenario& s)
     return listing.str();
 }
 
+// Player 1's fleet on the fleet-group prefab "fleets/lineahead" from the resources: a line
+// astern along z from the origin, whatever scene group the draw gave the row.
+void CheckPrefabGroup(Scenario& s)
+{
+    PrepareBattle();
+    Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
+    (*state->matchInfo->sideTexts)[1] = "lineahead"_s;
+    QuellinEngine::SceneManagement::SceneManager::LoadScene("OpenSea"_s);
+    RunFrames(2);
+    Ref<Game::BattleManager> manager = Game::BattleManager::Existing();
+    SCENARIO_CHECK(s, manager != nullptr);
+    if (manager == nullptr)
+        return;
+    int32_t inLine = 0;
+    for (int32_t i = 0; i < manager->units->get_Count(); ++i)
+    {
+        Ref<Game::BattleUnit> unit = manager->unitComponents->get_Item(i);
+        if (unit->data->owner != 1 || unit->data->kind != Game::ShipData::kShip)
+            continue;
+        const Vector3 at = unit->get_transform()->get_position();
+        SCENARIO_CHECK(s, std::fabs(at.x) < 0.01f && at.z <= 0.01f && at.z >= -2750.01f);
+        ++inLine;
+    }
+    SCENARIO_CHECK(s, inLine == state->players->get_Item(1)->battleShips->get_Count() || inLine == 12);
+    SCENARIO_CHECK(s, inLine > 0);
+    (*state->matchInfo->sideTexts)[1] = nullptr;
+}
+
 void RunAndWrite(const fs::path& out)
 {
     RunScenario([out] {
@@ -198,6 +226,7 @@ void RunAndWrite(const fs::path& out)
         const std::string again = PlayBattle(s);
         SCENARIO_CHECK(s, !first.empty());
         SCENARIO_CHECK_TEXT(s, again, first);
+        CheckPrefabGroup(s);
         {
             // Finish ends the child at once: the file is closed before.
             std::ofstream file(out, std::ios::binary | std::ios::trunc);
