@@ -96,10 +96,6 @@ void CameraController::Awake()
         manager->AddView(Ref<IBattleView>(this));
 }
 
-void CameraController::Start()
-{
-}
-
 void CameraController::OnDestroy()
 {
     if (Ref<BattleManager> manager = BattleManager::Existing())

@@ -116,8 +116,8 @@ public:
     bool fogOffAbovePitch;
 
     void ctor();
+    // Both start-up steps run in Awake, so the set-up's Start finds the rig ready.
     void Awake();
-    void Start();
     void OnDestroy();
     void Update();
 
