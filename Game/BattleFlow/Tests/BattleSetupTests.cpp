@@ -293,8 +293,96 @@ TEST_F(BattleSetupScenes, TheFirstTurnBeginsOneSecondLaterAndTheUnitsHearTheyAre
     EXPECT_EQ(Starting(trace, "view.ShowTurnBanner"),
               (std::vector<std::string>{"view.ShowTurnBanner(2,Ship1-0,1,20,3)"}));
     EXPECT_EQ(Starting(trace, "Cruiser(Clone)."),
-              (std::vector<std::string>{"Cruiser(Clone).Select(1)", "Cruiser(Clone).ShowActiveMarker(1)"}));
+              (std::vector<std::string>{"Cruiser(Clone).Select(1)", "Cruiser(Clone).ShowActiveMarker(1)",
+                                        "Cruiser(Clone).OnUnitsReady"}));
+    EXPECT_EQ(Starting(trace, "Destroyer(Clone).OnUnitsReady").size(), 1u);
     EXPECT_EQ(manager->activeUnit->get_name()->ToUTF8(), "Cruiser(Clone)");
+}
+
+TEST_F(BattleSetupScenes, SpawnedUnitsAreRegisteredByKindAndTheirPlayersLastUnitId)
+{
+    StartSetup();
+    Frame();
+    Ref<GameObject> spot = GameObject::New("Spot"_s);
+    spot->get_transform()->set_position(Vector3{10, 0, 20});
+    struct Case
+    {
+        int32_t kind, owner, unitId;
+        bool inKind2Or4List;
+    };
+    const Case cases[] = {{2, 0, 0, true}, {3, 1, 1, false}, {4, 1, 2, true}, {5, 0, 3, false}, {2, 1, 4, true}};
+    for (const Case& c : cases)
+    {
+        Ref<Game::ShipData> data = Game::ShipData::New();
+        data->kind = c.kind;
+        data->typeId = 2;
+        data->owner = c.owner;
+        const int32_t before = manager->unitList2->get_Count();
+        Ref<GameObject> unit = Game::BattleSetup::SpawnUnit(c.kind, data, spot->get_transform(), c.unitId);
+        ASSERT_NE(unit, nullptr) << c.kind;
+        EXPECT_EQ(manager->units->get_Item(manager->units->get_Count() - 1), unit);
+        EXPECT_EQ(manager->unitComponents->get_Item(manager->unitComponents->get_Count() - 1)->data, data);
+        EXPECT_EQ(manager->unitList2->get_Count() - before, c.inKind2Or4List ? 1 : 0) << c.kind;
+        EXPECT_EQ((*manager->focusUnitIndex)[c.owner], c.unitId);
+        EXPECT_EQ(data->unitId, c.unitId);
+        EXPECT_EQ(unit->get_transform()->get_position().z, 20.0f);
+    }
+    // A kind without a model builds nothing and registers nothing.
+    const int32_t count = manager->units->get_Count();
+    Ref<Game::ShipData> blank = Game::ShipData::New();
+    EXPECT_EQ(Game::BattleSetup::SpawnUnit(7, blank, spot->get_transform(), 9), nullptr);
+    EXPECT_EQ(manager->units->get_Count(), count);
+    QuellinEngine::Object::DestroyImmediate(spot);
+}
+
+TEST_F(BattleSetupScenes, UnitsReadyReachesEveryUnitAndEndsAResumedBattlesRestore)
+{
+    Group("A", 2);
+    Group("B", 2);
+    Ship(0, 1, 20);
+    Ship(1, 2, 60, false, {3});
+    RunSetup();
+    TakeTrace();
+    state->resumeFromSetup = true;
+    setup->OnUnitsReady();
+    const std::vector<std::string> trace = TakeTrace();
+    EXPECT_EQ(Starting(trace, "Destroyer(Clone).OnUnitsReady").size(), 1u);
+    EXPECT_EQ(Starting(trace, "Cruiser(Clone).OnUnitsReady").size(), 1u);
+    // The current player (1, whose cruiser acts) holds a power-up: the button shows.
+    EXPECT_EQ(Starting(trace, "view.SetPowerUpButton"), (std::vector<std::string>{"view.SetPowerUpButton(1)"}));
+    EXPECT_FALSE(state->resumeFromSetup);
+}
+
+TEST_F(BattleSetupScenes, AwakeMakesTheAlwaysSpawnedObjectAndTheFallbackOnlyWithoutItsSuppressor)
+{
+    for (bool suppressed : {false, true})
+    {
+        if (suppressed)
+        {
+            TearDown();
+            SetUp();
+        }
+        Ref<GameObject> always = GameObject::New("Always"_s);
+        Ref<GameObject> fallback = GameObject::New("Fallback"_s);
+        Ref<GameObject> keep;
+        if (suppressed)
+            keep = GameObject::New("KeepFleet"_s);
+        Ref<GameObject> object = GameObject::New("BattleSetup"_s);
+        object->SetActive(false);
+        setup = object->AddComponent<Game::BattleSetup>();
+        setup->alwaysSpawnedPrefab = always;
+        setup->fallbackScenePrefab = fallback;
+        state->gameMode = 3;
+        const float speed = state->speedFactor;
+        object->SetActive(true);
+        EXPECT_NE(GameObject::Find("Always(Clone)"_s), nullptr);
+        EXPECT_EQ(GameObject::Find("Fallback(Clone)"_s) != nullptr, !suppressed);
+        EXPECT_EQ(state->speedFactor, (*state->speedPresets)[1]) << "an online match takes the second speed";
+        state->speedFactor = speed;
+        for (const char* name : {"Always", "Fallback", "Always(Clone)", "Fallback(Clone)", "KeepFleet"})
+            if (Ref<GameObject> o = GameObject::Find(System::String::FromUTF8(name)))
+                QuellinEngine::Object::DestroyImmediate(o);
+    }
 }
 
 TEST_F(BattleSetupScenes, ACameraPathLeavesTheCameraAndOnlyReportsTheUnitsReady)

@@ -11,6 +11,7 @@
 #include "Generated/GameNames.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "scriptrt/Reflect.h"
 
 namespace SetupTest
 {
@@ -19,6 +20,11 @@ using QuellinEngine::GameObject;
 using QuellinEngine::Vector3;
 using System::Collections::Generic::List;
 namespace Tags = Game::GameNames::State::Scene::Tags;
+
+void ReadyProbe::OnUnitsReady()
+{
+    BattleTest::Trace().push_back(get_gameObject()->get_name()->ToUTF8() + ".OnUnitsReady");
+}
 
 SceneTags::SceneTags()
 {
@@ -73,6 +79,7 @@ void SetupScene::SetUp()
         Ref<GameObject> m = Make(name);
         m->get_transform()->set_position(Vector3{0, -10000, 0});
         m->AddComponent<BattleTest::FakeUnit>();
+        m->AddComponent<ReadyProbe>();
         GameObject::New(Game::ShipModelBuilder::DecorationChildName())
             ->get_transform()
             ->SetParent(m->get_transform(), false);
@@ -228,3 +235,5 @@ std::string SetupScene::SpotOf(int32_t unitIndex)
     return "nowhere";
 }
 } // namespace SetupTest
+
+SCRIPT_REFLECT(SetupTest::ReadyProbe, "SetupTest", SCRIPT_METHOD(OnUnitsReady));

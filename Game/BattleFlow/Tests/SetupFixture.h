@@ -20,6 +20,15 @@ namespace SetupTest
 {
 using scriptrt::Ref;
 
+// On every model: notes the units-ready message in the trace ("Cruiser(Clone).OnUnitsReady").
+class ReadyProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ReadyProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnUnitsReady();
+};
+
 // Registers the battle scene's tags while it lives (unless a tag manager is loaded already).
 class SceneTags
 {
