@@ -89,7 +89,9 @@ void EnsureScene()
         rig->SetActive(false);
         Ref<GameObject> pivot = GameObject::New(Game::CameraController::PivotName());
         pivot->get_transform()->SetParent(rig->get_transform(), false);
-        GameObject::New(Game::CameraController::CameraName())->get_transform()->SetParent(pivot->get_transform(), false);
+        GameObject::New(Game::CameraController::CameraName())
+            ->get_transform()
+            ->SetParent(pivot->get_transform(), false);
         Scene::camera = rig->AddComponent<Game::CameraController>();
         Scene::camera->rigRoot = rig->get_transform();
         Scene::camera->freeBoundsX = Scene::camera->freeBoundsZ = 4000;
