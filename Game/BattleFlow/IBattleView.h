@@ -86,6 +86,9 @@ public:
     virtual void ShowCommandPanel(bool shown) {}
     virtual void RefreshPlayerList() {}
     virtual void RefreshTurnDisplay() {}
+    // The battle set-up: the battle area's bounds (half extents on x and z) and the turn timer.
+    virtual void ShowBattleArea(QuellinEngine::Vector2 halfExtents) {}
+    virtual void SetTurnTimerVisible(bool shown) {}
 
     // ---- Battle end ----
     virtual void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) {}

@@ -25,6 +25,6 @@ void PowerUp::OnSelection(ObjectSelectionPackage)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::PowerUp, "Game", SCRIPT_FIELD(collectedBy), SCRIPT_FIELD(kind), SCRIPT_FIELD(active),
-               SCRIPT_FIELD(lastOrder), SCRIPT_METHOD(Activate), SCRIPT_METHOD(SetOrder), SCRIPT_METHOD(Execute),
-               SCRIPT_METHOD(OnSelection));
+SCRIPT_REFLECT(Game::PowerUp, "Game", SCRIPT_FIELD(collectedBy), SCRIPT_FIELD(kind), SCRIPT_FIELD(randomKind),
+               SCRIPT_FIELD(active), SCRIPT_FIELD(lastOrder), SCRIPT_METHOD(Activate), SCRIPT_METHOD(SetOrder),
+               SCRIPT_METHOD(Execute), SCRIPT_METHOD(OnSelection));

@@ -22,6 +22,7 @@ class PowerUp : public QuellinEngine::CodeBehaviour
 public:
     int32_t collectedBy; // player index, -1 while lying in the scene
     int32_t kind;
+    bool randomKind;        // the power-up picks its own kind (scattered pickups); carried ones are given theirs
     bool active;            // activated and not yet used up
     OrderPackage lastOrder; // the last order shown or carried out
 

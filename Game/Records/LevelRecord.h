@@ -40,6 +40,8 @@ public:
     scriptrt::Ref<scriptrt::Array2<int32_t>> unitGrid;
     scriptrt::Ref<scriptrt::Array<int32_t>> extraUnitKinds;
     int32_t modeGroup;
+    // The player who takes the preferred fleet group in a campaign battle (not a table column).
+    int32_t specialPlayerIndex;
 
     void ctor() {}
 };

@@ -160,8 +160,14 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const char* const files[] = {"globalgamemanagers",        "globalgamemanagers.assets", "level0",
-                                 "quellin default resources", "resources.assets",          "sharedassets0.assets"};
+    const char* const files[] = {"globalgamemanagers",
+                                 "globalgamemanagers.assets",
+                                 "level0",
+                                 "level1",
+                                 "quellin default resources",
+                                 "resources.assets",
+                                 "sharedassets0.assets",
+                                 "sharedassets1.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -200,9 +206,11 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     ASSERT_EQ(build.m_GraphicsAPIs.size(), 2u);
     EXPECT_EQ(build.m_GraphicsAPIs[0], 11);
     EXPECT_EQ(build.m_GraphicsAPIs[1], 8);
-    ASSERT_EQ(build.m_Scenes.size(), 1u);
+    ASSERT_EQ(build.m_Scenes.size(), 2u);
     EXPECT_EQ(build.m_Scenes[0], "Assets/Scenes/Boot.quellin");
+    EXPECT_EQ(build.m_Scenes[1], "Assets/Scenes/OpenSea.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
+    EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
 
     // Left out of the sources: the classes' reset values.
     const QualitySettings& quality = GetQualitySettings();
@@ -494,7 +502,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 6u) << output;
+    ASSERT_EQ(listing.size(), 8u) << output; // two scenes, each with its level and shared assets
     // The built-in shaders at their resource rows.
     const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
     for (int64_t localID : {17, 68, 69, 10101})
@@ -546,7 +554,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                 covered = covered || Covers(leaf.first, path);
             // The resources index and the script list are the builder's own, from the text
             // resources and the scenes (checked below and in the scripts' test).
-            if (covered || (index == ManagerContext::kResourceManager && Covers("m_Container", path)) ||
+            if (covered ||
+                (index == ManagerContext::kResourceManager &&
+                 (Covers("m_Container", path) || Covers("m_DependentAssets", path))) ||
                 (index == ManagerContext::kCodeManager && Covers("m_Scripts", path)))
                 continue;
             auto field = listed.fields.find(path);
@@ -555,15 +565,17 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         }
     }
 
-    // Each list a text asset named by its file, at the resource path the names contract gives.
+    // Each list a text asset named by its file, at the resource path the names contract gives,
+    // after the one fleet-group prefab ("fleets/lineahead", first in path order).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(3 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(4 elements)");
+    EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 1) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -573,14 +585,19 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(resources.at(localID).className, "TextAsset");
         EXPECT_EQ(resources.at(localID).fields.at("m_Name"), "\"" + std::string(lists[i]) + "\"");
     }
-    EXPECT_EQ(resources.size(), 3u);
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(0 elements)");
+    size_t texts = 0;
+    for (const auto& [localID, object] : resources)
+        texts += object.className == "TextAsset" ? 1 : 0;
+    EXPECT_EQ(texts, 3u);
+    // Only the prefab needs more loaded with it.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(1 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
-    // boot scene's behaviours (two list loaders, the ship model builder) and of the prefabs' (the
+    // boot scene's behaviours (two list loaders, the ship model builder), of the prefabs' (the
     // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
-    // effects); the shared file the prefabs' objects.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 11u);
+    // effects, the power-up) and of OpenSea's (the battle manager, set-up and camera, the
+    // fleet-group marker, placeholder and extra-unit marker); the shared file the prefabs' objects.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 18u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -709,8 +726,9 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
         names.push_back(object->GetName());
     EXPECT_EQ(names,
               (std::vector<std::string>{"captains", "empty", "greetings", "Harbours", "shipnames", "territories"}));
-    // Text assets need nothing else loaded with them.
-    EXPECT_TRUE(resources->GetDependentAssets().empty());
+    // Text assets need nothing else loaded with them (the fleet-group prefabs beside them do).
+    for (const ResourceManager_Dependency& entry : resources->GetDependentAssets())
+        EXPECT_EQ(std::find(all.begin(), all.end(), static_cast<Object*>(entry.m_Object)), all.end());
     UnloadDataFile("resources.assets");
     UnloadDataFile(assets.c_str());
 }
@@ -761,8 +779,12 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     WriteText(sources / "scenes" / "Boot.json", R"({"objects": [
         {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
          "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
-    // Only the scene's scripts: the prefabs would bring their own.
+    // Only the scene's scripts: the prefabs, the resources' prefabs and the other scenes would
+    // bring their own.
     fs::remove_all(sources / "prefabs");
+    fs::remove_all(sources / "resources");
+    WriteText(sources / "engine" / "BuildSettings.json",
+              R"({"scenes": ["Assets/Scenes/Boot.quellin"], "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
     ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);

@@ -1,0 +1,23 @@
+#pragma once
+// ExtraUnitMarker: where a unit that is not a ship (kinds 3-5) is put in a battle scene (an object
+// with the extra-unit tag). In a scenario battle an enabled marker also makes such a unit for its
+// owner when no fleet brought one.
+//
+//     Ref<ExtraUnitMarker> marker = object->AddComponent<ExtraUnitMarker>();
+//     marker->kind = 5; marker->ownerIndex = 1; marker->enabled = true;
+#include <cstdint>
+
+#include "ScriptAPI/CodeBehaviour.h"
+
+namespace Game
+{
+class ExtraUnitMarker : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ExtraUnitMarker, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t kind;
+    int32_t ownerIndex;
+    bool enabled;
+};
+} // namespace Game

@@ -1,0 +1,407 @@
+// The battle camera on a rig in the battle manager's test scene (real manager, recording view,
+// virtual clock): the mode table, bounds, gestures and their limits, zoom events, flights timed by
+// their speed rule with the completion message, and the manager's camera steps arriving as view
+// calls.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Game/BattleFlow/Tests/BattleFixture.h"
+#include "Game/BattleFlow/Tests/SetupFixture.h"
+#include "Game/Cameras/CameraController.h"
+#include "Game/BattleUnits/ShipHull.h"
+#include "Game/Toolkit/HashTween.h"
+#include "ScriptAPI/Time.h"
+#include "scriptrt/Reflect.h"
+
+namespace CameraTest
+{
+using Game::CameraController;
+using QuellinEngine::GameObject;
+using QuellinEngine::Transform;
+using QuellinEngine::Vector3;
+using scriptrt::Ref;
+
+// Records the zoom events and the messages a flight sends on arrival.
+class CameraListener : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(CameraListener, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t arrivals;
+    float arrivedAt;
+    int32_t zoomEvents;
+    float lastRatio, lastZ;
+
+    void Arrived()
+    {
+        ++arrivals;
+        arrivedAt = QuellinEngine::Time::get_time();
+    }
+    void OnZoom(float ratio, float z)
+    {
+        ++zoomEvents;
+        lastRatio = ratio;
+        lastZ = z;
+    }
+};
+
+class CameraRig : public BattleTest::BattleScene
+{
+protected:
+    void SetUp() override
+    {
+        BattleScene::SetUp();
+        tags = new SetupTest::SceneTags();
+        rig = GameObject::New("CameraRig"_s);
+        rig->SetActive(false);
+        Ref<GameObject> pivot = GameObject::New(CameraController::PivotName());
+        pivot->get_transform()->SetParent(rig->get_transform(), false);
+        pivot->get_transform()->set_localEulerAngles(Vector3{68, 0, 0});
+        Ref<GameObject> lens = GameObject::New(CameraController::CameraName());
+        lens->get_transform()->SetParent(pivot->get_transform(), false);
+        lens->get_transform()->set_localPosition(Vector3{0, 0, -1000});
+        camera = rig->AddComponent<CameraController>();
+        camera->rigRoot = rig->get_transform();
+        camera->freeBoundsX = 1000;
+        camera->freeBoundsZ = 500;
+        camera->lockedBoundsX = 800;
+        camera->lockedBoundsZ = 300;
+        rig->SetActive(true);
+        listener = GameObject::New("Listener"_s)->AddComponent<CameraListener>();
+        handler = scriptrt::Bind<&CameraListener::OnZoom>(listener);
+        CameraController::add_CameraEvent(handler);
+    }
+    void TearDown() override
+    {
+        CameraController::remove_CameraEvent(handler);
+        handler = nullptr;
+        QuellinEngine::Object::DestroyImmediate(rig);
+        QuellinEngine::Object::DestroyImmediate(listener->get_gameObject());
+        camera = nullptr;
+        listener = nullptr;
+        rig = nullptr;
+        BattleScene::TearDown();
+        delete tags;
+    }
+    Ref<Transform> Lens() { return camera->cameraTransform; }
+    Ref<Transform> Pivot() { return camera->pivotTransform; }
+
+    SetupTest::SceneTags* tags = nullptr;
+    static inline Ref<GameObject> rig;
+    static inline Ref<CameraController> camera;
+    static inline Ref<CameraListener> listener;
+    static inline Ref<Game::CameraControllerEventHandler> handler;
+};
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+TEST_F(CameraRig, StartUpFindsTheRigSavesItsPoseAndRegistersAsABattleView)
+{
+    ASSERT_NE(Pivot(), nullptr);
+    ASSERT_NE(Lens(), nullptr);
+    EXPECT_EQ(camera->mode, 0);
+    EXPECT_EQ(camera->savedCameraLocalPosition.z, -1000.0f);
+    EXPECT_NEAR(camera->savedPivotLocalEuler.x, 68.0f, 1e-3f);
+    EXPECT_EQ(camera->modeAngles->get_Count(), 5);
+    EXPECT_FALSE(camera->modeAngles->ContainsKey(3));
+    EXPECT_TRUE(manager->views->Contains(Ref<Game::IBattleView>(camera)));
+    QuellinEngine::Vector2 area{};
+    ASSERT_TRUE(Game::ShipHull::TryGetBattleArea(area));
+    EXPECT_EQ(area.x, 1000.0f);
+    EXPECT_EQ(area.y, 500.0f);
+}
+
+TEST_F(CameraRig, SpeedsFollowScreenDensityDeviceGenerationAndSceneMode)
+{
+    struct Case
+    {
+        float dpi;
+        int32_t generation, sceneMode;
+        float pan, zoom;
+    };
+    const Case cases[] = {
+        {326, 0, 0, 30, 200},  {132, 0, 0, 40, 200},     {200, 0, 0, 40, 200},
+        {326, 12, 0, 50, 250}, {326, 0, 4, 19.5f, 0.2f}, {132, 12, 4, 32.5f, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        float pan = 0, zoom = 0;
+        CameraController::SpeedsFor(c.dpi, c.generation, c.sceneMode, pan, zoom);
+        EXPECT_NEAR(pan, c.pan, 1e-4f) << c.dpi << " " << c.generation << " " << c.sceneMode;
+        EXPECT_NEAR(zoom, c.zoom, 1e-4f) << c.dpi << " " << c.generation << " " << c.sceneMode;
+    }
+}
+
+TEST_F(CameraRig, EveryModeChangeSetsItsModeInputAndPivot)
+{
+    Ref<GameObject> ship = GameObject::New("Ship"_s);
+    ship->get_transform()->set_position(Vector3{100, 5, 200});
+    ship->get_transform()->set_eulerAngles(Vector3{0, 30, 0});
+    struct Case
+    {
+        const char* operation;
+        int32_t mode, allowedInput;
+        Vector3 pivot;
+        bool fogOn, fogOff;
+    };
+    const Case cases[] = {
+        {"EnterCommandView", 1, 3, {90, 0, 0}, false, false},
+        {"EnterUnitSideMode", 2, 0, {25, 120, 0}, true, false},
+        {"SetMode(0) after mode 2", 0, 3, {68, 0, 0}, false, true},
+        {"SetMode(4)", 4, 3, {40, 0, 0}, false, false},
+        {"EnterOverviewMode", 5, 3, {42, 345, 0}, false, false},
+        {"FollowUnit", 3, 0, {90, 30, 0}, false, false},
+        {"SetMode(3) has no angles", 3, 0, {90, 30, 0}, false, false},
+        {"EnterFreeMode", 0, 3, {68, 0, 0}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string op = c.operation;
+        camera->inputEnabled = false;
+        if (op == "EnterCommandView")
+            camera->EnterCommandView();
+        else if (op == "EnterUnitSideMode")
+            camera->EnterUnitSideMode(ship->get_transform());
+        else if (op == "SetMode(0) after mode 2")
+            camera->SetMode(0);
+        else if (op == "SetMode(4)")
+            camera->SetMode(4);
+        else if (op == "EnterOverviewMode")
+            camera->EnterOverviewMode();
+        else if (op == "FollowUnit")
+            camera->FollowUnit(ship->get_transform());
+        else if (op == "SetMode(3) has no angles")
+            camera->SetMode(3);
+        else
+            camera->EnterFreeMode();
+        // The watches are armed by the call; the pitch's way to its angles then fires them.
+        EXPECT_EQ(camera->fogOnBelowPitch, c.fogOn) << op;
+        EXPECT_EQ(camera->fogOffAbovePitch, c.fogOff) << op;
+        Run(1.0);
+        EXPECT_FALSE(camera->fogOnBelowPitch || camera->fogOffAbovePitch) << op;
+        EXPECT_EQ(camera->mode, c.mode) << op;
+        EXPECT_EQ(camera->allowedInput, c.allowedInput) << op;
+        const Vector3 e = Pivot()->get_localEulerAngles();
+        ExpectNear(Vector3{e.x, std::fmod(e.y + 360.0f, 360.0f), e.z}, c.pivot, 0.05f, op);
+    }
+    QuellinEngine::Object::DestroyImmediate(ship);
+}
+
+TEST_F(CameraRig, TheRootIsClampedToTheBoundsOfItsMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        Vector3 in, out;
+    };
+    const Case cases[] = {
+        {5, {-10, 3, 0}, {0, 3, 0}},         {5, {900, 0, -400}, {800, 0, -300}},   {3, {400, 0, 299}, {400, 0, 299}},
+        {0, {2000, 7, 0}, {1100, 7, 0}},     {0, {-2000, 0, 0}, {-1100, 0, 0}},     {0, {0, 0, -600}, {0, 0, -550}},
+        {1, {1099, 0, 549}, {1099, 0, 549}}, {4, {-1101, 0, 551}, {-1100, 0, 550}},
+    };
+    for (const Case& c : cases)
+    {
+        camera->mode = c.mode;
+        ExpectNear(camera->ClampToBounds(c.in), c.out, 1e-3f, "mode " + std::to_string(c.mode));
+    }
+    camera->mode = 0;
+    rig->get_transform()->set_position(Vector3{5000, 2, 5000});
+    camera->ClampRoot();
+    ExpectNear(rig->get_transform()->get_position(), Vector3{1100, 2, 550}, 1e-3f, "ClampRoot");
+}
+
+TEST_F(CameraRig, SetRootXZKeepsTheHeightAndSetViewTheCamerasSide)
+{
+    rig->get_transform()->set_position(Vector3{1, 12, 1});
+    camera->SetRootXZ(Vector3{5, 99, 7});
+    ExpectNear(rig->get_transform()->get_position(), Vector3{5, 12, 7}, 1e-4f, "SetRootXZ");
+    Lens()->set_localPosition(Vector3{3, 4, -900});
+    camera->SetView(Vector3{-5, 0, -7}, -600);
+    ExpectNear(rig->get_transform()->get_position(), Vector3{-5, 12, -7}, 1e-4f, "SetView root");
+    ExpectNear(Lens()->get_localPosition(), Vector3{3, 4, -600}, 1e-4f, "SetView camera");
+}
+
+TEST_F(CameraRig, GesturesNeedBothSwitchesAndZoomStopsAtItsLimits)
+{
+    Frame();
+    struct Case
+    {
+        const char* what;
+        bool inputEnabled;
+        int32_t allowed;
+        bool pans, zooms;
+    };
+    const Case cases[] = {
+        {"both", true, 3, true, true},   {"pan only", true, 1, true, false},   {"zoom only", true, 2, false, true},
+        {"none", true, 0, false, false}, {"disabled", false, 3, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        rig->get_transform()->set_position(Vector3{});
+        Lens()->set_localPosition(Vector3{0, 0, -1000});
+        camera->inputEnabled = c.inputEnabled;
+        camera->allowedInput = c.allowed;
+        listener->zoomEvents = 0;
+        camera->Pan(10, 10);
+        camera->Zoom(1);
+        EXPECT_EQ(rig->get_transform()->get_position().x != 0, c.pans) << c.what;
+        EXPECT_EQ(Lens()->get_localPosition().z != -1000, c.zooms) << c.what;
+        EXPECT_EQ(listener->zoomEvents, c.zooms ? 1 : 0) << c.what;
+    }
+    camera->inputEnabled = true;
+    camera->allowedInput = 3;
+    // Past a limit: the step stops exactly there and the event carries the limit.
+    Lens()->set_localPosition(Vector3{0, 0, -260});
+    listener->zoomEvents = 0;
+    camera->Zoom(1e6f);
+    EXPECT_EQ(Lens()->get_localPosition().z, -250.0f);
+    EXPECT_EQ(listener->zoomEvents, 1);
+    EXPECT_EQ(listener->lastZ, -250.0f);
+    EXPECT_FLOAT_EQ(listener->lastRatio, 0.5f);
+    // At a limit: nothing moves and nothing is raised.
+    camera->Zoom(500);
+    Lens()->set_localPosition(Vector3{0, 0, -3000});
+    camera->Zoom(-500);
+    EXPECT_EQ(Lens()->get_localPosition().z, -3000.0f);
+    EXPECT_EQ(listener->zoomEvents, 1);
+    camera->Zoom(-1e6f);
+    Lens()->set_localPosition(Vector3{0, 0, -2990});
+    camera->Zoom(-1e6f);
+    EXPECT_EQ(Lens()->get_localPosition().z, -3000.0f);
+    EXPECT_EQ(listener->lastZ, -3000.0f);
+}
+
+TEST_F(CameraRig, ToggleZoomGoesFarFromNearAndToTheMiddleFromFar)
+{
+    const float cases[][2] = {{-1500, -3000}, {-1600, -1000}, {-250, -3000}, {-3000, -1000}};
+    for (const auto& c : cases)
+    {
+        Lens()->set_localPosition(Vector3{0, 0, c[0]});
+        listener->zoomEvents = 0;
+        camera->ToggleZoom();
+        Run(0.5);
+        EXPECT_NEAR(Lens()->get_localPosition().z, c[1], 0.01f) << c[0];
+        EXPECT_GT(listener->zoomEvents, 1) << "the tween raises the event frame by frame";
+        EXPECT_NEAR(listener->lastZ, c[1], 0.01f);
+    }
+}
+
+TEST_F(CameraRig, FlightsAtSpeedTakeTheirDistanceOverTheClampedSpeedAndReportArrival)
+{
+    camera->freeBoundsX = camera->freeBoundsZ = 10000;
+    struct Case
+    {
+        float distance, seconds;
+    };
+    const Case cases[] = {{250, 0.5f}, {1500, 1.0f}, {4000, 2.0f}};
+    for (const Case& c : cases)
+    {
+        rig->get_transform()->set_position(Vector3{0, 30, 0});
+        EXPECT_FLOAT_EQ(CameraController::FlightSeconds(Vector3{}, Vector3{c.distance, 0, 0}), c.seconds);
+        listener->arrivals = 0;
+        CameraController::MoveToCompleteParams done{};
+        done.targetObject = listener->get_gameObject();
+        done.message = "Arrived"_s;
+        const float start = QuellinEngine::Time::get_time();
+        camera->MoveToTarget(done, Vector3{c.distance, 50, 0}, 0);
+        Run(c.seconds + 0.2);
+        ASSERT_EQ(listener->arrivals, 1) << c.distance;
+        EXPECT_NEAR(listener->arrivedAt - start, c.seconds, 0.05f) << c.distance;
+        // The root flies to sea level.
+        ExpectNear(rig->get_transform()->get_position(), Vector3{c.distance, 0, 0}, 0.01f, "arrival");
+    }
+    // A second flight takes over from the first, and a look step is dropped.
+    camera->SetLookTarget(Vector3{-500, 0, 0});
+    camera->MoveTo(Vector3{0, 0, 100});
+    camera->MoveTo(Vector3{0, 0, 300});
+    EXPECT_FALSE(camera->lookPending);
+    Run(3);
+    ExpectNear(rig->get_transform()->get_position(), Vector3{0, 0, 300}, 0.01f, "second flight");
+}
+
+TEST_F(CameraRig, FocusOnRestoresThePivotAndResetsTheDistanceOnlyWhenAsked)
+{
+    camera->savedPivotLocalEuler = Vector3{50, 0, 0};
+    Lens()->set_localPosition(Vector3{0, 0, -900});
+    camera->FocusOn(nullptr, false);
+    Run(1);
+    EXPECT_EQ(Lens()->get_localPosition().z, -900.0f);
+    EXPECT_NEAR(Pivot()->get_localEulerAngles().x, 50.0f, 0.05f);
+    camera->FocusOn(nullptr, true);
+    Run(1);
+    EXPECT_NEAR(Lens()->get_localPosition().z, -400.0f, 0.01f);
+}
+
+TEST_F(CameraRig, ALookTargetTakesOneSmoothingStepPerCall)
+{
+    rig->get_transform()->set_position(Vector3{});
+    camera->lookSmoothTime = 1.0f;
+    camera->SetLookTarget(Vector3{100, 0, 0});
+    Frame();
+    const float afterOne = rig->get_transform()->get_position().x;
+    EXPECT_GT(afterOne, 0.0f);
+    EXPECT_LT(afterOne, 100.0f);
+    Run(0.5);
+    EXPECT_EQ(rig->get_transform()->get_position().x, afterOne);
+}
+
+TEST_F(CameraRig, PitchWatchesFireOnlyPastTheirThresholds)
+{
+    Ref<GameObject> sky = GameObject::New("Sky"_s);
+    camera->pitchObject = sky;
+    camera->fogOnBelowPitch = true;
+    camera->fogOffAbovePitch = true;
+    Pivot()->set_localEulerAngles(Vector3{60, 0, 0});
+    Frame();
+    EXPECT_TRUE(camera->fogOnBelowPitch);
+    EXPECT_TRUE(camera->fogOffAbovePitch);
+    EXPECT_TRUE(sky->get_activeSelf());
+    Pivot()->set_localEulerAngles(Vector3{35, 0, 0});
+    Frame();
+    EXPECT_FALSE(camera->fogOnBelowPitch);
+    EXPECT_TRUE(camera->fogOffAbovePitch);
+    EXPECT_FALSE(sky->get_activeSelf());
+    Frame();
+    EXPECT_FALSE(camera->fogOffAbovePitch) << "at 35 the off watch fires in the next frame";
+    EXPECT_TRUE(sky->get_activeSelf());
+    QuellinEngine::Object::DestroyImmediate(sky);
+}
+
+TEST_F(CameraRig, TheManagersCameraStepsReachTheController)
+{
+    camera->freeBoundsX = camera->freeBoundsZ = 10000;
+    manager->EnterShipMoveMode(); // no selection: nothing happens
+    manager->SetSelectedObject(nullptr);
+    camera->allowedInput = 1;
+    manager->SetOverviewMode(true);
+    EXPECT_EQ(camera->mode, 5);
+    EXPECT_EQ(camera->allowedInput, 3);
+    manager->SetOverviewMode(false);
+    EXPECT_EQ(camera->mode, 0);
+    camera->ShowFocusView();
+    EXPECT_EQ(camera->mode, 1);
+    camera->SetCameraMode(3);
+    EXPECT_EQ(camera->allowedInput, 3);
+    EXPECT_EQ(camera->mode, 1);
+    manager->GameOver(0, true);
+    EXPECT_EQ(camera->allowedInput, 0) << "the end of the battle blocks the gestures";
+    EXPECT_EQ(camera->mode, 1);
+    camera->MoveCameraTo(Vector3{600, 0, 0});
+    Run(1.2);
+    EXPECT_NEAR(rig->get_transform()->get_position().x, 600.0f, 0.01f);
+    Vector3 at{};
+    ASSERT_TRUE(camera->TryGetCameraRigPosition(at));
+    EXPECT_NEAR(at.x, 600.0f, 0.01f);
+}
+} // namespace CameraTest
+
+SCRIPT_REFLECT(CameraTest::CameraListener, "CameraTest", SCRIPT_FIELD(arrivals), SCRIPT_FIELD(arrivedAt),
+               SCRIPT_FIELD(zoomEvents), SCRIPT_METHOD(Arrived), SCRIPT_METHOD(OnZoom));
