@@ -81,6 +81,7 @@ public:
     void CheckConsistency() override;
     void ResetToDefaults() override;
     void Deactivate(int32_t mode) override;
+    void SupportedMessagesDidChange(uint32_t) override { OnComponentFlagsChanged(); }
     bool HasEnabledProperty() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;

@@ -31,7 +31,11 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override {}
 
+    // Tells the game object a component wants OnWillRenderObject.
+    uint32_t GetSupportedMessages() override { return wantsWillRender ? 0x10u : 0u; }
+
     std::string name = "probe";
+    bool wantsWillRender = true;
     // Runs after the message is logged, with the message's name.
     std::function<void(const char*)> onMessage;
 
@@ -55,8 +59,18 @@ public:
     };
     void Clear(uint32_t flags, const float color[4], float, uint32_t) override
     {
-        clears.push_back(ClearCall{flags, {color[0], color[1], color[2], color[3]}, GetScissorRect()});
+        clears.push_back(ClearCall{flags, {color[0], color[1], color[2], color[3]}, scissorOn ? scissor : RectInt{}});
     }
+    void SetScissorRect(const RectInt& rect) override
+    {
+        scissor = rect;
+        scissorOn = true;
+    }
+    void DisableScissor() override { scissorOn = false; }
+    bool IsScissorEnabled() const override { return scissorOn; }
+    RectInt GetScissorRect() const override { return scissor; }
+    RectInt scissor = {};
+    bool scissorOn = false;
     std::vector<ClearCall> clears;
 };
 
