@@ -139,6 +139,9 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    // A camera destroyed without being deactivated first leaves no identifier behind.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RemoveCamera(this);
 }
 
 void Camera::ResetToDefaults()

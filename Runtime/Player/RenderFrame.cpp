@@ -1,5 +1,7 @@
 #include "Runtime/Player/RenderFrame.h"
 
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -49,6 +51,8 @@ bool MakeDeviceUsable(GfxDevice& device)
 void RenderDisplay(GfxDevice& device, int32_t displayIndex)
 {
     device.SetActiveDisplay(static_cast<uint32_t>(displayIndex));
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->RenderCameras(displayIndex, nullptr);
     InvokeDisplayHook(kHookOverlayCanvases, displayIndex);
     // The immediate-mode GUI draws its colours as they are: no conversion on write.
     const bool sRGBWrite = device.GetSRGBWrite();
@@ -65,6 +69,14 @@ void RenderFrame(bool presentNow)
     GfxDevice& device = GetGfxDevice();
     if (!MakeDeviceUsable(device))
         return;
+    if (RenderManager* cameras = GetRenderManagerPtr())
+    {
+        // Last frame's visibility settles first; then the queued renderers enter the scene and
+        // the cameras with target textures draw, before the displays.
+        GetRendererScene().NotifyBecameInvisible();
+        PrepareFrameRendering();
+        cameras->RenderOffscreenCameras();
+    }
     if (!device.IsInsideFrame())
         device.BeginFrame();
     // Only the main display is drawn here; the count may change while the displays are walked.
