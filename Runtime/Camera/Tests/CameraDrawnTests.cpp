@@ -43,7 +43,8 @@ protected:
         if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
             GTEST_SKIP() << "no surfaceless Mesa context";
         previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
-        previousReal = GetRealGfxDevicePointer();
+        // The pointer falls back to the main device when no real device is set: restore "none" then.
+        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
         device = std::make_unique<GfxDeviceGLES>();
         ASSERT_TRUE(device->Init(kGlesLevelES3));
         SetGfxDevice(device.get());
