@@ -46,8 +46,7 @@ struct Scene
         std::uniform_real_distribution<float> spread(-200, 200);
         for (int i = 0; i < count; ++i)
         {
-            const AABB box(Vector3f(spread(random), spread(random) * 0.1f, spread(random) + 200),
-                           Vector3f(1, 1, 1));
+            const AABB box(Vector3f(spread(random), spread(random) * 0.1f, spread(random) + 200), Vector3f(1, 1, 1));
             renderers.push_back(std::make_unique<BenchRenderer>(box));
             bounds.push_back(box);
             records.push_back(SceneRendererRecord{renderers.back().get(), 0, -1, 0, 0});

@@ -38,7 +38,8 @@ void Camera::set_farClipPlane(float value)
 }
 void Camera::set_renderingPath(RenderingPath value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::set_renderingPath(QuellinEngine.RenderingPath)", void(Camera*, RenderingPath))(this, value);
+    SCRIPT_ICALL("QuellinEngine.Camera::set_renderingPath(QuellinEngine.RenderingPath)", void(Camera*, RenderingPath))
+    (this, value);
 }
 void Camera::set_hdr(bool value)
 {
@@ -106,7 +107,9 @@ CameraClearFlags Camera::get_clearFlags()
 }
 void Camera::set_clearFlags(CameraClearFlags value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::set_clearFlags(QuellinEngine.CameraClearFlags)", void(Camera*, CameraClearFlags))(this, value);
+    SCRIPT_ICALL("QuellinEngine.Camera::set_clearFlags(QuellinEngine.CameraClearFlags)",
+                 void(Camera*, CameraClearFlags))
+    (this, value);
 }
 StereoTargetEyeMask Camera::get_stereoTargetEye()
 {
@@ -114,7 +117,9 @@ StereoTargetEyeMask Camera::get_stereoTargetEye()
 }
 void Camera::set_stereoTargetEye(StereoTargetEyeMask value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::set_stereoTargetEye(QuellinEngine.StereoTargetEyeMask)", void(Camera*, StereoTargetEyeMask))(this, value);
+    SCRIPT_ICALL("QuellinEngine.Camera::set_stereoTargetEye(QuellinEngine.StereoTargetEyeMask)",
+                 void(Camera*, StereoTargetEyeMask))
+    (this, value);
 }
 void Camera::set_useOcclusionCulling(bool value)
 {
@@ -122,17 +127,21 @@ void Camera::set_useOcclusionCulling(bool value)
 }
 void Camera::set_depthTextureMode(DepthTextureMode value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::set_depthTextureMode(QuellinEngine.DepthTextureMode)", void(Camera*, DepthTextureMode))(this, value);
+    SCRIPT_ICALL("QuellinEngine.Camera::set_depthTextureMode(QuellinEngine.DepthTextureMode)",
+                 void(Camera*, DepthTextureMode))
+    (this, value);
 }
 Color Camera::get_backgroundColor()
 {
     Color value{};
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_backgroundColor(QuellinEngine.Color&)", void(Camera*, Color*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_backgroundColor(QuellinEngine.Color&)", void(Camera*, Color*))
+    (this, &value);
     return value;
 }
 void Camera::set_backgroundColor(Color value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_backgroundColor(QuellinEngine.Color&)", void(Camera*, Color*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_backgroundColor(QuellinEngine.Color&)", void(Camera*, Color*))
+    (this, &value);
 }
 Rect Camera::get_rect()
 {
@@ -147,32 +156,42 @@ void Camera::set_rect(Rect value)
 Rect Camera::get_pixelRect()
 {
     Rect value{};
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_pixelRect(QuellinEngine.Rect&)", void(Camera*, Rect*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_pixelRect(QuellinEngine.Rect&)", void(Camera*, Rect*))
+    (this, &value);
     return value;
 }
 void Camera::set_pixelRect(Rect value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_pixelRect(QuellinEngine.Rect&)", void(Camera*, Rect*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_pixelRect(QuellinEngine.Rect&)", void(Camera*, Rect*))
+    (this, &value);
 }
 Matrix4x4 Camera::get_worldToCameraMatrix()
 {
     Matrix4x4 value{};
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_worldToCameraMatrix(QuellinEngine.Matrix4x4&)", void(Camera*, Matrix4x4*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_worldToCameraMatrix(QuellinEngine.Matrix4x4&)",
+                 void(Camera*, Matrix4x4*))
+    (this, &value);
     return value;
 }
 void Camera::set_worldToCameraMatrix(Matrix4x4 value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_worldToCameraMatrix(QuellinEngine.Matrix4x4&)", void(Camera*, Matrix4x4*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_worldToCameraMatrix(QuellinEngine.Matrix4x4&)",
+                 void(Camera*, Matrix4x4*))
+    (this, &value);
 }
 Matrix4x4 Camera::get_projectionMatrix()
 {
     Matrix4x4 value{};
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_projectionMatrix(QuellinEngine.Matrix4x4&)", void(Camera*, Matrix4x4*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_get_projectionMatrix(QuellinEngine.Matrix4x4&)",
+                 void(Camera*, Matrix4x4*))
+    (this, &value);
     return value;
 }
 void Camera::set_projectionMatrix(Matrix4x4 value)
 {
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_projectionMatrix(QuellinEngine.Matrix4x4&)", void(Camera*, Matrix4x4*))(this, &value);
+    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_set_projectionMatrix(QuellinEngine.Matrix4x4&)",
+                 void(Camera*, Matrix4x4*))
+    (this, &value);
 }
 Vector3 Camera::WorldToScreenPoint(Vector3 position)
 {
@@ -213,9 +232,10 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 position)
 Vector3 Camera::ScreenToViewportPoint(Vector3 position)
 {
     Vector3 value{};
-    SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(QuellinEngine.Camera,QuellinEngine.Vector3&,"
-                 "QuellinEngine.Vector3&)",
-                 void(Camera*, Vector3*, Vector3*))
+    SCRIPT_ICALL(
+        "QuellinEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(QuellinEngine.Camera,QuellinEngine.Vector3&,"
+        "QuellinEngine.Vector3&)",
+        void(Camera*, Vector3*, Vector3*))
     (this, &position, &value);
     return value;
 }
@@ -272,17 +292,18 @@ Ref<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t layerMask)
 Ref<GameObject> Camera::INTERNAL_CALL_RaycastTry(Ref<Camera> self, Ray& ray, float distance, int32_t layerMask,
                                                  QueryTriggerInteraction triggers)
 {
-    return Ref<GameObject>(SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry(QuellinEngine.Camera,QuellinEngine.Ray&,"
-                                        "System.Single,System.Int32,QuellinEngine.QueryTriggerInteraction)",
-                                        GameObject * (Camera*, Ray*, float, int32_t, QueryTriggerInteraction))(
-        self.get(), &ray, distance, layerMask, triggers));
+    return Ref<GameObject>(
+        SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry(QuellinEngine.Camera,QuellinEngine.Ray&,"
+                     "System.Single,System.Int32,QuellinEngine.QueryTriggerInteraction)",
+                     GameObject * (Camera*, Ray*, float, int32_t, QueryTriggerInteraction))(self.get(), &ray, distance,
+                                                                                            layerMask, triggers));
 }
 Ref<GameObject> Camera::INTERNAL_CALL_RaycastTry2D(Ref<Camera> self, Ray& ray, float distance, int32_t layerMask)
 {
-    return Ref<GameObject>(SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry2D(QuellinEngine.Camera,QuellinEngine.Ray&,"
-                                        "System.Single,System.Int32)",
-                                        GameObject * (Camera*, Ray*, float, int32_t))(self.get(), &ray, distance,
-                                                                                     layerMask));
+    return Ref<GameObject>(
+        SCRIPT_ICALL("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry2D(QuellinEngine.Camera,QuellinEngine.Ray&,"
+                     "System.Single,System.Int32)",
+                     GameObject * (Camera*, Ray*, float, int32_t))(self.get(), &ray, distance, layerMask));
 }
 
 // Each event field is read once: a subscriber may change it while the delegate runs.

@@ -16,7 +16,8 @@ void Renderer::set_enabled(bool value)
 void Renderer::set_shadowCastingMode(Rendering::ShadowCastingMode value)
 {
     SCRIPT_ICALL("QuellinEngine.Renderer::set_shadowCastingMode(QuellinEngine.Rendering.ShadowCastingMode)",
-                 void(Renderer*, Rendering::ShadowCastingMode))(this, value);
+                 void(Renderer*, Rendering::ShadowCastingMode))
+    (this, value);
 }
 void Renderer::set_receiveShadows(bool value)
 {
@@ -29,12 +30,14 @@ bool Renderer::get_isVisible()
 void Renderer::set_lightProbeUsage(Rendering::LightProbeUsage value)
 {
     SCRIPT_ICALL("QuellinEngine.Renderer::set_lightProbeUsage(QuellinEngine.Rendering.LightProbeUsage)",
-                 void(Renderer*, Rendering::LightProbeUsage))(this, value);
+                 void(Renderer*, Rendering::LightProbeUsage))
+    (this, value);
 }
 void Renderer::set_reflectionProbeUsage(Rendering::ReflectionProbeUsage value)
 {
     SCRIPT_ICALL("QuellinEngine.Renderer::set_reflectionProbeUsage(QuellinEngine.Rendering.ReflectionProbeUsage)",
-                 void(Renderer*, Rendering::ReflectionProbeUsage))(this, value);
+                 void(Renderer*, Rendering::ReflectionProbeUsage))
+    (this, value);
 }
 int32_t Renderer::get_sortingLayerID()
 {
@@ -48,5 +51,4 @@ int32_t Renderer::get_sortingOrder()
 
 SCRIPT_REFLECT(QuellinEngine::Renderer, "QuellinEngine", SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(shadowCastingMode),
                SCRIPT_PROPERTY(receiveShadows), SCRIPT_PROPERTY(isVisible), SCRIPT_PROPERTY(lightProbeUsage),
-               SCRIPT_PROPERTY(reflectionProbeUsage), SCRIPT_PROPERTY(sortingLayerID),
-               SCRIPT_PROPERTY(sortingOrder));
+               SCRIPT_PROPERTY(reflectionProbeUsage), SCRIPT_PROPERTY(sortingLayerID), SCRIPT_PROPERTY(sortingOrder));

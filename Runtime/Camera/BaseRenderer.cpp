@@ -4,10 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
 BaseRenderer::BaseRenderer(uint32_t rendererType)
-    : m_TransformDirty(1)
-    , m_BoundsDirty(1)
-    , m_LightProbeVolumeOverride(0)
-    , m_ProbeAnchor(0)
+    : m_TransformDirty(1), m_BoundsDirty(1), m_LightProbeVolumeOverride(0), m_ProbeAnchor(0)
 {
     m_Data.m_WorldMatrix.SetIdentity();
     m_Data.m_PreviousWorldMatrix.SetIdentity();

@@ -284,8 +284,7 @@ Matrix4x4f Camera::GetCameraToWorldMatrix()
     return out;
 }
 
-void Camera::CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov,
-                                       float aspect) const
+void Camera::CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const
 {
     if (m_Orthographic)
     {
@@ -423,8 +422,7 @@ void Camera::ComputePreviousViewProjection()
 {
     Matrix4x4f projection = GetProjectionMatrix();
     if (IsGfxDevice())
-        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLTextureCoords,
-                                                       false);
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLTextureCoords, false);
     MultiplyMatrices4x4(projection, GetWorldToCameraMatrix(), m_PreviousViewProjectionMatrix);
 }
 
@@ -546,10 +544,8 @@ void Camera::SetTargetTexture(int32_t textureID)
     const CameraTargetTextures& textures = s_TargetTextures;
     if (textureID != 0)
     {
-        RenderSurfaceBase* color =
-            textures.getColorSurface != nullptr ? textures.getColorSurface(textureID) : nullptr;
-        RenderSurfaceBase* depth =
-            textures.getDepthSurface != nullptr ? textures.getDepthSurface(textureID) : nullptr;
+        RenderSurfaceBase* color = textures.getColorSurface != nullptr ? textures.getColorSurface(textureID) : nullptr;
+        RenderSurfaceBase* depth = textures.getDepthSurface != nullptr ? textures.getDepthSurface(textureID) : nullptr;
         SetTargetBuffers(textureID, 1, &color, depth, &textureID);
         return;
     }

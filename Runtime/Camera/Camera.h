@@ -180,8 +180,8 @@ public:
     // ---- targets ----------------------------------------------------------------------------
     int32_t GetTargetTexture() const { return m_TargetTexture.GetInstanceID(); }
     void SetTargetTexture(int32_t textureID);
-    void SetTargetBuffers(int32_t textureID, int32_t count, RenderSurfaceBase* const* colors,
-                          RenderSurfaceBase* depth, const int32_t* owners);
+    void SetTargetBuffers(int32_t textureID, int32_t count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                          const int32_t* owners);
     int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
     RenderSurfaceBase* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }

@@ -78,10 +78,8 @@ bool RendererWithinLayerDistance(const SceneRendererRecord& record, const AABB& 
     {
         case kLayerCullSpherical:
             return distance == 0.0f || SqrMagnitude(bounds.m_Center - parameters.position) <= distance * distance;
-        case kLayerCullPlanar:
-            return !IsAABBOutsidePlane(bounds, Plane(parameters.layerCullPlaneNormal, distance));
-        default:
-            return true;
+        case kLayerCullPlanar: return !IsAABBOutsidePlane(bounds, Plane(parameters.layerCullPlaneNormal, distance));
+        default: return true;
     }
 }
 
@@ -296,10 +294,9 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
                 results.willRenderObject.push_back(record.renderer);
         }
 
-    scene.MarkVisible(results.visible[kCullListStatic].data(),
-                      static_cast<uint32_t>(results.visible[kCullListStatic].size()),
-                      results.visible[kCullListDynamic].data(),
-                      static_cast<uint32_t>(results.visible[kCullListDynamic].size()));
+    scene.MarkVisible(
+        results.visible[kCullListStatic].data(), static_cast<uint32_t>(results.visible[kCullListStatic].size()),
+        results.visible[kCullListDynamic].data(), static_cast<uint32_t>(results.visible[kCullListDynamic].size()));
 
     scene.SetRendering(true);
     for (BaseRenderer* renderer : results.willRenderObject)

@@ -138,9 +138,9 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
     SetClipPlanes(device);
     const float nearPlane = camera.GetProjectionNear();
     const float farPlane = camera.GetProjectionFar();
-    SetBuiltinVector(device, "_ProjectionParams",
-                     Vector4f(device.IsInverted() ? -1.0f : 1.0f, nearPlane, farPlane,
-                              farPlane != 0.0f ? 1.0f / farPlane : 1.0f));
+    SetBuiltinVector(
+        device, "_ProjectionParams",
+        Vector4f(device.IsInverted() ? -1.0f : 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f));
     const Rectf screen = camera.GetScreenViewportRect();
     SetBuiltinVector(device, "_ScreenParams",
                      Vector4f(screen.width, screen.height, 1.0f + 1.0f / screen.width, 1.0f + 1.0f / screen.height));

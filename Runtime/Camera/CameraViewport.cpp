@@ -239,8 +239,8 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& p)
     const float v[4] = {2.0f * p.x - 1.0f, 2.0f * p.y - 1.0f, 2.0f * (p.z - m_NearClip) / m_FarClip - 1.0f, 1.0f};
     float out[4];
     for (int r = 0; r < 4; ++r)
-        out[r] = inverse.Get(r, 0) * v[0] + inverse.Get(r, 1) * v[1] + inverse.Get(r, 2) * v[2] +
-                 inverse.Get(r, 3) * v[3];
+        out[r] =
+            inverse.Get(r, 0) * v[0] + inverse.Get(r, 1) * v[1] + inverse.Get(r, 2) * v[2] + inverse.Get(r, 3) * v[3];
     if (std::fabs(out[3]) <= 1e-7f)
         return Vector3f(0, 0, p.z);
     return Vector3f(out[0] / out[3], out[1] / out[3], p.z);

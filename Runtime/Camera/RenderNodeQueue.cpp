@@ -119,8 +119,8 @@ bool FlattenSharedMaterialData(BaseRenderer& renderer, PageAllocatorCursor& curs
         const int32_t id = renderer.GetMaterialInstanceID(i);
         const void* data = nullptr;
         int32_t queue = -1;
-        const bool found = id != 0 && s_MaterialHooks.resolve != nullptr &&
-                           s_MaterialHooks.resolve(id, jobSafe, data, queue);
+        const bool found =
+            id != 0 && s_MaterialHooks.resolve != nullptr && s_MaterialHooks.resolve(id, jobSafe, data, queue);
         if (!found && jobSafe && id != 0 && s_MaterialHooks.resolve != nullptr)
         {
             // Not ready off the main thread: give back what this node took; the renderer is deferred.
@@ -139,7 +139,8 @@ bool FlattenSharedMaterialData(BaseRenderer& renderer, PageAllocatorCursor& curs
 
 void ClearProbeUsage(RenderNode& node)
 {
-    node.rendererData.m_Flags &= ~((3u << BaseRenderer::kReflectionProbeShift) | (3u << BaseRenderer::kLightProbeShift));
+    node.rendererData.m_Flags &=
+        ~((3u << BaseRenderer::kReflectionProbeShift) | (3u << BaseRenderer::kLightProbeShift));
     node.proxyVolumeIndex = 0xFFFF;
     node.reflectionProbeAnchorIndex = 0xFFFF;
 }

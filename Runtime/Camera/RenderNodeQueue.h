@@ -100,7 +100,6 @@ public:
     void SetJobNodeCount(uint32_t count) { m_JobNodeCount = count; }
 
 private:
-
     dynamic_array<RenderNode> m_Nodes;
     uint32_t m_NodeCount = 0;
     PageAllocator m_Pages;

@@ -153,7 +153,6 @@ private:
     int32_t m_SortingLayerID;
     int16_t m_SortingOrder;
     int16_t m_SortingLayerValue;
-
 };
 
 template<class TransferFunction>

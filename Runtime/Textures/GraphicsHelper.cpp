@@ -36,7 +36,8 @@ void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t sten
     const int32_t level = device.GetActiveMipLevel();
     const int32_t width = std::max(1, device.GetActiveRenderSurfaceWidth() >> level);
     const int32_t height = std::max(1, device.GetActiveRenderSurfaceHeight() >> level);
-    const bool wholeSurface = viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+    const bool wholeSurface =
+        viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
     if ((!s_Caps.clearsRespectViewport && !wholeSurface) || s_Caps.drawClearAsQuad)
     {
         // Without the built-in clear shader the quad cannot be drawn: nothing is cleared.

@@ -104,8 +104,9 @@ TEST(CameraScript, MainAndAllCameras)
     EXPECT_EQ("System.ArgumentException: Passed in array to fill with cameras is to small to hold the number of "
               "cameras. Use Camera.allCamerasCount to get the needed size.",
               RaisedBy([&] { QuellinEngine::Camera::GetAllCameras(shorter); }));
-    EXPECT_EQ("System.NullReferenceException: (null)",
-              RaisedBy([&] { QuellinEngine::Camera::GetAllCameras(Ref<scriptrt::Array<Ref<QuellinEngine::Camera>>>()); }));
+    EXPECT_EQ("System.NullReferenceException: (null)", RaisedBy([&] {
+                  QuellinEngine::Camera::GetAllCameras(Ref<scriptrt::Array<Ref<QuellinEngine::Camera>>>());
+              }));
 }
 
 int g_PreCulls = 0;

@@ -54,7 +54,8 @@ TEST(CameraRender, ACameraMadeInvalidInOnPreRenderWarnsAndRendersAgainNextFrame)
     };
     LogRecorder log;
     GetRenderManager().RenderCameras(0, nullptr);
-    EXPECT_EQ(1, log.Count(kLogTypeWarning, "After executing OnPreRender callback Camera is no longer valid to render."));
+    EXPECT_EQ(1,
+              log.Count(kLogTypeWarning, "After executing OnPreRender callback Camera is no longer valid to render."));
     EXPECT_EQ(0, postRenders);
     EXPECT_FALSE(c.camera->IsRendering());
 

@@ -88,8 +88,7 @@ TEST(RenderManager, ListChangesDuringRenderingWaitForTheEndOfTheWalk)
     manager.RenderCameras(0, nullptr);
     // "dropped" stayed in the list during the walk but was culled as disabled; "late" waits.
     EXPECT_EQ((std::vector<std::string>{"first"}), scene.Rendered());
-    EXPECT_EQ((std::vector<int32_t>{first->GetInstanceID(), late->GetInstanceID()}),
-              Ids(manager.GetOnscreenCameras()));
+    EXPECT_EQ((std::vector<int32_t>{first->GetInstanceID(), late->GetInstanceID()}), Ids(manager.GetOnscreenCameras()));
     scene.probes[0]->onMessage = nullptr;
     ProbeLog().clear();
     manager.RenderCameras(0, nullptr);

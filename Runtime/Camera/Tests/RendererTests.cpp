@@ -140,8 +140,7 @@ TEST(Renderer, SortingKeysOrderByLayerValueThenOrder)
         int16_t layer, order;
         uint32_t key;
     };
-    const Case cases[] = {
-        {0, 0, 0x80008000u}, {-1, 0, 0x7FFF8000u}, {0, -32768, 0x80000000u}, {0, 32767, 0x8000FFFFu}};
+    const Case cases[] = {{0, 0, 0x80008000u}, {-1, 0, 0x7FFF8000u}, {0, -32768, 0x80000000u}, {0, 32767, 0x8000FFFFu}};
     for (const Case& c : cases)
         EXPECT_EQ(c.key, ComputeSortingKey(c.layer, c.order)) << c.layer << " " << c.order;
 }

@@ -159,7 +159,8 @@ TEST_F(CameraSources, BrokenCameraEntriesNameTheFileAndMember)
     // The output folder is left as it was.
     const fs::path data = folder / "Data";
     WriteText(data / "kept", "earlier build");
-    const fs::path sources = Sources(R"({"objects": [{"name": "A", "components": [{"class": "Camera", "m_Depth": []}]}]})");
+    const fs::path sources =
+        Sources(R"({"objects": [{"name": "A", "components": [{"class": "Camera", "m_Depth": []}]}]})");
     EXPECT_NE(BuildContentFolder(sources.string(), data.string()), "");
     std::ifstream kept(data / "kept");
     std::string text;
