@@ -73,14 +73,8 @@ int32_t BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRe
     RenderNode& node = queue.GetNode(request.nodeIndex);
     FlattenBasicData(*this, node, request.lodFade);
     // Without light probes in the scene the probe coordinates say "none".
-    node.reflectionProbeSamplingBounds = m_Data.m_WorldAABB;
     node.lightProbeTetrahedron = (m_Data.m_Flags & kOwnProbeDataBit) != 0 ? m_Data.m_TetrahedronHint : -1;
     FlattenSharedMaterialData(*this, *request.cursor, node, false);
-    node.kindData = nullptr;
-    node.drawOne = nullptr;
-    node.secondCallback = nullptr;
-    node.drawBatch = nullptr;
-    node.cleanup = nullptr;
-    node.batchingFlags = 0;
+    // The kind fields (data, callbacks, batching flags) stay as the basic data left them: zero.
     return static_cast<int32_t>(request.nodeIndex);
 }

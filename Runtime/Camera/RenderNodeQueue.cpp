@@ -269,6 +269,14 @@ void CompactRenderNodes(void* userData)
 }
 
 int32_t s_WorkerCountOverride = -1;
+
+bool AnyJobHandler()
+{
+    for (const KindHandlers& h : s_Handlers)
+        if (h.mainThread != nullptr && h.job != nullptr)
+            return true;
+    return false;
+}
 } // namespace
 
 void SetRenderNodeWorkerCountOverride(int32_t workers)
@@ -325,10 +333,41 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
     }
     const uint32_t jobNodeCountBefore = queue.GetJobNodeCount();
 
-    JobFence fence;
-    ScheduleJobForEach(fence, &PrepareRenderNodesJob, &build, static_cast<int32_t>(build.rangeCount),
-                       &CompactRenderNodes);
-    WaitForJobFence(fence);
+    if (AnyJobHandler())
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &PrepareRenderNodesJob, &build, static_cast<int32_t>(build.rangeCount),
+                           &CompactRenderNodes);
+        WaitForJobFence(fence);
+    }
+    else
+    {
+        // No kind flattens off the main thread: every renderer would be deferred in visible order,
+        // so the main-thread handlers take the lists in that order at once.
+        queue.SetJobNodeCount(0);
+        RenderNodeJobContext& context = build.contexts[0];
+        context.nextNodeIndex = 0;
+        for (uint32_t list = 0; list < kCullListCount; ++list)
+        {
+            const uint32_t count = static_cast<uint32_t>(results.visible[list].size());
+            if (count == 0)
+                continue;
+            MakeListCurrent(build, context, list);
+            context.position = 0;
+            context.end = count;
+            while (context.position < context.end)
+            {
+                BaseRenderer* renderer = RendererAt(context);
+                if (renderer == nullptr)
+                    ++context.position;
+                else
+                    MainHandlerFor(renderer->GetRendererType())(context);
+            }
+        }
+        queue.SetJobNodeCount(context.nextNodeIndex);
+        for (uint32_t k = 0; k < build.rangeCount; ++k)
+            build.contexts[k].deferred.clear();
+    }
 
     // The deferred renderers, in range order, on the calling thread.
     uint32_t b = queue.GetJobNodeCount();
