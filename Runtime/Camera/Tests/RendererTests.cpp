@@ -197,3 +197,20 @@ TEST(Renderer, LightmapIndicesAboveTheLimitAreRefused)
     EXPECT_EQ(1, log.Count(kLogTypeError, "Lightmap index must be less than 65535"));
 }
 } // namespace
+
+namespace
+{
+TEST(Renderer, DamagedStoredRenderersAreRefusedNeverTrusted)
+{
+    TestRenderer* source = NewObject<TestRenderer>();
+    source->SetMaterialCount(3);
+    source->SetMaterial(77, 1);
+    const std::vector<uint8_t> bytes = WriteBytes(*source);
+    LogRecorder log;
+    const DamagedReads reads = ReadDamagedRecords(source->GetType(), bytes, TreeOf(*source));
+    EXPECT_GE(reads.binaryReads, bytes.size());
+    EXPECT_EQ(reads.binaryRefused, reads.binaryReads);
+    EXPECT_GE(log.Count(kLogTypeError, "is corrupted!"), reads.binaryRefused);
+    Object::Destroy(source);
+}
+} // namespace
