@@ -409,6 +409,27 @@ float Camera::GetProjectionFar()
     return (m.Get(3, 3) - m.Get(2, 3)) / Magnitude(n);
 }
 
+void Camera::GetMatricesState(MatricesState& out) const
+{
+    out.worldToCamera = m_WorldToCameraMatrix;
+    out.projection = m_ProjectionMatrix;
+    out.nonJitteredProjection = m_NonJitteredProjectionMatrix;
+    out.implicitWorldToCamera = m_ImplicitWorldToCamera;
+    out.implicitProjection = m_ImplicitProjection;
+    out.implicitNonJitteredProjection = m_ImplicitNonJitteredProjection;
+}
+
+void Camera::SetMatricesState(const MatricesState& state)
+{
+    m_WorldToCameraMatrix = state.worldToCamera;
+    m_ProjectionMatrix = state.projection;
+    m_NonJitteredProjectionMatrix = state.nonJitteredProjection;
+    m_ImplicitWorldToCamera = state.implicitWorldToCamera;
+    m_ImplicitProjection = state.implicitProjection;
+    m_ImplicitNonJitteredProjection = state.implicitNonJitteredProjection;
+    m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonJitteredProjection = true;
+}
+
 void Camera::UpdateVelocity()
 {
     const Vector3f position = GetPosition();

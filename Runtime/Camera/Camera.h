@@ -113,6 +113,19 @@ public:
     void CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const;
     float GetProjectionNear();
     float GetProjectionFar();
+    // The matrices and their implicit flags, saved around renders that change them (shadows).
+    struct MatricesState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f nonJitteredProjection;
+        bool implicitWorldToCamera;
+        bool implicitProjection;
+        bool implicitNonJitteredProjection;
+    };
+    void GetMatricesState(MatricesState& out) const;
+    // Restores the matrices and flags; every cached matrix is stale afterwards.
+    void SetMatricesState(const MatricesState& state);
     void UpdateVelocity();
     void ComputePreviousViewProjection();
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }

@@ -214,6 +214,15 @@ void RenderManager::ResetAfterSkippedFrame()
     GetRendererScene().UpdateDirtyBounds();
 }
 
+void RenderManager::BeginFrameBookkeeping()
+{
+    // Motion vectors compare with the previous frame: keep it before anything moves the matrices.
+    if (!AnyCameraWantsMotionVectors())
+        return;
+    GetRendererScene().StorePreviousWorldMatrices();
+    StorePreviousCameraMatrices();
+}
+
 void RenderManager::ResetAspects()
 {
     for (int32_t id : m_OnscreenCameras)

@@ -36,6 +36,8 @@ public:
     bool AnyCameraWantsMotionVectors() const;
     void StorePreviousCameraMatrices();
     void ResetAfterSkippedFrame();
+    // At frame start: when a camera wants motion vectors, the previous world and camera matrices.
+    void BeginFrameBookkeeping();
     void ResetAspects();
     void CheckTextureRelease(int32_t textureID, void* colorSurface);
     void CheckTargetTextureRelease(int32_t textureID);

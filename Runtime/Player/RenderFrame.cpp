@@ -67,9 +67,16 @@ void RenderFrame(bool presentNow)
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->BeginFrameBookkeeping();
     if (!MakeDeviceUsable(device))
+    {
+        if (cameras != nullptr)
+            cameras->ResetAfterSkippedFrame();
         return;
-    if (RenderManager* cameras = GetRenderManagerPtr())
+    }
+    if (cameras != nullptr)
     {
         // Last frame's visibility settles first; then the queued renderers enter the scene and
         // the cameras with target textures draw, before the displays.

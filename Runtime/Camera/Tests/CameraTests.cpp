@@ -130,6 +130,22 @@ TEST(Camera, TheProjectionNearAndFarOfACustomDiagonalProjectionComeFromTheMatrix
     EXPECT_FLOAT_EQ(0.3f, o.camera->GetProjectionNear());
 }
 
+TEST(Camera, ASavedMatricesStateRestoresMatricesAndFlags)
+{
+    CameraObject o;
+    Camera::MatricesState saved;
+    o.camera->GetMatricesState(saved);
+    Matrix4x4f custom;
+    custom.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    o.camera->SetProjectionMatrix(custom);
+    o.camera->SetWorldToCameraMatrix(custom);
+    o.camera->SetMatricesState(saved);
+    // Implicit again: the projection follows the fields once more.
+    o.camera->SetFov(90);
+    EXPECT_NEAR(1.0f, o.camera->GetProjectionMatrix().Get(1, 1), 1e-5f);
+    EXPECT_FALSE(o.camera->GetWorldToCameraMatrix() == custom);
+}
+
 TEST(Camera, TheImplicitMatricesFollowTheTransform)
 {
     ScreenScope screen;

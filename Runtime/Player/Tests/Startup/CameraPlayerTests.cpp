@@ -76,7 +76,8 @@ TEST(CameraPlayer, TwoCamerasCallTheirScriptsInDepthOrderEachFrame)
         for (int i = 0; i < 2; ++i)
         {
             GameObject* go = CreateGameObjectWithComponentList(eyes[i].name, true, 0, "Transform", nullptr);
-            auto* camera = static_cast<Camera*>(AddComponentOfClass(*go, TypeManager::Get().ClassNameToClassID("Camera")));
+            auto* camera =
+                static_cast<Camera*>(AddComponentOfClass(*go, TypeManager::Get().ClassNameToClassID("Camera")));
             camera->SetDepth(eyes[i].depth);
             camera->SetNormalizedViewportRect(eyes[i].rect);
             AddComponentFromScript(*go, ScriptingClassGetTypeObject(Game::CameraCallbackLog::Class()));
