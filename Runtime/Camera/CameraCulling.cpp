@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -297,11 +298,31 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     scene.MarkVisible(
         results.visible[kCullListStatic].data(), static_cast<uint32_t>(results.visible[kCullListStatic].size()),
         results.visible[kCullListDynamic].data(), static_cast<uint32_t>(results.visible[kCullListDynamic].size()));
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.afterSceneCulling.Invoke();
 
     scene.SetRendering(true);
     for (BaseRenderer* renderer : results.willRenderObject)
         renderer->OnWillRenderObject();
     scene.SetRendering(false);
+
+    // The renderer kinds that want to hear which of theirs this camera sees.
+    for (uint32_t type = 0; type < GlobalCallbacks::kRendererTypeCount; ++type)
+    {
+        if (callbacks.rendererTypeVisible[type].GetCount() == 0)
+            continue;
+        dynamic_array<BaseRenderer*> ofType(kMemTempJobAlloc);
+        for (int list = 0; list < kCullListCount; ++list)
+            for (int32_t index : results.visible[list])
+            {
+                BaseRenderer* renderer = results.lists[list].records[index].renderer;
+                if (renderer != nullptr && renderer->GetRendererType() == type)
+                    ofType.push_back(renderer);
+            }
+        if (!ofType.empty())
+            callbacks.rendererTypeVisible[type].Invoke(ofType.data(), static_cast<int32_t>(ofType.size()), camera,
+                                                       camera.GetWorldToCameraMatrix());
+    }
 
     results.culled = true;
     camera.m_IsCulling = false;

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -217,6 +218,7 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
     camera.m_IsRendering = true;
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCamera(&camera);
+    GetGlobalCallbacks().beforeCameraRender.Invoke(camera);
 
     const CameraHooks& hooks = GetCameraHooks();
     if ((flags & kRenderFlagNoScriptCallbacks) == 0)
@@ -287,6 +289,7 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
 void Camera::StandaloneRender(Camera& camera, uint32_t flags)
 {
     flags |= kRenderFlagStandalone;
+    GetGlobalCallbacks().beforeStandaloneRender.Invoke(camera);
     RenderManager* manager = GetRenderManagerPtr();
     Camera* previous = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0 && IsGfxDevice();

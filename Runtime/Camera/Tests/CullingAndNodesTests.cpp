@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
@@ -124,6 +125,27 @@ TEST(CameraCulling, ARecursiveCullFromOnWillRenderObjectIsRefusedAndTheOuterCull
     EXPECT_FALSE(innerCulled);
     EXPECT_EQ(1, log.Count(kLogTypeError, "Recursive culling with the same camera is not possible."));
     EXPECT_FALSE(s.camera->IsCulling());
+}
+
+int s_SeenByType = 0;
+void CountVisible(BaseRenderer* const*, int32_t count, Camera&, const Matrix4x4f&)
+{
+    s_SeenByType += count;
+}
+
+TEST(CameraCulling, RendererKindsWithCallbacksHearWhichOfTheirsACameraSees)
+{
+    CullScene s;
+    s.Add("ahead", Vector3f(0, 0, 10));
+    s.Add("ahead too", Vector3f(1, 0, 10));
+    s.Add("behind", Vector3f(0, 0, -10));
+    s_SeenByType = 0;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.rendererTypeVisible[1].Register(&CountVisible);
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    callbacks.rendererTypeVisible[1].Unregister(&CountVisible);
+    EXPECT_EQ(2, s_SeenByType);
 }
 
 TEST(CullingFilters, LODGroupZeroIsNeverRemovedAndOtherGroupsFollowTheirMasks)
