@@ -3,12 +3,14 @@
 #include "Runtime/Bindings/CameraBindings.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -313,10 +315,15 @@ void FireCameraScriptEvent(const char* methodName, Camera& camera)
 {
     if (!IsScriptingRuntimeInitialized())
         return;
-    ScriptingClassPtr klass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "Camera");
-    if (klass == nullptr)
-        return;
-    ScriptingMethodPtr method = ScriptingClassFindMethod(klass, methodName, 1);
+    // The three methods are in the common record, found once per script domain.
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    ScriptingMethodPtr method = nullptr;
+    if (std::strcmp(methodName, "FireOnPreCull") == 0)
+        method = common.camera_FireOnPreCull;
+    else if (std::strcmp(methodName, "FireOnPreRender") == 0)
+        method = common.camera_FireOnPreRender;
+    else if (std::strcmp(methodName, "FireOnPostRender") == 0)
+        method = common.camera_FireOnPostRender;
     if (method == nullptr)
         return;
     ScriptingCall call(method);
