@@ -6,8 +6,10 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -62,7 +64,7 @@ const EngineClassRegistration kClasses[] = {
     {"Behaviour", &RegisterClass_Behaviour},
     {"Component", &RegisterClass_Component},
     {"EditorExtension", &RegisterClass_EditorExtension},
-    {"Camera", nullptr},
+    {"Camera", &RegisterClass_Camera},
     {"GameObject", &RegisterClass_GameObject},
     {"RenderSettings", nullptr},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
@@ -70,7 +72,7 @@ const EngineClassRegistration kClasses[] = {
     {"QualitySettings", &RegisterClass_QualitySettings},
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
     {"MeshFilter", nullptr},
-    {"Renderer", nullptr},
+    {"Renderer", &RegisterClass_Renderer},
     {"Projector", nullptr},
     {"Skybox", nullptr},
     {"TrailRenderer", nullptr},

@@ -30,6 +30,8 @@ const InternalCallArea kAreas[] = {
     {"Texture", &RegisterTextureInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
+    {"Camera", &RegisterCameraInternalCalls},
+    {"Renderer", &RegisterRendererInternalCalls},
 };
 } // namespace
 

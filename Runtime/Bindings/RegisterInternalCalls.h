@@ -46,6 +46,8 @@ void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
+void RegisterCameraInternalCalls();             // QuellinEngine.Camera
+void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

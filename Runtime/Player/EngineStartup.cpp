@@ -31,6 +31,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
+#include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
@@ -58,7 +59,9 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -139,6 +142,28 @@ float ReadDeltaTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetDeltaTime() : 0.02f;
+}
+
+// Cameras size their viewports by the screen and their velocities by the frame's time step; their
+// script events are raised by name when the script runtime runs.
+void ReadScreenSize(int32_t& width, int32_t& height)
+{
+    const ScreenManager* screen = GetScreenManager();
+    width = screen != nullptr ? screen->GetWidth() : 0;
+    height = screen != nullptr ? screen->GetHeight() : 0;
+}
+float ReadInverseDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+}
+void InstallCameraHooks(bool scripting)
+{
+    CameraHooks hooks;
+    hooks.getScreenSize = &ReadScreenSize;
+    hooks.getInverseDeltaTime = &ReadInverseDeltaTime;
+    hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
+    SetCameraHooks(hooks);
 }
 
 // A scene that replaced the others starts its fixed steps afresh.
@@ -326,6 +351,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
+    InstallCameraHooks(options.scriptRuntime);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
     InstallPlayerLoopCallbacks();
@@ -409,6 +435,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
+    SetCameraHooks(CameraHooks());
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Player/RenderFrame.h"
 
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -49,6 +51,8 @@ bool MakeDeviceUsable(GfxDevice& device)
 void RenderDisplay(GfxDevice& device, int32_t displayIndex)
 {
     device.SetActiveDisplay(static_cast<uint32_t>(displayIndex));
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->RenderCameras(displayIndex, nullptr);
     InvokeDisplayHook(kHookOverlayCanvases, displayIndex);
     // The immediate-mode GUI draws its colours as they are: no conversion on write.
     const bool sRGBWrite = device.GetSRGBWrite();
@@ -63,8 +67,23 @@ void RenderFrame(bool presentNow)
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->BeginFrameBookkeeping();
     if (!MakeDeviceUsable(device))
+    {
+        if (cameras != nullptr)
+            cameras->ResetAfterSkippedFrame();
         return;
+    }
+    if (cameras != nullptr)
+    {
+        // Last frame's visibility settles first; then the queued renderers enter the scene and
+        // the cameras with target textures draw, before the displays.
+        GetRendererScene().NotifyBecameInvisible();
+        PrepareFrameRendering();
+        cameras->RenderOffscreenCameras();
+    }
     if (!device.IsInsideFrame())
         device.BeginFrame();
     // Only the main display is drawn here; the count may change while the displays are walked.

@@ -9,7 +9,9 @@
 //     GetGfxDevice().EndFrame();             // phase 84
 //     PresentFrameStep();
 //
-// Cameras render only once a render manager exists; the device steps always run. Render hooks
+// Cameras render only once a render manager exists (the camera class is registered): the
+// off-screen cameras before the displays, each display's cameras before its hooks. The device
+// steps always run. Render hooks
 // 103 and 104 take the display index: the table's entries take no argument, so the hook reads it
 // with GetRenderHookDisplayIndex while it runs. Main thread only; nothing without a device.
 

@@ -1,7 +1,8 @@
-// The camera module's tests run with the build's classes; the settings reach other modules only
-// through hooks, which each test installs as recorders (none are left installed between tests, so
-// no test writes the real player preferences).
+// The camera module's tests run with the build's classes and the camera fixtures; the settings
+// reach other modules only through hooks, which each test installs as recorders (none are left
+// installed between tests, so no test writes the real player preferences).
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
 void RegisterQualityFixtureClasses();
@@ -13,7 +14,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
-    options.classRegistrations = {&RegisterQualityFixtureClasses};
+    options.classRegistrations = {&RegisterQualityFixtureClasses, &RegisterCameraTestClasses};
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestEnvironment.h"
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Component.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/SetupCoroutine.h"
@@ -31,7 +32,8 @@ TEST(CommonScriptingClasses, RecordHolds79ClassesAnd50MethodsFoundOnce)
     EXPECT_NE(record.stackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
     EXPECT_NE(record.formerlySerializedAsAttribute, nullptr);
     EXPECT_NE(record.vector3, nullptr);
-    EXPECT_EQ(record.camera, nullptr); // optional and not part of this script API yet
+    EXPECT_EQ(record.camera, QuellinEngine::Camera::Class());
+    EXPECT_NE(record.camera_FireOnPreCull, nullptr);
 }
 
 TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)

@@ -1,0 +1,111 @@
+#pragma once
+// Culling parameters, the culling filters and the results of one camera cull.
+//
+//     CullResults results;
+//     Camera::CullForRender(camera, results, 0);   // the camera's planes against the scene
+//     if (results.IsCulled())
+//         for (int32_t index : results.visible[kCullListDynamic]) ...
+//
+// The filters narrow a block of renderers down to visible indices, compacting index lists in
+// place and keeping their order. They run in culling jobs; their inputs are read-only.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Geometry/Plane.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+class BaseRenderer;
+class RenderNodeQueue;
+struct SceneRendererRecord;
+
+enum CullListIndex
+{
+    kCullListStatic = 0,
+    kCullListDynamic = 1,
+    kCullListSceneIntermediate = 2,
+    kCullListCameraIntermediate = 3,
+    kCullListTerrain = 4,
+    kCullListCount = 5,
+};
+
+enum LayerCullMode
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+struct CullingParameters
+{
+    bool isOrthographic;
+    Vector3f lodPosition;
+    float lodFieldOfView;
+    float orthoSize;
+    int32_t cameraPixelHeight;
+    Plane cullingPlanes[6];
+    int32_t cullingPlaneCount;
+    uint32_t cullingMask;
+    float layerFarCullDistances[32];
+    int32_t layerCull;
+    // Planar mode: the far plane's normal; a layer's plane is (normal, layerFarCullDistances[layer]).
+    Vector3f layerCullPlaneNormal;
+    Matrix4x4f cullingMatrix;
+    Vector3f position;
+    // Per LOD data set, the active-LOD mask of each LOD group (null: no LOD data, all pass).
+    const uint8_t* const* lodMasks;
+    uint32_t lodDataSetCount;
+};
+
+// One renderer list handed to culling: records and bounds in parallel.
+struct CullingList
+{
+    const SceneRendererRecord* records = nullptr;
+    const AABB* bounds = nullptr;
+    uint32_t count = 0;
+};
+
+class CullResults
+{
+public:
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    bool IsCulled() const { return culled; }
+    // Waits for every outstanding fence.
+    void SyncJobs();
+    // The render-node queue of this cull, built on first request (flags 3).
+    RenderNodeQueue& GetOrCreateRenderNodes();
+
+    CullingParameters parameters;
+    CullingList lists[kCullListCount];
+    dynamic_array<int32_t> visible[kCullListCount];
+    dynamic_array<BaseRenderer*> willRenderObject;
+    JobFence sceneCullingFence;
+    int32_t renderingPath = 1;
+    bool culled = false;
+    RenderNodeQueue* renderNodes = nullptr;
+};
+
+// ---- filters ----------------------------------------------------------------------------------
+
+bool RendererPassesMaskAndLOD(const SceneRendererRecord& record, const CullingParameters& parameters);
+bool RendererWithinLayerDistance(const SceneRendererRecord& record, const AABB& bounds,
+                                 const CullingParameters& parameters);
+// Indices of [first, end) that pass the mask and LOD test, appended to `out` (its count updated).
+void CollectRenderersInRange(const CullingParameters& parameters, const SceneRendererRecord* records, uint32_t first,
+                             uint32_t end, int32_t* out, uint32_t& outCount);
+void FrustumCullList(const CullingParameters& parameters, const AABB* bounds, int32_t* indices, uint32_t& count);
+void LayerDistanceCullList(const CullingParameters& parameters, const SceneRendererRecord* records, const AABB* bounds,
+                           int32_t* indices, uint32_t& count);
+void CullMaskLODAndDistanceList(const CullingParameters& parameters, const SceneRendererRecord* records,
+                                const AABB* bounds, int32_t* indices, uint32_t& count);
+
+// The scene culling of one list: collect, frustum, layer distance, over jobs of at least 512
+// renderers, written compacted into `out` (sized to the list's count).
+void CullSceneList(const CullingParameters& parameters, const CullingList& list, dynamic_array<int32_t>& out);

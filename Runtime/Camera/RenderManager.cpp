@@ -1,0 +1,259 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererScene.h"
+
+namespace
+{
+RenderManager* s_RenderManager = nullptr;
+
+Camera* ResolveCamera(int32_t id)
+{
+    Object* object = Object::IDToPointer(id);
+    return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
+}
+
+bool IsActiveAndEnabled(const Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    return go != nullptr && go->IsActiveInHierarchy() && camera.GetEnabled();
+}
+
+void Erase(RenderManager::CameraList& list, int32_t id)
+{
+    list.remove(id);
+}
+
+// Inserted before the first camera of greater depth: equal depths keep the order of adding.
+void InsertByDepth(RenderManager::CameraList& list, Camera& camera)
+{
+    auto it = list.begin();
+    for (; it != list.end(); ++it)
+    {
+        Camera* other = ResolveCamera(*it);
+        if (other != nullptr && other->GetDepth() > camera.GetDepth())
+            break;
+    }
+    list.insert(it, camera.GetInstanceID());
+}
+} // namespace
+
+RenderManager& GetRenderManager()
+{
+    return *s_RenderManager;
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return s_RenderManager;
+}
+
+void CreateRenderManager()
+{
+    if (s_RenderManager == nullptr)
+        s_RenderManager = new RenderManager();
+}
+
+void DestroyRenderManager()
+{
+    delete s_RenderManager;
+    s_RenderManager = nullptr;
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    const int32_t id = camera->GetInstanceID();
+    if (m_InsideRendering)
+    {
+        Erase(m_PendingRemovals, id);
+        Erase(m_PendingAdditions, id);
+        m_PendingAdditions.push_back(id);
+        return;
+    }
+    Erase(m_PendingAdditions, id);
+    Erase(m_PendingRemovals, id);
+    Erase(m_OnscreenCameras, id);
+    Erase(m_OffscreenCameras, id);
+    InsertByDepth(camera->GetTargetTexture() != 0 ? m_OffscreenCameras : m_OnscreenCameras, *camera);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int32_t id = camera->GetInstanceID();
+    Erase(m_PendingAdditions, id);
+    Erase(m_PendingRemovals, id);
+    if (m_InsideRendering)
+        m_PendingRemovals.push_back(id);
+    else
+    {
+        Erase(m_OnscreenCameras, id);
+        Erase(m_OffscreenCameras, id);
+    }
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnscreenCameras.empty() ? 0 : m_OnscreenCameras.front();
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return m_CurrentCamera != 0 ? ResolveCamera(m_CurrentCamera) : nullptr;
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void RenderManager::ApplyPendingChanges()
+{
+    const CameraList removals = m_PendingRemovals;
+    for (int32_t id : removals)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera != nullptr)
+            RemoveCamera(camera);
+        else
+        {
+            // A destroyed camera leaves only its identifier.
+            Erase(m_OnscreenCameras, id);
+            Erase(m_OffscreenCameras, id);
+        }
+    }
+    m_PendingRemovals.clear();
+    const CameraList additions = m_PendingAdditions;
+    m_PendingAdditions.clear();
+    for (int32_t id : additions)
+        if (Camera* camera = ResolveCamera(id))
+            AddCamera(camera);
+}
+
+void RenderManager::RenderOneCamera(Camera& camera)
+{
+    m_CurrentCamera = camera.GetInstanceID();
+    CullResults results;
+    if (IsActiveAndEnabled(camera))
+        Camera::CullForRender(camera, results, 0);
+    if (IsActiveAndEnabled(camera))
+    {
+        camera.UpdateVelocity();
+        Camera::Render(camera, results, nullptr, Camera::kRenderFlagSetRenderTarget);
+    }
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_InsideRendering = true;
+    // A copy of the identifiers: a destroyed camera's entry stays until the pending changes.
+    const CameraList cameras = m_OffscreenCameras;
+    for (int32_t id : cameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr)
+        {
+            m_CurrentCamera = 0;
+            continue;
+        }
+        RenderOneCamera(*camera);
+    }
+    m_InsideRendering = false;
+    ApplyPendingChanges();
+}
+
+void RenderManager::RenderCameras(int32_t displayIndex, PerCameraCallback* callback)
+{
+    m_InsideRendering = true;
+    const CameraList cameras = m_OnscreenCameras;
+    for (int32_t id : cameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr)
+        {
+            m_CurrentCamera = 0;
+            continue;
+        }
+        // Other displays render no cameras.
+        if (camera->GetTargetDisplay() != displayIndex || displayIndex != 0)
+            continue;
+        RenderOneCamera(*camera);
+        RendererScene& scene = GetRendererScene();
+        scene.ApplyPendingRemovals();
+        if (callback != nullptr)
+            callback(scene);
+    }
+    m_InsideRendering = false;
+    ApplyPendingChanges();
+}
+
+bool RenderManager::AnyCameraWantsMotionVectors() const
+{
+    for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
+        for (int32_t id : *list)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (camera != nullptr && IsActiveAndEnabled(*camera) &&
+                (camera->GetDepthTextureMode() & Camera::kMotionVectors) != 0)
+                return true;
+        }
+    return false;
+}
+
+void RenderManager::StorePreviousCameraMatrices()
+{
+    for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->ComputePreviousViewProjection();
+}
+
+void RenderManager::ResetAfterSkippedFrame()
+{
+    GetRendererScene().UpdateDirtyBounds();
+}
+
+void RenderManager::BeginFrameBookkeeping()
+{
+    // Motion vectors compare with the previous frame: keep it before anything moves the matrices.
+    if (!AnyCameraWantsMotionVectors())
+        return;
+    GetRendererScene().StorePreviousWorldMatrices();
+    StorePreviousCameraMatrices();
+}
+
+void RenderManager::ResetAspects()
+{
+    for (int32_t id : m_OnscreenCameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera != nullptr && camera->IsImplicitAspect())
+            camera->ResetAspect();
+    }
+}
+
+void RenderManager::CheckTextureRelease(int32_t textureID, void* colorSurface)
+{
+    for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
+    {
+        const CameraList ids = *list;
+        for (int32_t id : ids)
+            if (Camera* camera = ResolveCamera(id))
+                camera->OnRenderTextureSurfacesRelease(static_cast<RenderSurfaceBase*>(colorSurface), textureID);
+    }
+}
+
+void RenderManager::CheckTargetTextureRelease(int32_t textureID)
+{
+    const CameraList ids = m_OffscreenCameras;
+    for (int32_t id : ids)
+        if (Camera* camera = ResolveCamera(id))
+            camera->OnRenderTextureRelease(textureID);
+}
+
+void PrepareFrameRendering()
+{
+    // Every queued renderer enters the scene before the cameras cull.
+    Renderer::UpdatePendingRenderers(true);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// RenderManager: which cameras render, in which order, and which camera is current. Two lists of
+// camera instance identifiers ordered by depth (cameras with a target texture render first, then
+// the on-screen cameras of the display); list changes made while cameras render are deferred until
+// the walk is over.
+//
+//     RenderManager& manager = GetRenderManager();
+//     manager.RenderOffscreenCameras();
+//     manager.RenderCameras(0, nullptr);           // display 0
+//     Camera* current = manager.GetCurrentCamera();
+//
+// Created with the camera class (RegisterClass_Camera's initialiser) and destroyed with it. Main
+// thread only.
+
+#include <cstdint>
+#include <list>
+
+class Camera;
+class RendererScene;
+
+class RenderManager
+{
+public:
+    typedef std::list<int32_t> CameraList;
+    typedef void PerCameraCallback(RendererScene& scene);
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+    int32_t GetCurrentCameraID() const { return m_CurrentCamera; }
+
+    void RenderOffscreenCameras();
+    void RenderCameras(int32_t displayIndex, PerCameraCallback* callback);
+
+    bool AnyCameraWantsMotionVectors() const;
+    void StorePreviousCameraMatrices();
+    void ResetAfterSkippedFrame();
+    // At frame start: when a camera wants motion vectors, the previous world and camera matrices.
+    void BeginFrameBookkeeping();
+    void ResetAspects();
+    void CheckTextureRelease(int32_t textureID, void* colorSurface);
+    void CheckTargetTextureRelease(int32_t textureID);
+
+    const CameraList& GetOnscreenCameras() const { return m_OnscreenCameras; }
+    const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
+    bool IsInsideRendering() const { return m_InsideRendering; }
+
+private:
+    void RenderOneCamera(Camera& camera);
+    void ApplyPendingChanges();
+
+    int32_t m_CurrentCamera = 0;
+    CameraList m_OnscreenCameras;
+    CameraList m_OffscreenCameras;
+    CameraList m_PendingAdditions;
+    CameraList m_PendingRemovals;
+    bool m_InsideRendering = false;
+};
+
+// The manager; exists while the camera class is registered.
+RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();
+void CreateRenderManager();
+void DestroyRenderManager();
+
+// Before the frame's cameras render: the renderers' pending updates (with the deferred ones).
+void PrepareFrameRendering();

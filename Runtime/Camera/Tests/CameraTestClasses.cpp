@@ -1,0 +1,118 @@
+#include "Runtime/Camera/Tests/CameraTestClasses.h"
+
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/CameraHooks.h"
+
+IMPLEMENT_OBJECT_CLASS(TestRenderer, 99048, "")
+IMPLEMENT_OBJECT_CLASS_FULL(CameraProbe, 99049, "", false, &CameraProbe::InitializeClass, nullptr, nullptr)
+
+namespace
+{
+int32_t s_ScreenWidth = 0, s_ScreenHeight = 0;
+
+void Log(Component* receiver, const char* message)
+{
+    CameraProbe& probe = *static_cast<CameraProbe*>(receiver);
+    ProbeLog().push_back(probe.name + " " + message);
+    if (probe.onMessage)
+        probe.onMessage(message);
+}
+
+template<const char* (*Name)()>
+void Handle(Component* receiver, int32_t, MessageData&)
+{
+    Log(receiver, Name());
+}
+const char* PreCull()
+{
+    return "OnPreCull";
+}
+const char* PreRender()
+{
+    return "OnPreRender";
+}
+const char* PostRender()
+{
+    return "OnPostRender";
+}
+const char* WillRender()
+{
+    return "OnWillRenderObject";
+}
+const char* BecameVisible()
+{
+    return "OnBecameVisible";
+}
+const char* BecameInvisible()
+{
+    return "OnBecameInvisible";
+}
+} // namespace
+
+void CameraProbe::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const RTTI* type = TypeOf<CameraProbe>();
+    handler.RegisterMessageCallback(type, kOnPreCull, &Handle<&PreCull>, nullptr);
+    handler.RegisterMessageCallback(type, kOnPreRender, &Handle<&PreRender>, nullptr);
+    handler.RegisterMessageCallback(type, kOnPostRender, &Handle<&PostRender>, nullptr);
+    handler.RegisterMessageCallback(type, kOnWillRenderObject, &Handle<&WillRender>, nullptr);
+    handler.RegisterMessageCallback(type, kOnBecameVisible, &Handle<&BecameVisible>, nullptr);
+    handler.RegisterMessageCallback(type, kOnBecameInvisible, &Handle<&BecameInvisible>, nullptr);
+}
+
+std::vector<std::string>& ProbeLog()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+void RegisterCameraTestClasses()
+{
+    RegisterClass_TestRenderer();
+    RegisterClass_CameraProbe();
+}
+
+ScreenScope::ScreenScope(int32_t width, int32_t height)
+{
+    s_ScreenWidth = width;
+    s_ScreenHeight = height;
+    CameraHooks hooks;
+    hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+        w = s_ScreenWidth;
+        h = s_ScreenHeight;
+    };
+    SetCameraHooks(hooks);
+}
+
+ScreenScope::~ScreenScope()
+{
+    SetCameraHooks(CameraHooks());
+}
+
+GameObject* MakeCameraObject(const char* name, Camera** outCamera, float depth)
+{
+    GameObject* go = CreateGameObjectWithTransform(name);
+    Camera* camera = static_cast<Camera*>(AddComponentOfClass(*go, 20));
+    camera->SetDepth(depth);
+    if (outCamera != nullptr)
+        *outCamera = camera;
+    return go;
+}
+
+TestRenderer* MakeRenderer(const char* name, const Vector3f& position, uint32_t layer)
+{
+    GameObject* go = CreateGameObjectWithTransform(name);
+    go->SetLayer(layer);
+    static_cast<Transform*>(go->GetTransformComponent())->SetPosition(position);
+    return static_cast<TestRenderer*>(AddComponentOfClass(*go, 99048));
+}
+
+void DestroyObject(GameObject* go)
+{
+    DestroyObjectChecked(go, true);
+}

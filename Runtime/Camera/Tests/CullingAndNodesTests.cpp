@@ -1,0 +1,270 @@
+// Culling (the camera's side and the filters) and the render-node queue built from its results.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/CameraTestClasses.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
+
+namespace
+{
+// A camera at the origin looking along +z, and renderers placed by the tests.
+struct CullScene
+{
+    CullScene() : cameraObject(MakeCameraObject("Eye", &camera)) { ProbeLog().clear(); }
+    ~CullScene()
+    {
+        for (TestRenderer* r : renderers)
+            DestroyObject(r->GetGameObjectPtr());
+        DestroyObject(cameraObject);
+        Renderer::UpdatePendingRenderers(true);
+    }
+    TestRenderer* Add(const char* name, const Vector3f& position, uint32_t layer = 0)
+    {
+        TestRenderer* r = MakeRenderer(name, position, layer);
+        renderers.push_back(r);
+        return r;
+    }
+    // Names of the visible renderers of the results.
+    static std::vector<std::string> Visible(const CullResults& results)
+    {
+        std::vector<std::string> names;
+        for (int list = 0; list < kCullListCount; ++list)
+            for (int32_t index : results.visible[list])
+                names.push_back(results.lists[list].records[index].renderer->GetRendererName());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ScreenScope screen;
+    Camera* camera = nullptr;
+    GameObject* cameraObject;
+    std::vector<TestRenderer*> renderers;
+};
+
+TEST(CameraCulling, RenderersOutsideTheFrustumOrMaskAreCulled)
+{
+    CullScene s;
+    s.Add("ahead", Vector3f(0, 0, 10));
+    s.Add("behind", Vector3f(0, 0, -10));
+    s.Add("far away", Vector3f(0, 0, 2000));
+    s.Add("masked", Vector3f(0, 0, 10), 3);
+    s.camera->SetCullingMask(~(1u << 3));
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    ASSERT_TRUE(results.IsCulled());
+    EXPECT_EQ((std::vector<std::string>{"ahead"}), CullScene::Visible(results));
+}
+
+TEST(CameraCulling, LayerCullDistanceZeroUsesTheFarPlane)
+{
+    CullScene s;
+    s.Add("near layer 1", Vector3f(0, 0, 50), 1);
+    s.Add("far layer 1", Vector3f(0, 0, 150), 1);
+    s.Add("far layer 0", Vector3f(0, 0, 150), 0);
+    float distances[32] = {};
+    distances[1] = 100;
+    s.camera->SetLayerCullDistances(distances);
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    EXPECT_EQ((std::vector<std::string>{"far layer 0", "near layer 1"}), CullScene::Visible(results));
+    EXPECT_FLOAT_EQ(results.parameters.layerFarCullDistances[1] - results.parameters.layerFarCullDistances[0],
+                    100 - s.camera->GetFar());
+
+    // Spherical: the raw distances, 0 meaning unlimited.
+    s.camera->SetLayerCullSpherical(true);
+    CullResults spherical;
+    Camera::CullForRender(*s.camera, spherical, 0);
+    EXPECT_EQ(kLayerCullSpherical, spherical.parameters.layerCull);
+    EXPECT_FLOAT_EQ(0, spherical.parameters.layerFarCullDistances[0]);
+    EXPECT_EQ((std::vector<std::string>{"far layer 0", "near layer 1"}), CullScene::Visible(spherical));
+}
+
+TEST(CameraCulling, ADisabledCameraIsCulledOnlyWhenTheRequestAsks)
+{
+    CullScene s;
+    s.Add("ahead", Vector3f(0, 0, 10));
+    s.camera->SetEnabled(false);
+    CullResults skipped;
+    Camera::CullForRender(*s.camera, skipped, 0);
+    EXPECT_FALSE(skipped.IsCulled());
+    CullResults standalone;
+    Camera::CullStandalone(*s.camera, standalone);
+    EXPECT_TRUE(standalone.IsCulled());
+    EXPECT_EQ((std::vector<std::string>{"ahead"}), CullScene::Visible(standalone));
+}
+
+TEST(CameraCulling, ARecursiveCullFromOnWillRenderObjectIsRefusedAndTheOuterCullCompletes)
+{
+    CullScene s;
+    TestRenderer* r = s.Add("watcher", Vector3f(0, 0, 10));
+    auto* probe = static_cast<CameraProbe*>(AddComponentOfClass(*r->GetGameObjectPtr(), 99049));
+    probe->name = "watcher";
+    bool innerCulled = true;
+    probe->onMessage = [&](const char* message) {
+        if (std::string(message) != "OnWillRenderObject")
+            return;
+        CullResults inner;
+        Camera::CullForRender(*s.camera, inner, 0);
+        innerCulled = inner.IsCulled();
+    };
+    r->GetGameObjectPtr()->UpdateSupportedMessages();
+    LogRecorder log;
+    CullResults outer;
+    Camera::CullForRender(*s.camera, outer, 0);
+    EXPECT_TRUE(outer.IsCulled());
+    EXPECT_FALSE(innerCulled);
+    EXPECT_EQ(1, log.Count(kLogTypeError, "Recursive culling with the same camera is not possible."));
+    EXPECT_FALSE(s.camera->IsCulling());
+}
+
+int s_SeenByType = 0;
+void CountVisible(BaseRenderer* const*, int32_t count, Camera&, const Matrix4x4f&)
+{
+    s_SeenByType += count;
+}
+
+TEST(CameraCulling, RendererKindsWithCallbacksHearWhichOfTheirsACameraSees)
+{
+    CullScene s;
+    s.Add("ahead", Vector3f(0, 0, 10));
+    s.Add("ahead too", Vector3f(1, 0, 10));
+    s.Add("behind", Vector3f(0, 0, -10));
+    s_SeenByType = 0;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.rendererTypeVisible[1].Register(&CountVisible);
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    callbacks.rendererTypeVisible[1].Unregister(&CountVisible);
+    EXPECT_EQ(2, s_SeenByType);
+}
+
+TEST(CullingFilters, LODGroupZeroIsNeverRemovedAndOtherGroupsFollowTheirMasks)
+{
+    TestRenderer* dummy = NewObject<TestRenderer>();
+    CullingParameters parameters = {};
+    parameters.cullingMask = ~0u;
+    const uint8_t masks[3] = {0, 0x1, 0x2}; // group 0's mask would drop everything
+    const uint8_t* sets[1] = {masks};
+    parameters.lodMasks = sets;
+    parameters.lodDataSetCount = 1;
+    struct Case
+    {
+        uint32_t group;
+        uint8_t mask;
+        bool passes;
+    };
+    const Case cases[] = {{0, 0x0, true}, {0, 0x4, true}, {1, 0x1, true}, {1, 0x2, false}, {2, 0x3, true}};
+    for (const Case& c : cases)
+    {
+        SceneRendererRecord record = {dummy, 0, -1, (uint64_t(c.mask) << 32) | (uint64_t(c.group) << 16), 0};
+        EXPECT_EQ(c.passes, RendererPassesMaskAndLOD(record, parameters)) << c.group << " " << int(c.mask);
+    }
+    // With layer cull mode none, distance never removes.
+    parameters.layerCull = kLayerCullNone;
+    SceneRendererRecord record = {dummy, 0, -1, 0, 0};
+    EXPECT_TRUE(RendererWithinLayerDistance(record, AABB(Vector3f(1e6f, 0, 0), Vector3f(1, 1, 1)), parameters));
+    Object::Destroy(dummy);
+}
+
+// ---- render nodes --------------------------------------------------------------------------------
+
+TEST(RenderNodeQueue, AnEmptyVisibleSetBuildsNothing)
+{
+    CullResults results;
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_FALSE(PrepareRenderNodes(results, 0, queue));
+    EXPECT_EQ(0u, queue.GetNodeCount());
+}
+
+TEST(RenderNodeQueue, NodesCarryTheRendererDataAndMissingMaterialsTakeTheDefault)
+{
+    CullScene s;
+    TestRenderer* r = s.Add("hull", Vector3f(0, 0, 10), 4);
+    r->SetMaterialCount(2);
+    r->SetMaterial(123456, 1); // names nothing
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    RenderNodeQueue queue(kMemRenderer);
+    ASSERT_TRUE(PrepareRenderNodes(results, 0, queue));
+    ASSERT_EQ(1u, queue.GetNodeCount());
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(r, node.renderer);
+    EXPECT_EQ(4u, node.layer);
+    EXPECT_EQ(r->GetInstanceID(), node.instanceID);
+    EXPECT_EQ(0x80008000u, node.rendererData.m_SortingKey);
+    ASSERT_EQ(2, node.materialCount);
+    EXPECT_EQ(nullptr, node.materials[1].materialData);
+    EXPECT_EQ(-1, node.materials[1].customRenderQueue);
+}
+
+TEST(RenderNodeQueue, ShadowCasterBuildsDropRenderersThatCastNoShadows)
+{
+    CullScene s;
+    s.Add("caster", Vector3f(0, 0, 10));
+    s.Add("non-caster", Vector3f(1, 0, 10))->SetShadowCastingMode(0);
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    RenderNodeQueue all(kMemRenderer), casters(kMemRenderer);
+    PrepareRenderNodes(results, 0, all);
+    PrepareRenderNodes(results, kRenderNodeShadowCastersOnly, casters);
+    EXPECT_EQ(2u, all.GetNodeCount());
+    ASSERT_EQ(1u, casters.GetNodeCount());
+    EXPECT_STREQ("caster", casters.GetNode(0).renderer->GetRendererName());
+}
+
+// A kind whose job handler takes only every third renderer and defers nothing: the ranges produce
+// fewer nodes than they hold, which the compaction must close up.
+void TakeEveryThird(RenderNodeJobContext& context)
+{
+    BaseRenderer* renderer = context.source[context.indices[context.position]].renderer;
+    if (context.indices[context.position] % 3 == 0)
+    {
+        FlattenBasicData(*renderer, context.nodes[context.nextNodeIndex], 0);
+        context.nodes[context.nextNodeIndex].materials = nullptr;
+        context.nodes[context.nextNodeIndex].cleanup = nullptr;
+        ++context.nextNodeIndex;
+    }
+    ++context.position;
+}
+
+TEST(RenderNodeQueue, TwoJobsCompactTheirNodesWithoutGaps)
+{
+    CullScene s;
+    for (int i = 0; i < 300; ++i)
+        s.Add("r", Vector3f(float(i % 10) - 5, 0, 20));
+    CullResults results;
+    Camera::CullForRender(*s.camera, results, 0);
+    const size_t visible = results.visible[kCullListDynamic].size();
+    ASSERT_EQ(300u, visible);
+    size_t wanted = 0;
+    for (int32_t index : results.visible[kCullListDynamic])
+        wanted += index % 3 == 0 ? 1 : 0;
+
+    RegisterRenderNodeKindHandlers(1, &TakeEveryThird, &TakeEveryThird);
+    SetRenderNodeWorkerCountOverride(1); // two ranges of 150
+    RenderNodeQueue queue(kMemRenderer);
+    PrepareRenderNodes(results, 0, queue);
+    SetRenderNodeWorkerCountOverride(-1);
+    RegisterRenderNodeKindHandlers(1, nullptr, nullptr);
+
+    ASSERT_EQ(wanted, queue.GetNodeCount());
+    std::vector<const BaseRenderer*> seen;
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        ASSERT_NE(nullptr, queue.GetNode(i).renderer) << i;
+        seen.push_back(queue.GetNode(i).renderer);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.end(), std::adjacent_find(seen.begin(), seen.end()));
+}
+} // namespace
