@@ -74,6 +74,14 @@ public:
 
     void FixedUpdate() override;
     void Interpolate() override;
+    void* ConvertCollision(const Collision2DRecord& record) override;
+    bool RaycastTry(const Ray& ray, float distance, int32_t layerMask, RaycastHit2D& hit) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    void CastParticles(const ParticleBatch2D* groups, size_t groupCount, int32_t particleCount, int32_t layerMask,
+                       std::vector<SegmentHit>& out) override;
+    int ResolveColliders(const int32_t* instanceIDs, int count, std::vector<Collider2D*>& out) override;
+    void TestParticlesInside(ParticleInsideBatch2D* groups, size_t groupCount, Collider2D* const* colliders,
+                             int colliderCount) override;
     Vector3f GetRigidbodyVelocity(Rigidbody2D& body) override;
     bool GetRigidbodyFullKinematicContacts(Rigidbody2D& body) override;
 
