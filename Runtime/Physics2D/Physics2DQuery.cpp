@@ -134,8 +134,7 @@ void Raycast2DQuery::Run(const Vector2f& start, const Vector2f& end, bool startI
     {
         dynamic_array<Collider2D*> inside(kMemTempAlloc);
         Physics2D::OverlapPoint(start, m_LayerMask, m_Ignore, inside, m_Depth.minimum, m_Depth.maximum);
-        const Vector2f normal =
-            squaredLength > kMinSquaredRayLength ? NormalizedOrZero(start - end) : Vector2f(0, 0);
+        const Vector2f normal = squaredLength > kMinSquaredRayLength ? NormalizedOrZero(start - end) : Vector2f(0, 0);
         for (Collider2D* collider : inside)
         {
             RaycastHit2D hit;
@@ -215,8 +214,13 @@ bool OverlapPointQuery2D::ReportShapeBinding(b2ShapeBinding* fixture)
 
 Cast2DQueryBase::Cast2DQueryBase(const Vector2f& start, const Vector2f& end, float angle, uint32_t layerMask,
                                  float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreOwnBody)
-    : m_Start(start), m_End(end), m_Angle(angle), m_LayerMask(layerMask), m_Depth(minDepth, maxDepth),
-      m_Candidates(kMemTempAlloc), m_IgnoreCollider(ignore)
+    : m_Start(start)
+    , m_End(end)
+    , m_Angle(angle)
+    , m_LayerMask(layerMask)
+    , m_Depth(minDepth, maxDepth)
+    , m_Candidates(kMemTempAlloc)
+    , m_IgnoreCollider(ignore)
 {
     std::memset(static_cast<void*>(&m_Fixture), 0, sizeof(m_Fixture));
     std::memset(static_cast<void*>(&m_Bounds), 0, sizeof(m_Bounds));
@@ -452,8 +456,7 @@ int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dy
     return static_cast<int>(outHits.size());
 }
 
-int GetRayIntersectionNonAlloc(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* outHits,
-                               int capacity)
+int GetRayIntersectionNonAlloc(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* outHits, int capacity)
 {
     if (capacity <= 0 || outHits == nullptr)
         return 0;

@@ -165,8 +165,7 @@ int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, u
             bool startInColliders = false);
 // The hits of a 3D ray against the 2D colliders, ordered along the ray; returns their number.
 int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dynamic_array<RaycastHit2D>& outHits);
-int GetRayIntersectionNonAlloc(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* outHits,
-                               int capacity);
+int GetRayIntersectionNonAlloc(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* outHits, int capacity);
 int CircleCast(const Vector2f& origin, const Vector2f& direction, uint32_t layerMask, const Collider2D* ignore,
                bool ignoreOwnBody, RaycastHit2D* outHits, int maxHits, float radius, float distance, float minDepth,
                float maxDepth);

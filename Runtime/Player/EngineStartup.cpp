@@ -32,6 +32,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
+#include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -62,6 +63,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
@@ -325,6 +327,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
+    CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
@@ -408,6 +411,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
+    CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)

@@ -63,7 +63,8 @@ TEST(Physics2DManagerQueries, HitGameObjectPrefersTheAttachedRigidbody)
 TEST(Physics2DManagerQueries, CastParticlesWritesOneRecordPerHittingLiveParticle)
 {
     Physics2DScene scene;
-    EdgeCollider2D& ground = scene.AddEdge(scene.Make("Ground", Vector3f(0, 0, 0)), {Vector2f(-50, 0), Vector2f(50, 0)});
+    EdgeCollider2D& ground =
+        scene.AddEdge(scene.Make("Ground", Vector3f(0, 0, 0)), {Vector2f(-50, 0), Vector2f(50, 0)});
     GameObject& crate = scene.Make("Crate", Vector3f(20, 1, 0));
     Rigidbody2D& crateBody = scene.Add<Rigidbody2D>(crate);
     PolygonCollider2D& crateBox = scene.AddBox(crate, 1, 1);
@@ -136,8 +137,13 @@ TEST(Physics2DManagerQueries, ResolveCollidersSkipsDeadAndColliderlessIdentifier
     const int32_t goneID = goneBox.GetInstanceID();
     DestroyObjectChecked(&gone, true);
 
-    const int32_t ids[] = {TransformOf(a).GetInstanceID(), goneID, 0, TransformOf(bare).GetInstanceID(),
-                           edgeB.GetInstanceID(), a.GetInstanceID(), 123456789};
+    const int32_t ids[] = {TransformOf(a).GetInstanceID(),
+                           goneID,
+                           0,
+                           TransformOf(bare).GetInstanceID(),
+                           edgeB.GetInstanceID(),
+                           a.GetInstanceID(),
+                           123456789};
     std::vector<Collider2D*> out(1, nullptr); // appended after what is there
     EXPECT_EQ(Module().ResolveColliders(ids, 7, out), 2);
     ASSERT_EQ(out.size(), 3u);

@@ -192,12 +192,10 @@ TEST_F(Physics2DQueryWorld, RayIntersectionsOfA3DRay)
     // Into a caller's records: nothing runs for no room, the nearest for one.
     RaycastHit2D records[2];
     records[0].collider = ground;
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1)), kInf, ~0u, records,
-                                                    0),
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1)), kInf, ~0u, records, 0),
               0);
     EXPECT_EQ(records[0].collider, ground);
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1)), kInf, ~0u, records,
-                                                    1),
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1)), kInf, ~0u, records, 1),
               1);
     EXPECT_EQ(records[0].collider, box);
 }
@@ -206,9 +204,9 @@ TEST_F(Physics2DQueryWorld, CircleCastsAndPointOverlaps)
 {
     RaycastHit2D hits[8];
     // A circle of radius 0.5 dropped onto the box: the box's top at 6, the circle's centre at 6.5.
-    ASSERT_EQ(Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf,
-                                    kInf),
-              3);
+    ASSERT_EQ(
+        Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf, kInf),
+        3);
     EXPECT_EQ(Names(hits, 3), "Box Deep Ground");
     EXPECT_NEAR(hits[0].centroid.y, 6.5f, 1e-2f);
     EXPECT_NEAR(hits[0].point.y, 6.0f, 1e-2f);
@@ -217,26 +215,26 @@ TEST_F(Physics2DQueryWorld, CircleCastsAndPointOverlaps)
     EXPECT_NEAR(hits[0].distance, 13.5f, 1e-2f);
     EXPECT_NEAR(hits[0].fraction, 13.5f / 30.0f, 1e-3f);
     // Infinite distance: fractions as distances.
-    ASSERT_EQ(Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 1, 0.5f, kInf, -kInf,
-                                    kInf),
-              1);
+    ASSERT_EQ(
+        Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 1, 0.5f, kInf, -kInf, kInf),
+        1);
     EXPECT_NEAR(hits[0].fraction, 13.5f, 2e-2f);
     // The ignored collider alone is skipped.
     EXPECT_EQ(Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, box, false, hits, 8, 0.5f, 30, -kInf, kInf),
               2);
     EXPECT_EQ(Names(hits, 2), "Deep Ground");
     // Too small a circle finds nothing.
-    EXPECT_EQ(Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.0001f, 30, -kInf,
-                                    kInf),
-              0);
+    EXPECT_EQ(
+        Physics2D::CircleCast(Vector2f(0, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.0001f, 30, -kInf, kInf),
+        0);
     // Triggers follow the switch.
-    EXPECT_EQ(Physics2D::CircleCast(Vector2f(5, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf,
-                                    kInf),
-              2);
+    EXPECT_EQ(
+        Physics2D::CircleCast(Vector2f(5, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf, kInf),
+        2);
     settings.settings.SetQueriesHitTriggers(false);
-    EXPECT_EQ(Physics2D::CircleCast(Vector2f(5, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf,
-                                    kInf),
-              1);
+    EXPECT_EQ(
+        Physics2D::CircleCast(Vector2f(5, 20), Vector2f(0, -1), ~0u, nullptr, false, hits, 8, 0.5f, 30, -kInf, kInf),
+        1);
     settings.settings.SetQueriesHitTriggers(true);
 
     // Point overlaps: sorted by depth, filtered like the rays.
@@ -262,10 +260,10 @@ TEST_F(Physics2DQueryWorld, NonFiniteInputFindsNothing)
         float distance, minDepth, maxDepth;
     };
     const RayCase rays[] = {
-        {{kNaN, 5}, {1, 0}, 10, -kInf, kInf},   {{0, kInf}, {0, -1}, 10, -kInf, kInf},
-        {{0, 5}, {kNaN, 0}, 10, -kInf, kInf},   {{0, 20}, {0, -kInf}, 10, -kInf, kInf},
-        {{0, 20}, {0, -1}, kNaN, -kInf, kInf},  {{0, 20}, {0, -1}, 30, kNaN, kInf},
-        {{0, 20}, {0, -1}, 30, -kInf, kNaN},    {{0, 20}, {0, -1}, -kInf, -kInf, kInf},
+        {{kNaN, 5}, {1, 0}, 10, -kInf, kInf},  {{0, kInf}, {0, -1}, 10, -kInf, kInf},
+        {{0, 5}, {kNaN, 0}, 10, -kInf, kInf},  {{0, 20}, {0, -kInf}, 10, -kInf, kInf},
+        {{0, 20}, {0, -1}, kNaN, -kInf, kInf}, {{0, 20}, {0, -1}, 30, kNaN, kInf},
+        {{0, 20}, {0, -1}, 30, -kInf, kNaN},   {{0, 20}, {0, -1}, -kInf, -kInf, kInf},
     };
     for (const RayCase& r : rays)
     {
@@ -279,9 +277,10 @@ TEST_F(Physics2DQueryWorld, NonFiniteInputFindsNothing)
                                         -kInf, kInf),
                   0);
     dynamic_array<RaycastHit2D> all(kMemTempAlloc);
-    for (const Ray& ray : {Ray(Vector3f(kNaN, 5, -10), Vector3f(0, 0, 1)), Ray(Vector3f(0, 5, -kInf), Vector3f(0, 0, 1)),
-                           Ray(Vector3f(0, 5, -10), Vector3f(0, 0, kNaN)), Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 0)),
-                           Ray(Vector3f(0, 5, -10), Vector3f(0, kInf, 1))})
+    for (const Ray& ray :
+         {Ray(Vector3f(kNaN, 5, -10), Vector3f(0, 0, 1)), Ray(Vector3f(0, 5, -kInf), Vector3f(0, 0, 1)),
+          Ray(Vector3f(0, 5, -10), Vector3f(0, 0, kNaN)), Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 0)),
+          Ray(Vector3f(0, 5, -10), Vector3f(0, kInf, 1))})
     {
         EXPECT_EQ(Physics2D::GetRayIntersectionAll(ray, kInf, ~0u, all), 0);
         EXPECT_EQ(Physics2D::GetRayIntersectionAll(Ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1)), kNaN, ~0u, all), 0);
