@@ -80,5 +80,5 @@ SCRIPT_REFLECT(QuellinEngine::Physics2D, "QuellinEngine", SCRIPT_PROPERTY(querie
                                                                       float, int32_t, float, float)),
                SCRIPT_METHOD_SIG(GetRayIntersectionAll,
                                  scriptrt::Ref<scriptrt::Array<QuellinEngine::RaycastHit2D>>(QuellinEngine::Ray, float,
-                                                                                              int32_t)),
+                                                                                             int32_t)),
                SCRIPT_METHOD(GetRayIntersectionNonAlloc));

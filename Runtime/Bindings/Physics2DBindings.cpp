@@ -84,8 +84,8 @@ void Physics2D_set_queriesStartInColliders(bool value)
     Physics2D::SetQueriesStartInColliders(value);
 }
 
-int32_t Physics2D_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance,
-                                   int32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* hit)
+int32_t Physics2D_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance, int32_t layerMask,
+                                   float minDepth, float maxDepth, RaycastHit2D* hit)
 {
     // The script record is written in place: a miss leaves it as the caller made it.
     RaycastHit2D found;
@@ -254,8 +254,10 @@ void* ConvertToCollision2D(const Collision2DRecord& record)
 
 void RegisterPhysics2DInternalCalls()
 {
-    RegisterInternalCall("QuellinEngine.Physics2D::get_queriesStartInColliders", &Physics2D_get_queriesStartInColliders);
-    RegisterInternalCall("QuellinEngine.Physics2D::set_queriesStartInColliders", &Physics2D_set_queriesStartInColliders);
+    RegisterInternalCall("QuellinEngine.Physics2D::get_queriesStartInColliders",
+                         &Physics2D_get_queriesStartInColliders);
+    RegisterInternalCall("QuellinEngine.Physics2D::set_queriesStartInColliders",
+                         &Physics2D_set_queriesStartInColliders);
     RegisterInternalCall("QuellinEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", &Physics2D_Internal_Raycast);
     RegisterInternalCall("QuellinEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll",
                          &Physics2D_GetRayIntersectionAll);

@@ -192,13 +192,13 @@ TEST(Physics2DScript, OverloadDefaultsAndTheirRecordedTexts)
     std::vector<std::string> texts;
     for (const Physics2D::DefaultArgumentText& t : Physics2D::kDefaultArgumentTexts)
         texts.push_back(std::string(t.method) + "." + t.parameter + "=" + t.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Raycast.distance=Mathf.Infinity", "Raycast.layerMask=DefaultRaycastLayers",
-                         "Raycast.minDepth=-Mathf.Infinity", "Raycast.maxDepth=Mathf.Infinity",
-                         "GetRayIntersectionAll.distance=Mathf.Infinity",
-                         "GetRayIntersectionAll.layerMask=DefaultRaycastLayers",
-                         "GetRayIntersectionNonAlloc.distance=Mathf.Infinity",
-                         "GetRayIntersectionNonAlloc.layerMask=DefaultRaycastLayers"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Raycast.distance=Mathf.Infinity", "Raycast.layerMask=DefaultRaycastLayers",
+                                        "Raycast.minDepth=-Mathf.Infinity", "Raycast.maxDepth=Mathf.Infinity",
+                                        "GetRayIntersectionAll.distance=Mathf.Infinity",
+                                        "GetRayIntersectionAll.layerMask=DefaultRaycastLayers",
+                                        "GetRayIntersectionNonAlloc.distance=Mathf.Infinity",
+                                        "GetRayIntersectionNonAlloc.layerMask=DefaultRaycastLayers"}));
     EXPECT_EQ(Physics2D::DefaultRaycastLayers, -5);
     EXPECT_STREQ(QuellinEngine::Rigidbody2D::kAddForceModeDefaultText, "ForceMode2D.Force");
     for (GameObject* go : {&low, &far, &hidden})
@@ -217,7 +217,9 @@ TEST(Physics2DScript, InternalCallEdgeCases)
     scriptEdge->set_points(Points({{-1, 0}, {1, 0}}));
 
     // A negative path index raises with the index.
-    EXPECT_EQ(RaisedBy([&] { scriptPolygon->SetPath(-1, Points({{0, 0}, {1, 0}, {1, 1}})); }),
+    EXPECT_EQ(RaisedBy([&] {
+                  scriptPolygon->SetPath(-1, Points({{0, 0}, {1, 0}, {1, 1}}));
+              }),
               "System.ArgumentException: Path -1 does not exist; negative path index is invalid.");
     EXPECT_EQ(polygon.GetPolygon().GetPath(0).size(), 4u);
     // A path replaced and the shapes rebuilt; the path count changes the outline.
@@ -327,10 +329,16 @@ TEST(Physics2DScript, BodiesFromScript)
 
     // A destroyed body raises the null-reference error from every member.
     DestroyObjectChecked(&native, true);
-    for (const std::function<void()>& f : std::vector<std::function<void()>>{
-             [&] { body->get_velocity(); }, [&] { body->set_velocity(Vector2{1, 1}); },
-             [&] { body->get_angularVelocity(); }, [&] { body->get_gravityScale(); }, [&] { body->get_bodyType(); },
-             [&] { body->set_isKinematic(true); }, [&] { body->AddForce(Vector2{1, 1}); }})
+    for (const std::function<void()>& f :
+         std::vector<std::function<void()>>{[&] { body->get_velocity(); },
+                                            [&] {
+                                                body->set_velocity(Vector2{1, 1});
+                                            },
+                                            [&] { body->get_angularVelocity(); }, [&] { body->get_gravityScale(); },
+                                            [&] { body->get_bodyType(); }, [&] { body->set_isKinematic(true); },
+                                            [&] {
+                                                body->AddForce(Vector2{1, 1});
+                                            }})
         EXPECT_TRUE(Raises("System.NullReferenceException", f)) << RaisedBy(f);
     EXPECT_EQ(collider->get_attachedRigidbody().get(), nullptr);
     DestroyGameObject(crate);
