@@ -41,8 +41,6 @@ public:
         {"Raycast", "maxDepth", "Mathf.Infinity"},
         {"GetRayIntersectionAll", "distance", "Mathf.Infinity"},
         {"GetRayIntersectionAll", "layerMask", "DefaultRaycastLayers"},
-        {"GetRayIntersectionNonAlloc", "distance", "Mathf.Infinity"},
-        {"GetRayIntersectionNonAlloc", "layerMask", "DefaultRaycastLayers"},
     };
 
     static bool get_queriesStartInColliders();
@@ -60,8 +58,8 @@ public:
     static Ref<scriptrt::Array<RaycastHit2D>> GetRayIntersectionAll(Ray ray, float distance);
     static Ref<scriptrt::Array<RaycastHit2D>> GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask);
     // Writes at most results' length hits into results; returns how many.
-    static int32_t GetRayIntersectionNonAlloc(Ray ray, Ref<scriptrt::Array<RaycastHit2D>> results,
-                                              float distance = kInfinity, int32_t layerMask = DefaultRaycastLayers);
+    static int32_t GetRayIntersectionNonAlloc(Ray ray, Ref<scriptrt::Array<RaycastHit2D>> results, float distance,
+                                              int32_t layerMask);
 
 private:
     static void Internal_Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,

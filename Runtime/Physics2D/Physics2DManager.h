@@ -21,6 +21,7 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/RaycastHit2D.h"
 
 struct RTTI;
 class Collider2D;
@@ -133,6 +134,10 @@ struct Physics2DWorldState
     b2RigidBody* groundBody = nullptr;
     CollisionListener2D listener;
     ContactFilter2D filter;
+    // The ray cast's hit list, kept between calls so that rays after the first ask the heap for
+    // nothing; busy while a ray cast uses it (a nested one makes a list of its own).
+    dynamic_array<RaycastHit2D> rayHits{kMemPhysics2D};
+    bool rayHitsBusy = false;
 
     void CreateWorld(const Vector2f& gravity);
     void DestroyWorld();

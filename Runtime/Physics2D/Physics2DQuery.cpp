@@ -70,10 +70,30 @@ void KeepNearest(dynamic_array<RaycastHit2D>& hits, const RaycastHit2D& hit)
     hits.push_back(hit);
 }
 
+// A stable sort: equal keys keep their order. Query results are short, and an insertion sort
+// needs no buffer (std::stable_sort asks the heap for one on every call).
+template<class T, class Less>
+void StableSort(T* first, T* last, Less less)
+{
+    if (last - first > 32)
+    {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (T* i = first + 1; i < last; ++i)
+    {
+        T value = *i;
+        T* j = i;
+        for (; j > first && less(value, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
 void SortByFraction(dynamic_array<RaycastHit2D>& hits)
 {
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
+    StableSort(hits.begin(), hits.end(),
+               [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
 }
 
 int CopyOut(const dynamic_array<RaycastHit2D>& hits, RaycastHit2D* out, int maxHits, bool scaleFractions)
@@ -101,6 +121,9 @@ Depth2DRange::Depth2DRange(float minDepth, float maxDepth)
 
 bool Depth2DRange::Contains(const Collider2D& collider) const
 {
+    // Every depth lies in the whole range: no need to read the transform.
+    if (minimum == -kMaxFloat && maximum == kMaxFloat)
+        return true;
     const float z = DepthOf(collider);
     return z >= minimum && z <= maximum;
 }
@@ -192,8 +215,8 @@ void OverlapPointQuery2D::Run(dynamic_array<Collider2D*>& results)
     b2Bounds box;
     box.lowerBound = box.upperBound = b2Vector2(m_Point.x, m_Point.y);
     world->QueryBounds(static_cast<b2QueryCallback*>(this), box);
-    std::stable_sort(results.begin(), results.end(),
-                     [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
+    StableSort(results.begin(), results.end(),
+               [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
 }
 
 bool OverlapPointQuery2D::ReportShapeBinding(b2ShapeBinding* fixture)
@@ -333,8 +356,8 @@ int Cast2DQueryBase::Run(bool startInColliders, dynamic_array<RaycastHit2D>& hit
         m_Candidates[kept++] = candidate;
     }
     m_Candidates.resize_uninitialized(kept);
-    std::stable_sort(m_Candidates.begin(), m_Candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.fraction < b.fraction; });
+    StableSort(m_Candidates.begin(), m_Candidates.end(),
+               [](const Candidate& a, const Candidate& b) { return a.fraction < b.fraction; });
 
     for (const Candidate& candidate : m_Candidates)
     {
@@ -406,10 +429,21 @@ int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, u
     Vector2f end = origin + unit * length;
     if (!std::isfinite(Magnitude(end - origin)))
         end = origin + unit * kInfiniteDistance;
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    Physics2DWorldState* state = GetPhysics2DWorldState();
+    const bool reuse = state != nullptr && !state->rayHitsBusy;
+    dynamic_array<RaycastHit2D> own(kMemTempAlloc);
+    dynamic_array<RaycastHit2D>& hits = reuse ? state->rayHits : own;
+    if (reuse)
+    {
+        state->rayHitsBusy = true;
+        hits.clear();
+    }
     Raycast2DQuery query(layerMask, minDepth, maxDepth, ignore);
     query.Run(origin, end, startInColliders, hits);
-    return CopyOut(hits, outHits, maxHits, infinite);
+    const int count = CopyOut(hits, outHits, maxHits, infinite);
+    if (reuse)
+        state->rayHitsBusy = false;
+    return count;
 }
 
 int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dynamic_array<RaycastHit2D>& outHits)
@@ -432,7 +466,7 @@ int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dy
     Raycast2DQuery query(layerMask, o.z, endDepth, nullptr);
     query.Run(Vector2f(o.x, o.y), Vector2f(o.x + d.x * length, o.y + d.y * length), true, hits);
     const bool ascending = d.z > 0.0f;
-    std::stable_sort(hits.begin(), hits.end(), [ascending](const RaycastHit2D& a, const RaycastHit2D& b) {
+    StableSort(hits.begin(), hits.end(), [ascending](const RaycastHit2D& a, const RaycastHit2D& b) {
         return ascending ? DepthOf(*a.collider) < DepthOf(*b.collider) : DepthOf(*a.collider) > DepthOf(*b.collider);
     });
 

@@ -26,23 +26,11 @@
 #include "Runtime/Physics2D/Core/b2Body.h"
 #include "Runtime/Physics2D/Core/b2Distance.h"
 #include "Runtime/Physics2D/Core/b2World.h"
+#include "Runtime/Physics2D/RaycastHit2D.h"
 
 class Collider2D;
 class Rigidbody2D;
 struct Ray;
-
-// The native hit record, in the field order of the script's RaycastHit2D (40 bytes; the script
-// copy holds the collider's script object where this one holds the native collider).
-struct RaycastHit2D
-{
-    Vector2f centroid = Vector2f(0, 0); // the query shape's position at the hit (the point for rays)
-    Vector2f point = Vector2f(0, 0);
-    Vector2f normal = Vector2f(0, 0);
-    float distance = 0;
-    float fraction = 0;
-    Collider2D* collider = nullptr;
-};
-static_assert(sizeof(RaycastHit2D) == 40, "the script record's layout");
 
 // A depth range [minimum, maximum] on the colliders' world z; infinite ends become the largest
 // float and a reversed range is swapped.

@@ -196,9 +196,7 @@ TEST(Physics2DScript, OverloadDefaultsAndTheirRecordedTexts)
               (std::vector<std::string>{"Raycast.distance=Mathf.Infinity", "Raycast.layerMask=DefaultRaycastLayers",
                                         "Raycast.minDepth=-Mathf.Infinity", "Raycast.maxDepth=Mathf.Infinity",
                                         "GetRayIntersectionAll.distance=Mathf.Infinity",
-                                        "GetRayIntersectionAll.layerMask=DefaultRaycastLayers",
-                                        "GetRayIntersectionNonAlloc.distance=Mathf.Infinity",
-                                        "GetRayIntersectionNonAlloc.layerMask=DefaultRaycastLayers"}));
+                                        "GetRayIntersectionAll.layerMask=DefaultRaycastLayers"}));
     EXPECT_EQ(Physics2D::DefaultRaycastLayers, -5);
     EXPECT_STREQ(QuellinEngine::Rigidbody2D::kAddForceModeDefaultText, "ForceMode2D.Force");
     for (GameObject* go : {&low, &far, &hidden})
@@ -255,13 +253,13 @@ TEST(Physics2DScript, InternalCallEdgeCases)
     }
     auto results = scriptrt::Array<ScriptHit2D>::New(2);
     QuellinEngine::Ray ray{{10, 0, -10}, {0, 0, 1}};
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, results), 2);
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, results, kInf, -5), 2);
     EXPECT_NEAR((*results)[0].m_Distance, 10.0f, 1e-4f);
     EXPECT_NEAR((*results)[1].m_Distance, 11.0f, 1e-4f);
     EXPECT_EQ(NativeOf((*results)[0].m_Collider.get())->GetInstanceID(),
               stack[0]->QueryComponent<Collider2D>()->GetInstanceID());
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, scriptrt::Array<ScriptHit2D>::New(0)), 0);
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, nullptr), 0);
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, scriptrt::Array<ScriptHit2D>::New(0), kInf, -5), 0);
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, nullptr, kInf, -5), 0);
     EXPECT_EQ(Physics2D::GetRayIntersectionAll(ray)->get_Length(), 5);
 
     // Non-finite input from scripts finds nothing.
@@ -272,7 +270,7 @@ TEST(Physics2DScript, InternalCallEdgeCases)
     EXPECT_EQ(NameOfHit(Physics2D::Raycast(Vector2{10, 5}, Vector2{0, -1}, 10, -1, kNaN, kNaN)), "none");
     EXPECT_EQ(Physics2D::GetRayIntersectionAll(QuellinEngine::Ray{{kNaN, 0, -10}, {0, 0, 1}})->get_Length(), 0);
     EXPECT_EQ(Physics2D::GetRayIntersectionAll(QuellinEngine::Ray{{10, 0, -10}, {0, 0, kInf}})->get_Length(), 0);
-    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(QuellinEngine::Ray{{10, 0, -10}, {0, 0, 1}}, results, kNaN), 0);
+    EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(QuellinEngine::Ray{{10, 0, -10}, {0, 0, 1}}, results, kNaN, -5), 0);
 
     for (GameObject* go : stack)
         DestroyGameObject(*go);
