@@ -200,10 +200,7 @@ protected:
         const size_t end = listing.find("\n  object ", at);
         return listing.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
     }
-    static std::string WithoutFirstLine(const std::string& block)
-    {
-        return block.substr(block.find('\n') + 1);
-    }
+    static std::string WithoutFirstLine(const std::string& block) { return block.substr(block.find('\n') + 1); }
 
     Object* environmentCode = nullptr;
     fs::path folder;
@@ -241,9 +238,9 @@ TEST_F(Physics2DSources, ASceneBuildsListsAndLoadsEqual)
     const std::string material = Block(listing, ": PhysicsMaterial2D (class 62");
     EXPECT_EQ(WithoutFirstLine(material), "    m_Name = \"felt\"\n    friction = 0.100000001\n    bounciness = 0\n");
     const std::string settings = WithoutFirstLine(Block(listing, ": Physics2DSettings (class 19"));
-    for (const char* line : {"    m_Gravity.y = -20\n", "    m_VelocityIterations = 6\n", "    m_QueriesHitTriggers = false\n",
-                             "    m_QueriesStartInColliders = true\n", "    m_ChangeStopsCallbacks = true\n",
-                             "4294967295, 4294966783, 4294967295"})
+    for (const char* line : {"    m_Gravity.y = -20\n", "    m_VelocityIterations = 6\n",
+                             "    m_QueriesHitTriggers = false\n", "    m_QueriesStartInColliders = true\n",
+                             "    m_ChangeStopsCallbacks = true\n", "4294967295, 4294966783, 4294967295"})
         EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
     EXPECT_EQ(settings.find("m_DefaultMaterial = {\"m_FileID\": 0,"), std::string::npos) << settings;
     const std::string body = WithoutFirstLine(Block(listing, ": Rigidbody2D (class 50"));
@@ -313,7 +310,8 @@ TEST_F(Physics2DSources, AScriptDropsTheCrateThroughTheStripOntoTheGround)
     for (int i = 0; i < crate->GetComponentCount(); ++i)
         if (ScriptingObjectPtr instance = crate->GetComponentAtIndex(i).GetCachedScriptObject())
             if (auto* candidate = scriptrt::Cast<Physics2DFixture::CrateDropper>(
-                    scriptrt::Ref<System::Object>(reinterpret_cast<System::Object*>(instance))).get())
+                                      scriptrt::Ref<System::Object>(reinterpret_cast<System::Object*>(instance)))
+                                      .get())
                 dropper = candidate;
     ASSERT_NE(dropper, nullptr);
 
@@ -352,8 +350,8 @@ TEST_F(Physics2DSources, AScriptDropsTheCrateThroughTheStripOntoTheGround)
         QuellinEngine::Physics2D::Raycast(QuellinEngine::Vector2{rest.x, 10}, QuellinEngine::Vector2{0, -1});
     EXPECT_EQ(nativeOf(hit.m_Collider.get()), box);
     EXPECT_NEAR(hit.m_Point.y, 1.0f, 0.05f);
-    auto through = QuellinEngine::Physics2D::GetRayIntersectionAll(
-        QuellinEngine::Ray{{rest.x, rest.y, -10}, {0, 0, 1}});
+    auto through =
+        QuellinEngine::Physics2D::GetRayIntersectionAll(QuellinEngine::Ray{{rest.x, rest.y, -10}, {0, 0, 1}});
     ASSERT_EQ(through->get_Length(), 1);
     EXPECT_EQ(nativeOf((*through)[0].m_Collider.get()), box);
     EXPECT_NEAR((*through)[0].m_Distance, 10.0f, 1e-4f);
@@ -440,7 +438,8 @@ TEST_F(Physics2DSources, DamagedSourcesAreBuiltOrRefused)
     // resolve.
     std::string source = kDrop;
     for (const char* reference : {R"("m_Material": "@asset:physics2d/felt", )", R"(,
-                  {"script": "Physics2DFixture.CrateDropper"})", R"("layer": "Shells", )"})
+                  {"script": "Physics2DFixture.CrateDropper"})",
+                                  R"("layer": "Shells", )"})
     {
         const size_t at = source.find(reference);
         ASSERT_NE(at, std::string::npos) << reference;
