@@ -446,6 +446,12 @@ TEST_F(Physics2DSources, DamagedSourcesAreBuiltOrRefused)
         source.erase(at, std::string(reference).size());
     }
     ASSERT_EQ(BuildSceneSource(source, "Boot.json"), "");
+    // The scene fuzzer's 2D seed builds too.
+    const fs::path seed = fs::path(QUELLIN_CONTENT_FIXTURES) / ".." / ".." / ".." / "Fuzz" / "Corpus" /
+                          "fuzz_content_scene" / "physics2d.json";
+    size_t written = 0;
+    EXPECT_EQ(BuildSceneSource(ReadAll(seed), "physics2d.json", &written), "");
+    EXPECT_GT(written, 0u);
     int refused = 0;
     int built = 0;
     for (size_t at = 0; at < source.size(); at += 3)
