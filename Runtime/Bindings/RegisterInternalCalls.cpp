@@ -29,6 +29,7 @@ const InternalCallArea kAreas[] = {
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
+    {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
     {"Camera", &RegisterCameraInternalCalls},
     {"Renderer", &RegisterRendererInternalCalls},

@@ -45,6 +45,8 @@ void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
+void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
+                                                // PolygonCollider2D
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer

@@ -294,3 +294,18 @@ void CollisionListener2D::RemovePairsOfRigidbody(const Rigidbody2D* rigidbody)
         if (record.rigidbodyA == rigidbody || record.rigidbodyB == rigidbody)
             record.state = Collision2DRecord::kDropped;
 }
+
+namespace
+{
+CollisionListener2D::ConvertFunction* s_ConvertToCollision2D = nullptr;
+}
+
+void CollisionListener2D::SetConvertToCollision2DFunction(ConvertFunction* function)
+{
+    s_ConvertToCollision2D = function;
+}
+
+void* CollisionListener2D::ConvertToCollision2D(const Collision2DRecord& record)
+{
+    return s_ConvertToCollision2D != nullptr ? s_ConvertToCollision2D(record) : nullptr;
+}

@@ -104,6 +104,13 @@ public:
     void RemovePairsOfCollider(const Collider2D* collider);
     void RemovePairsOfRigidbody(const Rigidbody2D* rigidbody);
 
+    // The script Collision2D for the record's receiving side (side A set: the other party is B,
+    // normals and relative velocity negated). Built by the scripting side, which installs the
+    // function at start-up; null without it.
+    typedef void* ConvertFunction(const Collision2DRecord& record);
+    static void SetConvertToCollision2DFunction(ConvertFunction* function);
+    static void* ConvertToCollision2D(const Collision2DRecord& record);
+
     PairTable& GetPairs() { return m_Pairs; }
     // The record delivered right now (null outside delivery).
     const dynamic_array<Collision2DRecord>& GetReportList() const { return m_Reports; }

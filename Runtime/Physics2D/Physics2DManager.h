@@ -21,6 +21,7 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/RaycastHit2D.h"
 
 struct RTTI;
 class Collider2D;
@@ -74,6 +75,14 @@ public:
 
     void FixedUpdate() override;
     void Interpolate() override;
+    void* ConvertCollision(const Collision2DRecord& record) override;
+    bool RaycastTry(const Ray& ray, float distance, int32_t layerMask, RaycastHit2D& hit) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    void CastParticles(const ParticleBatch2D* groups, size_t groupCount, int32_t particleCount, int32_t layerMask,
+                       std::vector<SegmentHit>& out) override;
+    int ResolveColliders(const int32_t* instanceIDs, int count, std::vector<Collider2D*>& out) override;
+    void TestParticlesInside(ParticleInsideBatch2D* groups, size_t groupCount, Collider2D* const* colliders,
+                             int colliderCount) override;
     Vector3f GetRigidbodyVelocity(Rigidbody2D& body) override;
     bool GetRigidbodyFullKinematicContacts(Rigidbody2D& body) override;
 
@@ -125,6 +134,10 @@ struct Physics2DWorldState
     b2RigidBody* groundBody = nullptr;
     CollisionListener2D listener;
     ContactFilter2D filter;
+    // The ray cast's hit list, kept between calls so that rays after the first ask the heap for
+    // nothing; busy while a ray cast uses it (a nested one makes a list of its own).
+    dynamic_array<RaycastHit2D> rayHits{kMemPhysics2D};
+    bool rayHitsBusy = false;
 
     void CreateWorld(const Vector2f& gravity);
     void DestroyWorld();

@@ -51,6 +51,7 @@ public:
     void SetVelocityIterations(int32_t count) { m_VelocityIterations = count; }
     void SetPositionIterations(int32_t count) { m_PositionIterations = count; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
     void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
     bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }

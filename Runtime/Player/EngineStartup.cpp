@@ -33,6 +33,7 @@
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
+#include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -65,6 +66,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
@@ -350,6 +352,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
+    CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallCameraHooks(options.scriptRuntime);
     InstallDefaultCursorHook(true);
@@ -434,6 +437,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
+    CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
     SetComponentScriptHooks(nullptr);

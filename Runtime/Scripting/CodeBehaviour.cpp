@@ -864,6 +864,15 @@ void CodeBehaviour::HandleMessage(int32_t messageID, MessageData& data)
                                            ? static_cast<ScriptingObjectPtr>(physics->ToScriptCollision(*record))
                                            : nullptr);
         }
+        else if (std::strcmp(typeName, "Collision2D") == 0)
+        {
+            // The 2D listener's record, its side-A flag naming the receiving side.
+            IPhysics2D* physics2D = GetPhysics2DInterface();
+            const Collision2DRecord* record = reinterpret_cast<const Collision2DRecord*>(data.data);
+            call.Arguments().AddObject(physics2D != nullptr && record != nullptr
+                                           ? static_cast<ScriptingObjectPtr>(physics2D->ConvertCollision(*record))
+                                           : nullptr);
+        }
         else
         {
             call.Arguments().AddObject(GetOrCreateScriptingWrapper(data.GetObject<Object>()));

@@ -2311,11 +2311,13 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (table.managerTypes[index] != nullptr)
             managers[index] = Object::Produce(table.managerTypes[index], 0, kMemBaseObject, kCreateObjectDefault);
 
-    // The physic materials first, which the physics manager and colliders name: Content/physics
-    // into "sharedassets0.assets" as "physics/<path>".
+    // The physic materials first, which the physics managers and colliders name: Content/physics
+    // and Content/physics2d into "sharedassets0.assets" as "physics/<path>" and "physics2d/<path>".
     std::vector<PhysicMaterialAsset> materials;
     {
-        const std::string error = CollectPhysicMaterials(fs::path(sourceFolder) / "physics", materials);
+        std::string error = CollectPhysicMaterials(fs::path(sourceFolder) / "physics", materials);
+        if (error.empty())
+            error = CollectPhysicsMaterials2D(fs::path(sourceFolder) / "physics2d", materials);
         for (const PhysicMaterialAsset& material : materials)
             managers.push_back(material.material);
         if (!error.empty())

@@ -4,7 +4,7 @@
 
 std::string CheckEngineManagerSource(const std::string& manager, const JsonValue& document, const std::string& where)
 {
-    if (manager != "PhysicsManager" || !document.IsObject())
+    if ((manager != "PhysicsManager" && manager != "Physics2DSettings") || !document.IsObject())
         return std::string();
     auto matrix = document.FindMember("m_LayerCollisionMatrix");
     if (matrix == document.MemberEnd() || !matrix->value.IsArray() || matrix->value.Size() == 32)

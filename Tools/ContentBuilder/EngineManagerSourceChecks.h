@@ -1,7 +1,7 @@
 #pragma once
-// Checks of an engine manager's source that its own reader would let pass: the physics manager's
-// reader pads or cuts its layer collision matrix to the 32 layers, so a source with another count
-// is a mistake the builder names rather than a matrix the player quietly reshapes.
+// Checks of an engine manager's source that its own reader would let pass: the physics managers'
+// readers (3D and 2D) pad or cut their layer collision matrix to the 32 layers, so a source with
+// another count is a mistake the builder names rather than a matrix the player quietly reshapes.
 #include <string>
 
 #include "Runtime/Serialize/Json/JsonTempAllocator.h"

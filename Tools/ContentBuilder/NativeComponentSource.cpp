@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Physics2DSourceChecks.h"
 
 std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& entry, const std::string& entryPath,
                                          Component** added)
@@ -32,6 +33,8 @@ std::string AddNativeComponentFromSource(GameObject& object, const JsonValue& en
         return entryPath + ".class: " + quoted + " is not a component class";
     if (RTTI::IsDerivedFrom(type, TypeOf<CodeBehaviour>()))
         return entryPath + ".class: " + quoted + " is a script behaviour: name its class with \"script\"";
+    if (std::string unfit = CheckPhysics2DComponentSource(className, entry, entryPath); !unfit.empty())
+        return unfit;
     EngineString refusal;
     Component* component = AddComponentChecked(object, classID, nullptr, &refusal);
     if (component == nullptr)

@@ -9,12 +9,16 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace fs = std::filesystem;
 
-std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMaterialAsset>& out)
+namespace
+{
+std::string CollectMaterials(const fs::path& folder, const char* prefix, const RTTI* type,
+                             std::vector<PhysicMaterialAsset>& out)
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -30,7 +34,7 @@ std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMat
     {
         PhysicMaterialAsset asset;
         asset.where = CutForMessage(source.string());
-        asset.name = "physics/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
         std::ifstream in(source, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in && !in.eof())
@@ -43,8 +47,7 @@ std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMat
             return asset.where + ": the source must be one JSON object";
         if (document.GetDocument().HasMember("m_Name"))
             return asset.where + ": m_Name: a material is named after its file";
-        asset.material = static_cast<PhysicMaterial*>(
-            Object::Produce(TypeOf<PhysicMaterial>(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset.material = static_cast<NamedObject*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
         out.push_back(asset);
         const std::string error = FillObjectFromJson(*asset.material, document.GetDocument(), asset.where, 0);
         if (!error.empty())
@@ -52,6 +55,17 @@ std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMat
         asset.material->SetName(source.stem().string().c_str());
     }
     return std::string();
+}
+} // namespace
+
+std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMaterialAsset>& out)
+{
+    return CollectMaterials(folder, "physics/", TypeOf<PhysicMaterial>(), out);
+}
+
+std::string CollectPhysicsMaterials2D(const fs::path& folder, std::vector<PhysicMaterialAsset>& out)
+{
+    return CollectMaterials(folder, "physics2d/", TypeOf<PhysicsMaterial2D>(), out);
 }
 
 bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>& find, const std::string& text,
@@ -62,7 +76,8 @@ bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>&
     if (text.compare(0, kAsset.size(), kAsset) != 0)
     {
         reason = "the reference " + QuoteForMessage(text) +
-                 " is not of a kind this member takes (\"@asset:physics/<name>\", \"@asset:art/<path>\")";
+                 " is not of a kind this member takes (\"@asset:physics/<name>\", \"@asset:physics2d/<name>\", "
+                 "\"@asset:art/<path>\")";
         return false;
     }
     const std::string name = text.substr(kAsset.size());
@@ -70,7 +85,8 @@ bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>&
     if (asset == nullptr)
     {
         reason = "no asset " + QuoteForMessage(name) +
-                 " (materials are named \"@asset:physics/<name>\", art \"@asset:art/<path>\")";
+                 " (materials are named \"@asset:physics/<name>\", 2D materials \"@asset:physics2d/<name>\", art "
+                 "\"@asset:art/<path>\")";
         return false;
     }
     const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());

@@ -10,6 +10,7 @@
 //
 //     std::vector<PhysicMaterialAsset> materials;
 //     std::string error = CollectPhysicMaterials("Content/physics", materials);
+//     error = CollectPhysicsMaterials2D("Content/physics2d", materials);   // {"friction": 0.1}
 //
 // Materials made before an error stay in `out` for the caller to destroy.
 
@@ -19,18 +20,20 @@
 #include <string>
 #include <vector>
 
+class NamedObject;
 class Object;
-class PhysicMaterial;
 
 struct PhysicMaterialAsset
 {
-    std::string name;  // the reference name: "physics/" + path in the folder without extension
-    std::string where; // the source file, as messages name it
-    PhysicMaterial* material = nullptr;
+    std::string name;                // the reference name: "physics/" (2D: "physics2d/") + path without extension
+    std::string where;               // the source file, as messages name it
+    NamedObject* material = nullptr; // a PhysicMaterial, or a PhysicsMaterial2D
 };
 
 // No folder: no materials, no error. Sources are read in path order.
 std::string CollectPhysicMaterials(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
+// The same for Content/physics2d: PhysicsMaterial2D assets named "physics2d/<path>", appended.
+std::string CollectPhysicsMaterials2D(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
 
 // Resolves the text of a reference member ("@asset:physics/ice") against the build's assets by
 // name. `className`: the class the member holds ("PhysicMaterial"); an asset of another class is

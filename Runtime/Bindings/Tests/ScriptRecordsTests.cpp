@@ -1,5 +1,5 @@
 // The script geometric records: Rect's edge rules, Plane and Ray casting, Keyframe, LayerMask
-// names and conversions, and the hit records' rigid body and transform through fake physics calls,
+// names and conversions, and the hit records' rigid body and transform over real colliders,
 // including a hit array that alone keeps its colliders alive through collections.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestClasses.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/Physics2DTestScope.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Keyframe.h"
@@ -47,40 +48,6 @@ namespace
 bool SameRect(Rect a, Rect b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The physics calls do not exist yet: fakes answer for them, each asking the running test's handler.
-std::function<System::Object*(System::Object*)> s_AttachedRigidbody2D;
-
-System::Object* FakeAttachedRigidbody2D(System::Object* collider)
-{
-    return s_AttachedRigidbody2D ? s_AttachedRigidbody2D(collider) : nullptr;
-}
-
-// The stubs cache what they resolve, so the fakes go in once, before the first call, and stay.
-// (Not from a global environment: the manifest test counts what start-up registered, and runs
-// before these tests.)
-void InstallPhysicsFakes()
-{
-    static const bool installed = [] {
-        RegisterInternalCall("QuellinEngine.Collider2D::get_attachedRigidbody", &FakeAttachedRigidbody2D);
-        return true;
-    }();
-    (void)installed;
-}
-
-template<class T>
-T* Bound(Object* native)
-{
-    return reinterpret_cast<T*>(ScriptingObjectNewBound(T::Class(), native));
-}
-
-BindingsTestGadget& AddGadget(GameObject& go)
-{
-    auto* gadget = static_cast<BindingsTestGadget*>(
-        Object::Produce(TypeOf<BindingsTestGadget>(), 0, kMemBaseObject, kCreateObjectDefault));
-    go.AddComponentInternal(gadget);
-    return *gadget;
 }
 } // namespace
 
@@ -187,7 +154,7 @@ TEST(ScriptKeyframeAndLayerMask, MembersAndNames)
 
 TEST(ScriptHitRecords, TransformPrefersTheRigidBodyAndGoesNullWhenDestroyed)
 {
-    InstallPhysicsFakes();
+    Physics2DTestScope physics2D;
     // 3D: a real box collider on a hull below a rigid body.
     GameObject& bodyObject = MakeGameObject("Body");
     GameObject& hullObject = MakeGameObject("Hull");
@@ -197,12 +164,14 @@ TEST(ScriptHitRecords, TransformPrefersTheRigidBodyAndGoesNullWhenDestroyed)
     Component* nativeBody = AddComponentOfClass(bodyObject, TypeManager::Get().ClassNameToClassID("Rigidbody"));
     auto* collider = reinterpret_cast<Collider*>(WrapperOf(nativeCollider));
     auto* body = reinterpret_cast<Rigidbody*>(WrapperOf(nativeBody));
-    // 2D: gadgets behind a fake attached-body call.
+    // 2D: a polygon collider on a hull below a 2D rigid body.
     GameObject& hull2D = MakeGameObject("Hull2D");
     GameObject& body2DObject = MakeGameObject("Body2D");
-    auto* collider2D = Bound<Collider2D>(&AddGadget(hull2D));
-    auto* body2D = Bound<Rigidbody2D>(&AddGadget(body2DObject));
-    s_AttachedRigidbody2D = [&](System::Object* c) { return c == collider2D ? body2D : nullptr; };
+    static_cast<::Transform*>(hull2D.GetTransformComponent())
+        ->SetParent(static_cast<::Transform*>(body2DObject.GetTransformComponent()), ::Transform::kLocalPositionStays);
+    AddComponentOfClass(body2DObject, TypeManager::Get().ClassNameToClassID("Rigidbody2D"));
+    const Vector2f outline[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1)};
+    auto* collider2D = reinterpret_cast<Collider2D*>(WrapperOf(&AddPolygonCollider2D(hull2D, outline, 3)));
 
     RaycastHit hit{};
     hit.m_Collider = scriptrt::Ref<Collider>(collider);
@@ -226,7 +195,6 @@ TEST(ScriptHitRecords, TransformPrefersTheRigidBodyAndGoesNullWhenDestroyed)
     EXPECT_FALSE(RaycastHit{}.get_transform());
     DestroyGameObject(bodyObject);
     DestroyGameObject(body2DObject);
-    s_AttachedRigidbody2D = nullptr;
 }
 
 TEST(ScriptHitRecords, AnArrayOfHitsKeepsItsCollidersAlive)

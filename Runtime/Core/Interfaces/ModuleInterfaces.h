@@ -61,6 +61,29 @@ public:
     virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
 };
 class Rigidbody2D;
+class Collider2D;
+class GameObject;
+struct Collision2DRecord;
+struct RaycastHit2D;
+struct Ray;
+struct SegmentHit;
+// Particles for 2D casts, four at a time, by component: each moves from start to end (the end's
+// depth is the start's).
+struct ParticleBatch2D
+{
+    int32_t index[4]; // the particle each entry stands for
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4];
+    float radius[4];
+};
+// Particle positions tested against trigger colliders: inside is set to 1 when the position lies
+// in a collider or the segment to the second point crosses one (never cleared here).
+struct ParticleInsideBatch2D
+{
+    float x[4], y[4];
+    float secondX[4], secondY[4];
+    int32_t inside[4];
+};
 class IPhysics2D
 {
 public:
@@ -69,6 +92,24 @@ public:
     virtual void FixedUpdate() {}
     // Poses of interpolating bodies between fixed steps (once per frame, after the fixed steps).
     virtual void Interpolate() {}
+    // The script Collision2D a collision message's handler receives, built for the receiving side
+    // the record's side-A flag names; null when scripting cannot make one.
+    virtual void* ConvertCollision(const Collision2DRecord&) { return nullptr; }
+    // The 3D ray against the 2D colliders with room for one hit: true when exactly one was found.
+    virtual bool RaycastTry(const Ray&, float distance, int32_t layerMask, RaycastHit2D& hit) { return false; }
+    // The game object a hit reports: its collider's attached rigid body's, else the collider's.
+    virtual GameObject* GetHitGameObject(const RaycastHit2D&) { return nullptr; }
+    // Casts each live particle (index below particleCount) as a circle; appends one record per hit.
+    virtual void CastParticles(const ParticleBatch2D* groups, size_t groupCount, int32_t particleCount,
+                               int32_t layerMask, std::vector<SegmentHit>& out)
+    {
+    }
+    // Appends the first Collider2D of each live component's game object; returns how many.
+    virtual int ResolveColliders(const int32_t* instanceIDs, int count, std::vector<Collider2D*>& out) { return 0; }
+    virtual void TestParticlesInside(ParticleInsideBatch2D* groups, size_t groupCount, Collider2D* const* colliders,
+                                     int colliderCount)
+    {
+    }
     // The body's velocity in units per second (zero without a body or for a static body).
     virtual Vector3f GetRigidbodyVelocity(Rigidbody2D&) { return Vector3f(0, 0, 0); }
     // Whether a kinematic body also gets contacts with static and kinematic bodies.

@@ -120,9 +120,10 @@ Physics2DScene::Physics2DScene()
 
 Physics2DScene::~Physics2DScene()
 {
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (Object::IDToPointer((*it)->GetInstanceID()) == *it)
-            DestroyObjectChecked(*it, true);
+    // By identifier: an object destroyed with its parent may already be freed.
+    for (size_t i = objects.size(); i-- > 0;)
+        if (Object::IDToPointer(objectIDs[i]) == objects[i])
+            DestroyObjectChecked(objects[i], true);
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->Step(GetPhysics2DFixedDeltaTime());
     Physics2DTracer::log.clear();
@@ -136,6 +137,7 @@ GameObject& Physics2DScene::Make(const char* name, const Vector3f& position, Gam
         transform.SetParent(&TransformOf(*parent));
     transform.SetPosition(position);
     objects.push_back(go);
+    objectIDs.push_back(go->GetInstanceID());
     return *go;
 }
 

@@ -58,6 +58,7 @@ struct Physics2DScene
     EdgeCollider2D& AddEdge(GameObject& go, const std::vector<Vector2f>& points);
 
     std::vector<GameObject*> objects;
+    std::vector<int32_t> objectIDs; // of the objects, in the same order
 };
 
 Component& AddPhysics2DComponent(GameObject& go, const char* className);
