@@ -28,6 +28,7 @@ const InternalCallArea kAreas[] = {
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
+    {"Shader", &RegisterShaderInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
 };
