@@ -71,8 +71,8 @@ bool RenderTexture::SetActiveSurfaces(int32_t count, RenderSurfaceBase* const* c
     setup.colorCount = count;
     for (int32_t i = 0; i < count; ++i)
     {
-        RenderSurfaceBase* surface = colors != nullptr && colors[i] != nullptr ? colors[i]
-                                                                                : device->GetBackBufferColorSurface();
+        RenderSurfaceBase* surface =
+            colors != nullptr && colors[i] != nullptr ? colors[i] : device->GetBackBufferColorSurface();
         setup.color[i] = surface;
         int32_t load, store;
         TakePendingActions(surface, load, store);
@@ -90,8 +90,8 @@ bool RenderTexture::SetActiveSurfaces(int32_t count, RenderSurfaceBase* const* c
     const RenderSurfaceBase* first = setup.color[0];
     int32_t highest = 0;
     if (first != nullptr && !first->backBuffer)
-        highest = CalculateMipMapCount(uint32_t(std::max(first->width, 1)), uint32_t(std::max(first->height, 1)), 1) -
-                  1;
+        highest =
+            CalculateMipMapCount(uint32_t(std::max(first->width, 1)), uint32_t(std::max(first->height, 1)), 1) - 1;
     setup.mipLevel = mipLevel < 0 ? 0 : std::min(mipLevel, highest);
 
     uint32_t setupFlags = 0;
@@ -117,8 +117,8 @@ void SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* 
         for (int32_t i = 0; i < active; ++i)
         {
             RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(i);
-            const bool stays = std::find(setup.color, setup.color + setup.colorCount, surface) !=
-                               setup.color + setup.colorCount;
+            const bool stays =
+                std::find(setup.color, setup.color + setup.colorCount, surface) != setup.color + setup.colorCount;
             if (stays && (setup.flags & 0x08) == 0)
                 continue;
             RenderTexture* owner = RenderTexture::GetActive(i);
@@ -155,8 +155,8 @@ void SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* 
         else
         {
             const RenderSurfaceBase* color = setup.color[0];
-            device.SetViewport({0, 0, std::max(color->width >> setup.mipLevel, 1),
-                                std::max(color->height >> setup.mipLevel, 1)});
+            device.SetViewport(
+                {0, 0, std::max(color->width >> setup.mipLevel, 1), std::max(color->height >> setup.mipLevel, 1)});
         }
     }
     device.SetInvertProjectionMatrix(!backBuffer && first != nullptr && first->GetFlipProjection() &&

@@ -31,7 +31,7 @@ void LogTextureMessage(const std::string& message, int32_t instanceID, uint32_t 
 }
 
 // Bytes per pixel of the colour formats, for memory accounting.
-constexpr int32_t kRTFormatBytes[kRTFormatLast + 1] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16,
+constexpr int32_t kRTFormatBytes[kRTFormatLast + 1] = {4, 4, 8, 4, 2, 2,  2, 4, 4, 8, 8, 16,
                                                        8, 4, 4, 2, 1, 16, 8, 4, 4, 4, 4};
 constexpr int32_t kDepthFormatBytes[3] = {0, 2, 4};
 
@@ -494,9 +494,8 @@ bool RenderTexture::CreateSurfaces(const RenderSurfaceBase* colorAlias, const Re
         }
         if (maxSize <= 3)
         {
-            LogTextureMessage(FormatString("RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
-                                           maxSize),
-                              id);
+            LogTextureMessage(
+                FormatString("RenderTexture.Create failed: maxRenderTextureSize(%d) is too small", maxSize), id);
             return false;
         }
         while (m_Width > maxSize || m_Height > maxSize)
@@ -512,9 +511,8 @@ bool RenderTexture::CreateSurfaces(const RenderSurfaceBase* colorAlias, const Re
     }
     if (m_RandomWrite && !caps.supportsRandomWriteFormat[m_ColorFormat])
     {
-        LogTextureMessage(FormatString("RenderTexture.Create failed: format unsupported for random writes - %d.",
-                                       m_ColorFormat),
-                          id);
+        LogTextureMessage(
+            FormatString("RenderTexture.Create failed: format unsupported for random writes - %d.", m_ColorFormat), id);
         return false;
     }
     if ((!IsPow2(m_Width) || !IsPow2(m_Height)) && caps.npotRenderTextureSupport == 0)
@@ -561,10 +559,10 @@ bool RenderTexture::CreateSurfaces(const RenderSurfaceBase* colorAlias, const Re
     if (caps.hasMultiSample && m_Dimension == kTexDim2D)
     {
         const int32_t aa = std::clamp(m_AntiAliasing, 1, 8);
-        const uint32_t colorMask = deviceFormat >= 0 && deviceFormat <= kRTFormatLast
-                                       ? (m_SRGB ? caps.sampleCountMaskSRGB[deviceFormat]
-                                                 : caps.sampleCountMaskLinear[deviceFormat])
-                                       : 0u;
+        const uint32_t colorMask =
+            deviceFormat >= 0 && deviceFormat <= kRTFormatLast
+                ? (m_SRGB ? caps.sampleCountMaskSRGB[deviceFormat] : caps.sampleCountMaskLinear[deviceFormat])
+                : 0u;
         const uint32_t mask = colorMask & caps.sampleCountMaskDepth[m_DepthFormat];
         for (int32_t n = aa; n >= 2; n /= 2)
             if ((mask >> n) & 1u)
@@ -588,8 +586,8 @@ bool RenderTexture::CreateSurfaces(const RenderSurfaceBase* colorAlias, const Re
             resolveID = m_TexID;
         else
             colorID = m_TexID;
-        m_DepthTextureBound = m_Dimension == kTexDim2D && samples == 1 && m_DepthFormat != kDepthFormatNone &&
-                              caps.hasNativeDepthTexture;
+        m_DepthTextureBound =
+            m_Dimension == kTexDim2D && samples == 1 && m_DepthFormat != kDepthFormatNone && caps.hasNativeDepthTexture;
         depthID = m_DepthTextureBound ? m_DepthTextureID : 0;
     }
 
@@ -618,8 +616,8 @@ bool RenderTexture::CreateSurfaces(const RenderSurfaceBase* colorAlias, const Re
     }
     if (separateResolve && !failed)
     {
-        m_ResolveSurface = device->CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth,
-                                                            m_Dimension, deviceFormat, colorFlags);
+        m_ResolveSurface = device->CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth, m_Dimension,
+                                                            deviceFormat, colorFlags);
         failed = failed || ResolveFailed(m_ResolveSurface, colorFlags);
     }
 

@@ -171,8 +171,7 @@ public:
     static void DiscardSurfaceContentsIfCreated(RenderTexture* texture, bool color, bool depth);
     // Copies a rectangle of the active target into the texture (clipped, never refused).
     static void GrabPixels(RenderTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
-    static void ClipRectToSize(const RenderTexture* texture, int32_t& x, int32_t& y, int32_t& width,
-                               int32_t& height);
+    static void ClipRectToSize(const RenderTexture* texture, int32_t& x, int32_t& y, int32_t& width, int32_t& height);
     static void CorrectVerticalTexelSize(RenderTexture* texture, bool rightWayUp);
     static bool RendersFlipped(const RenderTexture* texture);
 
@@ -227,10 +226,10 @@ void SetTexturePropertyDefaultPlacement(const Texture& texture, FastPropertyName
 // start-up; with none installed there is no current camera and no camera holds a target.
 struct CurrentCameraInfo
 {
-    Rectf screenViewport;     // Camera::GetScreenViewportRect, in pixels
-    Rectf targetRect;         // the camera's target rectangle in pixels (grab passes)
-    bool currentlyRendering;  // the camera is inside its render
-    bool hdr;                 // the camera renders in HDR
+    Rectf screenViewport;    // Camera::GetScreenViewportRect, in pixels
+    Rectf targetRect;        // the camera's target rectangle in pixels (grab passes)
+    bool currentlyRendering; // the camera is inside its render
+    bool hdr;                // the camera renders in HDR
 };
 struct RenderTextureCameraHooks
 {

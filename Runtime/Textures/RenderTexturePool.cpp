@@ -41,8 +41,7 @@ MemoryPool& RenderTexturePool::GetNodeAllocator()
     if (s_Nodes == nullptr)
     {
         void* memory = LabeledNew(sizeof(MemoryPool), kMemPoolAlloc, 16, __FILE__, __LINE__);
-        s_Nodes = new (memory) MemoryPool(false, "RenderTexturePool", int(sizeof(FreeEntry)), 32 * 1024,
-                                          kMemPoolAlloc);
+        s_Nodes = new (memory) MemoryPool(false, "RenderTexturePool", int(sizeof(FreeEntry)), 32 * 1024, kMemPoolAlloc);
         RegisterMemoryPool(s_Nodes);
     }
     return *s_Nodes;
@@ -53,9 +52,8 @@ RenderTexturePool::~RenderTexturePool()
     ReleaseAll();
 }
 
-RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthFormat,
-                                               int32_t colorFormat, uint32_t flags, int32_t readWrite,
-                                               int32_t vrUsage, int32_t antiAliasing)
+RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,
+                                               uint32_t flags, int32_t readWrite, int32_t vrUsage, int32_t antiAliasing)
 {
     GfxDevice* device = GetGfxDevicePointer();
     const int32_t defaultHDR = device != nullptr ? device->GetDefaultHDRRTFormat() : kRTFormatARGBHalf;
@@ -82,9 +80,9 @@ RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, in
     if (cube && (width != height || !IsPow2(width)))
         return nullptr;
 
-    const Key key{depthFormat,           colorFormat,  cube ? int32_t(kTexDimCube) : int32_t(kTexDim2D),
-                  sRGB,                  vrUsage,      antiAliasing,
-                  (flags & kRTPoolDepthSurfaceFlag) != 0, width, height};
+    const Key key{depthFormat, colorFormat,  cube ? int32_t(kTexDimCube) : int32_t(kTexDim2D), sRGB,
+                  vrUsage,     antiAliasing, (flags & kRTPoolDepthSurfaceFlag) != 0,           width,
+                  height};
 
     for (FreeEntry* entry = m_FreeHead; entry != nullptr; entry = entry->next)
     {
@@ -103,8 +101,8 @@ RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, in
     }
 
     ++m_CreatedCount;
-    RenderTexture* texture = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;
     texture->ResetToDefaults();
@@ -141,8 +139,8 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
     void* memory = GetNodeAllocator().AllocateDefault();
     if (memory == nullptr)
         return;
-    FreeEntry* entry = new (memory) FreeEntry{m_FreeTail, nullptr, m_FrameCounter, PPtr<RenderTexture>(texture),
-                                              found->second};
+    FreeEntry* entry =
+        new (memory) FreeEntry{m_FreeTail, nullptr, m_FrameCounter, PPtr<RenderTexture>(texture), found->second};
     if (m_FreeTail != nullptr)
         m_FreeTail->next = entry;
     else
@@ -175,7 +173,8 @@ void RenderTexturePool::GarbageCollect(int32_t maximumAge)
     for (FreeEntry* entry = m_FreeHead; entry != nullptr;)
     {
         const int32_t age = int32_t(uint32_t(m_FrameCounter) - uint32_t(entry->stamp));
-        if (age > maximumAge || age < 0)
+        // An entry whose texture someone else destroyed goes too.
+        if (age > maximumAge || age < 0 || Object::IDToPointer(entry->texture.GetInstanceID()) == nullptr)
         {
             const int32_t id = entry->texture.GetInstanceID();
             entry = RemoveFreeEntry(entry);

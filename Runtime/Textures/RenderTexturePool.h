@@ -59,8 +59,8 @@ public:
 
     // Null for invalid anti-aliasing, a cube that is not square with a power-of-two side, or a
     // camera-relative size (0 or -n) without a current camera (no message).
-    RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,
-                                uint32_t flags, int32_t readWrite, int32_t vrUsage, int32_t antiAliasing);
+    RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat, uint32_t flags,
+                                int32_t readWrite, int32_t vrUsage, int32_t antiAliasing);
     void ReleaseTemporary(RenderTexture* texture);
     // Destroys free textures older than `maximumAge` collections (0: every free texture).
     void GarbageCollect(int32_t maximumAge);

@@ -44,8 +44,8 @@ RenderSurfaceBase* RenderTargetDevice::CreateRenderColorSurface(TextureID textur
 }
 
 RenderSurfaceBase* RenderTargetDevice::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
-                                                                int32_t samples, int32_t dimension,
-                                                                int32_t depthFormat, uint32_t flags)
+                                                                int32_t samples, int32_t dimension, int32_t depthFormat,
+                                                                uint32_t flags)
 {
     RenderSurfaceBase* surface =
         GfxDevice::CreateRenderDepthSurface(texture, width, height, samples, dimension, depthFormat, flags);
@@ -126,8 +126,8 @@ void RenderTextureTest::TearDown()
 
 RenderTexture* RenderTextureTest::Make(int32_t width, int32_t height, int32_t colorFormat, int32_t depthFormat)
 {
-    auto* texture = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->ResetToDefaults();
     texture->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     texture->SetWidth(width);

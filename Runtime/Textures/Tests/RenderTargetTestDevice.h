@@ -44,8 +44,7 @@ public:
         resolves.push_back({source, destination});
     }
     void DiscardContents(RenderSurfaceBase* surface) override { discards.push_back(surface); }
-    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width, int32_t height) override
     {
         grabs.push_back({surface, x, y, width, height});
     }

@@ -166,8 +166,7 @@ TEST_F(RenderTextureTest, ACubeMustBeSquareUntilItsAwakeMakesItSo)
     cube->SetDimension(4);
     LogRecorder log;
     EXPECT_FALSE(cube->Create());
-    EXPECT_EQ(log.Count("RenderTexture.Create failed: cube maps must be power of two and width must match height"),
-              1u);
+    EXPECT_EQ(log.Count("RenderTexture.Create failed: cube maps must be power of two and width must match height"), 1u);
     cube->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     EXPECT_EQ(cube->GetHeight(), 128);
     EXPECT_TRUE(cube->Create());
