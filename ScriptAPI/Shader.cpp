@@ -9,7 +9,8 @@ namespace QuellinEngine
 {
 Ref<Shader> Shader::Find(Ref<System::String> name)
 {
-    return Ref<Shader>(SCRIPT_ICALL("QuellinEngine.Shader::Find(System.String)", Shader * (System::String*))(name.get()));
+    return Ref<Shader>(
+        SCRIPT_ICALL("QuellinEngine.Shader::Find(System.String)", Shader * (System::String*))(name.get()));
 }
 
 bool Shader::get_isSupported()

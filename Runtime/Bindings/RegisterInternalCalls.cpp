@@ -29,6 +29,7 @@ const InternalCallArea kAreas[] = {
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
     {"Shader", &RegisterShaderInternalCalls},
+    {"RenderTexture", &RegisterRenderTextureInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
 };

@@ -45,6 +45,7 @@ void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 void RegisterShaderInternalCalls();             // QuellinEngine.Shader
+void RegisterRenderTextureInternalCalls();      // QuellinEngine.RenderTexture
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 

@@ -9,7 +9,9 @@ namespace
 GlobalShaderState* s_Instance = nullptr;
 }
 
-GlobalShaderState::GlobalShaderState() : properties(kMemShader) {}
+GlobalShaderState::GlobalShaderState() : properties(kMemShader)
+{
+}
 
 void GlobalShaderState::CopyFrom(const GlobalShaderState& source)
 {
