@@ -153,5 +153,5 @@ void RenderTexture::set_active(Ref<RenderTexture> texture)
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::RenderTexture, "QuellinEngine", SCRIPT_PROPERTY(width), SCRIPT_PROPERTY(height),
-               SCRIPT_METHOD(Create), SCRIPT_METHOD(Release), SCRIPT_METHOD(IsCreated),
-               SCRIPT_METHOD(DiscardContents), SCRIPT_PROPERTY(active), SCRIPT_METHOD(ReleaseTemporary));
+               SCRIPT_METHOD(Create), SCRIPT_METHOD(Release), SCRIPT_METHOD(IsCreated), SCRIPT_METHOD(DiscardContents),
+               SCRIPT_PROPERTY(active), SCRIPT_METHOD(ReleaseTemporary));

@@ -18,8 +18,8 @@ RenderTexture* NativeOrNull(ScriptingObjectPtr texture)
 
 void RenderTexture_Internal_CreateRenderTexture(ScriptingObjectPtr self)
 {
-    auto* texture = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->SetCreatedFromScript(true);
     texture->ResetToDefaults();
     BindScriptingObject(self, texture);

@@ -64,7 +64,9 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
+#include "Runtime/Textures/GrabPassTextures.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -328,6 +330,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
+    InstallGrabPassTextureHooks();
     InstallPlayerLoopCallbacks();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
@@ -404,6 +407,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
+    SetGrabPassHooks({});
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});

@@ -148,8 +148,8 @@ TEST_F(RenderTextureTest, GrabsClipToTheTextureAndCreateItFirst)
         int32_t x, width;
         RenderTargetDevice::Grab grabbed;
     };
-    const Case cases[] = {{-10, 100, {nullptr, 0, 0, 64, 64}}, {-100, 100, {nullptr, 0, 0, 0, 64}},
-                          {8, 16, {nullptr, 8, 0, 16, 64}}};
+    const Case cases[] = {
+        {-10, 100, {nullptr, 0, 0, 64, 64}}, {-100, 100, {nullptr, 0, 0, 0, 64}}, {8, 16, {nullptr, 8, 0, 16, 64}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.x);
