@@ -162,10 +162,6 @@ struct RenderSurfaceBase
     int32_t dim;
     uint8_t colorSurface;
     uint8_t backBuffer;
-    // Load and store actions waiting for the next bind (0: none); binding moves them into the
-    // target setup and clears them.
-    uint8_t loadAction;
-    uint8_t storeAction;
 };
 
 struct RenderTargetSetup

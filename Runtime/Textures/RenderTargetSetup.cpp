@@ -25,14 +25,6 @@ bool UsesOpenGLTextureCoords()
     return GetGraphicsCaps().usesOpenGLTextureCoords;
 }
 
-// Moves a surface's pending load and store actions out of it.
-void TakePendingActions(RenderSurfaceBase* surface, int32_t& load, int32_t& store)
-{
-    load = surface != nullptr ? surface->loadAction : 0;
-    store = surface != nullptr ? surface->storeAction : 0;
-    if (surface != nullptr)
-        surface->loadAction = surface->storeAction = 0;
-}
 } // namespace
 
 bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t cubeFace, int32_t depthSlice,
@@ -74,16 +66,13 @@ bool RenderTexture::SetActiveSurfaces(int32_t count, RenderSurfaceBase* const* c
         RenderSurfaceBase* surface =
             colors != nullptr && colors[i] != nullptr ? colors[i] : device->GetBackBufferColorSurface();
         setup.color[i] = surface;
-        int32_t load, store;
-        TakePendingActions(surface, load, store);
-        setup.colorLoadAction[i] = (flags & kRTBindClearColorLoad) != 0 ? 2 : load;
-        setup.colorStoreAction[i] = store;
+        // Surfaces carry no pending actions at this level: the OpenGL ES back end keeps a
+        // discarded surface's load and store actions in its own surface records and applies them
+        // when it binds, so the setup carries only the caller's clear requests.
+        setup.colorLoadAction[i] = (flags & kRTBindClearColorLoad) != 0 ? 2 : 0;
     }
     setup.depth = depth != nullptr ? depth : device->GetBackBufferDepthSurface();
-    int32_t load, store;
-    TakePendingActions(setup.depth, load, store);
-    setup.depthLoadAction = (flags & kRTBindClearDepthLoad) != 0 ? 2 : load;
-    setup.depthStoreAction = store;
+    setup.depthLoadAction = (flags & kRTBindClearDepthLoad) != 0 ? 2 : 0;
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;
 

@@ -1,5 +1,5 @@
 // The active render target: binding textures and the back buffer, mip clamping and viewports,
-// resolves of multisampled targets, pending load and store actions, grabs and texel-size signs.
+// resolves of multisampled targets, load actions and setup flags, grabs and texel-size signs.
 #include "Runtime/Textures/RenderTargetSetup.h"
 
 #include <gtest/gtest.h>
@@ -96,23 +96,16 @@ TEST_F(RenderTextureTest, AMultisampledTargetResolvesWhenItStopsBeingATarget)
     Object::Destroy(other);
 }
 
-TEST_F(RenderTextureTest, BindingConsumesPendingActionsAndMapsTheFlags)
+TEST_F(RenderTextureTest, BindingFlagsBecomeLoadActionsAndSetupFlags)
 {
     RenderTexture* texture = Make(32, 32);
-    ASSERT_TRUE(texture->Create());
-    texture->GetColorSurface()->loadAction = 1;
-    texture->GetColorSurface()->storeAction = 3;
-    texture->GetDepthSurface()->loadAction = 1;
     RenderTexture::SetActive(texture, 0, -1, 0, kRTBindClearDepthLoad | kRTBindPassThrough);
-    EXPECT_EQ(device.active.colorLoadAction[0], 1);
-    EXPECT_EQ(device.active.colorStoreAction[0], 3);
+    EXPECT_EQ(device.active.colorLoadAction[0], 0);
     EXPECT_EQ(device.active.depthLoadAction, 2);
     EXPECT_EQ(device.active.flags, 0x02u | 0x10u);
-    EXPECT_EQ(texture->GetColorSurface()->loadAction, 0);
-    EXPECT_EQ(texture->GetColorSurface()->storeAction, 0);
     RenderTexture::SetActive(texture, 0, -1, 0, kRTBindClearColorLoad);
     EXPECT_EQ(device.active.colorLoadAction[0], 2);
-    EXPECT_EQ(device.active.colorStoreAction[0], 0);
+    EXPECT_EQ(device.active.depthLoadAction, 0);
     EXPECT_EQ(device.active.flags, 0x01u);
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     Object::Destroy(texture);
