@@ -1,5 +1,6 @@
 #include "Runtime/Textures/RenderTexturePool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -47,6 +48,23 @@ MemoryPool& RenderTexturePool::GetNodeAllocator()
     return *s_Nodes;
 }
 
+std::vector<RenderTexturePool::Taken>::iterator RenderTexturePool::FindTaken(int32_t instanceID)
+{
+    auto at = std::lower_bound(m_Taken.begin(), m_Taken.end(), instanceID,
+                               [](const Taken& taken, int32_t id) { return taken.instanceID < id; });
+    return at != m_Taken.end() && at->instanceID == instanceID ? at : m_Taken.end();
+}
+
+void RenderTexturePool::AddTaken(int32_t instanceID, const Key& key)
+{
+    auto at = std::lower_bound(m_Taken.begin(), m_Taken.end(), instanceID,
+                               [](const Taken& taken, int32_t id) { return taken.instanceID < id; });
+    if (at != m_Taken.end() && at->instanceID == instanceID)
+        at->key = key;
+    else
+        m_Taken.insert(at, Taken{instanceID, key});
+}
+
 RenderTexturePool::~RenderTexturePool()
 {
     ReleaseAll();
@@ -89,7 +107,7 @@ RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, in
         RenderTexture* texture = static_cast<RenderTexture*>(Object::IDToPointer(entry->texture.GetInstanceID()));
         if (texture == nullptr || !(entry->key == key))
             continue;
-        m_Taken[texture->GetInstanceID()] = key;
+        AddTaken(texture->GetInstanceID(), key);
         RemoveFreeEntry(entry);
         texture->ResetSettingsForReuse();
         texture->SetCreatedFromScript((flags & kRTPoolFromScript) != 0);
@@ -121,7 +139,7 @@ RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, in
     texture->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     if ((flags & kRTPoolFromScript) == 0)
         texture->CreateSurfaces(nullptr, nullptr);
-    m_Taken[texture->GetInstanceID()] = key;
+    AddTaken(texture->GetInstanceID(), key);
     return texture;
 }
 
@@ -129,7 +147,7 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    auto found = m_Taken.find(texture->GetInstanceID());
+    auto found = FindTaken(texture->GetInstanceID());
     if (found == m_Taken.end())
     {
         LogMessage("Attempting to release RenderTexture that were not gotten as a temp buffer", 0, __FILE__, __LINE__,
@@ -140,7 +158,7 @@ void RenderTexturePool::ReleaseTemporary(RenderTexture* texture)
     if (memory == nullptr)
         return;
     FreeEntry* entry =
-        new (memory) FreeEntry{m_FreeTail, nullptr, m_FrameCounter, PPtr<RenderTexture>(texture), found->second};
+        new (memory) FreeEntry{m_FreeTail, nullptr, m_FrameCounter, PPtr<RenderTexture>(texture), found->key};
     if (m_FreeTail != nullptr)
         m_FreeTail->next = entry;
     else
@@ -195,10 +213,10 @@ void RenderTexturePool::ReleaseAll()
         if (Object* texture = Object::IDToPointer(id))
             Object::Destroy(texture);
     }
-    std::map<int32_t, Key> taken;
+    std::vector<Taken> taken;
     taken.swap(m_Taken);
-    for (const auto& entry : taken)
-        if (Object* texture = Object::IDToPointer(entry.first))
+    for (const Taken& entry : taken)
+        if (Object* texture = Object::IDToPointer(entry.instanceID))
             Object::Destroy(texture);
 }
 

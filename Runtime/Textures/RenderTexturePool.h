@@ -12,7 +12,8 @@
 // Main thread only.
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
 
@@ -79,7 +80,16 @@ private:
     FreeEntry* m_FreeHead = nullptr;
     FreeEntry* m_FreeTail = nullptr;
     int32_t m_FreeCount = 0;
-    std::map<int32_t, Key> m_Taken;
+    struct Taken
+    {
+        int32_t instanceID;
+        Key key;
+    };
+    // Ordered by instance identifier: a handed-out texture is found by binary search, and taking
+    // or returning one reuses the vector's storage instead of allocating a node.
+    std::vector<Taken> m_Taken;
+    std::vector<Taken>::iterator FindTaken(int32_t instanceID);
+    void AddTaken(int32_t instanceID, const Key& key);
     int32_t m_ScriptVRUsage = 0;
     int32_t m_CreatedCount = 0;
     int32_t m_FrameCounter = 0;
