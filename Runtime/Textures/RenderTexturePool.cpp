@@ -14,7 +14,6 @@
 namespace
 {
 RenderTexturePool* s_Pool = nullptr;
-MemoryPool* s_Nodes = nullptr;
 
 constexpr uint32_t kPoolHideFlags = 61;
 
@@ -39,13 +38,9 @@ int32_t DepthFormatFromBits(int32_t bits)
 
 MemoryPool& RenderTexturePool::GetNodeAllocator()
 {
-    if (s_Nodes == nullptr)
-    {
-        void* memory = LabeledNew(sizeof(MemoryPool), kMemPoolAlloc, 16, __FILE__, __LINE__);
-        s_Nodes = new (memory) MemoryPool(false, "RenderTexturePool", int(sizeof(FreeEntry)), 32 * 1024, kMemPoolAlloc);
-        RegisterMemoryPool(s_Nodes);
-    }
-    return *s_Nodes;
+    if (m_Nodes == nullptr)
+        m_Nodes = new MemoryPool(false, "RenderTexturePool", int(sizeof(FreeEntry)), 32 * 1024, kMemPoolAlloc);
+    return *m_Nodes;
 }
 
 std::vector<RenderTexturePool::Taken>::iterator RenderTexturePool::FindTaken(int32_t instanceID)
@@ -68,6 +63,7 @@ void RenderTexturePool::AddTaken(int32_t instanceID, const Key& key)
 RenderTexturePool::~RenderTexturePool()
 {
     ReleaseAll();
+    delete m_Nodes;
 }
 
 RenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,

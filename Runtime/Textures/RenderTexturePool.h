@@ -74,9 +74,12 @@ public:
     int32_t GetCreatedCount() const { return m_CreatedCount; }
     int32_t GetScriptVRUsage() const { return m_ScriptVRUsage; }
 
-    static MemoryPool& GetNodeAllocator();
+    // The free entries' nodes: one element each, in 32 KB blocks, made on first use and freed
+    // with the pool.
+    MemoryPool& GetNodeAllocator();
 
 private:
+    MemoryPool* m_Nodes = nullptr;
     FreeEntry* m_FreeHead = nullptr;
     FreeEntry* m_FreeTail = nullptr;
     int32_t m_FreeCount = 0;
