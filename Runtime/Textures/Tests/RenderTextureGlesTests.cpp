@@ -22,8 +22,8 @@ namespace
 {
 constexpr int32_t kSide = 256;
 const ColorRGBA32 kClear(51, 102, 204, 255);
-const ColorRGBA32 kTexels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
-                                ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+const ColorRGBA32 kTexels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255),
+                                ColorRGBA32(255, 255, 255, 255)};
 
 class RenderTextureGlesTest : public testing::Test
 {
