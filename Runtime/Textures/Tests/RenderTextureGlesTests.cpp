@@ -18,6 +18,13 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/StoredRecords.h"
 
+// Under LeakSanitizer, the allocations Mesa's libraries keep until the process ends are not
+// leaks of ours (the same list the OpenGL ES back end's tests pass in their environment).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libEGL_mesa.so\nleak:libglapi.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n";
+}
+
 namespace
 {
 constexpr int32_t kSide = 256;
