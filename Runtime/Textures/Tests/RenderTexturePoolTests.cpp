@@ -24,6 +24,12 @@ bool Camera640x480(CurrentCameraInfo& info)
 class RenderTexturePoolTest : public RenderTextureTest
 {
 protected:
+    // The pool's textures go while the device that made their surfaces is still installed.
+    void TearDown() override
+    {
+        pool.ReleaseAll();
+        RenderTextureTest::TearDown();
+    }
     RenderTexture* Get(int32_t width, int32_t height, uint32_t flags = 0, int32_t antiAliasing = 1,
                        int32_t readWrite = 0)
     {
