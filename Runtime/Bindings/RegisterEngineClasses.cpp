@@ -40,6 +40,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -94,7 +95,7 @@ const EngineClassRegistration kClasses[] = {
     {"TextAsset", &RegisterClass_TextAsset},
     {"Texture", &RegisterClass_Texture},
     {"Texture2D", &RegisterClass_Texture2D},
-    {"RenderTexture", nullptr},
+    {"RenderTexture", &RegisterClass_RenderTexture},
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
     {"Rigidbody", &RegisterClass_Rigidbody},

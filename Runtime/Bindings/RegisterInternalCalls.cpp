@@ -28,6 +28,8 @@ const InternalCallArea kAreas[] = {
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
+    {"Shader", &RegisterShaderInternalCalls},
+    {"RenderTexture", &RegisterRenderTextureInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},

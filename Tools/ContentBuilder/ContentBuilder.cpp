@@ -3,6 +3,7 @@
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Tools/ContentBuilder/ShipPrefabSource.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
@@ -2439,6 +2441,20 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (!error.empty())
             return CutForMessage(error);
     }
+    // Render textures described beside the art: Content/art/**/<name>.rendertexture.json.
+    std::vector<RenderTextureAsset> renderTextures;
+    const std::string renderTextureError =
+        CollectRenderTextures(fs::path(sourceFolder) / "art", "art/", renderTextures);
+    for (const RenderTextureAsset& target : renderTextures)
+    {
+        managers.push_back(target.texture);
+        if (prefabs.assets.count(target.name) != 0)
+            return target.where + ": the asset " + target.name + " is also made from an image";
+        sharedPrefabs.AddAsset(*target.texture, LocalIdentifierOfPath(target.name));
+        prefabs.assets[target.name] = {&sharedPrefabs, target.texture};
+    }
+    if (!renderTextureError.empty())
+        return renderTextureError;
     for (const PhysicMaterialAsset& material : materials)
     {
         sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
