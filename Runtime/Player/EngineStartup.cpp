@@ -172,7 +172,8 @@ RenderTexture* RenderTextureOf(int32_t textureID)
 }
 bool ReadCurrentCamera(CurrentCameraInfo& info)
 {
-    const Camera* camera = GetRenderManager().GetCurrentCamera();
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
         return false;
     info.screenViewport = camera->GetScreenViewportRect();
@@ -190,8 +191,14 @@ bool ReadScreenSizeForTextures(int32_t& width, int32_t& height)
 }
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {
     &ReadCurrentCamera,
-    [](RenderTexture* texture) { GetRenderManager().CheckTargetTextureRelease(texture->GetInstanceID()); },
-    [](RenderSurfaceBase* surface) { GetRenderManager().CheckTextureRelease(0, surface); },
+    [](RenderTexture* texture) {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->CheckTargetTextureRelease(texture->GetInstanceID());
+    },
+    [](RenderSurfaceBase* surface) {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->CheckTextureRelease(0, surface);
+    },
     &ReadScreenSizeForTextures,
 };
 const CameraTargetTextures kCameraTargetTextures = {
