@@ -33,6 +33,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Scripting/CGProgram.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
@@ -167,7 +168,7 @@ const EngineClassRegistration kClasses[] = {
     {"CloudWebServicesManager", nullptr},
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},
-    {"CGProgram", nullptr},
+    {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", nullptr},
     {"FlareLayer", nullptr},
     {"LightmapSettings", nullptr},

@@ -15,8 +15,8 @@ namespace
 {
 TEST(RenderTextureCameras, CamerasReachTheirTargetTexturesAndTexturesTheCurrentCamera)
 {
-    auto* texture = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(texture, nullptr);
     texture->SetWidth(64);
     texture->SetHeight(32);
