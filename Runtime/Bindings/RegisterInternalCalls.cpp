@@ -28,6 +28,7 @@ const InternalCallArea kAreas[] = {
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
+    {"Mesh", &RegisterMeshInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
 };

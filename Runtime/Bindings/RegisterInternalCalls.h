@@ -44,6 +44,7 @@ void RegisterResourcesInternalCalls();          // QuellinEngine.Resources: load
 void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
+void RegisterMeshInternalCalls();               // QuellinEngine.Mesh
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 
