@@ -251,8 +251,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     }
     mesh.UnshareMeshData();
     SharedMeshData& shared = mesh.GetSharedMeshData();
-    shared.m_IndexBuffer.clear();
-    shared.m_IndexBuffer.resize_initialized(size_t(m_Triangles.m_NumItems) * 2, 0);
+    // Every index is written by the unpacking: no fill first.
+    shared.m_IndexBuffer.resize_uninitialized(size_t(m_Triangles.m_NumItems) * 2);
     UnpackInts(m_Triangles, shared.GetIndexData());
 
     const uint32_t V = m_Vertices.m_NumItems / 3;
@@ -294,24 +294,6 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
 
     const VertexData& vertices = mesh.GetVertexData();
     auto iterator = [&](int channel) { return vertices.GetChannelIterator(channel, 0); };
-    if (V != 0 && (channels & 1u))
-    {
-        ChannelIterator it = iterator(kShaderChannelVertex);
-        UnpackFloats(m_Vertices, reinterpret_cast<float*>(it.pointer), 3, it.stride, 0, V);
-    }
-    uint32_t firstItem = 0;
-    for (int c = 0; c < 4; ++c)
-    {
-        if (uv.dimensions[c] == 0 || V == 0)
-            continue;
-        ChannelIterator it = iterator(kShaderChannelTexCoord0 + c);
-        UnpackFloats(m_UV, reinterpret_cast<float*>(it.pointer), uv.dimensions[c], it.stride, firstItem, V);
-        firstItem += uv.dimensions[c] * V;
-    }
-    auto unpackDirection = [&](const PackedFloatVector& packed, std::vector<float>& xy) {
-        xy.resize(size_t(V) * 2);
-        UnpackFloats(packed, xy.data(), 2, 8, 0, V);
-    };
     auto rebuild = [](float x, float y, bool positive, float out[3]) {
         const float zz = 1.0f - x * x - y * y;
         float z;
@@ -328,48 +310,81 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         out[1] = y;
         out[2] = positive ? z : -z;
     };
-    if (m_Normals.m_NumItems != 0 && V >= 1)
+    const bool hasNormals = m_Normals.m_NumItems != 0;
+    const bool hasTangents = m_Tangents.m_NumItems != 0;
+    const bool hasColors = m_FloatColors.m_NumItems != 0;
+    std::vector<uint8_t> normalSigns(hasNormals ? V : 0), tangentSigns(hasTangents ? size_t(V) * 2 : 0);
+    if (hasNormals)
+        UnpackInts(m_NormalSigns, normalSigns.data());
+    if (hasTangents)
+        UnpackInts(m_TangentSigns, tangentSigns.data());
+    uint32_t uvFirst[4] = {0, 0, 0, 0};
+    for (int c = 0, item = 0; c < 4; ++c)
     {
-        std::vector<float> xy;
-        unpackDirection(m_Normals, xy);
-        ChannelIterator it = iterator(kShaderChannelNormal);
-        for (uint32_t i = 0; i < V; ++i)
+        uvFirst[c] = item;
+        item += uv.dimensions[c] * V;
+    }
+    // Block by block of vertices, so the interleaved vertex data is written while it is in cache.
+    constexpr uint32_t kBlock = 512;
+    std::vector<float> scratch(kBlock * 4);
+    for (uint32_t v0 = 0; v0 < V; v0 += kBlock)
+    {
+        const int32_t b = static_cast<int32_t>(std::min(kBlock, V - v0));
+        auto at = [&](const ChannelIterator& it) { return reinterpret_cast<float*>(it.pointer + size_t(v0) * it.stride); };
+        if (channels & 1u)
         {
-            float n[3];
-            rebuild(xy[2 * i], xy[2 * i + 1], GetPackedInt(m_NormalSigns, i) != 0, n);
-            std::memcpy(it.pointer + size_t(i) * it.stride, n, 12);
+            const ChannelIterator it = iterator(kShaderChannelVertex);
+            UnpackFloats(m_Vertices, at(it), 3, it.stride, static_cast<int32_t>(v0 * 3), b);
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            if (uv.dimensions[c] == 0)
+                continue;
+            const ChannelIterator it = iterator(kShaderChannelTexCoord0 + c);
+            UnpackFloats(m_UV, at(it), uv.dimensions[c], it.stride,
+                         static_cast<int32_t>(uvFirst[c] + v0 * uv.dimensions[c]), b);
+        }
+        if (hasNormals)
+        {
+            UnpackFloats(m_Normals, scratch.data(), 2, 8, static_cast<int32_t>(v0 * 2), b);
+            const ChannelIterator it = iterator(kShaderChannelNormal);
+            for (int32_t i = 0; i < b; ++i)
+            {
+                float n[3];
+                rebuild(scratch[2 * i], scratch[2 * i + 1], normalSigns[v0 + i] != 0, n);
+                std::memcpy(it.pointer + size_t(v0 + i) * it.stride, n, 12);
+            }
+        }
+        if (hasTangents)
+        {
+            UnpackFloats(m_Tangents, scratch.data(), 2, 8, static_cast<int32_t>(v0 * 2), b);
+            const ChannelIterator it = iterator(kShaderChannelTangent);
+            for (int32_t i = 0; i < b; ++i)
+            {
+                float t[4];
+                rebuild(scratch[2 * i], scratch[2 * i + 1], tangentSigns[2 * (v0 + i)] != 0, t);
+                t[3] = tangentSigns[2 * (v0 + i) + 1] != 0 ? 1.0f : -1.0f;
+                std::memcpy(it.pointer + size_t(v0 + i) * it.stride, t, 16);
+            }
+        }
+        if (hasColors)
+        {
+            UnpackFloats(m_FloatColors, scratch.data(), 4, 16, static_cast<int32_t>(v0 * 4), b);
+            const ChannelIterator it = iterator(kShaderChannelColor);
+            for (int32_t i = 0; i < b; ++i)
+            {
+                uint8_t* out = it.pointer + size_t(v0 + i) * it.stride;
+                if (unormColors)
+                    for (int k = 0; k < 4; ++k)
+                        out[k] =
+                            static_cast<uint8_t>(std::round(std::clamp(scratch[4 * i + k], 0.0f, 1.0f) * 255.0f));
+                else
+                    std::memcpy(out, &scratch[4 * i], 16);
+            }
         }
     }
-    if (m_Tangents.m_NumItems != 0 && V >= 1)
-    {
-        std::vector<float> xy;
-        unpackDirection(m_Tangents, xy);
-        ChannelIterator it = iterator(kShaderChannelTangent);
-        for (uint32_t i = 0; i < V; ++i)
-        {
-            float t[4];
-            rebuild(xy[2 * i], xy[2 * i + 1], GetPackedInt(m_TangentSigns, 2 * i) != 0, t);
-            t[3] = GetPackedInt(m_TangentSigns, 2 * i + 1) != 0 ? 1.0f : -1.0f;
-            std::memcpy(it.pointer + size_t(i) * it.stride, t, 16);
-        }
-    }
-    if (m_FloatColors.m_NumItems != 0 && V >= 1)
-    {
-        std::vector<float> colors(size_t(V) * 4);
-        UnpackFloats(m_FloatColors, colors.data(), 4, 16, 0, V);
-        ChannelIterator it = iterator(kShaderChannelColor);
-        for (uint32_t i = 0; i < V; ++i)
-        {
-            uint8_t* out = it.pointer + size_t(i) * it.stride;
-            if (unormColors)
-                for (int k = 0; k < 4; ++k)
-                    out[k] = static_cast<uint8_t>(std::round(std::clamp(colors[4 * i + k], 0.0f, 1.0f) * 255.0f));
-            else
-                std::memcpy(out, &colors[4 * i], 16);
-        }
-        if (unormColors)
-            mesh.SwizzleColorsIfNeeded(true);
-    }
+    if (hasColors && unormColors)
+        mesh.SwizzleColorsIfNeeded(true);
     if (m_Weights.m_NumItems != 0)
     {
         uint32_t vertex = 0, j = 0, sum = 0, bone = 0;

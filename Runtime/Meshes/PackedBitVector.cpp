@@ -50,6 +50,11 @@ bool HoldsBits(uint32_t items, uint32_t bitSize, size_t bytes)
     return bitSize <= 32 && (uint64_t(items) * bitSize + 7) / 8 <= bytes;
 }
 
+uint64_t FullScale(uint32_t bits)
+{
+    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
+
 // Appends values to a zeroed byte stream, least significant bit first.
 class BitWriter
 {
@@ -67,16 +72,30 @@ private:
     uint64_t m_Bit = 0;
 };
 
+// Reads values of one width (at most 32 bits). Reads past the data give zero bits.
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, size_t size, uint64_t startBit) : m_Data(data), m_Size(size), m_Bit(startBit) {}
-    uint64_t Read(uint32_t bits)
+    BitReader(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits)
+        : m_Data(data), m_Size(size), m_Bit(startBit), m_Bits(bits), m_Mask(FullScale(bits)),
+          m_FastEnd(size >= 8 ? (uint64_t(size) - 8) * 8 : 0)
     {
-        uint64_t value = 0;
-        for (uint32_t b = 0; b < bits; ++b, ++m_Bit)
+    }
+    uint32_t Read()
+    {
+        // One unaligned 8-byte load holds the value (at most 32 bits at any bit offset).
+        if (m_Bit < m_FastEnd || (m_Size >= 8 && (m_Bit >> 3) <= m_Size - 8))
+        {
+            uint64_t word;
+            std::memcpy(&word, m_Data + (m_Bit >> 3), 8);
+            const uint32_t value = static_cast<uint32_t>((word >> (m_Bit & 7)) & m_Mask);
+            m_Bit += m_Bits;
+            return value;
+        }
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < m_Bits; ++b, ++m_Bit)
             if ((m_Bit >> 3) < m_Size && ((m_Data[m_Bit >> 3] >> (m_Bit & 7)) & 1u))
-                value |= uint64_t(1) << b;
+                value |= uint32_t(1) << b;
         return value;
     }
 
@@ -84,11 +103,34 @@ private:
     const uint8_t* m_Data;
     size_t m_Size;
     uint64_t m_Bit;
+    uint32_t m_Bits;
+    uint64_t m_Mask;
+    uint64_t m_FastEnd;
 };
 
-uint64_t FullScale(uint32_t bits)
+// Calls sink(i, code) for `count` codes of `bits` bits from bit `startBit` on: a loop without
+// bounds tests while 8 bytes remain past each code, the bit reader for the tail.
+template<class Sink>
+void DecodeCodes(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits, uint64_t count, Sink sink)
 {
-    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+    const uint64_t mask = FullScale(bits);
+    uint64_t i = 0;
+    uint64_t bit = startBit;
+    if (size >= 8 && bits != 0)
+    {
+        const uint64_t lastFastBit = (uint64_t(size) - 8) * 8; // codes starting at or before it
+        uint64_t fast = bit <= lastFastBit ? (lastFastBit - bit) / bits + 1 : 0;
+        fast = std::min(fast, count);
+        for (; i < fast; ++i, bit += bits)
+        {
+            uint64_t word;
+            std::memcpy(&word, data + (bit >> 3), 8);
+            sink(i, static_cast<uint32_t>((word >> (bit & 7)) & mask));
+        }
+    }
+    BitReader reader(data, size, bit, bits);
+    for (; i < count; ++i)
+        sink(i, reader.Read());
 }
 } // namespace
 
@@ -170,14 +212,21 @@ void UnpackFloats(const PackedFloatVector& vector, float* data, int32_t n, int32
         chunks = static_cast<int32_t>((vector.m_NumItems > uint32_t(first) ? vector.m_NumItems - first : 0) / n);
     const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
     const double scale = bits == 0 ? double(vector.m_Range) : double(vector.m_Range) / double(FullScale(bits));
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), uint64_t(first) * bits);
-    for (int32_t k = 0; k < chunks; ++k)
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const uint64_t code = reader.Read(bits);
-            const float v = static_cast<float>(scale * double(code) + double(vector.m_Start));
-            std::memcpy(reinterpret_cast<uint8_t*>(data) + size_t(k) * stride + size_t(i) * 4, &v, 4);
-        }
+    const double start = vector.m_Start;
+    // Codes fit 32 bits: the signed 64-bit conversion is one instruction.
+    uint8_t* group = reinterpret_cast<uint8_t*>(data);
+    int32_t item = 0;
+    const uint64_t count = uint64_t(chunks) * uint64_t(n);
+    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), uint64_t(first) * bits, bits, count,
+                [&](uint64_t, uint32_t code) {
+                    const float v = static_cast<float>(scale * double(int64_t(code)) + start);
+                    std::memcpy(group + size_t(item) * 4, &v, 4);
+                    if (++item == n)
+                    {
+                        item = 0;
+                        group += stride;
+                    }
+                });
 }
 
 // ---- Integers ----------------------------------------------------------------------------------------
@@ -204,20 +253,20 @@ template<class T>
 void UnpackInts(const PackedIntVector& vector, T* values)
 {
     const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), 0);
-    for (uint32_t i = 0; i < vector.m_NumItems; ++i)
-        values[i] = static_cast<T>(reader.Read(bits) & FullScale(bits));
+    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), 0, bits, vector.m_NumItems,
+                [&](uint64_t i, uint32_t code) { values[i] = static_cast<T>(code); });
 }
 
 uint32_t GetPackedInt(const PackedIntVector& vector, uint32_t index)
 {
     const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), uint64_t(index) * bits);
-    return static_cast<uint32_t>(reader.Read(bits));
+    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), uint64_t(index) * bits, bits);
+    return reader.Read();
 }
 
 template void PackInts<uint16_t>(PackedIntVector&, const uint16_t*, uint32_t);
 template void PackInts<uint32_t>(PackedIntVector&, const uint32_t*, uint32_t);
+template void UnpackInts<uint8_t>(const PackedIntVector&, uint8_t*);
 template void UnpackInts<uint16_t>(const PackedIntVector&, uint16_t*);
 template void UnpackInts<uint32_t>(const PackedIntVector&, uint32_t*);
 
@@ -250,10 +299,12 @@ void PackQuats(PackedQuatVector& vector, const Quaternionf* quaternions, uint32_
 
 void UnpackQuats(const PackedQuatVector& vector, Quaternionf* quaternions)
 {
-    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), 0);
     for (uint32_t q = 0; q < vector.m_NumItems; ++q)
     {
-        const uint32_t header = static_cast<uint32_t>(reader.Read(3));
+        BitReader header3At(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32, 3);
+        const uint32_t header = header3At.Read();
+        BitReader nine(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32 + 3, 9);
+        BitReader ten(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32 + 12, 10);
         const int largest = header & 3;
         float c[4];
         float sum = 0.0f;
@@ -261,7 +312,7 @@ void UnpackQuats(const PackedQuatVector& vector, Quaternionf* quaternions)
         {
             const int i = (largest + k) % 4;
             const uint32_t bits = k == 1 ? 9 : 10;
-            const double code = double(reader.Read(bits));
+            const double code = double(k == 1 ? nine.Read() : ten.Read());
             c[i] = static_cast<float>(code / (double((1u << bits) - 1) * 0.5) - 1.0);
             sum += c[i] * c[i];
         }
