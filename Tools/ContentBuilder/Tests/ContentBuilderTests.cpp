@@ -578,12 +578,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (two list loaders, the ship model builder) and of the prefabs' (the
-    // ship and ground hulls, the unit base, the weapon base); the shared file the prefabs' objects.
+    // ship and ground hulls, the unit base, the weapon base); the shared file the prefabs' objects
+    // and the meshes of Content/meshes.
     EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 8u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "Rigidbody" ||
-                    object.className == "CodeBehaviour")
+                    object.className == "CodeBehaviour" || object.className == "Mesh")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
