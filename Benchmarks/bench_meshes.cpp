@@ -29,7 +29,8 @@ struct SkinFixture
     std::vector<BoneInfluence> influences;
     std::vector<Matrix4x4f> bones;
 
-    SkinFixture() : source(kSkinVertices * 10), destination(kSkinVertices * 10 + 4), influences(kSkinVertices), bones(kBones)
+    SkinFixture()
+        : source(kSkinVertices * 10), destination(kSkinVertices * 10 + 4), influences(kSkinVertices), bones(kBones)
     {
         for (int i = 0; i < kSkinVertices; ++i)
         {
@@ -37,7 +38,8 @@ struct SkinFixture
             const float x = float(i % 97) * 0.1f, y = float(i % 89) * 0.1f;
             const float values[10] = {x, y, 1.0f, 0, 0, 1, 1, 0, 0, 1};
             std::memcpy(v, values, sizeof(values));
-            influences[i] = {{0.4f, 0.3f, 0.2f, 0.1f}, {i % kBones, (i + 5) % kBones, (i + 11) % kBones, (i + 17) % kBones}};
+            influences[i] = {{0.4f, 0.3f, 0.2f, 0.1f},
+                             {i % kBones, (i + 5) % kBones, (i + 11) % kBones, (i + 17) % kBones}};
         }
         for (int b = 0; b < kBones; ++b)
         {

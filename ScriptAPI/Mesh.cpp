@@ -117,9 +117,8 @@ Ref<System::Array> Mesh::GetAllocArrayFromChannel(int32_t channel, int32_t forma
 
 Ref<System::Array> Mesh::ExtractArrayFromList(Ref<System::Object> list)
 {
-    return Ref<System::Array>(
-        SCRIPT_ICALL("QuellinEngine.Mesh::ExtractArrayFromList(System.Object)", System::Array * (System::Object*))(
-            list.get()));
+    return Ref<System::Array>(SCRIPT_ICALL("QuellinEngine.Mesh::ExtractArrayFromList(System.Object)",
+                                           System::Array * (System::Object*))(list.get()));
 }
 
 int32_t Mesh::DefaultDimensionForChannel(int32_t channel)
@@ -130,8 +129,7 @@ int32_t Mesh::DefaultDimensionForChannel(int32_t channel)
         return 2;
     if (channel == Tangent || channel == ChannelColor)
         return 4;
-    scriptrt::Throw(System::ArgumentException::New("DefaultDimensionForChannel called for bad channel"_s,
-                                                   "channel"_s));
+    scriptrt::Throw(System::ArgumentException::New("DefaultDimensionForChannel called for bad channel"_s, "channel"_s));
 }
 
 int32_t Mesh::GetUVChannel(int32_t uvIndex)
@@ -156,7 +154,8 @@ Ref<scriptrt::Array<T>> Mesh::ReadChannel(int32_t channel, int32_t format, int32
 }
 
 template<class T>
-void Mesh::WriteList(int32_t channel, int32_t format, int32_t dimension, Ref<System::Collections::Generic::List<T>> list)
+void Mesh::WriteList(int32_t channel, int32_t format, int32_t dimension,
+                     Ref<System::Collections::Generic::List<T>> list)
 {
     const int32_t count = list == nullptr ? 0 : list->get_Count();
     SetSizedArrayForChannel(channel, format, dimension, ExtractArrayFromList(Ref<System::Object>(list.get())), count);
@@ -276,16 +275,14 @@ bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)
 
 Ref<scriptrt::Array<int32_t>> Mesh::GetTrianglesImpl(int32_t submesh)
 {
-    return Ref<scriptrt::Array<int32_t>>(
-        SCRIPT_ICALL("QuellinEngine.Mesh::GetTrianglesImpl(System.Int32)", scriptrt::Array<int32_t> * (Mesh*, int32_t))(
-            this, submesh));
+    return Ref<scriptrt::Array<int32_t>>(SCRIPT_ICALL("QuellinEngine.Mesh::GetTrianglesImpl(System.Int32)",
+                                                      scriptrt::Array<int32_t> * (Mesh*, int32_t))(this, submesh));
 }
 
 Ref<scriptrt::Array<int32_t>> Mesh::GetIndicesImpl(int32_t submesh)
 {
-    return Ref<scriptrt::Array<int32_t>>(
-        SCRIPT_ICALL("QuellinEngine.Mesh::GetIndicesImpl(System.Int32)", scriptrt::Array<int32_t> * (Mesh*, int32_t))(
-            this, submesh));
+    return Ref<scriptrt::Array<int32_t>>(SCRIPT_ICALL("QuellinEngine.Mesh::GetIndicesImpl(System.Int32)",
+                                                      scriptrt::Array<int32_t> * (Mesh*, int32_t))(this, submesh));
 }
 
 void Mesh::SetTrianglesImpl(int32_t submesh, Ref<System::Array> triangles, int32_t count, bool calculateBounds)
@@ -331,7 +328,8 @@ void Mesh::SetTriangles(Ref<scriptrt::Array<int32_t>> triangles, int32_t submesh
         SetTrianglesImpl(submesh, triangles, LengthOf(triangles), calculateBounds);
 }
 
-void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t submesh, bool calculateBounds)
+void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangles, int32_t submesh,
+                        bool calculateBounds)
 {
     if (CheckCanAccessSubmesh(submesh, true))
         SetTrianglesImpl(submesh, ExtractArrayFromList(Ref<System::Object>(triangles.get())),

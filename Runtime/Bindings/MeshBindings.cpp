@@ -224,7 +224,8 @@ void RegisterMeshInternalCalls()
                          &Mesh_PrintErrorCantAccessMeshForIndices);
     RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexTriangles",
                          &Mesh_PrintErrorBadSubmeshIndexTriangles);
-    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices", &Mesh_PrintErrorBadSubmeshIndexIndices);
+    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices",
+                         &Mesh_PrintErrorBadSubmeshIndexIndices);
     RegisterInternalCall("QuellinEngine.Mesh::SetArrayForChannelImpl", &Mesh_SetArrayForChannelImpl);
     RegisterInternalCall("QuellinEngine.Mesh::GetAllocArrayFromChannelImpl", &Mesh_GetAllocArrayFromChannelImpl);
     RegisterInternalCall("QuellinEngine.Mesh::HasChannel", &Mesh_HasChannel);

@@ -330,7 +330,9 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     for (uint32_t v0 = 0; v0 < V; v0 += kBlock)
     {
         const int32_t b = static_cast<int32_t>(std::min(kBlock, V - v0));
-        auto at = [&](const ChannelIterator& it) { return reinterpret_cast<float*>(it.pointer + size_t(v0) * it.stride); };
+        auto at = [&](const ChannelIterator& it) {
+            return reinterpret_cast<float*>(it.pointer + size_t(v0) * it.stride);
+        };
         if (channels & 1u)
         {
             const ChannelIterator it = iterator(kShaderChannelVertex);
@@ -376,8 +378,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                 uint8_t* out = it.pointer + size_t(v0 + i) * it.stride;
                 if (unormColors)
                     for (int k = 0; k < 4; ++k)
-                        out[k] =
-                            static_cast<uint8_t>(std::round(std::clamp(scratch[4 * i + k], 0.0f, 1.0f) * 255.0f));
+                        out[k] = static_cast<uint8_t>(std::round(std::clamp(scratch[4 * i + k], 0.0f, 1.0f) * 255.0f));
                 else
                     std::memcpy(out, &scratch[4 * i], 16);
             }

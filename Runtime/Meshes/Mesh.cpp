@@ -75,11 +75,24 @@ Mesh* NewMesh()
 // ---- Object life cycle -----------------------------------------------------------------------
 
 Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SharedMeshData(NewSharedMeshData()), m_RenderingData(NewRenderingData()),
-      m_MeshCompression(0), m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false),
-      m_StateFlags(kMeshVerticesDirty | kMeshIndicesDirty), m_LocalAABB(AABB::zero()), m_BoneNameHashes(label),
-      m_CachedBonesAABB(label), m_RootBoneNameHash(0), m_MaxBoneIndex(-1), m_GPUSkinBuffers{nullptr, nullptr, nullptr},
-      m_CollisionDataStale(false), m_MeshUsageFlags(0), m_MeshHandle(0), m_OwnerInstanceID(0)
+    : NamedObject(label, mode)
+    , m_SharedMeshData(NewSharedMeshData())
+    , m_RenderingData(NewRenderingData())
+    , m_MeshCompression(0)
+    , m_IsReadable(true)
+    , m_KeepVertices(false)
+    , m_KeepIndices(false)
+    , m_StateFlags(kMeshVerticesDirty | kMeshIndicesDirty)
+    , m_LocalAABB(AABB::zero())
+    , m_BoneNameHashes(label)
+    , m_CachedBonesAABB(label)
+    , m_RootBoneNameHash(0)
+    , m_MaxBoneIndex(-1)
+    , m_GPUSkinBuffers{nullptr, nullptr, nullptr}
+    , m_CollisionDataStale(false)
+    , m_MeshUsageFlags(0)
+    , m_MeshHandle(0)
+    , m_OwnerInstanceID(0)
 {
 }
 
@@ -157,8 +170,7 @@ void Mesh::ConvertUnsupportedChannelFormats()
         if (!vertices.HasChannel(c))
             continue;
         const uint8_t format = formats[c].format;
-        if ((format == kChannelFormatSNorm8 && !s_DeviceSupportsSNorm8) ||
-            (format == kChannelFormatFloat16 && !halfOk))
+        if ((format == kChannelFormatSNorm8 && !s_DeviceSupportsSNorm8) || (format == kChannelFormatFloat16 && !halfOk))
         {
             reformat |= 1u << c;
             formats[c].format = kChannelFormatFloat;
@@ -692,8 +704,8 @@ bool Mesh::ValidateLoadedData(const char** reasonOut) const
         return fail("its bone weights do not match its vertex count");
     for (const BoneInfluence& b : data.m_Skin)
         for (int k = 0; k < 4; ++k)
-            if (b.boneIndex[k] < 0 || (b.boneIndex[k] >= static_cast<int32_t>(data.m_BindPose.size()) &&
-                                       b.weight[k] != 0.0f))
+            if (b.boneIndex[k] < 0 ||
+                (b.boneIndex[k] >= static_cast<int32_t>(data.m_BindPose.size()) && b.weight[k] != 0.0f))
                 return fail("a bone index is past the bind poses");
     if (!m_Shapes.IsConsistent(vertexCount))
         return fail("its blend shapes do not match its vertices");
@@ -702,8 +714,8 @@ bool Mesh::ValidateLoadedData(const char** reasonOut) const
 
 void Mesh::RejectDamagedData(const char* reason)
 {
-    LogMessage(FormatString("Mesh '%s' is damaged (%s); it is loaded empty.", GetName(), reason).c_str(), 0,
-               __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    LogMessage(FormatString("Mesh '%s' is damaged (%s); it is loaded empty.", GetName(), reason).c_str(), 0, __FILE__,
+               __LINE__, kLogModeError, GetInstanceID());
     SharedMeshData& data = *m_SharedMeshData;
     VertexData empty;
     data.m_VertexData.Swap(empty);

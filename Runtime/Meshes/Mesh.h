@@ -173,10 +173,8 @@ public:
         kWholeMeshRange = 4,
         kKeepSubMeshBounds = 8,
     };
-    bool SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
-                      bool calculateBounds);
-    bool SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
-                      bool calculateBounds);
+    bool SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds);
+    bool SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds);
     bool SetIndices(const void* indices, uint32_t count, int32_t subMesh, int32_t topology, uint32_t options);
     void GetIndices(int32_t subMesh, std::vector<uint32_t>& out) const;
     void GetTriangles(int32_t subMesh, std::vector<uint32_t>& out) const;
@@ -191,8 +189,8 @@ public:
 
     // Script accessors: channel 0-7, type 0 floats or else packed colours; the values as bytes
     // (element size by channel and dimension); false when there is nothing to return.
-    bool GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension,
-                             std::vector<uint8_t>& out, uint32_t& elementSize) const;
+    bool GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
+                             uint32_t& elementSize) const;
     void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
                               uint32_t count);
     void GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;

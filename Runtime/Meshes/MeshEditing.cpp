@@ -36,8 +36,8 @@ VertexStreamsLayout Mesh::GetStreamsLayout() const
     if (!m_SharedMeshData->m_Skin.empty() || !m_Shapes.channels.empty())
         return kVertexStreamsSkinned;
     VertexStreamsLayout layout = m_SharedMeshData->m_VertexData.GetStreamMasks();
-    layout.channelMasks[0] = kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] |
-                                                    layout.channelMasks[3]);
+    layout.channelMasks[0] =
+        kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
     return layout;
 }
 
@@ -50,7 +50,8 @@ void Mesh::ResizeVerticesAndChannels(uint32_t count, uint32_t wanted, uint32_t r
     UnshareMeshData();
     VertexData& data = m_SharedMeshData->m_VertexData;
     const uint32_t present = data.GetChannelMask();
-    if ((reformat & present & (1u << kShaderChannelColor)) && formats[kShaderChannelColor].format != kChannelFormatUNorm8)
+    if ((reformat & present & (1u << kShaderChannelColor)) &&
+        formats[kShaderChannelColor].format != kChannelFormatUNorm8)
         UnswizzleColors(true);
     const uint32_t add = (wanted & ~present) | (reformat & wanted);
     const uint32_t remove = present & ~wanted;
@@ -291,7 +292,8 @@ void Mesh::MarkDynamic()
 bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
-    return SetIndices(indices, count, subMesh, topology, kMarkCollisionStale | (calculateBounds ? 0 : kKeepSubMeshBounds));
+    return SetIndices(indices, count, subMesh, topology,
+                      kMarkCollisionStale | (calculateBounds ? 0 : kKeepSubMeshBounds));
 }
 
 bool Mesh::SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
@@ -316,14 +318,16 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     }
     if (topology == kPrimitiveTriangles && count % 3 != 0)
     {
-        LogMeshError(*this, "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        LogMeshError(*this,
+                     "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
     const bool sixteen = (options & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t index = sixteen ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+        const uint32_t index =
+            sixteen ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
         if (index >= vertexCount)
         {
             LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
@@ -405,9 +409,7 @@ bool AppendSubMeshTriangles(const Mesh& mesh, int32_t s, std::vector<uint32_t>& 
     const uint32_t n = idx != nullptr ? subMesh.indexCount : 0;
     switch (subMesh.topology)
     {
-        case kPrimitiveTriangles:
-            out.insert(out.end(), idx, idx + n);
-            return true;
+        case kPrimitiveTriangles: out.insert(out.end(), idx, idx + n); return true;
         case kPrimitiveQuads:
             for (uint32_t q = 0; q + 4 <= n; q += 4)
                 out.insert(out.end(), {idx[q], idx[q + 1], idx[q + 2], idx[q], idx[q + 2], idx[q + 3]});
@@ -424,9 +426,7 @@ bool AppendSubMeshTriangles(const Mesh& mesh, int32_t s, std::vector<uint32_t>& 
                     out.insert(out.end(), {a, b, c});
             }
             return true;
-        default:
-            LogMeshError(mesh, "Failed getting triangles. Submesh topology is lines or points.");
-            return false;
+        default: LogMeshError(mesh, "Failed getting triangles. Submesh topology is lines or points."); return false;
     }
 }
 } // namespace
@@ -552,12 +552,8 @@ void Mesh::SetChannelFromScript(int32_t channel, int32_t channelType, int32_t di
         count = 0;
     switch (channel)
     {
-        case kShaderChannelVertex:
-            SetVertices(static_cast<const Vector3f*>(data), count);
-            break;
-        case kShaderChannelNormal:
-            SetNormals(static_cast<const Vector3f*>(data), count);
-            break;
+        case kShaderChannelVertex: SetVertices(static_cast<const Vector3f*>(data), count); break;
+        case kShaderChannelNormal: SetNormals(static_cast<const Vector3f*>(data), count); break;
         case kShaderChannelColor:
             if (channelType != 0)
                 SetColors32(static_cast<const ColorRGBA32*>(data), count);
@@ -571,9 +567,7 @@ void Mesh::SetChannelFromScript(int32_t channel, int32_t channelType, int32_t di
             if (dimension >= 2 && dimension <= 4)
                 SetUVs(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, count);
             break;
-        case kShaderChannelTangent:
-            SetTangents(static_cast<const Vector4f*>(data), count);
-            break;
+        case kShaderChannelTangent: SetTangents(static_cast<const Vector4f*>(data), count); break;
     }
 }
 

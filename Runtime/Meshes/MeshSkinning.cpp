@@ -105,8 +105,7 @@ bool SkinMeshOptimized(SkinMeshInfo& info)
 {
     if (info.skinTangents && !info.skinNormals)
         return false;
-    SkinVerticesFunc kernel = GetSkinVerticesKernel(info.bonesPerVertex, info.skinNormals != 0,
-                                                    info.skinTangents != 0);
+    SkinVerticesFunc kernel = GetSkinVerticesKernel(info.bonesPerVertex, info.skinNormals != 0, info.skinTangents != 0);
     if (kernel == nullptr)
         return true; // other bone counts write nothing
     const uint8_t* source = static_cast<const uint8_t*>(info.source);
@@ -127,9 +126,7 @@ void BlendMatrix(const SkinMeshInfo& info, int32_t v, float out[16])
     };
     switch (info.bonesPerVertex)
     {
-        case 1:
-            add(static_cast<const int32_t*>(info.boneInfluences)[v], 1.0f);
-            break;
+        case 1: add(static_cast<const int32_t*>(info.boneInfluences)[v], 1.0f); break;
         case 2:
         {
             const TwoBoneInfluence& b = static_cast<const TwoBoneInfluence*>(info.boneInfluences)[v];
@@ -209,8 +206,8 @@ void RecalculateNormalsStrided(const float* vertices, uint32_t vertexStride, con
                                uint32_t vertexCount, uint32_t triangleCount, float* normals, uint32_t normalStride)
 {
     auto position = [&](uint32_t i) {
-        const float* p = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(vertices) +
-                                                        size_t(i) * vertexStride);
+        const float* p =
+            reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(vertices) + size_t(i) * vertexStride);
         return Vector3f(p[0], p[1], p[2]);
     };
     auto normal = [&](uint32_t i) {

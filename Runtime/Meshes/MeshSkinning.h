@@ -21,10 +21,10 @@ class SharedMeshData;
 
 struct SkinMeshInfo
 {
-    void* outputOverride;     // replaces destination when the job runs
-    int32_t bonesPerVertex;   // 1, 2 or 4
+    void* outputOverride;   // replaces destination when the job runs
+    int32_t bonesPerVertex; // 1, 2 or 4
     const void* boneInfluences;
-    int32_t boneCount;        // 0: no bone skinning
+    int32_t boneCount; // 0: no bone skinning
     const void* source;
     void* destination;
     int32_t sourceStride;
@@ -34,9 +34,9 @@ struct SkinMeshInfo
     uint8_t skinNormals;
     uint8_t skinTangents;
     int32_t vertexCount;
-    Matrix4x4f* boneMatrices;   // boneCount matrices in the same block
-    float* blendShapeWeights;   // in the same block
-    int32_t blendShapeCount;    // 0: no blend shapes
+    Matrix4x4f* boneMatrices; // boneCount matrices in the same block
+    float* blendShapeWeights; // in the same block
+    int32_t blendShapeCount;  // 0: no blend shapes
     const BlendShapeData* blendShapes;
     JobFence fence;
     bool owned;

@@ -96,8 +96,8 @@ void Mesh::UploadMeshData()
                             s.trianglesIndexCount = 6 * q;
                         }
                     }
-                    device.UpdateBuffer(rendering.m_IndexBuffer, usage, mode,
-                                        static_cast<uint32_t>(indices.size() * 2), indices.data(), 0);
+                    device.UpdateBuffer(rendering.m_IndexBuffer, usage, mode, static_cast<uint32_t>(indices.size() * 2),
+                                        indices.data(), 0);
                 }
                 else
                     device.UpdateBuffer(rendering.m_IndexBuffer, usage, mode, c * 2, data->GetIndexData(), 1);
@@ -170,15 +170,9 @@ GfxBuffer* Mesh::GetGPUSkinBuffer(int32_t quality)
     uint32_t elementSize = 1;
     switch (quality)
     {
-        case 1:
-            elementSize = 4;
-            break;
-        case 2:
-            elementSize = 16;
-            break;
-        case 4:
-            elementSize = 32;
-            break;
+        case 1: elementSize = 4; break;
+        case 2: elementSize = 16; break;
+        case 4: elementSize = 32; break;
     }
     GfxDevice& device = GetGfxDevice();
     m_GPUSkinBuffers[slot] = device.CreateVertexBuffer();

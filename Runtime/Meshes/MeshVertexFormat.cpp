@@ -11,8 +11,8 @@
 namespace
 {
 MeshVertexFormatManager* s_Manager = nullptr;
-uint32_t s_DefaultableChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-                                 (1u << kShaderChannelTangent);
+uint32_t s_DefaultableChannels =
+    (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) | (1u << kShaderChannelTangent);
 
 void CreateManager(void*)
 {
@@ -38,14 +38,10 @@ DefaultSource GetDefaultSource(int channel)
 {
     switch (channel)
     {
-        case kShaderChannelNormal:
-            return {1, 0};
-        case kShaderChannelColor:
-            return {0, 0};
-        case kShaderChannelTangent:
-            return {1, 4};
-        default:
-            return {0, 4};
+        case kShaderChannelNormal: return {1, 0};
+        case kShaderChannelColor: return {0, 0};
+        case kShaderChannelTangent: return {1, 4};
+        default: return {0, 4};
     }
 }
 

@@ -77,8 +77,12 @@ class BitReader
 {
 public:
     BitReader(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits)
-        : m_Data(data), m_Size(size), m_Bit(startBit), m_Bits(bits), m_Mask(FullScale(bits)),
-          m_FastEnd(size >= 8 ? (uint64_t(size) - 8) * 8 : 0)
+        : m_Data(data)
+        , m_Size(size)
+        , m_Bit(startBit)
+        , m_Bits(bits)
+        , m_Mask(FullScale(bits))
+        , m_FastEnd(size >= 8 ? (uint64_t(size) - 8) * 8 : 0)
     {
     }
     uint32_t Read()
@@ -161,8 +165,8 @@ void PackedIntVector::Clear()
 
 // ---- Floats ----------------------------------------------------------------------------------------
 
-void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t stride, int32_t chunks,
-                int32_t bits, bool adjust)
+void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t stride, int32_t chunks, int32_t bits,
+                bool adjust)
 {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();

@@ -7,18 +7,12 @@ uint32_t GetPrimitiveCount(int32_t topology, uint32_t n)
 {
     switch (topology)
     {
-        case kPrimitiveTriangles:
-            return n / 3;
-        case kPrimitiveTriangleStrip:
-            return n > 2 ? n - 2 : 0;
-        case kPrimitiveQuads:
-            return (n / 4) * 2;
-        case kPrimitiveLines:
-            return n / 2;
-        case kPrimitiveLineStrip:
-            return n > 1 ? n - 1 : 0;
-        case kPrimitivePoints:
-            return n;
+        case kPrimitiveTriangles: return n / 3;
+        case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
+        case kPrimitiveQuads: return (n / 4) * 2;
+        case kPrimitiveLines: return n / 2;
+        case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
+        case kPrimitivePoints: return n;
     }
     return 0;
 }
@@ -37,8 +31,8 @@ void SubMesh::Transfer(TransferFunction& transfer)
         {
             uint32_t isTriStrip = 0;
             transfer.Transfer(isTriStrip, "isTriStrip");
-            topology = (transfer.DidReadLastProperty() && isTriStrip != 0) ? kPrimitiveTriangleStrip
-                                                                           : kPrimitiveTriangles;
+            topology =
+                (transfer.DidReadLastProperty() && isTriStrip != 0) ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
         }
     }
     TRANSFER(firstVertex);
@@ -51,16 +45,24 @@ INSTANTIATE_TEMPLATE_TRANSFER(SubMesh)
 // ---- SharedMeshData ------------------------------------------------------------------------
 
 SharedMeshData::SharedMeshData(MemLabelIdentifier)
-    : m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry), m_BindPose(kMemGeometry), m_Skin(kMemVertexData),
-      m_TwoBoneSkin(kMemVertexData), m_OneBoneSkin(kMemVertexData)
+    : m_IndexBuffer(kMemVertexData)
+    , m_SubMeshes(kMemGeometry)
+    , m_BindPose(kMemGeometry)
+    , m_Skin(kMemVertexData)
+    , m_TwoBoneSkin(kMemVertexData)
+    , m_OneBoneSkin(kMemVertexData)
 {
     m_SubMeshes.push_back(SubMesh());
 }
 
 SharedMeshData::SharedMeshData(MemLabelIdentifier label, const SharedMeshData& other)
-    : m_VertexData(other.m_VertexData), m_IndexBuffer(other.m_IndexBuffer), m_SubMeshes(other.m_SubMeshes),
-      m_BindPose(other.m_BindPose), m_Skin(other.m_Skin), m_TwoBoneSkin(other.m_TwoBoneSkin),
-      m_OneBoneSkin(other.m_OneBoneSkin)
+    : m_VertexData(other.m_VertexData)
+    , m_IndexBuffer(other.m_IndexBuffer)
+    , m_SubMeshes(other.m_SubMeshes)
+    , m_BindPose(other.m_BindPose)
+    , m_Skin(other.m_Skin)
+    , m_TwoBoneSkin(other.m_TwoBoneSkin)
+    , m_OneBoneSkin(other.m_OneBoneSkin)
 {
 }
 
@@ -80,8 +82,7 @@ const void* SharedMeshData::GetSkinData(int32_t bonesPerVertex)
         return nullptr;
     switch (bonesPerVertex)
     {
-        case 4:
-            return m_Skin.data();
+        case 4: return m_Skin.data();
         case 2:
             if (m_TwoBoneSkin.empty())
             {

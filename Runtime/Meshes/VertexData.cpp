@@ -12,7 +12,7 @@
 
 const VertexChannelFormats kDefaultChannelFormats = {
     {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatUNorm8, 4}, {kChannelFormatFloat, 2},
-    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4},
+    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2},  {kChannelFormatFloat, 4},
 };
 const VertexStreamsLayout kVertexStreamsDefault = {{0xFF, 0, 0, 0}};
 const VertexStreamsLayout kVertexStreamsSkinned = {{0x83, 0x7C, 0, 0}};
@@ -81,8 +81,13 @@ void FreeVertexDataBlock(uint8_t* block)
 // ---- Object --------------------------------------------------------------------------------
 
 VertexData::VertexData()
-    : m_VertexSize(0), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0), m_DataSize(0), m_Batchable(true),
-      m_IsView(false)
+    : m_VertexSize(0)
+    , m_Data(nullptr)
+    , m_CurrentChannels(0)
+    , m_VertexCount(0)
+    , m_DataSize(0)
+    , m_Batchable(true)
+    , m_IsView(false)
 {
     std::memset(m_Channels, 0, sizeof(m_Channels));
     std::memset(m_Streams, 0, sizeof(m_Streams));
@@ -130,8 +135,8 @@ bool VertexData::HasDataForLayout() const
     uint64_t needed = 0;
     for (int s = 0; s < 4; ++s)
         if (m_Streams[s].channelMask != 0)
-            needed = std::max<uint64_t>(needed, uint64_t(m_Streams[s].offset) +
-                                                    uint64_t(m_Streams[s].stride) * m_VertexCount);
+            needed = std::max<uint64_t>(needed,
+                                        uint64_t(m_Streams[s].offset) + uint64_t(m_Streams[s].stride) * m_VertexCount);
     return needed == 0 || (m_Data != nullptr && needed <= m_DataSize);
 }
 
@@ -395,10 +400,8 @@ float ReadComponent(const uint8_t* p, uint32_t format)
             std::memcpy(&h, p, 2);
             return HalfToFloat(h);
         }
-        case kChannelFormatUNorm8:
-            return *p / 255.0f;
-        case kChannelFormatSNorm8:
-            return static_cast<int8_t>(*p) * 0.007874016f;
+        case kChannelFormatUNorm8: return *p / 255.0f;
+        case kChannelFormatSNorm8: return static_cast<int8_t>(*p) * 0.007874016f;
     }
     return 0.0f;
 }
@@ -407,9 +410,7 @@ void WriteComponent(uint8_t* p, uint32_t format, float v)
 {
     switch (format)
     {
-        case kChannelFormatFloat:
-            std::memcpy(p, &v, 4);
-            break;
+        case kChannelFormatFloat: std::memcpy(p, &v, 4); break;
         case kChannelFormatFloat16:
         {
             const uint16_t h = FloatToHalfTableDriven(v);
@@ -539,8 +540,7 @@ void VertexData::Transfer(TransferFunction& transfer)
         {
             stored.resize_initialized(kShaderChannelCount);
             for (int c = 0; c < kShaderChannelCount; ++c)
-                stored[c] = {m_Channels[c].stream, m_Channels[c].offset, m_Channels[c].format,
-                             m_Channels[c].dimension};
+                stored[c] = {m_Channels[c].stream, m_Channels[c].offset, m_Channels[c].format, m_Channels[c].dimension};
         }
         transfer.Transfer(currentChannels, "m_CurrentChannels");
         transfer.Transfer(vertexCount, "m_VertexCount");

@@ -119,8 +119,8 @@ public:
                        const VertexStreamsLayout& streams, const VertexChannelFormats formats);
     // A new layout with the data kept: count 0 frees the block; an unchanged layout reallocates in
     // place and zeroes the added tail; otherwise the common channels are copied or converted.
-    void Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels,
-                const VertexStreamsLayout& streams, const VertexChannelFormats formats);
+    void Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamsLayout& streams,
+                const VertexChannelFormats formats);
     void FreeData();
     // Fills a run of vertices: 0xFF bytes for colours (white), zero bytes otherwise.
     void SetChannelsToDefault(uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask);

@@ -50,8 +50,8 @@ struct Reader
                                     " positions");
         components = node.Size() > 0 && node[0].IsArray() ? int(node[0].Size()) : minimum;
         if (components < minimum || components > maximum)
-            return Fail(member, "entries must hold " + std::to_string(minimum) + " to " + std::to_string(maximum) +
-                                    " numbers");
+            return Fail(member,
+                        "entries must hold " + std::to_string(minimum) + " to " + std::to_string(maximum) + " numbers");
         out.clear();
         for (rapidjson::SizeType i = 0; i < node.Size(); ++i)
         {
@@ -88,9 +88,22 @@ int TopologyOf(const std::string& name)
 
 bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& options)
 {
-    static const char* const kKnown[] = {"positions", "normals", "tangents", "colors", "uv", "uv2", "uv3", "uv4",
-                                         "subMeshes", "bindPoses", "boneWeights", "blendShapes", "m_MeshCompression",
-                                         "readable", "optimize", "recalculateNormals"};
+    static const char* const kKnown[] = {"positions",
+                                         "normals",
+                                         "tangents",
+                                         "colors",
+                                         "uv",
+                                         "uv2",
+                                         "uv3",
+                                         "uv4",
+                                         "subMeshes",
+                                         "bindPoses",
+                                         "boneWeights",
+                                         "blendShapes",
+                                         "m_MeshCompression",
+                                         "readable",
+                                         "optimize",
+                                         "recalculateNormals"};
     for (const auto& member : document.GetObject())
     {
         const std::string name = member.name.GetString();
@@ -249,7 +262,8 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
                 const std::string frameMember = member + ".frames[" + std::to_string(f) + "]";
                 const Json& frame = entry["frames"][f];
                 float weight = 0;
-                if (!frame.IsObject() || !frame.HasMember("weight") || !r.Number(frame["weight"], frameMember + ".weight", weight))
+                if (!frame.IsObject() || !frame.HasMember("weight") ||
+                    !r.Number(frame["weight"], frameMember + ".weight", weight))
                     return r.Fail(frameMember, "needs a \"weight\"");
                 if (!(weight > previous) || !(weight > 0))
                     return r.Fail(frameMember + ".weight", "full weights are above 0 and increase frame by frame");
@@ -262,7 +276,8 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
                     for (const Json& v : frame["vertices"].GetArray())
                     {
                         BlendShapeVertex bv = {};
-                        if (!v.IsObject() || !v.HasMember("index") || !v["index"].IsUint() || v["index"].GetUint() >= count)
+                        if (!v.IsObject() || !v.HasMember("index") || !v["index"].IsUint() ||
+                            v["index"].GetUint() >= count)
                             return r.Fail(frameMember + ".vertices", "each names a vertex \"index\" below the count");
                         bv.index = v["index"].GetUint();
                         if (v.HasMember("position"))
@@ -300,8 +315,8 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
         // Blend shapes split the vertices into the skinned stream layout.
         VertexChannelFormats formats;
         mesh.GetVertexData().GetChannelFormats(formats);
-        mesh.ResizeVerticesAndChannels(mesh.GetVertexCount(), mesh.GetAvailableChannels(),
-                                       mesh.GetAvailableChannels(), formats, mesh.GetStreamsLayout());
+        mesh.ResizeVerticesAndChannels(mesh.GetVertexCount(), mesh.GetAvailableChannels(), mesh.GetAvailableChannels(),
+                                       formats, mesh.GetStreamsLayout());
     }
 
     if (document.HasMember("m_MeshCompression"))
@@ -555,8 +570,8 @@ void Sphere(Builder& b, float radius, int rings, int segments, float halfOffset)
 Mesh* Cube()
 {
     Builder b;
-    const Vector3f axes[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                              Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+    const Vector3f axes[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                              Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
     for (const Vector3f& n : axes)
     {
         const Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Normalized(Cross(Vector3f(0, 1, 0), n));
@@ -636,16 +651,16 @@ Mesh* Quad()
 void Icosahedron(Builder& b)
 {
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    const Vector3f corners[12] = {Vector3f(-1, t, 0), Vector3f(1, t, 0),   Vector3f(-1, -t, 0), Vector3f(1, -t, 0),
-                                  Vector3f(0, -1, t), Vector3f(0, 1, t),   Vector3f(0, -1, -t), Vector3f(0, 1, -t),
-                                  Vector3f(t, 0, -1), Vector3f(t, 0, 1),   Vector3f(-t, 0, -1), Vector3f(-t, 0, 1)};
+    const Vector3f corners[12] = {Vector3f(-1, t, 0), Vector3f(1, t, 0), Vector3f(-1, -t, 0), Vector3f(1, -t, 0),
+                                  Vector3f(0, -1, t), Vector3f(0, 1, t), Vector3f(0, -1, -t), Vector3f(0, 1, -t),
+                                  Vector3f(t, 0, -1), Vector3f(t, 0, 1), Vector3f(-t, 0, -1), Vector3f(-t, 0, 1)};
     for (const Vector3f& c : corners)
     {
         const Vector3f n = Normalized(c);
         b.Add(n, n, 0, 0);
     }
-    b.indices = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
-                 3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    b.indices = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
+                 3, 9,  4, 3, 4, 2, 3, 2, 6, 3, 6, 8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
 }
 
 Mesh* Icosphere()
@@ -722,8 +737,8 @@ Mesh* MakePrimitiveMesh(const std::string& shape)
 std::string AddDefaultMeshes(SerializedFileWriter& writer)
 {
     static const std::pair<const char*, int64_t> kRows[] = {
-        {"sphere", 10200},   {"cube", 10202},     {"cylinder", 10203}, {"plane", 10204}, {"capsule", 10205},
-        {"cylinder", 10206}, {"sphere", 10207},   {"capsule", 10208},  {"plane", 10209}, {"quad", 10210},
+        {"sphere", 10200},    {"cube", 10202},        {"cylinder", 10203}, {"plane", 10204}, {"capsule", 10205},
+        {"cylinder", 10206},  {"sphere", 10207},      {"capsule", 10208},  {"plane", 10209}, {"quad", 10210},
         {"icosphere", 10211}, {"icosahedron", 10212}, {"pyramid", 10213},
     };
     for (const auto& [shape, localID] : kRows)

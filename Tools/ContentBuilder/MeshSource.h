@@ -45,7 +45,7 @@ struct MeshAsset
 // What WriteMeshAsset does before it stores a mesh.
 struct MeshWriteOptions
 {
-    bool optimize = true;           // vertex cache and vertex fetch order
+    bool optimize = true; // vertex cache and vertex fetch order
     bool recalculateNormals = false;
     bool recalculateBounds = true;
 };

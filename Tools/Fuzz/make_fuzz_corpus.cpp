@@ -697,8 +697,10 @@ void WriteMeshSeeds(const std::filesystem::path& folder)
     poses[0].SetIdentity();
     poses[1].SetIdentity();
     mesh->SetBindPose(poses, 2);
-    const BoneInfluence skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
-                                   {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 0, 1}}};
+    const BoneInfluence skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}},
+                                   {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+                                   {{1, 0, 0, 0}, {1, 0, 0, 0}},
+                                   {{0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 0, 1}}};
     mesh->SetBoneWeights(skin, 4);
     for (uint8_t level = 0; level < 4; ++level)
     {

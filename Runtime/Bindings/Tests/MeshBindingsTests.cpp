@@ -129,7 +129,8 @@ TEST(MeshBindings, ListsPassTheirCountAndBadUVIndicesLog)
     auto hasChannel = ResolveStub<bool(System::Object*, int32_t)>(
         "QuellinEngine.Mesh::HasChannel(QuellinEngine.Mesh/InternalShaderChannel)");
     EXPECT_FALSE(hasChannel(mesh.get(), -1));
-    auto extract = ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Mesh::ExtractArrayFromList(System.Object)");
+    auto extract =
+        ResolveStub<System::Object*(System::Object*)>("QuellinEngine.Mesh::ExtractArrayFromList(System.Object)");
     EXPECT_EQ(extract(nullptr), nullptr);
     auto badIndices = ResolveStub<void(System::Object*)>("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices()");
     EXPECT_EQ(RaisedBy([&] { badIndices(nullptr); }), "");

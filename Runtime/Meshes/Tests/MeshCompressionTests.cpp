@@ -79,9 +79,8 @@ TEST(PackedBitVector, UVWidthFollowsTheSpread)
 TEST_F(MeshTest, WeightsPackAsFractionsOf31)
 {
     Mesh* mesh = MeshWith(*this, Make(), 3);
-    const BoneInfluence skin[3] = {{{1, 0, 0, 0}, {7, 0, 0, 0}},
-                                   {{0.4f, 0.3f, 0.2f, 0.1f}, {1, 2, 3, 4}},
-                                   {{0, 0, 0, 0}, {5, 6, 7, 8}}};
+    const BoneInfluence skin[3] = {
+        {{1, 0, 0, 0}, {7, 0, 0, 0}}, {{0.4f, 0.3f, 0.2f, 0.1f}, {1, 2, 3, 4}}, {{0, 0, 0, 0}, {5, 6, 7, 8}}};
     mesh->SetBoneWeights(skin, 3);
     CompressedMesh packed;
     packed.Compress(*mesh, 2);

@@ -57,8 +57,9 @@ TEST_F(MeshTest, SubMeshRangeAndPrimitiveCounts)
         uint32_t indices;
         uint32_t primitives;
     };
-    const Case cases[] = {{kPrimitiveQuads, 8, 4},     {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveLines, 6, 3},
-                          {kPrimitiveLineStrip, 4, 3}, {kPrimitivePoints, 3, 3},        {kPrimitiveTriangleStrip, 1, 0}};
+    const Case cases[] = {{kPrimitiveQuads, 8, 4},  {kPrimitiveTriangleStrip, 5, 3},
+                          {kPrimitiveLines, 6, 3},  {kPrimitiveLineStrip, 4, 3},
+                          {kPrimitivePoints, 3, 3}, {kPrimitiveTriangleStrip, 1, 0}};
     for (const Case& c : cases)
     {
         std::vector<uint32_t> indices(c.indices, 1);

@@ -285,8 +285,8 @@ TEST_F(MeshTest, VersionFiveMeshesBuildTheirVertexData)
     ASSERT_TRUE(ReadThroughTree(*read, TreeOfStored(stored), BytesOfStored(stored)));
     const VertexData& v = read->GetVertexData();
     EXPECT_EQ(v.GetVertexCount(), 4u);
-    EXPECT_EQ(v.GetChannelMask(), (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
-                                      (1u << kShaderChannelTexCoord0));
+    EXPECT_EQ(v.GetChannelMask(),
+              (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0));
     Vector3f points[4];
     read->GetVerticesAsFloat3(points);
     EXPECT_EQ(points[3].x, 3.0f);

@@ -26,8 +26,8 @@ bool Same(const ChannelInfo& a, const ChannelInfo& b)
 
 TEST_F(MeshTest, MissingTexCoordsReadTheNearestLowerSet)
 {
-    MeshVertexFormat* format =
-        GetMeshVertexFormatManager().GetMeshVertexFormat(Layout(Bit(kShaderChannelVertex) | Bit(kShaderChannelTexCoord0)));
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(
+        Layout(Bit(kShaderChannelVertex) | Bit(kShaderChannelTexCoord0)));
     const uint32_t wanted = Bit(kShaderChannelVertex) | Bit(kShaderChannelTexCoord0) | Bit(kShaderChannelTexCoord1);
     const VertexChannelsLayout out = format->BuildDeclarationLayout(wanted, nullptr);
     EXPECT_TRUE(Same(out.channels[kShaderChannelTexCoord1], out.channels[kShaderChannelTexCoord0]));
@@ -38,7 +38,8 @@ TEST_F(MeshTest, MissingTexCoordsReadTheNearestLowerSet)
 TEST_F(MeshTest, DefaultableChannelsShareDefaultStreams)
 {
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(Layout(Bit(kShaderChannelVertex)));
-    VertexChannelsLayout out = format->BuildDeclarationLayout(Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal), nullptr);
+    VertexChannelsLayout out =
+        format->BuildDeclarationLayout(Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal), nullptr);
     EXPECT_TRUE(Same(out.channels[kShaderChannelNormal], ChannelInfo{1, 0, kChannelFormatUNorm8, 4}));
     out = format->BuildDeclarationLayout(Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) |
                                              Bit(kShaderChannelTangent) | Bit(kShaderChannelColor),
@@ -57,7 +58,8 @@ TEST_F(MeshTest, DefaultableChannelsShareDefaultStreams)
     EXPECT_EQ(buffers.streams[1].stride, 8u);
     const std::vector<uint8_t>& kind1 = BufferBytes(buffers.streams[1].buffer);
     const std::vector<uint8_t>& kind0 = BufferBytes(buffers.streams[2].buffer);
-    EXPECT_EQ((std::vector<uint8_t>(kind1.begin(), kind1.begin() + 8)), (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ((std::vector<uint8_t>(kind1.begin(), kind1.begin() + 8)),
+              (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
     EXPECT_EQ((std::vector<uint8_t>(kind0.begin(), kind0.begin() + 8)),
               (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
     EXPECT_EQ(kind0.size(), 32u);
@@ -79,8 +81,7 @@ TEST_F(MeshTest, DeclarationsAreKeyedByMaskAndExtraFormat)
     EXPECT_NE(a, b);
     EXPECT_EQ(format->GetVertexFormat(wanted, extraA), a);
     EXPECT_EQ(device.declarations.size(), before + 2);
-    const VertexChannelsLayout withNormals =
-        format->BuildDeclarationLayout(wanted | Bit(kShaderChannelNormal), extraB);
+    const VertexChannelsLayout withNormals = format->BuildDeclarationLayout(wanted | Bit(kShaderChannelNormal), extraB);
     EXPECT_TRUE(Same(withNormals.channels[kShaderChannelNormal], ChannelInfo{1, 0, kChannelFormatFloat, 3}))
         << "the extra format's streams follow this format's";
 }

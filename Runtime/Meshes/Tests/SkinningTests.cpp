@@ -78,8 +78,8 @@ TEST(BlendShapes, ChannelWeightsSelectAndBlendFrames)
         float expected; // x of vertex 0 after the shapes
     };
     const Case cases[] = {
-        {{{100, 8}}, 50, 4},          // half of a single frame
-        {{{100, 8}}, 250, 8},         // clamped to the full delta
+        {{{100, 8}}, 50, 4},            // half of a single frame
+        {{{100, 8}}, 250, 8},           // clamped to the full delta
         {{{50, 8}, {100, 16}}, 25, 4},  // frame 0 with 0.5
         {{{50, 8}, {100, 16}}, 50, 8},  // frame 0 fully
         {{{50, 8}, {100, 16}}, 75, 12}, // both with 0.5
@@ -139,8 +139,7 @@ TEST(Skinning, OneAndTwoInfluencesBlendBoneMatrices)
     {
         std::vector<Vertex> source(2, Vertex{{0, 0, 0}, {0, 0, 1}, {1, 0, 0, -1}}), destination(2);
         source[0].p[0] = 3;
-        const std::vector<Matrix4x4f> bones = {Matrix4x4f().SetIdentity(), Translation(2, 0, 0),
-                                               Translation(0, 2, 0)};
+        const std::vector<Matrix4x4f> bones = {Matrix4x4f().SetIdentity(), Translation(2, 0, 0), Translation(0, 2, 0)};
         const std::vector<BoneInfluence> influences = {{{1, 0, 0, 0}, {0, 0, 0, 0}},
                                                        {{0.5f, 0.5f, 0, 0}, {1, 2, 0, 0}}};
         SkinMeshInfo* info = Record(source, destination, bones, influences, 0);

@@ -25,8 +25,8 @@ float FloatAt(const uint8_t* p)
 TEST(VertexData, OneStreamLayoutPacksChannelsInOrder)
 {
     VertexData v;
-    const uint32_t mask = Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) | Bit(kShaderChannelColor) |
-                          Bit(kShaderChannelTexCoord0);
+    const uint32_t mask =
+        Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) | Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord0);
     v.UpdateStreams(10, mask, 0, kVertexStreamsDefault, kDefaultChannelFormats);
     EXPECT_EQ(v.GetChannel(kShaderChannelVertex).offset, 0);
     EXPECT_EQ(v.GetChannel(kShaderChannelNormal).offset, 12);
@@ -76,8 +76,7 @@ TEST(VertexData, ResizeFreesAtZeroKeepsBytesAndZeroesTheTail)
 TEST(VertexData, ResizeToAnotherLayoutConvertsCommonChannels)
 {
     VertexData v;
-    v.Resize(2, Bit(kShaderChannelVertex) | Bit(kShaderChannelColor), 0, kVertexStreamsDefault,
-             kDefaultChannelFormats);
+    v.Resize(2, Bit(kShaderChannelVertex) | Bit(kShaderChannelColor), 0, kVertexStreamsDefault, kDefaultChannelFormats);
     ChannelIterator color = v.GetChannelIterator(kShaderChannelColor, 1);
     color.pointer[0] = 255;
     v.Resize(2, Bit(kShaderChannelNormal), Bit(kShaderChannelVertex), kVertexStreamsDefault, kDefaultChannelFormats);
@@ -113,19 +112,36 @@ TEST_P(VertexDataConversion, WritesTheDestinationFormat)
     EXPECT_EQ(std::vector<uint8_t>(destination.begin(), destination.begin() + c.expected.size()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VertexDataConversion,
-    testing::Values(
-        // w of a position is 1 (half 0x3C00); other channels' fourth component 0.
-        ConversionCase{"PositionToHalf4", kShaderChannelVertex, {kChannelFormatFloat, 3}, {kChannelFormatFloat16, 4},
-                       {1.0f, -2.0f, 0.5f}, {0x00, 0x3C, 0x00, 0xC0, 0x00, 0x38, 0x00, 0x3C}},
-        ConversionCase{"ColorToUNorm8Alpha0", kShaderChannelColor, {kChannelFormatFloat, 3}, {kChannelFormatUNorm8, 4},
-                       {1.0f, 0.5f, 0.0f}, {255, 128, 0, 0}},
-        ConversionCase{"SNorm8", kShaderChannelNormal, {kChannelFormatFloat, 3}, {kChannelFormatSNorm8, 3},
-                       {1.0f, -1.0f, 0.5f}, {127, 0x81, 64}},
-        ConversionCase{"UNorm8ToFloat", kShaderChannelTexCoord0, {kChannelFormatUNorm8, 1}, {kChannelFormatFloat, 1},
-                       {}, {0, 0, 0, 0}}),
-    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VertexDataConversion,
+                         testing::Values(
+                             // w of a position is 1 (half 0x3C00); other channels' fourth component 0.
+                             ConversionCase{"PositionToHalf4",
+                                            kShaderChannelVertex,
+                                            {kChannelFormatFloat, 3},
+                                            {kChannelFormatFloat16, 4},
+                                            {1.0f, -2.0f, 0.5f},
+                                            {0x00, 0x3C, 0x00, 0xC0, 0x00, 0x38, 0x00, 0x3C}},
+                             ConversionCase{"ColorToUNorm8Alpha0",
+                                            kShaderChannelColor,
+                                            {kChannelFormatFloat, 3},
+                                            {kChannelFormatUNorm8, 4},
+                                            {1.0f, 0.5f, 0.0f},
+                                            {255, 128, 0, 0}},
+                             ConversionCase{"SNorm8",
+                                            kShaderChannelNormal,
+                                            {kChannelFormatFloat, 3},
+                                            {kChannelFormatSNorm8, 3},
+                                            {1.0f, -1.0f, 0.5f},
+                                            {127, 0x81, 64}},
+                             ConversionCase{"UNorm8ToFloat",
+                                            kShaderChannelTexCoord0,
+                                            {kChannelFormatUNorm8, 1},
+                                            {kChannelFormatFloat, 1},
+                                            {},
+                                            {0, 0, 0, 0}}),
+                         [](const testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VertexData, UnsupportedConversionLogsAndSkipsTheChannel)
 {

@@ -196,7 +196,7 @@ TEST(MeshSource, DefaultResourcesHoldThePrimitivesAtTheirRows)
         const char* name;
         uint32_t vertices;
     };
-    const Row rows[] = {{10202, "Cube", 24},      {10210, "Quad", 4},      {10213, "pyramid", 5},
+    const Row rows[] = {{10202, "Cube", 24},        {10210, "Quad", 4},        {10213, "pyramid", 5},
                         {10212, "icosahedron", 12}, {10211, "icosphere", 162}, {10200, "Sphere", 425}};
     EXPECT_EQ(objects.size(), 13u);
     for (const Row& row : rows)
