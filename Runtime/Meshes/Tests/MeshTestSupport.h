@@ -3,10 +3,12 @@
 // keeps the bytes of every buffer upload and the layout of every vertex declaration asked for.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -33,6 +35,16 @@ public:
 
     std::vector<Declaration> declarations;
     int updates = 0;
+};
+
+// A component that records the mesh messages it receives, as renderers will.
+class MeshUserProbe : public Component
+{
+    QUELLIN_OBJECT_CLASS(MeshUserProbe, Component)
+public:
+    MeshUserProbe(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void InitializeClass();
+    std::vector<std::string> received;
 };
 
 // Installs a recording device as the main and real device; destroys the meshes a test made.

@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Mesh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -449,4 +450,23 @@ TEST_F(MeshTest, MarkDynamicOnceMarksEverythingDirty)
     mesh->UploadMeshData();
     mesh->MarkDynamic();
     EXPECT_EQ(mesh->GetStateFlags() & 7, 4);
+}
+
+TEST_F(MeshTest, UsersHearChangesBoundsAndDeletion)
+{
+    Mesh* mesh = Make();
+    MeshUserProbe* user =
+        static_cast<MeshUserProbe*>(Object::Produce(TypeOf<MeshUserProbe>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->AddUser(user);
+    const std::vector<Vector3f> points = Grid(3);
+    mesh->SetVertices(points.data(), 3);
+    EXPECT_EQ(user->received, (std::vector<std::string>{"OnDidModifyMesh", "OnDidModifyMeshBounds"}));
+    user->received.clear();
+    mesh->SetBounds(AABB::zero());
+    EXPECT_EQ(user->received, (std::vector<std::string>{"OnDidModifyMeshBounds"}));
+    user->received.clear();
+    made.erase(std::find(made.begin(), made.end(), mesh));
+    Object::Destroy(mesh);
+    EXPECT_EQ(user->received, (std::vector<std::string>{"OnDidModifyMeshDelete"}));
+    Object::Destroy(user);
 }
