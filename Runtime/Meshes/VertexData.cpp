@@ -252,6 +252,8 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t add, uint32_t remove, con
     }
     const bool sameLayout = std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
                             std::memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0;
+    if (oldData != nullptr && !oldIsView && sameLayout && m_DataSize == oldSize)
+        return; // the block already has this size and layout
     if (oldData != nullptr && !oldIsView && sameLayout)
     {
         void* block = LabeledRealloc(oldData, size_t(m_DataSize) + 16, 32, kMemVertexData, 0, __FILE__, __LINE__);
