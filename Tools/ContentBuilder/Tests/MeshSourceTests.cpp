@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/MeshSource.h"
@@ -218,4 +221,38 @@ TEST(MeshSource, DefaultResourcesHoldThePrimitivesAtTheirRows)
     cube.mesh = MakePrimitiveMesh("cube");
     EXPECT_EQ(cube.mesh->GetBounds().GetExtent(), Vector3f(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(Surface(*cube.mesh).size(), 12u);
+}
+
+// The content folder built by the builder program; the player's built-in resource list finds the
+// primitives in its default resources by name.
+TEST(MeshSource, ThePlayerFindsTheBuiltPrimitivesByName)
+{
+    const fs::path folder = fs::temp_directory_path() / ("quellin-built-meshes-" + std::to_string(getpid()));
+    const std::string command = std::string("\"") + QUELLIN_CONTENT_BUILDER + "\" \"" + QUELLIN_CONTENT_SOURCES +
+                                "\" \"" + (folder / "Data").string() + "\" > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    InstallBuiltinResourcePaths(folder.string());
+    BuiltinResourceManager* manager = GetBuiltinResourceManager();
+    ASSERT_NE(manager, nullptr);
+    BuiltinResourceManager::MarkInitialized();
+    struct Row
+    {
+        const char* name;
+        uint32_t vertices;
+    };
+    for (const Row& row : {Row{"Cube.fbx", 24}, Row{"New-Sphere.fbx", 425}, Row{"Quad.fbx", 4}, Row{"pyramid.fbx", 5},
+                           Row{"Capsule.fbx", 425}})
+    {
+        SCOPED_TRACE(row.name);
+        Mesh* mesh = static_cast<Mesh*>(manager->GetResource(TypeOf<Mesh>(), row.name));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetVertexCount(), row.vertices);
+        EXPECT_GT(mesh->GetPrimitiveCount(), 0u);
+        EXPECT_NE(mesh->GetMeshHandle(), 0u) << "awoken after loading";
+    }
+    manager->DestroyResources();
+    GetPathNamePersistentManager()->UnloadStream(BuiltinResourceManager::kResourcePath, true);
+    if (GetFileSystem() != nullptr)
+        InstallBuiltinResourcePaths(std::string(GetFileSystem()->GetApplicationPath().c_str()));
+    fs::remove_all(folder);
 }
