@@ -138,11 +138,9 @@ void Mesh::AwakeAfterLoad(int32_t mode)
     if (!m_IsReadable && m_SharedMeshData->m_Skin.empty())
     {
         UnshareMeshData();
+        // The layout and vertex count stay: draws still describe the buffers on the device.
         if (!m_KeepVertices)
-        {
-            VertexData empty;
-            m_SharedMeshData->m_VertexData.Swap(empty);
-        }
+            m_SharedMeshData->m_VertexData.FreeData();
         if (!m_KeepIndices)
             m_SharedMeshData->m_IndexBuffer.clear_dealloc();
     }

@@ -537,7 +537,9 @@ void VertexData::Transfer(TransferFunction& transfer)
     {
         dynamic_array<StoredChannelInfo> stored(kMemTempAlloc);
         uint32_t currentChannels = m_CurrentChannels;
-        uint32_t vertexCount = m_VertexCount;
+        // Vertex data whose block was dropped (an unreadable mesh after its upload) is stored as
+        // its layout without vertices.
+        uint32_t vertexCount = m_Data != nullptr ? m_VertexCount : 0;
         if constexpr (!TransferFunction::IsReading())
         {
             stored.resize_initialized(kShaderChannelCount);

@@ -266,6 +266,9 @@ TEST_F(MeshTest, MeshBuffersAddDefaultStreamsAndSkipReuploadOfDroppedData)
     dropped->SetIsReadable(false);
     dropped->AwakeAfterLoad(0);
     EXPECT_EQ(dropped->GetVertexData().GetData(), nullptr);
+    EXPECT_EQ(dropped->GetVertexCount(), 3u) << "the layout still describes the device's buffers";
+    ASSERT_TRUE(dropped->GetMeshBuffers(buffers, 1, nullptr, false)) << "and it still draws";
+    EXPECT_NE(buffers.indexBuffer, nullptr);
     EXPECT_EQ(dropped->GetTotalIndexCount(), 0u);
     EXPECT_NE(dropped->GetRenderingData().m_IndexBuffer, nullptr) << "GPU buffers stay";
     const int updates = device.updates;
