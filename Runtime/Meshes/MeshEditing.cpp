@@ -293,14 +293,14 @@ bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh
                         bool calculateBounds)
 {
     return SetIndices(indices, count, subMesh, topology,
-                      kMarkCollisionStale | (calculateBounds ? 0 : kKeepSubMeshBounds));
+                      kMarkCollisionStale | (calculateBounds ? 0u : uint32_t(kKeepSubMeshBounds)));
 }
 
 bool Mesh::SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
     return SetIndices(indices, count, subMesh, topology,
-                      kIndices16Bit | kMarkCollisionStale | (calculateBounds ? 0 : kKeepSubMeshBounds));
+                      kIndices16Bit | kMarkCollisionStale | (calculateBounds ? 0u : uint32_t(kKeepSubMeshBounds)));
 }
 
 bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options)
