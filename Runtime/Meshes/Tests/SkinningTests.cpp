@@ -35,7 +35,8 @@ SkinMeshInfo* Record(std::vector<Vertex>& source, std::vector<Vertex>& destinati
     info->owned = false;
     info->bonesPerVertex = 4;
     info->boneInfluences = influences.data();
-    std::memcpy(info->boneMatrices, bones.data(), bones.size() * sizeof(Matrix4x4f));
+    if (!bones.empty())
+        std::memcpy(info->boneMatrices, bones.data(), bones.size() * sizeof(Matrix4x4f));
     info->source = source.data();
     info->destination = destination.data();
     info->sourceStride = info->destinationStride = sizeof(Vertex);
@@ -162,7 +163,8 @@ TEST(Skinning, TangentsWithoutNormalsSkinPositionsOnly)
     std::vector<Vertex> source(1, Vertex{{1, 1, 1}, {0, 0, 1}, {1, 0, 0, 1}}), destination(1);
     Matrix4x4f scale;
     scale.SetScale(Vector3f(2, 2, 2));
-    SkinMeshInfo* info = Record(source, destination, {scale}, {{{1, 0, 0, 0}, {0, 0, 0, 0}}}, 0);
+    const std::vector<BoneInfluence> influences = {{{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    SkinMeshInfo* info = Record(source, destination, {scale}, influences, 0);
     info->skinNormals = 0;
     EXPECT_FALSE(SkinMeshOptimized(*info));
     DeformSkinnedMesh(*info);

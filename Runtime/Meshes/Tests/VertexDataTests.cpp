@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/VertexData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ struct ConversionCase
     ChannelFormat from;
     ChannelFormat to;
     std::vector<float> input;
-    std::vector<uint8_t> expected; // the destination element's bytes
+    std::vector<uint8_t> expected;    // the destination element's bytes
+    std::vector<uint8_t> sourceBytes; // instead of `input`, for byte formats
 };
 
 class VertexDataConversion : public testing::TestWithParam<ConversionCase>
@@ -102,7 +104,9 @@ TEST_P(VertexDataConversion, WritesTheDestinationFormat)
 {
     const ConversionCase& c = GetParam();
     std::vector<uint8_t> source(64), destination(64, 0xEE);
-    std::memcpy(source.data(), c.input.data(), c.input.size() * 4);
+    if (!c.input.empty())
+        std::memcpy(source.data(), c.input.data(), c.input.size() * 4);
+    std::copy(c.sourceBytes.begin(), c.sourceBytes.end(), source.begin());
     VertexData from, to;
     from.InitSingleChannelView(source.data(), 1, static_cast<ShaderChannel>(c.channel), c.from);
     to.InitSingleChannelView(destination.data(), 1, static_cast<ShaderChannel>(c.channel), c.to);
