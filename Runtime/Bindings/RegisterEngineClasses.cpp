@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -83,7 +84,7 @@ const EngineClassRegistration kClasses[] = {
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},
     {"Light", nullptr},
-    {"Mesh", nullptr},
+    {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
     {"NetworkView", nullptr},

@@ -30,6 +30,7 @@ const InternalCallArea kAreas[] = {
     {"Texture", &RegisterTextureInternalCalls},
     {"Shader", &RegisterShaderInternalCalls},
     {"RenderTexture", &RegisterRenderTextureInternalCalls},
+    {"Mesh", &RegisterMeshInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},

@@ -53,6 +53,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
@@ -650,6 +651,8 @@ bool StartEngineGraphicsDevice(unsigned flags)
     if (InitializeGfxDevice(flags) == nullptr)
         return false;
     s_DeviceCreated = true;
+    // Vertex formats declared before the device existed get their layouts now.
+    StaticVertexFormat::ResolveAll();
     return true;
 }
 
@@ -690,6 +693,7 @@ void StopEngineGraphicsDevice()
 {
     if (!s_DeviceCreated)
         return;
+    ReleaseDefaultVertexBuffers();
     DestroyGfxDevice();
     s_DeviceCreated = false;
 }

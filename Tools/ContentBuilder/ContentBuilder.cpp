@@ -43,6 +43,8 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Tools/ContentBuilder/MeshSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
@@ -2325,6 +2327,16 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (!error.empty())
             return error;
     }
+    // The meshes, which prefabs and scenes name: Content/meshes into "sharedassets0.assets" as
+    // "meshes/<path>".
+    std::vector<MeshAsset> meshes;
+    {
+        const std::string error = CollectMeshes(fs::path(sourceFolder) / "meshes", meshes);
+        for (const MeshAsset& mesh : meshes)
+            managers.push_back(mesh.mesh);
+        if (!error.empty())
+            return error;
+    }
     // The assets each manager names, stored in the first scene's shared file.
     std::map<int, std::vector<Object*>> managerAssets;
 
@@ -2459,6 +2471,11 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     {
         sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
         prefabs.assets[material.name] = {&sharedPrefabs, material.material};
+    }
+    for (const MeshAsset& mesh : meshes)
+    {
+        sharedPrefabs.AddAsset(*mesh.mesh, LocalIdentifierOfPath(mesh.name));
+        prefabs.assets[mesh.name] = {&sharedPrefabs, mesh.mesh};
     }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {
@@ -2731,6 +2748,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     {
         if (!failed.empty())
             return failed;
+        if (std::string meshError = AddDefaultMeshes(defaultResources); !meshError.empty())
+            return meshError;
         files.push_back({&defaultResources, "quellin default resources"});
     }
     // The prefabs no resource holds are stored in the first scene's shared file, which the boot

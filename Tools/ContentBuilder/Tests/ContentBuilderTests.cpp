@@ -596,12 +596,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // boot scene's behaviours (two list loaders, the ship model builder), of the prefabs' (the
     // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects, the power-up) and of OpenSea's (the battle manager, set-up and camera, the
-    // fleet-group marker, placeholder and extra-unit marker); the shared file the prefabs' objects.
+    // fleet-group marker, placeholder and extra-unit marker); the shared file the prefabs' objects
+    // and the meshes of Content/meshes.
     EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 18u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
-                    object.className == "Rigidbody" || object.className == "CodeBehaviour")
+                    object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
+                    object.className == "Mesh")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
