@@ -1108,11 +1108,12 @@ Ref<QuellinEngine::GameObject> BattleManager::ChooseNextUnit(Ref<BattleUnit>& ch
         // turns most units away before their component is looked at.
         List<int32_t>& order = *initiatives;
         const int32_t count = std::min(units->get_Count(), order.get_Count());
+        const int32_t* const values = count > 0 ? &order[0] : nullptr;
         const int32_t ceiling = initiativeCeiling;
         int32_t chosenIndex = -1;
         for (int32_t i = 0; i < count; ++i)
         {
-            const int32_t initiative = order[i];
+            const int32_t initiative = values[i];
             if (initiative > ceiling || initiative <= best)
                 continue;
             Ref<BattleUnit> unit = UnitAt(i);
