@@ -227,22 +227,19 @@ inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 // cannot ignore each other and the filter needs no look-up for them.
 inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
 
-// The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
-// words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
-// that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
-// first thing, so nothing of the bit tests has to survive that call and a caller's loop keeps its
-// registers.
+// The scene's pair filter. Inline: it runs once per broadphase pair, and while no ignore list
+// holds an entry a pair of layers inside the matrix is settled by a few bit tests. A pair that
+// needs a look-up is handed whole to the function above, first thing, so nothing of the bit tests
+// has to survive that call and a caller's loop keeps its registers.
 inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
-    // A look-up is needed for a layer outside the matrix, or for two colliders while some ignore
-    // list holds an entry. The count is tested before the colliders' words: it is zero in nearly
-    // every scene, so that branch never misses and the common pair pays for neither.
+    // A look-up is needed for a layer outside the matrix, or while some ignore list holds an
+    // entry (nearly every pair then joins two colliders, which may ignore each other): one test
+    // of the layer bits and the lists' count together, so the common pair reads neither the
+    // colliders' words nor anything else before its bit tests.
     const uint32_t words0 = data0.word0 | data1.word0;
-    bool lookUp = (words0 & 0xE0u) != 0;
-    if (g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed) != 0) [[unlikely]]
-        lookUp |= ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
-    if (lookUp) [[unlikely]]
+    if (((words0 & 0xE0u) | g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed)) != 0) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
