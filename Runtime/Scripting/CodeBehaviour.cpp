@@ -782,25 +782,28 @@ uint32_t CodeBehaviour::GetSupportedMessages()
 {
     if (!HasInstance())
         return 0;
+    // Asked whenever a component comes or goes on the game object (a pooled object's every switch
+    // on or off): the registered identifiers carry their numbers, so no name is looked up on the
+    // common path.
     const MessageHandler& handler = GetMessageHandler();
-    auto has = [&](const char* name) {
-        const int32_t messageID = handler.MessageNameToID(name);
+    auto has = [&](const MessageIdentifier& message) {
+        const int32_t messageID = message.messageID >= 0 ? message.messageID : handler.MessageNameToID(message.name);
         return messageID >= 0 && !GetMethod(CodeScriptCache::kFirstMessageSlot + messageID).IsEmpty();
     };
     uint32_t bits = 0;
-    if (has("OnCollisionStay"))
+    if (has(kOnCollisionStay))
         bits |= 1;
-    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+    if (has(kOnCollisionEnter) || has(kOnCollisionExit))
         bits |= 2;
-    if (has("OnWillRenderObject"))
+    if (has(kOnWillRenderObject))
         bits |= 16;
-    if (has("OnAnimatorMove"))
+    if (has(kOnAnimatorMove))
         bits |= 64;
-    if (has("OnAnimatorIK"))
+    if (has(kOnAnimatorIK))
         bits |= 128;
-    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+    if (has(kOnCollisionEnter2D) || has(kOnCollisionExit2D) || has(kOnCollisionStay2D))
         bits |= 256;
-    if (has("OnTriggerStay"))
+    if (has(kOnTriggerStay))
         bits |= 512;
     return bits;
 }
