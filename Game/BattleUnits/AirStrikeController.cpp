@@ -294,7 +294,8 @@ void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftDat
     if (!Finite(target) || !CanFly(data, true, variant))
     {
         if (!Finite(target))
-            QuellinEngine::Debug::LogError("Air strike abandoned: the target point is not a number"_s, get_gameObject());
+            QuellinEngine::Debug::LogError("Air strike abandoned: the target point is not a number"_s,
+                                           get_gameObject());
         FinishStrike();
         return;
     }
@@ -555,7 +556,8 @@ Ref<Transform> AirStrikeController::FormUp(Ref<ObjectArray> paths, float pathSpe
     Ref<List<Ref<GameObject>>> pool = (*planePools)[aircraftData->kind];
     // A formation larger than the pool flies the planes there are.
     const int32_t planes = std::min(std::max(0, currentAircraft.planeCount), pool->get_Count());
-    const int32_t offsets = currentAircraft.formationOffsets == nullptr ? 0 : currentAircraft.formationOffsets->get_Length();
+    const int32_t offsets =
+        currentAircraft.formationOffsets == nullptr ? 0 : currentAircraft.formationOffsets->get_Length();
     const Vector3 rootAt = cachedTransform->get_position();
     Ref<Transform> look;
     for (int32_t i = 0; i < planes; ++i)
@@ -563,10 +565,11 @@ Ref<Transform> AirStrikeController::FormUp(Ref<ObjectArray> paths, float pathSpe
         Ref<GameObject> plane = pool->get_Item(i);
         plane->SetActive(true);
         if (variant >= 0)
-            if (Ref<AircraftVariants> looks = plane->GetComponentInChildren<AircraftVariants>())
+            if (Ref<AircraftVariants> looks = plane->GetComponentInChildren<AircraftVariants>(true))
                 look = looks->Show(variant);
         Ref<Transform> planeTransform = plane->get_transform();
-        planeTransform->set_position(rootAt + (i < offsets ? (*currentAircraft.formationOffsets)[i] : Vector3::get_zero()));
+        planeTransform->set_position(rootAt +
+                                     (i < offsets ? (*currentAircraft.formationOffsets)[i] : Vector3::get_zero()));
         planeTransform->set_rotation(cachedTransform->get_rotation());
         Ref<GameObject> prefab = (*paths)[Random::Range(0, paths->get_Length())];
         Ref<GameObject> instance = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(prefab));
@@ -593,10 +596,10 @@ void AirStrikeController::StartFlight(float distance, float delay, float speed, 
     inFlight = true;
     Ref<GameObject> self = get_gameObject();
     HashTween::Stop(self);
-    Ref<HashTween::Table> args = HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, distance}), "duration"_s,
-                                                  scriptrt::Box(distance / speed), "wait"_s, scriptrt::Box(delay),
-                                                  "curve"_s, scriptrt::Box(HashTween::CurveKind::Linear), "onend"_s,
-                                                  "OnFlightComplete"_s});
+    Ref<HashTween::Table> args =
+        HashTween::Hash({"extent"_s, scriptrt::Box(Vector3{0, 0, distance}), "duration"_s,
+                         scriptrt::Box(distance / speed), "wait"_s, scriptrt::Box(delay), "curve"_s,
+                         scriptrt::Box(HashTween::CurveKind::Linear), "onend"_s, "OnFlightComplete"_s});
     if (withUpdate)
         args->set_Item("onstep"_s, "OnFlightUpdate"_s);
     HashTween::LaunchPreset(self, args);
@@ -698,7 +701,8 @@ void AirStrikeController::AdvanceRun(float dt)
     bombTimer = 0;
     const Vector3 root = cachedTransform->get_position();
     Ref<BattleManager> manager = BattleManager::Existing();
-    const Vector3 target = inFlight ? targetPoint : (manager == nullptr ? Vector3::get_zero() : manager->order.targetPosition);
+    const Vector3 target =
+        inFlight ? targetPoint : (manager == nullptr ? Vector3::get_zero() : manager->order.targetPosition);
     const float dx0 = root.x - target.x, dz0 = root.z - target.z;
     if (!(std::sqrt(dx0 * dx0 + dz0 * dz0) <= aircraftData->attackRadius))
         return;
@@ -718,8 +722,8 @@ void AirStrikeController::AdvanceRun(float dt)
     {
         Ref<Transform> t = torpedo->get_transform();
         t->set_rotation(cachedTransform->get_rotation());
-        const float ratio = QuellinEngine::Mathf::Clamp(
-            float(aircraftData->maxHealth) / float(strength) / 1.1f, 1.0f, 2.0f);
+        const float ratio =
+            QuellinEngine::Mathf::Clamp(float(aircraftData->maxHealth) / float(strength) / 1.1f, 1.0f, 2.0f);
         t->Rotate(Vector3{0, Random::Range(-25.0f, 25.0f) * (std::isnan(ratio) ? 1.0f : ratio), 0});
         ShellLaunchInfo info{};
         info.barrelIndex = 0;
@@ -774,8 +778,8 @@ void AirStrikeController::AimFlak()
 void AirStrikeController::BombImpact(int32_t damage, Vector3 point)
 {
     const float radius = aircraftData == nullptr ? 0.0f : aircraftData->blastRadius;
-    auto found = QuellinEngine::Physics::OverlapSphere(point, std::isfinite(radius) && radius > 0 ? radius : 0.0f,
-                                                       UnitMask());
+    auto found =
+        QuellinEngine::Physics::OverlapSphere(point, std::isfinite(radius) && radius > 0 ? radius : 0.0f, UnitMask());
     float e = 0;
     bool hit = false;
     for (int32_t i = 0; found != nullptr && i < found->get_Length(); ++i)
@@ -812,17 +816,20 @@ void AirStrikeController::BombImpact(int32_t damage, Vector3 point)
 
 SCRIPT_REFLECT(Game::AircraftVariants, "Game", SCRIPT_FIELD(variants), SCRIPT_METHOD(Show));
 SCRIPT_REFLECT(Game::AircraftCrashRoutine, "Game", SCRIPT_FIELD(delay), SCRIPT_FIELD(model), SCRIPT_FIELD(controller),
-               SCRIPT_PRIVATE_FIELD(state), SCRIPT_PRIVATE_FIELD(current), SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(Reset));
+               SCRIPT_PRIVATE_FIELD(state), SCRIPT_PRIVATE_FIELD(current),
+               SCRIPT_IMPLEMENTS(System::Collections::IEnumerator), SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(get_Current),
+               SCRIPT_METHOD(Reset));
 SCRIPT_REFLECT(Game::AirStrikeController, "Game", SCRIPT_FIELD(bombExplosionPrefab), SCRIPT_FIELD(planeExplosionPrefab),
                SCRIPT_FIELD(flakBurstPrefab), SCRIPT_FIELD(splashPrefab), SCRIPT_FIELD(torpedoPrefab),
                SCRIPT_FIELD(damageSmokePrefab), SCRIPT_FIELD(flyoverMarkerPrefab), SCRIPT_FIELD(abortPathPrefabs),
                SCRIPT_FIELD(damagedPathPrefabs), SCRIPT_FIELD(downedPathPrefabs), SCRIPT_FIELD(aircraftObjects),
                SCRIPT_FIELD(cachedTransform), SCRIPT_FIELD(cameraTarget), SCRIPT_FIELD(aircraftData),
                SCRIPT_FIELD(launchOrder), SCRIPT_FIELD(currentAircraft), SCRIPT_FIELD(strength),
-               SCRIPT_FIELD(attackHits), SCRIPT_FIELD(aaGunCount), SCRIPT_FIELD(fightersDowned), SCRIPT_FIELD(dropsDone),
-               SCRIPT_FIELD(bombTimer), SCRIPT_FIELD(flakTimer), SCRIPT_FIELD(flakInterval), SCRIPT_FIELD(startAltitude),
-               SCRIPT_FIELD(flakRange), SCRIPT_FIELD(inFlight), SCRIPT_FIELD(targetPoint), SCRIPT_FIELD(activeFlak),
-               SCRIPT_FIELD(planePools), SCRIPT_FIELD(activePaths), SCRIPT_FIELD(activeSmoke), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(LaunchStrike), SCRIPT_METHOD(LaunchFlyover), SCRIPT_METHOD(OnFlightUpdate),
-               SCRIPT_METHOD(OnFlightComplete), SCRIPT_METHOD(FinishStrike), SCRIPT_METHOD(UpdateFlak),
-               SCRIPT_METHOD(AimFlak), SCRIPT_METHOD(BombImpact), SCRIPT_METHOD(CreateCrashRoutine));
+               SCRIPT_FIELD(attackHits), SCRIPT_FIELD(aaGunCount), SCRIPT_FIELD(fightersDowned),
+               SCRIPT_FIELD(dropsDone), SCRIPT_FIELD(bombTimer), SCRIPT_FIELD(flakTimer), SCRIPT_FIELD(flakInterval),
+               SCRIPT_FIELD(startAltitude), SCRIPT_FIELD(flakRange), SCRIPT_FIELD(inFlight), SCRIPT_FIELD(targetPoint),
+               SCRIPT_FIELD(activeFlak), SCRIPT_FIELD(planePools), SCRIPT_FIELD(activePaths), SCRIPT_FIELD(activeSmoke),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(LaunchStrike), SCRIPT_METHOD(LaunchFlyover),
+               SCRIPT_METHOD(OnFlightUpdate), SCRIPT_METHOD(OnFlightComplete), SCRIPT_METHOD(FinishStrike),
+               SCRIPT_METHOD(UpdateFlak), SCRIPT_METHOD(AimFlak), SCRIPT_METHOD(BombImpact),
+               SCRIPT_METHOD(CreateCrashRoutine));

@@ -138,8 +138,8 @@ public:
     float bombTimer, flakTimer, flakInterval;
     float startAltitude;
     float flakRange;
-    bool inFlight; // between a launch and its OnFlightComplete
-    Vector3 targetPoint; // the target of the current flight
+    bool inFlight;                         // between a launch and its OnFlightComplete
+    Vector3 targetPoint;                   // the target of the current flight
     Ref<List<Ref<GameObject>>> activeFlak; // the enemy flak emitters of this strike
     Ref<scriptrt::Array<Ref<List<Ref<GameObject>>>>> planePools;
     Ref<List<Ref<AirplanePath>>> activePaths;

@@ -200,15 +200,14 @@ void AirplanePath::StartAt(int32_t index)
     }
     if (index < 0 || index >= n)
     {
-        QuellinEngine::Debug::LogError(String::Concat("Airplane path "_s, self->get_name(),
-                                                      " has no node "_s + index),
+        QuellinEngine::Debug::LogError(String::Concat("Airplane path "_s, self->get_name(), " has no node "_s + index),
                                        self);
         return;
     }
     if (loopMode == kLoop && n <= 2)
     {
-        QuellinEngine::Debug::Log(
-            String::Concat("Airplane path "_s, self->get_name(), " needs three nodes to loop"_s), self);
+        QuellinEngine::Debug::Log(String::Concat("Airplane path "_s, self->get_name(), " needs three nodes to loop"_s),
+                                  self);
         return;
     }
     if (mover == nullptr)
@@ -242,8 +241,7 @@ void AirplanePath::StopMoving(bool hide)
     if (hide && mover != nullptr)
         mover->get_gameObject()->SetActive(false);
     if (Ref<AirplanePathFinishedHandler> handlers = Finished)
-        handlers->Invoke(Ref<System::Object>(this),
-                         AirplanePathEventArgs::New(hide, velocity, bankAngle + bankOffset));
+        handlers->Invoke(Ref<System::Object>(this), AirplanePathEventArgs::New(hide, velocity, bankAngle + bankOffset));
     if (hide && destroyAtEnd)
         QuellinEngine::Object::Destroy(get_gameObject());
 }
@@ -451,8 +449,8 @@ bool AirplanePath::IsLastNode(Ref<QuellinEngine::Object> object)
     if (loopMode != kOpen || NodeCount() == 0 || object == nullptr)
         return false;
     const Ref<AirplanePathNode>& last = (*nodes)[NodeCount() - 1];
-    return last != nullptr && (object == Ref<QuellinEngine::Object>(last) ||
-                               object == Ref<QuellinEngine::Object>(last->get_gameObject()));
+    return last != nullptr &&
+           (object == Ref<QuellinEngine::Object>(last) || object == Ref<QuellinEngine::Object>(last->get_gameObject()));
 }
 } // namespace Game
 
@@ -466,8 +464,8 @@ SCRIPT_REFLECT(Game::AirplanePath, "Game", SCRIPT_FIELD(loopMode), SCRIPT_FIELD(
                SCRIPT_FIELD(drawGizmos), SCRIPT_FIELD(speed), SCRIPT_FIELD(bankFactor), SCRIPT_FIELD(mover),
                SCRIPT_FIELD(nodes), SCRIPT_FIELD(axisOption), SCRIPT_FIELD(Finished), SCRIPT_FIELD(smoothedCurvature),
                SCRIPT_FIELD(segmentT), SCRIPT_FIELD(isMoving), SCRIPT_FIELD(segmentIndex), SCRIPT_FIELD(velocity),
-               SCRIPT_FIELD(bankOffset), SCRIPT_FIELD(bankAngle), SCRIPT_FIELD(p0), SCRIPT_FIELD(p1),
-               SCRIPT_FIELD(p2), SCRIPT_FIELD(p3), SCRIPT_FIELD(lastPathPosition), SCRIPT_FIELD(lastPathVelocity),
+               SCRIPT_FIELD(bankOffset), SCRIPT_FIELD(bankAngle), SCRIPT_FIELD(p0), SCRIPT_FIELD(p1), SCRIPT_FIELD(p2),
+               SCRIPT_FIELD(p3), SCRIPT_FIELD(lastPathPosition), SCRIPT_FIELD(lastPathVelocity),
                SCRIPT_FIELD(nodeContainer), SCRIPT_FIELD(lastAddedNode), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
                SCRIPT_METHOD(StartAt), SCRIPT_METHOD(StartAtFirst), SCRIPT_METHOD(Stop), SCRIPT_METHOD(StopMoving),
                SCRIPT_METHOD(add_Finished), SCRIPT_METHOD(remove_Finished), SCRIPT_METHOD(RecalculateTangents),

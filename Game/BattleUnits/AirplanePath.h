@@ -65,8 +65,8 @@ class AirplanePathNode : public QuellinEngine::CodeBehaviour
     SCRIPT_CLASS(AirplanePathNode, QuellinEngine::CodeBehaviour);
 
 public:
-    float tangentScale; // length factor of both tangents
-    float yaw;          // degrees about world y applied to the automatic tangent
+    float tangentScale;                                    // length factor of both tangents
+    float yaw;                                             // degrees about world y applied to the automatic tangent
     Ref<scriptrt::Array<QuellinEngine::Vector3>> tangents; // [in, out]; null until computed
     Ref<AirplanePath> path;
 
@@ -92,7 +92,7 @@ public:
     bool destroyAtEnd;
     bool followMovingNodes;
     bool drawGizmos; // kept for the editor; nothing is drawn at run time
-    float speed;      // world units per second along the curve
+    float speed;     // world units per second along the curve
     float bankFactor;
     Ref<QuellinEngine::Transform> mover;
     Ref<scriptrt::Array<Ref<AirplanePathNode>>> nodes;

@@ -213,8 +213,8 @@ void PowerUp::Use(OrderPackage order)
                 manager->currentPlayer < state->players->get_Count() &&
                 state->players->get_Item(manager->currentPlayer) != nullptr)
                 player = state->players->get_Item(manager->currentPlayer)->name;
-            Announce(String::Concat(player == nullptr ? ""_s : player, AirStrikeController::Separator(),
-                                    UsedTerm(kind)));
+            Announce(
+                String::Concat(player == nullptr ? ""_s : player, AirStrikeController::Separator(), UsedTerm(kind)));
             play(kind);
             if (dropPrefab != nullptr && manager != nullptr)
                 QuellinEngine::Object::Instantiate(dropPrefab, manager->order.targetPosition,
