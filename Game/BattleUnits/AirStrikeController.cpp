@@ -283,49 +283,11 @@ bool AirStrikeController::CanFly(Ref<AircraftData> data, bool strike, int32_t va
     return false;
 }
 
-void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftData> data, OrderPackage order)
+int32_t AirStrikeController::ResolveAirBattle(Vector3 target, int32_t roll, int32_t& contacts, int32_t& fighters)
 {
     Ref<BattleManager> manager = BattleManager::Existing();
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    const Vector3 target = manager == nullptr ? Vector3::get_zero() : manager->order.targetPosition;
-    const int32_t variant = CurrentVariant();
-    if (inFlight)
-        EndFlight();
-    if (!Finite(target) || !CanFly(data, true, variant))
-    {
-        if (!Finite(target))
-            QuellinEngine::Debug::LogError("Air strike abandoned: the target point is not a number"_s,
-                                           get_gameObject());
-        FinishStrike();
-        return;
-    }
-
-    // 1-2: statistics and the flight's records.
-    if (manager != nullptr && manager->interactive && state->gameMode != kTwoPlayerMode)
-        if (Ref<AchievementManager> achievements = AchievementManager::get_Instance())
-            achievements->set_AirLaunches(achievements->get_AirLaunches() + 1);
-    currentAircraft = (*aircraftObjects)[data->kind];
-    launchOrder = order;
-    aircraftData = data;
-    targetPoint = target;
-    if (manager != nullptr)
-    {
-        manager->orderIssued = true;
-        manager->SetInputLocked(true);
-    }
-
-    // 3-4: reset and the squadron's damage roll.
-    aaGunCount = 0;
-    activeFlak->Clear();
-    int32_t losses = 0, contacts = 0, fighters = 0;
-    fightersDowned = 0;
-    dropsDone = 0;
-    attackHits = true;
-    strength = data->health;
-    Ref<String> message = ""_s;
-    const int32_t roll = Random::Range(10, std::max(20, strength - 20));
-
-    // 5: the anti-aircraft battle around the target.
+    int32_t losses = 0;
     const float rangeFactor = ShipHull::T().rangeFactor;
     const int32_t currentTeam = manager == nullptr ? -1 : manager->currentSide;
     const Vector3 rootAt = cachedTransform->get_position();
@@ -409,6 +371,54 @@ void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftDat
             }
         }
     }
+
+    return losses;
+}
+
+void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftData> data, OrderPackage order)
+{
+    Ref<BattleManager> manager = BattleManager::Existing();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    const Vector3 target = manager == nullptr ? Vector3::get_zero() : manager->order.targetPosition;
+    const int32_t variant = CurrentVariant();
+    if (inFlight)
+        EndFlight();
+    if (!Finite(target) || !CanFly(data, true, variant))
+    {
+        if (!Finite(target))
+            QuellinEngine::Debug::LogError("Air strike abandoned: the target point is not a number"_s,
+                                           get_gameObject());
+        FinishStrike();
+        return;
+    }
+
+    // 1-2: statistics and the flight's records.
+    if (manager != nullptr && manager->interactive && state->gameMode != kTwoPlayerMode)
+        if (Ref<AchievementManager> achievements = AchievementManager::get_Instance())
+            achievements->set_AirLaunches(achievements->get_AirLaunches() + 1);
+    currentAircraft = (*aircraftObjects)[data->kind];
+    launchOrder = order;
+    aircraftData = data;
+    targetPoint = target;
+    if (manager != nullptr)
+    {
+        manager->orderIssued = true;
+        manager->SetInputLocked(true);
+    }
+
+    // 3-4: reset and the squadron's damage roll.
+    aaGunCount = 0;
+    activeFlak->Clear();
+    fightersDowned = 0;
+    dropsDone = 0;
+    attackHits = true;
+    strength = data->health;
+    Ref<String> message = ""_s;
+    const int32_t roll = Random::Range(10, std::max(20, strength - 20));
+
+    // 5: the anti-aircraft battle around the target.
+    int32_t contacts = 0, fighters = 0;
+    const int32_t losses = ResolveAirBattle(target, roll, contacts, fighters);
 
     // 6: the outcome.
     if (contacts >= 1)

@@ -164,6 +164,12 @@ public:
     void BombImpact(int32_t damage, Vector3 point);
     Ref<AircraftCrashRoutine> CreateCrashRoutine(Ref<GameObject> model, float delay);
 
+    // The anti-aircraft battle of a strike at `target` (step 5 of a launch): counts the guns,
+    // flak emitters and patrols of the enemy units around it, damages the first patrol by `roll`
+    // and returns the squadron's losses; adds to `contacts` and `fighters`, sets `aaGunCount`,
+    // `activeFlak` and `fightersDowned`.
+    int32_t ResolveAirBattle(Vector3 target, int32_t roll, int32_t& contacts, int32_t& fighters);
+
     // The bombs' search mask: units and obstacles.
     static int32_t UnitMask();
 

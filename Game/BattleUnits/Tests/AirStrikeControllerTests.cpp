@@ -177,7 +177,8 @@ TEST_F(AirStrikeController_, ALaunchTheSceneCannotFlyLogsOnceChangesNothingAndHa
     } cases[] = {
         {"kind outside the entries", 7, [] {}},
         {"entry without a model", 0, [] {}},
-        {"no path set", 1, [&] { strikes->abortPathPrefabs = scriptrt::Array<Ref<QuellinEngine::GameObject>>::New(0); }},
+        {"no path set", 1,
+         [&] { strikes->abortPathPrefabs = scriptrt::Array<Ref<QuellinEngine::GameObject>>::New(0); }},
         {"no look for the player", 1,
          [&] {
              strikes->abortPathPrefabs = scriptrt::Array<Ref<QuellinEngine::GameObject>>::New(1);

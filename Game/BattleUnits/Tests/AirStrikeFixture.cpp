@@ -31,8 +31,8 @@ void SpawnProbe::OnEnable()
 
 void SpawnProbe::Launch(Game::ShellLaunchInfo info)
 {
-    Calls().push_back("Torpedo.Launch(range " + Num(info.range) + ",damage " + std::to_string(info.damage) +
-                      ",speed " + Num(info.shellSpeed) + ",kind " + std::to_string(info.shellKind) + ")");
+    Calls().push_back("Torpedo.Launch(range " + Num(info.range) + ",damage " + std::to_string(info.damage) + ",speed " +
+                      Num(info.shellSpeed) + ",kind " + std::to_string(info.shellKind) + ")");
 }
 
 void StrikeProbe::OnAircraftOrderDone()

@@ -147,7 +147,8 @@ TEST_F(AirplanePath_, ADestroyedNodeIsRemovedAndTheOthersRenumbered)
 TEST_F(AirplanePath_, SharperTurnsBankMore)
 {
     auto bankAfter = [&](float sideways) {
-        Ref<AirplanePath> path = Path(AirplanePath::kOpen, {Vector3{0, 0, 0}, Vector3{sideways, 0, 200}, Vector3{0, 0, 400}});
+        Ref<AirplanePath> path =
+            Path(AirplanePath::kOpen, {Vector3{0, 0, 0}, Vector3{sideways, 0, 200}, Vector3{0, 0, 400}});
         path->StartAt(0);
         for (int i = 0; i < 15; ++i)
             path->Advance(0.1f);
