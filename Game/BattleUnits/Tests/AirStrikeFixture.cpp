@@ -64,7 +64,6 @@ Ref<AircraftData> AirStrikeScene::Aircraft(int32_t kind, int32_t health)
 Ref<GameObject> AirStrikeScene::PathPrefab(const char* name, float length)
 {
     Ref<GameObject> object = Make(name);
-    object->get_transform()->set_position(Vector3{0, -5000, 0});
     Ref<Game::AirplanePath> path = object->AddComponent<Game::AirplanePath>();
     path->loopMode = Game::AirplanePath::kOpen;
     path->playOnStart = false;
