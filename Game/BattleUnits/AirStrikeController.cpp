@@ -288,6 +288,9 @@ int32_t AirStrikeController::ResolveAirBattle(Vector3 target, int32_t roll, int3
     Ref<BattleManager> manager = BattleManager::Existing();
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     int32_t losses = 0;
+    aaGunCount = 0;
+    activeFlak->Clear();
+    fightersDowned = 0;
     const float rangeFactor = ShipHull::T().rangeFactor;
     const int32_t currentTeam = manager == nullptr ? -1 : manager->currentSide;
     const Vector3 rootAt = cachedTransform->get_position();
@@ -407,9 +410,6 @@ void AirStrikeController::LaunchStrike(Ref<GameObject> launcher, Ref<AircraftDat
     }
 
     // 3-4: reset and the squadron's damage roll.
-    aaGunCount = 0;
-    activeFlak->Clear();
-    fightersDowned = 0;
     dropsDone = 0;
     attackHits = true;
     strength = data->health;
