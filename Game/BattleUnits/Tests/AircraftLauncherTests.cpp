@@ -33,7 +33,9 @@ TEST_F(AircraftLauncher_, EveryAircraftMountGetsALauncherWithItsOwnRecord)
         mount->get_transform()->SetParent(model->get_transform(), false);
         (*unit->aircraftMounts)[k] = mount->get_transform();
     }
-    GameObject::New(Game::ShipModelBuilder::DecorationChildName())->get_transform()->SetParent(model->get_transform(), false);
+    GameObject::New(Game::ShipModelBuilder::DecorationChildName())
+        ->get_transform()
+        ->SetParent(model->get_transform(), false);
     builder->shipPrefabs = scriptrt::Array<Ref<GameObject>>::New(6);
     (*builder->shipPrefabs)[5] = model;
     builder->aircraftPrefabs = scriptrt::Array<Ref<GameObject>>::New(5);
