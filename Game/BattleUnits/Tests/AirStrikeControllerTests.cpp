@@ -50,6 +50,31 @@ TEST_F(AirStrikeController_, WithNothingAroundTheTargetTheSquadronKeepsFullStren
         EXPECT_EQ(c.rfind("PlaneExplosion", 0), std::string::npos) << c;
 }
 
+// Torpedo bombers (kind 3) fly the launcher's own heading; the others the order's.
+TEST_F(AirStrikeController_, TheApproachFollowsTheOrdersHeadingOrTheLaunchersForKindThree)
+{
+    Ref<Game::BattleUnit> carrier = FlakShip(0, "Carrier", Vector3{0, 0, -3000}, 0);
+    Ref<Game::AircraftLauncher> hangar = Launcher(carrier, 3, 1);
+    hangar->get_transform()->set_rotation(QuellinEngine::Quaternion::Euler(0, 90, 0));
+    struct Case
+    {
+        int32_t kind;
+        float heading;
+        Vector3 start;
+    } cases[] = {{1, 0, {0, 100, -400}}, {1, 180, {0, 100, 400}}, {3, 0, {-400, 100, 0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind * 1000 + int(c.heading));
+        Target(Vector3{0, 0, 0}, c.heading);
+        strikes->LaunchStrike(hangar->get_gameObject(), Aircraft(c.kind), manager->order);
+        const Vector3 start = strikes->cachedTransform->get_position();
+        EXPECT_NEAR(start.x, c.start.x, 0.01);
+        EXPECT_NEAR(start.y, c.start.y, 0.01);
+        EXPECT_NEAR(start.z, c.start.z, 0.01);
+        ASSERT_TRUE(RunFlight());
+    }
+}
+
 // Flak emitters are certain losses of 1 each, so a table of emitter counts gives exact strengths.
 TEST_F(AirStrikeController_, SmokeAndPlanesLostFollowTheRemainingStrength)
 {
