@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ScriptAPI/Transform.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Corlib.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
@@ -102,6 +103,13 @@ void Component::SendMessageUpwards(Ref<System::String> methodName, Ref<System::O
                  "SendMessageOptions)",
                  void(Component*, System::String*, System::Object*, SendMessageOptions))
     (this, methodName.get(), value.get(), options);
+}
+
+System::Object* MessageBoolean(bool value)
+{
+    // A static array of references: a root of the collector, so the boxes live as long as the process.
+    static const Ref<System::Object> boxes[2] = {scriptrt::Box(false), scriptrt::Box(true)};
+    return boxes[value ? 1 : 0].get();
 }
 
 void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)

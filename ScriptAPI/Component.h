@@ -5,6 +5,8 @@
 //     Ref<Hull> hull = turret->GetComponent<Hull>();           // first Hull on the game object, or null
 //     turret->GetComponentsInChildren<Gun>(false, guns);        // fills a List<Ref<Gun>> in place
 //     turret->SendMessage("OnHit"_s, damage);                  // every script behaviour with OnHit
+#include <concepts>
+
 #include "ScriptAPI/Object.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Enum.h"
@@ -25,6 +27,11 @@ SCRIPT_ENUM(SendMessageOptions, "QuellinEngine", RequireReceiver, DontRequireRec
 
 class GameObject;
 class Transform;
+
+// The boxed `true` or `false` a message with a boolean argument carries: two boxes made once and
+// shared by every such message, so a message sent each turn allocates nothing. Receivers get the
+// value (a by-reference parameter gets a copy of the box, never the shared one).
+System::Object* MessageBoolean(bool value);
 
 class Component : public Object
 {
@@ -109,6 +116,14 @@ public:
     void SendMessage(Ref<System::String> methodName, Ref<System::Object> value = nullptr)
     {
         SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+    }
+    // A boolean argument goes as one of two boxes made once (see MessageBoolean). Only a bool
+    // picks this form: pointers and numbers do not turn into booleans here.
+    template<class B>
+    requires std::same_as<B, bool>
+    void SendMessage(Ref<System::String> methodName, B value, SendMessageOptions options)
+    {
+        SendMessage(methodName, Ref<System::Object>(MessageBoolean(value)), options);
     }
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter, SendMessageOptions options);
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter = nullptr)

@@ -5,6 +5,8 @@
 //     Ref<GameObject> ship = GameObject::New("Ship"_s);          // with a transform
 //     Ref<Turret> turret = ship->AddComponent<Turret>();          // Awake has run
 //     ship->BroadcastMessage("OnBattleStart"_s);
+#include <concepts>
+
 #include "ScriptAPI/Component.h"
 
 namespace QuellinEngine
@@ -124,6 +126,14 @@ public:
     void SendMessage(Ref<System::String> methodName, Ref<System::Object> value = nullptr)
     {
         SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+    }
+    // A boolean argument goes as one of two boxes made once (see MessageBoolean). Only a bool
+    // picks this form: pointers and numbers do not turn into booleans here.
+    template<class B>
+    requires std::same_as<B, bool>
+    void SendMessage(Ref<System::String> methodName, B value, SendMessageOptions options)
+    {
+        SendMessage(methodName, Ref<System::Object>(MessageBoolean(value)), options);
     }
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter, SendMessageOptions options);
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter = nullptr)

@@ -391,11 +391,11 @@ void BattleManager::SelectUnit(Ref<GameObject> unit)
         return;
     const bool same = selectedObject != nullptr && selectedObject == unit;
     if (selectedObject != nullptr)
-        selectedObject->SendMessage(Messages::Select(), Box(false), kOptional);
+        selectedObject->SendMessage(Messages::Select(), false, kOptional);
     if (same)
         return;
     PlaySelectionFeedback(unit);
-    unit->SendMessage(Messages::Select(), Box(true), kOptional);
+    unit->SendMessage(Messages::Select(), true, kOptional);
 }
 
 void BattleManager::PlaySelectionFeedback(Ref<GameObject> unit)
@@ -550,7 +550,7 @@ void BattleManager::SetOverviewMode(bool on)
     order.kind = OrderPackage::kUnitSelected;
     EachView([](const Ref<IBattleView>& v) { v->ResetOverviewControl(); });
     if (selectedObject != nullptr)
-        selectedObject->SendMessage(Messages::Select(), Box(true), kOptional);
+        selectedObject->SendMessage(Messages::Select(), true, kOptional);
     if (!vr)
         EachView([](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
 }
@@ -589,7 +589,7 @@ void BattleManager::ClearSelection()
     }
     order.kind = OrderPackage::kUnitSelected;
     if (selectedObject != nullptr)
-        selectedObject->SendMessage(Messages::Select(), Box(true), kOptional);
+        selectedObject->SendMessage(Messages::Select(), true, kOptional);
 }
 
 void BattleManager::RefreshSelectionHud()
@@ -947,7 +947,7 @@ void BattleManager::HideEnemyUnits()
         Ref<PlayerRecord> owner = Player(u->data->owner);
         if (owner != nullptr && owner->side == currentSide)
             continue;
-        u->SendMessage(Messages::Hide(), Box(false), kOptional);
+        u->SendMessage(Messages::Hide(), false, kOptional);
     }
 }
 
@@ -978,9 +978,9 @@ void BattleManager::NextTurn()
     EachView([](const Ref<IBattleView>& v) { v->ResetOrderControls(); });
     turnTimerPaused = true;
     if (selectedObject != nullptr)
-        selectedObject->SendMessage(Messages::Select(), Box(false), kOptional);
+        selectedObject->SendMessage(Messages::Select(), false, kOptional);
     if (activeUnit != nullptr)
-        activeUnit->SendMessage(Messages::ActiveMarker(), Box(false), kOptional);
+        activeUnit->SendMessage(Messages::ActiveMarker(), false, kOptional);
     Vector3 focus{};
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (!state->turnsByUnit)
@@ -1065,7 +1065,8 @@ bool BattleManager::UnitByUnit(Vector3& focus)
     activeUnit = nullptr;
     const int32_t previousSide = currentSide;
     const int32_t roundLimit = AppBootstrap::get_Instance()->roundLimit;
-    while (ChooseNextActiveUnit() == nullptr)
+    Ref<BattleUnit> active;
+    while (ChooseNextUnit(active) == nullptr)
     {
         // Every unit has had its turn: the round is over.
         Raise(S().RoundEnded, true);
@@ -1077,15 +1078,14 @@ bool BattleManager::UnitByUnit(Vector3& focus)
         }
         initiativeCeiling = 1000;
     }
-    Ref<BattleUnit> active = activeUnit->GetComponent<BattleUnit>();
     initiativeCeiling = active == nullptr ? 0 : active->Initiative();
     UpdateInteractive();
     if (currentSide != previousSide && S().TeamChanged != nullptr)
         S().TeamChanged->Invoke();
-    activeUnit->SendMessage(Messages::Select(), Box(true), kOptional);
+    activeUnit->SendMessage(Messages::Select(), true, kOptional);
     clickCount = 0;
     PlaySelectionFeedback(activeUnit);
-    activeUnit->SendMessage(Messages::ActiveMarker(), Box(true), kOptional);
+    activeUnit->SendMessage(Messages::ActiveMarker(), true, kOptional);
     focus = activeUnit->get_transform()->get_position();
     return true;
 }
@@ -1117,22 +1117,37 @@ void BattleManager::EndOnPoints()
 
 Ref<QuellinEngine::GameObject> BattleManager::ChooseNextActiveUnit()
 {
+    Ref<BattleUnit> chosen;
+    return ChooseNextUnit(chosen);
+}
+
+Ref<QuellinEngine::GameObject> BattleManager::ChooseNextUnit(Ref<BattleUnit>& chosen)
+{
     for (;;)
     {
         int32_t best = -1000;
-        Ref<BattleUnit> chosen;
-        for (int32_t i = 0; i < units->get_Count() && i < initiatives->get_Count(); ++i)
+        chosen = nullptr;
+        // Read once per search: nothing in the loop changes the lists, and the initiative test
+        // turns most units away before their component is looked at.
+        List<int32_t>& order = *initiatives;
+        const int32_t count = std::min(units->get_Count(), order.get_Count());
+        const int32_t* const values = count > 0 ? &order[0] : nullptr;
+        const int32_t ceiling = initiativeCeiling;
+        int32_t chosenIndex = -1;
+        for (int32_t i = 0; i < count; ++i)
         {
-            const int32_t initiative = initiatives->get_Item(i);
-            if (initiative > initiativeCeiling || initiative <= best)
+            const int32_t initiative = values[i];
+            if (initiative > ceiling || initiative <= best)
                 continue;
             Ref<BattleUnit> unit = UnitAt(i);
             if (unit == nullptr || unit->IsOutOfPlay() || !unit->awaitingTurn)
                 continue;
             best = initiative;
             chosen = unit;
-            activeUnit = units->get_Item(i);
+            chosenIndex = i;
         }
+        if (chosenIndex >= 0)
+            activeUnit = units->get_Item(chosenIndex);
         if (chosen == nullptr)
             return nullptr;
         if (chosen->data != nullptr)

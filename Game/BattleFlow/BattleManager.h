@@ -267,6 +267,8 @@ private:
     template<class F>
     void EachView(F&& call);
     Ref<BattleUnit> UnitAt(int32_t index);
+    // ChooseNextActiveUnit, also giving the chosen unit's component.
+    Ref<GameObject> ChooseNextUnit(Ref<BattleUnit>& chosen);
     Ref<PlayerRecord> Player(int32_t index);
     Ref<PlayerRecord> PlayerOfSide(int32_t side);
     void Raise(Ref<BattleFlagHandler> handler, bool value);

@@ -146,8 +146,14 @@ Ref<AirStrikeController> AirStrikeController::Find()
 
 int32_t AirStrikeController::UnitMask()
 {
+    return BattleUnit::UnitLayerMask();
+}
+
+int32_t AirStrikeController::BombMask()
+{
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    return 1 << (((state->layer1 % 32) + 32) % 32);
+    const int32_t blocking = state == nullptr ? 0 : 1 << (((state->layer4 % 32) + 32) % 32);
+    return UnitMask() | blocking;
 }
 
 // ---- [Looks and crashes] ----
@@ -789,7 +795,7 @@ void AirStrikeController::BombImpact(int32_t damage, Vector3 point)
 {
     const float radius = aircraftData == nullptr ? 0.0f : aircraftData->blastRadius;
     auto found =
-        QuellinEngine::Physics::OverlapSphere(point, std::isfinite(radius) && radius > 0 ? radius : 0.0f, UnitMask());
+        QuellinEngine::Physics::OverlapSphere(point, std::isfinite(radius) && radius > 0 ? radius : 0.0f, BombMask());
     float e = 0;
     bool hit = false;
     for (int32_t i = 0; found != nullptr && i < found->get_Length(); ++i)

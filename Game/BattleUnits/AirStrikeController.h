@@ -170,8 +170,9 @@ public:
     // `activeFlak` and `fightersDowned`.
     int32_t ResolveAirBattle(Vector3 target, int32_t roll, int32_t& contacts, int32_t& fighters);
 
-    // The bombs' search mask: units and obstacles.
+    // The anti-aircraft search's mask (the unit layers), and the bombs' (units and obstacles).
     static int32_t UnitMask();
+    static int32_t BombMask();
 
 private:
     // Whether the scene can fly `data` for the current player; logs the reason once when not.

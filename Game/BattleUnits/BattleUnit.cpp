@@ -200,6 +200,11 @@ void BattleUnit::SetupLinks()
     UpdateVisibility(false);
 }
 
+void BattleUnit::OnUnitsReady()
+{
+    SetupLinks();
+}
+
 void BattleUnit::InitOwnership()
 {
     ownershipReady = true;
@@ -592,13 +597,30 @@ void BattleUnit::UpdateVisibility(bool force)
         get_gameObject()->set_layer(data->isVisible ? central->layer2 : central->layer3);
 }
 
+float BattleUnit::DetectionRadius(int32_t depth)
+{
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
+    Ref<scriptrt::Array<float>> radii = central == nullptr ? nullptr : central->battleFactors2;
+    if (radii == nullptr || depth < 0 || depth >= radii->get_Length())
+        return 0.0f;
+    return (*radii)[depth];
+}
+
+int32_t BattleUnit::UnitLayerMask()
+{
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
+    if (central == nullptr)
+        return 1 << 8;
+    const auto bit = [](int32_t layer) { return 1 << (((layer % 32) + 32) % 32); };
+    return bit(central->layer1) | bit(central->layer2);
+}
+
 bool BattleUnit::IsDetected()
 {
     if (data == nullptr)
         return false;
-    const float radius = S().detectionRadius[std::clamp(depth, 0, 2)];
-    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
-    const int32_t mask = 1 << (central == nullptr ? 8 : central->layer1);
+    const float radius = DetectionRadius(depth);
+    const int32_t mask = UnitLayerMask();
     Ref<PlayerRecord> owner = Owner();
     Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> near =
         QuellinEngine::Physics::OverlapSphere(cachedTransform->get_position(), radius, mask);
@@ -660,7 +682,7 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate),
                SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch),
                SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
-               SCRIPT_METHOD(GetPart));
+               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
                SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
                SCRIPT_PROPERTY(shotCount));

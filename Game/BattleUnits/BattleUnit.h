@@ -63,8 +63,6 @@ public:
     struct Statics
     {
         Ref<IUnitOpponent> opponent;
-        // The detection radius per depth level (surface, shallow, deep) used by IsDetected.
-        float detectionRadius[3] = {0.0f, 400.0f, 250.0f};
         int32_t scoreDivisor = 1;
     };
     static Statics& S()
@@ -127,6 +125,10 @@ public:
     virtual void Init();
     void RegisterParts();
     void SetupLinks();
+    // The battle set-up's units-ready message, sent once every unit is registered: the links,
+    // the ownership and the visibility (which puts a seen unit on the shown-unit layer, where
+    // the player can select it) are set up then.
+    void OnUnitsReady();
     void InitOwnership();
     void ClearReady() { ownershipReady = false; }
     void EnableRangeGrid();
@@ -171,6 +173,13 @@ public:
 
     // ---- Visibility ----
     void UpdateVisibility(bool force);
+    // The central state's detection radius for a depth level (surface, shallow, deep): its
+    // per-depth triple `battleFactors2`; 0 when the state holds none for the level.
+    static float DetectionRadius(int32_t depth);
+    // The layers the unit queries search (detection, move rays, line of sight, shell blasts): the
+    // unit layer units are authored on, and the shown-unit layer the battle moves a seen unit to.
+    // A hidden unit's layer is left out: what is hidden is neither hit nor in the way.
+    static int32_t UnitLayerMask();
     bool IsDetected();
 
     // ---- Event handlers ----

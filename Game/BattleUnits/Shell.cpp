@@ -277,7 +277,7 @@ void Shell::Explode()
         radius = 0;
 
     const Vector3 at = cachedTransform->get_position();
-    const int32_t mask = 1 << (((state->layer1 % 32) + 32) % 32);
+    const int32_t mask = BattleUnit::UnitLayerMask();
     auto blast = QuellinEngine::Physics::OverlapSphere(at, radius, mask);
     auto direct = QuellinEngine::Physics::OverlapSphere(at, kDirectHitRadius, mask);
 

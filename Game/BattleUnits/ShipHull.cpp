@@ -61,6 +61,15 @@ float ShipHull::MoveSeconds(float distance)
     return std::clamp(2.0f * std::fabs(distance), kMinMoveDuration, kMaxMoveDuration);
 }
 
+float ShipHull::DepthOffset(int32_t level)
+{
+    Ref<AppBootstrap> central = AppBootstrap::get_Instance();
+    Ref<scriptrt::Array<float>> offsets = central == nullptr ? nullptr : central->battleFactors3;
+    if (offsets == nullptr || level < 0 || level >= offsets->get_Length())
+        return 0.0f;
+    return (*offsets)[level];
+}
+
 void ShipHull::PowerForSpeed(float speed, int32_t maxSpeed, int32_t depth, float& power, float& slider)
 {
     const float m = float(maxSpeed);
@@ -297,7 +306,7 @@ void ShipHull::OnSpeedOrder()
 bool ShipHull::WayBlocked(BattleUnit& unit, bool astern, const float* heights, int32_t count)
 {
     Ref<AppBootstrap> central = AppBootstrap::get_Instance();
-    const int32_t mask = central == nullptr ? ~0 : (1 << central->layer1) | (1 << central->layer4);
+    const int32_t mask = central == nullptr ? ~0 : UnitLayerMask() | (1 << (((central->layer4 % 32) + 32) % 32));
     const float height = unit.tapCollider == nullptr ? 0.0f : unit.tapCollider->get_height();
     const float reach = height * 0.5f + kRayReach;
     Ref<Transform> self = unit.get_transform();
@@ -431,7 +440,7 @@ void ShipHull::SetDepth(int32_t level)
         return;
     depth = level;
     if (modelTransform != nullptr)
-        Tweening::Tweens::LocalMove(modelTransform, Vector3{0, T().depthOffsets[level], 0}, kDiveSeconds)
+        Tweening::Tweens::LocalMove(modelTransform, Vector3{0, DepthOffset(level), 0}, kDiveSeconds)
             ->SetEase(Tweening::Ease::InOutQuad);
 }
 

@@ -49,7 +49,6 @@ public:
     {
         float moveDurationFactor = 1.0f;
         float rangeFactor = 1.0f;
-        float depthOffsets[3] = {0.0f, -4.0f, -10.0f}; // the model's local height per depth level
         // The battle area's half extents used when no view answers (0: no edge is watched).
         QuellinEngine::Vector2 fallbackArea{0.0f, 0.0f};
         float collisionPause = 1.0f; // seconds from a collision that stops a move to its end
@@ -71,6 +70,9 @@ public:
     static float MoveDistance(float power, int32_t maxSpeed, int32_t depth);
     // The seconds of a move over `distance` (either sign), before the game's duration factor.
     static float MoveSeconds(float distance);
+    // The model's local height at a depth level: the central state's per-depth triple
+    // `battleFactors3`; 0 when the state holds none for the level.
+    static float DepthOffset(int32_t level);
     // The power and the throttle slider position for `speed` (slider 0 full astern, 0.25 stop,
     // 1 full ahead); at depth 2 at most half power ahead and a quarter astern.
     static void PowerForSpeed(float speed, int32_t maxSpeed, int32_t depth, float& power, float& slider);

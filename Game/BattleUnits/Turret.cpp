@@ -149,7 +149,7 @@ bool Turret::HasLineOfSight(Ref<Transform> target)
     if (target == nullptr)
         return false;
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    const int32_t mask = (1 << (state->layer1 % 32)) + (1 << (state->layer4 % 32));
+    const int32_t mask = BattleUnit::UnitLayerMask() | (1 << (((state->layer4 % 32) + 32) % 32));
     QuellinEngine::RaycastHit hit;
     Ref<Transform> self = get_transform();
     if (!QuellinEngine::Physics::Linecast(self->get_position(), target->get_position(), hit, mask))

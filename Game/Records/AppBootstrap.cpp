@@ -1,7 +1,9 @@
 #include "Game/Records/AppBootstrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "Game/Foundation/PlatformFlags.h"
 #include "Generated/GameNames.h"
@@ -60,12 +62,12 @@ const Texts& T()
     return texts;
 }
 
+// Fresh arrays of plain values, copied in whole (the array was made with exactly their length).
 template<class E, size_t N>
 Ref<scriptrt::Array<E>> ArrayOf(const E (&values)[N])
 {
     auto a = scriptrt::Array<E>::New(int64_t(N));
-    for (size_t i = 0; i < N; ++i)
-        (*a)[int64_t(i)] = values[i];
+    std::copy(values, values + N, a->data());
     return a;
 }
 
@@ -73,9 +75,7 @@ template<class E>
 Ref<scriptrt::Array<E>> ArrayOf(std::initializer_list<E> values)
 {
     auto a = scriptrt::Array<E>::New(int64_t(values.size()));
-    int64_t i = 0;
-    for (const E& v : values)
-        (*a)[i++] = v;
+    std::copy(values.begin(), values.end(), a->data());
     return a;
 }
 
@@ -175,8 +175,11 @@ void AppBootstrap::Awake()
     roundLimit = 20;
     baseIncome = 200;
 
-    typeQuota = System::Collections::Generic::Dictionary<int32_t, int32_t>::New();
-    for (const auto& [type, quota] : {std::pair{1, 50}, {3, 30}, {4, 50}, {5, 50}, {2, 50}, {6, 20}})
+    // Sized for its six entries up front: growing it on the way made and copied a second set of
+    // its five arrays.
+    constexpr std::pair<int32_t, int32_t> kQuotas[] = {{1, 50}, {3, 30}, {4, 50}, {5, 50}, {2, 50}, {6, 20}};
+    typeQuota = System::Collections::Generic::Dictionary<int32_t, int32_t>::New(int32_t(std::size(kQuotas)));
+    for (const auto& [type, quota] : kQuotas)
         typeQuota->Add(type, quota);
 
     gameMode = 1;

@@ -492,8 +492,10 @@ int SceneImpl::PairFlags(Shape* a, Shape* b)
     const ActorImpl* ab = b->m_Actor->m_Impl;
     const bool movingA = aa->dynamic && !aa->kinematic, movingB = ab->dynamic && !ab->kinematic;
     const bool kinematicSide = (aa->dynamic && aa->kinematic) || (ab->dynamic && ab->kinematic);
-    // Two triggers never pair; without a moving body only a trigger with a kinematic side does.
-    const bool possible = !(ta && tb) && (movingA || movingB || ((ta || tb) && kinematicSide));
+    // Without a moving body only a trigger with a kinematic side pairs. Two triggers pair too when
+    // one of them rides a body: two kinematic ships' hull triggers meet when they ram, and a
+    // kinematic shell's trigger meets the ship it hits.
+    const bool possible = movingA || movingB || ((ta || tb) && kinematicSide);
     if (possible && shader != nullptr)
     {
         const uint32_t attrA = (aa->dynamic ? kFilterAttrDynamic : kFilterAttrStatic) |

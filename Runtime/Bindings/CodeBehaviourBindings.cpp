@@ -1,8 +1,11 @@
 // Internal calls of QuellinEngine.CodeBehaviour (invokes by name, coroutines, the GUI-layout
 // flag) and QuellinEngine.Coroutine (the handle's release).
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
@@ -38,6 +41,61 @@ EngineString NameOf(ScriptingStringPtr name)
     return ScriptingStringToEngineString(name);
 }
 
+// The name of an invoke call (Invoke, InvokeRepeating, CancelInvoke, IsInvoking), kept converted
+// per thread: a script schedules and cancels the same few names turn after turn, and converting
+// one to UTF-8 cost as much as the queue's own work. A slot is found by the string object's
+// address and trusted only when the characters match too (a collected string's address may come
+// back with other text). These calls run no script code, so the slot stays theirs while they use
+// it; the coroutine calls, which do, convert as before.
+class InvokeName
+{
+public:
+    explicit InvokeName(ScriptingStringPtr string)
+    {
+        const int32_t units = ScriptingStringLength(&string);
+        if (string == nullptr || units > kSlotNameUnits)
+        {
+            m_Converted = ScriptingStringToEngineString(string);
+            m_Name = m_Converted.c_str();
+            return;
+        }
+        const char16_t* chars = ScriptingStringChars(&string);
+        thread_local Slot slots[kSlots];
+        Slot& slot = slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kSlots];
+        if (slot.string != string || slot.units != units ||
+            (units > 0 && std::memcmp(slot.chars, chars, sizeof(char16_t) * size_t(units)) != 0))
+        {
+            int32_t length = 0;
+            if (units > 0)
+                ConvertUTF16ToUTF8(chars, units, slot.name, int32_t(sizeof(slot.name) - 1), &length);
+            slot.name[length] = '\0';
+            slot.string = string;
+            slot.units = units;
+            if (units > 0)
+                std::memcpy(slot.chars, chars, sizeof(char16_t) * size_t(units));
+        }
+        m_Name = slot.name;
+    }
+    InvokeName(const InvokeName&) = delete;
+    InvokeName& operator=(const InvokeName&) = delete;
+
+    const char* c_str() const { return m_Name; }
+
+private:
+    static constexpr size_t kSlots = 8;
+    static constexpr int32_t kSlotNameUnits = 63;
+    struct Slot
+    {
+        const void* string = nullptr; // null: unused
+        int32_t units = 0;
+        char16_t chars[kSlotNameUnits];
+        char name[4 * kSlotNameUnits + 1];
+    };
+
+    EngineString m_Converted;
+    const char* m_Name = nullptr;
+};
+
 void CodeBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)
 {
     CancelInvokeAll(BehaviourOrRaise(self));
@@ -53,22 +111,22 @@ void CodeBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr m
     CodeBehaviour& behaviour = BehaviourOrRaise(self);
     if (!IsValidInvokeRepeatRate(repeatRate))
         RaiseQuellinException("%s", "Invoke repeat rate has to be larger than 0.00001F)");
-    InvokeDelayed(behaviour, NameOf(methodName).c_str(), time, repeatRate);
+    InvokeDelayed(behaviour, InvokeName(methodName).c_str(), time, repeatRate);
 }
 
 void CodeBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time)
 {
-    InvokeDelayed(BehaviourOrRaise(self), NameOf(methodName).c_str(), time, 0.0f);
+    InvokeDelayed(BehaviourOrRaise(self), InvokeName(methodName).c_str(), time, 0.0f);
 }
 
 void CodeBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
-    CancelInvokeByName(BehaviourOrRaise(self), NameOf(methodName).c_str());
+    CancelInvokeByName(BehaviourOrRaise(self), InvokeName(methodName).c_str());
 }
 
 bool CodeBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
-    return IsInvokingByName(BehaviourOrRaise(self), NameOf(methodName).c_str());
+    return IsInvokingByName(BehaviourOrRaise(self), InvokeName(methodName).c_str());
 }
 
 ScriptingObjectPtr CodeBehaviour_StartCoroutine_Auto_Internal(ScriptingObjectPtr self, ScriptingObjectPtr routine)

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Scripting/CGProgram.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
@@ -40,6 +42,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -81,7 +84,7 @@ const EngineClassRegistration kClasses[] = {
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},
     {"Light", nullptr},
-    {"Mesh", nullptr},
+    {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
     {"NetworkView", nullptr},
@@ -94,7 +97,7 @@ const EngineClassRegistration kClasses[] = {
     {"TextAsset", &RegisterClass_TextAsset},
     {"Texture", &RegisterClass_Texture},
     {"Texture2D", &RegisterClass_Texture2D},
-    {"RenderTexture", nullptr},
+    {"RenderTexture", &RegisterClass_RenderTexture},
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
     {"Rigidbody", &RegisterClass_Rigidbody},
@@ -166,7 +169,7 @@ const EngineClassRegistration kClasses[] = {
     {"CloudWebServicesManager", nullptr},
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},
-    {"CGProgram", nullptr},
+    {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", nullptr},
     {"FlareLayer", nullptr},
     {"LightmapSettings", nullptr},

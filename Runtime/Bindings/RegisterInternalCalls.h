@@ -44,6 +44,9 @@ void RegisterResourcesInternalCalls();          // QuellinEngine.Resources: load
 void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
+void RegisterShaderInternalCalls();             // QuellinEngine.Shader
+void RegisterRenderTextureInternalCalls();      // QuellinEngine.RenderTexture
+void RegisterMeshInternalCalls();               // QuellinEngine.Mesh
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
                                                 // PolygonCollider2D

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -30,6 +31,15 @@ void HandleVelocityChanged(Component* receiver, int32_t, MessageData& data)
 bool IsFiniteVector(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Each component rounded to a multiple of 0.001, as a fitted shape is stored.
+Vector3f RoundToMillimetre(const Vector3f& v)
+{
+    Vector3f out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::floor(v[i] / 0.001f + 0.5f) * 0.001f;
+    return out;
 }
 
 void StoreAxis(float* out, const Vector3f& v)
@@ -90,16 +100,26 @@ void NavMeshObstacle::CheckConsistency()
 
 void NavMeshObstacle::UserReset()
 {
-    // No renderer reports world bounds to navigation yet, so the shape takes its defaults.
+    // Fitted to the renderer's world bounds, taken as they are even though the shape is in local
+    // space; without a renderer the shape's defaults.
+    Renderer* renderer = nullptr;
+    if (GameObject* go = GetGameObjectPtr())
+        renderer = go->QueryComponent<Renderer>();
+    AABB bounds;
+    if (renderer != nullptr)
+        renderer->GetWorldAABB(bounds);
+    const Vector3f center = renderer != nullptr ? RoundToMillimetre(bounds.GetCenter()) : Vector3f(0, 0, 0);
+    const Vector3f extent = renderer != nullptr ? RoundToMillimetre(bounds.GetExtent()) : Vector3f(0, 0, 0);
     if (m_Shape == kBox)
     {
-        m_Center = Vector3f(0, 0, 0);
-        m_Extents = Vector3f(0.5f, 0.5f, 0.5f);
+        m_Center = center;
+        m_Extents = renderer != nullptr ? extent : Vector3f(0.5f, 0.5f, 0.5f);
     }
     else if (m_Shape == kCapsule)
     {
-        m_Center = Vector3f(0, 0, 0);
-        m_Extents = Vector3f(0.5f, 1.0f, 0.5f);
+        m_Center = center;
+        const float r = std::max(extent.x, extent.z);
+        m_Extents = renderer != nullptr ? Vector3f(r, extent.y, r) : Vector3f(0.5f, 1.0f, 0.5f);
     }
     else
     {

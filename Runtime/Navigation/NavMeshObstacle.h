@@ -46,7 +46,7 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // Fits the shape to the object's renderer bounds; the shape's defaults when it has none.
+    // Fits the shape to the object's renderer's world bounds; the shape's defaults when it has none.
     void UserReset();
 
     // World-space values.

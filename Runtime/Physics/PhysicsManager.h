@@ -227,20 +227,19 @@ inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 // cannot ignore each other and the filter needs no look-up for them.
 inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
 
-// The scene's pair filter. Inline: it runs once per broadphase pair, and a pair without collider
-// words on both sides is settled by a few bit tests. A pair that needs a look-up (two colliders
-// that may ignore each other, or a layer outside the matrix) is handed whole to the function above,
-// first thing, so nothing of the bit tests has to survive that call and a caller's loop keeps its
-// registers.
+// The scene's pair filter. Inline: it runs once per broadphase pair, and while no ignore list
+// holds an entry a pair of layers inside the matrix is settled by a few bit tests. A pair that
+// needs a look-up is handed whole to the function above, first thing, so nothing of the bit tests
+// has to survive that call and a caller's loop keeps its registers.
 inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
                                     physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
 {
-    // One branch for both reasons to look up (bitwise, not short-circuit); the ignore lists' count
-    // is read only for a pair of two colliders.
-    const bool outsideMatrix = ((data0.word0 | data1.word0) & 0xE0u) != 0;
-    const bool twoColliders = ((data0.word1 | data0.word3) != 0) & ((data1.word1 | data1.word3) != 0);
-    if ((outsideMatrix | twoColliders) &&
-        (outsideMatrix || g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed) != 0)) [[unlikely]]
+    // A look-up is needed for a layer outside the matrix, or while some ignore list holds an
+    // entry (nearly every pair then joins two colliders, which may ignore each other): one test
+    // of the layer bits and the lists' count together, so the common pair reads neither the
+    // colliders' words nor anything else before its bit tests.
+    const uint32_t words0 = data0.word0 | data1.word0;
+    if (((words0 & 0xE0u) | g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed)) != 0) [[unlikely]]
     {
         const physkit::FilterData pair[2] = {data0, data1};
         const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
@@ -249,16 +248,16 @@ inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData da
         return static_cast<uint16_t>(answer & 0xFFFFu);
     }
     const uint32_t w2A = data0.word2, w2B = data1.word2;
-    if ((w2A | w2B) & 16u)
+    // Without a manager every layer collides. The value-16 bit and the matrix bit are one test.
+    const PhysicsManager* manager =
+        static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]);
+    const bool collide = manager == nullptr || manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu);
+    if (((w2A | w2B) & 16u) | !collide)
         return physkit::kFilterSuppress;
-    if (const PhysicsManager* manager =
-            static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]))
-        if (!manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu))
-            return physkit::kFilterSuppress;
     const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
     const bool continuous = (((w2A & (w2B >> 2)) | (w2B & (w2A >> 2))) & 0x3FF3u) != 0;
-    pairFlags = static_cast<uint16_t>((((data0.word0 | data1.word0) >> 8) & 0xFFFFu) | (trigger ? 0x414u : 0x401u) |
-                                      (continuous ? 0x801u : 0u));
+    pairFlags =
+        static_cast<uint16_t>(((words0 >> 8) & 0xFFFFu) | (trigger ? 0x414u : 0x401u) | (continuous ? 0x801u : 0u));
     return physkit::kFilterKeep;
 }
 

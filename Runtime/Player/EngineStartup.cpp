@@ -53,6 +53,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
@@ -62,14 +63,19 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
+#include "Runtime/Textures/GrabPassTextures.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -159,6 +165,74 @@ float ReadInverseDeltaTime()
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
 }
+// Render textures and cameras meet here: textures ask for the current camera and tell the cameras
+// when surfaces go; cameras reach their target textures by instance identifier.
+RenderTexture* RenderTextureOf(int32_t textureID)
+{
+    return dynamic_cast<RenderTexture*>(Object::IDToPointer(textureID));
+}
+bool ReadCurrentCamera(CurrentCameraInfo& info)
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    info.screenViewport = camera->GetScreenViewportRect();
+    info.targetRect = camera->GetCameraTargetRect();
+    info.currentlyRendering = camera->IsRendering();
+    info.hdr = camera->GetHDR();
+    return true;
+}
+bool ReadScreenSizeForTextures(int32_t& width, int32_t& height)
+{
+    if (GetScreenManager() == nullptr)
+        return false;
+    ReadScreenSize(width, height);
+    return true;
+}
+const RenderTextureCameraHooks kRenderTextureCameraHooks = {
+    &ReadCurrentCamera,
+    [](RenderTexture* texture) {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->CheckTargetTextureRelease(texture->GetInstanceID());
+    },
+    [](RenderSurfaceBase* surface) {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->CheckTextureRelease(0, surface);
+    },
+    &ReadScreenSizeForTextures,
+};
+const CameraTargetTextures kCameraTargetTextures = {
+    [](int32_t id, int32_t& width, int32_t& height) {
+        const RenderTexture* texture = RenderTextureOf(id);
+        if (texture == nullptr)
+            return false;
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+        return true;
+    },
+    [](int32_t id) {
+        RenderTexture* texture = RenderTextureOf(id);
+        return texture != nullptr && (texture->IsCreated() || texture->Create());
+    },
+    [](int32_t id) -> RenderSurfaceBase* {
+        const RenderTexture* texture = RenderTextureOf(id);
+        return texture != nullptr ? texture->GetColorSurface() : nullptr;
+    },
+    [](int32_t id) -> RenderSurfaceBase* {
+        const RenderTexture* texture = RenderTextureOf(id);
+        return texture != nullptr ? texture->GetDepthSurface() : nullptr;
+    },
+    [](int32_t id) {
+        const RenderTexture* texture = RenderTextureOf(id);
+        return texture != nullptr ? texture->GetAntiAliasing() : 1;
+    },
+    [](int32_t id) {
+        if (RenderTexture* texture = RenderTextureOf(id))
+            texture->Release();
+    },
+};
+
 void InstallCameraHooks(bool scripting)
 {
     CameraHooks hooks;
@@ -166,6 +240,8 @@ void InstallCameraHooks(bool scripting)
     hooks.getInverseDeltaTime = &ReadInverseDeltaTime;
     hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
     SetCameraHooks(hooks);
+    SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
+    SetCameraTargetTextures(kCameraTargetTextures);
 }
 
 // A scene that replaced the others starts its fixed steps afresh.
@@ -357,6 +433,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallCameraHooks(options.scriptRuntime);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
+    InstallGrabPassTextureHooks();
     InstallPlayerLoopCallbacks();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
@@ -433,6 +510,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
+    SetGrabPassHooks({});
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
@@ -440,6 +518,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
+    SetRenderTextureCameraHooks(RenderTextureCameraHooks());
+    SetCameraTargetTextures(CameraTargetTextures());
     SetComponentScriptHooks(nullptr);
     if (options.scriptRuntime)
     {
@@ -571,6 +651,8 @@ bool StartEngineGraphicsDevice(unsigned flags)
     if (InitializeGfxDevice(flags) == nullptr)
         return false;
     s_DeviceCreated = true;
+    // Vertex formats declared before the device existed get their layouts now.
+    StaticVertexFormat::ResolveAll();
     return true;
 }
 
@@ -611,6 +693,7 @@ void StopEngineGraphicsDevice()
 {
     if (!s_DeviceCreated)
         return;
+    ReleaseDefaultVertexBuffers();
     DestroyGfxDevice();
     s_DeviceCreated = false;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ const uint32_t kHideFlagDontUnload = 4;
 void ResetPlayerForSceneLoad()
 {
     GetGlobalCallbacks().resetForSceneLoad.Invoke();
+    GetRenderTextureTempManager().GarbageCollect(0);
     if (IsGfxDevice())
         GetGfxDevice().InvalidateState();
     ClearLogOnceSet();

@@ -21,6 +21,7 @@
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/ShellMessages.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 
 namespace
 {
@@ -221,6 +222,13 @@ void ResetFrameStatsPhase()
         GetGfxDevice().ResetFrameStats();
 }
 
+// Temporaries nobody asked for during 15 frames are destroyed.
+void TemporaryRenderTexturesPhase()
+{
+    GetRenderTextureTempManager().GarbageCollect(15);
+    InvokePlayerLoopCallback(107);
+}
+
 void MemoryMaintenancePhase()
 {
     GetMemoryManager().FrameMaintenance(false);
@@ -279,6 +287,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[11] = &AssetBundlePhase;
     PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
     PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
+    PlayerLoopCallbacks[20] = &TemporaryRenderTexturesPhase;
     PlayerLoopCallbacks[23] = &InputUpdatePhase;
     PlayerLoopCallbacks[26] = &StartupDelayedCallsPhase;
     PlayerLoopCallbacks[28] = &ProcessDeferredShellEvents;

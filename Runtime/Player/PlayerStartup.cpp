@@ -42,6 +42,8 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/GlobalShaderProperties.h"
+#include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 
 #ifndef QUELLIN_BUILD_REVISION
@@ -350,6 +352,7 @@ void DestroyAllObjectsAtShutdown()
     DestroyRootGameObjects([](GameObject& gameObject) { return !gameObject.IsPersistent(); });
 
     LockObjectCreation();
+    DestroyRenderTextureTempManager();
     std::set<const Object*> managers = ManagerTableEntries();
     DeleteObjects([&](Object& object) { return managers.count(&object) == 0 && !IsKeptHidden(object); });
     GetGlobalCallbacks().destroyingRemainingObjects.Invoke();
@@ -376,6 +379,7 @@ void CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return;
+    ForgetGrabPassTextures();
     Shader::UnloadDefaultShader();
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->DestroyResources();

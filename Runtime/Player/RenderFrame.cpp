@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -76,6 +77,9 @@ void RenderFrame(bool presentNow)
             cameras->ResetAfterSkippedFrame();
         return;
     }
+    // A new frame of per-frame geometry: last frame's dynamic-buffer chunks go stale and the
+    // buffers are written from their start again.
+    AdvanceDynamicVBOFrame();
     if (cameras != nullptr)
     {
         // Last frame's visibility settles first; then the queued renderers enter the scene and

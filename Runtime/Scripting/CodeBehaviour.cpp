@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingLoadHooks.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -899,14 +900,69 @@ void HandleMessage(Component* receiver, int32_t messageID, MessageData& data)
 
 // ---- Calls by name ------------------------------------------------------------------------
 
+namespace
+{
+// What a call by name needs to know of its method's parameters, kept per thread for the last few
+// methods: a message sent every frame asks the same method the same questions, and the answers
+// took longer than the call. An entry counts only under the method cache's generation it was
+// made in (methods go when the cache is emptied, and their addresses may come back).
+struct ParameterPlan
+{
+    ScriptingMethodPtr method = nullptr;
+    uint32_t generation = 0;
+    uint32_t count = 0;
+    uint32_t code = 0;                          // the first parameter's type code
+    ScriptingClassPtr parameterClass = nullptr; // its class (element class for arrays)
+    bool byRef = false;
+    bool passesExactClass = false; // an argument of exactly that class goes through as it is
+};
+
+const ParameterPlan& PlanOf(ScriptingMethodPtr method)
+{
+    constexpr size_t kPlans = 16;
+    thread_local ParameterPlan plans[kPlans];
+    const uint32_t generation = ScriptMethodCache::Get().GetGeneration();
+    ParameterPlan& plan = plans[(reinterpret_cast<uintptr_t>(method) >> 4) % kPlans];
+    if (plan.method == method && plan.generation == generation)
+        return plan;
+    plan.method = method;
+    plan.generation = generation;
+    plan.count = ScriptingMethodGetParamCount(method);
+    plan.code = 0;
+    plan.parameterClass = nullptr;
+    plan.byRef = false;
+    plan.passesExactClass = false;
+    if (plan.count >= 1)
+    {
+        ScriptingTypePtr parameter = ScriptingMethodGetParamType(method, 0);
+        plan.code = ScriptingTypeGetTypeCode(parameter);
+        plan.parameterClass = ScriptingTypeGetClassOrElementClass(parameter);
+        plan.byRef = ScriptingTypeIsByRef(parameter);
+        plan.passesExactClass = (plan.code >= kTypeBoolean && plan.code <= kTypeR8Last) || plan.code == kTypeString ||
+                                plan.code == kTypeObject || plan.code == kTypeValueType || plan.code == kTypeClass;
+    }
+    return plan;
+}
+
+// A value box handed to a by-reference parameter is a copy: what the method writes stays out of
+// the sender's box (which may be one shared by many messages).
+ScriptingObjectPtr ArgumentFor(const ParameterPlan& plan, ScriptingObjectPtr argument, ScriptingClassPtr argumentClass)
+{
+    if (!plan.byRef || argument == nullptr)
+        return argument;
+    const uint32_t code = ScriptingTypeGetTypeCode(ScriptingClassGetType(argumentClass));
+    if ((code >= kTypeBoolean && code <= kTypeR8Last) || code == kTypeValueType)
+        return ScriptingValueBox(argumentClass, ScriptingObjectUnbox(argument));
+    return argument;
+}
+} // namespace
+
 ScriptingObjectPtr InvokeMethodWithArgument(CodeBehaviour& behaviour, ScriptingMethodPtr method,
                                             ScriptingObjectPtr argument, ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
-    const uint32_t count = ScriptingMethodGetParamCount(method);
-    ScriptingCall call(behaviour.GetInstance(), method);
-    call.instanceID = behaviour.GetInstanceID();
-    call.logException = 0;
+    const ParameterPlan& plan = PlanOf(method);
+    const uint32_t count = plan.count;
     if (count >= 1 && (argument == nullptr || count > 1))
     {
         const char* name = ScriptingMethodGetName(method);
@@ -921,17 +977,27 @@ ScriptingObjectPtr InvokeMethodWithArgument(CodeBehaviour& behaviour, ScriptingM
     }
     if (count == 1)
     {
-        ScriptingTypePtr parameter = ScriptingMethodGetParamType(method, 0);
-        const uint32_t code = ScriptingTypeGetTypeCode(parameter);
-        ScriptingClassPtr parameterClass = ScriptingTypeGetClassOrElementClass(parameter);
         ScriptingClassPtr argumentClass = ScriptingObjectGetClass(argument);
+        // The usual message: an argument of exactly the parameter's class, handed over as it is
+        // (boxed values reach the method as their values).
+        if (argumentClass == plan.parameterClass && plan.passesExactClass)
+        {
+            ScriptingObjectPtr passed = ArgumentFor(plan, argument, argumentClass);
+            return ScriptingInvokeMethod(method, behaviour.GetInstance(), reinterpret_cast<void**>(&passed), 1,
+                                         exception, true);
+        }
+        ScriptingCall call(behaviour.GetInstance(), method);
+        call.instanceID = behaviour.GetInstanceID();
+        call.logException = 0;
+        const uint32_t code = plan.code;
+        ScriptingClassPtr parameterClass = plan.parameterClass;
         const uint32_t argumentCode = ScriptingTypeGetTypeCode(ScriptingClassGetType(argumentClass));
         bool added = false;
         if (code >= kTypeBoolean && code <= kTypeR8Last)
         {
             if (argumentCode == code)
             {
-                call.Arguments().AddObject(argument);
+                call.Arguments().AddObject(ArgumentFor(plan, argument, argumentClass));
                 added = true;
             }
             else
@@ -995,7 +1061,7 @@ ScriptingObjectPtr InvokeMethodWithArgument(CodeBehaviour& behaviour, ScriptingM
         {
             if (argumentClass == parameterClass)
             {
-                call.Arguments().AddObject(argument);
+                call.Arguments().AddObject(ArgumentFor(plan, argument, argumentClass));
                 added = true;
             }
         }
@@ -1021,6 +1087,9 @@ ScriptingObjectPtr InvokeMethodWithArgument(CodeBehaviour& behaviour, ScriptingM
         // Boxed values reach the method as their values.
         return call.Invoke(exception, true);
     }
+    ScriptingCall call(behaviour.GetInstance(), method);
+    call.instanceID = behaviour.GetInstanceID();
+    call.logException = 0;
     return call.Invoke(exception, false);
 }
 

@@ -271,6 +271,10 @@ ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type)
 {
     return scriptrt::TypeGetClassOrElementClass(type);
 }
+bool ScriptingTypeIsByRef(ScriptingTypePtr type)
+{
+    return type != nullptr && type->byRef;
+}
 char* ScriptingTypeGetName(ScriptingTypePtr type)
 {
     return scriptrt::TypeGetName(type);

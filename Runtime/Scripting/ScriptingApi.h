@@ -113,6 +113,7 @@ bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field
 uint32_t ScriptingTypeGetTypeCode(ScriptingTypePtr type);
 bool ScriptingTypeCodeIsValueTypeCode(uint32_t typeCode); // low four bits equal 6
 ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type);
+bool ScriptingTypeIsByRef(ScriptingTypePtr type);  // a ref or out parameter
 char* ScriptingTypeGetName(ScriptingTypePtr type); // free with ScriptingFree
 void ScriptingFree(void* runtimeText);
 

@@ -1,30 +1,20 @@
 #include "Runtime/Shaders/GlobalShaderProperties.h"
 
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 
-namespace
-{
-ShaderPropertySheet* s_GlobalProperties = nullptr;
-}
-
+// The sheet is the global shader state's: one record holds it with the global keywords.
 void CreateGlobalShaderProperties()
 {
-    if (s_GlobalProperties != nullptr)
-        return;
-    void* memory = LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__);
-    s_GlobalProperties = new (memory) ShaderPropertySheet(kMemShader);
+    GlobalShaderState::Create();
 }
 
 void DestroyGlobalShaderProperties()
 {
-    if (s_GlobalProperties == nullptr)
-        return;
-    ShaderPropertySheet* sheet = s_GlobalProperties;
-    s_GlobalProperties = nullptr;
-    sheet->Release(kMemShader);
+    GlobalShaderState::Destroy();
 }
 
 ShaderPropertySheet* GetGlobalShaderProperties()
 {
-    return s_GlobalProperties;
+    GlobalShaderState* state = GetGlobalShaderState();
+    return state != nullptr ? &state->properties : nullptr;
 }

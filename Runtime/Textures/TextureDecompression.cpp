@@ -240,6 +240,109 @@ void DecodeEtc(int32_t format, int32_t width, int32_t height, const uint8_t* sou
         }
 }
 
+// ---- DXT (S3TC: BC1, BC2, BC3) ------------------------------------------------------------------
+
+void Expand565(uint16_t v, uint8_t out[4])
+{
+    const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    out[0] = uint8_t((r << 3) | (r >> 2));
+    out[1] = uint8_t((g << 2) | (g >> 4));
+    out[2] = uint8_t((b << 3) | (b >> 2));
+    out[3] = 255;
+}
+
+// The colour half of a block; `threeColourMode` lets colour 0 <= colour 1 pick the three-colour
+// palette with transparent black (DXT1), which DXT3 and DXT5 never use.
+void DecodeDxtColorBlock(const uint8_t* block, bool threeColourMode, uint8_t texels[16][4])
+{
+    const uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
+    const uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
+    uint8_t palette[4][4];
+    Expand565(c0, palette[0]);
+    Expand565(c1, palette[1]);
+    const bool four = !threeColourMode || c0 > c1;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (four)
+        {
+            palette[2][k] = uint8_t((2 * palette[0][k] + palette[1][k]) / 3);
+            palette[3][k] = uint8_t((palette[0][k] + 2 * palette[1][k]) / 3);
+        }
+        else
+        {
+            palette[2][k] = uint8_t((palette[0][k] + palette[1][k]) / 2);
+            palette[3][k] = 0;
+        }
+    }
+    palette[2][3] = 255;
+    palette[3][3] = four ? 255 : 0;
+    const uint32_t indices =
+        uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) | (uint32_t(block[7]) << 24);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(texels[i], palette[(indices >> (2 * i)) & 3], 4);
+}
+
+void DecodeDxt5AlphaBlock(const uint8_t* block, uint8_t texels[16][4])
+{
+    uint8_t alpha[8];
+    alpha[0] = block[0];
+    alpha[1] = block[1];
+    if (alpha[0] > alpha[1])
+        for (int k = 1; k < 7; ++k)
+            alpha[k + 1] = uint8_t(((7 - k) * alpha[0] + k * alpha[1]) / 7);
+    else
+    {
+        for (int k = 1; k < 5; ++k)
+            alpha[k + 1] = uint8_t(((5 - k) * alpha[0] + k * alpha[1]) / 5);
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k)
+        bits |= uint64_t(block[2 + k]) << (8 * k);
+    for (int i = 0; i < 16; ++i)
+        texels[i][3] = alpha[(bits >> (3 * i)) & 7];
+}
+
+void DecodeDxt(int32_t format, int32_t width, int32_t height, const uint8_t* source, int32_t destinationWidth,
+               int32_t destinationHeight, uint8_t* destination)
+{
+    const int32_t columns = (width + 3) / 4;
+    const int32_t rows = (height + 3) / 4;
+    const size_t blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+    const size_t pitch = size_t(destinationWidth) * 4;
+    uint8_t texels[16][4];
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j)
+        {
+            const uint8_t* block = source + (size_t(i) * size_t(columns) + size_t(j)) * blockBytes;
+            if (format == kTexFormatDXT1)
+                DecodeDxtColorBlock(block, true, texels);
+            else
+            {
+                DecodeDxtColorBlock(block + 8, false, texels);
+                if (format == kTexFormatDXT5)
+                    DecodeDxt5AlphaBlock(block, texels);
+                else // DXT3: four explicit bits of alpha per texel
+                    for (int t = 0; t < 16; ++t)
+                    {
+                        const uint32_t nibble = (block[t / 2] >> (4 * (t & 1))) & 15;
+                        texels[t][3] = uint8_t(nibble * 17);
+                    }
+            }
+            const int32_t writeColumns = std::min(4, destinationWidth - 4 * j);
+            const int32_t writeRows = std::min(4, destinationHeight - 4 * i);
+            for (int32_t y = 0; y < writeRows; ++y)
+                std::memcpy(destination + size_t(4 * i + y) * pitch + size_t(4 * j) * 4, texels[y * 4],
+                            size_t(std::max(writeColumns, 0)) * 4);
+        }
+}
+
+bool IsDxt(int32_t format)
+{
+    return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+}
+
 // ---- PVRTC 1 ------------------------------------------------------------------------------------
 
 struct PvrColor
@@ -495,6 +598,8 @@ uint64_t GetDecompressionSourceSize(int32_t format, int32_t width, int32_t heigh
         return 0;
     if (IsEtcDecodable(format))
         return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * (format == kTexFormatETC2_RGBA8 ? 16 : 8);
+    if (IsDxt(format))
+        return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * (format == kTexFormatDXT1 ? 8 : 16);
     if (IsPvrtc(format))
     {
         const uint32_t blockWidth = format <= kTexFormatPVRTC_RGBA2 ? 8 : 4;
@@ -512,7 +617,7 @@ bool DecompressNativeTextureFormat(int32_t format, int32_t destinationFormat, in
 {
     (void)destinationFormat;
     const bool pvrtc = IsPvrtc(format);
-    if (!pvrtc && !IsEtcDecodable(format) && !TextureFormatIsASTC(format))
+    if (!pvrtc && !IsEtcDecodable(format) && !IsDxt(format) && !TextureFormatIsASTC(format))
         return false;
     if (pvrtc && height <= 0)
         return true;
@@ -536,6 +641,11 @@ bool DecompressNativeTextureFormat(int32_t format, int32_t destinationFormat, in
     if (IsEtcDecodable(format))
     {
         DecodeEtc(format, width, height, in, destinationWidth, destinationHeight, out);
+        return true;
+    }
+    if (IsDxt(format))
+    {
+        DecodeDxt(format, width, height, in, destinationWidth, destinationHeight, out);
         return true;
     }
     EnsureAstcKit();

@@ -2,8 +2,8 @@
 // Software texture decompression: when the device cannot sample a compressed format (or the CPU
 // needs pixels of a compressed image), the data is decoded into 8-bit RGBA pixels. Decoders:
 // PVRTC 1 (2 and 4 bits per pixel), ETC1 / ETC2 RGB, ETC2 with punch-through alpha, ETC2 RGBA
-// (EAC alpha) and ASTC LDR through the ASTC codec kit. DXT, BC4-BC7, crunched, ATC and EAC
-// R11/RG11 have no decoder here.
+// (EAC alpha), DXT1 / DXT3 / DXT5 and ASTC LDR through the ASTC codec kit. BC4-BC7, crunched, ATC
+// and EAC R11/RG11 have no decoder here.
 //
 //     if (NeedsSoftwareDecompression(format))
 //     {

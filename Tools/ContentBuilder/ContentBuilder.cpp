@@ -3,6 +3,7 @@
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Tools/ContentBuilder/ShipPrefabSource.h"
@@ -39,8 +40,11 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Tools/ContentBuilder/MeshSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
@@ -2323,6 +2327,16 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (!error.empty())
             return error;
     }
+    // The meshes, which prefabs and scenes name: Content/meshes into "sharedassets0.assets" as
+    // "meshes/<path>".
+    std::vector<MeshAsset> meshes;
+    {
+        const std::string error = CollectMeshes(fs::path(sourceFolder) / "meshes", meshes);
+        for (const MeshAsset& mesh : meshes)
+            managers.push_back(mesh.mesh);
+        if (!error.empty())
+            return error;
+    }
     // The assets each manager names, stored in the first scene's shared file.
     std::map<int, std::vector<Object*>> managerAssets;
 
@@ -2439,10 +2453,29 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         if (!error.empty())
             return CutForMessage(error);
     }
+    // Render textures described beside the art: Content/art/**/<name>.rendertexture.json.
+    std::vector<RenderTextureAsset> renderTextures;
+    const std::string renderTextureError =
+        CollectRenderTextures(fs::path(sourceFolder) / "art", "art/", renderTextures);
+    for (const RenderTextureAsset& target : renderTextures)
+    {
+        managers.push_back(target.texture);
+        if (prefabs.assets.count(target.name) != 0)
+            return target.where + ": the asset " + target.name + " is also made from an image";
+        sharedPrefabs.AddAsset(*target.texture, LocalIdentifierOfPath(target.name));
+        prefabs.assets[target.name] = {&sharedPrefabs, target.texture};
+    }
+    if (!renderTextureError.empty())
+        return renderTextureError;
     for (const PhysicMaterialAsset& material : materials)
     {
         sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
         prefabs.assets[material.name] = {&sharedPrefabs, material.material};
+    }
+    for (const MeshAsset& mesh : meshes)
+    {
+        sharedPrefabs.AddAsset(*mesh.mesh, LocalIdentifierOfPath(mesh.name));
+        prefabs.assets[mesh.name] = {&sharedPrefabs, mesh.mesh};
     }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {
@@ -2715,6 +2748,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     {
         if (!failed.empty())
             return failed;
+        if (std::string meshError = AddDefaultMeshes(defaultResources); !meshError.empty())
+            return meshError;
         files.push_back({&defaultResources, "quellin default resources"});
     }
     // The prefabs no resource holds are stored in the first scene's shared file, which the boot

@@ -31,6 +31,7 @@
 #include <jpeglib.h>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -678,6 +679,39 @@ void WriteNavMeshTiles(const std::filesystem::path& folder)
         }
     }
 }
+// Stored meshes: a skinned quad with colours and uvs, plain and at each compression setting; lead
+// bit 0 marks the swapped byte order (written for the plain form only by the read's own kind).
+void WriteMeshSeeds(const std::filesystem::path& folder)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(points, 4);
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    mesh->SetUVs(0, uv, 2, 4);
+    const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+    mesh->SetColors32(colors, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices32(indices, 6, 0, 0, true);
+    mesh->RecalculateNormals();
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh->SetBindPose(poses, 2);
+    const BoneInfluence skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}},
+                                   {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+                                   {{1, 0, 0, 0}, {1, 0, 0, 0}},
+                                   {{0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 0, 1}}};
+    mesh->SetBoneWeights(skin, 4);
+    for (uint8_t level = 0; level < 4; ++level)
+    {
+        mesh->SetMeshCompression(level);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToMemory(*mesh, bytes, 0);
+        WriteSeed(folder, "quad-compression-" + std::to_string(level), 0, bytes);
+        WriteSeed(folder, "quad-compression-" + std::to_string(level) + "-tree", 2, bytes);
+    }
+    Object::Destroy(mesh);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -703,5 +737,7 @@ int main(int argc, char** argv)
     WriteArchives(root / "fuzz_archive");
     std::filesystem::create_directories(root / "fuzz_navmesh_tile", error);
     WriteNavMeshTiles(root / "fuzz_navmesh_tile");
+    std::filesystem::create_directories(root / "fuzz_mesh_reads", error);
+    WriteMeshSeeds(root / "fuzz_mesh_reads");
     return s_Failed ? 1 : 0;
 }

@@ -158,6 +158,15 @@ TEST_F(BattleUnits, LinksLookUpEveryIdAndTheLastMatchWins)
     EXPECT_EQ((*linker->linkedObjects)[0], second);
     EXPECT_EQ((*linker->linkedObjects)[1], second);
     EXPECT_EQ((*linker->linkedObjects)[2], nullptr);
+
+    // The set-up's units-ready message runs the same set-up, and shows the unit where the player
+    // can select it.
+    linker->linkedObjects = nullptr;
+    linker->get_gameObject()->set_layer(state->layer1);
+    linker->SendMessage("OnUnitsReady"_s);
+    ASSERT_NE(linker->linkedObjects, nullptr);
+    EXPECT_EQ(linker->linkedObjects->get_Length(), 3);
+    EXPECT_EQ(linker->get_gameObject()->get_layer(), state->layer2);
 }
 
 TEST_F(BattleUnits, DepthDecidesWhatAHitDoes)
@@ -358,11 +367,34 @@ TEST_F(BattleUnits, AComputerUnitSelectedStartsTheOpponentsTurn)
     computer->Select(true);
     EXPECT_TRUE(computer->isSelected);
 }
+TEST_F(BattleUnits, DetectionRadiiAndModelHeightsPerDepthComeFromTheCentralState)
+{
+    struct Case
+    {
+        int32_t depth;
+        float radius;
+        float height;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1500, -4}, {2, 750, -11}, {3, 0, 0}, {-1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(BattleUnit::DetectionRadius(c.depth), c.radius) << c.depth;
+        EXPECT_EQ(Game::ShipHull::DepthOffset(c.depth), c.height) << c.depth;
+    }
+    // A state that holds no triple gives 0 rather than reading past it.
+    Ref<scriptrt::Array<float>> radii = state->battleFactors2;
+    state->battleFactors2 = nullptr;
+    EXPECT_EQ(BattleUnit::DetectionRadius(1), 0.0f);
+    state->battleFactors2 = radii;
+}
+
 TEST_F(BattleUnits, DeepUnitsAreSeenOnlyByEnemiesThatDetectDeep)
 {
-    BattleUnit::Statics savedRadii = BattleUnit::S();
-    BattleUnit::S().detectionRadius[1] = 60;
-    BattleUnit::S().detectionRadius[2] = 60;
+    // The central state's radii, narrowed so that the cases fit a small scene.
+    Ref<scriptrt::Array<float>> savedRadii = state->battleFactors2;
+    state->battleFactors2 = scriptrt::Array<float>::New(3);
+    (*state->battleFactors2)[1] = 60;
+    (*state->battleFactors2)[2] = 60;
     Ref<BattleUnit> diver = AddBattleUnit(0, "Diver", 0);
     Ref<BattleUnit> hunter = AddBattleUnit(1, "Hunter", 0);
     Ref<BattleUnit> friendly = AddBattleUnit(0, "Friendly", 0);
@@ -395,8 +427,7 @@ TEST_F(BattleUnits, DeepUnitsAreSeenOnlyByEnemiesThatDetectDeep)
         Run(0.05);
         EXPECT_EQ(diver->IsDetected(), c.seen) << c.depth << " " << c.detectsDeep << " " << c.hunterX;
     }
-    BattleUnit::S().detectionRadius[1] = savedRadii.detectionRadius[1];
-    BattleUnit::S().detectionRadius[2] = savedRadii.detectionRadius[2];
+    state->battleFactors2 = savedRadii;
 }
 } // namespace UnitTest
 

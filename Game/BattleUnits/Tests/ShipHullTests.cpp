@@ -10,6 +10,7 @@
 #include "Game/BattleUnits/ShipHull.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "Game/BattleUnits/Tests/UnitFixture.h"
+#include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Collider.h"
 #include "scriptrt/Reflect.h"
 
@@ -213,27 +214,60 @@ TEST_F(ShipHulls, AMoveRunsItsTweensAndFinishesOnce)
     EXPECT_EQ(ship->finished, 1);
 }
 
-TEST_F(ShipHulls, AMoveAtAnObstacleIsRefused)
+// The central state's layers a move's rays meet.
+struct AppBootstrapLayers
 {
-    Ref<ShipHull> ship = AddShip(0, "Blocked");
-    Ref<GameObject> rock = Make("Rock");
-    rock->set_layer(state->layer4);
-    rock->set_tag("Obstacle"_s);
-    rock->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(12);
-    rock->get_transform()->set_position(Vector3{0, 0, 15});
+    int32_t obstacle, unit, shown, hidden;
+};
+
+TEST_F(ShipHulls, AMoveAtAnObstacleOrASeenUnitIsRefused)
+{
+    // What lies ahead, on which layer: an obstacle on the blocking layer and a unit on the unit
+    // layer or the shown-unit layer (where the battle puts every seen unit) stop the move; a
+    // hidden unit is not in the way.
+    struct Case
+    {
+        const char* tag;
+        int32_t AppBootstrapLayers::*layer;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Obstacle", &AppBootstrapLayers::obstacle, true},
+        {"Unit", &AppBootstrapLayers::unit, true},
+        {"Unit", &AppBootstrapLayers::shown, true},
+        {"Unit", &AppBootstrapLayers::hidden, false},
+    };
+    const AppBootstrapLayers layers{state->layer4, state->layer1, state->layer2, state->layer3};
     manager->interactive = true;
-    Run(0.1); // the collider joins the physics scene
-    TakeCalls();
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        // Each case in a lane of its own, well apart from the others.
+        x += 200;
+        Ref<ShipHull> ship = AddShip(0, "Blocked", Vector3{x, 0, 0});
+        Ref<GameObject> ahead = Make("Ahead");
+        ahead->set_layer(layers.*c.layer);
+        ahead->set_tag(System::String::FromUTF8(c.tag));
+        ahead->AddComponent<QuellinEngine::CapsuleCollider>()->set_radius(12);
+        ahead->get_transform()->set_position(Vector3{x, 0, 15});
+        Run(0.1); // the collider joins the physics scene
+        TakeCalls();
 
-    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(1.0f, 0)));
-    EXPECT_FALSE(ship->isMoving);
-    EXPECT_EQ(Count(TakeCalls(), "ShowUnitMessage(WayBlocked)"), 1);
-    Run(1.0);
-    EXPECT_NEAR(ship->get_transform()->get_position().z, 0, 1e-3);
-
-    // Astern the way is free.
-    ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(-0.5f, 0)));
-    EXPECT_TRUE(ship->isMoving);
+        ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(1.0f, 0)));
+        EXPECT_EQ(ship->isMoving, !c.refused) << c.tag << " on " << layers.*c.layer;
+        EXPECT_EQ(Count(TakeCalls(), "ShowUnitMessage(WayBlocked)"), c.refused ? 1 : 0);
+        if (c.refused)
+        {
+            Run(1.0);
+            EXPECT_NEAR(ship->get_transform()->get_position().z, 0, 1e-3);
+            // Astern the way is free.
+            ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(Move(-0.5f, 0)));
+            EXPECT_TRUE(ship->isMoving);
+        }
+        Game::HashTween::Stop(ship->get_gameObject());
+        ship->isMoving = false;
+        manager->SetInputLocked(false);
+    }
 }
 
 TEST_F(ShipHulls, TheEdgeOfTheAreaWarnsFirstAndThenTakesTheShipOut)
@@ -477,7 +511,7 @@ TEST_F(ShipHulls, TheModelRocksUntilAnOrderIsBuiltAndDivesToItsDepth)
     ship->SetDepth(2);
     EXPECT_EQ(ship->depth, 2);
     Run(1.1);
-    EXPECT_NEAR(model->get_transform()->get_localPosition().y, ShipHull::T().depthOffsets[2], 1e-3);
+    EXPECT_NEAR(model->get_transform()->get_localPosition().y, -11.0f, 1e-3); // the central state's deep offset
 }
 } // namespace UnitTest
 

@@ -225,6 +225,48 @@ TEST_F(PhysicsKit, KinematicTargetsReportEnterAndExitOfAStaticTriggerAndPushDyna
     EXPECT_EQ(hullEvents, (std::vector<int>{kPairNotifyTouchFound, kPairNotifyTouchLost}));
 }
 
+TEST_F(PhysicsKit, TwoTriggersMeetWhenOneRidesABodyButTwoStaticTriggersNever)
+{
+    // Two static trigger zones overlapping from the start: never a pair.
+    RigidStatic* zoneA = physics->createRigidStatic(Pose(Vec3(0, 0, 20)));
+    zoneA->createShape(Geometry::Box(Vec3(2, 2, 2)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    scene->addActor(*zoneA);
+    RigidStatic* zoneB = physics->createRigidStatic(Pose(Vec3(1, 0, 20)));
+    zoneB->createShape(Geometry::Box(Vec3(2, 2, 2)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    scene->addActor(*zoneB);
+    // Two kinematic hulls whose shapes are triggers: one rams the other, then backs off.
+    RigidDynamic* rammer = physics->createRigidDynamic(Pose(Vec3(0, 0, 0)));
+    Shape* bow =
+        rammer->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    rammer->setRigidBodyFlag(kRigidBodyKinematic, true);
+    scene->addActor(*rammer);
+    RigidDynamic* rammed = physics->createRigidDynamic(Pose(Vec3(3, 0, 0)));
+    Shape* side =
+        rammed->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    rammed->setRigidBodyFlag(kRigidBodyKinematic, true);
+    scene->addActor(*rammed);
+
+    for (int i = 1; i <= 30; ++i)
+    {
+        rammer->setKinematicTarget(Pose(Vec3(0.1f * i, 0, 0)));
+        Step();
+    }
+    for (int i = 29; i >= 0; --i)
+    {
+        rammer->setKinematicTarget(Pose(Vec3(0.1f * i, 0, 0)));
+        Step();
+    }
+    std::vector<int> statuses;
+    for (const TriggerPair& pair : events.triggers)
+    {
+        const bool hulls = (pair.triggerShape == bow && pair.otherShape == side) ||
+                           (pair.triggerShape == side && pair.otherShape == bow);
+        EXPECT_TRUE(hulls); // the static zones stay silent
+        statuses.push_back(pair.status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{kPairNotifyTouchFound, kPairNotifyTouchLost}));
+}
+
 TEST_F(PhysicsKit, RemovingATouchingShapeReportsTheTriggerPairLostWithTheRemovedFlag)
 {
     RigidStatic* zone = physics->createRigidStatic(Pose());

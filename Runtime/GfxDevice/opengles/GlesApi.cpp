@@ -358,7 +358,11 @@ void GlesApi::ObjectLabel(uint32_t objectType, uint32_t name, int32_t length, co
             gl.glObjectLabel(type, name, length, label);
     }
     else if (gl.glLabelObjectEXT != nullptr)
-        gl.glLabelObjectEXT(type, name, length, label);
+    {
+        // The extension marks a zero-terminated label with length 0, not a negative one (which
+        // it refuses with GL_INVALID_VALUE).
+        gl.glLabelObjectEXT(type, name, length < 0 ? 0 : length, label);
+    }
 }
 
 void GlesApi::GetObjectLabel(uint32_t objectType, uint32_t name, int32_t bufferSize, int32_t* length, char* label)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
+
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -54,6 +56,12 @@ public:
         s_Calls.push_back("EndAllGeometryJobs");
         GfxDeviceClient::EndAllGeometryJobs();
     }
+    void DynamicVBONewFrame(uint16_t frame) override
+    {
+        ++newFrames;
+        GfxDeviceClient::DynamicVBONewFrame(frame);
+    }
+    int newFrames = 0;
 };
 
 void OverlayHook()
@@ -171,6 +179,20 @@ TEST_F(RenderFrameTest, PresentingNowEndsTheFrame)
 {
     RenderFrame(true);
     EXPECT_FALSE(device.IsInsideFrame());
+}
+
+TEST_F(RenderFrameTest, EachRenderedFrameStartsANewFrameOfDynamicGeometry)
+{
+    const uint32_t before = DynamicVBO::GetFrameNumber();
+    RenderFrame(false);
+    RenderFrame(false);
+    EXPECT_EQ(DynamicVBO::GetFrameNumber(), before + 2);
+    EXPECT_EQ(device.newFrames, 2);
+    // A frame skipped for a lost device keeps the chunks of the last one.
+    device.valid = false;
+    device.recovers = false;
+    RenderFrame(false);
+    EXPECT_EQ(DynamicVBO::GetFrameNumber(), before + 2);
 }
 
 TEST_F(RenderFrameTest, AFrameWhoseEveryEntryIsEmptyRuns)

@@ -121,6 +121,43 @@ TEST_F(CodeBehaviourCalls, InvokeRunsOnScheduleAndCancelKeepsOtherNamesAndBehavi
     EXPECT_FALSE(b.IsInvoking());
 }
 
+TEST_F(CodeBehaviourCalls, InvokeNamesMatchByTextWhicheverStringCarriesThem)
+{
+    // Names are kept converted per string object; other objects with the same text, names that
+    // push each other out, one too long to keep and one beyond ASCII all still match by text.
+    GameObject& ship = MakeGameObject("Ship");
+    using BehaviourTest::Target;
+    Target& a = *reinterpret_cast<Target*>(AddScript(ship, Target::Class())->GetInstance());
+    std::vector<std::string> texts = {std::string(100, 'x'), "P\xC3\xAFng", "Ping"};
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("Name" + std::to_string(i));
+    const Ref<String> kept = String::FromUTF8("Ping"); // one object used over and over
+    for (const std::string& text : texts)
+        a.Invoke(String::FromUTF8(text.c_str()), 10.0f);
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : texts)
+        {
+            EXPECT_TRUE(a.IsInvoking(String::FromUTF8(text.c_str()))) << text;
+            EXPECT_TRUE(a.IsInvoking(kept));
+        }
+    for (const std::string& text : texts)
+    {
+        a.CancelInvoke(String::FromUTF8(text.c_str()));
+        EXPECT_FALSE(a.IsInvoking(String::FromUTF8(text.c_str()))) << text;
+    }
+    EXPECT_FALSE(a.IsInvoking(kept));
+    EXPECT_FALSE(a.IsInvoking());
+    // Schedule and cancel with the same object, turn after turn, as the battle's banner does.
+    for (int turn = 0; turn < 5; ++turn)
+    {
+        a.CancelInvoke(kept);
+        a.Invoke(kept, 1.5f);
+        EXPECT_TRUE(a.IsInvoking(kept));
+    }
+    a.CancelInvoke(kept);
+    EXPECT_FALSE(a.IsInvoking());
+}
+
 TEST_F(CodeBehaviourCalls, CoroutineCallsRefuseNullsAndObjectsThatAreNoBehaviours)
 {
     GameObject& ship = MakeGameObject("Ship");

@@ -31,6 +31,7 @@
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Transform.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
@@ -178,6 +179,24 @@ class Turret : public QE::CodeBehaviour
 };
 } // namespace Other
 
+namespace Armada
+{
+// Receivers of a boolean message: by value, and by reference writing the value back.
+class Pennant : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Pennant, QE::CodeBehaviour);
+
+public:
+    void Raise(bool up) { Log().push_back(up ? "raise:up" : "raise:down"); }
+    void Flip(bool& value)
+    {
+        Log().push_back(value ? "flip:up" : "flip:down");
+        value = !value;
+    }
+};
+} // namespace Armada
+
+SCRIPT_REFLECT(Armada::Pennant, "Armada", SCRIPT_METHOD(Raise), SCRIPT_METHOD(Flip));
 SCRIPT_REFLECT(Armada::IArmed, "Armada", SCRIPT_METHOD(Guns));
 SCRIPT_REFLECT(Armada::Turret, "Armada", SCRIPT_FIELD(selfDestruct), SCRIPT_IMPLEMENTS(Armada::IArmed),
                SCRIPT_METHOD(Guns), SCRIPT_METHOD(OnBattleStart), SCRIPT_METHOD(Sink));
@@ -429,6 +448,39 @@ TEST_F(ScriptComponents, RepeatedNamesFollowTheComponentsOfEachSend)
     // The method cache emptied between sends: the next send finds the methods again.
     ClearScriptMethodCache();
     EXPECT_EQ(send(ping), (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+}
+
+TEST_F(ScriptComponents, BooleanMessagesShareTheirBoxesButNoReceiverChangesThem)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    Add<Armada::Pennant>(go);
+    Ref<QE::GameObject> mast = Wrap(go);
+    const auto send = [&](const char* name, bool value) {
+        Armada::Log().clear();
+        mast->SendMessage(String::FromUTF8(name), value, QE::SendMessageOptions::RequireReceiver);
+        return Armada::Log();
+    };
+    using Lines = std::vector<std::string>;
+    // A by-reference receiver writes into a copy: the shared boxes keep their values, send after
+    // send, for every receiver of either name.
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_EQ(send("Flip", true), Lines{"flip:up"}) << round;
+        EXPECT_EQ(send("Raise", true), Lines{"raise:up"}) << round;
+        EXPECT_EQ(send("Flip", false), Lines{"flip:down"}) << round;
+        EXPECT_EQ(send("Raise", false), Lines{"raise:down"}) << round;
+    }
+    EXPECT_TRUE(scriptrt::Unbox<bool>(Ref<System::Object>(QE::MessageBoolean(true))));
+    EXPECT_FALSE(scriptrt::Unbox<bool>(Ref<System::Object>(QE::MessageBoolean(false))));
+    EXPECT_EQ(QE::MessageBoolean(true), QE::MessageBoolean(true));
+    // A box of the sender's own is not written through either.
+    Ref<System::Object> own = scriptrt::Box(true);
+    mast->SendMessage("Flip"_s, own);
+    EXPECT_TRUE(scriptrt::Unbox<bool>(own));
+    // The boolean form goes through components and upwards paths alike.
+    Armada::Log().clear();
+    Add<Armada::Pennant>(go)->SendMessage("Raise"_s, true, QE::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ(Armada::Log(), (Lines{"raise:up", "raise:up"}));
 }
 
 TEST_F(ScriptComponents, AReceiverSendingOtherNamesLeavesTheSendUnderWayIntact)

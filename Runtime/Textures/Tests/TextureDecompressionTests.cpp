@@ -354,12 +354,56 @@ TEST(TextureDecompression, AstcKitIsSetUpOnceAcrossThreads)
     EXPECT_EQ(astckit::GetInitializeCount(), 1);
 }
 
+TEST(TextureDecompression, DxtColourAndAlphaBlocks)
+{
+    // Colour 0 pure red (0xF800), colour 1 pure blue (0x001F); texel (x, y) takes index y.
+    const std::vector<uint8_t> colour = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+    const std::vector<Rgba> four = DecodeBlock(kTexFormatDXT1, colour);
+    ExpectTexel(four, 0, 0, {255, 0, 0, 255});
+    ExpectTexel(four, 1, 1, {0, 0, 255, 255});
+    ExpectTexel(four, 2, 2, {170, 0, 85, 255}); // two thirds red
+    ExpectTexel(four, 3, 3, {85, 0, 170, 255});
+    // Colour 0 not above colour 1: three colours and transparent black.
+    const std::vector<uint8_t> three = {0x1F, 0x00, 0x00, 0xF8, 0x00, 0x55, 0xAA, 0xFF};
+    const std::vector<Rgba> punch = DecodeBlock(kTexFormatDXT1, three);
+    ExpectTexel(punch, 0, 0, {0, 0, 255, 255});
+    ExpectTexel(punch, 0, 2, {127, 0, 127, 255});
+    ExpectTexel(punch, 0, 3, {0, 0, 0, 0});
+
+    // DXT3: explicit alpha nibbles (texel t's nibble is t), the colour block always of four colours.
+    std::vector<uint8_t> dxt3 = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+    dxt3.insert(dxt3.end(), three.begin(), three.end());
+    const std::vector<Rgba> explicitAlpha = DecodeBlock(kTexFormatDXT3, dxt3);
+    ExpectTexel(explicitAlpha, 0, 0, {0, 0, 255, 0});
+    ExpectTexel(explicitAlpha, 3, 3, {170, 0, 85, 255});    // index 3 of four: two thirds red
+    ExpectTexel(explicitAlpha, 1, 2, {85, 0, 170, 9 * 17}); // four colours: index 2 is two thirds blue
+
+    // DXT5: alpha 0 = 255, alpha 1 = 0, eight levels; texels alternate index 1 and index 2.
+    std::vector<uint8_t> dxt5 = {255, 0, 0x51, 0x14, 0x45, 0x51, 0x14, 0x45};
+    dxt5.insert(dxt5.end(), colour.begin(), colour.end());
+    const std::vector<Rgba> interpolated = DecodeBlock(kTexFormatDXT5, dxt5);
+    ExpectTexel(interpolated, 0, 0, {255, 0, 0, 0});                 // index 1: alpha 1
+    ExpectTexel(interpolated, 1, 0, {255, 0, 0, (6 * 255 + 0) / 7}); // index 2
+    // Alpha 0 not above alpha 1: six levels, then 0 and 255 for indices 6 and 7.
+    std::vector<uint8_t> six = {0, 255, 0xBE, 0xEF, 0xFB, 0xBE, 0xEF, 0xFB}; // indices 6 and 7 alternating
+    six.insert(six.end(), colour.begin(), colour.end());
+    const std::vector<Rgba> ends = DecodeBlock(kTexFormatDXT5, six);
+    ExpectTexel(ends, 0, 0, {255, 0, 0, 0});   // index 6
+    ExpectTexel(ends, 1, 0, {255, 0, 0, 255}); // index 7
+    EXPECT_EQ(GetDecompressionSourceSize(kTexFormatDXT1, 5, 5), 32u);
+    EXPECT_EQ(GetDecompressionSourceSize(kTexFormatDXT5, 5, 5), 64u);
+    // Short data is refused.
+    std::vector<uint8_t> out(64);
+    EXPECT_FALSE(
+        DecompressNativeTextureFormat(kTexFormatDXT5, kTexFormatRGBA32, 4, 4, dxt5.data(), 15, 4, 4, out.data()));
+}
+
 TEST(TextureDecompression, UndecodableFormatsLeaveTheDestinationAlone)
 {
     std::vector<uint8_t> source(256, 0x12);
-    for (int32_t format : std::initializer_list<int32_t>{kTexFormatDXT1, kTexFormatDXT5, kTexFormatBC7,
-                                                         kTexFormatDXT1Crunched, kTexFormatATC_RGB4, kTexFormatEAC_R,
-                                                         kTexFormatEAC_RG_SIGNED, kTexFormatRGBA32, 60, 61})
+    for (int32_t format :
+         std::initializer_list<int32_t>{kTexFormatBC7, kTexFormatDXT1Crunched, kTexFormatATC_RGB4, kTexFormatEAC_R,
+                                        kTexFormatEAC_RG_SIGNED, kTexFormatRGBA32, 60, 61})
     {
         std::vector<uint8_t> out(64, 0x5A);
         EXPECT_FALSE(DecompressNativeTextureFormat(format, kTexFormatRGBA32, 4, 4, source.data(), source.size(), 4, 4,

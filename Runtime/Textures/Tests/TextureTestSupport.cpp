@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -32,4 +33,5 @@ void RegisterTextureTestClasses()
     RegisterClass_Cubemap();
     RegisterClass_Texture2DArray();
     RegisterClass_Texture3D();
+    RegisterClass_RenderTexture();
 }

@@ -598,12 +598,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
     // nodes) and of OpenSea's (the battle manager, set-up and camera, the fleet-group marker,
     // placeholder and extra-unit marker, the air-strike controller); the shared file the prefabs'
-    // objects.
+    // objects and the meshes of Content/meshes.
     EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 23u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
-                    object.className == "Rigidbody" || object.className == "CodeBehaviour")
+                    object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
+                    object.className == "Mesh")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

@@ -71,7 +71,7 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
     const std::string shell = BlockWith(dump, "m_Name = \"Shell\"\n    m_Tag");
     ASSERT_FALSE(shell.empty());
     EXPECT_NE(shell.find("m_Component = (5 elements)"), std::string::npos) << shell;
-    EXPECT_NE(shell.find("m_Layer = 9"), std::string::npos);
+    EXPECT_NE(shell.find("m_Layer = 13"), std::string::npos);
     const std::string shellId = PathId(shell);
     ASSERT_FALSE(shellId.empty());
     const std::string shellRef = "{\"m_FileID\": 0, \"m_PathID\": " + shellId + "}";

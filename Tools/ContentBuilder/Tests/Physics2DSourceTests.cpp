@@ -102,12 +102,12 @@ std::string ReadAll(const fs::path& path)
     return stream.str();
 }
 
-// A ground edge, a trigger strip on layer 9 ("Shells"), and a kinematic crate of felt with the
+// A ground edge, a trigger strip on layer 9 ("Obstacles"), and a kinematic crate of felt with the
 // dropping script.
 const char* const kDrop = R"({"objects": [
   {"name": "Ground", "position": [0, 0, 0],
    "components": [{"class": "EdgeCollider2D", "m_Points": [{"x": -20, "y": 0}, {"x": 20, "y": 0}]}]},
-  {"name": "Strip", "layer": "Shells", "position": [0, 3, 0],
+  {"name": "Strip", "layer": "Obstacles", "position": [0, 3, 0],
    "components": [{"class": "PolygonCollider2D", "m_IsTrigger": true,
                    "m_Points": {"m_Paths": [[{"x": -5, "y": -0.1}, {"x": 5, "y": -0.1}, {"x": 5, "y": 0.1},
                                              {"x": -5, "y": 0.1}]]}}]},
@@ -439,7 +439,7 @@ TEST_F(Physics2DSources, DamagedSourcesAreBuiltOrRefused)
     std::string source = kDrop;
     for (const char* reference : {R"("m_Material": "@asset:physics2d/felt", )", R"(,
                   {"script": "Physics2DFixture.CrateDropper"})",
-                                  R"("layer": "Shells", )"})
+                                  R"("layer": "Obstacles", )"})
     {
         const size_t at = source.find(reference);
         ASSERT_NE(at, std::string::npos) << reference;

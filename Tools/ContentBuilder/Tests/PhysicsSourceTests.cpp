@@ -122,7 +122,7 @@ TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
     const fs::path sources = Sources(kHarbour);
     std::string matrix;
     for (int i = 0; i < 32; ++i)
-        matrix += std::string(i == 0 ? "" : ", ") + (i == 16 ? "4294901759" : "4294967295"); // 16 ignores 16
+        matrix += std::string(i == 0 ? "" : ", ") + (i == 9 ? "4294966783" : "4294967295"); // 9 ignores 9
     WriteText(sources / "engine" / "PhysicsManager.json",
               R"({"m_Gravity": {"x": 0, "y": -20, "z": 0}, "m_QueriesHitTriggers": false,
                   "m_LayerCollisionMatrix": [)" +
@@ -148,7 +148,7 @@ TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
     ASSERT_NE(manager, std::string::npos);
     const std::string block = listing.substr(manager, listing.find("\n  object ", manager) - manager);
     for (const char* line :
-         {"    m_Gravity.y = -20\n", "    m_QueriesHitTriggers = false\n", "4294967295, 4294901759, 4294967295"})
+         {"    m_Gravity.y = -20\n", "    m_QueriesHitTriggers = false\n", "4294967295, 4294966783, 4294967295"})
         EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
 
     LoadData(data);
@@ -160,7 +160,7 @@ TEST_F(PhysicsSources, CollidersBodiesAndTriggersBuildListAndLoad)
     BoxCollider* ground = island->QueryComponent<BoxCollider>();
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(ground->GetSize(), Vector3f(20, 2, 20));
-    EXPECT_EQ(island->GetLayer(), 16u);
+    EXPECT_EQ(island->GetLayer(), 9u);
     CapsuleCollider* hull = ship->QueryComponent<CapsuleCollider>();
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(hull->GetRadius(), 0.75f);

@@ -208,7 +208,7 @@ TEST_F(SceneSources, EveryKindOfFieldReadsBackInScriptAsTheSourceGaveIt)
                     std::fabs(fields->heading.x) < 1e-6f && std::fabs(fields->heading.z) < 1e-6f;
          }},
         {"Color", [&] { return fields->tint.r == 1 && fields->tint.g == 0.5f && fields->tint.b == 0.25f; }},
-        {"LayerMask by layer names", [&] { return fields->hits.m_Mask == ((1u << 8) | (1u << 16)); }},
+        {"LayerMask by layer names", [&] { return fields->hits.m_Mask == ((1u << 8) | (1u << 9)); }},
         {"array of 1,000 ints",
          [&] {
              if (fields->numbers == nullptr || fields->numbers->get_LongLength() != 1000)
@@ -300,8 +300,8 @@ TEST_F(SceneSources, ObjectsKeepTheirTagLayerActiveFlagAndPose)
     EXPECT_EQ(tags->TagToString(fleet->GetTag()), std::string("FleetGroup"));
     EXPECT_EQ(tags->TagToString(rock->GetTag()), std::string("Obstacle"));
     EXPECT_EQ(fleet->GetLayer(), 8u);
-    EXPECT_EQ(rock->GetLayer(), 16u);
-    EXPECT_EQ(tags->LayerToString(16), std::string("Obstacles"));
+    EXPECT_EQ(rock->GetLayer(), 9u);
+    EXPECT_EQ(tags->LayerToString(9), std::string("Obstacles"));
     EXPECT_FALSE(hidden->IsActive());
     EXPECT_TRUE(fleet->IsActive());
     // The script side finds the active objects by tag, and refuses a tag the manager lacks.

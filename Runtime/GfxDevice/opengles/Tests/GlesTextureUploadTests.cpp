@@ -99,14 +99,21 @@ TEST_F(FakeUploadTest, CompressedFormatsTheContextLacksAreDecodedOrRefused)
     EXPECT_EQ(kTexFormatRGBAHalf, ChooseUploadFormatGLES(kTexFormatBC6H));
     GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] = false;
     EXPECT_EQ(kTexFormatRGBA32, ChooseUploadFormatGLES(kTexFormatBC6H));
-    // DXT5 without S3TC arrives as RGBA32 where a decoder exists; the project has none for DXT, so
-    // the upload is refused with one error rather than uploading garbage.
+    // DXT5 without S3TC is decoded into RGBA32 pixels of a buffer of our own; a format without a
+    // decoder (BC7 without BPTC and without float textures) is refused with one error rather than
+    // uploading garbage.
     GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] = false;
     EXPECT_EQ(kTexFormatRGBA32, ChooseUploadFormatGLES(kTexFormatDXT5));
     std::vector<uint8_t> blocks(16, 0);
     TextureRecordGLES record = {7, 2};
+    ASSERT_TRUE(UploadTextureImagesGLES(api, record, kTexFormatDXT5, blocks.data(), blocks.size(), 0, 4, 4, 1, 1, 0));
+    EXPECT_EQ(api.translate.GetTextureFormatRow(kTexFormatRGBA32, false), record.formatRow);
+    ASSERT_EQ(1u, UploadPointers().size());
+    EXPECT_NE(Address(blocks.data()), UploadPointers()[0]);
+    Reinit();
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatBC7] = false;
     LogRecorder log;
-    EXPECT_FALSE(UploadTextureImagesGLES(api, record, kTexFormatDXT5, blocks.data(), blocks.size(), 0, 4, 4, 1, 1, 0));
+    EXPECT_FALSE(UploadTextureImagesGLES(api, record, kTexFormatBC7, blocks.data(), blocks.size(), 0, 4, 4, 1, 1, 0));
     EXPECT_EQ(1u, log.lines.size());
     EXPECT_TRUE(UploadPointers().empty());
     // ETC2 without ETC2 support is decoded: one warning, RGBA32 pixels from a buffer of our own.

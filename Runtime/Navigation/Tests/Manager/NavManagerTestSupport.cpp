@@ -8,6 +8,8 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
+IMPLEMENT_OBJECT_CLASS(BoundsRenderer, 99070, "")
+
 namespace
 {
 EngineStartupOptions Options()
@@ -16,6 +18,7 @@ EngineStartupOptions Options()
     options.scriptRuntime = false;
     options.playerPreferences = false;
     options.graphicsDevice = false;
+    options.classRegistrations = {&RegisterClass_BoundsRenderer};
     return options;
 }
 

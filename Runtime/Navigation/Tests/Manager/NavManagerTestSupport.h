@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
@@ -21,3 +22,14 @@ template<bool kSwap>
 size_t ReadObject(Object& object, const dynamic_array<uint8_t>& bytes);
 
 constexpr NavMeshParams kTestParams = {16.0f, 2.0f, 0.5f, 0.4f, 0.25f};
+
+// A renderer kind whose local bounds the test sets (registered by the tests' start-up).
+class BoundsRenderer : public Renderer
+{
+    QUELLIN_OBJECT_CLASS(BoundsRenderer, Renderer)
+public:
+    BoundsRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(1, label, mode) {}
+    void UpdateLocalAABB() override { m_Data.m_LocalAABB = localBounds; }
+
+    AABB localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+};

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
@@ -176,6 +177,24 @@ TEST_F(NavMeshObstacleTest, SettingsDefaultsAndRepairs)
     o.SetShape(NavMeshObstacle::kBox);
     o.UserReset();
     EXPECT_EQ(o.GetExtents().y, 0.5f);
+    // With a renderer: its world bounds, rounded to millimetres; a capsule takes the wider side.
+    auto* renderer = static_cast<BoundsRenderer*>(
+        AddComponentOfClass(*placed.go, TypeManager::Get().ClassNameToClassID("BoundsRenderer")));
+    ASSERT_NE(renderer, nullptr);
+    renderer->localBounds = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1.00049f, 2));
+    placed.transform().SetPosition(Vector3f(10, 0, 0)); // the bounds follow the transform
+    o.SetShape(NavMeshObstacle::kBox);
+    o.UserReset();
+    EXPECT_NEAR(o.GetCenter().x, 11.0f, 1e-4f);
+    EXPECT_NEAR(o.GetExtents().y, 1.0f, 1e-6f);
+    EXPECT_NEAR(o.GetExtents().z, 2.0f, 1e-6f);
+    o.SetShape(NavMeshObstacle::kCapsule);
+    o.UserReset();
+    EXPECT_NEAR(o.GetExtents().x, 2.0f, 1e-6f);
+    EXPECT_NEAR(o.GetExtents().z, 2.0f, 1e-6f);
+    EXPECT_NEAR(o.GetExtents().y, 1.0f, 1e-6f);
+    DestroyObjectChecked(renderer, true);
+
     LogRecorder log;
     o.SetShape(4);
     o.SetExtents(Vector3f(3, 3, 3));

@@ -1,0 +1,243 @@
+// Internal calls of QuellinEngine.Mesh: creation, clearing, vertex channels read and written as
+// arrays, triangles and indices per sub-mesh, bounds and their recalculation, counts, and the
+// access errors the script side detects itself (logged here, never raised).
+#include <vector>
+
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+
+namespace
+{
+const char* const kChannelNames[kShaderChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                        "uv2",      "uv3",     "uv4",    "tangents"};
+
+// The script's Bounds: centre and extents.
+struct ScriptBounds
+{
+    Vector3f center;
+    Vector3f extents;
+};
+
+ScriptingClassPtr Int32Class()
+{
+    const ScriptingManager* manager = GetScriptingManager();
+    return manager != nullptr && manager->GetCoreClasses().int32 != nullptr
+               ? manager->GetCoreClasses().int32
+               : ScriptingClassFromName(ScriptingGetCorlibImage(), "System", "Int32");
+}
+
+ScriptingArrayPtr IndexArray(const std::vector<uint32_t>& values)
+{
+    return ScriptingArrayFromValues(Int32Class(), values.data(), values.size(), 4);
+}
+
+void LogError(const std::string& text, int32_t instanceID)
+{
+    LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
+}
+
+void Mesh_Internal_Create(ScriptingObjectPtr self)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->ResetToDefaults();
+    BindScriptingObject(self, mesh);
+    mesh->AwakeAfterLoad(4);
+}
+
+void Mesh_Clear(ScriptingObjectPtr self, bool keepVertexLayout)
+{
+    GetNativeOrRaise<Mesh>(self).Clear(keepVertexLayout);
+}
+
+bool Mesh_get_canAccess(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Mesh>(self).GetIsReadable();
+}
+
+void Mesh_PrintErrorCantAccessMesh(ScriptingObjectPtr self, int32_t channel)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const char* name = channel >= 0 && channel < kShaderChannelCount ? kChannelNames[channel] : "channel";
+    LogError(FormatString("Not allowed to access %s on mesh '%s'", name, mesh.GetName()), mesh.GetInstanceID());
+}
+
+void Mesh_PrintErrorCantAccessMeshForIndices(ScriptingObjectPtr self)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    LogError(FormatString("Not allowed to access triangles/indices on mesh '%s'", mesh.GetName()),
+             mesh.GetInstanceID());
+}
+
+int32_t InstanceIDOrZero(ScriptingObjectPtr self)
+{
+    Object* native = self != nullptr ? ScriptingObjectGetCachedPtr(self) : nullptr;
+    return native != nullptr ? native->GetInstanceID() : 0;
+}
+
+void Mesh_PrintErrorBadSubmeshIndexTriangles(ScriptingObjectPtr self)
+{
+    LogError("Failed getting triangles. Submesh index is out of bounds.", InstanceIDOrZero(self));
+}
+
+void Mesh_PrintErrorBadSubmeshIndexIndices(ScriptingObjectPtr self)
+{
+    LogError("Failed getting indices. Submesh index is out of bounds.", InstanceIDOrZero(self));
+}
+
+void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension,
+                                 ScriptingArrayPtr values, int32_t count)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const int64_t length = ScriptingArrayLengthSafe(values);
+    // Never more elements than the array holds.
+    const uint32_t taken = count < 0 ? 0 : static_cast<uint32_t>(count > length ? length : count);
+    const void* data = taken > 0 ? ScriptingArrayElementPtr(values, 0, 1) : nullptr;
+    mesh.SetChannelFromScript(channel, format, dimension, data, taken);
+}
+
+ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,
+                                                    int32_t dimension)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    std::vector<uint8_t> bytes;
+    uint32_t elementSize = 0;
+    if (!mesh.GetChannelForScript(channel, format, dimension, bytes, elementSize))
+        return nullptr;
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    ScriptingClassPtr klass;
+    if (channel == kShaderChannelColor)
+        klass = format != 0 ? classes.color32 : classes.color;
+    else
+        klass = dimension == 4 ? classes.vector4 : (dimension == 3 ? classes.vector3 : classes.vector2);
+    return ScriptingArrayFromValues(klass, bytes.data(), mesh.GetVertexCount(), elementSize);
+}
+
+bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    return channel != -1 && mesh.GetVertexData().HasChannel(channel);
+}
+
+ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
+{
+    if (list == nullptr)
+        return nullptr;
+    // A generic list's first field is its items array.
+    ScriptingArrayPtr items;
+    std::memcpy(&items, reinterpret_cast<const char*>(list) + kScriptingObjectHeaderSize, sizeof(items));
+    return items;
+}
+
+ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh)
+{
+    std::vector<uint32_t> triangles;
+    GetNativeOrRaise<Mesh>(self).GetTrianglesForScript(subMesh, triangles);
+    return IndexArray(triangles);
+}
+
+ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh)
+{
+    std::vector<uint32_t> indices;
+    GetNativeOrRaise<Mesh>(self).GetIndicesForScript(subMesh, indices);
+    return IndexArray(indices);
+}
+
+void SetIndicesFromScript(ScriptingObjectPtr self, int32_t subMesh, int32_t topology, ScriptingArrayPtr values,
+                          int32_t count, bool calculateBounds)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const int64_t length = ScriptingArrayLengthSafe(values);
+    const uint32_t taken = count < 0 ? 0 : static_cast<uint32_t>(count > length ? length : count);
+    const int32_t* indices = taken > 0 ? static_cast<const int32_t*>(ScriptingArrayElementPtr(values, 0, 4)) : nullptr;
+    static const int32_t kNone = 0;
+    mesh.SetTrianglesFromScript(subMesh, topology, indices != nullptr ? indices : &kNone, taken, calculateBounds);
+}
+
+void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh, ScriptingArrayPtr values, int32_t count,
+                           bool calculateBounds)
+{
+    SetIndicesFromScript(self, subMesh, kPrimitiveTriangles, values, count, calculateBounds);
+}
+
+void Mesh_SetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh, int32_t topology, ScriptingArrayPtr values,
+                         int32_t count, bool calculateBounds)
+{
+    SetIndicesFromScript(self, subMesh, topology, values, count, calculateBounds);
+}
+
+void Mesh_INTERNAL_get_bounds(ScriptingObjectPtr self, ScriptBounds* out)
+{
+    const AABB& bounds = GetNativeOrRaise<Mesh>(self).GetBounds();
+    *out = {bounds.m_Center, bounds.m_Extent};
+}
+
+void Mesh_INTERNAL_set_bounds(ScriptingObjectPtr self, const ScriptBounds* bounds)
+{
+    GetNativeOrRaise<Mesh>(self).SetBounds(AABB(bounds->center, bounds->extents));
+}
+
+void Mesh_RecalculateBounds(ScriptingObjectPtr self)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.RecalculateBounds();
+    else
+        LogError(FormatString("Not allowed to call RecalculateBounds() on mesh '%s'", mesh.GetName()),
+                 mesh.GetInstanceID());
+}
+
+void Mesh_RecalculateNormals(ScriptingObjectPtr self)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.RecalculateNormals();
+    else
+        LogError(FormatString("Not allowed to call RecalculateNormals() on mesh '%s'", mesh.GetName()),
+                 mesh.GetInstanceID());
+}
+
+int32_t Mesh_get_vertexCount(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(GetNativeOrRaise<Mesh>(self).GetVertexCount());
+}
+
+int32_t Mesh_get_subMeshCount(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Mesh>(self).GetSubMeshCount();
+}
+} // namespace
+
+void RegisterMeshInternalCalls()
+{
+    RegisterInternalCall("QuellinEngine.Mesh::Internal_Create", &Mesh_Internal_Create);
+    RegisterInternalCall("QuellinEngine.Mesh::Clear", &Mesh_Clear);
+    RegisterInternalCall("QuellinEngine.Mesh::get_canAccess", &Mesh_get_canAccess);
+    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorCantAccessMesh", &Mesh_PrintErrorCantAccessMesh);
+    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorCantAccessMeshForIndices",
+                         &Mesh_PrintErrorCantAccessMeshForIndices);
+    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexTriangles",
+                         &Mesh_PrintErrorBadSubmeshIndexTriangles);
+    RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices",
+                         &Mesh_PrintErrorBadSubmeshIndexIndices);
+    RegisterInternalCall("QuellinEngine.Mesh::SetArrayForChannelImpl", &Mesh_SetArrayForChannelImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::GetAllocArrayFromChannelImpl", &Mesh_GetAllocArrayFromChannelImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::HasChannel", &Mesh_HasChannel);
+    RegisterInternalCall("QuellinEngine.Mesh::ExtractArrayFromList", &Mesh_ExtractArrayFromList);
+    RegisterInternalCall("QuellinEngine.Mesh::GetTrianglesImpl", &Mesh_GetTrianglesImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::GetIndicesImpl", &Mesh_GetIndicesImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::SetTrianglesImpl", &Mesh_SetTrianglesImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::SetIndicesImpl", &Mesh_SetIndicesImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::INTERNAL_get_bounds", &Mesh_INTERNAL_get_bounds);
+    RegisterInternalCall("QuellinEngine.Mesh::INTERNAL_set_bounds", &Mesh_INTERNAL_set_bounds);
+    RegisterInternalCall("QuellinEngine.Mesh::RecalculateBounds", &Mesh_RecalculateBounds);
+    RegisterInternalCall("QuellinEngine.Mesh::RecalculateNormals", &Mesh_RecalculateNormals);
+    RegisterInternalCall("QuellinEngine.Mesh::get_vertexCount", &Mesh_get_vertexCount);
+    RegisterInternalCall("QuellinEngine.Mesh::get_subMeshCount", &Mesh_get_subMeshCount);
+}

@@ -1,0 +1,94 @@
+// Internal calls of QuellinEngine.Shader: finding a shader by name, its support and level of
+// detail, property ids, and the engine-wide property values and keywords passes read.
+#include <string>
+#include <vector>
+
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace
+{
+FastPropertyName PropertyFromID(int32_t id)
+{
+    FastPropertyName name;
+    name.index = id;
+    return name;
+}
+
+// The loaded shaders stand in for the name map of shaders: the first whose declared name matches.
+ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const EngineString text = ScriptingStringArgument(name);
+    std::vector<PPtr<Shader>> found;
+    Shader* shader = FindShaderForDependency(std::string(text.c_str(), text.size()), found, false);
+    return shader != nullptr ? GetOrCreateScriptingWrapper(shader) : nullptr;
+}
+
+bool Shader_get_isSupported(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Shader>(self).IsSupported();
+}
+
+void Shader_set_maximumLOD(ScriptingObjectPtr self, int32_t lod)
+{
+    GetNativeOrRaise<Shader>(self).SetMaximumLOD(lod);
+}
+
+void Shader_EnableKeyword(ScriptingStringPtr keyword)
+{
+    GlobalShaders::EnableKeyword(ScriptingStringArgument(keyword).c_str());
+}
+
+int32_t Shader_PropertyToID(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    return FastPropertyName(ScriptingStringArgument(name).c_str()).index;
+}
+
+void Shader_INTERNAL_CALL_SetGlobalVector(int32_t id, const Vector4f* value)
+{
+    GlobalShaders::SetVector(PropertyFromID(id), *value);
+}
+
+void Shader_SetGlobalFloat(int32_t id, float value)
+{
+    GlobalShaders::SetFloat(PropertyFromID(id), value);
+}
+
+// A null or destroyed texture clears the entry (no error).
+void Shader_SetGlobalTexture(int32_t id, ScriptingObjectPtr texture)
+{
+    Texture* native = dynamic_cast<Texture*>(ScriptingObjectGetCachedPtr(texture));
+    if (native == nullptr)
+    {
+        GlobalShaders::SetTexture(PropertyFromID(id), nullptr);
+        return;
+    }
+    ShaderTextureInfo info;
+    native->GetShaderTextureInfo(info);
+    GlobalShaders::SetTexture(PropertyFromID(id), &info);
+}
+} // namespace
+
+void RegisterShaderInternalCalls()
+{
+    RegisterInternalCall("QuellinEngine.Shader::Find", &Shader_Find);
+    RegisterInternalCall("QuellinEngine.Shader::get_isSupported", &Shader_get_isSupported);
+    RegisterInternalCall("QuellinEngine.Shader::set_maximumLOD", &Shader_set_maximumLOD);
+    RegisterInternalCall("QuellinEngine.Shader::EnableKeyword", &Shader_EnableKeyword);
+    RegisterInternalCall("QuellinEngine.Shader::PropertyToID", &Shader_PropertyToID);
+    RegisterInternalCall("QuellinEngine.Shader::INTERNAL_CALL_SetGlobalVector", &Shader_INTERNAL_CALL_SetGlobalVector);
+    RegisterInternalCall("QuellinEngine.Shader::SetGlobalFloat", &Shader_SetGlobalFloat);
+    RegisterInternalCall("QuellinEngine.Shader::SetGlobalTexture", &Shader_SetGlobalTexture);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// CompressedAnimationCurve: one rotation curve of quaternion keys stored as bit-packed times
+// (hundredths of a second, as differences), quaternions (32 bits each) and 6-bit slopes.
+//
+//     CompressedAnimationCurve packed;
+//     packed.CompressQuatCurve(source);          // source: path, keys, infinity modes
+//     QuaternionCurve restored;
+//     packed.DecompressQuatCurve(restored);      // times shifted to start at 0 when negative
+//
+// Times are kept relative to min(0, first key time): negative key times come back shifted.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/Meshes/PackedBitVector.h"
+
+struct QuaternionKey
+{
+    float time;
+    Quaternionf value;
+    Quaternionf inSlope;
+    Quaternionf outSlope;
+};
+
+// A rotation curve as the animation clips hold it.
+struct QuaternionCurve
+{
+    EngineString path;
+    dynamic_array<QuaternionKey> keys;
+    int32_t preInfinity = 2;
+    int32_t postInfinity = 2;
+};
+
+class CompressedAnimationCurve
+{
+public:
+    DECLARE_SERIALIZE_NO_PPTR(CompressedAnimationCurve)
+
+    void CompressQuatCurve(const QuaternionCurve& source);
+    void DecompressQuatCurve(QuaternionCurve& target) const;
+
+    EngineString m_Path;
+    PackedIntVector m_Times;
+    PackedQuatVector m_Values;
+    PackedFloatVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+};

@@ -1,0 +1,252 @@
+#pragma once
+// Mesh (class 43): the geometry asset. It owns one SharedMeshData (vertices, 16-bit indices,
+// sub-meshes, bind poses, bone weights) and one SharedMeshRenderingData (device buffers), both
+// copy-on-write, plus blend shapes, bone name hashes, bounds and flags. Every edit makes the CPU
+// block exclusive first and marks what the next upload must send; users (renderers) hear
+// "OnDidModifyMesh", "OnDidModifyMeshBounds" and "OnDidModifyMeshDelete".
+//
+//     Mesh* mesh = NewMesh();                                  // readable, one empty sub-mesh
+//     mesh->SetVertices(positions, 4);
+//     mesh->SetIndices32(indices, 6, 0, kPrimitiveTriangles, true);
+//     mesh->RecalculateNormals();
+//     MeshBuffers buffers;
+//     mesh->GetMeshBuffers(buffers, shaderChannels, nullptr, false);   // uploads pending changes
+//
+// Limits: at most 65535 vertices; 32-bit index input is narrowed after its range check. Main
+// thread only; readers elsewhere hold references to the shared blocks.
+//
+// Sections of Mesh.cpp: object life cycle and awake; whole-mesh operations; notifications.
+// MeshEditing.cpp: channels, indices, sub-meshes, bounds, normals, script accessors.
+// MeshUpload.cpp: device upload, drawing buffers, GPU skin buffers. MeshTransfer.cpp: stored form.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Math/MinMaxAABB.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Meshes/BlendShapes.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+
+class Component;
+class GfxBuffer;
+
+enum : uint8_t
+{
+    kMeshVerticesDirty = 1 << 0,
+    kMeshIndicesDirty = 1 << 1,
+    kMeshDynamic = 1 << 2,
+    kMeshStreamHint = 1 << 3,
+    kMeshColorsInDeviceOrder = 1 << 4,
+};
+
+// A listener told after the mesh's bounds change.
+class MeshBoundsListener
+{
+public:
+    virtual ~MeshBoundsListener() = default;
+    virtual void OnMeshBoundsChanged(class Mesh& mesh) = 0;
+};
+
+// Draw parameters of one sub-mesh.
+struct SubMeshDrawParameters
+{
+    int32_t topology;
+    uint32_t firstByte;
+    uint32_t indexCount;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+};
+
+class Mesh : public NamedObject
+{
+    QUELLIN_OBJECT_CLASS(Mesh, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    Mesh(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    // ---- Object -------------------------------------------------------------------------------
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t mode) override;
+    void AwakeAfterLoadThreaded();
+    bool GetClassQueryFlag() const override { return true; }
+    void ResetToDefaults() override;
+
+    // ---- Data model ---------------------------------------------------------------------------
+    SharedMeshData& GetSharedMeshData() { return *m_SharedMeshData; }
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedMeshData; }
+    SharedMeshRenderingData& GetRenderingData() { return *m_RenderingData; }
+    SharedMeshData* AcquireSharedMeshData();
+    void UnshareMeshData();
+    void UnshareRenderingData();
+    const VertexData& GetVertexData() const { return m_SharedMeshData->m_VertexData; }
+    uint32_t GetVertexCount() const { return m_SharedMeshData->m_VertexData.GetVertexCount(); }
+    uint32_t GetAvailableChannels() const { return m_SharedMeshData->m_VertexData.GetChannelMask(); }
+    int32_t GetSubMeshCount() const { return static_cast<int32_t>(m_SharedMeshData->m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(int32_t index) const { return m_SharedMeshData->m_SubMeshes[index]; }
+    const uint16_t* GetSubMeshIndexData(int32_t index) const;
+    uint32_t GetTotalIndexCount() const { return m_SharedMeshData->GetIndexCount(); }
+    void RecalculateSubMeshVertexRange(int32_t index);
+    void ComputeSubMeshBounds(int32_t index);
+    void ComputeBounds();
+    SubMeshDrawParameters GetSubMeshDrawParameters(int32_t index, bool tessellation) const;
+    uint32_t GetPrimitiveCount() const;
+    const void* GetSkinData(int32_t bonesPerVertex) { return m_SharedMeshData->GetSkinData(bonesPerVertex); }
+    bool ValidateBoneIndices(int32_t boneCount);
+    const dynamic_array<MinMaxAABB>& GetCachedBonesAABB();
+    ChannelIterator GetTypedChannelIterator(int32_t channel, uint32_t format, uint32_t minimumDimension) const;
+
+    const dynamic_array<Matrix4x4f>& GetBindPose() const { return m_SharedMeshData->m_BindPose; }
+    void SetBindPose(const Matrix4x4f* poses, size_t count);
+    const dynamic_array<BoneInfluence>& GetBoneWeights() const { return m_SharedMeshData->m_Skin; }
+    void SetBoneWeights(const BoneInfluence* weights, size_t count);
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    void SetBlendShapeData(const BlendShapeData& shapes);
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count);
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+
+    // ---- Flags and settings ---------------------------------------------------------------------
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    uint8_t GetStateFlags() const { return m_StateFlags; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    uint32_t GetMeshHandle() const { return m_MeshHandle; }
+    int32_t GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    bool IsCollisionDataStale() const { return m_CollisionDataStale; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+
+    // ---- Whole-mesh operations ---------------------------------------------------------------
+    void Clear(bool keepVertexLayout);
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
+    void ClearSkinCache();
+    void UnloadFromGfxDevice();
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+    void SwizzleColorsIfNeeded(bool convert);
+    void UnswizzleColors(bool convert);
+    void ConvertUnsupportedChannelFormats();
+
+    // ---- Users --------------------------------------------------------------------------------
+    // Components that receive this mesh's messages; each adds and removes itself.
+    void AddUser(Component* user);
+    void RemoveUser(Component* user);
+    size_t GetUserCount() const { return m_Users.size(); }
+    void AddBoundsListener(MeshBoundsListener* listener);
+    void RemoveBoundsListener(MeshBoundsListener* listener);
+
+    // ---- Editing (MeshEditing.cpp) --------------------------------------------------------------
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    void SetUVs(int32_t set, const float* data, int32_t components, uint32_t count);
+    void SetColors32(const ColorRGBA32* colors, uint32_t count);
+    void SetColors(const ColorRGBAf* colors, uint32_t count);
+    void GetVerticesAsFloat3(Vector3f* destination) const;
+    void GetColors32(ColorRGBA32* destination) const;
+    void AddChannel(int32_t channel);
+    void SetChannelFormat(int32_t channel, uint8_t format, uint8_t dimension);
+    void RemoveChannel(int32_t channel);
+    void ResizeVertices(uint32_t count, uint32_t channelMask);
+    void ResizeVerticesAndChannels(uint32_t count, uint32_t wantedChannels, uint32_t reformatChannels,
+                                   const VertexChannelFormats formats, const VertexStreamsLayout& streams);
+    VertexStreamsLayout GetStreamsLayout() const;
+    void MarkDynamic();
+
+    enum SetIndicesOptions : uint32_t
+    {
+        kIndices16Bit = 1,
+        kMarkCollisionStale = 2,
+        kWholeMeshRange = 4,
+        kKeepSubMeshBounds = 8,
+    };
+    bool SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds);
+    bool SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds);
+    bool SetIndices(const void* indices, uint32_t count, int32_t subMesh, int32_t topology, uint32_t options);
+    void GetIndices(int32_t subMesh, std::vector<uint32_t>& out) const;
+    void GetTriangles(int32_t subMesh, std::vector<uint32_t>& out) const;
+    void AppendTriangles(std::vector<uint32_t>& out) const;
+    void SetSubMeshCount(int32_t count, bool recalculateBounds);
+    void SwapIndexBytes();
+
+    void SetBounds(const AABB& bounds);
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(int32_t index);
+    void RecalculateNormals();
+
+    // Script accessors: channel 0-7, type 0 floats or else packed colours; the values as bytes
+    // (element size by channel and dimension); false when there is nothing to return.
+    bool GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
+                             uint32_t& elementSize) const;
+    void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
+                              uint32_t count);
+    void GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
+    void GetIndicesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
+    bool SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32_t* indices, uint32_t count,
+                                bool calculateBounds);
+
+    // ---- Upload (MeshUpload.cpp) ----------------------------------------------------------------
+    void UploadMeshData();
+    bool GetMeshBuffers(MeshBuffers& out, uint32_t requiredChannels, Mesh* extraMesh, bool append);
+    GfxBuffer* GetGPUSkinBuffer(int32_t bonesPerVertex);
+    void ReleaseGPUSkinBuffers();
+
+    // Loads the mesh empty (no vertices, indices, skin or shapes) after logging one error that
+    // names it: the stored data does not hold together.
+    void RejectDamagedData(const char* reason);
+    // Checks a freshly read mesh against the limits every operation relies on.
+    bool ValidateLoadedData(const char** reasonOut) const;
+
+private:
+    void SendToUsers(const struct MessageIdentifier& message);
+    void NotifyBoundsChanged();
+    void FreeCachedBonesAABB() { m_CachedBonesAABB.clear_dealloc(); }
+    template<class TransferFunction>
+    void TransferVersion5Vertices(TransferFunction& transfer);
+
+    SharedMeshData* m_SharedMeshData;
+    SharedMeshRenderingData* m_RenderingData;
+    uint8_t m_MeshCompression;
+    bool m_IsReadable;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    uint8_t m_StateFlags;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB;
+    uint32_t m_RootBoneNameHash;
+    int32_t m_MaxBoneIndex;
+    GfxBuffer* m_GPUSkinBuffers[3];
+    bool m_CollisionDataStale;
+    int32_t m_MeshUsageFlags;
+    uint32_t m_MeshHandle;
+    std::vector<Component*> m_Users;
+    std::vector<MeshBoundsListener*> m_BoundsCallbacks;
+    int32_t m_OwnerInstanceID;
+};
+
+void RegisterClass_Mesh();
+
+// A new mesh made by the factory, with an instance identifier (label "BaseObject").
+Mesh* NewMesh();
+
+// Whether the device prefers the stored colour order for mesh colours; installed by the graphics
+// setup (true until then: this engine's devices read colours as stored).
+void SetDeviceUsesMeshColorOrder(bool value);
+bool GetDeviceUsesMeshColorOrder();
+// Whether the device reads SNorm8 vertex components (half floats: GraphicsCaps).
+void SetDeviceSupportsSNorm8Vertices(bool value);

@@ -1,0 +1,607 @@
+// Mesh editing: vertex channels, resizing and re-laying out the vertices, indices and sub-meshes
+// with their topologies, triangles read back as lists, bounds, normals and the script accessors.
+// Refusals log one line with the mesh's instance identifier and change nothing.
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshSkinning.h"
+
+namespace
+{
+const char* const kChannelNames[kShaderChannelCount] = {"vertices", "normals", "colors", "uv",
+                                                        "uv2",      "uv3",     "uv4",    "tangents"};
+
+void LogMeshError(const Mesh& mesh, const std::string& text)
+{
+    LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
+}
+
+void LogOutOfBounds(const Mesh& mesh, int32_t channel)
+{
+    LogMeshError(mesh, FormatString("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                                    "Mesh.vertices array.",
+                                    kChannelNames[channel]));
+}
+} // namespace
+
+// ---- Vertex channels ---------------------------------------------------------------------------
+
+VertexStreamsLayout Mesh::GetStreamsLayout() const
+{
+    if (!m_SharedMeshData->m_Skin.empty() || !m_Shapes.channels.empty())
+        return kVertexStreamsSkinned;
+    VertexStreamsLayout layout = m_SharedMeshData->m_VertexData.GetStreamMasks();
+    layout.channelMasks[0] =
+        kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
+    return layout;
+}
+
+void Mesh::ResizeVerticesAndChannels(uint32_t count, uint32_t wanted, uint32_t reformat,
+                                     const VertexChannelFormats formats, const VertexStreamsLayout& streams)
+{
+    VertexData& vertices = m_SharedMeshData->m_VertexData;
+    if (count == vertices.GetVertexCount() && wanted == vertices.GetChannelMask() && reformat == 0)
+        return;
+    UnshareMeshData();
+    VertexData& data = m_SharedMeshData->m_VertexData;
+    const uint32_t present = data.GetChannelMask();
+    if ((reformat & present & (1u << kShaderChannelColor)) &&
+        formats[kShaderChannelColor].format != kChannelFormatUNorm8)
+        UnswizzleColors(true);
+    const uint32_t add = (wanted & ~present) | (reformat & wanted);
+    const uint32_t remove = present & ~wanted;
+    data.Resize(count, add, remove, streams, formats);
+    if (!m_SharedMeshData->m_Skin.empty())
+    {
+        BoneInfluence zero = {};
+        m_SharedMeshData->m_Skin.resize_initialized(count, zero);
+    }
+    m_StateFlags |= kMeshVerticesDirty;
+}
+
+void Mesh::ResizeVertices(uint32_t count, uint32_t channelMask)
+{
+    ResizeVerticesAndChannels(count, channelMask, 0, kDefaultChannelFormats, GetStreamsLayout());
+}
+
+void Mesh::AddChannel(int32_t channel)
+{
+    const VertexData& v = GetVertexData();
+    if (v.HasChannel(channel))
+        return;
+    ResizeVerticesAndChannels(v.GetVertexCount(), v.GetChannelMask() | (1u << channel), 0, kDefaultChannelFormats,
+                              GetStreamsLayout());
+}
+
+void Mesh::SetChannelFormat(int32_t channel, uint8_t format, uint8_t dimension)
+{
+    const VertexData& v = GetVertexData();
+    VertexChannelFormats formats;
+    v.GetChannelFormats(formats);
+    if (v.HasChannel(channel) && formats[channel].format == format && formats[channel].dimension == dimension)
+        return;
+    formats[channel] = {format, dimension};
+    ResizeVerticesAndChannels(v.GetVertexCount(), v.GetChannelMask() | (1u << channel), 1u << channel, formats,
+                              GetStreamsLayout());
+}
+
+void Mesh::RemoveChannel(int32_t channel)
+{
+    const VertexData& v = GetVertexData();
+    if (!v.HasChannel(channel))
+        return;
+    ResizeVerticesAndChannels(v.GetVertexCount(), v.GetChannelMask() & ~(1u << channel), 0, kDefaultChannelFormats,
+                              GetStreamsLayout());
+}
+
+bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
+{
+    if (count >= 65536)
+    {
+        LogMeshError(*this, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+        return false;
+    }
+    const uint32_t oldCount = GetVertexCount();
+    if (count < oldCount)
+    {
+        const uint16_t* indices = m_SharedMeshData->GetIndexData();
+        for (uint32_t i = 0; i < m_SharedMeshData->GetIndexCount(); ++i)
+            if (indices[i] >= count)
+            {
+                LogMeshError(*this, "Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                                    "referenced by the triangles array.");
+                return false;
+            }
+    }
+    UnshareMeshData();
+    if (count != oldCount)
+    {
+        const VertexData& v = GetVertexData();
+        ResizeVerticesAndChannels(count, v.GetChannelMask() | 1u, 0, kDefaultChannelFormats, GetStreamsLayout());
+        VertexData& data = m_SharedMeshData->m_VertexData;
+        if (oldCount > 0 && oldCount < count && (data.GetChannelMask() & ~1u) != 0)
+            data.SetChannelsToDefault(oldCount, count - oldCount, data.GetChannelMask() & ~1u);
+    }
+    AddChannel(kShaderChannelVertex);
+    if (GetVertexData().GetChannel(kShaderChannelVertex).format != kChannelFormatFloat ||
+        GetVertexData().GetChannel(kShaderChannelVertex).dimension != 3)
+        SetChannelFormat(kShaderChannelVertex, kChannelFormatFloat, 3);
+    ChannelIterator it = m_SharedMeshData->m_VertexData.GetChannelIterator(kShaderChannelVertex, 0);
+    if (it.pointer != nullptr)
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(it.pointer + size_t(i) * it.stride, &positions[i], 12);
+    SetChannelsDirty(1u << kShaderChannelVertex, false);
+    if (count != oldCount)
+        RecalculateBounds();
+    return true;
+}
+
+namespace
+{
+// Puts the channel into (format, dimension), adding it when missing, then copies `elementSize`
+// bytes per vertex from packed input.
+void FillChannel(Mesh& mesh, int32_t channel, uint8_t format, uint8_t dimension, const void* input,
+                 uint32_t elementSize)
+{
+    mesh.SetChannelFormat(channel, format, dimension);
+    const VertexData& v = mesh.GetVertexData();
+    ChannelIterator it = v.GetChannelIterator(channel, 0);
+    if (it.pointer == nullptr)
+        return;
+    const uint8_t* src = static_cast<const uint8_t*>(input);
+    for (uint32_t i = 0; i < v.GetVertexCount(); ++i)
+        std::memcpy(it.pointer + size_t(i) * it.stride, src + size_t(i) * elementSize, elementSize);
+}
+} // namespace
+
+void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
+{
+    UnshareMeshData();
+    if (normals == nullptr || count == 0)
+        RemoveChannel(kShaderChannelNormal);
+    else if (count != GetVertexCount())
+    {
+        LogOutOfBounds(*this, kShaderChannelNormal);
+        return;
+    }
+    else
+        FillChannel(*this, kShaderChannelNormal, kChannelFormatFloat, 3, normals, 12);
+    m_StateFlags |= kMeshVerticesDirty;
+    SendToUsers(kOnDidModifyMesh);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
+{
+    UnshareMeshData();
+    if (tangents == nullptr || count == 0)
+        RemoveChannel(kShaderChannelTangent);
+    else if (count != GetVertexCount())
+    {
+        LogOutOfBounds(*this, kShaderChannelTangent);
+        return;
+    }
+    else
+        FillChannel(*this, kShaderChannelTangent, kChannelFormatFloat, 4, tangents, 16);
+    m_StateFlags |= kMeshVerticesDirty;
+    SendToUsers(kOnDidModifyMesh);
+}
+
+void Mesh::SetUVs(int32_t set, const float* data, int32_t components, uint32_t count)
+{
+    if (set < 0 || set > 3 || components < 1 || components > 4)
+        return;
+    UnshareMeshData();
+    const int32_t channel = kShaderChannelTexCoord0 + set;
+    if (data == nullptr || count == 0)
+        RemoveChannel(channel);
+    else if (count != GetVertexCount())
+    {
+        LogOutOfBounds(*this, channel);
+        return;
+    }
+    else
+        FillChannel(*this, channel, kChannelFormatFloat, static_cast<uint8_t>(components), data,
+                    uint32_t(components) * 4);
+    SetChannelsDirty(1u << channel, false);
+}
+
+void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
+{
+    UnshareMeshData();
+    if (colors == nullptr || count == 0)
+    {
+        RemoveChannel(kShaderChannelColor);
+        m_StateFlags &= ~kMeshColorsInDeviceOrder;
+    }
+    else if (count != GetVertexCount())
+    {
+        LogOutOfBounds(*this, kShaderChannelColor);
+        return;
+    }
+    else
+    {
+        FillChannel(*this, kShaderChannelColor, kChannelFormatUNorm8, 4, colors, 4);
+        m_StateFlags = GetDeviceUsesMeshColorOrder() ? (m_StateFlags | kMeshColorsInDeviceOrder)
+                                                     : (m_StateFlags & ~kMeshColorsInDeviceOrder);
+    }
+    m_StateFlags |= kMeshVerticesDirty;
+    SendToUsers(kOnDidModifyMesh);
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
+{
+    UnshareMeshData();
+    if (colors == nullptr || count == 0)
+    {
+        RemoveChannel(kShaderChannelColor);
+        m_StateFlags &= ~kMeshColorsInDeviceOrder;
+    }
+    else if (count != GetVertexCount())
+    {
+        LogOutOfBounds(*this, kShaderChannelColor);
+        return;
+    }
+    else
+    {
+        FillChannel(*this, kShaderChannelColor, kChannelFormatFloat, 4, colors, 16);
+        m_StateFlags &= ~kMeshColorsInDeviceOrder;
+    }
+    m_StateFlags |= kMeshVerticesDirty;
+    SendToUsers(kOnDidModifyMesh);
+}
+
+namespace
+{
+// Copies one channel, converted, into packed memory of (format, dimension).
+void ExtractChannel(const VertexData& source, int32_t channel, ChannelFormat format, void* destination)
+{
+    VertexData view;
+    view.InitSingleChannelView(destination, source.GetVertexCount(), static_cast<ShaderChannel>(channel), format);
+    VertexData::ConvertChannelsFrom(source.GetVertexCount(), 1u << channel, source, view);
+    view.ReleaseView();
+}
+} // namespace
+
+void Mesh::GetVerticesAsFloat3(Vector3f* destination) const
+{
+    if (GetVertexData().HasChannel(kShaderChannelVertex))
+        ExtractChannel(GetVertexData(), kShaderChannelVertex, {kChannelFormatFloat, 3}, destination);
+}
+
+void Mesh::GetColors32(ColorRGBA32* destination) const
+{
+    if (GetVertexData().HasChannel(kShaderChannelColor))
+        ExtractChannel(GetVertexData(), kShaderChannelColor, {kChannelFormatUNorm8, 4}, destination);
+}
+
+void Mesh::MarkDynamic()
+{
+    if (m_StateFlags & kMeshDynamic)
+        return;
+    m_StateFlags |= kMeshDynamic;
+    SetChannelsDirty(GetAvailableChannels(), true);
+}
+
+// ---- Indices and sub-meshes ----------------------------------------------------------------------
+
+bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
+                        bool calculateBounds)
+{
+    return SetIndices(indices, count, subMesh, topology,
+                      kMarkCollisionStale | (calculateBounds ? 0u : uint32_t(kKeepSubMeshBounds)));
+}
+
+bool Mesh::SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
+                        bool calculateBounds)
+{
+    return SetIndices(indices, count, subMesh, topology,
+                      kIndices16Bit | kMarkCollisionStale | (calculateBounds ? 0u : uint32_t(kKeepSubMeshBounds)));
+}
+
+bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options)
+{
+    UnshareMeshData();
+    if (indices == nullptr && count > 0)
+    {
+        LogMeshError(*this, "failed setting triangles. triangles is NULL");
+        return false;
+    }
+    if (s < 0 || s >= GetSubMeshCount())
+    {
+        LogMeshError(*this, "Failed setting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    if (topology == kPrimitiveTriangles && count % 3 != 0)
+    {
+        LogMeshError(*this,
+                     "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        return false;
+    }
+    const bool sixteen = (options & kIndices16Bit) != 0;
+    const uint32_t vertexCount = GetVertexCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index =
+            sixteen ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+        if (index >= vertexCount)
+        {
+            LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                             "vertices. IndexCount: %d, VertexCount: %d",
+                                             count, vertexCount));
+            return false;
+        }
+    }
+    SharedMeshData& data = *m_SharedMeshData;
+    dynamic_array<SubMesh>& subMeshes = data.m_SubMeshes;
+    SubMesh& target = subMeshes[s];
+    const size_t oldBytes = size_t(target.indexCount) * 2;
+    const size_t newBytes = size_t(count) * 2;
+    const size_t start = std::min<size_t>(target.firstByte, data.m_IndexBuffer.size());
+    const size_t oldEnd = std::min(start + oldBytes, data.m_IndexBuffer.size());
+    if (newBytes > oldEnd - start)
+    {
+        const size_t grow = newBytes - (oldEnd - start);
+        const size_t oldSize = data.m_IndexBuffer.size();
+        data.m_IndexBuffer.resize_initialized(oldSize + grow, 0);
+        uint8_t* bytes = data.m_IndexBuffer.data();
+        std::memmove(bytes + oldEnd + grow, bytes + oldEnd, oldSize - oldEnd);
+        std::memset(bytes + oldEnd, 0, grow);
+    }
+    else if (newBytes < oldEnd - start)
+        data.m_IndexBuffer.erase(data.m_IndexBuffer.begin() + start + newBytes, data.m_IndexBuffer.begin() + oldEnd);
+    target.firstByte = static_cast<uint32_t>(start);
+    target.indexCount = count;
+    target.topology = topology;
+    for (size_t i = size_t(s) + 1; i < subMeshes.size(); ++i)
+        subMeshes[i].firstByte = subMeshes[i - 1].firstByte + 2 * subMeshes[i - 1].indexCount;
+    uint16_t* out = reinterpret_cast<uint16_t*>(data.m_IndexBuffer.data() + start);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i]
+                                               : static_cast<const uint32_t*>(indices)[i]);
+    if (options & kWholeMeshRange)
+    {
+        subMeshes[0].firstVertex = 0;
+        subMeshes[0].vertexCount = vertexCount;
+        subMeshes[0].localAABB = m_LocalAABB;
+    }
+    else
+    {
+        RecalculateSubMeshVertexRange(s);
+        if (!(options & kKeepSubMeshBounds))
+            RecalculateSubMeshBounds(s);
+    }
+    if (options & kMarkCollisionStale)
+        m_CollisionDataStale = true;
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+void Mesh::GetIndices(int32_t s, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    if (s < 0 || s >= GetSubMeshCount())
+    {
+        LogMeshError(*this, "Failed getting indices. Submesh index is out of bounds.");
+        return;
+    }
+    const uint16_t* indices = GetSubMeshIndexData(s);
+    if (indices == nullptr)
+        return;
+    out.assign(indices, indices + GetSubMesh(s).indexCount);
+}
+
+namespace
+{
+bool AppendSubMeshTriangles(const Mesh& mesh, int32_t s, std::vector<uint32_t>& out)
+{
+    if (s < 0 || s >= mesh.GetSubMeshCount())
+    {
+        LogMeshError(mesh, "Failed getting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    const SubMesh& subMesh = mesh.GetSubMesh(s);
+    const uint16_t* idx = mesh.GetSubMeshIndexData(s);
+    const uint32_t n = idx != nullptr ? subMesh.indexCount : 0;
+    switch (subMesh.topology)
+    {
+        case kPrimitiveTriangles: out.insert(out.end(), idx, idx + n); return true;
+        case kPrimitiveQuads:
+            for (uint32_t q = 0; q + 4 <= n; q += 4)
+                out.insert(out.end(), {idx[q], idx[q + 1], idx[q + 2], idx[q], idx[q + 2], idx[q + 3]});
+            return true;
+        case kPrimitiveTriangleStrip:
+            for (uint32_t j = 0; j + 2 < n; ++j)
+            {
+                const uint32_t a = idx[j], b = idx[j + 1], c = idx[j + 2];
+                if (a == b || b == c || a == c)
+                    continue;
+                if (j & 1)
+                    out.insert(out.end(), {b, a, c});
+                else
+                    out.insert(out.end(), {a, b, c});
+            }
+            return true;
+        default: LogMeshError(mesh, "Failed getting triangles. Submesh topology is lines or points."); return false;
+    }
+}
+} // namespace
+
+void Mesh::GetTriangles(int32_t s, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    AppendSubMeshTriangles(*this, s, out);
+}
+
+void Mesh::AppendTriangles(std::vector<uint32_t>& out) const
+{
+    out.clear();
+    for (int32_t s = 0; s < GetSubMeshCount(); ++s)
+        AppendSubMeshTriangles(*this, s, out);
+}
+
+void Mesh::SetSubMeshCount(int32_t count, bool recalculateBounds)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedMeshData;
+    const int32_t old = GetSubMeshCount();
+    if (count < 0 || count == old)
+        return;
+    if (count == 0)
+    {
+        data.m_IndexBuffer.clear_dealloc();
+        data.m_SubMeshes.clear();
+    }
+    else if (count < old)
+    {
+        const size_t cut = std::min<size_t>(data.m_SubMeshes[count].firstByte, data.m_IndexBuffer.size());
+        data.m_IndexBuffer.resize_uninitialized(cut);
+        data.m_SubMeshes.resize_uninitialized(count);
+    }
+    else
+    {
+        SubMesh added;
+        added.firstByte = static_cast<uint32_t>(data.m_IndexBuffer.size());
+        data.m_SubMeshes.resize_initialized(count, added);
+        if (recalculateBounds)
+            RecalculateBounds();
+    }
+    SetChannelsDirty(0, true);
+}
+
+void Mesh::SwapIndexBytes()
+{
+    uint8_t* bytes = m_SharedMeshData->m_IndexBuffer.data();
+    for (size_t i = 0; i + 1 < m_SharedMeshData->m_IndexBuffer.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+}
+
+// ---- Bounds and normals ------------------------------------------------------------------------
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateBounds()
+{
+    UnshareMeshData();
+    ComputeBounds();
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubMeshBounds(int32_t index)
+{
+    ComputeSubMeshBounds(index);
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateNormals()
+{
+    UnshareMeshData();
+    if (GetVertexCount() != 0)
+    {
+        AddChannel(kShaderChannelVertex);
+        AddChannel(kShaderChannelNormal);
+        std::vector<uint32_t> triangles;
+        AppendTriangles(triangles);
+        const ChannelIterator p = GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+        const ChannelIterator n = GetTypedChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+        if (p.pointer != nullptr && n.pointer != nullptr)
+            RecalculateNormalsStrided(reinterpret_cast<const float*>(p.pointer), p.stride, triangles.data(),
+                                      GetVertexCount(), static_cast<uint32_t>(triangles.size() / 3),
+                                      reinterpret_cast<float*>(n.pointer), n.stride);
+    }
+    m_StateFlags |= kMeshVerticesDirty;
+    SendToUsers(kOnDidModifyMesh);
+}
+
+// ---- Script accessors --------------------------------------------------------------------------
+
+bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
+                               uint32_t& elementSize) const
+{
+    out.clear();
+    if (channel < 0 || channel >= kShaderChannelCount)
+        return false;
+    const VertexData& v = GetVertexData();
+    ChannelFormat format;
+    if (channel == kShaderChannelColor)
+        format = channelType != 0 ? ChannelFormat{kChannelFormatUNorm8, 4} : ChannelFormat{kChannelFormatFloat, 4};
+    else if (dimension >= 2 && dimension <= 4)
+        format = {kChannelFormatFloat, static_cast<uint8_t>(dimension)};
+    else
+        return false;
+    elementSize = GetVertexFormatSize(format.format) * format.dimension;
+    out.resize(size_t(v.GetVertexCount()) * elementSize + 16);
+    if (v.HasChannel(channel))
+        ExtractChannel(v, channel, format, out.data());
+    out.resize(size_t(v.GetVertexCount()) * elementSize);
+    return true;
+}
+
+void Mesh::SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
+                                uint32_t count)
+{
+    if (data == nullptr)
+        count = 0;
+    switch (channel)
+    {
+        case kShaderChannelVertex: SetVertices(static_cast<const Vector3f*>(data), count); break;
+        case kShaderChannelNormal: SetNormals(static_cast<const Vector3f*>(data), count); break;
+        case kShaderChannelColor:
+            if (channelType != 0)
+                SetColors32(static_cast<const ColorRGBA32*>(data), count);
+            else
+                SetColors(static_cast<const ColorRGBAf*>(data), count);
+            break;
+        case kShaderChannelTexCoord0:
+        case kShaderChannelTexCoord1:
+        case kShaderChannelTexCoord2:
+        case kShaderChannelTexCoord3:
+            if (dimension >= 2 && dimension <= 4)
+                SetUVs(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, count);
+            break;
+        case kShaderChannelTangent: SetTangents(static_cast<const Vector4f*>(data), count); break;
+    }
+}
+
+void Mesh::GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const
+{
+    if (subMesh == -1)
+        AppendTriangles(out);
+    else
+        GetTriangles(subMesh, out);
+}
+
+void Mesh::GetIndicesForScript(int32_t subMesh, std::vector<uint32_t>& out) const
+{
+    if (subMesh == -1)
+    {
+        out.clear();
+        std::vector<uint32_t> part;
+        for (int32_t s = 0; s < GetSubMeshCount(); ++s)
+        {
+            GetIndices(s, part);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+    }
+    else
+        GetIndices(subMesh, out);
+}
+
+bool Mesh::SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32_t* indices, uint32_t count,
+                                  bool calculateBounds)
+{
+    if (subMesh == -1)
+    {
+        SetSubMeshCount(1, false);
+        subMesh = 0;
+    }
+    return SetIndices32(reinterpret_cast<const uint32_t*>(indices), count, subMesh, topology, calculateBounds);
+}

@@ -1,0 +1,328 @@
+#include "Runtime/Meshes/PackedBitVector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Serialize/SerializeTransfer.h"
+
+// ---- Stored form ---------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void PackedFloatVector::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_NumItems);
+    TRANSFER(m_Range);
+    TRANSFER(m_Start);
+    transfer.Transfer(m_Data, "m_Data");
+    transfer.Align();
+    TRANSFER(m_BitSize);
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void PackedIntVector::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_NumItems);
+    transfer.Transfer(m_Data, "m_Data");
+    transfer.Align();
+    TRANSFER(m_BitSize);
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void PackedQuatVector::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_NumItems);
+    transfer.Transfer(m_Data, "m_Data");
+    transfer.Align();
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(PackedFloatVector)
+INSTANTIATE_TEMPLATE_TRANSFER(PackedIntVector)
+INSTANTIATE_TEMPLATE_TRANSFER(PackedQuatVector)
+
+namespace
+{
+bool HoldsBits(uint32_t items, uint32_t bitSize, size_t bytes)
+{
+    return bitSize <= 32 && (uint64_t(items) * bitSize + 7) / 8 <= bytes;
+}
+
+uint64_t FullScale(uint32_t bits)
+{
+    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
+
+// Appends values to a zeroed byte stream, least significant bit first.
+class BitWriter
+{
+public:
+    explicit BitWriter(uint8_t* data) : m_Data(data) {}
+    void Write(uint64_t value, uint32_t bits)
+    {
+        for (uint32_t b = 0; b < bits; ++b, ++m_Bit)
+            if ((value >> b) & 1u)
+                m_Data[m_Bit >> 3] |= uint8_t(1u << (m_Bit & 7));
+    }
+
+private:
+    uint8_t* m_Data;
+    uint64_t m_Bit = 0;
+};
+
+// Reads values of one width (at most 32 bits). Reads past the data give zero bits.
+class BitReader
+{
+public:
+    BitReader(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits)
+        : m_Data(data)
+        , m_Size(size)
+        , m_Bit(startBit)
+        , m_Bits(bits)
+        , m_Mask(FullScale(bits))
+        , m_FastEnd(size >= 8 ? (uint64_t(size) - 8) * 8 : 0)
+    {
+    }
+    uint32_t Read()
+    {
+        // One unaligned 8-byte load holds the value (at most 32 bits at any bit offset).
+        if (m_Bit < m_FastEnd || (m_Size >= 8 && (m_Bit >> 3) <= m_Size - 8))
+        {
+            uint64_t word;
+            std::memcpy(&word, m_Data + (m_Bit >> 3), 8);
+            const uint32_t value = static_cast<uint32_t>((word >> (m_Bit & 7)) & m_Mask);
+            m_Bit += m_Bits;
+            return value;
+        }
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < m_Bits; ++b, ++m_Bit)
+            if ((m_Bit >> 3) < m_Size && ((m_Data[m_Bit >> 3] >> (m_Bit & 7)) & 1u))
+                value |= uint32_t(1) << b;
+        return value;
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    uint64_t m_Bit;
+    uint32_t m_Bits;
+    uint64_t m_Mask;
+    uint64_t m_FastEnd;
+};
+
+// Calls sink(i, code) for `count` codes of `bits` bits from bit `startBit` on: a loop without
+// bounds tests while 8 bytes remain past each code, the bit reader for the tail.
+template<class Sink>
+void DecodeCodes(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits, uint64_t count, Sink sink)
+{
+    const uint64_t mask = FullScale(bits);
+    uint64_t i = 0;
+    uint64_t bit = startBit;
+    if (size >= 8 && bits != 0)
+    {
+        const uint64_t lastFastBit = (uint64_t(size) - 8) * 8; // codes starting at or before it
+        uint64_t fast = bit <= lastFastBit ? (lastFastBit - bit) / bits + 1 : 0;
+        fast = std::min(fast, count);
+        for (; i < fast; ++i, bit += bits)
+        {
+            uint64_t word;
+            std::memcpy(&word, data + (bit >> 3), 8);
+            sink(i, static_cast<uint32_t>((word >> (bit & 7)) & mask));
+        }
+    }
+    BitReader reader(data, size, bit, bits);
+    for (; i < count; ++i)
+        sink(i, reader.Read());
+}
+} // namespace
+
+bool PackedFloatVector::IsWellFormed() const
+{
+    return HoldsBits(m_NumItems, m_BitSize, m_Data.size());
+}
+
+void PackedFloatVector::Clear()
+{
+    m_NumItems = 0;
+    m_Range = m_Start = 0.0f;
+    m_Data.clear_dealloc();
+    m_BitSize = 0;
+}
+
+bool PackedIntVector::IsWellFormed() const
+{
+    return HoldsBits(m_NumItems, m_BitSize, m_Data.size());
+}
+
+void PackedIntVector::Clear()
+{
+    m_NumItems = 0;
+    m_Data.clear_dealloc();
+    m_BitSize = 0;
+}
+
+// ---- Floats ----------------------------------------------------------------------------------------
+
+void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t stride, int32_t chunks, int32_t bits,
+                bool adjust)
+{
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    auto value = [&](int32_t chunk, int32_t item) {
+        float v;
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(data) + size_t(chunk) * stride + size_t(item) * 4, 4);
+        return v;
+    };
+    for (int32_t k = 0; k < chunks; ++k)
+        for (int32_t i = 0; i < n; ++i)
+        {
+            lo = std::min(lo, value(k, i));
+            hi = std::max(hi, value(k, i));
+        }
+    const uint32_t count = uint32_t(std::max(n, 0)) * uint32_t(std::max(chunks, 0));
+    vector.m_NumItems = count;
+    vector.m_Range = count != 0 ? hi - lo : 0.0f;
+    vector.m_Start = count != 0 ? lo : 0.0f;
+    if (adjust && vector.m_Range > 0.0f)
+        bits += static_cast<int32_t>(std::ceil(std::log2(vector.m_Range)));
+    bits = std::clamp(bits, 0, 32);
+    vector.m_BitSize = (count == 0 || lo == hi) ? 0 : static_cast<uint8_t>(bits);
+    vector.m_Data.clear();
+    vector.m_Data.resize_initialized((uint64_t(vector.m_BitSize) * count + 7) / 8, 0);
+    if (vector.m_BitSize == 0)
+        return;
+    const uint64_t full = FullScale(vector.m_BitSize);
+    const float fullScale = static_cast<float>(full);
+    const float inverseRange = 1.0f / vector.m_Range;
+    BitWriter writer(vector.m_Data.data());
+    for (int32_t k = 0; k < chunks; ++k)
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float t = std::clamp((value(k, i) - vector.m_Start) * inverseRange, 0.0f, 1.0f);
+            const float scaled = fullScale * t + 0.5f;
+            uint64_t code = scaled >= 18446744073709551615.0f ? full : static_cast<uint64_t>(scaled);
+            writer.Write(std::min(code, full), vector.m_BitSize);
+        }
+}
+
+void UnpackFloats(const PackedFloatVector& vector, float* data, int32_t n, int32_t stride, int32_t first,
+                  int32_t chunks)
+{
+    if (n <= 0 || first < 0)
+        return;
+    if (chunks == -1)
+        chunks = static_cast<int32_t>((vector.m_NumItems > uint32_t(first) ? vector.m_NumItems - first : 0) / n);
+    const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
+    const double scale = bits == 0 ? double(vector.m_Range) : double(vector.m_Range) / double(FullScale(bits));
+    const double start = vector.m_Start;
+    // Codes fit 32 bits: the signed 64-bit conversion is one instruction.
+    uint8_t* group = reinterpret_cast<uint8_t*>(data);
+    int32_t item = 0;
+    const uint64_t count = uint64_t(chunks) * uint64_t(n);
+    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), uint64_t(first) * bits, bits, count,
+                [&](uint64_t, uint32_t code) {
+                    const float v = static_cast<float>(scale * double(int64_t(code)) + start);
+                    std::memcpy(group + size_t(item) * 4, &v, 4);
+                    if (++item == n)
+                    {
+                        item = 0;
+                        group += stride;
+                    }
+                });
+}
+
+// ---- Integers ----------------------------------------------------------------------------------------
+
+template<class T>
+void PackInts(PackedIntVector& vector, const T* values, uint32_t count)
+{
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        largest = std::max<uint32_t>(largest, values[i]);
+    uint32_t bits = 0;
+    while (bits < 32 && (largest >> bits) != 0)
+        ++bits;
+    vector.m_NumItems = count;
+    vector.m_BitSize = static_cast<uint8_t>(bits);
+    vector.m_Data.clear();
+    vector.m_Data.resize_initialized((uint64_t(count) * bits + 7) / 8, 0);
+    BitWriter writer(vector.m_Data.data());
+    for (uint32_t i = 0; i < count; ++i)
+        writer.Write(values[i], bits);
+}
+
+template<class T>
+void UnpackInts(const PackedIntVector& vector, T* values)
+{
+    const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
+    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), 0, bits, vector.m_NumItems,
+                [&](uint64_t i, uint32_t code) { values[i] = static_cast<T>(code); });
+}
+
+uint32_t GetPackedInt(const PackedIntVector& vector, uint32_t index)
+{
+    const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
+    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), uint64_t(index) * bits, bits);
+    return reader.Read();
+}
+
+template void PackInts<uint16_t>(PackedIntVector&, const uint16_t*, uint32_t);
+template void PackInts<uint32_t>(PackedIntVector&, const uint32_t*, uint32_t);
+template void UnpackInts<uint8_t>(const PackedIntVector&, uint8_t*);
+template void UnpackInts<uint16_t>(const PackedIntVector&, uint16_t*);
+template void UnpackInts<uint32_t>(const PackedIntVector&, uint32_t*);
+
+// ---- Quaternions ----------------------------------------------------------------------------------------
+
+void PackQuats(PackedQuatVector& vector, const Quaternionf* quaternions, uint32_t count)
+{
+    vector.m_NumItems = count;
+    vector.m_Data.clear();
+    vector.m_Data.resize_initialized(size_t(count) * 4, 0);
+    BitWriter writer(vector.m_Data.data());
+    for (uint32_t q = 0; q < count; ++q)
+    {
+        const float c[4] = {quaternions[q].x, quaternions[q].y, quaternions[q].z, quaternions[q].w};
+        int largest = 0;
+        for (int i = 1; i < 4; ++i)
+            if (std::fabs(c[i]) > std::fabs(c[largest]))
+                largest = i;
+        writer.Write(uint32_t(largest) | (c[largest] < 0.0f ? 4u : 0u), 3);
+        for (int k = 1; k < 4; ++k)
+        {
+            const int i = (largest + k) % 4;
+            const uint32_t bits = k == 1 ? 9 : 10;
+            const float full = static_cast<float>((1u << bits) - 1);
+            const float t = std::clamp((c[i] + 1.0f) * 0.5f, 0.0f, 1.0f);
+            writer.Write(static_cast<uint32_t>(full * t), bits);
+        }
+    }
+}
+
+void UnpackQuats(const PackedQuatVector& vector, Quaternionf* quaternions)
+{
+    for (uint32_t q = 0; q < vector.m_NumItems; ++q)
+    {
+        BitReader header3At(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32, 3);
+        const uint32_t header = header3At.Read();
+        BitReader nine(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32 + 3, 9);
+        BitReader ten(vector.m_Data.data(), vector.m_Data.size(), uint64_t(q) * 32 + 12, 10);
+        const int largest = header & 3;
+        float c[4];
+        float sum = 0.0f;
+        for (int k = 1; k < 4; ++k)
+        {
+            const int i = (largest + k) % 4;
+            const uint32_t bits = k == 1 ? 9 : 10;
+            const double code = double(k == 1 ? nine.Read() : ten.Read());
+            c[i] = static_cast<float>(code / (double((1u << bits) - 1) * 0.5) - 1.0);
+            sum += c[i] * c[i];
+        }
+        c[largest] = std::sqrt(std::max(0.0f, 1.0f - sum));
+        if (header & 4)
+            c[largest] = -c[largest];
+        quaternions[q] = Quaternionf(c[0], c[1], c[2], c[3]);
+    }
+}

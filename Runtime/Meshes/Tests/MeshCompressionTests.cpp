@@ -1,0 +1,276 @@
+#include "Runtime/Meshes/CompressedMesh.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
+#include "Runtime/Meshes/Tests/MeshTestSupport.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& data)
+{
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// A mesh of `count` vertices with positions along x and the given extra channels.
+Mesh* MeshWith(MeshTest& test, Mesh* mesh, uint32_t count)
+{
+    std::vector<Vector3f> points(count);
+    for (uint32_t i = 0; i < count; ++i)
+        points[i] = Vector3f(float(i), float(i % 2), 0);
+    mesh->SetVertices(points.data(), count);
+    return mesh;
+}
+} // namespace
+
+TEST(PackedBitVector, FloatsAndIntsHaveTheStatedBits)
+{
+    PackedFloatVector floats;
+    const float values[3] = {0.0f, 0.5f, 1.0f};
+    PackFloats(floats, values, 1, 4, 3, 8, false);
+    EXPECT_EQ(floats.m_Range, 1.0f);
+    EXPECT_EQ(floats.m_Start, 0.0f);
+    EXPECT_EQ(Bytes(floats.m_Data), (std::vector<uint8_t>{0x00, 0x80, 0xFF}));
+    float back[3];
+    UnpackFloats(floats, back, 1, 4, 0, -1);
+    EXPECT_EQ(back[0], 0.0f);
+    EXPECT_NEAR(back[1], 0.50196f, 1e-5);
+    EXPECT_EQ(back[2], 1.0f);
+
+    PackedIntVector ints;
+    const uint32_t codes[3] = {0, 5, 3};
+    PackInts(ints, codes, 3);
+    EXPECT_EQ(ints.m_BitSize, 3);
+    EXPECT_EQ(Bytes(ints.m_Data), (std::vector<uint8_t>{0xE8, 0x00}));
+    uint32_t decoded[3];
+    UnpackInts(ints, decoded);
+    EXPECT_EQ(decoded[1], 5u);
+    EXPECT_EQ(decoded[2], 3u);
+
+    const float same[2] = {4.0f, 4.0f};
+    PackFloats(floats, same, 1, 4, 2, 8, false);
+    EXPECT_EQ(floats.m_BitSize, 0);
+    EXPECT_TRUE(floats.m_Data.empty());
+    UnpackFloats(floats, back, 1, 4, 0, -1);
+    EXPECT_EQ(back[1], 4.0f);
+}
+
+TEST(PackedBitVector, UVWidthFollowsTheSpread)
+{
+    struct Case
+    {
+        float spread;
+        int bits;
+    };
+    for (const Case& c : {Case{4.0f, 12}, Case{0.5f, 9}, Case{1e-9f, 0}})
+    {
+        PackedFloatVector v;
+        const float values[2] = {0.0f, c.spread};
+        PackFloats(v, values, 2, 8, 1, 10, true);
+        EXPECT_EQ(v.m_BitSize, c.bits) << "spread " << c.spread;
+    }
+}
+
+TEST_F(MeshTest, WeightsPackAsFractionsOf31)
+{
+    Mesh* mesh = MeshWith(*this, Make(), 3);
+    const BoneInfluence skin[3] = {
+        {{1, 0, 0, 0}, {7, 0, 0, 0}}, {{0.4f, 0.3f, 0.2f, 0.1f}, {1, 2, 3, 4}}, {{0, 0, 0, 0}, {5, 6, 7, 8}}};
+    mesh->SetBoneWeights(skin, 3);
+    CompressedMesh packed;
+    packed.Compress(*mesh, 2);
+    std::vector<uint32_t> weights(packed.m_Weights.m_NumItems), bones(packed.m_BoneIndices.m_NumItems);
+    UnpackInts(packed.m_Weights, weights.data());
+    UnpackInts(packed.m_BoneIndices, bones.data());
+    EXPECT_EQ(weights, (std::vector<uint32_t>{31, 12, 9, 6, 31}));
+    EXPECT_EQ(bones, (std::vector<uint32_t>{7, 1, 2, 3, 4, 5}));
+
+    Mesh* restored = Make();
+    ASSERT_TRUE(packed.Decompress(*restored));
+    const dynamic_array<BoneInfluence>& out = restored->GetBoneWeights();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].weight[0], 1.0f);
+    EXPECT_EQ(out[0].boneIndex[0], 7);
+    EXPECT_EQ(out[0].weight[1], 0.0f);
+    EXPECT_FLOAT_EQ(out[1].weight[0], 12 / 31.0f);
+    EXPECT_FLOAT_EQ(out[1].weight[3], 4 / 31.0f);
+    EXPECT_EQ(out[1].boneIndex[3], 4);
+    EXPECT_EQ(out[2].weight[0], 1.0f);
+    EXPECT_EQ(out[2].boneIndex[0], 5);
+}
+
+TEST_F(MeshTest, CompressedMeshRoundTripsChannelsWithinTheirPrecision)
+{
+    Mesh* mesh = MeshWith(*this, Make(), 4);
+    const Vector3f normals[4] = {Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.6f, 0, 0.8f), Vector3f(0, 1, 0)};
+    mesh->SetNormals(normals, 4);
+    const Vector4f tangents[4] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(0, 0, 1, 1),
+                                  Vector4f(0, 1, 0, -1)};
+    mesh->SetTangents(tangents, 4);
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    mesh->SetUVs(0, uv, 2, 4);
+    const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 40}};
+    mesh->SetColors32(colors, 4);
+    const uint32_t tri[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices32(tri, 6, 0, kPrimitiveTriangles, true);
+    CompressedMesh packed;
+    packed.Compress(*mesh, 1);
+    EXPECT_EQ(packed.m_UVInfo, 5u);
+    Mesh* restored = Make();
+    ASSERT_TRUE(packed.Decompress(*restored));
+    EXPECT_EQ(restored->GetVertexCount(), 4u);
+    EXPECT_EQ(restored->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatUNorm8);
+    // The index buffer comes back; sub-mesh records travel beside the compressed data.
+    const uint16_t* indices = restored->GetSharedMeshData().GetIndexData();
+    ASSERT_EQ(restored->GetTotalIndexCount(), 6u);
+    EXPECT_EQ((std::vector<uint16_t>(indices, indices + 6)), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    Vector3f points[4];
+    restored->GetVerticesAsFloat3(points);
+    EXPECT_NEAR(points[3].x, 3.0f, 1e-4);
+    ColorRGBA32 read[4];
+    restored->GetColors32(read);
+    EXPECT_EQ(read[3].g, 20);
+    Vector3f n;
+    std::memcpy(&n, restored->GetVertexData().GetChannelIterator(kShaderChannelNormal, 1).pointer, 12);
+    EXPECT_NEAR(n.z, -1.0f, 1e-3);
+    float t[4];
+    std::memcpy(t, restored->GetVertexData().GetChannelIterator(kShaderChannelTangent, 1).pointer, 16);
+    EXPECT_EQ(t[3], -1.0f);
+}
+
+TEST_F(MeshTest, DecompressionDetailsOfNormalsUVsAndColours)
+{
+    CompressedMesh packed;
+    const float positions[6] = {0, 0, 0, 1, 1, 1};
+    PackFloats(packed.m_Vertices, positions, 3, 12, 2, 16, false);
+    const float normals[4] = {0.8f, 0.8f, 0.0f, 0.0f};
+    PackFloats(packed.m_Normals, normals, 2, 8, 2, 8, false);
+    const uint32_t signs[2] = {1, 0};
+    PackInts(packed.m_NormalSigns, signs, 2);
+    const float uv[8] = {0, 1, 2, 3, 4, 5, 6, 7}; // 4V items and no channel table: two sets
+    PackFloats(packed.m_UV, uv, 8, 32, 1, 16, true);
+    const float colors[8] = {0, 0, 0, 1, 1.5f, 0, 0, 1};
+    PackFloats(packed.m_FloatColors, colors, 4, 16, 2, 8, false);
+    Mesh* mesh = Make();
+    ASSERT_TRUE(packed.Decompress(*mesh));
+    const VertexData& v = mesh->GetVertexData();
+    EXPECT_EQ(v.GetChannel(kShaderChannelTexCoord1).dimension, 2);
+    EXPECT_EQ(v.GetChannel(kShaderChannelColor).format, kChannelFormatFloat);
+    Vector3f n;
+    std::memcpy(&n, v.GetChannelIterator(kShaderChannelNormal, 0).pointer, 12);
+    EXPECT_NEAR(n.x, 0.7071f, 1e-3);
+    EXPECT_NEAR(n.y, 0.7071f, 1e-3);
+    EXPECT_EQ(n.z, 0.0f);
+    float uv1[2];
+    std::memcpy(uv1, v.GetChannelIterator(kShaderChannelTexCoord1, 1).pointer, 8);
+    EXPECT_NEAR(uv1[1], 7.0f, 1e-3);
+}
+
+TEST_F(MeshTest, CorruptCompressedMeshesLeaveTheMeshUnchanged)
+{
+    auto valid = [] {
+        CompressedMesh packed;
+        const float positions[6] = {0, 0, 0, 1, 1, 1};
+        PackFloats(packed.m_Vertices, positions, 3, 12, 2, 16, false);
+        return packed;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*damage)(CompressedMesh&);
+    };
+    const Case cases[] = {
+        {"normal signs short",
+         [](CompressedMesh& m) {
+             const float n[4] = {0, 0, 1, 1};
+             PackFloats(m.m_Normals, n, 2, 8, 2, 8, false);
+             const uint32_t s[1] = {1};
+             PackInts(m.m_NormalSigns, s, 1);
+         }},
+        {"width above 32", [](CompressedMesh& m) { m.m_Vertices.m_BitSize = 40; }},
+        {"data shorter than items", [](CompressedMesh& m) { m.m_Vertices.m_Data.resize_uninitialized(2); }},
+        {"weights past the vertices",
+         [](CompressedMesh& m) {
+             const uint32_t w[3] = {31, 31, 31};
+             const uint32_t b[3] = {0, 0, 0};
+             PackInts(m.m_Weights, w, 3);
+             PackInts(m.m_BoneIndices, b, 3);
+         }},
+        {"bone indices short",
+         [](CompressedMesh& m) {
+             const uint32_t w[2] = {10, 10};
+             const uint32_t b[1] = {0};
+             PackInts(m.m_Weights, w, 2);
+             PackInts(m.m_BoneIndices, b, 1);
+         }},
+        {"uv table past the data", [](CompressedMesh& m) { m.m_UVInfo = 0x7; }},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedMesh packed = valid();
+        c.damage(packed);
+        Mesh* mesh = MeshWith(*this, Make(), 3);
+        LogRecorder log;
+        EXPECT_FALSE(packed.Decompress(*mesh)) << c.name;
+        EXPECT_EQ(log.Count(kLogTypeError, "Corrupt compressed mesh"), 1u) << c.name;
+        EXPECT_EQ(mesh->GetVertexCount(), 3u) << c.name;
+    }
+}
+
+// ---- Rotation curves --------------------------------------------------------------------------------
+
+TEST(CompressedAnimationCurve, QuaternionsKeepTheirLargestComponent)
+{
+    PackedQuatVector v;
+    const Quaternionf q[2] = {Quaternionf(0, 0, 0, 1), Quaternionf(0.1f, -0.9f, 0.3f, 0.2f)};
+    PackQuats(v, q, 2);
+    uint32_t first;
+    std::memcpy(&first, v.m_Data.data(), 4);
+    EXPECT_EQ(first & 7u, 3u);
+    EXPECT_EQ((first >> 3) & 0x1FF, 255u);
+    EXPECT_EQ((first >> 12) & 0x3FF, 511u);
+    EXPECT_EQ((first >> 22) & 0x3FF, 511u);
+    Quaternionf back[2];
+    UnpackQuats(v, back);
+    EXPECT_NEAR(back[0].x, -0.002f, 1e-3);
+    EXPECT_NEAR(back[0].w, 1.0f, 1e-4);
+    EXPECT_LT(back[1].y, -0.85f);
+}
+
+TEST(CompressedAnimationCurve, TimesAndSlopes)
+{
+    struct Case
+    {
+        std::vector<float> times;
+        std::vector<float> decoded;
+    };
+    for (const Case& c : {Case{{0, 0.5f, 1.25f}, {0, 0.5f, 1.25f}}, Case{{-0.1f, 0, 0.1f}, {0, 0.1f, 0.2f}}})
+    {
+        QuaternionCurve curve;
+        curve.path = "Hull/Turret";
+        for (float t : c.times)
+            curve.keys.push_back({t, Quaternionf(0, 0, 0, 1), Quaternionf(0.5f, 0, 0, 0), Quaternionf(1, 1, 1, 1)});
+        CompressedAnimationCurve packed;
+        packed.CompressQuatCurve(curve);
+        EXPECT_EQ(packed.m_Slopes.m_NumItems, 4u * c.times.size()) << "in-slopes without NaN: 4 per key";
+        QuaternionCurve restored;
+        packed.DecompressQuatCurve(restored);
+        ASSERT_EQ(restored.keys.size(), c.times.size());
+        for (size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_FLOAT_EQ(restored.keys[i].time, c.decoded[i]);
+        EXPECT_NEAR(restored.keys[1].outSlope.x, 0.5f, 0.02f) << "out-slope = in-slope";
+        EXPECT_EQ(restored.path, curve.path);
+    }
+    QuaternionCurve curve;
+    curve.keys.push_back({0, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1)});
+    CompressedAnimationCurve packed;
+    packed.CompressQuatCurve(curve);
+    uint32_t differences[1];
+    UnpackInts(packed.m_Times, differences);
+    EXPECT_EQ(differences[0], 0u);
+}
