@@ -132,6 +132,12 @@ Ref<GameObject> ShipModelBuilder::BuildUnit(int32_t kind, Ref<ShipData> data, Re
     for (int32_t i = 0; effectPrefab != nullptr && i < LengthOf(unit->effectRoots); ++i)
         if (Ref<Transform> root = (*unit->effectRoots)[i])
             Copy(effectPrefab)->get_transform()->SetParent(root, false);
+    const int32_t hangars = LengthOf(unit->aircraftMounts);
+    if (std::min(LengthOf(data->aircraftTypes), LengthOf(data->aircraftIconPositions)) < hangars)
+        Debug::LogError(String::Concat("ShipModelBuilder: the data of ship type "_s, scriptrt::ToStringOf(data->typeId),
+                                       " describes fewer aircraft than its model has aircraft mounts"_s));
+    for (int32_t k = 0; k < hangars; ++k)
+        AttachAircraft((*unit->aircraftMounts)[k], data, k);
     data->unitId = unitId;
     return model;
 }
@@ -176,6 +182,47 @@ void ShipModelBuilder::AttachWeapon(Ref<Transform> mount, Ref<ShipData> data, in
         weapon->damageEffectPrefab = nullptr;
 }
 
+Ref<AircraftData> ShipModelBuilder::AttachAircraft(Ref<Transform> mount, Ref<ShipData> data, int32_t index)
+{
+    if (mount == nullptr || data == nullptr || index < 0 || index >= LengthOf(data->aircraftTypes))
+        return nullptr;
+    const int32_t type = (*data->aircraftTypes)[index];
+    Ref<GameObject> prefab = PrefabAt(aircraftPrefabs, type);
+    if (prefab == nullptr)
+    {
+        Debug::LogError(String::Concat("ShipModelBuilder: no model for aircraft type "_s, scriptrt::ToStringOf(type)));
+        return nullptr;
+    }
+    Ref<GameObject> model = Copy(prefab);
+    model->get_transform()->SetParent(mount, false);
+    Ref<AircraftData> record = ShipFactory::CreateAircraftData(type);
+    if (record == nullptr)
+        return nullptr;
+    if (index < LengthOf(data->aircraftIconPositions))
+        record->slotPosition = (*data->aircraftIconPositions)[index];
+    record->mountIndex = index;
+    Ref<AircraftLauncher> launcher = model->GetComponent<AircraftLauncher>();
+    if (launcher == nullptr)
+        launcher = model->GetComponentInChildren<AircraftLauncher>(true);
+    if (launcher == nullptr)
+        Debug::LogError(
+            String::Concat("ShipModelBuilder: the aircraft model carries no launcher: "_s, model->get_name()));
+    else
+        launcher->data = record;
+    return record;
+}
+
+void ShipModelBuilder::ReplaceAircraft(Ref<Transform> mount, Ref<ShipData> data, int32_t index)
+{
+    if (mount == nullptr)
+        return;
+    Ref<scriptrt::Array<Ref<Transform>>> below = mount->GetComponentsInChildren<Transform>(true);
+    for (int32_t i = 0; i < below->get_Length(); ++i)
+        if ((*below)[i] != mount)
+            QuellinEngine::Object::Destroy((*below)[i]->get_gameObject());
+    AttachAircraft(mount, data, index);
+}
+
 void ShipModelBuilder::ReplaceWeapon(Ref<Transform> mount, Ref<ShipData> data, int32_t index)
 {
     if (mount == nullptr)
@@ -192,4 +239,4 @@ SCRIPT_REFLECT(Game::ShipModelBuilder, "Game", SCRIPT_FIELD(shipPrefabs), SCRIPT
                SCRIPT_FIELD(kind5Prefab), SCRIPT_FIELD(weaponPrefabs), SCRIPT_FIELD(aircraftPrefabs),
                SCRIPT_FIELD(shipDecorationPrefab), SCRIPT_FIELD(effectPrefab), SCRIPT_FIELD(kind4Prefab),
                SCRIPT_STATIC_FIELD(instance), SCRIPT_METHOD(BuildUnit), SCRIPT_METHOD(AttachWeapon),
-               SCRIPT_METHOD(ReplaceWeapon));
+               SCRIPT_METHOD(ReplaceWeapon), SCRIPT_METHOD(AttachAircraft), SCRIPT_METHOD(ReplaceAircraft));

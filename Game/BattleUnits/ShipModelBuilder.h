@@ -1,16 +1,18 @@
 #pragma once
 // ShipModelBuilder: turns a unit's data (ShipData) into a scene object: the model of the unit's
 // kind (for ships, the model of the ship type) at a spawn point, the data bound to its
-// BattleUnit, a weapon model with a fresh weapon record on every occupied turret mount, and the
-// effect object on every effect root. One builder lives across scene loads (`S().instance`).
+// BattleUnit, a weapon model with a fresh weapon record on every occupied turret mount, the
+// effect object on every effect root, and an aircraft launcher with a fresh aircraft record on
+// every aircraft mount. One builder lives across scene loads (`S().instance`).
 //
 //     Ref<GameObject> ship = ShipModelBuilder::S().instance->BuildUnit(2, data, spawnPoint, 7);
 //
 // Bad input is logged once and built as far as it fits: a kind other than 2-5 builds nothing;
 // data arrays shorter than the model's turret mounts leave the mounts past them empty; a missing
-// prefab leaves its mount empty. Aircraft mounts are not filled yet. Main thread only.
+// prefab leaves its mount empty. Main thread only.
 #include <cstdint>
 
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/Records/ShipData.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
@@ -59,6 +61,9 @@ public:
     void AttachWeapon(Ref<Transform> mount, Ref<ShipData> data, int32_t index);
     // Removes what sits on `mount`, then attaches anew.
     void ReplaceWeapon(Ref<Transform> mount, Ref<ShipData> data, int32_t index);
+    // Puts the launcher of aircraft mount `index` of `data` on `mount`; its new record, or null.
+    Ref<AircraftData> AttachAircraft(Ref<Transform> mount, Ref<ShipData> data, int32_t index);
+    void ReplaceAircraft(Ref<Transform> mount, Ref<ShipData> data, int32_t index);
     // The firing arc a weapon gets from its mounting angle when its table gives none.
     static float ArcForMount(int32_t mountAngle);
 

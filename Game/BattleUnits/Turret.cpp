@@ -374,4 +374,3 @@ SCRIPT_REFLECT(Game::Turret, "Game", SCRIPT_FIELD(shellPrefab), SCRIPT_FIELD(muz
                SCRIPT_METHOD(Fire), SCRIPT_METHOD(ReloadTick), SCRIPT_METHOD(OnShellLanded), SCRIPT_METHOD(AfterSalvo),
                SCRIPT_METHOD(OnOrderChanged), SCRIPT_METHOD(OnPowerChanged), SCRIPT_METHOD(OnAimChanged),
                SCRIPT_METHOD(OnDistanceChanged), SCRIPT_METHOD(OnNewTurn), SCRIPT_METHOD(OnNewCycle));
-SCRIPT_REFLECT(Game::AircraftLauncher, "Game");

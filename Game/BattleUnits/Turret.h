@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "Game/BattleFlow/OrderPackage.h"
+#include "Game/BattleUnits/AircraftRecords.h"
 #include "Game/BattleUnits/WeaponBase.h"
 
 namespace Game
@@ -109,8 +110,46 @@ private:
     float RangeFactor();
 };
 
+// AircraftLauncher: a carrier's hangar, a WeaponBase whose record is its AircraftData (`data`),
+// with a second record (`flyoverData`) for flyovers. The manager's three launcher messages choose
+// the launch (`launchMode`): "LauncherCommand1" a strike at a unit (1), "LauncherCommand2" a
+// patrol (2: it counts as an interceptor against enemy strikes until the round ends),
+// "LauncherCommand3" a flyover of a point (3). The fire message ("Fire") then asks the scene's
+// AirStrikeController for the flight and the carrying unit counts the launch. `reloadTurns` is set
+// by the computer opponent and cleared at the end of a round.
+//
+//     Ref<AircraftLauncher> hangar = mount->AddComponent<AircraftLauncher>();
+//     hangar->data = ShipFactory::CreateAircraftData(1);
+//     hangar->LauncherCommand1();  hangar->Fire(order);    // -> AirStrikeController::LaunchStrike
 class AircraftLauncher : public WeaponBase
 {
     SCRIPT_CLASS(AircraftLauncher, WeaponBase);
+
+public:
+    static constexpr int32_t kNoLaunch = 0;
+    static constexpr int32_t kStrike = 1;
+    static constexpr int32_t kPatrol = 2;
+    static constexpr int32_t kFlyover = 3;
+    // The flyover's aircraft kind when the launcher carries no record of its own for it.
+    static constexpr int32_t kFlyoverKind = 2;
+
+    int32_t launchMode;
+    int32_t reloadTurns;
+    Ref<AircraftData> flyoverData;
+
+    void ctor() {}
+    Ref<AircraftData> Aircraft() { return scriptrt::As<AircraftData>(data); }
+    int32_t get_condition() { return data == nullptr ? 0 : data->condition; }
+
+    void LauncherCommand1() { launchMode = kStrike; }
+    void LauncherCommand2() { launchMode = kPatrol; }
+    void LauncherCommand3() { launchMode = kFlyover; }
+    void CancelLaunch();
+    // Launches the chosen flight for `order`; a destroyed launcher or one without a launch chosen
+    // does nothing.
+    void Fire(OrderPackage order);
+    void TakeDamage(DamagePackage hit) override { WeaponBase::TakeDamage(hit); }
+    // The end of a round: the patrol lands and the reload counter clears.
+    void OnNewCycle(bool newCycle) override;
 };
 } // namespace Game

@@ -271,7 +271,12 @@ TEST_F(BattleOrders, OrdersWithoutATurretOrWithoutPowerAreRefused)
         {"ship move without power", 2, true, 0, {"view.ShowSetPowerMessage"}, 0},
         {"the same, not this device's turn", 2, false, 0, {}, 0},
         {"launcher without power fires", 6, false, 0, {"Alpha.ExecuteWeaponOrder(6)", "view.OrderIssued(6)"}, 0},
-        {"power-up without power fires", 4, false, 0, {"view.OrderIssued(4)"}, 0},
+        {"power-up without power fires (and is used up)",
+         4,
+         false,
+         0,
+         {"view.SetPowerUpButton(0)", "view.OrderIssued(4)"},
+         0},
     };
     for (const Case& c : cases)
     {

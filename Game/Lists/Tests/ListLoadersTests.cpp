@@ -92,7 +92,7 @@ TEST_F(ListLoaders, AShipNameRowGivesFactionTypeAndName)
 TEST_F(ListLoaders, ATerritoryRowFillsTheLevelRecord)
 {
     auto levels = TerritoryList::Parse(
-        "T,M,G,I,S,N,Map,C,P,U\nCoral Strait,3, ,+75,-3,\"1,,3\",CoralStrait, TRUE ,9,\"Radar,,Barrage\"\n"_s);
+        "T,M,G,I,S,N,Map,C,P,U\nCoral Strait,3, ,+75,-3,\"1,,3\",CoralStrait, TRUE ,9,\"Radar,,Flyover\"\n"_s);
     ASSERT_EQ(levels->get_Length(), 1);
     Ref<LevelRecord> level = (*levels)[0];
     EXPECT_EQ(level->levelKey->ToUTF8(), "Coral Strait");
@@ -107,7 +107,7 @@ TEST_F(ListLoaders, ATerritoryRowFillsTheLevelRecord)
     ASSERT_EQ(level->powerUpKinds->get_Length(), 3);
     EXPECT_EQ((*level->powerUpKinds)[0], PowerUpKind::Radar);
     EXPECT_EQ((*level->powerUpKinds)[1], PowerUpKind(0));
-    EXPECT_EQ((*level->powerUpKinds)[2], PowerUpKind::Barrage);
+    EXPECT_EQ((*level->powerUpKinds)[2], PowerUpKind::Flyover);
     EXPECT_EQ(State()->levels, levels);
 }
 

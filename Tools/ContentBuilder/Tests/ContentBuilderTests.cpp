@@ -595,10 +595,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (two list loaders, the ship model builder), of the prefabs' (the
     // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
-    // effects, the power-up) and of OpenSea's (the battle manager, set-up and camera, the
-    // fleet-group marker, placeholder and extra-unit marker); the shared file the prefabs' objects
-    // and the meshes of Content/meshes.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 18u);
+    // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
+    // nodes) and of OpenSea's (the battle manager, set-up and camera, the fleet-group marker,
+    // placeholder and extra-unit marker, the air-strike controller); the shared file the prefabs'
+    // objects and the meshes of Content/meshes.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 23u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
