@@ -164,7 +164,8 @@ float VelocitySampler::Score(float vx, float vz, float ux, float uz, float dvx, 
         const Wall& w = m_Walls[i];
         if (w.touching)
         {
-            const float cross = (w.ex - w.sx) * vz - (w.ez - w.sz) * vx;
+            // The polygons' cross product: positive toward the member's (open) side.
+            const float cross = (w.ez - w.sz) * vx - (w.ex - w.sx) * vz;
             if (cross > 0.0f)
                 continue;
             t = 0.0f;
