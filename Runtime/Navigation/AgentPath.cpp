@@ -10,7 +10,6 @@
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 
-
 bool AgentPath::Init(const dtNavMesh* mesh, int step)
 {
     Release();
@@ -219,8 +218,7 @@ bool AgentPath::OptimiseTopology(dtNavMeshQuery* query, const dtQueryFilter* fil
     return MergeShortcut(found, n);
 }
 
-bool AgentPath::MoveOverConnection(dtPolyHandle reference, Vector3f& start, Vector3f& end,
-                                   const dtNavMeshQuery* query)
+bool AgentPath::MoveOverConnection(dtPolyHandle reference, Vector3f& start, Vector3f& end, const dtNavMeshQuery* query)
 {
     int index = -1;
     for (int i = 0; i < m_Count - 1; ++i)
@@ -287,8 +285,7 @@ int AgentPath::FindCorners(Vector3f* corners, uint8_t* flags, dtPolyHandle* hand
     return count;
 }
 
-float AgentPath::RemainingDistance(const Vector3f& position, const Vector3f* corners, const uint8_t* flags,
-                                   int n) const
+float AgentPath::RemainingDistance(const Vector3f& position, const Vector3f* corners, const uint8_t* flags, int n) const
 {
     if (n > 0 && (flags[n - 1] & kCornerEnd))
     {

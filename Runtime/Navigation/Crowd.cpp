@@ -18,15 +18,11 @@ namespace
 constexpr int kPathBufferStep = 32;
 constexpr int kMinRangeMembers = 50;
 
-
 bool FiniteParams(const CrowdMemberParams& p)
 {
     return std::isfinite(p.radius) && std::isfinite(p.height) && std::isfinite(p.maxAcceleration) &&
            std::isfinite(p.maxSpeed) && std::isfinite(p.stoppingDistance);
 }
-
-
-
 
 template<class T>
 bool GrowArray(T*& array, int oldCount, int newCount)
@@ -514,10 +510,10 @@ void Crowd::SetObstacleBox(int32_t index, const Vector3f& extents, const Vector3
     o.axisX = axisX;
     o.axisY = axisY;
     o.axisZ = axisZ;
-    o.worldExtents = Vector3f(
-        std::fabs(axisX.x) * extents.x + std::fabs(axisY.x) * extents.y + std::fabs(axisZ.x) * extents.z,
-        std::fabs(axisX.y) * extents.x + std::fabs(axisY.y) * extents.y + std::fabs(axisZ.y) * extents.z,
-        std::fabs(axisX.z) * extents.x + std::fabs(axisY.z) * extents.y + std::fabs(axisZ.z) * extents.z);
+    o.worldExtents =
+        Vector3f(std::fabs(axisX.x) * extents.x + std::fabs(axisY.x) * extents.y + std::fabs(axisZ.x) * extents.z,
+                 std::fabs(axisX.y) * extents.x + std::fabs(axisY.y) * extents.y + std::fabs(axisZ.y) * extents.z,
+                 std::fabs(axisX.z) * extents.x + std::fabs(axisY.z) * extents.y + std::fabs(axisZ.z) * extents.z);
 }
 
 void Crowd::ResetMemberToIdle(CrowdMember& m)
@@ -792,7 +788,8 @@ void Crowd::UpdatePathSearches()
                     const Vector3f start = m.path.GetPosition();
                     const float sp[3] = {start.x, start.y, start.z};
                     s.filter = filter;
-                    const dtNavStatus status = s.query->beginPathSearch(m.path.GetFirst(), target, sp, nearest, &s.filter);
+                    const dtNavStatus status =
+                        s.query->beginPathSearch(m.path.GetFirst(), target, sp, nearest, &s.filter);
                     if (dtStatusFailed(status))
                         m.requestState = kRequestNone;
                     else
@@ -864,7 +861,8 @@ void Crowd::UpdatePathSearches()
                                     if (prefix + n > m_PathBufferCapacity)
                                         n = std::max(0, m_PathBufferCapacity - prefix);
                                     std::memmove(m_PathBuffer + prefix, m_PathBuffer, sizeof(dtPolyHandle) * size_t(n));
-                                    std::memcpy(m_PathBuffer, m.path.GetPolygons(), sizeof(dtPolyHandle) * size_t(prefix));
+                                    std::memcpy(m_PathBuffer, m.path.GetPolygons(),
+                                                sizeof(dtPolyHandle) * size_t(prefix));
                                     n += prefix;
                                 }
                                 Vector3f target = s.end;
@@ -1074,8 +1072,8 @@ void Crowd::PhaseMove(int range)
         if (m.state == kMemberIdle && m.path.GetCount() > 0)
             m.path.Reset(m.path.GetFirst(), m.position);
         dtNavStatus status;
-        m.cornerCount = m.path.FindCorners(m.corners, m.cornerFlags, m.cornerPolygons, CrowdMember::kMaxCorners,
-                                           query, &status);
+        m.cornerCount =
+            m.path.FindCorners(m.corners, m.cornerFlags, m.cornerPolygons, CrowdMember::kMaxCorners, query, &status);
         m.remainingDistance = m.path.RemainingDistance(m.position, m.corners, m.cornerFlags, m.cornerCount);
         if (m_HeightQuery != nullptr)
         {

@@ -241,7 +241,10 @@ public:
     void SetLinkReference(int32_t handle, dtPolyHandle reference);
     const dtQueryFilter* GetMemberFilter(int32_t handle) const;
 
-    const AvoidanceSettings& GetAvoidanceSettings(int type) const { return m_Avoidance[type < 0 || type > 4 ? 0 : type]; }
+    const AvoidanceSettings& GetAvoidanceSettings(int type) const
+    {
+        return m_Avoidance[type < 0 || type > 4 ? 0 : type];
+    }
     void SetAvoidanceSettings(int type, const AvoidanceSettings& settings);
 
     bool AllocObstacle(int32_t& index);

@@ -66,8 +66,7 @@ void CrowdHashGrid::Clear()
     m_Bounds[2] = m_Bounds[3] = -65535;
 }
 
-void CrowdHashGrid::CellRange(float minX, float minZ, float maxX, float maxZ, int& x0, int& y0, int& x1,
-                              int& y1) const
+void CrowdHashGrid::CellRange(float minX, float minZ, float maxX, float maxZ, int& x0, int& y0, int& x1, int& y1) const
 {
     x0 = CellOf(minX * m_InvCellX);
     y0 = CellOf(minZ * m_InvCellZ);

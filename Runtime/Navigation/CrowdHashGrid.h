@@ -47,7 +47,10 @@ private:
         int16_t x;
         int16_t y;
     };
-    int Bucket(int x, int y) const { return int((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & uint32_t(m_BucketCount - 1)); }
+    int Bucket(int x, int y) const
+    {
+        return int((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & uint32_t(m_BucketCount - 1));
+    }
     void CellRange(float minX, float minZ, float maxX, float maxZ, int& x0, int& y0, int& x1, int& y1) const;
 
     float m_InvCellX = 1.0f;

@@ -15,8 +15,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
 
-
-
 float PriorityFactor(uint8_t own, uint8_t other, float equal)
 {
     if (other > own)
@@ -97,8 +95,7 @@ void VelocitySampler::AddWall(float sx, float sz, float ex, float ez, bool touch
         m_Walls[m_WallCount++] = {sx, sz, ex, ez, 0.5f, uint8_t(touching ? 1 : 0)};
 }
 
-void VelocitySampler::AddSegment(float sx, float sz, float ex, float ez, float vx, float vz, float radius,
-                                 float weight)
+void VelocitySampler::AddSegment(float sx, float sz, float ex, float ez, float vx, float vz, float radius, float weight)
 {
     if (m_SegmentCount < kMaxSegments)
         m_Segments[m_SegmentCount++] = {sx, sz, ex, ez, vx, vz, 0, 0, 0, 0, 0, radius, weight};
@@ -664,6 +661,6 @@ void Crowd::Avoid(int activeIndex, VelocitySampler& sampler)
         else if ((m.position.x - s[0]) * (e[2] - s[2]) - (e[0] - s[0]) * (m.position.z - s[2]) >= 0.0f)
             sampler.AddWall(s[0], s[2], e[0], e[2], false);
     }
-    m.newVelocity = sampler.Sample(m_Avoidance[std::min<int>(m.params.avoidanceType, 4)], m.velocity,
-                                   m.desiredVelocity, m.desiredSpeed, m.params.maxSpeed, m_Horizon);
+    m.newVelocity = sampler.Sample(m_Avoidance[std::min<int>(m.params.avoidanceType, 4)], m.velocity, m.desiredVelocity,
+                                   m.desiredSpeed, m.params.maxSpeed, m_Horizon);
 }

@@ -59,8 +59,9 @@ CrowdMemberParams MakeParams(const NavMeshAgentInterface& agent)
     p.stoppingDistance = s.stoppingDistance;
     p.areaMask = s.areaMask;
     p.priority = uint8_t(99 - std::min(99, std::max(0, s.avoidancePriority)));
-    p.options = uint8_t((s.avoidanceType != 0 ? kCrowdAvoidance : 0) | (s.autoTraverseOffMeshLink ? kCrowdTraverseLinks : 0) |
-                        (s.autoBraking ? kCrowdBraking : 0) | (s.autoRepath ? kCrowdReplan : 0));
+    p.options =
+        uint8_t((s.avoidanceType != 0 ? kCrowdAvoidance : 0) | (s.autoTraverseOffMeshLink ? kCrowdTraverseLinks : 0) |
+                (s.autoBraking ? kCrowdBraking : 0) | (s.autoRepath ? kCrowdReplan : 0));
     p.avoidanceType = uint8_t(std::min(4, std::max(0, s.avoidanceType)));
     return p;
 }
@@ -180,8 +181,8 @@ void Refresh(NavMeshManager& manager, NavMeshLinkInterface& link)
     {
         const Vector3f s = start->GetPosition(), e = end->GetPosition();
         const float sp[3] = {s.x, s.y, s.z}, ep[3] = {e.x, e.y, e.z};
-        link.linkHandle = manager.AddOffMeshLink(sp, ep, link.GetLinkInstanceID(), link.bidirectional ? 1 : 0,
-                                                  uint8_t(link.area));
+        link.linkHandle =
+            manager.AddOffMeshLink(sp, ep, link.GetLinkInstanceID(), link.bidirectional ? 1 : 0, uint8_t(link.area));
         if (link.linkHandle != 0)
         {
             manager.SetOffMeshLinkCostOverride(link.linkHandle, link.costOverride);
@@ -189,8 +190,10 @@ void Refresh(NavMeshManager& manager, NavMeshLinkInterface& link)
             const dtOffMeshLink* made = manager.GetInternalNavMesh()->offMeshLinkFromHandle(link.linkHandle);
             if (made != nullptr)
             {
-                link.cachedStart = Vector3f(made->ends[0].snappedPos[0], made->ends[0].snappedPos[1], made->ends[0].snappedPos[2]);
-                link.cachedEnd = Vector3f(made->ends[1].snappedPos[0], made->ends[1].snappedPos[1], made->ends[1].snappedPos[2]);
+                link.cachedStart =
+                    Vector3f(made->ends[0].snappedPos[0], made->ends[0].snappedPos[1], made->ends[0].snappedPos[2]);
+                link.cachedEnd =
+                    Vector3f(made->ends[1].snappedPos[0], made->ends[1].snappedPos[1], made->ends[1].snappedPos[2]);
                 link.linkRadius = made->radius;
             }
         }

@@ -227,7 +227,8 @@ TEST(AgentPath, PathCheckRepairsAroundAnUnwalkablePolygonAndKeepsTheRest)
     EXPECT_EQ(after.back(), before.back());
     // The tail after the repaired part is the old one.
     size_t same = 0;
-    while (same < after.size() && same < before.size() && after[after.size() - 1 - same] == before[before.size() - 1 - same])
+    while (same < after.size() && same < before.size() &&
+           after[after.size() - 1 - same] == before[before.size() - 1 - same])
         ++same;
     EXPECT_GE(same, 2u);
     f.SetPolyFlags(before[2], 1);
@@ -248,7 +249,8 @@ TEST(AgentPath, PathCheckGivesUpOnTwentyUnwalkablePolygonsAndRequestsAgain)
     std::vector<dtPolyHandle> corridor(1, first);
     corridor.insert(corridor.end(), 24, blocked);
     corridor.push_back(member->path.GetLast());
-    ASSERT_TRUE(member->path.SetPath(member->path.GetTarget(), f.field.query, corridor.data(), int(corridor.size()), false));
+    ASSERT_TRUE(
+        member->path.SetPath(member->path.GetTarget(), f.field.query, corridor.data(), int(corridor.size()), false));
     f.SetPolyFlags(blocked, 0);
 
     f.crowd.SetSearchBudget(0); // keep the renewed request waiting so its state can be seen

@@ -42,7 +42,8 @@ TEST(VelocitySampler, ScoresAtMostDepthTimesThePatternSize)
     {
         sampler.Reset(Vector3f(0, 0, 0), 0.5f, 2.0f);
         sampler.AddCircle(3.0f, 0.2f, -1.0f, 0.0f, 1.0f, 0.5f);
-        const Vector3f v = sampler.Sample(kSettings[c.settings], Vector3f(1, 0, 0), Vector3f(3.5f, 0, 0), 3.5f, 3.5f, 2.0f);
+        const Vector3f v =
+            sampler.Sample(kSettings[c.settings], Vector3f(1, 0, 0), Vector3f(3.5f, 0, 0), 3.5f, 3.5f, 2.0f);
         EXPECT_LE(sampler.GetScoredCount(), c.maxScored) << c.settings;
         EXPECT_GT(sampler.GetScoredCount(), 0) << c.settings;
         EXPECT_LE(Length2D(v), 3.5f + 0.001f) << c.settings;

@@ -236,7 +236,8 @@ TEST(Crowd, CrossingGroupsOnOpenGroundKeepApart)
         for (size_t i = 0; i < members.size(); ++i)
             for (size_t j = i + 1; j < members.size(); ++j)
             {
-                const float d = Dist2D(f.crowd.GetMember(members[i])->position, f.crowd.GetMember(members[j])->position);
+                const float d =
+                    Dist2D(f.crowd.GetMember(members[i])->position, f.crowd.GetMember(members[j])->position);
                 worst = std::max(worst, (0.6f - d) / 0.3f);
             }
     }
