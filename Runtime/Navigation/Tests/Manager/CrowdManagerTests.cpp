@@ -513,8 +513,8 @@ TEST_F(CrowdManagerTest, CarveInTheWayIsWalkedAround)
             const float centre[3] = {12, 0, 11.5f}, extents[3] = {0.05f, 2, 0.05f};
             dtPolyHandle hole = 0;
             float nearest[3];
-            manager.GetInternalNavMeshQuery()->findNearestPoly(centre, extents, crowd.GetMemberFilter(members[0]), &hole,
-                                                                nearest);
+            manager.GetInternalNavMeshQuery()->findNearestPoly(centre, extents, crowd.GetMemberFilter(members[0]),
+                                                               &hole, nearest);
             carved = hole == 0;
         }
         for (int32_t h : members)
