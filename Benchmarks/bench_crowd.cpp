@@ -213,7 +213,8 @@ void BM_DetourCrowdUpdate(benchmark::State& state)
         members = 0;
         for (int i = 0; i < kMembers; ++i)
         {
-            const int agent = api->addCrowdAgent(crowd, f.starts[size_t(i)].data(), kRadius, 2.0f, kSpeed, kAcceleration);
+            const int agent =
+                api->addCrowdAgent(crowd, f.starts[size_t(i)].data(), kRadius, 2.0f, kSpeed, kAcceleration);
             if (agent >= 0 && api->requestCrowdMove(crowd, agent, f.targets[size_t(i)].data(), kExtents))
                 ++members;
         }

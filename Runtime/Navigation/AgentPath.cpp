@@ -112,7 +112,8 @@ void AgentPath::MovePosition(const Vector3f& position, const dtNavMeshQuery* que
 {
     if (position.x == m_Position.x && position.z == m_Position.z)
         return;
-    if (m_Count == 0)
+    // A move that overflowed (a huge time step) cannot be followed; the path stays where it is.
+    if (m_Count == 0 || !CrowdFinite(position))
         return;
     constexpr int kMaxVisited = 16;
     dtPolyHandle visited[kMaxVisited];

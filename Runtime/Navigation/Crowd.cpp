@@ -1069,6 +1069,8 @@ void Crowd::PhaseMove(int range)
         }
         m.path.MovePosition(m.position, query, &m_Filters[slot]);
         m.position = m.path.GetPosition();
+        if (!CrowdFinite(m.velocity) || !CrowdFinite(m.newVelocity) || !CrowdFinite(m.desiredVelocity))
+            m.velocity = m.newVelocity = m.desiredVelocity = Vector3f(0, 0, 0);
         if (m.state == kMemberIdle && m.path.GetCount() > 0)
             m.path.Reset(m.path.GetFirst(), m.position);
         dtNavStatus status;

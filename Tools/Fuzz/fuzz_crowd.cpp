@@ -102,90 +102,90 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         switch (r.Byte() % 9)
         {
-        case 0:
-        case 1:
-        {
-            CrowdMemberParams p = {};
-            p.radius = r.Small();
-            p.height = r.Small() * 4.0f;
-            p.maxAcceleration = r.Small() * 16.0f;
-            p.maxSpeed = r.Small() * 4.0f;
-            p.stoppingDistance = r.Small();
-            p.areaMask = r.Byte() < 16 ? 0u : 0xFFFFFFFFu;
-            p.priority = r.Byte();
-            p.options = r.Byte() & 15;
-            p.avoidanceType = r.Byte() % 6;
-            int32_t handle = -1;
-            const Vector3f at(r.Coord(), r.Coord() * 0.1f, r.Coord());
-            if (crowd->AddMember(at, p, handle))
-                members.push_back(handle);
-            break;
-        }
-        case 2:
-            if (!members.empty())
-                crowd->RequestMoveTarget(members[r.Byte() % members.size()], Vector3f(r.Coord(), 0, r.Coord()));
-            break;
-        case 3:
-        {
-            int32_t index = -1;
-            if (crowd->AllocObstacle(index))
-                obstacles.push_back(index);
-            break;
-        }
-        case 4:
-            if (!obstacles.empty())
+            case 0:
+            case 1:
             {
-                const int32_t index = obstacles[r.Byte() % obstacles.size()];
-                crowd->SetObstacleMotion(index, Vector3f(r.Coord(), r.Coord() * 0.1f, r.Coord()),
-                                         Vector3f(r.Small(), 0, r.Small()));
-                const Vector3f e(r.Small() * 4.0f, r.Small() * 4.0f, r.Small() * 4.0f);
-                const float a = float(r.Byte()) * 0.0246f;
-                const Vector3f ax(std::cos(a), 0, std::sin(a)), ay(0, 1, 0), az(-std::sin(a), 0, std::cos(a));
-                if (r.Byte() & 1)
-                    crowd->SetObstacleBox(index, e, ax, ay, az);
-                else
-                    crowd->SetObstacleCapsule(index, e, ax, ay, az);
+                CrowdMemberParams p = {};
+                p.radius = r.Small();
+                p.height = r.Small() * 4.0f;
+                p.maxAcceleration = r.Small() * 16.0f;
+                p.maxSpeed = r.Small() * 4.0f;
+                p.stoppingDistance = r.Small();
+                p.areaMask = r.Byte() < 16 ? 0u : 0xFFFFFFFFu;
+                p.priority = r.Byte();
+                p.options = r.Byte() & 15;
+                p.avoidanceType = r.Byte() % 6;
+                int32_t handle = -1;
+                const Vector3f at(r.Coord(), r.Coord() * 0.1f, r.Coord());
+                if (crowd->AddMember(at, p, handle))
+                    members.push_back(handle);
+                break;
             }
-            break;
-        case 5:
-            if (!obstacles.empty())
+            case 2:
+                if (!members.empty())
+                    crowd->RequestMoveTarget(members[r.Byte() % members.size()], Vector3f(r.Coord(), 0, r.Coord()));
+                break;
+            case 3:
             {
-                const size_t k = r.Byte() % obstacles.size();
-                crowd->FreeObstacle(obstacles[k]);
-                obstacles.erase(obstacles.begin() + long(k));
+                int32_t index = -1;
+                if (crowd->AllocObstacle(index))
+                    obstacles.push_back(index);
+                break;
             }
-            break;
-        case 6:
-            if (!members.empty())
+            case 4:
+                if (!obstacles.empty())
+                {
+                    const int32_t index = obstacles[r.Byte() % obstacles.size()];
+                    crowd->SetObstacleMotion(index, Vector3f(r.Coord(), r.Coord() * 0.1f, r.Coord()),
+                                             Vector3f(r.Small(), 0, r.Small()));
+                    const Vector3f e(r.Small() * 4.0f, r.Small() * 4.0f, r.Small() * 4.0f);
+                    const float a = float(r.Byte()) * 0.0246f;
+                    const Vector3f ax(std::cos(a), 0, std::sin(a)), ay(0, 1, 0), az(-std::sin(a), 0, std::cos(a));
+                    if (r.Byte() & 1)
+                        crowd->SetObstacleBox(index, e, ax, ay, az);
+                    else
+                        crowd->SetObstacleCapsule(index, e, ax, ay, az);
+                }
+                break;
+            case 5:
+                if (!obstacles.empty())
+                {
+                    const size_t k = r.Byte() % obstacles.size();
+                    crowd->FreeObstacle(obstacles[k]);
+                    obstacles.erase(obstacles.begin() + long(k));
+                }
+                break;
+            case 6:
+                if (!members.empty())
+                {
+                    const size_t k = r.Byte() % members.size();
+                    crowd->RemoveMember(members[k]);
+                    members.erase(members.begin() + long(k));
+                }
+                break;
+            case 7:
             {
-                const size_t k = r.Byte() % members.size();
-                crowd->RemoveMember(members[k]);
-                members.erase(members.begin() + long(k));
+                const size_t k = r.Byte() % tiles.size();
+                if (tiles[k] != 0)
+                {
+                    mesh->removeTile(tiles[k], nullptr, nullptr);
+                    tiles[k] = 0;
+                }
+                break;
             }
-            break;
-        case 7:
-        {
-            const size_t k = r.Byte() % tiles.size();
-            if (tiles[k] != 0)
+            default:
             {
-                mesh->removeTile(tiles[k], nullptr, nullptr);
-                tiles[k] = 0;
+                const int updates = 1 + r.Byte() % 8;
+                for (int u = 0; u < updates; ++u)
+                    crowd->Update(r.Byte() < 4 ? r.Coord() : 0.05f);
+                for (int32_t h : members)
+                {
+                    const CrowdMember* m = crowd->GetMember(h);
+                    if (m == nullptr || !std::isfinite(m->position.x) || !std::isfinite(m->position.z))
+                        std::abort();
+                }
+                break;
             }
-            break;
-        }
-        default:
-        {
-            const int updates = 1 + r.Byte() % 8;
-            for (int u = 0; u < updates; ++u)
-                crowd->Update(r.Byte() < 4 ? r.Coord() : 0.05f);
-            for (int32_t h : members)
-            {
-                const CrowdMember* m = crowd->GetMember(h);
-                if (m == nullptr || !std::isfinite(m->position.x) || !std::isfinite(m->position.z))
-                    std::abort();
-            }
-            break;
-        }
         }
     }
     delete crowd;

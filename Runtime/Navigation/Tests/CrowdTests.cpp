@@ -68,6 +68,16 @@ TEST(Crowd, NonFiniteInputNeverEntersTheCrowd)
     f.Run(20);
     const CrowdMember* member = f.crowd.GetMember(m);
     EXPECT_TRUE(std::isfinite(member->position.x) && std::isfinite(member->position.z));
+
+    // Time steps that are not finite are ignored; an absurd one cannot throw a member off the mesh.
+    const Vector3f before = member->position;
+    f.crowd.Update(nan);
+    f.crowd.Update(inf);
+    EXPECT_EQ(member->position.x, before.x);
+    f.crowd.Update(1e30f);
+    f.crowd.Update(0.05f);
+    EXPECT_TRUE(std::isfinite(member->position.x) && std::isfinite(member->position.z));
+    EXPECT_TRUE(std::isfinite(member->velocity.x) && std::isfinite(member->velocity.z));
 }
 
 TEST(Crowd, NoActiveMemberReturnsAtOnce)
