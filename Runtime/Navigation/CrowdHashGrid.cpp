@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "Runtime/Navigation/NavMeshAlloc.h"
 
@@ -123,6 +124,10 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
     }
 
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    // A box over more cells than there are items (a huge member or obstacle): walking the cells
+    // would take far longer than looking at every item once, nearest ring first.
+    if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > int64_t(m_ItemCount))
+        return QueryByItems(x0, y0, x1, y1, cx, cy, ids, maxIds);
     int w = x1 - x0 + 1, h = y1 - y0 + 1;
     w |= 1;
     h |= 1;
@@ -157,6 +162,58 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
         }
         dx += sx;
         dy += sy;
+    }
+    return count;
+}
+
+int CrowdHashGrid::QueryByItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const
+{
+    constexpr int kOrdered = 256;
+    int rings[kOrdered];
+    const bool ordered = maxIds <= kOrdered;
+    int count = 0;
+    for (int i = 0; i < m_ItemCount; ++i)
+    {
+        const Item& item = m_Items[i];
+        if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1)
+            continue;
+        const int ring = std::max(std::abs(item.x - cx), std::abs(item.y - cy));
+        int seen = -1;
+        for (int k = 0; k < count && seen < 0; ++k)
+            if (ids[k] == item.id)
+                seen = k;
+        if (!ordered)
+        {
+            if (seen < 0 && count < maxIds)
+                ids[count++] = item.id;
+            continue;
+        }
+        if (seen >= 0)
+        {
+            if (rings[seen] <= ring)
+                continue;
+            // Nearer cell of an object already kept: move it up.
+            for (int k = seen; k + 1 < count; ++k)
+            {
+                ids[k] = ids[k + 1];
+                rings[k] = rings[k + 1];
+            }
+            --count;
+        }
+        int at = count;
+        while (at > 0 && rings[at - 1] > ring)
+            --at;
+        if (at >= maxIds)
+            continue;
+        const int last = std::min(count, maxIds - 1);
+        for (int k = last; k > at; --k)
+        {
+            ids[k] = ids[k - 1];
+            rings[k] = rings[k - 1];
+        }
+        ids[at] = item.id;
+        rings[at] = ring;
+        count = std::min(count + 1, maxIds);
     }
     return count;
 }

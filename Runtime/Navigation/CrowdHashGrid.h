@@ -52,6 +52,7 @@ private:
         return int((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & uint32_t(m_BucketCount - 1));
     }
     void CellRange(float minX, float minZ, float maxX, float maxZ, int& x0, int& y0, int& x1, int& y1) const;
+    int QueryByItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const;
 
     float m_InvCellX = 1.0f;
     float m_InvCellZ = 1.0f;

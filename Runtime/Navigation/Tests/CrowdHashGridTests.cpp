@@ -128,3 +128,25 @@ TEST(CrowdHashGrid, NonFiniteBoxesStayInsideTheCellRange)
     EXPECT_GE(grid.QueryItems(nan, nan, nan, nan, ids, 8), 0);
     EXPECT_LE(grid.GetItemCount(), 64);
 }
+
+// A query over more cells than there are items looks at the items instead of the cells: the same
+// answer, nearest first, and bounded time even for a box over the whole cell range.
+TEST(CrowdHashGrid, HugeQueriesAnswerFromTheItems)
+{
+    CrowdHashGrid grid;
+    ASSERT_TRUE(grid.Init(64));
+    grid.AddItem(1, -30000.0f, -30000.0f, -30000.0f, -30000.0f);
+    grid.AddItem(2, 30000.0f, 30000.0f, 30000.0f, 30000.0f);
+    grid.AddItem(3, 1.5f, 1.5f, 1.5f, 1.5f);
+    grid.AddItem(4, 0.5f, 0.5f, 2.5f, 2.5f);
+    uint16_t ids[4];
+    ASSERT_EQ(grid.QueryItems(-1e9f, -1e9f, 1e9f, 1e9f, ids, 4), 4);
+    std::vector<uint16_t> all(ids, ids + 4);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<uint16_t>{1, 2, 3, 4}));
+    // Cut to two: the two near the centre cell (0, 0) of the whole range.
+    ASSERT_EQ(grid.QueryItems(-1e9f, -1e9f, 1e9f, 1e9f, ids, 2), 2);
+    std::vector<uint16_t> near(ids, ids + 2);
+    std::sort(near.begin(), near.end());
+    EXPECT_EQ(near, (std::vector<uint16_t>{3, 4}));
+}
