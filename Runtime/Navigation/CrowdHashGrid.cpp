@@ -128,6 +128,27 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
     // would take far longer than looking at every item once, nearest ring first.
     if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > int64_t(m_ItemCount))
         return QueryByItems(x0, y0, x1, y1, cx, cy, ids, maxIds);
+    // Row by row first: when everything fits, the order of the answer does not matter. Only a
+    // query that fills up walks the spiral, so that the nearest objects are the ones kept.
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            for (uint16_t i = m_Buckets[Bucket(x, y)]; i != kEmpty; i = m_Items[i].next)
+            {
+                const Item& item = m_Items[i];
+                if (item.x != x || item.y != y)
+                    continue;
+                bool seen = false;
+                for (int k = 0; k < count && !seen; ++k)
+                    seen = ids[k] == item.id;
+                if (seen)
+                    continue;
+                if (count == maxIds)
+                    goto spiral;
+                ids[count++] = item.id;
+            }
+    return count;
+spiral:
+    count = 0;
     int w = x1 - x0 + 1, h = y1 - y0 + 1;
     w |= 1;
     h |= 1;
