@@ -6,11 +6,15 @@
 #include <new>
 
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshAgentBridge.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -52,6 +56,25 @@ void LogCreateFailure(const char* step)
     std::snprintf(text, sizeof(text), "Creating NavMesh failed: '%s'", step);
     LogErrorMessage(text);
 }
+
+constexpr int kMaxWriteBackJobs = 16;
+
+// One write-back job per consecutive share of the agent registry.
+struct WriteBackJobs
+{
+    const Crowd* crowd;
+    NavMeshAgentInterface* const* agents;
+    uint32_t* bits;
+    int32_t start[kMaxWriteBackJobs + 1];
+    float deltaTime;
+};
+
+void RunWriteBackJob(void* data, uint32_t index)
+{
+    WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
+    for (int32_t i = jobs.start[index]; i < jobs.start[index + 1]; ++i)
+        jobs.bits[i] = NavMeshAgentBridge::WriteBack(*jobs.crowd, *jobs.agents[i], jobs.deltaTime);
+}
 } // namespace
 
 NavMeshManager::NavMeshManager()
@@ -64,6 +87,7 @@ NavMeshManager::~NavMeshManager()
     Cleanup();
     // Its destructor waits for jobs still running; their results are not applied.
     m_Carving.reset();
+    m_Crowd.reset();
     dtSetAllocHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -72,9 +96,13 @@ void NavMeshManager::Cleanup()
     // Carving jobs read the surfaces: they finish before the mesh and its surfaces go.
     if (m_Carving != nullptr && m_NavMesh != nullptr)
         m_Carving->CompleteCarving();
+    for (NavMeshAgentInterface* agent : m_Agents)
+        NavMeshAgentBridge::RemoveMember(*this, *agent);
     if (m_NavMesh != nullptr)
         for (const NavMeshObstacleRecord& record : m_Obstacles)
             record.obstacle->OnNavMeshUnloaded();
+    for (NavMeshLinkInterface* link : m_Links)
+        NavMeshAgentBridge::Remove(*this, *link);
     dtDeleteNavMeshQuery(m_NavMeshQuery);
     m_NavMeshQuery = nullptr;
     dtDeleteNavMesh(m_NavMesh);
@@ -83,6 +111,38 @@ void NavMeshManager::Cleanup()
     m_HeightMeshQuery = nullptr;
     m_NextSurfaceId = 0;
     m_Surfaces.clear();
+    m_PredictionHorizon = 2.0f;
+    m_SearchBudget = 100;
+}
+
+void NavMeshManager::SetCrowdSettings(float predictionHorizon, int32_t searchBudget)
+{
+    m_PredictionHorizon = predictionHorizon;
+    m_SearchBudget = searchBudget;
+}
+
+bool NavMeshManager::InitCrowd()
+{
+    if (m_Crowd == nullptr)
+    {
+        std::unique_ptr<Crowd> crowd(new (std::nothrow) Crowd());
+        if (crowd == nullptr || !crowd->Init(4))
+            return false;
+        // Sampling counts per avoidance quality: (divisions, rings, depth).
+        const uint8_t counts[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int type = 1; type <= 4; ++type)
+        {
+            AvoidanceSettings settings = crowd->GetAvoidanceSettings(0);
+            settings.divisions = counts[type - 1][0];
+            settings.rings = counts[type - 1][1];
+            settings.depth = counts[type - 1][2];
+            crowd->SetAvoidanceSettings(type, settings);
+        }
+        m_Crowd = std::move(crowd);
+    }
+    m_Crowd->SetPredictionHorizon(m_PredictionHorizon);
+    m_Crowd->SetSearchBudget(m_SearchBudget);
+    return m_Crowd->InitQueries(m_NavMesh, m_HeightMeshQuery, kNavMeshQueryNodes, m_BakeParams.walkableRadius * 10.0f);
 }
 
 void NavMeshManager::CreateNavMesh(const NavMeshData& data)
@@ -106,7 +166,11 @@ void NavMeshManager::CreateNavMesh(const NavMeshData& data)
     else if ((m_HeightMeshQuery = new (std::nothrow) HeightMeshQuery()) == nullptr)
         failure = "Height query allocation";
     else
+    {
         m_HeightMeshQuery->Init(m_BakeParams.walkableClimb * 1.05f, m_BakeParams.cellSize);
+        if (!InitCrowd())
+            failure = "Crowd initialization";
+    }
     if (failure != nullptr)
     {
         LogCreateFailure(failure);
@@ -203,6 +267,10 @@ uint32_t NavMeshManager::LoadData(NavMeshData* data)
     const uint32_t surfaceId = AddSurface(*data);
     if (surfaceId == 0 && m_Surfaces.empty())
         Cleanup();
+    if (surfaceId != 0)
+        for (NavMeshAgentInterface* agent : m_Agents)
+            if (agent->memberHandle == -1)
+                NavMeshAgentBridge::CreateMember(*this, *agent);
     return surfaceId;
 }
 
@@ -296,18 +364,130 @@ int32_t NavMeshManager::GetSurfaceDataInstanceID(int32_t index) const
 
 void NavMeshManager::Update()
 {
-    // Without a mesh there is nothing to bring up to date. The crowd's steps join here once the
-    // crowd exists.
+    UpdateWithDeltaTime(GetGameClock().GetDeltaTime());
+}
+
+void NavMeshManager::UpdateWithDeltaTime(float deltaTime)
+{
+    // Without a mesh there is nothing to bring up to date.
     if (m_NavMeshQuery == nullptr)
         return;
     if (m_Carving != nullptr)
         m_Carving->CompleteCarving();
+
+    // Agents crossing a link that the refresh below re-creates must follow it to its new handle.
+    struct Crossing
+    {
+        size_t agent;
+        uint32_t userId;
+    };
+    std::vector<Crossing> crossings;
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+    {
+        const dtPolyHandle reference = NavMeshAgentBridge::GetLinkReference(*this, *m_Agents[i]);
+        uint32_t userId = 0;
+        if (reference != 0 && dtStatusSucceeded(m_NavMesh->offMeshLinkUserId(reference, &userId)) && userId != 0)
+            crossings.push_back({i, userId});
+    }
+    const bool playing = IsWorldPlaying();
+    for (NavMeshLinkInterface* link : m_Links)
+    {
+        if (playing)
+            NavMeshAgentBridge::Update(*this, *link);
+        else
+            NavMeshAgentBridge::Refresh(*this, *link);
+    }
+    for (const Crossing& crossing : crossings)
+        for (NavMeshLinkInterface* link : m_Links)
+            if (uint32_t(link->GetLinkInstanceID()) == crossing.userId && link->linkHandle != 0)
+            {
+                NavMeshAgentBridge::SetLinkReference(*this, *m_Agents[crossing.agent], link->linkHandle);
+                break;
+            }
+
+    m_LastWriteBackJobs = 0;
+    if (deltaTime != 0.0f && !m_Agents.empty() && m_Crowd != nullptr)
+        StepCrowd(deltaTime);
+}
+
+void NavMeshManager::StepCrowd(float deltaTime)
+{
+    m_Crowd->Update(deltaTime);
+
+    const int32_t count = int32_t(m_Agents.size());
+    const int32_t jobs = std::min(count / 10 + 1, kMaxWriteBackJobs);
+    std::vector<uint32_t> bits(size_t(count), 0u);
+    WriteBackJobs work = {m_Crowd.get(), m_Agents.data(), bits.data(), {}, deltaTime};
+    int32_t start = 0;
+    for (int32_t k = 0; k < jobs; ++k)
+    {
+        work.start[k] = start;
+        start += (count - start) / (jobs - k);
+    }
+    work.start[jobs] = count;
+    m_LastWriteBackJobs = jobs;
+    JobFence fence;
+    ScheduleJobForEach(fence, RunWriteBackJob, &work, jobs, nullptr);
+    WaitForJobFence(fence);
+
+    // Only now, with every job done, do the transforms announce the change; the agents' own
+    // handlers skip it since the change came from their members.
+    SetNavMeshAgentTransformHandlingEnabled(false);
+    for (int32_t i = 0; i < count; ++i)
+        if (bits[size_t(i)] != 0)
+            m_Agents[size_t(i)]->SendAgentTransformChanged(bits[size_t(i)]);
+    SetNavMeshAgentTransformHandlingEnabled(true);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgentInterface* agent)
+{
+    if (agent == nullptr || std::find(m_Agents.begin(), m_Agents.end(), agent) != m_Agents.end())
+        return;
+    m_Agents.push_back(agent);
+    agent->registered = true;
+}
+
+void NavMeshManager::UnregisterAgent(NavMeshAgentInterface* agent)
+{
+    std::vector<NavMeshAgentInterface*>::iterator found = std::find(m_Agents.begin(), m_Agents.end(), agent);
+    if (found == m_Agents.end())
+        return;
+    NavMeshAgentBridge::RemoveMember(*this, *agent);
+    agent->registered = false;
+    m_Agents.erase(found);
+}
+
+void NavMeshManager::RegisterLink(NavMeshLinkInterface* link)
+{
+    if (link == nullptr || std::find(m_Links.begin(), m_Links.end(), link) != m_Links.end())
+        return;
+    m_Links.push_back(link);
+}
+
+void NavMeshManager::UnregisterLink(NavMeshLinkInterface* link)
+{
+    std::vector<NavMeshLinkInterface*>::iterator found = std::find(m_Links.begin(), m_Links.end(), link);
+    if (found == m_Links.end())
+        return;
+    NavMeshAgentBridge::Remove(*this, *link);
+    m_Links.erase(found);
 }
 
 void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index)
 {
     m_Obstacles.push_back({obstacle, -1, -1});
     index = int32_t(m_Obstacles.size()) - 1;
+    const GameObject* go = obstacle->GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (const NavMeshAgentInterface* agent : m_Agents)
+        if (agent->memberHandle != -1 && agent->GetAgentGameObjectInstanceID() == go->GetInstanceID())
+        {
+            LogMessage("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to "
+                       "errorneous behavior.",
+                       0, __FILE__, __LINE__, kLogModeWarning, go->GetInstanceID());
+            break;
+        }
 }
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
@@ -320,6 +500,8 @@ void NavMeshManager::UnregisterObstacle(int32_t& index)
     NavMeshObstacleRecord& record = m_Obstacles[size_t(index)];
     if (record.carveHandle != -1 && m_Carving != nullptr)
         m_Carving->RemoveObstacle(record.carveHandle);
+    if (record.crowdHandle != -1 && m_Crowd != nullptr)
+        m_Crowd->FreeObstacle(record.crowdHandle);
     if (size_t(index) + 1 != m_Obstacles.size())
     {
         record = m_Obstacles.back();
@@ -345,6 +527,24 @@ void NavMeshManager::UpdateObstacles(float deltaTime)
         }
         else if (record.carveHandle != -1)
             m_Carving->RemoveObstacle(record.carveHandle);
+        if (m_Crowd == nullptr)
+            continue;
+        if (obstacle.GetCarving() && !obstacle.IsMoving())
+        {
+            if (record.crowdHandle != -1)
+                m_Crowd->FreeObstacle(record.crowdHandle);
+            continue;
+        }
+        if (record.crowdHandle == -1 && !m_Crowd->AllocObstacle(record.crowdHandle))
+            continue;
+        Vector3f center, axisX, axisY, axisZ;
+        obstacle.GetWorldCenterAndAxes(center, axisX, axisY, axisZ);
+        m_Crowd->SetObstacleMotion(record.crowdHandle, center, obstacle.GetVelocity());
+        const Vector3f extents = obstacle.GetScaledExtents();
+        if (obstacle.GetShape() != 0)
+            m_Crowd->SetObstacleBox(record.crowdHandle, extents, axisX, axisY, axisZ);
+        else
+            m_Crowd->SetObstacleCapsule(record.crowdHandle, extents, axisX, axisY, axisZ);
     }
 }
 

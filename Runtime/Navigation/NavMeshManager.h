@@ -20,7 +20,10 @@
 
 #include "Runtime/Navigation/NavMeshTypes.h"
 
+class Crowd;
+class NavMeshAgentInterface;
 class NavMeshCarving;
+class NavMeshLinkInterface;
 class NavMeshData;
 class NavMeshObstacle;
 class dtNavMesh;
@@ -90,8 +93,11 @@ public:
     // Half-size of the box path queries search their end polygons in.
     const float* GetQueryExtents() const { return m_QueryExtents; }
 
-    // Frame hook 1: applies the carving jobs of the previous frame.
+    // Frame hook 1: applies the carving jobs of the previous frame, keeps the off-mesh links in
+    // step with their transforms, steps the crowd and writes the members back to the agents.
     void Update();
+    // The frame step the crowd takes: the scripts' frame time step.
+    void UpdateWithDeltaTime(float deltaTime);
     // Frame hook 2: the obstacles' movement update and their hand-off to carving, then the
     // carving of what changed (applied at once outside play, at the next Update in play).
     void UpdateObstacles(float deltaTime);
@@ -103,6 +109,23 @@ public:
     void UnregisterObstacle(int32_t& index);
     const std::vector<NavMeshObstacleRecord>& GetObstacles() const { return m_Obstacles; }
     NavMeshCarving* GetCarving() const { return m_Carving.get(); }
+
+    // The crowd: made with the first mesh and kept until the manager goes.
+    Crowd* GetCrowd() const { return m_Crowd.get(); }
+    float GetPredictionHorizon() const { return m_PredictionHorizon; }
+    int32_t GetSearchBudget() const { return m_SearchBudget; }
+    void SetCrowdSettings(float predictionHorizon, int32_t searchBudget);
+
+    // Agents and off-mesh links register while enabled, whether or not a mesh is loaded; an
+    // agent gets its crowd member when navigation data loads.
+    void RegisterAgent(NavMeshAgentInterface* agent);
+    void UnregisterAgent(NavMeshAgentInterface* agent);
+    void RegisterLink(NavMeshLinkInterface* link);
+    void UnregisterLink(NavMeshLinkInterface* link);
+    const std::vector<NavMeshAgentInterface*>& GetAgents() const { return m_Agents; }
+    const std::vector<NavMeshLinkInterface*>& GetLinks() const { return m_Links; }
+    // Write-back jobs of the last crowd step (0 when it did not step).
+    int32_t GetLastWriteBackJobCount() const { return m_LastWriteBackJobs; }
 
     // Off-mesh links made at run time; without a mesh each does nothing and answers 0 / false.
     dtPolyHandle AddOffMeshLink(const float* start, const float* end, int32_t userId, int32_t direction, uint8_t area);
@@ -121,6 +144,8 @@ public:
 
 private:
     void CreateNavMesh(const NavMeshData& data);
+    bool InitCrowd();
+    void StepCrowd(float deltaTime);
     uint32_t AddSurface(NavMeshData& data);
 
     NavMeshParams m_BakeParams = {0, 0, 0, 0, 0};
@@ -134,6 +159,12 @@ private:
     std::vector<NavMeshObstacleRecord> m_Obstacles;
     // Made with the first mesh and kept until the manager goes.
     std::unique_ptr<NavMeshCarving> m_Carving;
+    std::unique_ptr<Crowd> m_Crowd;
+    float m_PredictionHorizon = 2.0f;
+    int32_t m_SearchBudget = 100;
+    std::vector<NavMeshAgentInterface*> m_Agents;
+    std::vector<NavMeshLinkInterface*> m_Links;
+    int32_t m_LastWriteBackJobs = 0;
 };
 
 // Search nodes of the manager's query.

@@ -1,5 +1,6 @@
 #include "Tools/DetourReference/DetourReference.h"
 
+#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -105,8 +106,73 @@ int FindRoute(void* q, const float* start, const float* end, const float* extent
     return count;
 }
 
-const DetourRefApi kApi = {BuildTile,   FreeTileData, CreateMesh,   AddTile,
-                           DestroyMesh, CreateQuery,  DestroyQuery, FindRoute};
+void* CreateCrowd(void* mesh, int maxAgents, float maxRadius)
+{
+    dtCrowd* crowd = dtAllocCrowd();
+    if (!crowd->init(maxAgents, maxRadius, static_cast<dtNavMesh*>(mesh)))
+    {
+        dtFreeCrowd(crowd);
+        return nullptr;
+    }
+    // Adaptive sampling with divisions 7, rings 3 and depth 3, as the engine's highest quality.
+    dtObstacleAvoidanceParams params = *crowd->getObstacleAvoidanceParams(0);
+    params.velBias = 0.7f;
+    params.adaptiveDivs = 7;
+    params.adaptiveRings = 3;
+    params.adaptiveDepth = 3;
+    crowd->setObstacleAvoidanceParams(0, &params);
+    return crowd;
+}
+
+void DestroyCrowd(void* crowd)
+{
+    dtFreeCrowd(static_cast<dtCrowd*>(crowd));
+}
+
+int AddCrowdAgent(void* c, const float* position, float radius, float height, float maxSpeed, float maxAcceleration)
+{
+    dtCrowdAgentParams p = {};
+    p.radius = radius;
+    p.height = height;
+    p.maxAcceleration = maxAcceleration;
+    p.maxSpeed = maxSpeed;
+    p.collisionQueryRange = radius * 12.0f;
+    p.pathOptimizationRange = radius * 30.0f;
+    p.separationWeight = 2.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    return static_cast<dtCrowd*>(c)->addAgent(position, &p);
+}
+
+int RequestCrowdMove(void* c, int agent, const float* target, const float* extents)
+{
+    dtCrowd* crowd = static_cast<dtCrowd*>(c);
+    dtPolyRef ref = 0;
+    float nearest[3];
+    crowd->getNavMeshQuery()->findNearestPoly(target, extents, crowd->getFilter(0), &ref, nearest);
+    return ref != 0 && crowd->requestMoveTarget(agent, ref, nearest) ? 1 : 0;
+}
+
+void UpdateCrowd(void* crowd, float dt)
+{
+    static_cast<dtCrowd*>(crowd)->update(dt, nullptr);
+}
+
+int CrowdAgentPosition(void* c, int agent, float* position)
+{
+    const dtCrowdAgent* a = static_cast<dtCrowd*>(c)->getAgent(agent);
+    if (a == nullptr || !a->active)
+        return 0;
+    position[0] = a->npos[0];
+    position[1] = a->npos[1];
+    position[2] = a->npos[2];
+    return 1;
+}
+
+const DetourRefApi kApi = {BuildTile,     FreeTileData,     CreateMesh,  AddTile,           DestroyMesh,
+                           CreateQuery,   DestroyQuery,     FindRoute,   CreateCrowd,       DestroyCrowd,
+                           AddCrowdAgent, RequestCrowdMove, UpdateCrowd, CrowdAgentPosition};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const DetourRefApi* DetourReferenceApi()

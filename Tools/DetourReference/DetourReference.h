@@ -50,6 +50,16 @@ extern "C"
         // (0 when no path).
         int (*findRoute)(void* query, const float* start, const float* end, const float* extents, float* corners,
                          int maxCorners);
+        // A crowd on the mesh (DetourCrowd); members with full avoidance and separation.
+        void* (*createCrowd)(void* mesh, int maxAgents, float maxRadius);
+        void (*destroyCrowd)(void* crowd);
+        // The member index, -1 when it could not be added.
+        int (*addCrowdAgent)(void* crowd, const float* position, float radius, float height, float maxSpeed,
+                             float maxAcceleration);
+        int (*requestCrowdMove)(void* crowd, int agent, const float* target, const float* extents);
+        void (*updateCrowd)(void* crowd, float dt);
+        // The member's position (3 floats); 0 for an inactive index.
+        int (*crowdAgentPosition)(void* crowd, int agent, float* position);
     };
 
     const DetourRefApi* DetourReferenceApi();
