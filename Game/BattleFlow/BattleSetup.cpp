@@ -217,6 +217,23 @@ void BattleSetupRoutine::FindGroups()
     for (size_t i = 0; i < order.size(); ++i)
         (*fleetGroups)[int32_t(i)] = (*found)[order[i]];
     extraMarkers = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::ExtraUnit));
+    FindWaypoints();
+}
+
+void BattleSetupRoutine::FindWaypoints()
+{
+    // The computer's ships steer for these; by name, like the fleet groups.
+    Ref<BattleManager> manager = BattleManager::get_Instance();
+    if (manager == nullptr || manager->waypoints == nullptr)
+        return;
+    Ref<scriptrt::Array<Ref<GameObject>>> found = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::Waypoint));
+    std::vector<Ref<GameObject>> sorted(found->begin(), found->end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<GameObject>& a, const Ref<GameObject>& b) {
+        return String::Compare(a->get_name(), b->get_name()) < 0;
+    });
+    manager->waypoints->Clear();
+    for (const Ref<GameObject>& waypoint : sorted)
+        manager->waypoints->Add(waypoint);
 }
 
 void BattleSetupRoutine::ChooseGroups()
