@@ -386,8 +386,8 @@ void BattleAiController::CollectTargets()
     if (manager == nullptr)
         return;
     Ref<AppBootstrap> central = AppBootstrap::get_Instance();
-    Ref<BattleUnit> own = manager->selectedObject == nullptr ? nullptr
-                                                             : manager->selectedObject->GetComponent<BattleUnit>();
+    Ref<BattleUnit> own =
+        manager->selectedObject == nullptr ? nullptr : manager->selectedObject->GetComponent<BattleUnit>();
     const bool ownIsSubmarine = own != nullptr && own->data != nullptr && own->data->kind == ShipData::kShip &&
                                 own->data->typeId == ShipHull::kSubmarineType;
     for (int32_t i = 0; i < manager->units->get_Count(); ++i)
@@ -416,9 +416,8 @@ void BattleAiController::CollectTargets()
         if (data->kind == 3 && target->WeaponCount() > 0 && own != nullptr)
         {
             Ref<WeaponData> first = RecordOf((*target->weapons)[0]);
-            if (first != nullptr &&
-                Vector3::Distance(target->get_transform()->get_position(), own->get_transform()->get_position()) <=
-                    first->range)
+            if (first != nullptr && Vector3::Distance(target->get_transform()->get_position(),
+                                                      own->get_transform()->get_position()) <= first->range)
                 score += 50;
         }
         for (int32_t g = 0; g < target->WeaponCount(); ++g)
@@ -734,7 +733,7 @@ void BattleAiController::PlaceRetreatMarker(const Ref<BattleUnit>& nearest)
     t->Translate(Vector3{0, 0, kRetreatDistance});
     QuellinEngine::AI::NavMeshHit hit;
     if (QuellinEngine::AI::NavMesh::SamplePosition(t->get_position(), hit, kNavSampleRadius,
-                                               QuellinEngine::AI::NavMesh::kAllAreas))
+                                                   QuellinEngine::AI::NavMesh::kAllAreas))
         t->set_position(hit.get_position());
     Vector3 p = t->get_position();
     Ref<CameraController> camera = CameraController::get_Instance();
@@ -849,8 +848,7 @@ void BattleAiController::ChooseManoeuvre()
         {
             manager->order.power = Random::Range(0.5f, 1.0f);
             const int32_t t = data->turningArc;
-            manager->order.heading =
-                std::clamp(Random::Range(-30.0f, 30.0f), float(t / -2), float(t / 2));
+            manager->order.heading = std::clamp(Random::Range(-30.0f, 30.0f), float(t / -2), float(t / 2));
             if (manager->order.heading < 0)
                 manager->order.heading += 360.0f;
             break;
@@ -998,8 +996,8 @@ bool BattleAiController::PlanCourse(Ref<Transform> destination, bool approach)
     else
         power = data->maxSpeed < 1 ? 0.0f : std::clamp(u / range, 0.0f, 1.0f);
     manager->order.power = power;
-    const bool broadside = approach && u < kBroadsideDistance && data->typeId != 5 && data->typeId != 6 &&
-                           data->typeId != 7;
+    const bool broadside =
+        approach && u < kBroadsideDistance && data->typeId != 5 && data->typeId != 6 && data->typeId != 7;
     Ref<QuellinEngine::CapsuleCollider> capsule = currentUnit->GetComponent<QuellinEngine::CapsuleCollider>();
     const float clearance = (capsule == nullptr ? 0.0f : capsule->get_height()) * 0.5f + 20.0f;
     const Vector3 forward = self->get_forward();
@@ -1018,7 +1016,8 @@ bool BattleAiController::PlanCourse(Ref<Transform> destination, bool approach)
     {
         QuellinEngine::AI::NavMeshHit sample;
         Vector3 snapped = goal;
-        if (QuellinEngine::AI::NavMesh::SamplePosition(goal, sample, kNavSampleRadius, QuellinEngine::AI::NavMesh::kAllAreas))
+        if (QuellinEngine::AI::NavMesh::SamplePosition(goal, sample, kNavSampleRadius,
+                                                       QuellinEngine::AI::NavMesh::kAllAreas))
             snapped = sample.get_position();
         Ref<QuellinEngine::AI::NavMeshPath> path = QuellinEngine::AI::NavMeshPath::New();
         QuellinEngine::AI::NavMesh::CalculatePath(at, snapped, QuellinEngine::AI::NavMesh::kAllAreas, path);
@@ -1131,13 +1130,13 @@ SCRIPT_REFLECT(Game::BattleAiController, "Game", SCRIPT_FIELD(lastShotHit), SCRI
                SCRIPT_FIELD(stateTimer), SCRIPT_FIELD(aimStep), SCRIPT_FIELD(currentUnit), SCRIPT_FIELD(currentShip),
                SCRIPT_FIELD(state), SCRIPT_FIELD(targets), SCRIPT_FIELD(targetScores), SCRIPT_FIELD(visitedWaypoints),
                SCRIPT_FIELD(firstShot), SCRIPT_PRIVATE_FIELD(missingWarned), SCRIPT_STATIC_FIELD(Instance),
-               SCRIPT_IMPLEMENTS(Game::IUnitOpponent), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(ResetState), SCRIPT_METHOD(Update),
-               SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay), SCRIPT_METHOD(ResumeFiring),
-               SCRIPT_METHOD(EndUnitActions), SCRIPT_METHOD(ResumeAfterDelayRoutine), SCRIPT_METHOD(CollectTargets),
-               SCRIPT_METHOD(PickBestTarget), SCRIPT_METHOD(TargetsInReach), SCRIPT_METHOD(RelativeBearing),
-               SCRIPT_METHOD(UsePowerUps), SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre),
-               SCRIPT_METHOD(PlanCourse), SCRIPT_METHOD(ClampTurn));
+               SCRIPT_IMPLEMENTS(Game::IUnitOpponent), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(ResetState), SCRIPT_METHOD(Update), SCRIPT_METHOD(BeginUnitTurn),
+               SCRIPT_METHOD(ResumeAfterDelay), SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions),
+               SCRIPT_METHOD(ResumeAfterDelayRoutine), SCRIPT_METHOD(CollectTargets), SCRIPT_METHOD(PickBestTarget),
+               SCRIPT_METHOD(TargetsInReach), SCRIPT_METHOD(RelativeBearing), SCRIPT_METHOD(UsePowerUps),
+               SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre), SCRIPT_METHOD(PlanCourse),
+               SCRIPT_METHOD(ClampTurn));
 SCRIPT_REFLECT(Game::ResumeAfterDelayRoutine, "Game", SCRIPT_FIELD(controller), SCRIPT_PRIVATE_FIELD(step),
                SCRIPT_PRIVATE_FIELD(current), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator),
                SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(get_Current), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Dispose));

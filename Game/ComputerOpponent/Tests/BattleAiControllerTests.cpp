@@ -587,7 +587,7 @@ TEST_F(OpponentScene, DivingShipsChangeDepthOneStepAtATime)
 {
     Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2, 500)});
     Hull(0, "Enemy", Vector3{-260, 0, 1480}, 0, {}); // 1500 away, ten degrees to port
-    own->data->canDive = true; // the surface gun cannot reach: it wants to go deep
+    own->data->canDive = true;                       // the surface gun cannot reach: it wants to go deep
     own->depth = 0;
     Hand(own, true, true);
     ai->ChooseManoeuvre();

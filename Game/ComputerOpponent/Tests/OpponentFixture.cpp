@@ -77,7 +77,8 @@ Ref<Game::ShipHull> OpponentScene::Hull(int32_t owner, const char* name, Vector3
     int32_t i = 0;
     for (const UnitTest::GunSpec& spec : guns)
     {
-        Ref<GameObject> mount = GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
+        Ref<GameObject> mount =
+            GameObject::New(System::String::FromUTF8(std::string(name) + "Gun" + std::to_string(i)));
         mount->get_transform()->SetParent(object->get_transform(), false);
         mount->get_transform()->set_localPosition(Vector3{0, 3, 10.0f - 10.0f * float(i)});
         Ref<Game::Turret> gun = mount->AddComponent<Game::Turret>();
