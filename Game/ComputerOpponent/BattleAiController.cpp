@@ -390,16 +390,28 @@ void BattleAiController::CollectTargets()
         manager->selectedObject == nullptr ? nullptr : manager->selectedObject->GetComponent<BattleUnit>();
     const bool ownIsSubmarine = own != nullptr && own->data != nullptr && own->data->kind == ShipData::kShip &&
                                 own->data->typeId == ShipHull::kSubmarineType;
+    // The components the set-up registered beside the objects (the same index); looked up only
+    // where the list falls short.
+    Ref<List<Ref<BattleUnit>>> components = manager->unitComponents;
+    Ref<List<Ref<PlayerRecord>>> players = central->players;
+    const int32_t playerCount = players == nullptr ? 0 : players->get_Count();
     for (int32_t i = 0; i < manager->units->get_Count(); ++i)
     {
-        Ref<GameObject> object = manager->units->get_Item(i);
-        if (object == nullptr || object == manager->selectedObject || !object->get_activeInHierarchy())
-            continue;
-        Ref<BattleUnit> target = object->GetComponent<BattleUnit>();
-        if (target == nullptr || target->data == nullptr || Gone(target))
+        Ref<BattleUnit> target =
+            components != nullptr && i < components->get_Count() ? components->get_Item(i) : nullptr;
+        if (target == nullptr)
+        {
+            Ref<GameObject> object = manager->units->get_Item(i);
+            target = object == nullptr ? nullptr : object->GetComponent<BattleUnit>();
+        }
+        // Units on inactive objects are passed over (and disabled units with them): one native
+        // call instead of fetching the object.
+        if (target == nullptr || target == own || target->data == nullptr || Gone(target) ||
+            !target->get_isActiveAndEnabled())
             continue;
         Ref<ShipData> data = target->data;
-        Ref<PlayerRecord> owner = PlayerAt(data->owner);
+        Ref<PlayerRecord> owner =
+            data->owner >= 0 && data->owner < playerCount ? players->get_Item(data->owner) : nullptr;
         if (owner != nullptr && owner->side == manager->currentSide)
             continue;
         int32_t score = data->scoreValue;
