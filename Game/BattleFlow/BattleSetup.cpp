@@ -227,13 +227,15 @@ void BattleSetupRoutine::FindWaypoints()
     if (manager == nullptr || manager->waypoints == nullptr)
         return;
     Ref<scriptrt::Array<Ref<GameObject>>> found = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::Waypoint));
-    std::vector<Ref<GameObject>> sorted(found->begin(), found->end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<GameObject>& a, const Ref<GameObject>& b) {
-        return String::Compare(a->get_name(), b->get_name()) < 0;
+    std::vector<int32_t> order(size_t(found->get_Length()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return String::Compare((*found)[a]->get_name(), (*found)[b]->get_name()) < 0;
     });
     manager->waypoints->Clear();
-    for (const Ref<GameObject>& waypoint : sorted)
-        manager->waypoints->Add(waypoint);
+    for (int32_t i : order)
+        manager->waypoints->Add((*found)[i]);
 }
 
 void BattleSetupRoutine::ChooseGroups()
