@@ -152,8 +152,8 @@ void BM_PlainTargetScores24(benchmark::State& state)
     std::vector<Record> records;
     records.push_back({1, 100, 15, 100, 2, 0, 0, 0, true, true});
     for (int i = 0; i < kEnemies; ++i)
-        records.push_back({0, 110 + 10 * i, (i + 1) % 4 == 0 ? 15 : 100, 100, 2, 0, (i + 1) % 3 == 0 ? 60 : 0, 0,
-                           true, false});
+        records.push_back(
+            {0, 110 + 10 * i, (i + 1) % 4 == 0 ? 15 : 100, 100, 2, 0, (i + 1) % 3 == 0 ? 60 : 0, 0, true, false});
     std::vector<int32_t> targets, scores;
     for (auto _ : state)
     {
