@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Game/BattleUnits/PowerUp.h"
+#include "Game/Cameras/CameraController.h"
 #include "Game/ComputerOpponent/Tests/OpponentFixture.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
@@ -598,5 +599,56 @@ TEST_F(OpponentScene, DivingShipsChangeDepthOneStepAtATime)
     own->data->canDive = false;
     ai->ChooseManoeuvre();
     EXPECT_EQ(manager->order.extraValue, 0);
+}
+} // namespace OpponentTest
+
+namespace OpponentTest
+{
+TEST_F(OpponentScene, RetreatPointStaysInsideTheArea)
+{
+    // The camera rig that knows the play area: 1000 either way.
+    Ref<GameObject> rig = Make("Rig");
+    Ref<GameObject> pivot = GameObject::New("Pivot"_s);
+    pivot->get_transform()->SetParent(rig->get_transform(), false);
+    GameObject::New("Camera"_s)->get_transform()->SetParent(pivot->get_transform(), false);
+    Ref<Game::CameraController> camera = Make("CameraRig")->AddComponent<Game::CameraController>();
+    camera->rigRoot = rig->get_transform();
+    camera->freeBoundsX = 1000;
+    camera->freeBoundsZ = 1000;
+    // The enemy near the edge, the ship between it and the middle: the retreat point, 2000 away
+    // from the enemy's side, would lie far outside.
+    Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{-500, 0, -300}, 0, {});
+    Hull(0, "Enemy", Vector3{-300, 0, -900}, 0, {});
+    Hand(own, true, true);
+    own->linkMode = BattleAiController::kRetreat;
+    ai->ChooseManoeuvre();
+    Ref<QuellinEngine::Transform> marker = own->linkedObject;
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->get_gameObject()->get_name()->ToUTF8(), BattleAiController::RetreatMarkerName()->ToUTF8());
+    const Vector3 at = marker->get_position();
+    EXPECT_LE(std::fabs(at.x), 950.0f + 0.01f);
+    EXPECT_LE(std::fabs(at.z), 950.0f + 0.01f);
+    EXPECT_GT(at.z, -300.0f); // away from the enemy
+    // The next retreat reuses the same marker.
+    own->linkMode = BattleAiController::kRetreat;
+    ai->ChooseManoeuvre();
+    EXPECT_EQ(own->linkedObject, marker);
+    made->Add(marker->get_gameObject());
+}
+
+TEST_F(OpponentScene, TheMoveWaitsForTheFogOfWar)
+{
+    fog = FakeFog::New();
+    fog->busy = true;
+    Game::IBattleFog::S().fog = Ref<Game::IBattleFog>(fog);
+    Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {}, 0);
+    Hull(0, "Enemy", Vector3{0, 0, 1000}, 0, {});
+    Hand(own, true, true);
+    ASSERT_EQ(ai->state, BattleAiController::kMove);
+    Run(20);
+    EXPECT_EQ(ai->state, BattleAiController::kMove); // no watchdog while waiting
+    fog->busy = false;
+    ai->Update();
+    EXPECT_EQ(ai->state, BattleAiController::kFireGuns);
 }
 } // namespace OpponentTest
