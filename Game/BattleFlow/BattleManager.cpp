@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "Game/BattleFlow/IBattleFog.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Foundation/EventMessenger.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -260,6 +261,7 @@ void BattleManager::Awake()
     initiatives = List<int32_t>::New();
     battleObjects = List<Ref<System::Object>>::New();
     crates = List<Ref<GameObject>>::New();
+    waypoints = List<Ref<GameObject>>::New();
     objectiveCounters = System::Collections::Generic::Dictionary<Ref<String>, int32_t>::New();
     gameOver = false;
     extendedRangeRings = false;
@@ -1485,10 +1487,11 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings), SCRIPT_FIELD(turnTimerPaused),
     SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer),
     SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer),
-    SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(objectiveCounters),
-    SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores), SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot),
-    SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre), SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown),
-    SCRIPT_FIELD(damageTaken), SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
+    SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(waypoints),
+    SCRIPT_FIELD(objectiveCounters), SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores),
+    SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre),
+    SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
+    SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
     SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex),
     SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
     SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged),
@@ -1517,3 +1520,5 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
     SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
+SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),
+               SCRIPT_METHOD(IsIdle), SCRIPT_METHOD(IsUnitVisible));

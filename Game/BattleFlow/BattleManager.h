@@ -128,6 +128,7 @@ public:
     Ref<List<int32_t>> initiatives; // parallel to units
     Ref<List<Ref<System::Object>>> battleObjects;
     Ref<List<Ref<GameObject>>> crates;
+    Ref<List<Ref<GameObject>>> waypoints; // the scene's tagged waypoints, by name (the set-up fills it)
     Ref<System::Collections::Generic::Dictionary<Ref<System::String>, int32_t>> objectiveCounters;
     Ref<scriptrt::Array<int32_t>> focusUnitIndex; // per player: index in units of the camera's unit
     Ref<scriptrt::Array<int32_t>> scores;         // per player

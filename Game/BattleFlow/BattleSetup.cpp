@@ -217,6 +217,25 @@ void BattleSetupRoutine::FindGroups()
     for (size_t i = 0; i < order.size(); ++i)
         (*fleetGroups)[int32_t(i)] = (*found)[order[i]];
     extraMarkers = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::ExtraUnit));
+    FindWaypoints();
+}
+
+void BattleSetupRoutine::FindWaypoints()
+{
+    // The computer's ships steer for these; by name, like the fleet groups.
+    Ref<BattleManager> manager = BattleManager::get_Instance();
+    if (manager == nullptr || manager->waypoints == nullptr)
+        return;
+    Ref<scriptrt::Array<Ref<GameObject>>> found = GameObject::FindGameObjectsWithTag(Text16(Names::Tags::Waypoint));
+    std::vector<int32_t> order(size_t(found->get_Length()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return String::Compare((*found)[a]->get_name(), (*found)[b]->get_name()) < 0;
+    });
+    manager->waypoints->Clear();
+    for (int32_t i : order)
+        manager->waypoints->Add((*found)[i]);
 }
 
 void BattleSetupRoutine::ChooseGroups()

@@ -81,6 +81,7 @@ public:
     // Steps 1 to 9 of fleet placement.
     void PlaceFleets();
     void FindGroups();
+    void FindWaypoints();
     void ChooseGroups();
     void PlaceRow(int32_t row);
     void PlaceNonShipUnits();
