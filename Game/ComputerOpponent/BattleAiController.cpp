@@ -515,40 +515,62 @@ bool BattleAiController::Eligible(const Ref<BattleUnit>& target)
 
 void BattleAiController::UsePowerUps()
 {
-    // The power-ups the computer knows how to use, by what they need: a point at the best ship
-    // (barrage), an own unit to shelter (the strongest: smoke screen) or to mend (the weakest below
-    // half health: repair). The others (air strikes among them) are kept.
+    // Every power-up the computer player holds is spent in this frame, each by its kind: a strike
+    // (1) at the best target, a drop (2) at the best ship, a unit power-up (3) on the best target,
+    // and two own-unit ones: the strongest unit (4) and the weakest below half health (5). Other
+    // kinds are kept. A fired strike waits for the units' callback.
     Ref<BattleManager> manager = Manager();
     Ref<PlayerRecord> player = PlayerAt(manager->currentPlayer);
     Ref<scriptrt::Array<Ref<QuellinEngine::CodeBehaviour>>> held = player->powerUps->ToArray();
+    bool strikeFired = false;
+    auto eligible = [&](bool shipsOnly) {
+        Ref<List<int32_t>> indices = List<int32_t>::New();
+        for (int32_t i = 0; i < targets->get_Count(); ++i)
+            if (Eligible(targets->get_Item(i)) && (!shipsOnly || targets->get_Item(i)->data->kind == ShipData::kShip))
+                indices->Add(i);
+        return indices;
+    };
+    auto useOn = [&](const Ref<PowerUp>& powerUp, const Ref<BattleUnit>& unit) {
+        manager->SetSpecialObject(powerUp);
+        manager->SetSelectedObject(unit->get_gameObject());
+        manager->FireSelectedWeapon();
+        if (currentUnit != nullptr)
+            manager->SetSelectedObject(currentUnit->get_gameObject());
+    };
     for (const Ref<QuellinEngine::CodeBehaviour>& behaviour : *held)
     {
         Ref<PowerUp> powerUp = scriptrt::As<PowerUp>(behaviour);
         if (powerUp == nullptr)
             continue;
-        if (powerUp->kind == int32_t(PowerUpKind::Barrage))
+        const int32_t kind = powerUp->kind;
+        if (kind == int32_t(PowerUpKind::AirStrike) || kind == int32_t(PowerUpKind::Minefield))
         {
-            Ref<List<int32_t>> ships = List<int32_t>::New();
-            for (int32_t i = 0; i < targets->get_Count(); ++i)
-                if (Eligible(targets->get_Item(i)) && targets->get_Item(i)->data->kind == ShipData::kShip)
-                    ships->Add(i);
-            Ref<BattleUnit> target = PickBestTarget(ships);
+            Ref<BattleUnit> target = PickBestTarget(eligible(kind == int32_t(PowerUpKind::Minefield)));
             if (target == nullptr)
                 continue;
             const Vector3 at = target->get_transform()->get_position();
             manager->SetSpecialObject(powerUp);
             manager->SetTargetPosition(at);
+            if (kind == int32_t(PowerUpKind::AirStrike))
+                manager->order.heading = target->get_transform()->get_localEulerAngles().y;
             manager->order.viewPosition = at;
             manager->order.extraFlag = false;
             manager->FireSelectedWeapon();
+            strikeFired = strikeFired || kind == int32_t(PowerUpKind::AirStrike);
             continue;
         }
-        const bool shelter = powerUp->kind == int32_t(PowerUpKind::SmokeScreen);
-        const bool mend = powerUp->kind == int32_t(PowerUpKind::Repair);
-        if (!shelter && !mend)
+        if (kind == int32_t(PowerUpKind::Sabotage))
+        {
+            Ref<BattleUnit> target = PickBestTarget(eligible(false));
+            if (target != nullptr)
+                useOn(powerUp, target);
+            continue;
+        }
+        const bool strongest = kind == int32_t(PowerUpKind::Radar);
+        if (!strongest && kind != int32_t(PowerUpKind::Repair))
             continue;
         Ref<BattleUnit> chosen;
-        int32_t bound = shelter ? 0 : 100000;
+        int32_t bound = strongest ? 0 : 100000;
         for (int32_t i = 0; manager->unitComponents != nullptr && i < manager->unitComponents->get_Count(); ++i)
         {
             Ref<BattleUnit> unit = manager->unitComponents->get_Item(i);
@@ -556,21 +578,16 @@ void BattleAiController::UsePowerUps()
                 unit->state == BattleUnit::kDestroyed)
                 continue;
             const int32_t health = unit->data->health;
-            if (shelter ? health > bound : (health * 2 < unit->data->maxHealth && health < bound))
+            if (strongest ? health > bound : (health * 2 < unit->data->maxHealth && health < bound))
             {
                 chosen = unit;
                 bound = health;
             }
         }
-        if (chosen == nullptr)
-            continue;
-        Ref<GameObject> own = manager->selectedObject;
-        manager->SetSpecialObject(powerUp);
-        manager->SetSelectedObject(chosen->get_gameObject());
-        manager->FireSelectedWeapon();
-        manager->SetSelectedObject(own);
+        if (chosen != nullptr)
+            useOn(powerUp, chosen);
     }
-    state = kConcedeCheck;
+    state = strikeFired ? kWaiting : kConcedeCheck;
 }
 
 // ---- [Gunnery] ----

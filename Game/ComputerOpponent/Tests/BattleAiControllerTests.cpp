@@ -320,8 +320,8 @@ TEST_F(OpponentScene, PowerUpsAreKeptWhenNothingIsEligible)
     Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2)});
     Ref<Game::ShipHull> enemy = Hull(0, "Enemy", Vector3{0, 0, 1000}, 0, {Spec(2)});
     enemy->data->isVisible = false; // not spotted
-    Ref<Game::PowerUp> barrage = Make("Barrage")->AddComponent<Game::PowerUp>();
-    barrage->kind = int32_t(Game::PowerUpKind::Barrage);
+    Ref<Game::PowerUp> barrage = Make("Minefield")->AddComponent<Game::PowerUp>();
+    barrage->kind = int32_t(Game::PowerUpKind::Minefield); // dropped at the best spotted ship
     Ref<Game::PowerUp> repair = Make("Repair")->AddComponent<Game::PowerUp>();
     repair->kind = int32_t(Game::PowerUpKind::Repair); // nobody is below half health
     PlayerAt(1)->powerUps->Add(barrage);
@@ -332,6 +332,22 @@ TEST_F(OpponentScene, PowerUpsAreKeptWhenNothingIsEligible)
     EXPECT_EQ(ai->state, BattleAiController::kConcedeCheck);
     EXPECT_EQ(PlayerAt(1)->powerUps->get_Count(), 2);
     EXPECT_EQ(manager->selectedPowerUp, nullptr);
+}
+
+TEST_F(OpponentScene, AStrikeGoesAtTheBestSpottedTargetAndTheTurnWaitsForIt)
+{
+    Ref<Game::ShipHull> own = Hull(1, "Own", Vector3{0, 0, 0}, 0, {Spec(2)});
+    Ref<Game::ShipHull> enemy = Hull(0, "Enemy", Vector3{300, 0, 1000}, 0, {Spec(2)});
+    Ref<Game::PowerUp> strike = Make("Strike")->AddComponent<Game::PowerUp>();
+    strike->kind = int32_t(Game::PowerUpKind::AirStrike);
+    PlayerAt(1)->powerUps->Add(strike);
+    Hand(own, false, true);
+    ai->state = BattleAiController::kPowerUps;
+    ai->Update();
+    EXPECT_EQ(ai->state, BattleAiController::kWaiting);
+    EXPECT_FLOAT_EQ(manager->order.viewPosition.x, 300.0f);
+    EXPECT_FLOAT_EQ(manager->order.viewPosition.z, 1000.0f);
+    EXPECT_FALSE(manager->order.extraFlag);
 }
 
 TEST_F(OpponentScene, RepairGoesToTheWeakestOwnUnitBelowHalfHealth)
