@@ -34,6 +34,12 @@ bool StartsWithArchiveSignature(const uint8_t* bytes, uint64_t size)
 }
 } // namespace
 
+void AddEngineVersionHeader(HeaderMap& headers, const char* url)
+{
+    if (url != nullptr && std::strlen(url) >= 4 && std::strncmp(url, "http", 4) == 0)
+        SetHeader(headers, kWWWVersionHeader, kWWWEngineVersion, true);
+}
+
 // ---- WWW --------------------------------------------------------------------------------------------
 
 void* WWW::operator new(size_t size)
@@ -61,8 +67,7 @@ WWW* WWW::Create(const char* url, const void* postData, int64_t postLength, cons
                  const Hash128& cacheVersion, uint32_t crc)
 {
     HeaderMap copy = headers;
-    if (url != nullptr && std::strlen(url) >= 4 && std::strncmp(url, "http", 4) == 0)
-        SetHeader(copy, kWWWVersionHeader, kWWWEngineVersion, true);
+    AddEngineVersionHeader(copy, url);
     return new iPhoneWWW(url != nullptr ? url : "", postData, postLength, copy, cached, cacheVersion, crc);
 }
 
@@ -313,12 +318,12 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
     const char* methodText = "unknown";
     switch (method)
     {
-    case 0: methodText = "GET"; break;
-    case 1: methodText = "POST"; break;
-    case 2: methodText = "PUT"; break;
-    case 3: methodText = "HEAD"; break;
-    case 4: methodText = customMethod != nullptr ? customMethod : ""; break;
-    default: break;
+        case 0: methodText = "GET"; break;
+        case 1: methodText = "POST"; break;
+        case 2: methodText = "PUT"; break;
+        case 3: methodText = "HEAD"; break;
+        case 4: methodText = customMethod != nullptr ? customMethod : ""; break;
+        default: break;
     }
     ShellWWWHeaderDictionary* dictionary = NewMutableDictionary(static_cast<int32_t>(headers.size()));
     for (const auto& [name, value] : headers)

@@ -35,6 +35,10 @@ inline constexpr const char* kWWWEngineVersion = "5.5.0p2";
 // The error code of a request that cannot be built (cancelled, or its body unreadable).
 inline constexpr int32_t kWWWErrorCannotBuild = 17;
 
+// Sets "X-Quellin-Version" when the URL's first four characters are "http" (so https too;
+// case-sensitive, so "HTTP://" gets none).
+void AddEngineVersionHeader(HeaderMap& headers, const char* url);
+
 class WWW
 {
 public:
@@ -45,8 +49,8 @@ public:
     static void operator delete(void* memory);
 
     // postLength -1: no body. Adds "X-Quellin-Version" for URLs starting with "http".
-    static WWW* Create(const char* url, const void* postData, int64_t postLength, const HeaderMap& headers,
-                       bool cached, const Hash128& cacheVersion, uint32_t crc);
+    static WWW* Create(const char* url, const void* postData, int64_t postLength, const HeaderMap& headers, bool cached,
+                       const Hash128& cacheVersion, uint32_t crc);
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(); }

@@ -170,8 +170,8 @@ bool DownloadHandlerStream::Deliver()
         size_t chunk = available;
         if (m_ChunkLimit > 0)
             chunk = std::min(chunk, m_ChunkLimit);
-        chunk = std::min<size_t>({chunk, capacity - (read & (capacity - 1)),
-                                  m_WriteIndex.load(std::memory_order_acquire) - read});
+        chunk = std::min<size_t>(
+            {chunk, capacity - (read & (capacity - 1)), m_WriteIndex.load(std::memory_order_acquire) - read});
         std::vector<uint8_t> fresh;
         uint8_t* target = nullptr;
         if (m_ChunkLimit > 0)

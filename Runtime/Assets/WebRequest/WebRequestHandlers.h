@@ -75,7 +75,8 @@ public:
     float GetProgress() override;
 
     // Holds the bytes steady while the caller copies them.
-    template <typename F> auto WithData(F&& f)
+    template<typename F>
+    auto WithData(F&& f)
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         return f(m_Data.data(), m_Data.size());

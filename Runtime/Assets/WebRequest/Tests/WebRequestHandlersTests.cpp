@@ -96,9 +96,8 @@ TEST(StatusHelperTest, StatusClasses)
         bool final, error, redirect;
     };
     const Case cases[] = {
-        {101, false, false, false}, {200, true, false, false}, {302, false, false, true},
-        {304, true, false, false},  {306, true, false, false}, {307, false, false, true},
-        {404, true, true, false},   {500, true, true, false},
+        {101, false, false, false}, {200, true, false, false}, {302, false, false, true}, {304, true, false, false},
+        {306, true, false, false},  {307, false, false, true}, {404, true, true, false},  {500, true, true, false},
     };
     for (const Case& c : cases)
     {
