@@ -28,6 +28,7 @@ const InternalCallArea kAreas[] = {
     {"SortingLayer", &RegisterSortingLayerInternalCalls},
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
+    {"WWW", &RegisterWWWInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},

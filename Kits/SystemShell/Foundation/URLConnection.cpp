@@ -47,25 +47,25 @@ std::pair<int64_t, std::string> errorFor(CURLcode code, const char* detail)
 {
     switch (code)
     {
-    case CURLE_URL_MALFORMAT: return {-1000, "bad URL"};
-    case CURLE_UNSUPPORTED_PROTOCOL: return {-1002, "unsupported URL"};
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return {-1003, "A server with the specified hostname could not be found."};
-    case CURLE_COULDNT_CONNECT: return {-1004, "Could not connect to the server."};
-    case CURLE_OPERATION_TIMEDOUT: return {-1001, "The request timed out."};
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING: return {-1005, "The network connection was lost."};
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2: return {-1011, "bad server response"};
-    case CURLE_TOO_MANY_REDIRECTS: return {-1007, "too many HTTP redirects"};
-    case CURLE_FILE_COULDNT_READ_FILE: return {-1100, "The requested URL was not found on this server."};
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE: return {-1202, "The certificate for this server is invalid."};
-    default: break;
+        case CURLE_URL_MALFORMAT: return {-1000, "bad URL"};
+        case CURLE_UNSUPPORTED_PROTOCOL: return {-1002, "unsupported URL"};
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return {-1003, "A server with the specified hostname could not be found."};
+        case CURLE_COULDNT_CONNECT: return {-1004, "Could not connect to the server."};
+        case CURLE_OPERATION_TIMEDOUT: return {-1001, "The request timed out."};
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING: return {-1005, "The network connection was lost."};
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2: return {-1011, "bad server response"};
+        case CURLE_TOO_MANY_REDIRECTS: return {-1007, "too many HTTP redirects"};
+        case CURLE_FILE_COULDNT_READ_FILE: return {-1100, "The requested URL was not found on this server."};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE: return {-1202, "The certificate for this server is invalid."};
+        default: break;
     }
     std::string text = curl_easy_strerror(code);
     if (detail != nullptr && detail[0] != '\0')
@@ -117,7 +117,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         bool mayRetryAuth = false;
     };
 
-    template <typename F> void report(F&& f)
+    template<typename F>
+    void report(F&& f)
     {
         std::lock_guard<std::recursive_mutex> guard(reportLock);
         if (!aborted.load())
@@ -133,8 +134,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
 
     std::string headerText(long code, const std::vector<std::pair<std::string, std::string>>& fields) const
     {
-        std::string text = "Status: HTTP/1.1 " + std::to_string(code) + " " +
-                           URLConnection::localizedStringForStatusCode(code) + "\n";
+        std::string text =
+            "Status: HTTP/1.1 " + std::to_string(code) + " " + URLConnection::localizedStringForStatusCode(code) + "\n";
         for (const auto& [name, value] : fields)
             text += name + ": " + value + "\n";
         return text;
@@ -527,47 +528,47 @@ const char* URLConnection::localizedStringForStatusCode(int64_t status)
 {
     switch (status)
     {
-    case 100: return "continue";
-    case 101: return "switching protocols";
-    case 200: return "no error";
-    case 201: return "created";
-    case 202: return "accepted";
-    case 203: return "non-authoritative information";
-    case 204: return "no content";
-    case 205: return "reset content";
-    case 206: return "partial content";
-    case 300: return "multiple choices";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 303: return "see other";
-    case 304: return "not modified";
-    case 305: return "needs proxy";
-    case 307: return "temporarily redirected";
-    case 308: return "permanent redirect";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 402: return "payment required";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 406: return "unacceptable";
-    case 407: return "proxy authentication required";
-    case 408: return "request timed out";
-    case 409: return "conflict";
-    case 410: return "no longer exists";
-    case 411: return "length required";
-    case 412: return "precondition failed";
-    case 413: return "request too large";
-    case 414: return "requested URL too long";
-    case 415: return "unsupported media type";
-    case 429: return "too many requests";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
-    case 505: return "unsupported version";
-    default: break;
+        case 100: return "continue";
+        case 101: return "switching protocols";
+        case 200: return "no error";
+        case 201: return "created";
+        case 202: return "accepted";
+        case 203: return "non-authoritative information";
+        case 204: return "no content";
+        case 205: return "reset content";
+        case 206: return "partial content";
+        case 300: return "multiple choices";
+        case 301: return "moved permanently";
+        case 302: return "found";
+        case 303: return "see other";
+        case 304: return "not modified";
+        case 305: return "needs proxy";
+        case 307: return "temporarily redirected";
+        case 308: return "permanent redirect";
+        case 400: return "bad request";
+        case 401: return "unauthorized";
+        case 402: return "payment required";
+        case 403: return "forbidden";
+        case 404: return "not found";
+        case 405: return "method not allowed";
+        case 406: return "unacceptable";
+        case 407: return "proxy authentication required";
+        case 408: return "request timed out";
+        case 409: return "conflict";
+        case 410: return "no longer exists";
+        case 411: return "length required";
+        case 412: return "precondition failed";
+        case 413: return "request too large";
+        case 414: return "requested URL too long";
+        case 415: return "unsupported media type";
+        case 429: return "too many requests";
+        case 500: return "internal server error";
+        case 501: return "unimplemented";
+        case 502: return "bad gateway";
+        case 503: return "service unavailable";
+        case 504: return "gateway timed out";
+        case 505: return "unsupported version";
+        default: break;
     }
     if (status >= 100 && status < 200)
         return "informational";

@@ -37,7 +37,8 @@ class URLConnectionDelegate
 {
 public:
     virtual ~URLConnectionDelegate() = default;
-    virtual void connectionDidReceiveResponse(int64_t status, uint64_t expectedLength, const std::string& headerText) = 0;
+    virtual void connectionDidReceiveResponse(int64_t status, uint64_t expectedLength,
+                                              const std::string& headerText) = 0;
     virtual void connectionDidReceiveData(const void* bytes, size_t length, uint64_t expectedLength) = 0;
     virtual void connectionDidFail(int64_t code, const std::string& text) = 0;
     // Request body bytes sent so far.

@@ -48,9 +48,8 @@ ShellWWWDelegate* QuellinWWWConnectionDelegate::create(void* udata, const ShellW
     if (headers != nullptr)
         list = std::move(headers->headers);
     delete headers;
-    delegate->m_Connection = std::make_unique<URLConnection>(url != nullptr ? url : "",
-                                                             method != nullptr ? method : "GET", std::move(list),
-                                                             delegate);
+    delegate->m_Connection = std::make_unique<URLConnection>(
+        url != nullptr ? url : "", method != nullptr ? method : "GET", std::move(list), delegate);
     return reinterpret_cast<ShellWWWDelegate*>(delegate);
 }
 

@@ -4,16 +4,27 @@
 #include <cstring>
 #include <thread>
 
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
+#include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 namespace
 {
+WebRequestShellLink& ShellLinkStorage()
+{
+    static WebRequestShellLink s_Link;
+    return s_Link;
+}
+
+const WebRequestShellLink& Shell()
+{
+    return ShellLinkStorage();
+}
+
 double NowSeconds()
 {
     using namespace std::chrono;
@@ -33,6 +44,21 @@ bool StartsWithArchiveSignature(const uint8_t* bytes, uint64_t size)
     return false;
 }
 } // namespace
+
+void SetWebRequestShellLink(const WebRequestShellLink& link)
+{
+    ShellLinkStorage() = link;
+}
+
+const WebRequestShellLink& GetWebRequestShellLink()
+{
+    return ShellLinkStorage();
+}
+
+bool HasWebRequestShellLink()
+{
+    return Shell().createDelegate != nullptr;
+}
 
 void AddEngineVersionHeader(HeaderMap& headers, const char* url)
 {
@@ -302,7 +328,7 @@ void CancelInFlight(void* request)
 {
     NativeRequest& native = *static_cast<NativeRequest*>(request);
     if (native.delegate != nullptr)
-        ShellWWWCancel(native.delegate);
+        Shell().cancel(native.delegate);
     native.cancelled = true;
 }
 
@@ -313,7 +339,7 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
                                        const char* customMethod, const HeaderMap& headers, UploadHandler* upload,
                                        DownloadHandler* download, bool synchronous)
 {
-    if (native.cancelled.load())
+    if (native.cancelled.load() || !HasWebRequestShellLink())
         return kWWWErrorCannotBuild;
     const char* methodText = "unknown";
     switch (method)
@@ -325,14 +351,7 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
         case 4: methodText = customMethod != nullptr ? customMethod : ""; break;
         default: break;
     }
-    ShellWWWHeaderDictionary* dictionary = NewMutableDictionary(static_cast<int32_t>(headers.size()));
-    for (const auto& [name, value] : headers)
-        SetObjCRequestHeader(dictionary, name.c_str(), value.c_str());
-    native.uploadHandler = upload;
-    native.downloadHandler = download;
-    native.completionPending = download != nullptr && third == -1;
-
-    // The whole body, before anything is sent.
+    // The whole body first: a body that cannot be read builds nothing.
     std::vector<uint8_t> body;
     if (upload != nullptr)
     {
@@ -343,20 +362,22 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
         {
             uint32_t read = upload->Read(body.data() + got, 1, static_cast<size_t>(wanted - got));
             if (read == UploadHandler::kUploadReadFailed)
-            {
-                // Nothing was handed to the shell: the dictionary is still ours.
-                ShellWWWDestroy(ShellWWWCreateDelegate(nullptr, nullptr, methodText, dictionary, ""));
                 return kWWWErrorCannotBuild;
-            }
             if (read == 0)
                 break;
             got += read;
         }
         body.resize(static_cast<size_t>(got));
     }
-    native.delegate = ShellWWWCreateDelegate(&native, &kCallbacks, methodText, dictionary, url);
+    ShellWWWHeaderDictionary* dictionary = Shell().newHeaderDictionary(static_cast<int32_t>(headers.size()));
+    for (const auto& [name, value] : headers)
+        Shell().setHeader(dictionary, name.c_str(), value.c_str());
+    native.uploadHandler = upload;
+    native.downloadHandler = download;
+    native.completionPending = download != nullptr && third == -1;
+    native.delegate = Shell().createDelegate(&native, &kCallbacks, methodText, dictionary, url);
     AddInFlightRequest(&native, &CancelInFlight);
-    ShellWWWCreateRequest(native.delegate, body.empty() ? nullptr : body.data(), body.size(), synchronous);
+    Shell().createRequest(native.delegate, body.empty() ? nullptr : body.data(), body.size(), synchronous);
     return 0;
 }
 
@@ -384,9 +405,9 @@ iPhoneWWW::~iPhoneWWW()
 {
     if (m_Native.delegate != nullptr)
     {
-        ShellWWWWaitForCompletion(m_Native.delegate);
-        ShellWWWCancel(m_Native.delegate);
-        ShellWWWDestroy(m_Native.delegate);
+        Shell().waitForCompletion(m_Native.delegate);
+        Shell().cancel(m_Native.delegate);
+        Shell().destroy(m_Native.delegate);
         m_Native.delegate = nullptr;
     }
     RemoveInFlightRequest(&m_Native);
@@ -399,7 +420,7 @@ bool iPhoneWWW::IsDoneImpl()
 {
     if (m_Native.cancelled.load() || m_BuildResult != 0)
         return true;
-    return m_Native.delegate != nullptr && ShellWWWIsFinished(m_Native.delegate) && m_Download->IsDone();
+    return m_Native.delegate != nullptr && Shell().isFinished(m_Native.delegate) && m_Download->IsDone();
 }
 
 const uint8_t* iPhoneWWW::GetData()
@@ -421,7 +442,7 @@ void iPhoneWWW::Cancel()
 {
     if (m_Native.delegate != nullptr)
     {
-        ShellWWWCancel(m_Native.delegate);
+        Shell().cancel(m_Native.delegate);
         m_Native.cancelled = true;
     }
 }
@@ -462,7 +483,7 @@ bool iPhoneWWW::IsDownloadHandlerDone()
 void iPhoneWWW::BlockUntilDone()
 {
     if (m_Native.delegate != nullptr)
-        ShellWWWWaitForCompletion(m_Native.delegate);
+        Shell().waitForCompletion(m_Native.delegate);
     if (m_BundleStream != nullptr)
         m_BundleStream->WaitUntilDone();
 }

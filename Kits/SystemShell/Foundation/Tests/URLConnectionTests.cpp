@@ -262,9 +262,8 @@ TEST_F(URLConnectionTest, PoolNeverRunsMoreTransfersThanItsLimit)
     for (int i = 0; i < 6; ++i)
     {
         delegates.push_back(std::make_unique<RecordingDelegate>());
-        connections.push_back(
-            std::make_unique<plat::URLConnection>(server.url("/count"), "GET", plat::URLConnection::HeaderList{},
-                                                  delegates.back().get()));
+        connections.push_back(std::make_unique<plat::URLConnection>(
+            server.url("/count"), "GET", plat::URLConnection::HeaderList{}, delegates.back().get()));
         connections.back()->start(nullptr, 0, false);
     }
     for (auto& connection : connections)

@@ -10,6 +10,7 @@
 #include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
+#include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/Core/Files/PlatformFolders.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
@@ -43,7 +44,12 @@ void WaitForBytes(WWW* www)
 class WWWTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ShellFakeRecorder().reset(); }
+    void SetUp() override
+    {
+        ShellFakeRecorder().reset();
+        SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
+    }
+    void TearDown() override { SetWebRequestShellLink(WebRequestShellLink()); }
     LoopbackHttpServer server;
 };
 
@@ -78,8 +84,9 @@ TEST_F(WWWTest, EngineVersionHeaderOnlyForLowerCaseHttpSchemes)
         const char* url;
         bool header;
     };
-    const Case cases[] = {{"http://a/b", true}, {"https://a/b", true}, {"HTTP://a/b", false}, {"Https://a", false},
-                          {"file:///x", false}, {"htt", false},        {"", false}};
+    const Case cases[] = {{"http://a/b", true}, {"https://a/b", true}, {"HTTP://a/b", false},
+                          {"Https://a", false}, {"file:///x", false},  {"htt", false},
+                          {"", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.url);
@@ -172,10 +179,21 @@ TEST_F(WWWTest, BuildingFailsWithSeventeenForAnUnreadableBodyOrAfterCancel)
 
     iPhoneWWW::NativeRequest cancelled;
     cancelled.cancelled = true;
-    EXPECT_EQ(iPhoneWWW::CreateNativeRequest(cancelled, server.url("/ok").c_str(), -1, 0, nullptr, HeaderMap(),
-                                             nullptr, nullptr, false),
+    EXPECT_EQ(iPhoneWWW::CreateNativeRequest(cancelled, server.url("/ok").c_str(), -1, 0, nullptr, HeaderMap(), nullptr,
+                                             nullptr, false),
               17);
     EXPECT_EQ(server.requestCount("/echo") + server.requestCount("/ok"), 0);
+}
+
+TEST_F(WWWTest, WithoutATransportTheRequestFailsAtOnce)
+{
+    SetWebRequestShellLink(WebRequestShellLink());
+    WWW* www = Get(server.url("/ok"));
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_TRUE(www->GetError().has_value());
+    EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetBuildResult(), 17);
+    www->Release();
+    EXPECT_EQ(server.requestCount("/ok"), 0);
 }
 
 TEST_F(WWWTest, ReleaseAsyncWithAbortCutsTheTransferShort)
@@ -222,9 +240,11 @@ protected:
         AssetBundleLoadTest::SetUp();
         DestroyCachingManager();
         SetContainerFolder((folder / "container").string().c_str());
+        SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
     }
     void TearDown() override
     {
+        SetWebRequestShellLink(WebRequestShellLink());
         DestroyCachingManager();
         SetContainerFolder(nullptr);
         AssetBundleLoadTest::TearDown();
@@ -271,8 +291,8 @@ TEST_F(WWWBundleTest, ACachedDownloadEndsUpInTheCache)
     Cache& cache = *GetCachingManager().GetCaches();
     std::string name = GetCacheNameForURL(cache, server.url("/fleet.bundle").c_str(), version);
     EXPECT_TRUE(std::filesystem::exists(Caching::GetCacheFolderPath(cache, name.c_str(), false)));
-    AssetBundle* bundle = static_cast<AssetBundle*>(
-        Object::IDToPointer(www->GetBundleStream()->GetOperation()->GetBundleInstanceID()));
+    AssetBundle* bundle =
+        static_cast<AssetBundle*>(Object::IDToPointer(www->GetBundleStream()->GetOperation()->GetBundleInstanceID()));
     www->Release();
     if (bundle != nullptr)
         AssetBundle::Unload(bundle, true);
