@@ -44,15 +44,15 @@ ScriptingClassPtr ByteClass()
                : ScriptingClassFromName(ScriptingGetCorlibImage(), "System", "Byte");
 }
 
-void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
-                 ScriptingArrayPtr headers)
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
 {
     EngineString address = ScriptingStringArgument(url);
     HeaderMap map;
     const int64_t count = ScriptingArrayLengthSafe(headers);
     for (int64_t i = 0; i < count - 1; i += 2)
     {
-        EngineString name = ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(headers, i)));
+        EngineString name =
+            ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(headers, i)));
         EngineString value =
             ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(headers, i + 1)));
         SetHeader(map, std::string_view(name.c_str(), name.size()), std::string_view(value.c_str(), value.size()),
