@@ -73,7 +73,8 @@ WWW::Text WWW::get_responseHeadersString()
 void WWW::InitWWW(Text url, Bytes postData, StringArray headers)
 {
     SCRIPT_ICALL("QuellinEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])",
-                 void(WWW*, Text, Bytes, StringArray))(this, url, postData, headers);
+                 void(WWW*, Text, Bytes, StringArray))
+    (this, url, postData, headers);
 }
 
 void WWW::DestroyWWW(bool cancel)
@@ -84,7 +85,7 @@ void WWW::DestroyWWW(bool cancel)
 Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
 {
     return SCRIPT_ICALL("QuellinEngine.WWW::GetTexture(System.Boolean)", Ref<Texture2D>(WWW*, bool))(this,
-                                                                                                    markNonReadable);
+                                                                                                     markNonReadable);
 }
 
 Ref<Texture2D> WWW::get_texture()
@@ -200,9 +201,8 @@ SCRIPT_REFLECT(QuellinEngine::WWW, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
                SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text, QuellinEngine::WWW::Bytes,
                                             QuellinEngine::WWW::Headers)),
                SCRIPT_PROPERTY(DefaultEncoding), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(isDone),
-               SCRIPT_PROPERTY(bytes), SCRIPT_PROPERTY(error), SCRIPT_PROPERTY(responseHeaders),
-               SCRIPT_PROPERTY(text), SCRIPT_PROPERTY(texture), SCRIPT_PRIVATE_METHOD(InitWWW),
-               SCRIPT_PRIVATE_METHOD(DestroyWWW), SCRIPT_PRIVATE_METHOD(GetTexture),
-               SCRIPT_PRIVATE_METHOD(get_responseHeadersString), SCRIPT_PRIVATE_METHOD(GetTextEncoder),
-               SCRIPT_METHOD(FlattenedHeadersFrom), SCRIPT_METHOD(ParseHTTPHeaderString),
-               SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(bytes), SCRIPT_PROPERTY(error), SCRIPT_PROPERTY(responseHeaders), SCRIPT_PROPERTY(text),
+               SCRIPT_PROPERTY(texture), SCRIPT_PRIVATE_METHOD(InitWWW), SCRIPT_PRIVATE_METHOD(DestroyWWW),
+               SCRIPT_PRIVATE_METHOD(GetTexture), SCRIPT_PRIVATE_METHOD(get_responseHeadersString),
+               SCRIPT_PRIVATE_METHOD(GetTextEncoder), SCRIPT_METHOD(FlattenedHeadersFrom),
+               SCRIPT_METHOD(ParseHTTPHeaderString), SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());

@@ -44,7 +44,7 @@ bool IsPng(const WebFormBuilder::Bytes& bytes)
 
 void WebFormBuilder::ctor()
 {
-    m_PartBodies = List<Bytes>::New();
+    m_PartBodies = List<Ref<System::Object>>::New();
     m_PartNames = List<Text>::New();
     m_PartFileNames = List<Text>::New();
     m_PartContentTypes = List<Text>::New();
@@ -70,9 +70,9 @@ void WebFormBuilder::AddField(Text fieldName, Text value, Ref<Encoding> encoding
 {
     m_PartNames->Add(fieldName);
     m_PartFileNames->Add(nullptr);
-    m_PartBodies->Add(encoding->GetBytes(value));
-    m_PartContentTypes->Add(String::Concat(String::FromUTF8("text/plain; charset=\""), encoding->get_WebName(),
-                                           String::FromUTF8("\"")));
+    m_PartBodies->Add(Ref<System::Object>(encoding->GetBytes(value).object()));
+    m_PartContentTypes->Add(
+        String::Concat(String::FromUTF8("text/plain; charset=\""), encoding->get_WebName(), String::FromUTF8("\"")));
 }
 
 void WebFormBuilder::AddBinaryData(Text fieldName, Bytes contents)
@@ -97,7 +97,7 @@ void WebFormBuilder::AddBinaryData(Text fieldName, Bytes contents, Text fileName
         mimeType = String::FromUTF8(png ? "image/png" : "application/octet-stream");
     m_PartNames->Add(fieldName);
     m_PartFileNames->Add(fileName);
-    m_PartBodies->Add(contents);
+    m_PartBodies->Add(Ref<System::Object>(contents.object()));
     m_PartContentTypes->Add(mimeType);
 }
 
@@ -118,9 +118,14 @@ WebFormBuilder::Bytes WebFormBuilder::HeaderName(Text name)
     if (WebTranscoder::IsSevenBitClean(name, Encoding::get_UTF8()) && !name->Contains(String::FromUTF8("=?")))
         return Utf8(name);
     Text word = String::Concat(String::FromUTF8("=?"), Encoding::get_UTF8()->get_WebName(), String::FromUTF8("?Q?"));
-    word = String::Concat(word, WebTranscoder::EncodeQuotedPrintable(name, Encoding::get_UTF8()),
-                          String::FromUTF8("?="));
+    word =
+        String::Concat(word, WebTranscoder::EncodeQuotedPrintable(name, Encoding::get_UTF8()), String::FromUTF8("?="));
     return Utf8(word);
+}
+
+WebFormBuilder::Bytes WebFormBuilder::PartBody(int32_t index)
+{
+    return Bytes(static_cast<scriptrt::Array<uint8_t>*>(m_PartBodies->get_Item(index).object()));
 }
 
 WebFormBuilder::Bytes WebFormBuilder::get_data()
@@ -133,7 +138,7 @@ WebFormBuilder::Bytes WebFormBuilder::get_data()
         for (int32_t i = 0; i < parts; ++i)
         {
             Bytes name = WebTranscoder::EscapeUrlBytes(Utf8(m_PartNames->get_Item(i)));
-            Bytes value = WebTranscoder::EscapeUrlBytes(m_PartBodies->get_Item(i));
+            Bytes value = WebTranscoder::EscapeUrlBytes(PartBody(i));
             if (i > 0)
                 Append(out, "&");
             Append(out, name);
@@ -160,7 +165,7 @@ WebFormBuilder::Bytes WebFormBuilder::get_data()
                 Append(out, "\"");
             }
             Append(out, "\r\n\r\n");
-            Append(out, m_PartBodies->get_Item(i));
+            Append(out, PartBody(i));
         }
         Append(out, "\r\n--");
         Append(out, m_Boundary);
@@ -173,19 +178,16 @@ WebFormBuilder::Bytes WebFormBuilder::get_data()
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::WebFormBuilder, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_PartBodies),
-               SCRIPT_PRIVATE_FIELD(m_PartNames), SCRIPT_PRIVATE_FIELD(m_PartFileNames),
-               SCRIPT_PRIVATE_FIELD(m_PartContentTypes), SCRIPT_PRIVATE_FIELD(m_Boundary),
-               SCRIPT_PRIVATE_FIELD(m_HasFiles), SCRIPT_CTOR(),
-               SCRIPT_METHOD_SIG(AddField, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text)),
-               SCRIPT_METHOD_SIG(AddField, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text,
-                                                scriptrt::Ref<System::Text::Encoding>)),
-               SCRIPT_METHOD_SIG(AddBinaryData,
-                                 void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Bytes)),
-               SCRIPT_METHOD_SIG(AddBinaryData, void(QuellinEngine::WebFormBuilder::Text,
-                                                     QuellinEngine::WebFormBuilder::Bytes,
-                                                     QuellinEngine::WebFormBuilder::Text)),
-               SCRIPT_METHOD_SIG(AddBinaryData,
-                                 void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Bytes,
-                                      QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text)),
-               SCRIPT_PROPERTY(headers), SCRIPT_PROPERTY(data));
+SCRIPT_REFLECT(
+    QuellinEngine::WebFormBuilder, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_PartBodies),
+    SCRIPT_PRIVATE_FIELD(m_PartNames), SCRIPT_PRIVATE_FIELD(m_PartFileNames), SCRIPT_PRIVATE_FIELD(m_PartContentTypes),
+    SCRIPT_PRIVATE_FIELD(m_Boundary), SCRIPT_PRIVATE_FIELD(m_HasFiles), SCRIPT_CTOR(),
+    SCRIPT_METHOD_SIG(AddField, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text)),
+    SCRIPT_METHOD_SIG(AddField, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text,
+                                     scriptrt::Ref<System::Text::Encoding>)),
+    SCRIPT_METHOD_SIG(AddBinaryData, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Bytes)),
+    SCRIPT_METHOD_SIG(AddBinaryData, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Bytes,
+                                          QuellinEngine::WebFormBuilder::Text)),
+    SCRIPT_METHOD_SIG(AddBinaryData, void(QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Bytes,
+                                          QuellinEngine::WebFormBuilder::Text, QuellinEngine::WebFormBuilder::Text)),
+    SCRIPT_PROPERTY(headers), SCRIPT_PROPERTY(data));

@@ -36,8 +36,10 @@ public:
 private:
     // Written in a multipart header: unchanged when 7-bit clean, else an RFC 2047 Q word.
     static Bytes HeaderName(Text name);
+    Bytes PartBody(int32_t index);
 
-    scriptrt::Ref<System::Collections::Generic::List<Bytes>> m_PartBodies;
+    // Byte arrays, held as objects: the collector scans a list of objects.
+    scriptrt::Ref<System::Collections::Generic::List<scriptrt::Ref<System::Object>>> m_PartBodies;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartNames;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartFileNames;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartContentTypes;
