@@ -218,6 +218,9 @@ TEST(DownloadHandlerStreamTest, AWriterWaitingForRoomGoesOnAfterDeliveryAndCompl
 
 TEST(WebRequestModuleTest, InitialiseOnceCleanupCancelsInFlightAndJoinsTheQueue)
 {
+    // The engine's start-up may have initialised it already: begin from clean.
+    const bool wasInitialized = IsWebRequestModuleInitialized();
+    WebRequestModuleCleanup();
     ClearPlayerLoopCallbacks();
     WebRequestModuleInitialize();
     EXPECT_TRUE(IsWebRequestModuleInitialized());
@@ -248,5 +251,7 @@ TEST(WebRequestModuleTest, InitialiseOnceCleanupCancelsInFlightAndJoinsTheQueue)
     // Graphics starting later no longer makes a queue.
     GetGlobalCallbacks().didInitializeGraphics.Invoke();
     EXPECT_EQ(GetWebRequestJobQueue(), nullptr);
+    if (wasInitialized)
+        WebRequestModuleInitialize();
 }
 } // namespace
