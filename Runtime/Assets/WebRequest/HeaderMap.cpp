@@ -2,9 +2,20 @@
 
 namespace
 {
+struct FoldTable
+{
+    unsigned char folded[256];
+    constexpr FoldTable() : folded()
+    {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+    }
+};
+constexpr FoldTable kFold;
+
 inline unsigned char FoldAscii(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    return kFold.folded[c];
 }
 
 inline bool IsHeaderSpace(char c)
@@ -28,10 +39,11 @@ bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const
 
 void SetHeader(HeaderMap& headers, std::string_view name, std::string_view value, bool replace)
 {
-    auto found = headers.find(name);
-    if (found == headers.end())
+    // One search: the insertion point is also where an equal name would be.
+    auto found = headers.lower_bound(name);
+    if (found == headers.end() || HeaderNameLess()(name, found->first))
     {
-        headers.emplace(std::string(name), std::string(value));
+        headers.emplace_hint(found, std::string(name), std::string(value));
         return;
     }
     if (replace)
