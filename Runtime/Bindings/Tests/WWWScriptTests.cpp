@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
+#include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -287,6 +288,20 @@ TEST_F(WWWScriptTest, HeaderListsArePairedAndTheLaterValueWins)
         EXPECT_EQ(echo.find("X-A: 1\nX-A"), std::string::npos);
         www->Dispose();
     }
+}
+
+TEST_F(WWWScriptTest, ACachedDownloadsBytesAndTextureBelongToItsBundle)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(GetCommonScriptingClasses().www);
+    Ref<WWW> www(reinterpret_cast<WWW*>(object));
+    ScriptingObjectSetRecordPtr(object,
+                                ::WWW::Create(server.url("/ok").c_str(), nullptr, -1, HeaderMap(), true, Hash128(), 0));
+    Done(www);
+    LogRecorder log;
+    EXPECT_EQ(www->get_bytes(), nullptr);
+    EXPECT_EQ(www->get_texture(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "WWWCached data can only be accessed using the assetBundle property!"), 2u);
+    www->Dispose();
 }
 
 std::string JpegOf(int width, int height)
