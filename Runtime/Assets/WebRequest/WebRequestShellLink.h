@@ -25,10 +25,10 @@ struct WebRequestShellLink
 };
 
 // The seam's own functions, in link order (for the start-up and tests, which link a shell).
-#define QUELLIN_WEB_REQUEST_SHELL_LINK                                                                            \
-    WebRequestShellLink                                                                                           \
-    {                                                                                                             \
-        &NewMutableDictionary, &SetObjCRequestHeader, &ShellWWWCreateDelegate, &ShellWWWCreateRequest,            \
+#define QUELLIN_WEB_REQUEST_SHELL_LINK                                                                        \
+    WebRequestShellLink                                                                                       \
+    {                                                                                                         \
+        &NewMutableDictionary, &SetObjCRequestHeader, &ShellWWWCreateDelegate, &ShellWWWCreateRequest,        \
             &ShellWWWIsFinished, &ShellWWWWaitForCompletion, &ShellWWWCancel, &ShellWWWDestroy, &ShellOpenURL \
     }
 
