@@ -1,6 +1,6 @@
 #include "Kits/SystemShell/Foundation/WWWConnectionDelegate.h"
 
-#include <curl/curl.h>
+#include <cctype>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -100,16 +100,21 @@ void QuellinWWWConnectionDelegate::connectionDidFinish()
         m_Callbacks.complete(m_UData);
 }
 
+// A scheme (a letter, then letters, digits, '+', '-' or '.'), a colon, and something after it,
+// with no white space or control characters anywhere.
 bool IsOpenableURL(const char* url)
 {
-    if (url == nullptr || url[0] == '\0')
+    if (url == nullptr || !std::isalpha(static_cast<unsigned char>(url[0])))
         return false;
-    CURLU* parts = curl_url();
-    if (parts == nullptr)
+    size_t i = 1;
+    while (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' || url[i] == '.')
+        ++i;
+    if (url[i] != ':' || url[i + 1] == '\0')
         return false;
-    bool valid = curl_url_set(parts, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(parts);
-    return valid;
+    for (const char* c = url; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) <= 32 || *c == 127)
+            return false;
+    return true;
 }
 
 bool OpenURLWithSystem(const char* url)

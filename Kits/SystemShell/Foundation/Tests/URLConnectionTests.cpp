@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "Kits/SystemShell/Foundation/OperationQueue.h"
+#include "Kits/SystemShell/Foundation/WWWConnectionDelegate.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
 namespace
@@ -298,5 +299,26 @@ TEST_F(URLConnectionTest, HostileResponsesGiveAnErrorOrAShortBodyNeverACrash)
 
     Fetched lots = fetch(server.url("/many"));
     EXPECT_EQ(lots.trace.substr(lots.trace.size() - 9), "complete\n");
+}
+} // namespace
+
+namespace
+{
+TEST(URLOpening, OnlyTextWithASchemeIsAUrl)
+{
+    struct Case
+    {
+        const char* text;
+        bool url;
+    };
+    const Case cases[] = {{"https://example.com/a?b=c", true},
+                          {"mailto:someone@example.com", true},
+                          {"quellin-game://open/level", true},
+                          {"example.com", false},
+                          {"", false},
+                          {"not a url", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::IsOpenableURL(c.text), c.url) << c.text;
+    EXPECT_FALSE(plat::IsOpenableURL(nullptr));
 }
 } // namespace
