@@ -129,6 +129,11 @@ void Application::Quit()
     SCRIPT_ICALL("QuellinEngine.Application::Quit()", void())();
 }
 
+void Application::OpenURL(scriptrt::Ref<System::String> url)
+{
+    SCRIPT_ICALL("QuellinEngine.Application::OpenURL(System.String)", void(scriptrt::Ref<System::String>))(url);
+}
+
 bool Application::get_isPlaying()
 {
     return SCRIPT_ICALL("QuellinEngine.Application::get_isPlaying()", bool())();
@@ -350,4 +355,4 @@ SCRIPT_REFLECT(QuellinEngine::Application, "QuellinEngine", SCRIPT_PRIVATE_STATI
                SCRIPT_METHOD(ExternalEval), SCRIPT_METHOD(CallLogCallback), SCRIPT_METHOD(SetLogCallbackDefined),
                SCRIPT_METHOD_SIG(RegisterLogCallback, void(scriptrt::Ref<QuellinEngine::LogCallback>)),
                SCRIPT_PROPERTY(loadedLevelName), SCRIPT_METHOD(LoadLevel), SCRIPT_METHOD(LoadLevelAdditive),
-               SCRIPT_METHOD(LoadLevelAsync));
+               SCRIPT_METHOD(LoadLevelAsync), SCRIPT_METHOD(OpenURL));

@@ -105,6 +105,8 @@ public:
     static Statics& S();
 
     static void Quit();
+    // Hands the address to the system's browser or the scheme's application; nothing is reported.
+    static void OpenURL(scriptrt::Ref<System::String> url);
     static bool get_isPlaying();
     static bool get_isEditor();
     static bool get_isWebPlayer();

@@ -1,5 +1,6 @@
 #include "Runtime/Bindings/RegisterEngineModules.h"
 
+#include "Runtime/Assets/WebRequest/WebRequestModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -24,7 +25,7 @@ const EngineModuleRegistration kModules[] = {
     {"IMGUI", nullptr},
     {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"VR", nullptr},
-    {"WebRequest", nullptr},
+    {"WebRequest", &RegisterModule_WebRequest},
 };
 static_assert(sizeof(kModules) / sizeof(kModules[0]) == 17, "the module list of the full build");
 

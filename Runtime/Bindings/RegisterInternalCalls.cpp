@@ -31,6 +31,7 @@ const InternalCallArea kAreas[] = {
     {"Shader", &RegisterShaderInternalCalls},
     {"RenderTexture", &RegisterRenderTextureInternalCalls},
     {"Mesh", &RegisterMeshInternalCalls},
+    {"WWW", &RegisterWWWInternalCalls},
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},

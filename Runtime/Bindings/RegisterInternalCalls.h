@@ -36,6 +36,7 @@ void RegisterApplicationInternalCalls();        // QuellinEngine.Application: fa
                                                 // AndroidJNIHelper
 void RegisterAssetBundleRequestInternalCalls(); // QuellinEngine.AssetBundleCreateRequest, .AssetBundleRequest
 void RegisterAssetBundleInternalCalls();        // QuellinEngine.AssetBundle
+void RegisterWWWInternalCalls();                // QuellinEngine.WWW, Application.OpenURL
 void RegisterAsyncOperationInternalCalls();     // QuellinEngine.AsyncOperation
 void RegisterDebugInternalCalls();              // QuellinEngine.DebugLogHandler, Debug, UnhandledExceptionHandler
 void RegisterSystemInfoInternalCalls();         // QuellinEngine.SystemInfo, iOS.Device

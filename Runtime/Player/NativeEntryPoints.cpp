@@ -7,6 +7,7 @@
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -86,6 +87,7 @@ void QuellinStartProcess(int argc, const char* const* argv)
     options.argc = argc;
     options.argv = argv;
     options.applicationShellLink = PlayerApplicationShellLink();
+    SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }

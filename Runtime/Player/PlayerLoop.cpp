@@ -4,6 +4,7 @@
 
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
+#include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -285,6 +286,8 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[0] = &TimeUpdatePhase;
     PlayerLoopCallbacks[1] = &UpdateAsyncResourceUpload;
     PlayerLoopCallbacks[11] = &AssetBundlePhase;
+    // Bundle streams of finished web downloads go to the preload manager.
+    PlayerLoopCallbacks[17] = &WWWAssetBundleStream::IntegrateAll;
     PlayerLoopCallbacks[12] = &FocusFromPointerPhase;
     PlayerLoopCallbacks[18] = &UpdatePreloadingPhase;
     PlayerLoopCallbacks[20] = &TemporaryRenderTexturesPhase;

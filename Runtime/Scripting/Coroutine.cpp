@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
+#include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -90,6 +91,39 @@ void Schedule(Coroutine* coroutine, uint32_t mode, float delay)
 void ContinueAfterOperation(Object* owner, void* userData)
 {
     Coroutine::Continue(owner, userData);
+}
+
+// A coroutine waiting for a download: checked once per frame until the request is done.
+struct WWWWait
+{
+    WWW* request;
+    Coroutine* coroutine;
+};
+
+bool IsWWWWait(void* userData, void* matchData)
+{
+    return userData == matchData;
+}
+
+int32_t CheckWWWWait(Object* object, void* userData)
+{
+    WWWWait* wait = static_cast<WWWWait*>(userData);
+    if (wait->request == nullptr || wait->request->IsDone())
+    {
+        Coroutine::Continue(object, wait->coroutine);
+        // Frees the record: the request's count drops and the coroutine's reference goes back.
+        GetDelayedCallManager()->CancelCallDelayed(wait->coroutine->behaviourID, &CheckWWWWait, &IsWWWWait, wait);
+    }
+    return 1;
+}
+
+void FreeWWWWait(void* userData)
+{
+    WWWWait* wait = static_cast<WWWWait*>(userData);
+    if (wait->request != nullptr)
+        wait->request->Release();
+    Coroutine::Release(wait->coroutine);
+    delete wait;
 }
 
 void ScheduleNextFrame(Coroutine* coroutine)
@@ -283,6 +317,19 @@ void Coroutine::ProcessYield(Coroutine* coroutine, ScriptingObjectPtr yielded)
         }
         nested->waitedOnBy = coroutine;
         coroutine->waitingFor = nested;
+        return;
+    }
+    if (DerivesFrom(klass, common.www))
+    {
+        WWW* request = static_cast<WWW*>(ScriptingObjectGetRecordPtr(yielded));
+        DelayedCallManager* calls = GetDelayedCallManager();
+        if (request == nullptr || calls == nullptr || coroutine->behaviour == nullptr)
+            return; // a disposed request: the coroutine is not continued
+        ++coroutine->refCount;
+        request->Retain();
+        calls->CallDelayed(&CheckWWWWait, coroutine->behaviourID, new WWWWait{request, coroutine}, &FreeWWWWait,
+                           DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame, 0.0f,
+                           -1.0f);
         return;
     }
     if (DerivesFrom(klass, common.asyncOperation) && ScriptingObjectGetRecordPtr(yielded) != nullptr)

@@ -50,3 +50,33 @@ float ShellGetScreenDensity();
 // `buffer` (always terminated; "unknown" for an index without a controller).
 int32_t ShellGetJoystickCount();
 void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize);
+
+// ---- Web requests ----------------------------------------------------------------------------------
+// One connection delegate per web request, over the platform kit's URL connections. The
+// delegate reports to the engine through the callbacks given at creation, each with the
+// engine's record (`udata`), from the connection's pool thread: response (status, expected
+// length, header text), data, error (code, text), upload progress (bytes sent so far), complete.
+// The header dictionary is filled one pair at a time and given to the delegate, which owns it
+// from then on. ShellWWWDestroy cancels and waits for the pool thread to let go of the delegate.
+struct ShellWWWHeaderDictionary;
+struct ShellWWWDelegate;
+struct ShellWWWCallbacks
+{
+    void (*response)(void* udata, int64_t status, uint64_t expectedLength, const char* headerText);
+    void (*data)(void* udata, const void* bytes, uint64_t length, uint32_t expectedLength);
+    void (*error)(void* udata, int64_t code, const char* text);
+    void (*uploadProgress)(void* udata, uint64_t bytesWritten);
+    void (*complete)(void* udata);
+};
+ShellWWWHeaderDictionary* NewMutableDictionary(int32_t capacity);
+void SetObjCRequestHeader(ShellWWWHeaderDictionary* headers, const char* name, const char* value);
+ShellWWWDelegate* ShellWWWCreateDelegate(void* udata, const ShellWWWCallbacks* callbacks, const char* method,
+                                         ShellWWWHeaderDictionary* headers, const char* url);
+void ShellWWWCreateRequest(ShellWWWDelegate* delegate, const void* body, uint64_t length, bool synchronous);
+bool ShellWWWIsFinished(ShellWWWDelegate* delegate);
+void ShellWWWWaitForCompletion(ShellWWWDelegate* delegate);
+void ShellWWWCancel(ShellWWWDelegate* delegate);
+void ShellWWWDestroy(ShellWWWDelegate* delegate);
+// Hands a URL to the system (the default browser or the scheme's application); text that is no
+// valid URL, or a run without a window, opens nothing and logs one line.
+void ShellOpenURL(const char* url);

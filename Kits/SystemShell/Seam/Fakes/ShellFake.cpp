@@ -1,5 +1,7 @@
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 
+#include "Kits/SystemShell/Foundation/WWWConnectionDelegate.h"
+
 #include <cstdio>
 #include <string>
 
@@ -112,4 +114,55 @@ void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize)
     if (index >= 0 && static_cast<size_t>(index) < names.count())
         name = names.arrayValue()[static_cast<size_t>(index)].stringValue();
     std::snprintf(buffer, static_cast<size_t>(bufferSize), "%s", name.c_str());
+}
+
+// Web requests run for real over the platform kit's connections (tests point them at a
+// loopback server); creation, cancel and destroy are recorded.
+ShellWWWHeaderDictionary* NewMutableDictionary(int32_t capacity)
+{
+    return plat::QuellinWWWConnectionDelegate::newHeaderDictionary(capacity);
+}
+
+void SetObjCRequestHeader(ShellWWWHeaderDictionary* headers, const char* name, const char* value)
+{
+    plat::QuellinWWWConnectionDelegate::setHeader(headers, name, value);
+}
+
+ShellWWWDelegate* ShellWWWCreateDelegate(void* udata, const ShellWWWCallbacks* callbacks, const char* method,
+                                         ShellWWWHeaderDictionary* headers, const char* url)
+{
+    ShellFakeRecorder().record("ShellWWWCreateDelegate", std::string(method ? method : "") + " " + (url ? url : ""));
+    return plat::QuellinWWWConnectionDelegate::create(udata, callbacks, method, headers, url);
+}
+
+void ShellWWWCreateRequest(ShellWWWDelegate* delegate, const void* body, uint64_t length, bool synchronous)
+{
+    plat::QuellinWWWConnectionDelegate::from(delegate)->createRequest(body, length, synchronous);
+}
+
+bool ShellWWWIsFinished(ShellWWWDelegate* delegate)
+{
+    return plat::QuellinWWWConnectionDelegate::from(delegate)->isFinished();
+}
+
+void ShellWWWWaitForCompletion(ShellWWWDelegate* delegate)
+{
+    plat::QuellinWWWConnectionDelegate::from(delegate)->waitForCompletion();
+}
+
+void ShellWWWCancel(ShellWWWDelegate* delegate)
+{
+    ShellFakeRecorder().record("ShellWWWCancel");
+    plat::QuellinWWWConnectionDelegate::from(delegate)->cancel();
+}
+
+void ShellWWWDestroy(ShellWWWDelegate* delegate)
+{
+    ShellFakeRecorder().record("ShellWWWDestroy");
+    plat::QuellinWWWConnectionDelegate::destroy(delegate);
+}
+
+void ShellOpenURL(const char* url)
+{
+    ShellFakeRecorder().record("ShellOpenURL", url != nullptr ? url : "");
 }
