@@ -213,13 +213,25 @@ void DecodeEacAlphaBlock(uint64_t word, uint8_t texels[16][4])
         }
 }
 
+// Writes a decoded 4x4 block (row-major texels) at block row i, column j of an RGBA32 image of
+// destinationWidth pixels a row, clipped to the destination's width and height.
+void WriteBlockTexels(const uint8_t texels[16][4], int32_t i, int32_t j, int32_t destinationWidth,
+                      int32_t destinationHeight, uint8_t* destination)
+{
+    const size_t pitch = size_t(destinationWidth) * 4;
+    const int32_t writeColumns = std::min(4, destinationWidth - 4 * j);
+    const int32_t writeRows = std::min(4, destinationHeight - 4 * i);
+    for (int32_t y = 0; y < writeRows; ++y)
+        std::memcpy(destination + size_t(4 * i + y) * pitch + size_t(4 * j) * 4, texels[y * 4],
+                    size_t(std::max(writeColumns, 0)) * 4);
+}
+
 void DecodeEtc(int32_t format, int32_t width, int32_t height, const uint8_t* source, int32_t destinationWidth,
                int32_t destinationHeight, uint8_t* destination)
 {
     const int32_t columns = (width + 3) / 4;
     const int32_t rows = (height + 3) / 4;
     const size_t blockBytes = format == kTexFormatETC2_RGBA8 ? 16 : 8;
-    const size_t pitch = size_t(destinationWidth) * 4;
     uint8_t texels[16][4];
     for (int32_t i = 0; i < rows; ++i)
         for (int32_t j = 0; j < columns; ++j)
@@ -232,11 +244,7 @@ void DecodeEtc(int32_t format, int32_t width, int32_t height, const uint8_t* sou
             }
             else
                 DecodeEtc2ColorBlock(ReadBigEndian64(block), format == kTexFormatETC2_RGBA1, texels);
-            const int32_t writeColumns = std::min(4, destinationWidth - 4 * j);
-            const int32_t writeRows = std::min(4, destinationHeight - 4 * i);
-            for (int32_t y = 0; y < writeRows; ++y)
-                std::memcpy(destination + size_t(4 * i + y) * pitch + size_t(4 * j) * 4, texels[y * 4],
-                            size_t(std::max(writeColumns, 0)) * 4);
+            WriteBlockTexels(texels, i, j, destinationWidth, destinationHeight, destination);
         }
 }
 
@@ -310,7 +318,6 @@ void DecodeDxt(int32_t format, int32_t width, int32_t height, const uint8_t* sou
     const int32_t columns = (width + 3) / 4;
     const int32_t rows = (height + 3) / 4;
     const size_t blockBytes = format == kTexFormatDXT1 ? 8 : 16;
-    const size_t pitch = size_t(destinationWidth) * 4;
     uint8_t texels[16][4];
     for (int32_t i = 0; i < rows; ++i)
         for (int32_t j = 0; j < columns; ++j)
@@ -330,11 +337,7 @@ void DecodeDxt(int32_t format, int32_t width, int32_t height, const uint8_t* sou
                         texels[t][3] = uint8_t(nibble * 17);
                     }
             }
-            const int32_t writeColumns = std::min(4, destinationWidth - 4 * j);
-            const int32_t writeRows = std::min(4, destinationHeight - 4 * i);
-            for (int32_t y = 0; y < writeRows; ++y)
-                std::memcpy(destination + size_t(4 * i + y) * pitch + size_t(4 * j) * 4, texels[y * 4],
-                            size_t(std::max(writeColumns, 0)) * 4);
+            WriteBlockTexels(texels, i, j, destinationWidth, destinationHeight, destination);
         }
 }
 
