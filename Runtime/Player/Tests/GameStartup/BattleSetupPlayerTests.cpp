@@ -66,36 +66,14 @@ using scriptrt::Ref;
 constexpr double kFrameSeconds = 0.02;
 constexpr int32_t kSeed = 4127;
 
-plat::Clock& VirtualClock()
-{
-    static plat::Clock clock(plat::Clock::Kind::Virtual);
-    return clock;
-}
-
 void StartPlayer(const PlayerFolder& folder)
 {
-    SetMonotonicClock(&VirtualClock());
-    ShellFakeRecorder().reset();
-    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-    static const char* const kArguments[] = {"quellin-player"};
-    plat::ProcessInfo::setArguments(1, kArguments);
-    GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
-    CaptureConsole();
-    QuellinLaunchEngine(folder.root.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
+    LaunchOnVirtualClock(folder);
 }
 
 void RunFrames(int count)
 {
-    for (int frame = 0; frame < count; ++frame)
-    {
-        VirtualClock().advanceBy(plat::Clock::secondsToTicks(kFrameSeconds));
-        QuellinFeedInput();
-        QuellinRunFrame();
-    }
+    RunVirtualFrames(count, kFrameSeconds);
 }
 
 std::string Round(Vector3 v)

@@ -77,36 +77,14 @@ using scriptrt::Ref;
 
 constexpr int32_t kSeed = 5309;
 
-plat::Clock& VirtualClock()
-{
-    static plat::Clock clock(plat::Clock::Kind::Virtual);
-    return clock;
-}
-
 void StartPlayer(const PlayerFolder& folder)
 {
-    SetMonotonicClock(&VirtualClock());
-    ShellFakeRecorder().reset();
-    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-    static const char* const kArguments[] = {"quellin-player"};
-    plat::ProcessInfo::setArguments(1, kArguments);
-    GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
-    CaptureConsole();
-    QuellinLaunchEngine(folder.root.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
+    LaunchOnVirtualClock(folder);
 }
 
 void RunFrames(int count, double seconds = 0.02)
 {
-    for (int frame = 0; frame < count; ++frame)
-    {
-        VirtualClock().advanceBy(plat::Clock::secondsToTicks(seconds));
-        QuellinFeedInput();
-        QuellinRunFrame();
-    }
+    RunVirtualFrames(count, seconds);
 }
 
 // Runs 0.1 s frames until `done` holds or `limit` seconds have passed; the seconds it took.

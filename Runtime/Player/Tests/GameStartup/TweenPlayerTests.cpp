@@ -79,37 +79,15 @@ using TweenPlayerFixture::PoseWatch;
 
 const double kFrameSeconds = 0.02;
 
-plat::Clock& VirtualClock()
-{
-    static plat::Clock clock(plat::Clock::Kind::Virtual);
-    return clock;
-}
-
 // A headless player on the project's data with the frame clock in the test's hands.
 void StartPlayer(const PlayerFolder& folder)
 {
-    SetMonotonicClock(&VirtualClock());
-    ShellFakeRecorder().reset();
-    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-    static const char* const kArguments[] = {"quellin-player"};
-    plat::ProcessInfo::setArguments(1, kArguments);
-    GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
-    CaptureConsole();
-    QuellinLaunchEngine(folder.root.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
+    LaunchOnVirtualClock(folder);
 }
 
 void RunFrames(int count)
 {
-    for (int frame = 0; frame < count; ++frame)
-    {
-        VirtualClock().advanceBy(plat::Clock::secondsToTicks(kFrameSeconds));
-        QuellinFeedInput();
-        QuellinRunFrame();
-    }
+    RunVirtualFrames(count, kFrameSeconds);
 }
 
 void StopPlayer()

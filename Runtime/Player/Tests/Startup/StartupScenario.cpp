@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/Foundation/Bundle.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Runtime/Player/MonotonicSeconds.h"
 #include "Kits/SystemShell/Foundation/Container.h"
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -212,6 +214,38 @@ void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice)
     QuellinStartGraphics(false);
     QuellinStartFirstScene();
     QuellinApplyFocus(true);
+}
+
+plat::Clock& ScenarioVirtualClock()
+{
+    static plat::Clock clock(plat::Clock::Kind::Virtual);
+    return clock;
+}
+
+void LaunchOnVirtualClock(const PlayerFolder& folder)
+{
+    SetMonotonicClock(&ScenarioVirtualClock());
+    ShellFakeRecorder().reset();
+    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
+    static const char* const kArguments[] = {"quellin-player"};
+    plat::ProcessInfo::setArguments(1, kArguments);
+    GetPlayerStartupOptions().classRegistrations = {};
+    QuellinStartProcess(1, kArguments);
+    CaptureConsole();
+    QuellinLaunchEngine(folder.root.c_str());
+    QuellinStartGraphics(false);
+    QuellinStartFirstScene();
+    QuellinApplyFocus(true);
+}
+
+void RunVirtualFrames(int count, double seconds)
+{
+    for (int frame = 0; frame < count; ++frame)
+    {
+        ScenarioVirtualClock().advanceBy(plat::Clock::secondsToTicks(seconds));
+        QuellinFeedInput();
+        QuellinRunFrame();
+    }
 }
 
 bool StartCompletePlayer(const PlayerFolder& folder)

@@ -15,6 +15,7 @@
 //         });
 //     }
 
+#include "Kits/SystemShell/Foundation/Clock.h"
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,12 @@ void ConsoleToStandardError();
 // answers reset): process, launch on the folder, graphics (device-less when noDevice), first
 // scene, focus.
 void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice);
+// The same, device-less, for frame-stepped scenarios: the process's virtual clock installed first,
+// the process arguments set, and the console captured from the process start.
+void LaunchOnVirtualClock(const PlayerFolder& folder);
+plat::Clock& ScenarioVirtualClock();
+// `count` frames of `seconds` each on the virtual clock (input fed, then the frame run).
+void RunVirtualFrames(int count, double seconds);
 
 // The engine start-up of the player with the test classes (ShutdownProbe), then the early set-up.
 void PlayerEarlyInitializeForTests();
