@@ -1377,9 +1377,9 @@ SCRIPT_REFLECT(Game::BattleAiController, "Game", SCRIPT_FIELD(lastShotHit), SCRI
                SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(ResetState), SCRIPT_METHOD(Update), SCRIPT_METHOD(BeginUnitTurn),
                SCRIPT_METHOD(ResumeAfterDelay), SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions),
                SCRIPT_METHOD(ResumeAfterDelayRoutine), SCRIPT_METHOD(CollectTargets), SCRIPT_METHOD(PickBestTarget),
-               SCRIPT_METHOD(TargetsInReach), SCRIPT_METHOD(RelativeBearing), SCRIPT_METHOD(UsePowerUps), SCRIPT_METHOD(LaunchWeapon),
-               SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre), SCRIPT_METHOD(PlanCourse),
-               SCRIPT_METHOD(ClampTurn));
+               SCRIPT_METHOD(TargetsInReach), SCRIPT_METHOD(RelativeBearing), SCRIPT_METHOD(UsePowerUps),
+               SCRIPT_METHOD(LaunchWeapon), SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre),
+               SCRIPT_METHOD(PlanCourse), SCRIPT_METHOD(ClampTurn));
 SCRIPT_REFLECT(Game::ResumeAfterDelayRoutine, "Game", SCRIPT_FIELD(controller), SCRIPT_PRIVATE_FIELD(step),
                SCRIPT_PRIVATE_FIELD(current), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator),
                SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(get_Current), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Dispose));
