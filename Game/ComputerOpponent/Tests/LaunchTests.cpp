@@ -175,6 +175,52 @@ TEST_F(LaunchScene, AStrikeFliesAtTheBestTargetAndTheTurnWaitsForItsEnd)
     EXPECT_EQ(manager->currentPlayer, 0) << "power-ups, the concede check and the end of the turn follow";
 }
 
+TEST_F(LaunchScene, AnEscortShowsFlakOnlyWithinFourHundredAndAnUnengagedStrikeReleases)
+{
+    FlyableStrikes();
+    // A fresh controller: no burst interval until a launch counts an anti-aircraft weapon, the
+    // attack goes ahead, the visible flak reaches 400.
+    EXPECT_FLOAT_EQ(flights->flakInterval, 0);
+    EXPECT_TRUE(flights->attackHits);
+    EXPECT_FLOAT_EQ(flights->flakRange, 400);
+    EXPECT_EQ(flights->dropsDone, 0);
+    EXPECT_EQ(flights->fightersDowned, 0);
+
+    struct Case
+    {
+        float escortOffset;
+        int32_t flak;
+    } cases[] = {{400.0f, 0}, {399.5f, 1}};
+    int32_t n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.escortOffset);
+        const float z = float(n++) * 20000;
+        Ref<Game::ShipHull> carrier = Carrier("Carrier", Vector3{0, 0, z - 2000}, {1});
+        Ref<Game::ShipHull> target = Enemy("Target", Vector3{0, 0, z}, 300);
+        Ref<Game::ShipHull> escort = Enemy("Escort", Vector3{c.escortOffset, 0, z}, 1);
+        Ref<GameObject> emitter = GameObject::New("EscortFlak"_s);
+        emitter->get_transform()->SetParent(escort->get_transform(), false);
+        escort->effectSystems = scriptrt::Array<Ref<GameObject>>::New(1);
+        (*escort->effectSystems)[0] = emitter;
+        Hand(carrier, false, false);
+        ai->Update();
+        ASSERT_TRUE(flights->inFlight);
+        ASSERT_FLOAT_EQ(manager->order.targetPosition.x, 0) << "the strike goes at the target, not the escort";
+        EXPECT_EQ(flights->activeFlak->get_Count(), c.flak);
+        EXPECT_EQ(flights->aaGunCount, 0);
+        EXPECT_FLOAT_EQ(flights->flakInterval, 0) << "no anti-aircraft weapon counted";
+        if (c.flak == 0)
+            EXPECT_TRUE(flights->attackHits) << "nobody engaged the planes";
+        LogRecorder log;
+        ASSERT_TRUE(RunUntil([&] { return ai->state != BattleAiController::kWaiting; }, 15));
+        if (c.flak == 0)
+            EXPECT_GT(flights->dropsDone, 0) << "an unengaged strike releases";
+        for (const Ref<Game::ShipHull>& unit : {carrier, target, escort})
+            unit->state = BattleUnit::kDestroyed;
+    }
+}
+
 TEST_F(LaunchScene, NothingToFlyAtOrNothingReadyGoesOnToThePowerUps)
 {
     struct Case
