@@ -1,5 +1,5 @@
 // The computer opponent. Sections: [Names and life] [Turn hand-over and callbacks] [State machine]
-// [Targets] [Power-ups] [Gunnery] [Manoeuvres] [Course planning] [The resume routine].
+// [Launches] [Targets] [Power-ups] [Gunnery] [Manoeuvres] [Course planning] [The resume routine].
 #include "Game/ComputerOpponent/BattleAiController.h"
 
 #include <algorithm>
@@ -311,8 +311,35 @@ void BattleAiController::LaunchStep()
         state = kEndTurn;
         return;
     }
-    // Launching aircraft is not played by the computer yet: every launcher counts as not ready.
-    state = kPowerUps;
+    if (currentUnit->aircraftLaunches >= currentUnit->data->maxAircraftLaunches)
+    {
+        state = kPowerUps;
+        return;
+    }
+    // The unit's launch deck (the part every launch needs) is shot away: nothing can take off.
+    Ref<WeaponBase> deck = currentUnit->launchPart;
+    if (deck != nullptr && deck->data != nullptr && deck->data->condition == WeaponData::kDestroyed)
+    {
+        state = kPowerUps;
+        return;
+    }
+    Ref<List<int32_t>> ready = List<int32_t>::New();
+    for (int32_t l = 0; l < currentUnit->AircraftLauncherCount(); ++l)
+    {
+        Ref<AircraftLauncher> launcher = (*currentUnit->aircraftLaunchers)[l];
+        if (launcher != nullptr && launcher->data != nullptr && launcher->data->condition != WeaponData::kDestroyed &&
+            launcher->reloadTurns <= 0)
+            ready->Add(l);
+    }
+    if (ready->get_Count() == 0)
+    {
+        state = kPowerUps;
+        return;
+    }
+    const int32_t index = ready->get_Item(Random::Range(0, ready->get_Count()));
+    state = kWaiting;
+    stateTimer = 0;
+    LaunchWeapon((*currentUnit->aircraftLaunchers)[index], index);
 }
 
 void BattleAiController::ConcedeCheck()
@@ -368,6 +395,193 @@ void BattleAiController::ConcedeCheck()
         }
     }
     manager->EndBattle(winner);
+}
+
+// ---- [Launches] ----
+
+bool BattleAiController::InView(const Ref<BattleUnit>& unit)
+{
+    return !IsHideable(unit) ||
+           (IBattleFog::UnitVisible(unit) && IBattleFog::PositionVisible(unit->get_transform()->get_position()));
+}
+
+bool BattleAiController::CarriesStrikeAircraft(const Ref<BattleUnit>& unit)
+{
+    Ref<scriptrt::Array<int32_t>> kinds = unit->data->aircraftTypes;
+    if (unit->data->maxAircraftLaunches <= 0 || kinds == nullptr)
+        return false;
+    for (int32_t kind : *kinds)
+        if (kind == 1 || kind == 3 || kind == 4)
+            return true;
+    return false;
+}
+
+void BattleAiController::RefuseLaunch(const Ref<AircraftLauncher>& launcher)
+{
+    // Nothing worth a flight: this launcher sits out the rest of the turn and the launch counts,
+    // so state 5 moves on to the unit's other launchers or to the power-ups.
+    launcher->reloadTurns = 1;
+    ++currentUnit->aircraftLaunches;
+    state = kLaunch;
+}
+
+void BattleAiController::LaunchWeapon(Ref<AircraftLauncher> launcher, int32_t index)
+{
+    Ref<BattleManager> manager = Manager();
+    manager->SelectLauncher(index);
+    if (manager->selectedWeapon == nullptr)
+    {
+        // The unit refused the launcher (its depth, a missing model): waiting for a flight that
+        // never starts would only stall the turn until the watchdog.
+        RefuseLaunch(launcher);
+        return;
+    }
+    const int32_t kind = launcher->data->kind;
+    const bool skipsSpecialUnits = kind == 4; // this kind never goes after kinds 3 and 5
+    auto skippedKind = [&](const Ref<BattleUnit>& unit) {
+        return skipsSpecialUnits && (unit->data->kind == 3 || unit->data->kind == 5);
+    };
+    auto eligible = [&](const Ref<BattleUnit>& unit) {
+        return unit != nullptr && unit->data != nullptr && unit->state != BattleUnit::kDestroyed && InView(unit) &&
+               unit->data->isVisible && !skippedKind(unit);
+    };
+
+    Vector3 launchPoint{};
+    Ref<BattleUnit> target;
+    bool aimedAtUnit = false;
+    if (kind == 1 || kind == 3 || kind == 4)
+    {
+        bool found = false;
+        Ref<BattleUnit> threat;
+        for (int32_t i = 0; i < targets->get_Count(); ++i)
+        {
+            Ref<BattleUnit> entry = targets->get_Item(i);
+            if (entry == nullptr || entry->data == nullptr || entry->state == BattleUnit::kDestroyed)
+                continue;
+            if (IsHideable(entry) && (!InView(entry) || !entry->data->isVisible))
+                continue;
+            if (skippedKind(entry))
+                continue;
+            found = true;
+            if (CarriesStrikeAircraft(entry))
+                threat = entry;
+        }
+        if (found)
+        {
+            if (threat != nullptr)
+            {
+                int32_t busy = 0;
+                for (int32_t l = 0; l < currentUnit->AircraftLauncherCount(); ++l)
+                {
+                    Ref<AircraftLauncher> own = (*currentUnit->aircraftLaunchers)[l];
+                    if (own != nullptr && own->launchMode == AircraftLauncher::kPatrol)
+                        ++busy;
+                }
+                if (busy * 100 + Random::Range(0, 100) <= 40)
+                {
+                    // A carrier that threatens us: keep this flight over our own unit as a patrol.
+                    manager->LauncherCommand2();
+                    manager->order.kind = OrderPackage::kLauncher;
+                    // The patrol is flown at once, which hands the turn back through the unit's
+                    // callback instead of leaving the controller waiting for one that never comes.
+                    manager->FireSelectedWeapon();
+                    return;
+                }
+                // Otherwise strike the enemy unit farthest from the threat, when it is far enough
+                // away that the threat's fighters cannot cover it.
+                const Vector3 threatAt = threat->get_transform()->get_position();
+                float farthest = 0;
+                Ref<BattleUnit> far;
+                Ref<List<Ref<BattleUnit>>> components = manager->unitComponents;
+                for (int32_t i = 0; components != nullptr && i < components->get_Count(); ++i)
+                {
+                    Ref<BattleUnit> unit = components->get_Item(i);
+                    if (!eligible(unit))
+                        continue;
+                    Ref<PlayerRecord> owner = PlayerAt(unit->data->owner);
+                    if (owner != nullptr && owner->side == manager->currentSide)
+                        continue;
+                    const float d = Vector3::Distance(unit->get_transform()->get_position(), threatAt);
+                    if (d > farthest)
+                    {
+                        farthest = d;
+                        far = unit;
+                    }
+                }
+                if (far != nullptr && farthest > AppBootstrap::get_Instance()->battleValue2)
+                    target = far;
+            }
+            if (target == nullptr)
+            {
+                const int32_t preferredClass = kind == 3 ? 1 : kind == 4 ? 2 : -1;
+                Ref<List<int32_t>> all = List<int32_t>::New();
+                Ref<List<int32_t>> preferred = List<int32_t>::New();
+                for (int32_t i = 0; i < targets->get_Count(); ++i)
+                {
+                    Ref<BattleUnit> entry = targets->get_Item(i);
+                    if (!eligible(entry))
+                        continue;
+                    all->Add(i);
+                    if (entry->data->targetClass == preferredClass)
+                        preferred->Add(i);
+                }
+                target = PickBestTarget(preferred->get_Count() > 0 ? preferred : all);
+            }
+            if (target == nullptr)
+            {
+                RefuseLaunch(launcher);
+                return;
+            }
+            launchPoint = target->get_transform()->get_position();
+            aimedAtUnit = true;
+        }
+    }
+    if (!aimedAtUnit)
+    {
+        // A flight to a point: over a target the side cannot see, or one below the surface.
+        Ref<List<int32_t>> hidden = List<int32_t>::New();
+        for (int32_t i = 0; i < targets->get_Count(); ++i)
+        {
+            Ref<BattleUnit> entry = targets->get_Item(i);
+            if (entry == nullptr || entry->data == nullptr || entry->state == BattleUnit::kDestroyed)
+                continue;
+            if (!IBattleFog::PositionVisible(entry->get_transform()->get_position()) || entry->depth != 0)
+                hidden->Add(i);
+        }
+        target = PickBestTarget(hidden);
+        if (target == nullptr)
+        {
+            RefuseLaunch(launcher);
+            return;
+        }
+        const Vector3 at = target->get_transform()->get_position();
+        const float x = at.x + Random::Range(-1000.0f, 1000.0f);
+        const float z = at.z + Random::Range(-1000.0f, 1000.0f);
+        launchPoint = Vector3{x, 0, z};
+    }
+
+    float heading = target->get_transform()->get_localEulerAngles().y;
+    if (kind == 4)
+    {
+        // Torpedo planes come in across the target's course, from a side drawn at random.
+        const int32_t side = Random::Range(0, 2) * 2 - 1;
+        heading += float(Random::Range(85, 95) * side);
+        if (heading > 360)
+            heading -= 360;
+    }
+    launchPoint.y = 0;
+    manager->order.kind = OrderPackage::kLauncher;
+    manager->order.targetPosition = launchPoint;
+    manager->order.viewPosition = launchPoint;
+    manager->order.heading = heading;
+    manager->order.extraFlag = false;
+    if (Ref<CameraController> camera = CameraController::get_Instance())
+        camera->SetRootXZ(launchPoint);
+    if (aimedAtUnit)
+        manager->LauncherCommand1();
+    else
+        manager->LauncherCommand3();
+    manager->FireSelectedWeapon();
 }
 
 // ---- [Targets] ----
@@ -1164,8 +1378,8 @@ SCRIPT_REFLECT(Game::BattleAiController, "Game", SCRIPT_FIELD(lastShotHit), SCRI
                SCRIPT_METHOD(ResumeAfterDelay), SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions),
                SCRIPT_METHOD(ResumeAfterDelayRoutine), SCRIPT_METHOD(CollectTargets), SCRIPT_METHOD(PickBestTarget),
                SCRIPT_METHOD(TargetsInReach), SCRIPT_METHOD(RelativeBearing), SCRIPT_METHOD(UsePowerUps),
-               SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre), SCRIPT_METHOD(PlanCourse),
-               SCRIPT_METHOD(ClampTurn));
+               SCRIPT_METHOD(LaunchWeapon), SCRIPT_METHOD(AimAndFireGun), SCRIPT_METHOD(ChooseManoeuvre),
+               SCRIPT_METHOD(PlanCourse), SCRIPT_METHOD(ClampTurn));
 SCRIPT_REFLECT(Game::ResumeAfterDelayRoutine, "Game", SCRIPT_FIELD(controller), SCRIPT_PRIVATE_FIELD(step),
                SCRIPT_PRIVATE_FIELD(current), SCRIPT_IMPLEMENTS(System::Collections::IEnumerator),
                SCRIPT_METHOD(MoveNext), SCRIPT_METHOD(get_Current), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Dispose));

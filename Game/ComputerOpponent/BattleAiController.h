@@ -12,8 +12,7 @@
 //     ...                      // the battle selects a computer unit -> ai->BeginUnitTurn(selection)
 //
 // States (`state`): 0 idle, 1 power-ups, 3 move, 4 fire guns, 5 launch, 6 concede check, 7 waiting
-// for a unit's callback, 8 end of the turn. Launching aircraft is not played yet: state 5 passes
-// straight on to the power-ups. Random draws go through the engine's Random, so a seeded battle
+// for a unit's callback, 8 end of the turn. Random draws go through the engine's Random, so a seeded battle
 // plays the same. Main thread only.
 #include <cstdint>
 
@@ -128,6 +127,12 @@ public:
     // Spends the player's power-ups (state 1).
     void UsePowerUps();
 
+    // ---- Launches ----
+    // Flies one of the current unit's ready launchers (`index` among its launchers): a strike at
+    // a unit, a patrol over our own unit against an enemy carrier, or a flight to a point over a
+    // hidden or submerged target. With nothing to fly at, the launcher sits out the turn.
+    void LaunchWeapon(Ref<AircraftLauncher> launcher, int32_t index);
+
     // ---- Gunnery ----
     void AimAndFireGun(Ref<Turret> gun, int32_t index);
 
@@ -157,6 +162,11 @@ private:
     bool MissingUnit(const char* where);
     void FireGunsStep();
     void LaunchStep();
+    // Not hideable, or its hiding component and its position are both seen.
+    static bool InView(const Ref<BattleUnit>& unit);
+    // An enemy that can launch and carries strike aircraft (kinds 1, 3, 4).
+    static bool CarriesStrikeAircraft(const Ref<BattleUnit>& unit);
+    void RefuseLaunch(const Ref<AircraftLauncher>& launcher);
     void ConcedeCheck();
     void Watchdog();
     void IssueMove(int32_t wantedDepth);
