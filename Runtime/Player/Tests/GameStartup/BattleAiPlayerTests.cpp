@@ -76,33 +76,14 @@ constexpr int32_t kSeed = 9311;
 // Twenty virtual minutes at most.
 constexpr int32_t kMaxFrames = 60000;
 
-plat::Clock& VirtualClock()
-{
-    static plat::Clock clock(plat::Clock::Kind::Virtual);
-    return clock;
-}
-
 void StartPlayer(const PlayerFolder& folder)
 {
-    SetMonotonicClock(&VirtualClock());
-    ShellFakeRecorder().reset();
-    ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-    static const char* const kArguments[] = {"quellin-player"};
-    plat::ProcessInfo::setArguments(1, kArguments);
-    GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
-    CaptureConsole();
-    QuellinLaunchEngine(folder.root.c_str());
-    QuellinStartGraphics(false);
-    QuellinStartFirstScene();
-    QuellinApplyFocus(true);
+    LaunchOnVirtualClock(folder);
 }
 
 void RunFrame()
 {
-    VirtualClock().advanceBy(plat::Clock::secondsToTicks(kFrameSeconds));
-    QuellinFeedInput();
-    QuellinRunFrame();
+    RunVirtualFrames(1, kFrameSeconds);
 }
 
 TEST(BattleAiPlayer, TwoComputerPlayersPlayTheirTurnsOnOpenSea)
