@@ -258,9 +258,16 @@ void LoopbackHttpServer::serve(int socket)
         }
         else
         {
+            // The request leaves the in-flight count before its response goes out: a client that
+            // has read the response (and starts its next request) must never find it still counted.
             std::string response = respond(request);
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                --m_InFlight[path];
+            }
             sendAll(socket, response.data(), response.size());
         }
+        if (path == "/slow")
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             --m_InFlight[path];

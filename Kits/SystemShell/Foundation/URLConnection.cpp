@@ -374,8 +374,9 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             }
             else
             {
-                auto [code, text] = errorFor(result, errorText);
-                report([&](URLConnectionDelegate& d) { d.connectionDidFail(code, text); });
+                // Not a structured binding: the lambda captures it, which clang before 16 refuses.
+                const std::pair<int64_t, std::string> failure = errorFor(result, errorText);
+                report([&](URLConnectionDelegate& d) { d.connectionDidFail(failure.first, failure.second); });
             }
             report([](URLConnectionDelegate& d) { d.connectionDidFinish(); });
             break;
