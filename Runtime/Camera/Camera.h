@@ -32,7 +32,7 @@
 
 class CullResults;
 class GfxDevice;
-class RenderSurfaceBase;
+struct RenderSurfaceBase;
 class Transform;
 struct CullingParameters;
 struct Plane;

@@ -13,7 +13,7 @@
 
 class Camera;
 class CullResults;
-class RenderSurfaceBase;
+struct RenderSurfaceBase;
 
 struct CameraHooks
 {

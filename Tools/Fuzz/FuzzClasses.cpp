@@ -55,9 +55,9 @@ bool IsFuzzedRecord(const RTTI* type)
 }
 }
 
-void StartFuzzedReaders()
+void StartFuzzedReaders(std::initializer_list<EngineClassRegistrationFunction*> extraClasses)
 {
-    static const bool started = [] {
+    static const bool started = [extraClasses] {
         // Start the manager as the player does: the readers' labels then reach the default
         // allocators (system-heap blocks the sanitizer sees one by one), not the fallback pools.
         SetPrintfRedirect(&Quiet);
@@ -66,6 +66,7 @@ void StartFuzzedReaders()
         options.persistentManager = true; // with the built-in conversions of stored fields
         options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject,
                                       &RegisterClass_FuzzNamedObject, &RegisterFuzzedRecordClasses};
+        options.classRegistrations.insert(options.classRegistrations.end(), extraClasses.begin(), extraClasses.end());
         const bool ok = StartEngine(options);
         SetBuildSettingsExitHook(&KeepRunning);
         RegisterAllowNameConversion("Target", "m_Label", "m_Name");

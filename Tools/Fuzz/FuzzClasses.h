@@ -8,6 +8,7 @@
 //     Object* o = Object::Produce(TypeOf<FuzzNamedObject>(), 0, kMemBaseObject, kCreateObjectDefault);
 //     FuzzRecord record;  transfer.Transfer(record, "Base");
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
@@ -75,7 +77,8 @@ struct FuzzRecord
 // conversions, an old name of FuzzRecord's "m_Name", the settings managers, the asset-bundle
 // record and the loading records), with log output silenced and incompatible build settings recorded, not ending the
 // process. Runs once.
-void StartFuzzedReaders();
+// `extraClasses`: classes the seed generator also writes (its first call decides them).
+void StartFuzzedReaders(std::initializer_list<EngineClassRegistrationFunction*> extraClasses = {});
 
 // The class a stored object of `classID` is read into: the settings managers, the asset-bundle
 // record and the loading records (PreloadData, ResourceManager) as themselves, anything else as a

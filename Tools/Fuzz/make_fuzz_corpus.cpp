@@ -721,7 +721,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_fuzz_corpus <directory>\n");
         return 2;
     }
-    StartFuzzedReaders();
+    // The mesh seeds are written through the mesh class itself.
+    StartFuzzedReaders({&RegisterClass_Mesh});
     const std::filesystem::path root(argv[1]);
     const std::filesystem::path files = root / "fuzz_serializedfile";
     const std::filesystem::path blobs = root / "fuzz_typetree_blob";
