@@ -167,6 +167,11 @@ uint32_t ShaderPropertySheet::ComputeHash()
     return m_Hash;
 }
 
+uint32_t ShaderMurmurHash2A(const void* data, size_t length, uint32_t seed)
+{
+    return MurmurHash2A(data, length, seed);
+}
+
 // ---- Lookups ---------------------------------------------------------------------------------
 
 int32_t ShaderPropertySheet::FindProperty(FastPropertyName name, PropertyType type) const
