@@ -73,6 +73,11 @@ public:
     void SetPlatformDataForWrite(const ShaderPlatformData* data) { m_PlatformDataForWrite = data; }
 
     static Shader* GetDefault();
+    // The default shader when it has been loaded, else null (never loads).
+    static Shader* GetCachedDefault();
+    // Makes `shader` the default (error) shader instead of the built-in file's: for programs
+    // without the built-in resources (tools, tests). Null forgets it.
+    static void SetDefault(Shader* shader);
     static void LoadDefaultShader() { GetDefault(); }
     static void UnloadDefaultShader();
     static Velmar::Shader* GetDefaultRuntimeShader();

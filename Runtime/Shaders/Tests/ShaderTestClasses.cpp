@@ -1,5 +1,9 @@
 #include "Runtime/Shaders/Tests/ShaderTestClasses.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Shaders/Shader.h"
@@ -57,6 +61,10 @@ void RegisterShaderTestClasses()
     RegisterClass_NamedObject();
     RegisterClass_PropertyNameHolder();
     RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_ScriptMapper();
     RegisterClass_FirstLayoutStateHolder();
     RegisterClass_StateHolder();
 }
