@@ -156,8 +156,8 @@ Shader* Material::GetShader() const
 SharedMaterialData& Material::EnsureSharedData()
 {
     if (m_SharedMaterialData == nullptr)
-        m_SharedMaterialData = new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__))
-            SharedMaterialData();
+        m_SharedMaterialData =
+            new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__)) SharedMaterialData();
     return *m_SharedMaterialData;
 }
 
@@ -240,7 +240,8 @@ void Material::UpdateHashes()
 void Material::OnPropertyChanged(FastPropertyName name)
 {
     Shader* shader = ResolveShader();
-    if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kBuilt) == 0)
+    if (shader == nullptr || m_SharedMaterialData == nullptr ||
+        (m_SharedMaterialData->flags & SharedMaterialData::kBuilt) == 0)
         return;
     UnshareMaterialData();
     m_SharedMaterialData->shader = shader;
@@ -495,7 +496,8 @@ Vector4f Material::GetTextureScaleAndOffset(FastPropertyName name)
             const int32_t st = sheet.GetTextureAuxVectorIndex(index, ShaderPropertySheet::kAuxScaleOffset);
             if (st < 0)
                 return Vector4f(1, 1, 0, 0);
-            const float* v = reinterpret_cast<const float*>(sheet.GetValueBuffer() + (sheet.GetDescriptor(st) & ShaderPropertySheet::kOffsetMask));
+            const float* v = reinterpret_cast<const float*>(
+                sheet.GetValueBuffer() + (sheet.GetDescriptor(st) & ShaderPropertySheet::kOffsetMask));
             return Vector4f(v[0], v[1], v[2], v[3]);
         }
     }
@@ -730,7 +732,8 @@ Material* Material::CreateInstance(Material* material, Object* renderer, int32_t
                    "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                    0, __FILE__, __LINE__, kLogModeError, rendererID);
     material->BuildIfNeeded();
-    Material* instance = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* instance =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
     instance->Reset();
     instance->AwakeAfterLoad(4);
     instance->SetName((std::string(material->GetName()) + " (Instance)").c_str());
@@ -739,8 +742,9 @@ Material* Material::CreateInstance(Material* material, Object* renderer, int32_t
     instance->ReleaseSharedData();
     if (material->m_SharedMaterialData != nullptr)
     {
-        instance->m_SharedMaterialData = new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__))
-            SharedMaterialData(*material->m_SharedMaterialData);
+        instance->m_SharedMaterialData =
+            new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__))
+                SharedMaterialData(*material->m_SharedMaterialData);
         instance->m_SharedMaterialData->ownerInstanceID = instance->GetInstanceID();
     }
     instance->CopySettingsFrom(*material);

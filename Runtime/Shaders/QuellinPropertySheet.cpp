@@ -48,7 +48,8 @@ bool QuellinPropertySheet::AddMissingShaderProperties(const ShaderPropertySheet&
         const int32_t st = sheet.GetTextureAuxVectorIndex(i, ShaderPropertySheet::kAuxScaleOffset);
         if (st >= 0)
         {
-            const float* stored = reinterpret_cast<const float*>(sheet.GetValueBuffer() + (sheet.GetDescriptor(st) & ShaderPropertySheet::kOffsetMask));
+            const float* stored = reinterpret_cast<const float*>(
+                sheet.GetValueBuffer() + (sheet.GetDescriptor(st) & ShaderPropertySheet::kOffsetMask));
             slot.m_Scale = Vector2f(stored[0], stored[1]);
             slot.m_Offset = Vector2f(stored[2], stored[3]);
         }

@@ -58,7 +58,10 @@ public:
 
     QuellinTexEnv& GetOrAddTexEnv(FastPropertyName name) { return m_TexEnvs[name]; }
     float& GetOrAddFloat(FastPropertyName name) { return m_Floats[name]; }
-    ColorRGBAf& GetOrAddColor(FastPropertyName name) { return m_Colors.try_emplace(name, 0.0f, 0.0f, 0.0f, 0.0f).first->second; }
+    ColorRGBAf& GetOrAddColor(FastPropertyName name)
+    {
+        return m_Colors.try_emplace(name, 0.0f, 0.0f, 0.0f, 0.0f).first->second;
+    }
     bool InsertFloat(FastPropertyName name, float value) { return m_Floats.emplace(name, value).second; }
     bool InsertColor(FastPropertyName name, const ColorRGBAf& value) { return m_Colors.emplace(name, value).second; }
     void Clear()

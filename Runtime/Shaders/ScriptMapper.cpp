@@ -99,8 +99,7 @@ const Replacement kReplacements[] = {
     {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Nature/Terrain/Diffuse"},
     {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
 };
-static_assert(sizeof(kLegacyNames) / sizeof(kLegacyNames[0]) + sizeof(kReplacements) / sizeof(kReplacements[0]) ==
-                  78,
+static_assert(sizeof(kLegacyNames) / sizeof(kLegacyNames[0]) + sizeof(kReplacements) / sizeof(kReplacements[0]) == 78,
               "the replacement table has 78 entries");
 
 std::string s_LegacyReplacement;
@@ -195,5 +194,5 @@ ScriptMapper* GetScriptMapper()
 {
     Object* manager = GetGlobalManager(ManagerContext::kScriptMapper);
     return manager != nullptr && manager->IsDerivedFrom(TypeOf<ScriptMapper>()) ? static_cast<ScriptMapper*>(manager)
-                                                                              : nullptr;
+                                                                                : nullptr;
 }

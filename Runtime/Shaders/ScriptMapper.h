@@ -27,7 +27,10 @@ enum : uint32_t
 
 struct ShaderReferenceLess
 {
-    bool operator()(const PPtr<Shader>& a, const PPtr<Shader>& b) const { return a.GetInstanceID() < b.GetInstanceID(); }
+    bool operator()(const PPtr<Shader>& a, const PPtr<Shader>& b) const
+    {
+        return a.GetInstanceID() < b.GetInstanceID();
+    }
 };
 
 class NameToObjectMap

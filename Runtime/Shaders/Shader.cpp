@@ -361,6 +361,18 @@ void Shader::SetDefault(Shader* shader)
     s_DefaultRuntimeShader = shader != nullptr ? shader->m_RuntimeShader : nullptr;
 }
 
+Shader* Shader::GetClearShader()
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    Object* object = resources != nullptr ? resources->GetResource(TypeOf<Shader>(), "Internal-Clear.shader") : nullptr;
+    if (object == nullptr || object->GetType() != TypeOf<Shader>())
+        return nullptr;
+    Shader* shader = static_cast<Shader*>(object);
+    if (shader->GetNeedsBuild())
+        shader->AwakeAfterLoad(0);
+    return shader;
+}
+
 Shader* Shader::GetCachedDefault()
 {
     return s_DefaultShader;

@@ -23,8 +23,8 @@ int32_t ArrayCountOf(uint32_t descriptor)
 }
 
 ValueLookupResult LookupValue(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-                              FastPropertyName name, ShaderPropertySheet::PropertyType kind,
-                              PropertyLocation& location, const BuiltinShaderParamValues* builtins)
+                              FastPropertyName name, ShaderPropertySheet::PropertyType kind, PropertyLocation& location,
+                              const BuiltinShaderParamValues* builtins)
 {
     const void* defaultValue = kind == ShaderPropertySheet::kMatrixType
                                    ? static_cast<const void*>(&Matrix4x4f::identity)
@@ -42,8 +42,9 @@ ValueLookupResult LookupValue(const ShaderPropertySheet* material, const ShaderP
         builtins = CurrentBuiltins(builtins);
         if (builtins != nullptr)
         {
-            const int32_t elementBytes =
-                kind == ShaderPropertySheet::kMatrixType ? 64 : kind == ShaderPropertySheet::kVectorType ? 16 : 4;
+            const int32_t elementBytes = kind == ShaderPropertySheet::kMatrixType   ? 64
+                                         : kind == ShaderPropertySheet::kVectorType ? 16
+                                                                                    : 4;
             if (tag == kBuiltinVectorNameTag && number < kBuiltinVectorParamCount && elementBytes <= 16)
             {
                 location = {number, kPropertySourceBuiltin};
@@ -194,8 +195,8 @@ void MakeTextureBinding(const ShaderPropertySheet::TextureRecord& record, int32_
 {
     out.unit = unit;
     out.sampler = sampler;
-    out.texture = record.textureID != 0 ? TextureID(record.textureID)
-                                        : GpuProgramParameters::GetDefaultTexture(record.dimension);
+    out.texture =
+        record.textureID != 0 ? TextureID(record.textureID) : GpuProgramParameters::GetDefaultTexture(record.dimension);
 }
 
 float LookupRenderStateFloat(const ShaderPropertySheet* material, const ShaderPropertySheet* global,

@@ -39,8 +39,8 @@ struct PropertyLocation
 
 struct ValueLookupResult
 {
-    const void* value;  // first element
-    int32_t arraySize;  // elements available from `value` (1 for defaults and plain values)
+    const void* value; // first element
+    int32_t arraySize; // elements available from `value` (1 for defaults and plain values)
 };
 
 // builtins: the device's built-in values; null reads the current device's (none without a device).

@@ -10,15 +10,15 @@ SharedMaterialData::SharedMaterialData() : properties(kMemMaterial), tagOverride
 }
 
 SharedMaterialData::SharedMaterialData(const SharedMaterialData& source)
-    : ThreadSharedObject(),
-      shader(source.shader),
-      properties(kMemMaterial, source.properties),
-      keywords(source.keywords),
-      shadowCasterHash(source.shadowCasterHash),
-      stateKey(source.stateKey),
-      flags(uint8_t(source.flags & (kBuilt | kHashesStale))),
-      ownerInstanceID(source.ownerInstanceID),
-      tagOverrides(kMemMaterial)
+    : ThreadSharedObject()
+    , shader(source.shader)
+    , properties(kMemMaterial, source.properties)
+    , keywords(source.keywords)
+    , shadowCasterHash(source.shadowCasterHash)
+    , stateKey(source.stateKey)
+    , flags(uint8_t(source.flags & (kBuilt | kHashesStale)))
+    , ownerInstanceID(source.ownerInstanceID)
+    , tagOverrides(kMemMaterial)
 {
     tagOverrides = source.tagOverrides;
 }
@@ -30,7 +30,8 @@ namespace
 // Restores the context's keywords when the scope ends, also by an exception.
 struct KeywordScope
 {
-    KeywordScope(GlobalShaderState& context, const ShaderKeywordSet& added) : m_Context(context), m_Saved(context.keywords)
+    KeywordScope(GlobalShaderState& context, const ShaderKeywordSet& added)
+        : m_Context(context), m_Saved(context.keywords)
     {
         context.keywords.Union(added);
     }

@@ -16,8 +16,8 @@ StoredBytes EmptyMaterialBytes(bool bigEndian)
     g.Ref(0, 0); // m_Shader
     g.Str("");   // m_ShaderKeywords
     g.U32(5).I32(-1);
-    g.I32(0);                   // stringTagMap
-    g.I32(0).I32(0).I32(0);     // m_TexEnvs, m_Floats, m_Colors
+    g.I32(0);               // stringTagMap
+    g.I32(0).I32(0).I32(0); // m_TexEnvs, m_Floats, m_Colors
     return g;
 }
 

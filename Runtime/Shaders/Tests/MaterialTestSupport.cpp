@@ -29,8 +29,9 @@ const T* Keep(std::vector<std::unique_ptr<T>>& list, const D& descriptor)
 }
 } // namespace
 
-RecordingShaderDevice::RecordingShaderDevice() : TestGfxDevice(kGfxRendererOpenGLES3x)
+RecordingShaderDevice::RecordingShaderDevice()
 {
+    m_Renderer = kGfxRendererOpenGLES3x;
 }
 
 RecordingShaderDevice::~RecordingShaderDevice() = default;

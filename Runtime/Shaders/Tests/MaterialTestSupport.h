@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/RecordingDynamicDevice.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -20,7 +20,7 @@ struct RecordedStates
     std::vector<std::unique_ptr<DeviceRasterState>> rasters;
 };
 
-class RecordingShaderDevice : public TestGfxDevice
+class RecordingShaderDevice : public RecordingDynamicDevice
 {
 public:
     RecordingShaderDevice();

@@ -85,7 +85,9 @@ TEST_F(MaterialTest, BuildingOverlaysTheSavedValuesOnTheShaderDefaults)
     // The sheet holds the declared colour linear, the saved entry the declared one.
     const int32_t colorIndex = data.properties.FindProperty(kColor, ShaderPropertySheet::kVectorType);
     ASSERT_GE(colorIndex, 0);
-    const float* stored = reinterpret_cast<const float*>(data.properties.GetValueBuffer() + (data.properties.GetDescriptor(colorIndex) & ShaderPropertySheet::kOffsetMask));
+    const float* stored =
+        reinterpret_cast<const float*>(data.properties.GetValueBuffer() +
+                                       (data.properties.GetDescriptor(colorIndex) & ShaderPropertySheet::kOffsetMask));
     EXPECT_NEAR(stored[0], 0.21404f, 1e-4f);
     const ColorRGBAf saved = material->GetSavedProperties().m_Colors.at(kColor);
     EXPECT_NEAR(saved.r, 0.5f, 1e-5f);
@@ -145,10 +147,11 @@ TEST_F(MaterialTest, WritesCopyTheRecordARendererHolds)
     const SharedMaterialData* mine = material->GetSharedMaterialData();
     EXPECT_NE(mine, held);
     EXPECT_EQ(mine->GetRefCount(), 1);
-    EXPECT_EQ(held->properties.GetFloat(held->properties.FindFloat(kGlossiness) >= 0
-                                            ? held->properties.FindProperty(kGlossiness, ShaderPropertySheet::kFloatType)
-                                            : -1),
-              0.5f);
+    EXPECT_EQ(
+        held->properties.GetFloat(held->properties.FindFloat(kGlossiness) >= 0
+                                      ? held->properties.FindProperty(kGlossiness, ShaderPropertySheet::kFloatType)
+                                      : -1),
+        0.5f);
     SharedMaterialData* second = material->AcquireSharedMaterialData();
     EXPECT_EQ(second, mine);
     EXPECT_EQ(material->GetFloat(kGlossiness), 0.25f);
@@ -227,10 +230,8 @@ TEST_F(MaterialTest, KeywordStringsFollowTheSet)
         const char* expected;
     };
     const Step steps[] = {
-        {"KW_B", nullptr, "KW_B"},
-        {"KW_A", nullptr, "KW_A KW_B"},
-        {"KW_A", nullptr, "KW_A KW_B"},
-        {nullptr, "KW_UNSET_BEFORE", "KW_A KW_B"},
+        {"KW_B", nullptr, "KW_B"},      {"KW_A", nullptr, "KW_A KW_B"},
+        {"KW_A", nullptr, "KW_A KW_B"}, {nullptr, "KW_UNSET_BEFORE", "KW_A KW_B"},
         {nullptr, "KW_B", "KW_A"},
     };
     for (const Step& step : steps)

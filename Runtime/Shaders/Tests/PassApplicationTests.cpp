@@ -114,7 +114,8 @@ TEST_F(PassApplicationTest, RenderStateValuesAreClampedAndKeyed)
     pass.m_State.rtBlend[0].colMask.val = 255;
     pass.m_State.zTest.val = -1;
     pass.m_State.zWrite.name = FastPropertyName("_ZWrite");
-    Shader* shader = Keep(MakeShader(ShaderForm("Test/States", {{"_ZWrite", kSerializedPropertyFloat, {1, 0, 0, 0}}}, {pass})));
+    Shader* shader =
+        Keep(MakeShader(ShaderForm("Test/States", {{"_ZWrite", kSerializedPropertyFloat, {1, 0, 0, 0}}}, {pass})));
     Velmar::Pass& p = FirstPass(shader);
     EXPECT_FALSE(p.state.needsLiveState);
     ASSERT_EQ(shader->GetRuntimeShader()->statePropertyNames.size(), 1u);
@@ -131,8 +132,8 @@ TEST_F(PassApplicationTest, RenderStateValuesAreClampedAndKeyed)
 
     ShaderPropertySheet material(kMemShader);
     material.SetFloat(FastPropertyName("_ZWrite"), 0, 1.0f);
-    const uint32_t key = Velmar::ComputeStateKey(shader->GetRuntimeShader()->statePropertyNames, &material,
-                                                 &context.properties);
+    const uint32_t key =
+        Velmar::ComputeStateKey(shader->GetRuntimeShader()->statePropertyNames, &material, &context.properties);
     EXPECT_NE(key, 0u);
     EXPECT_TRUE(p.state.GetOrCreateStateRecord(int32_t(key), &material, &context.properties));
     EXPECT_FALSE(p.state.GetOrCreateStateRecord(int32_t(key), &material, &context.properties));

@@ -66,7 +66,7 @@ TEST_F(ScriptMapperTest, NamesFallBackToTheReplacementTable)
         Shader* expected;
     };
     const Case cases[] = {
-        {"Diffuse", legacy},         {" Diffuse", legacy},        {"diffuse", nullptr},
+        {"Diffuse", legacy},         {" Diffuse", legacy},           {"diffuse", nullptr},
         {"RenderFX/Skybox", skybox}, {"RenderFX/Skybox Cubed", own}, {"Nothing", nullptr},
     };
     for (const Case& c : cases)

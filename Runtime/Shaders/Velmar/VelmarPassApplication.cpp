@@ -179,7 +179,8 @@ void PassState::SetDeviceStates(GfxDevice& device, const GlobalShaderState& cont
     RenderStateValue reference = stencilRef;
     FastPropertyName name;
     name.index = reference.name;
-    const float value = reference.name == -1 ? reference.val : LookupRenderStateFloat(material, &context.properties, name);
+    const float value =
+        reference.name == -1 ? reference.val : LookupRenderStateFloat(material, &context.properties, name);
     const int32_t stencilValue = std::isfinite(value) ? int32_t(std::clamp(value, -2147483648.0f, 2147483520.0f)) : 0;
     if (context.applyStencil)
         device.SetStencilState(record.stencil, stencilValue);
@@ -402,8 +403,8 @@ void BindSubPrograms(GfxDevice& device, SubProgram* const* chosen, const ShaderP
 }
 
 void PrepareStageValues(SubProgram* const* chosen, const ShaderPropertySheet* material,
-                        const ShaderPropertySheet* global, dynamic_array<uint8_t>& buffer,
-                        const GpuProgram** programs, const GpuProgramParameters** parameters, const uint8_t** values)
+                        const ShaderPropertySheet* global, dynamic_array<uint8_t>& buffer, const GpuProgram** programs,
+                        const GpuProgramParameters** parameters, const uint8_t** values)
 {
     size_t offsets[kShaderStageSlots] = {};
     for (int stage = 0; stage < kShaderStageSlots; ++stage)
@@ -425,8 +426,8 @@ void PrepareStageValues(SubProgram* const* chosen, const ShaderPropertySheet* ma
             values[stage] = buffer.data() + offsets[stage];
 }
 
-uint32_t ComputePassValuesHash(const Pass& pass, const ShaderKeywordSet& keywords,
-                               const ShaderPropertySheet* material, const GlobalShaderState& context)
+uint32_t ComputePassValuesHash(const Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
+                               const GlobalShaderState& context)
 {
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     const Pass* address = &pass;

@@ -73,8 +73,8 @@ void PassState::CollectStatePropertyNames(const ShaderPropertySheet* defaults, d
              {&b.srcBlend, &b.destBlend, &b.srcBlendAlpha, &b.destBlendAlpha, &b.colMask, &b.blendOp, &b.blendOpAlpha})
             visit(*value);
     }
-    for (const RenderStateValue* value : {&alphaToMask, &zWrite, &zTest, &culling, &offsetUnits, &offsetFactor,
-                                          &stencilReadMask, &stencilWriteMask})
+    for (const RenderStateValue* value :
+         {&alphaToMask, &zWrite, &zTest, &culling, &offsetUnits, &offsetFactor, &stencilReadMask, &stencilWriteMask})
         visit(*value);
     for (const StencilOpValues* op : {&stencilOp, &stencilOpFront, &stencilOpBack})
         for (const RenderStateValue* value : {&op->comp, &op->pass, &op->fail, &op->zFail})

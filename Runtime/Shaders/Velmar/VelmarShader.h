@@ -202,8 +202,8 @@ void PrepareStageValues(SubProgram* const* chosen, const ShaderPropertySheet* ma
                         const GpuProgramParameters** parameters, const uint8_t** values);
 // The hash of the values a pass's variant for the keywords reads (materials keep it for their
 // shadow-caster pass).
-uint32_t ComputePassValuesHash(const Pass& pass, const ShaderKeywordSet& keywords,
-                               const ShaderPropertySheet* material, const GlobalShaderState& context);
+uint32_t ComputePassValuesHash(const Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
+                               const GlobalShaderState& context);
 
 // The level-of-detail limit of shaders whose own limit is -1.
 void InitGlobalMaximumLOD();
