@@ -246,9 +246,8 @@ Ref<System::String> Material::GetTag(Ref<System::String> tag, bool searchFallbac
 {
     return Ref<System::String>(
         SCRIPT_ICALL("QuellinEngine.Material::GetTag(System.String,System.Boolean,System.String)",
-                     System::String * (Material*, System::String*, bool, System::String*))(this, tag.get(),
-                                                                                          searchFallbacks,
-                                                                                          ""_s.get()));
+                     System::String * (Material*, System::String*, bool, System::String*))(
+            this, tag.get(), searchFallbacks, ""_s.get()));
 }
 
 bool Material::SetPass(int32_t pass)

@@ -168,7 +168,8 @@ void RegisterMaterialInternalCalls()
                          &Material_Internal_GetTextureScaleAndOffset);
     RegisterInternalCall("QuellinEngine.Material::INTERNAL_CALL_SetTextureOffset",
                          &Material_INTERNAL_CALL_SetTextureOffset);
-    RegisterInternalCall("QuellinEngine.Material::INTERNAL_CALL_SetTextureScale", &Material_INTERNAL_CALL_SetTextureScale);
+    RegisterInternalCall("QuellinEngine.Material::INTERNAL_CALL_SetTextureScale",
+                         &Material_INTERNAL_CALL_SetTextureScale);
     RegisterInternalCall("QuellinEngine.Material::INTERNAL_CALL_SetMatrix", &Material_INTERNAL_CALL_SetMatrix);
     RegisterInternalCall("QuellinEngine.Material::SetFloat", &Material_SetFloat);
     RegisterInternalCall("QuellinEngine.Material::GetFloat", &Material_GetFloat);

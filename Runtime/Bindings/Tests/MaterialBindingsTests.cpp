@@ -24,7 +24,7 @@ namespace
     {
         SerializedProperty property;
         property.m_Name = name;
-        property.m_Type = name[1] == 'C' ? kSerializedPropertyColor
+        property.m_Type = name[1] == 'C'   ? kSerializedPropertyColor
                           : name[1] == 'M' ? kSerializedPropertyTexture
                                            : kSerializedPropertyFloat;
         parsed.m_PropInfo.m_Props.push_back(property);
