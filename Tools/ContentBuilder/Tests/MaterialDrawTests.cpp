@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -104,7 +106,8 @@ protected:
         device->BeginFrame();
         device->SetViewport({0, 0, kSize, kSize});
 
-        folder = fs::temp_directory_path() / ("quellin-material-draw-" + std::to_string(getpid()));
+        folder = fs::temp_directory_path() / ("quellin-material-draw-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         const fs::path sources = folder / "Content";
         fs::create_directories(folder);
@@ -151,10 +154,10 @@ protected:
             GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
             mapped.push_back(name);
         }
-        EXPECT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kScriptMapper)),
-                  "");
+        EXPECT_EQ(
+            LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                           (1u << ManagerContext::kTagManager) | (1u << ManagerContext::kScriptMapper)),
+            "");
         std::string listing;
         EXPECT_EQ(DumpContentFolder(data.string(), listing), "");
         const size_t shared = listing.find("sharedassets0.assets:");
@@ -235,5 +238,47 @@ TEST_F(MaterialDraw, ABuiltMaterialDrawsWhatItsShaderComputesAndAScriptSwitchesT
     script->DisableKeyword("TINT_INVERT"_s);
     const std::array<int, 4> again = DrawQuad(*hull);
     EXPECT_EQ(again, plain);
+}
+TEST_F(MaterialDraw, TheBuiltCubeDrawsWithTheMaterialInThePlayer)
+{
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder((folder / "Content").string(), data.string()), "");
+    GetPathNamePersistentManager()->SetPathRemap("library/quellin default resources",
+                                                 (data / "quellin default resources").string());
+    mapped.push_back("library/quellin default resources");
+    Material* hull = LoadHull(data);
+    ASSERT_NE(hull, nullptr);
+    auto* cube = dynamic_cast<Mesh*>(GetBuiltinResourceManager()->GetResource(TypeOf<Mesh>(), "Cube.fbx"));
+    ASSERT_NE(cube, nullptr);
+
+    const float clear[4] = {0, 0, 0, 0};
+    device->Clear(kGfxClearColor, clear, 1.0f, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    device->UpdateViewProjectionMatrix();
+    ASSERT_NE(hull->SetPass(0, *GetGlobalShaderState(), 0), nullptr);
+    MeshBuffers buffers;
+    ASSERT_TRUE(cube->GetMeshBuffers(buffers, (1u << 0) | (1u << 3), nullptr, false));
+    for (int32_t i = 0; i < cube->GetSubMeshCount(); ++i)
+    {
+        const SubMesh& sub = cube->GetSubMesh(i);
+        const DrawBuffersRange range = {
+            sub.topology, sub.firstByte, sub.indexCount, 0, sub.firstVertex, sub.vertexCount, 1};
+        device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                            buffers.vertexDeclaration);
+    }
+    // The unit cube covers the middle half of the surface: a 64 x 64 read-back there is all the
+    // material's colour, and the surface's corner stays clear.
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(32, 32, 64, 64, pixels.data()));
+    for (size_t p = 0; p < pixels.size(); p += 4)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_NEAR(pixels[p + size_t(c)], Expected(c, false), 1) << "pixel " << p / 4 << " channel " << c;
+    uint8_t corner[4];
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 1, 1, corner));
+    EXPECT_EQ(corner[0] + corner[1] + corner[2] + corner[3], 0);
 }
 } // namespace
