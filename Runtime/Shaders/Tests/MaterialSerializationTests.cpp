@@ -136,3 +136,47 @@ TEST(MaterialSerialization, AMissingShaderBuildsWithTheDefaultShader)
     Object::Destroy(fallback);
 }
 } // namespace
+
+namespace
+{
+TEST(MaterialSerialization, GarbageFieldsLoadWithoutHarm)
+{
+    struct Case
+    {
+        const char* what;
+        std::string keywords;
+        int32_t queue;
+        int32_t floatCount; // stored count of m_Floats; the entries follow only when it is 1
+        bool readable;
+    };
+    const Case cases[] = {
+        {"control characters and runs of spaces", std::string("\x01\x02 \t  \x7f", 8) + "  KW_GARBAGE", INT32_MIN, 1,
+         true},
+        {"a queue far beyond the known ones", "", INT32_MAX, 1, true},
+        {"a property count larger than the record", "", 2000, 0x7fffffff, false},
+        // The reader refuses the count (as 0) and reports the record damaged; the map stays empty.
+        {"a negative property count", "", -1, -5, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoredBytes g(false);
+        g.Str("").Ref(0, 0).Str(c.keywords).U32(5).I32(c.queue).I32(0).I32(0);
+        g.I32(c.floatCount);
+        if (c.floatCount == 1)
+            g.Str("_Glossiness").F32(0.5f);
+        g.I32(0);
+        Material* material = NewObject<Material>();
+        EXPECT_EQ(ReadBytes(*material, g.bytes, false), c.readable);
+        if (c.floatCount != 1)
+            EXPECT_TRUE(material->GetSavedProperties().m_Floats.empty());
+        material->AwakeAfterLoad(0);
+        EXPECT_EQ(material->GetCustomRenderQueue(), c.readable ? c.queue : material->GetCustomRenderQueue());
+        material->GetActualRenderQueue();
+        material->ComputeContentCRC();
+        WriteBytes(*material);
+        Object::Destroy(material);
+    }
+    EXPECT_TRUE(ParseShaderKeywords(std::string("\x01\x02 \t  \x7f", 8)).Count() >= 1);
+}
+} // namespace
