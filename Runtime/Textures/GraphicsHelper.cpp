@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/QuellinPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
@@ -278,6 +279,69 @@ bool Graphics::CopyTexture(Texture* source, int32_t sourceElement, int32_t sourc
                                          height, destination->GetTextureID(), destinationElement, destinationMip,
                                          destinationX, destinationY);
     return true;
+}
+
+// ---- Procedural draws and render targets -----------------------------------------------------
+
+void Graphics::DrawProceduralInstanced(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (!IsGfxDevice())
+        return;
+    if (instanceCount > 1 && !GetGraphicsCaps().supportsInstancing)
+    {
+        LogErrorMessage("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDrawStats();
+    const int32_t count = vertexCount * instanceCount;
+    stats.calls += 1;
+    stats.draws += 1;
+    stats.triangles += count;
+    stats.primitives += count;
+    stats.vertices += count;
+}
+
+void Graphics::DrawProceduralIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset)
+{
+    if (!IsGfxDevice())
+        return;
+    if (!GetGraphicsCaps().supportsInstancing || !GetGraphicsCaps().supportsComputeShaders)
+    {
+        LogErrorMessage("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (argumentBuffer == 0)
+    {
+        LogErrorMessage("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.DrawNullGeometryIndirect(topology, argumentBuffer, offset);
+    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDrawStats();
+    stats.calls += 1;
+    stats.draws += 1;
+    stats.triangles += 1;
+    stats.primitives += 1;
+    stats.vertices += 1;
+}
+
+void SetRenderTargetsOnDevice(GfxDevice& device, int32_t colorCount, RenderSurfaceBase* const* colors,
+                              RenderSurfaceBase* depth, int32_t mipLevel, int32_t cubeFace, int32_t depthSlice,
+                              uint32_t flags)
+{
+    RenderTargetSetup setup = {};
+    setup.colorCount = std::clamp(colorCount, 0, int32_t(kMaxSupportedRenderTargets));
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        setup.color[i] = colors[i];
+    // Surfaces carry no load or store actions of their own here: the set-up gets 0 (load, store).
+    setup.depth = depth;
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = flags;
+    device.SetRenderTargetSetup(setup);
 }
 
 // ---- Materials' view of textures ---------------------------------------------------------------

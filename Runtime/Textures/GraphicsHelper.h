@@ -66,7 +66,18 @@ namespace Graphics
 bool CopyTexture(Texture* source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
                  int32_t width, int32_t height, Texture* destination, int32_t destinationElement,
                  int32_t destinationMip, int32_t destinationX, int32_t destinationY);
+// Draws without geometry (the shader makes the vertices): refused with an error when instancing
+// is asked of a device without it; counted in the device's frame statistics.
+void DrawProceduralInstanced(int32_t topology, int32_t vertexCount, int32_t instanceCount);
+// The same with the counts in a compute buffer at `offset`.
+void DrawProceduralIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset);
 } // namespace Graphics
+
+// Binds up to 8 colour surfaces and a depth surface with mip level, cube face and depth slice.
+struct RenderSurfaceBase;
+void SetRenderTargetsOnDevice(GfxDevice& device, int32_t colorCount, RenderSurfaceBase* const* colors,
+                              RenderSurfaceBase* depth, int32_t mipLevel, int32_t cubeFace, int32_t depthSlice,
+                              uint32_t flags);
 
 // What materials read of a texture for their sheets (installed at start-up).
 void InstallMaterialTextureHook(bool install);

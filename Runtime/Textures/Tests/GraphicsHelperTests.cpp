@@ -130,6 +130,30 @@ TEST_F(GraphicsHelperTest, BuiltInVectorsGoToTheDeviceNotTheGlobalSheet)
     GlobalShaderState::Destroy();
 }
 
+TEST_F(GraphicsHelperTest, ProceduralDrawsAreCountedOrRefused)
+{
+    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDrawStats();
+    stats = {};
+    GetGraphicsCaps().supportsInstancing = false;
+    LogRecorder log;
+    Graphics::DrawProceduralInstanced(kPrimitiveTriangles, 6, 3);
+    EXPECT_EQ(log.Count(kLogTypeError, "Can't do instanced Graphics.DrawProcedural"), 1u);
+    EXPECT_EQ(stats.calls, 0);
+    Graphics::DrawProceduralInstanced(kPrimitiveTriangles, 6, 1);
+    EXPECT_EQ(stats.calls, 1);
+    EXPECT_EQ(stats.vertices, 6);
+    GetGraphicsCaps().supportsInstancing = true;
+    GetGraphicsCaps().supportsComputeShaders = true;
+    Graphics::DrawProceduralInstanced(kPrimitiveTriangles, 6, 3);
+    EXPECT_EQ(stats.draws, 2);
+    EXPECT_EQ(stats.triangles, 24);
+    Graphics::DrawProceduralIndirect(kPrimitiveTriangles, 0, 0);
+    EXPECT_EQ(log.Count(kLogTypeError, "Graphics.DrawProcedural with invalid buffer"), 1u);
+    Graphics::DrawProceduralIndirect(kPrimitiveTriangles, 7, 16);
+    EXPECT_EQ(stats.calls, 3);
+    EXPECT_EQ(stats.vertices, 25);
+}
+
 uint32_t s_QuadFlags = 99;
 TEST_F(GraphicsHelperTest, APartialClearOnADeviceThatCannotClearViewportsDrawsAQuad)
 {
