@@ -196,8 +196,8 @@ void VrRigController::ScaleRig(float delta, Vector3 anchor)
     {
         const Vector3 p = place->get_position();
         place->set_localScale(Vector3{s, s, s});
-        place->set_position(Vector3{p.x + anchor.x * anchorFactor * delta, -(s * heightFactor),
-                                    p.z + anchor.z * anchorFactor * delta});
+        place->set_position(
+            Vector3{p.x + anchor.x * anchorFactor * delta, -(s * heightFactor), p.z + anchor.z * anchorFactor * delta});
     }
     currentScale = place->get_localScale().x;
     RaiseScaleChanged(s);
@@ -309,13 +309,13 @@ SCRIPT_REFLECT(Game::VrRigPreset, "Game", SCRIPT_SERIALIZABLE, SCRIPT_FIELD(posi
 SCRIPT_REFLECT(Game::IVrSceneActions, "Game", SCRIPT_STATIC_FIELD(actions));
 SCRIPT_REFLECT(Game::VrRigController, "Game", SCRIPT_FIELD(rig), SCRIPT_FIELD(controllerA), SCRIPT_FIELD(controllerB),
                SCRIPT_FIELD(worldMenuAnchor), SCRIPT_FIELD(panelAnchor), SCRIPT_FIELD(markerObject),
-               SCRIPT_FIELD(headCamera), SCRIPT_FIELD(flashObject), SCRIPT_FIELD(menuObject), SCRIPT_FIELD(menuDistance),
-               SCRIPT_FIELD(flashDuration), SCRIPT_FIELD(heightRatio), SCRIPT_FIELD(heightFactor),
-               SCRIPT_FIELD(belowSurfaceHeight), SCRIPT_FIELD(menuLift), SCRIPT_FIELD(minScale), SCRIPT_FIELD(maxScale),
-               SCRIPT_FIELD(shiftLimit), SCRIPT_FIELD(currentScale), SCRIPT_FIELD(scaleStep),
-               SCRIPT_FIELD(anchorFactor), SCRIPT_FIELD(startScale), SCRIPT_FIELD(handItemPrefab),
-               SCRIPT_FIELD(handItemA), SCRIPT_FIELD(handItemB), SCRIPT_FIELD(presetA), SCRIPT_FIELD(presetB),
-               SCRIPT_FIELD(savedCullingMask), SCRIPT_FIELD(belowSurfaceMask),
+               SCRIPT_FIELD(headCamera), SCRIPT_FIELD(flashObject), SCRIPT_FIELD(menuObject),
+               SCRIPT_FIELD(menuDistance), SCRIPT_FIELD(flashDuration), SCRIPT_FIELD(heightRatio),
+               SCRIPT_FIELD(heightFactor), SCRIPT_FIELD(belowSurfaceHeight), SCRIPT_FIELD(menuLift),
+               SCRIPT_FIELD(minScale), SCRIPT_FIELD(maxScale), SCRIPT_FIELD(shiftLimit), SCRIPT_FIELD(currentScale),
+               SCRIPT_FIELD(scaleStep), SCRIPT_FIELD(anchorFactor), SCRIPT_FIELD(startScale),
+               SCRIPT_FIELD(handItemPrefab), SCRIPT_FIELD(handItemA), SCRIPT_FIELD(handItemB), SCRIPT_FIELD(presetA),
+               SCRIPT_FIELD(presetB), SCRIPT_FIELD(savedCullingMask), SCRIPT_FIELD(belowSurfaceMask),
                SCRIPT_METHOD(Initialize), SCRIPT_METHOD(UpdateBelowSurfaceView), SCRIPT_METHOD(ShiftRig),
                SCRIPT_METHOD(ScaleRig), SCRIPT_METHOD(SetRigScale), SCRIPT_METHOD(UpdateRigScale),
                SCRIPT_METHOD(SaveHeightFactor), SCRIPT_METHOD(ShowMenu), SCRIPT_METHOD(HideMenu),

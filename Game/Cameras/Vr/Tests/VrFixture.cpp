@@ -102,6 +102,10 @@ void VrScene::SetUp()
     BattleScene::SetUp();
     VrInputSource::Get().Reset();
     manager->interactive = true;
+    before.clear();
+    Ref<scriptrt::Array<Ref<GameObject>>> all = QuellinEngine::Object::FindObjectsOfType<GameObject>();
+    for (int32_t i = 0; i < all->get_Length(); ++i)
+        before.insert((*all)[i]->GetInstanceID());
 }
 
 void VrScene::TearDown()
@@ -114,6 +118,14 @@ void VrScene::TearDown()
     module = nullptr;
     actions = nullptr;
     VrInputSource::Get().Reset();
+    // Everything the test made goes, so no rig, module or collider of it lives on into the next.
+    Ref<scriptrt::Array<Ref<GameObject>>> all = QuellinEngine::Object::FindObjectsOfType<GameObject>();
+    for (int32_t i = 0; i < all->get_Length(); ++i)
+    {
+        Ref<GameObject> object = (*all)[i];
+        if (object != nullptr && object != manager->get_gameObject() && !before.count(object->GetInstanceID()))
+            QuellinEngine::Object::DestroyImmediate(object);
+    }
     BattleScene::TearDown();
 }
 
@@ -204,4 +216,5 @@ Ref<GameObject> VrScene::Obstacle(const char* name, int32_t layer, float distanc
 SCRIPT_REFLECT(VrTest::RecordingActions, "VrTest", SCRIPT_FIELD(headingPanel), SCRIPT_FIELD(marker),
                SCRIPT_FIELD(listPanel), SCRIPT_FIELD(fleetMenu), SCRIPT_FIELD(fleetScreen), SCRIPT_FIELD(receiver),
                SCRIPT_IMPLEMENTS(Game::IVrSceneActions));
-SCRIPT_REFLECT(VrTest::HoldReceiver, "VrTest", SCRIPT_METHOD(Up), SCRIPT_METHOD(Down), SCRIPT_METHOD(Right), SCRIPT_METHOD(Left));
+SCRIPT_REFLECT(VrTest::HoldReceiver, "VrTest", SCRIPT_METHOD(Up), SCRIPT_METHOD(Down), SCRIPT_METHOD(Right),
+               SCRIPT_METHOD(Left));

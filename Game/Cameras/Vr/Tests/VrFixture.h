@@ -5,6 +5,7 @@
 // and a receiver of press-and-hold messages. Controller input is scripted through the plug-in's
 // input source frame by frame; every call the scene actions and the hold receiver take lands in
 // BattleTest::Trace() as text ("actions.OpenMenu()", "hold.Up(0)").
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,5 +101,8 @@ protected:
     static inline Ref<RecordingActions> actions;
     static inline Ref<QuellinEngine::GameObject> menu;
     static inline Ref<QuellinEngine::GameObject> flash;
+
+private:
+    std::set<int32_t> before; // instance ids of the objects that were there before the test
 };
 } // namespace VrTest

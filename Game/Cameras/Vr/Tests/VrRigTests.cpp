@@ -247,11 +247,10 @@ TEST_F(VrRig, HandItemsExistOnlyInTheVrSceneModes)
                                                 "actions.SetHandItemSide(HandItem(Clone),1)"}));
             controller->ToggleHandItems();
             controller->HideHandItems();
-            EXPECT_EQ(BattleTest::TakeTrace(),
-                      (std::vector<std::string>{"actions.ToggleHandItem(HandItem(Clone))",
-                                                "actions.ToggleHandItem(HandItem(Clone))",
-                                                "actions.HideHandItem(HandItem(Clone))",
-                                                "actions.HideHandItem(HandItem(Clone))"}));
+            EXPECT_EQ(BattleTest::TakeTrace(), (std::vector<std::string>{"actions.ToggleHandItem(HandItem(Clone))",
+                                                                         "actions.ToggleHandItem(HandItem(Clone))",
+                                                                         "actions.HideHandItem(HandItem(Clone))",
+                                                                         "actions.HideHandItem(HandItem(Clone))"}));
         }
         QuellinEngine::Object::DestroyImmediate(controller->get_gameObject());
     }
