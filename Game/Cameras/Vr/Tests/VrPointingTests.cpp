@@ -184,10 +184,10 @@ TEST_F(VrPointing, ThePadShowsMovesAndTeleportsAndOnlyPressAndHoldWaitForTheCool
     Press(VrButton::kPad, true);
     Step();
     Press(VrButton::kPad, false);
-    EXPECT_EQ(Take("actions."), (Trace{"actions.SetTeleportMarkerVisible(1)", "actions.MoveTeleportMarker(" + At(59) + ")",
-                                       "actions.MoveTeleportMarker(" + At(59) + ")",
-                                       "actions.MoveRigTo(" + std::string(dest) + ")",
-                                       "actions.SetTeleportMarkerVisible(0)"}));
+    EXPECT_EQ(Take("actions."),
+              (Trace{"actions.SetTeleportMarkerVisible(1)", "actions.MoveTeleportMarker(" + At(59) + ")",
+                     "actions.MoveTeleportMarker(" + At(59) + ")", "actions.MoveRigTo(" + std::string(dest) + ")",
+                     "actions.SetTeleportMarkerVisible(0)"}));
     EXPECT_TRUE(module->teleportCoolingDown);
 
     // Cooling down: press and hold do nothing, a release still teleports.
