@@ -65,7 +65,7 @@ public:
         static Statics s;
         return s;
     }
-    // The registered actions, null when none are registered or their object is gone.
+    // The registered actions; null when none are registered.
     static Ref<IVrSceneActions> Get() { return S().actions; }
 };
 } // namespace Game

@@ -64,7 +64,8 @@ TEST_F(VrDevices, HandNamesAndControllerLookups)
     EXPECT_FALSE(VrDeviceQueries::IsHandController(loose, 2));
     ASSERT_NE(VrDeviceQueries::PluginObjectTransform(), nullptr);
     EXPECT_EQ(VrDeviceQueries::PluginObjectTransform()->get_gameObject()->get_name()->ToUTF8(), "Controllers");
-    EXPECT_EQ(VrDeviceQueries::PluginObjectTransformAgain().object(), VrDeviceQueries::PluginObjectTransform().object());
+    EXPECT_EQ(VrDeviceQueries::PluginObjectTransformAgain().object(),
+              VrDeviceQueries::PluginObjectTransform().object());
 
     // The tracked objects carry the runtime's indices; only controller-class devices count.
     EXPECT_EQ(VrDeviceQueries::TrackedObjectForIndex(kRightDevice)->get_gameObject().object(), right.object());
