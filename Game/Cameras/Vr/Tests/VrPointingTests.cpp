@@ -138,7 +138,7 @@ TEST_F(VrPointing, TheBeamEndsWhereTheWalkEnds)
     Build(kBattle);
     for (const Case& c : cases)
     {
-        std::vector<Ref<GameObject>> made;
+        scriptrt::vector<Ref<GameObject>> made;
         for (const auto& [layer, distance] : c.objects)
             made.push_back(Obstacle("Thing", layer, distance));
         Settle();
