@@ -127,6 +127,8 @@ bool* HullFlag(const Ref<BattleUnit>& unit, bool collided)
     return nullptr;
 }
 
+void WriteBack(const Ref<BattleUnit>& unit, const Ref<UnitSaveState>& r, Quaternion rotation);
+
 Ref<BattleObject> AsBattleObject(const Ref<System::Object>& entry)
 {
     if (Ref<BattleObject> object = scriptrt::As<BattleObject>(entry))
@@ -266,47 +268,59 @@ void BattleSnapshot::RestoreUnits(Ref<List<Ref<UnitSaveState>>> records)
             Error("no unit has the identifier " + std::to_string(r->unitId) + "; its record is skipped");
             continue;
         }
-        if (r->state == BattleUnit::kDestroyed || r->state == BattleUnit::kLeftBattle)
+        const bool outOfPlay = r->state == BattleUnit::kDestroyed || r->state == BattleUnit::kLeftBattle;
+        Quaternion rotation = r->rotation;
+        const bool usable = r->state >= BattleUnit::kNormal && r->depth >= 0 && r->depth <= 2 && Finite(r->position) &&
+                            UsableRotation(rotation);
+        if (!usable && !outOfPlay)
         {
-            // Out of play whatever else the record holds: the unit leaves the scene.
+            Error("the record of unit " + std::to_string(r->unitId) + " holds state " + std::to_string(r->state) +
+                  ", depth " + std::to_string(r->depth) + " or a position or rotation no unit can take; it is skipped");
+            continue;
+        }
+        if (usable)
+            WriteBack(unit, r, rotation);
+        if (outOfPlay)
+        {
+            // Out of play whatever else the record holds: a sunk unit has no hit points left, and
+            // the unit leaves the scene. (It took the record's other values unseen, so the resumed
+            // battle captures the same record again.)
             if (r->state == BattleUnit::kDestroyed)
                 unit->data->health = 0;
             unit->state = r->state;
             unit->Deactivate();
-            continue;
         }
-        Quaternion rotation = r->rotation;
-        if (r->state < BattleUnit::kNormal || r->depth < 0 || r->depth > 2 || !Finite(r->position) ||
-            !UsableRotation(rotation))
-        {
-            Error("the record of unit " + std::to_string(r->unitId) + " holds state " + std::to_string(r->state) +
-                  ", depth " + std::to_string(r->depth) +
-                  " or a position or rotation no unit can take; it is skipped");
-            continue;
-        }
-        unit->data->health = r->health;
-        unit->get_transform()->set_position(r->position);
-        unit->get_transform()->set_rotation(rotation);
-        unit->state = r->state;
-        unit->data->maxSpeed = r->maxSpeed;
-        unit->data->turningArc = r->turningArc;
-        unit->depth = r->depth;
-        unit->weaponsBlocked = r->weaponsBlocked;
-        unit->hasMoved = r->hasMoved;
-        unit->outOfActionTurns = r->outOfActionTurns;
-        unit->aircraftLaunches = r->aircraftLaunches;
-        unit->awaitingTurn = r->awaitingTurn;
-        unit->markFlag = r->markFlag;
-        unit->revealed = r->revealed;
-        unit->savedHeading = r->savedHeading;
-        unit->savedPower = r->savedPower;
-        unit->savedSpeed = r->savedSpeed;
-        if (bool* collided = HullFlag(unit, true))
-            *collided = r->hasCollided;
-        if (bool* warned = HullFlag(unit, false))
-            *warned = r->outOfAreaWarned;
     }
 }
+
+namespace
+{
+// Every value of a unit record, onto its unit.
+void WriteBack(const Ref<BattleUnit>& unit, const Ref<UnitSaveState>& r, Quaternion rotation)
+{
+    unit->data->health = r->health;
+    unit->get_transform()->set_position(r->position);
+    unit->get_transform()->set_rotation(rotation);
+    unit->state = r->state;
+    unit->data->maxSpeed = r->maxSpeed;
+    unit->data->turningArc = r->turningArc;
+    unit->depth = r->depth;
+    unit->weaponsBlocked = r->weaponsBlocked;
+    unit->hasMoved = r->hasMoved;
+    unit->outOfActionTurns = r->outOfActionTurns;
+    unit->aircraftLaunches = r->aircraftLaunches;
+    unit->awaitingTurn = r->awaitingTurn;
+    unit->markFlag = r->markFlag;
+    unit->revealed = r->revealed;
+    unit->savedHeading = r->savedHeading;
+    unit->savedPower = r->savedPower;
+    unit->savedSpeed = r->savedSpeed;
+    if (bool* collided = HullFlag(unit, true))
+        *collided = r->hasCollided;
+    if (bool* warned = HullFlag(unit, false))
+        *warned = r->outOfAreaWarned;
+}
+} // namespace
 
 void BattleSnapshot::RestoreUnitsLate(Ref<List<Ref<UnitSaveState>>> records)
 {
@@ -753,5 +767,4 @@ SCRIPT_REFLECT(Game::BattleSnapshot, "Game", SCRIPT_METHOD(CaptureManagerState),
                SCRIPT_METHOD(CaptureHeldPowerUps), SCRIPT_METHOD(RestoreHeldPowerUps), SCRIPT_METHOD(CaptureScores),
                SCRIPT_METHOD(RestoreScores), SCRIPT_METHOD(CaptureAirUnits), SCRIPT_METHOD(RestoreAirUnits),
                SCRIPT_METHOD(CaptureDropPositions), SCRIPT_METHOD(RestoreDropPositions), SCRIPT_METHOD(CaptureAll),
-               SCRIPT_METHOD(RestoreBattleState), SCRIPT_METHOD(RestoreBattleStateLate),
-               SCRIPT_METHOD(PartsFromJson));
+               SCRIPT_METHOD(RestoreBattleState), SCRIPT_METHOD(RestoreBattleStateLate), SCRIPT_METHOD(PartsFromJson));

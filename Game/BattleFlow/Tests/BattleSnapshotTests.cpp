@@ -199,7 +199,7 @@ TEST_F(BattleSnapshotScene, UnitRecordsCarryTheUnitsValuesBack)
 
 TEST_F(BattleSnapshotScene, OutOfPlayRecordsTakeTheUnitOffWhateverTheirHitPoints)
 {
-    // A sunk record with hit points left still sinks the unit; a unit that left keeps its health.
+    // A sunk record with hit points left still sinks the unit; a unit that left keeps its record's.
     Ref<List<Ref<Game::UnitSaveState>>> records = BattleSnapshot::CaptureUnits();
     records->get_Item(1)->state = Game::BattleUnit::kDestroyed;
     records->get_Item(1)->health = 80;
@@ -211,7 +211,7 @@ TEST_F(BattleSnapshotScene, OutOfPlayRecordsTakeTheUnitOffWhateverTheirHitPoints
     EXPECT_EQ(units[1]->data->health, 0);
     EXPECT_FALSE(units[3]->get_gameObject()->get_activeSelf());
     EXPECT_EQ(units[3]->state, Game::BattleUnit::kLeftBattle);
-    EXPECT_EQ(units[3]->data->health, 100);
+    EXPECT_EQ(units[3]->data->health, 45);
     EXPECT_TRUE(units[0]->get_gameObject()->get_activeSelf());
 }
 
@@ -492,8 +492,7 @@ TEST_F(BattleSnapshotScene, EachBadRecordGivesOneErrorLineAndIsSkipped)
     const Case cases[] = {
         {"active unit outside the units", [](Parts& p) { p->managerState->activeUnitIndex = 99; }, "active unit 99"},
         {"selection below -1", [](Parts& p) { p->managerState->selectedIndex = -5; }, "selection -5"},
-        {"current player outside the players", [](Parts& p) { p->managerState->currentPlayer = 7; },
-         "names player 7"},
+        {"current player outside the players", [](Parts& p) { p->managerState->currentPlayer = 7; }, "names player 7"},
         {"crate-owner index outside the crates", [](Parts& p) { p->crateOwners->get_Item(0)->index = 42; },
          "names crate 42"},
         {"crate owner outside the players", [](Parts& p) { p->crateOwners->get_Item(1)->owner = 9; }, "owner 9"},
