@@ -24,8 +24,8 @@ class BattleObject : public QuellinEngine::CodeBehaviour
     SCRIPT_CLASS(BattleObject, QuellinEngine::CodeBehaviour);
 
 public:
-    static constexpr int32_t kValued = 0;     // kind with `firstValue` and `secondValue`
-    static constexpr int32_t kPaired = 7;     // kind with `pairFirst` and `pairSecond`
+    static constexpr int32_t kValued = 0;    // kind with `firstValue` and `secondValue`
+    static constexpr int32_t kPaired = 7;    // kind with `pairFirst` and `pairSecond`
     static constexpr int32_t kDestroyed = 2; // `state` of a destroyed object
 
     int32_t state;
