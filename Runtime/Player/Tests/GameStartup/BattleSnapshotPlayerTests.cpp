@@ -168,7 +168,8 @@ TEST(BattleSnapshotPlayer, ASeededBattleCapturedAtTurnTenComesBackPartForPart)
         SCENARIO_CHECK(s, turns->banners == kTurns + 1);
         SCENARIO_CHECK(s, !manager->gameOver);
         const std::string stored = JsonUtility::ToJson(BattleSnapshot::CaptureAll())->ToUTF8();
-        const std::vector<std::string> before = PartTexts(BattleSnapshot::PartsFromJson(System::String::FromUTF8(stored)));
+        const std::vector<std::string> before =
+            PartTexts(BattleSnapshot::PartsFromJson(System::String::FromUTF8(stored)));
         std::printf("battle snapshot after turn %d: %zu bytes of JSON\n", kTurns, stored.size());
         if (const char* dump = std::getenv("QUELLIN_SNAPSHOT_DUMP"))
             std::printf("%s\n", stored.c_str());
