@@ -114,7 +114,7 @@ protected:
         EXPECT_NE(manager->activeUnit, nullptr);
     }
 
-    std::vector<Ref<FakeUnit>> units;
+    scriptrt::vector<Ref<FakeUnit>> units;
     static inline Ref<List<Ref<GameObject>>> extras;
 };
 
