@@ -105,6 +105,14 @@ bool UsableRotation(Quaternion& q)
     return true;
 }
 
+// Whether a unit record's values fit a unit: a state, a depth level, a finite position and a usable
+// rotation (given back in `rotation`).
+bool UsableRecord(const Ref<UnitSaveState>& r, Quaternion& rotation)
+{
+    return r->state >= BattleUnit::kNormal && r->depth >= 0 && r->depth <= 2 && Finite(r->position) &&
+           UsableRotation(rotation);
+}
+
 // The first unit component whose data carries `identifier`.
 Ref<BattleUnit> UnitWithIdentifier(const Ref<BattleManager>& manager, int32_t identifier)
 {
@@ -270,8 +278,7 @@ void BattleSnapshot::RestoreUnits(Ref<List<Ref<UnitSaveState>>> records)
         }
         const bool outOfPlay = r->state == BattleUnit::kDestroyed || r->state == BattleUnit::kLeftBattle;
         Quaternion rotation = r->rotation;
-        const bool usable = r->state >= BattleUnit::kNormal && r->depth >= 0 && r->depth <= 2 && Finite(r->position) &&
-                            UsableRotation(rotation);
+        const bool usable = UsableRecord(r, rotation);
         if (!usable && !outOfPlay)
         {
             Error("the record of unit " + std::to_string(r->unitId) + " holds state " + std::to_string(r->state) +
@@ -340,9 +347,11 @@ void BattleSnapshot::RestoreUnitsLate(Ref<List<Ref<UnitSaveState>>> records)
             Error("no unit has the identifier " + std::to_string(r->unitId) + "; its late record is skipped");
             continue;
         }
+        // A record the first stage refused (and named) is not half applied here.
+        Quaternion rotation = r->rotation;
         Ref<ShipHull> ship = scriptrt::As<ShipHull>(unit);
-        if (ship == nullptr || unit->data->kind != ShipData::kShip || !unit->data->canDive || r->depth < 0 ||
-            r->depth > 2)
+        if (ship == nullptr || unit->data->kind != ShipData::kShip || !unit->data->canDive ||
+            !UsableRecord(r, rotation))
             continue;
         // The first stage wrote the level; the dive operation moves only on a change of level, so
         // it starts from "no level" to take the model to the recorded depth.
