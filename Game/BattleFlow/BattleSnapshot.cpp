@@ -48,7 +48,7 @@ Ref<BattleManager> ManagerFor(const char* what)
 {
     Ref<BattleManager> manager = BattleManager::Existing();
     if (manager == nullptr)
-        Error(std::string("the scene has no battle manager; ") + what + " is not restored");
+        Error(std::string("the scene has no battle manager; nothing is restored from ") + what);
     return manager;
 }
 
@@ -58,7 +58,7 @@ bool Present(const Ref<P>& part, const char* what)
 {
     if (part != nullptr)
         return true;
-    Error(std::string(what) + " is missing; nothing is restored from it");
+    Error(std::string("the snapshot lacks ") + what + "; nothing is restored from it");
     return false;
 }
 
@@ -173,9 +173,9 @@ Ref<BattleManagerState> BattleSnapshot::CaptureManagerState()
 
 void BattleSnapshot::RestoreManagerState(Ref<BattleManagerState> state)
 {
-    if (!Present(state, "the manager state (part 1)"))
+    if (!Present(state, "the manager state"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the manager state (part 1)");
+    Ref<BattleManager> manager = ManagerFor("the manager state");
     if (manager == nullptr)
         return;
     const int32_t units = Count(manager->units);
@@ -257,9 +257,9 @@ Ref<List<Ref<UnitSaveState>>> BattleSnapshot::CaptureUnits()
 
 void BattleSnapshot::RestoreUnits(Ref<List<Ref<UnitSaveState>>> records)
 {
-    if (!Present(records, "the unit records (part 2)"))
+    if (!Present(records, "the unit records"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the unit records (part 2)");
+    Ref<BattleManager> manager = ManagerFor("the unit records");
     if (manager == nullptr)
         return;
     for (int32_t i = 0; i < records->get_Count(); ++i)
@@ -331,9 +331,9 @@ void WriteBack(const Ref<BattleUnit>& unit, const Ref<UnitSaveState>& r, Quatern
 
 void BattleSnapshot::RestoreUnitsLate(Ref<List<Ref<UnitSaveState>>> records)
 {
-    if (!Present(records, "the unit records (part 2)"))
+    if (!Present(records, "the unit records"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the unit records (part 2)");
+    Ref<BattleManager> manager = ManagerFor("the unit records");
     if (manager == nullptr)
         return;
     for (int32_t i = 0; i < records->get_Count(); ++i)
@@ -398,9 +398,9 @@ Ref<List<Ref<BattleObjectRecord>>> BattleSnapshot::CaptureBattleObjects()
 
 void BattleSnapshot::RestoreBattleObjects(Ref<List<Ref<BattleObjectRecord>>> records)
 {
-    if (!Present(records, "the battle-object records (part 3)"))
+    if (!Present(records, "the battle-object records"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the battle-object records (part 3)");
+    Ref<BattleManager> manager = ManagerFor("the battle-object records");
     if (manager == nullptr)
         return;
     for (int32_t i = 0; i < records->get_Count(); ++i)
@@ -482,9 +482,9 @@ Ref<List<Ref<CrateOwnerRecord>>> BattleSnapshot::CaptureCrateOwners()
 
 void BattleSnapshot::RestoreCrateOwners(Ref<List<Ref<CrateOwnerRecord>>> records)
 {
-    if (!Present(records, "the crate owners (part 5)"))
+    if (!Present(records, "the crate owners"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the crate owners (part 5)");
+    Ref<BattleManager> manager = ManagerFor("the crate owners");
     if (manager == nullptr)
         return;
     const int32_t players = Count(Players());
@@ -545,9 +545,9 @@ Ref<List<Ref<PlayerUnitIndexes>>> BattleSnapshot::CaptureHeldPowerUps()
 
 void BattleSnapshot::RestoreHeldPowerUps(Ref<List<Ref<PlayerUnitIndexes>>> records)
 {
-    if (!Present(records, "the held power-ups (part 6)"))
+    if (!Present(records, "the held power-ups"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the held power-ups (part 6)");
+    Ref<BattleManager> manager = ManagerFor("the held power-ups");
     if (manager == nullptr)
         return;
     Ref<List<Ref<PlayerRecord>>> players = Players();
@@ -600,9 +600,9 @@ Ref<scriptrt::Array<int32_t>> BattleSnapshot::CaptureScores()
 
 void BattleSnapshot::RestoreScores(Ref<scriptrt::Array<int32_t>> scores)
 {
-    if (!Present(scores, "the scores (part 7)"))
+    if (!Present(scores, "the scores"))
         return;
-    Ref<BattleManager> manager = ManagerFor("the scores (part 7)");
+    Ref<BattleManager> manager = ManagerFor("the scores");
     if (manager == nullptr)
         return;
     Ref<scriptrt::Array<int32_t>> fresh = scriptrt::Array<int32_t>::New(scores->get_Length());
@@ -631,7 +631,7 @@ Ref<List<Ref<AirUnitRecord>>> BattleSnapshot::CaptureAirUnits()
 
 void BattleSnapshot::RestoreAirUnits(Ref<List<Ref<AirUnitRecord>>> records)
 {
-    if (!Present(records, "the air units (part 8)") || records->get_Count() == 0)
+    if (!Present(records, "the air units") || records->get_Count() == 0)
         return;
     Ref<AirUnitLauncher> launcher = QuellinEngine::Object::FindObjectOfType<AirUnitLauncher>();
     if (launcher == nullptr)
@@ -670,9 +670,9 @@ Ref<List<Vector3>> BattleSnapshot::CaptureDropPositions()
 
 void BattleSnapshot::RestoreDropPositions(Ref<List<Vector3>> positions)
 {
-    if (!Present(positions, "the drop positions (part 9)") || positions->get_Count() == 0)
+    if (!Present(positions, "the drop positions") || positions->get_Count() == 0)
         return;
-    Ref<BattleManager> manager = ManagerFor("the drop positions (part 9)");
+    Ref<BattleManager> manager = ManagerFor("the drop positions");
     if (manager == nullptr)
         return;
     Ref<PowerUp> first = CratePowerUp(manager, 0);
@@ -715,7 +715,7 @@ Ref<BattleSnapshotParts> BattleSnapshot::CaptureAll()
 
 void BattleSnapshot::RestoreBattleState(Ref<BattleSnapshotParts> parts)
 {
-    if (!Present(parts, "the snapshot"))
+    if (!Present(parts, "its parts"))
         return;
     RestoreManagerState(parts->managerState);
     RestoreUnits(parts->units);
@@ -727,7 +727,7 @@ void BattleSnapshot::RestoreBattleState(Ref<BattleSnapshotParts> parts)
 
 void BattleSnapshot::RestoreBattleStateLate(Ref<BattleSnapshotParts> parts)
 {
-    if (!Present(parts, "the snapshot"))
+    if (!Present(parts, "its parts"))
         return;
     RestoreUnitsLate(parts->units);
     RestoreBattleObjects(parts->battleObjects);

@@ -40,7 +40,7 @@ namespace Game
 {
 using scriptrt::Ref;
 
-// Part 1: the manager's turn. Indices are into the manager's `units`; -1 for none.
+// The snapshot's first part, the manager's turn. Indices are into the manager's `units`; -1 for none.
 class BattleManagerState : public System::Object
 {
     SCRIPT_CLASS(BattleManagerState, System::Object);
@@ -59,7 +59,7 @@ public:
     }
 };
 
-// Part 3: one entry of the manager's `battleObjects`. A missing object is recorded as destroyed
+// The third part's record: one entry of the manager's `battleObjects`. A missing object is recorded as destroyed
 // (state 2, counter 0, no identifier).
 class BattleObjectRecord : public System::Object
 {
@@ -75,7 +75,7 @@ public:
     void ctor() {}
 };
 
-// Part 5: who holds the power-up of crate `index` (in the manager's `crates`); -1 nobody.
+// The fifth part's record: who holds the power-up of crate `index` (in the manager's `crates`); -1 nobody.
 class CrateOwnerRecord : public System::Object
 {
     SCRIPT_CLASS(CrateOwnerRecord, System::Object);
@@ -87,7 +87,7 @@ public:
     void ctor() { owner = -1; }
 };
 
-// Part 8: one air unit of the scene: world position, side and the rounds it stays.
+// The eighth part's record: one air unit of the scene: world position, side and the rounds it stays.
 class AirUnitRecord : public System::Object
 {
     SCRIPT_CLASS(AirUnitRecord, System::Object);
@@ -133,31 +133,31 @@ public:
 
     void ctor() {}
 
-    // ---- Part 1 ----
+    // ---- Manager state ----
     static Ref<BattleManagerState> CaptureManagerState();
     static void RestoreManagerState(Ref<BattleManagerState> state);
-    // ---- Part 2 ----
+    // ---- Units ----
     static Ref<List<Ref<UnitSaveState>>> CaptureUnits();
     static void RestoreUnits(Ref<List<Ref<UnitSaveState>>> records);
     static void RestoreUnitsLate(Ref<List<Ref<UnitSaveState>>> records);
-    // ---- Part 3 ----
+    // ---- Battle objects ----
     static Ref<List<Ref<BattleObjectRecord>>> CaptureBattleObjects();
     static void RestoreBattleObjects(Ref<List<Ref<BattleObjectRecord>>> records);
-    // ---- Part 4 ----
+    // ---- Crate states ----
     static Ref<List<Ref<PowerUpSnapshot>>> CaptureCrateStates();
-    // ---- Part 5 ----
+    // ---- Crate owners ----
     static Ref<List<Ref<CrateOwnerRecord>>> CaptureCrateOwners();
     static void RestoreCrateOwners(Ref<List<Ref<CrateOwnerRecord>>> records);
-    // ---- Part 6 ----
+    // ---- Held power-ups ----
     static Ref<List<Ref<PlayerUnitIndexes>>> CaptureHeldPowerUps();
     static void RestoreHeldPowerUps(Ref<List<Ref<PlayerUnitIndexes>>> records);
-    // ---- Part 7 ----
+    // ---- Scores ----
     static Ref<scriptrt::Array<int32_t>> CaptureScores();
     static void RestoreScores(Ref<scriptrt::Array<int32_t>> scores);
-    // ---- Part 8 ----
+    // ---- Air units ----
     static Ref<List<Ref<AirUnitRecord>>> CaptureAirUnits();
     static void RestoreAirUnits(Ref<List<Ref<AirUnitRecord>>> records);
-    // ---- Part 9 ----
+    // ---- Drop positions ----
     static Ref<List<Vector3>> CaptureDropPositions();
     static void RestoreDropPositions(Ref<List<Vector3>> positions);
 

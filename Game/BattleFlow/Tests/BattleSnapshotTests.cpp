@@ -118,7 +118,7 @@ protected:
     static inline Ref<List<Ref<GameObject>>> extras;
 };
 
-// ---- Part 1 ----
+// ---- Manager state ----
 
 TEST_F(BattleSnapshotScene, ManagerStateKeepsTheTurnAndRestoresOnlyTheIndicesItHolds)
 {
@@ -160,7 +160,7 @@ TEST_F(BattleSnapshotScene, ManagerStateKeepsTheTurnAndRestoresOnlyTheIndicesItH
     }
 }
 
-// ---- Part 2 ----
+// ---- Units ----
 
 TEST_F(BattleSnapshotScene, UnitRecordsCarryTheUnitsValuesBack)
 {
@@ -255,7 +255,7 @@ TEST_F(BattleSnapshotScene, LateUnitsDiveSubmersibleShipsAndSkipSunkOnes)
     EXPECT_FALSE(sunk->get_gameObject()->get_activeSelf());
 }
 
-// ---- Part 3 ----
+// ---- Battle objects ----
 
 TEST_F(BattleSnapshotScene, BattleObjectsComeBackByTheirIdentifier)
 {
@@ -290,7 +290,7 @@ TEST_F(BattleSnapshotScene, BattleObjectsComeBackByTheirIdentifier)
     EXPECT_TRUE(beacon->get_gameObject()->get_activeSelf());
 }
 
-// ---- Parts 4, 5, 6 ----
+// ---- Crates and held power-ups ----
 
 TEST_F(BattleSnapshotScene, ACrateHeldByPlayerOneComesBackInactiveAndInItsList)
 {
@@ -370,7 +370,7 @@ TEST(PowerUpSnapshot, FromObjectReadsThePickupAndRefusesWhatIsNone)
     QuellinEngine::Object::DestroyImmediate(bare);
 }
 
-// ---- Part 7 ----
+// ---- Scores ----
 
 TEST_F(BattleSnapshotScene, ScoresAreACopyBothWays)
 {
@@ -385,7 +385,7 @@ TEST_F(BattleSnapshotScene, ScoresAreACopyBothWays)
     EXPECT_EQ((*manager->scores)[1], 12);
 }
 
-// ---- Part 8 ----
+// ---- Air units ----
 
 TEST_F(BattleSnapshotScene, AirUnitsNeedALauncherOnlyWhenThereAreAny)
 {
@@ -424,7 +424,7 @@ TEST_F(BattleSnapshotScene, AirUnitsNeedALauncherOnlyWhenThereAreAny)
     EXPECT_EQ(got, want);
 }
 
-// ---- Part 9 ----
+// ---- Drop positions ----
 
 TEST_F(BattleSnapshotScene, DropsArePlacedWithTheFirstCratesPrefab)
 {
@@ -510,9 +510,9 @@ TEST_F(BattleSnapshotScene, EachBadRecordGivesOneErrorLineAndIsSkipped)
          "rotation no unit can take"},
         {"unknown battle-object text", [](Parts& p) { p->battleObjects->get_Item(0)->identifier = "Ghost"_s; },
          "named 'Ghost'"},
-        {"missing unit part", [](Parts& p) { p->units = nullptr; }, "unit records (part 2) is missing"},
-        {"missing scores", [](Parts& p) { p->scores = nullptr; }, "scores (part 7) is missing"},
-        {"missing manager state", [](Parts& p) { p->managerState = nullptr; }, "manager state (part 1) is missing"},
+        {"missing unit part", [](Parts& p) { p->units = nullptr; }, "lacks the unit records"},
+        {"missing scores", [](Parts& p) { p->scores = nullptr; }, "lacks the scores"},
+        {"missing manager state", [](Parts& p) { p->managerState = nullptr; }, "lacks the manager state"},
     };
     AddBattleObject("Beacon", Game::BattleObject::kValued);
     manager->activeUnit = manager->units->get_Item(0);
@@ -548,7 +548,7 @@ TEST_F(BattleSnapshotScene, UnreadableTextIsRefusedWithOneErrorLine)
         EXPECT_EQ(parts, nullptr);
         EXPECT_EQ(log.Count(kLogTypeError, "BattleSnapshot: "), 1u);
         BattleSnapshot::RestoreBattleState(parts); // a caller that goes on anyway: one more line
-        EXPECT_EQ(log.Count(kLogTypeError, "the snapshot is missing"), 1u);
+        EXPECT_EQ(log.Count(kLogTypeError, "lacks its parts"), 1u);
     }
     ExpectPlayable();
 }
