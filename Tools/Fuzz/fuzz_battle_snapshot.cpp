@@ -106,8 +106,8 @@ void BuildScene()
     const char* names[] = {"Beacon", "Gate"};
     for (int32_t i = 0; i < 2; ++i)
     {
-        Ref<Game::BattleObject> object = GameObject::New(System::String::FromUTF8(names[i]))
-                                             ->AddComponent<Game::BattleObject>();
+        Ref<Game::BattleObject> object =
+            GameObject::New(System::String::FromUTF8(names[i]))->AddComponent<Game::BattleObject>();
         object->identifier = System::String::FromUTF8(names[i]);
         object->kind = i == 0 ? Game::BattleObject::kValued : Game::BattleObject::kPaired;
         manager->battleObjects->Add(Ref<System::Object>(object));
