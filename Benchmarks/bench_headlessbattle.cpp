@@ -31,8 +31,9 @@ const fs::path& Root()
                                     "' '" + (folder / "bundle" / "Data").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "the content builder failed: %s\n", command.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("quellin-bench-headlessbattle-" +
-                                                                     std::to_string(getpid()))); });
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() / ("quellin-bench-headlessbattle-" + std::to_string(getpid())));
+        });
         return folder;
     }();
     return root;
@@ -44,8 +45,8 @@ double RunPlayer(int frames, bool battle)
     const fs::path container = Root() / (battle ? "battle" : "menu");
     fs::remove_all(container);
     std::string command = std::string("'") + QUELLIN_PLAYER_PROGRAM + "' -bundle '" + (Root() / "bundle").string() +
-                          "' -container '" + container.string() +
-                          "' -gfx-none -clock virtual -frames " + std::to_string(frames);
+                          "' -container '" + container.string() + "' -gfx-none -clock virtual -frames " +
+                          std::to_string(frames);
     if (battle)
         command += " -QuickBattle OpenSea -BattleSeed 7 -BattleRounds 20";
     command += " >/dev/null 2>&1";
