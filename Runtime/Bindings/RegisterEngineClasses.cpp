@@ -7,6 +7,7 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
@@ -83,7 +84,7 @@ const EngineClassRegistration kClasses[] = {
     {"GUITexture", nullptr},
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},
-    {"Light", nullptr},
+    {"Light", &RegisterClass_Light},
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
