@@ -8,6 +8,7 @@
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
@@ -70,7 +71,7 @@ const EngineClassRegistration kClasses[] = {
     {"EditorExtension", &RegisterClass_EditorExtension},
     {"Camera", &RegisterClass_Camera},
     {"GameObject", &RegisterClass_GameObject},
-    {"RenderSettings", nullptr},
+    {"RenderSettings", &RegisterClass_RenderSettings},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
     {"GameManager", &RegisterClass_GameManager},
     {"QualitySettings", &RegisterClass_QualitySettings},
