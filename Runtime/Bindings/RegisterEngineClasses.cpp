@@ -8,6 +8,8 @@
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -174,7 +176,7 @@ const EngineClassRegistration kClasses[] = {
     {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", nullptr},
     {"FlareLayer", nullptr},
-    {"LightmapSettings", nullptr},
+    {"LightmapSettings", &RegisterClass_LightmapSettings},
     {"AnimationClip", nullptr},
     {"Motion", nullptr},
     {"Avatar", nullptr},
@@ -200,6 +202,8 @@ void RegisterEngineClasses()
             entry.registerClass();
     // Outside the list: the full build's list does not name it, but every bundle carries one.
     RegisterClass_AssetBundle();
+    // Also outside it: the probe set a scene's lightmap settings name.
+    RegisterClass_LightProbes();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)
