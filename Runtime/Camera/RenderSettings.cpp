@@ -337,8 +337,8 @@ void RenderSettings::UpdateIndirectSpecularColor()
 void RenderSettings::ApplyHaloTexture()
 {
     Object* halo = m_HaloTexture.Resolve();
-    Texture* texture = halo != nullptr && halo->IsDerivedFrom<Texture>() ? static_cast<Texture*>(halo)
-                                                                           : builtintex::GetHaloTexture();
+    Texture* texture =
+        halo != nullptr && halo->IsDerivedFrom<Texture>() ? static_cast<Texture*>(halo) : builtintex::GetHaloTexture();
     SetGlobalTexture("_HaloFalloff", texture);
 }
 
@@ -415,5 +415,5 @@ RenderSettings* GetRenderSettings()
 {
     Object* object = GetGlobalManager(ManagerContext::kRenderSettings);
     return object != nullptr && object->IsDerivedFrom<RenderSettings>() ? static_cast<RenderSettings*>(object)
-                                                                       : nullptr;
+                                                                        : nullptr;
 }

@@ -84,8 +84,7 @@ void SolveOuterCell(const TetrahedraView& view, const Vector3f& point, const Tet
     outT = t;
 }
 
-void FindTetrahedron(const TetrahedraView& view, const Vector3f& point, int32_t& hint, float outWeights[4],
-                     float& outT)
+void FindTetrahedron(const TetrahedraView& view, const Vector3f& point, int32_t& hint, float outWeights[4], float& outT)
 {
     outWeights[0] = outWeights[1] = outWeights[2] = outWeights[3] = 0.0f;
     outT = 0.0f;

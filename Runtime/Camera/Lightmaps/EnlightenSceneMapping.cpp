@@ -30,10 +30,12 @@ void EnlightenSceneMapping::BuildRendererIndex()
     m_RendererIndex.clear();
     for (size_t i = 0; i < m_Renderers.size(); ++i)
         m_RendererIndex.push_back(RendererIndexEntry{m_Renderers[i].renderer.GetInstanceID(), int32_t(i)});
-    std::stable_sort(m_RendererIndex.begin(), m_RendererIndex.end(),
-                     [](const RendererIndexEntry& a, const RendererIndexEntry& b) { return a.instanceID < b.instanceID; });
-    auto end = std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
-                           [](const RendererIndexEntry& a, const RendererIndexEntry& b) { return a.instanceID == b.instanceID; });
+    std::stable_sort(
+        m_RendererIndex.begin(), m_RendererIndex.end(),
+        [](const RendererIndexEntry& a, const RendererIndexEntry& b) { return a.instanceID < b.instanceID; });
+    auto end = std::unique(
+        m_RendererIndex.begin(), m_RendererIndex.end(),
+        [](const RendererIndexEntry& a, const RendererIndexEntry& b) { return a.instanceID == b.instanceID; });
     m_RendererIndex.resize_uninitialized(size_t(end - m_RendererIndex.begin()));
 }
 
@@ -150,9 +152,8 @@ int64_t EnlightenSceneMapping::RemoveScene(int32_t rangeIndex)
 
 const EnlightenRendererInformation* EnlightenSceneMapping::FindRendererInfo(int32_t rendererInstanceID) const
 {
-    auto it = std::lower_bound(
-        m_RendererIndex.begin(), m_RendererIndex.end(), rendererInstanceID,
-        [](const RendererIndexEntry& entry, int32_t id) { return entry.instanceID < id; });
+    auto it = std::lower_bound(m_RendererIndex.begin(), m_RendererIndex.end(), rendererInstanceID,
+                               [](const RendererIndexEntry& entry, int32_t id) { return entry.instanceID < id; });
     if (it == m_RendererIndex.end() || it->instanceID != rendererInstanceID)
         return nullptr;
     return &m_Renderers[it->index];
@@ -174,7 +175,8 @@ int32_t EnlightenSceneMapping::FindSystemIndexByInputHash(const Hash128& hash) c
     return -1;
 }
 
-const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlas(const EnlightenSystemInformation* system) const
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlas(
+    const EnlightenSystemInformation* system) const
 {
     if (system == nullptr || system->atlasIndex < 0 || size_t(system->atlasIndex) >= m_SystemAtlases.size())
         return nullptr;

@@ -71,7 +71,7 @@ LightmapSettings* SceneLightmapSettings(int32_t sceneHandle)
     const int slot = ManagerContext::kLightmapSettings - QuellinScene::kFirstSceneManagerIndex;
     Object* object = Object::IDToPointer(scene->GetSceneManagerID(slot));
     return object != nullptr && object->IsDerivedFrom<LightmapSettings>() ? static_cast<LightmapSettings*>(object)
-                                                                         : nullptr;
+                                                                          : nullptr;
 }
 } // namespace
 
@@ -112,8 +112,11 @@ void LightmapSettings::CleanupClass()
 }
 
 LightmapSettings::LightmapSettings(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_SharedData(NewSharedData()), m_Lightmaps(label), m_LightmapRanges(label),
-      m_RuntimeCPUUsage(25)
+    : Super(label, mode)
+    , m_SharedData(NewSharedData())
+    , m_Lightmaps(label)
+    , m_LightmapRanges(label)
+    , m_RuntimeCPUUsage(25)
 {
 }
 
@@ -389,5 +392,5 @@ LightmapSettings* GetLightmapSettings()
 {
     Object* object = GetGlobalManager(ManagerContext::kLightmapSettings);
     return object != nullptr && object->IsDerivedFrom<LightmapSettings>() ? static_cast<LightmapSettings*>(object)
-                                                                         : nullptr;
+                                                                          : nullptr;
 }

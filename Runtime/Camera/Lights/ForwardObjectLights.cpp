@@ -249,8 +249,8 @@ size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLigh
             const int32_t f = fadeIndex;
             if (f >= 1 && f < n - 1 && ranked[f - 1].rank - ranked[f + 1].rank < 1000.0f)
             {
-                const float fade = (ranked[f].rank - ranked[f + 1].rank) /
-                                   (ranked[f - 1].rank - ranked[f + 1].rank + 0.001f);
+                const float fade =
+                    (ranked[f].rank - ranked[f + 1].rank) / (ranked[f - 1].rank - ranked[f + 1].rank + 0.001f);
                 block.pixelFade = std::clamp(fade, 0.0f, 1.0f);
                 if (!noVertexOrSH)
                 {
@@ -271,8 +271,8 @@ size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLigh
                 const int32_t k = pixelCount + vertexCountBefore - 1 - (dropped ? 1 : 0);
                 if (k >= 1 && k < n - 1 && ranked[k - 1].rank - ranked[k + 1].rank < 1000.0f)
                 {
-                    const float fade = (ranked[k].rank - ranked[k + 1].rank) /
-                                       (ranked[k - 1].rank - ranked[k + 1].rank + 0.001f);
+                    const float fade =
+                        (ranked[k].rank - ranked[k + 1].rank) / (ranked[k - 1].rank - ranked[k + 1].rank + 0.001f);
                     block.vertexFade = std::clamp(fade, 0.0f, 1.0f);
                 }
             }
@@ -465,8 +465,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderKeywordSet& k
         if (CalculateLightMatrix(light, matrix) && ix.worldToLight >= 0)
             device.GetBuiltinParamValues().matrices[ix.worldToLight] = matrix;
         SetLightKeywords(light, keywords);
-        SetLightColorAndTexture(light, keywords, block.mainLight->cookie, defaults, block.mainLightProbeFactor,
-                                device);
+        SetLightColorAndTexture(light, keywords, block.mainLight->cookie, defaults, block.mainLightProbeFactor, device);
     }
     else
     {
@@ -521,7 +520,8 @@ void SetVertexLitLightConstants(int32_t count, const LightShaderData* records, S
             const float a = r.spotAngle / 360.0f * 2.0f * 3.14159265358979f;
             const float cosHalf = std::cos(a * 0.5f);
             const float difference = std::cos(a * 0.25f) - cosHalf;
-            Put(device, ix.atten[i], Vector4f(cosHalf, difference != 0.0f ? 1.0f / difference : 1.0f, r.quadAtten, range2));
+            Put(device, ix.atten[i],
+                Vector4f(cosHalf, difference != 0.0f ? 1.0f / difference : 1.0f, r.quadAtten, range2));
         }
         else
         {

@@ -85,7 +85,7 @@ struct ForwardLightsBlock
     const ActiveLight* const* GetLights() const
     {
         return reinterpret_cast<const ActiveLight* const*>(reinterpret_cast<const uint8_t*>(this) +
-                                                            sizeof(ForwardLightsBlock));
+                                                           sizeof(ForwardLightsBlock));
     }
 };
 

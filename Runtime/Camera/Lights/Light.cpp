@@ -122,12 +122,10 @@ void SharedLightData::CalculateLightType()
             d.quadAtten = quadratic;
             break;
         case kLightArea: break;
-        default:
-            LogMessage("Unsupported light type", 0, "", __LINE__, kLogModeError, ownerInstanceID);
-            break;
+        default: LogMessage("Unsupported light type", 0, "", __LINE__, kLogModeError, ownerInstanceID); break;
     }
-    d.color = Vector4f(m_Intensity * m_Color.r, m_Intensity * m_Color.g, m_Intensity * m_Color.b,
-                       m_Intensity * m_Color.a);
+    d.color =
+        Vector4f(m_Intensity * m_Color.r, m_Intensity * m_Color.g, m_Intensity * m_Color.b, m_Intensity * m_Color.a);
     if (IsActiveColorSpaceLinear())
     {
         d.color.x = GammaToLinearSpace(d.color.x);
@@ -295,8 +293,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Light)
 
 void Light::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(TypeOf<Light>(), kOnTransformChanged, &HandleTransformChanged,
-                                                nullptr);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<Light>(), kOnTransformChanged, &HandleTransformChanged, nullptr);
     RegisterAllowNameConversion("Light", "m_IndirectIntensity", "m_BounceIntensity");
     // Lights are listed from the moment the class exists; the render settings' start-up would
     // otherwise be the only place that makes the list.
@@ -422,12 +419,12 @@ void Light::SetIntensity(float intensity)
 }
 
 // The remaining setters follow the same path: private copy, store, derived values again.
-#define QUELLIN_LIGHT_SETTER(Name, Type, Field)                                                                       \
-    void Light::Set##Name(Type value)                                                                                 \
-    {                                                                                                                 \
-        UnshareLightData();                                                                                           \
-        m_SharedData->Field = value;                                                                                  \
-        Precalc();                                                                                                    \
+#define QUELLIN_LIGHT_SETTER(Name, Type, Field) \
+    void Light::Set##Name(Type value)           \
+    {                                           \
+        UnshareLightData();                     \
+        m_SharedData->Field = value;            \
+        Precalc();                              \
     }
 QUELLIN_LIGHT_SETTER(LightType, int32_t, m_Type)
 QUELLIN_LIGHT_SETTER(Range, float, m_Range)

@@ -220,7 +220,8 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
         maxY = std::min(maxY, 1.0f);
         if (minX < maxX && minY < maxY)
         {
-            outRects[eye] = Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+            outRects[eye] =
+                Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
             outEyeMask |= 1 << eye;
         }
         else

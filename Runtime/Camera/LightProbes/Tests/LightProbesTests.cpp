@@ -134,9 +134,11 @@ TEST(LightProbes, DamagedSetsLoadAsNoProbes)
         const char* name;
         void (*damage)(ProbeSet&, dynamic_array<SphericalHarmonicsL2>&);
     } cases[] = {
-        {"probe index past the probes", [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.cells[1].indices[2] = 6; }},
+        {"probe index past the probes",
+         [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.cells[1].indices[2] = 6; }},
         {"negative probe index", [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.cells[0].indices[0] = -5; }},
-        {"neighbour past the cells", [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.cells[2].neighbors[1] = 3; }},
+        {"neighbour past the cells",
+         [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.cells[2].neighbors[1] = 3; }},
         {"coefficient count", [](ProbeSet&, dynamic_array<SphericalHarmonicsL2>& sh) { sh.pop_back(); }},
         {"hull ray count", [](ProbeSet& s, dynamic_array<SphericalHarmonicsL2>&) { s.hullRays.pop_back(); }},
     };

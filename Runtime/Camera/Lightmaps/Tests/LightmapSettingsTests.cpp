@@ -113,7 +113,10 @@ TEST(LightmapSettings, AdditiveLoadOffsetsAndUnloadShifts)
     {
         uint16_t lightmap, realtime, mergedLightmap, mergedRealtime, unloadedLightmap;
     } cases[] = {
-        {0, 0, 5, 2, 0}, {1, 1, 6, 3, 1}, {2, 0xFFFE, 7, 0xFFFE, 2}, {0xFFFE, 0xFFFF, 0xFFFE, 0xFFFF, 0xFFFE},
+        {0, 0, 5, 2, 0},
+        {1, 1, 6, 3, 1},
+        {2, 0xFFFE, 7, 0xFFFE, 2},
+        {0xFFFE, 0xFFFF, 0xFFFE, 0xFFFF, 0xFFFE},
         {0xFFFF, 0, 0xFFFF, 2, 0xFFFF},
     };
     for (const Case& c : cases)
@@ -151,7 +154,8 @@ TEST(LightmapSettings, LightmapLimit)
     {
         LogRecorder log;
         EXPECT_FALSE(settings->AppendLightmaps(2, Lightmaps(10)));
-        EXPECT_EQ(1u, log.Count(kLogTypeError, "Can't append 10 lightmaps, since that would exceed the 65533 lightmaps limit. "));
+        EXPECT_EQ(1u, log.Count(kLogTypeError,
+                                "Can't append 10 lightmaps, since that would exceed the 65533 lightmaps limit. "));
     }
     EXPECT_EQ(65530u, settings->GetLightmaps().size());
     EXPECT_EQ(1u, settings->GetLightmapRanges().size());
@@ -266,8 +270,11 @@ TEST(EnlightenSceneMapping, BarycentricWeights)
         float p[3];
         float w[3];
     } cases[] = {
-        {{0, 0, 0}, {1, 0, 0}},   {{1, 0, 0}, {0, 1, 0}},        {{0, 1, 0}, {0, 0, 1}},
-        {{1, 1, 0}, {-1, 1, 1}},  {{0.25f, 0.25f, 0}, {0.5f, 0.25f, 0.25f}},
+        {{0, 0, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}},
+        {{1, 1, 0}, {-1, 1, 1}},
+        {{0.25f, 0.25f, 0}, {0.5f, 0.25f, 0.25f}},
     };
     for (const Case& c : cases)
     {

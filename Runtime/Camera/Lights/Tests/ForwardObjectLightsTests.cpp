@@ -140,7 +140,8 @@ TEST(ForwardObjectLights, VertexLitConstants)
     EXPECT_EQ(Vector4f(0, 0, 1, 0), GetBuiltinVector(device, "quellin_SpotDirection0"));
     for (int i = 3; i < 8; ++i)
     {
-        EXPECT_EQ(Vector4f(0, 0, 1, 0), GetBuiltinVector(device, ("quellin_LightPosition" + std::to_string(i)).c_str()));
+        EXPECT_EQ(Vector4f(0, 0, 1, 0),
+                  GetBuiltinVector(device, ("quellin_LightPosition" + std::to_string(i)).c_str()));
         EXPECT_EQ(Vector4f(0, 0, 0, 0), GetBuiltinVector(device, ("quellin_LightColor" + std::to_string(i)).c_str()));
     }
     EXPECT_EQ(Vector4f(3, 0, 1, 0), GetBuiltinVector(device, "quellin_VertexLightParams"));
@@ -150,7 +151,8 @@ TEST(ForwardObjectLights, VertexLitConstants)
     SetVertexLitLightConstants(0, nullptr, keywords, device);
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(Vector4f(0, 0, 1, 0), GetBuiltinVector(device, ("quellin_LightPosition" + std::to_string(i)).c_str()));
+        EXPECT_EQ(Vector4f(0, 0, 1, 0),
+                  GetBuiltinVector(device, ("quellin_LightPosition" + std::to_string(i)).c_str()));
         EXPECT_EQ(Vector4f(0, 0, 0, 0), GetBuiltinVector(device, ("quellin_LightColor" + std::to_string(i)).c_str()));
     }
     EXPECT_EQ(Vector4f(0, 0, 1, 0), GetBuiltinVector(device, "quellin_VertexLightParams"));

@@ -66,8 +66,8 @@ TEST(Light, CheckConsistencyClampsSettings)
         float nearPlane, range, expectedNear;
         int32_t lightmapping, expectedLightmapping;
     } cases[] = {
-        {0.5f, 1, 0.0001f, 5, 0.05f, 3, 4},   {200, 179, 0.0001f, 50, 0.1f, 0, 4}, {90, 90, 20, 10, 10, 8, 4},
-        {30, 30, 0.2f, 10, 0.2f, 1, 1},       {30, 30, 0.2f, 10, 0.2f, 2, 2},      {30, 30, 0.2f, 10, 0.2f, 4, 4},
+        {0.5f, 1, 0.0001f, 5, 0.05f, 3, 4}, {200, 179, 0.0001f, 50, 0.1f, 0, 4}, {90, 90, 20, 10, 10, 8, 4},
+        {30, 30, 0.2f, 10, 0.2f, 1, 1},     {30, 30, 0.2f, 10, 0.2f, 2, 2},      {30, 30, 0.2f, 10, 0.2f, 4, 4},
         {30, 30, 0.2f, 10, 0.2f, 5, 4},
     };
     for (const Case& c : cases)
@@ -96,8 +96,8 @@ TEST(Light, CookieKindMustMatchTheLightType)
         bool kept;
         bool squareError;
     } cases[] = {
-        {kLightPoint, flat, false, false}, {kLightPoint, cube, true, false},  {kLightSpot, cube, false, false},
-        {kLightSpot, wide, false, true},   {kLightSpot, flat, true, false},   {kLightDirectional, flat, true, false},
+        {kLightPoint, flat, false, false}, {kLightPoint, cube, true, false}, {kLightSpot, cube, false, false},
+        {kLightSpot, wide, false, true},   {kLightSpot, flat, true, false},  {kLightDirectional, flat, true, false},
     };
     for (const Case& c : cases)
     {
