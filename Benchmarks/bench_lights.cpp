@@ -1,6 +1,6 @@
 // Light culling and per-object light selection against plain loops over the same data.
 //
-//   CullLights256          light culling of 256 point and spot lights for one camera (gather,
+//   CullLights256          light culling of 256 point and spot lights around one camera (gather,
 //                          sphere tests, screen rectangles, ordered active lights)
 //   PlainSpheres256        a loop testing the same spheres against the same six planes
 //   ForwardObjects1000     SetupForwardObjectLights for 1,000 objects of 8 ranked lights, four of
@@ -32,20 +32,21 @@ void StartEngine()
     StartBenchEngine(options);
 }
 
-// 256 lights (every fourth a spot) spread in front of and around a camera at the origin looking
-// along +z; the lights live for the whole program.
+// 256 lights (every fourth a spot) spread over a 600 x 600 world around a camera at the origin
+// looking along +z, as the lamps of a harbour or a fleet lie around the view: about a fifth of
+// them reach into the view. The lights live for the whole program.
 struct LightField
 {
     LightField()
     {
         std::mt19937 random(11);
-        std::uniform_real_distribution<float> spread(-150, 150);
+        std::uniform_real_distribution<float> spread(-300, 300);
         std::uniform_real_distribution<float> range(2, 20);
         for (int i = 0; i < 256; ++i)
         {
             GameObject* go = CreateGameObjectWithTransform("Light");
             Transform* t = static_cast<Transform*>(go->GetTransformComponent());
-            t->SetPosition(Vector3f(spread(random), spread(random) * 0.2f, spread(random) + 120));
+            t->SetPosition(Vector3f(spread(random), spread(random) * 0.05f, spread(random)));
             Light* light = static_cast<Light*>(AddComponentOfClass(*go, 108));
             light->SetLightType(i % 4 == 0 ? kLightSpot : kLightPoint);
             light->SetRange(range(random));

@@ -64,8 +64,8 @@ TEST(LightScript, ShadowStrengthIsClampedWithAWarning)
 
 TEST(LightScript, RenderSettingsOfTheActiveScene)
 {
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     settings->ResetToDefaults();
     Object* previous = GetGlobalManager(ManagerContext::kRenderSettings);
     SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);

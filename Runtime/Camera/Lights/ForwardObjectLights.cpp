@@ -153,20 +153,69 @@ void AddLightToSH(const AABB& bounds, const SharedLightData& light, SphericalHar
 
 // ---- selection ---------------------------------------------------------------------------------------
 
+namespace
+{
+// A list of light pointers kept on the stack for the usual few lights; a long ranked list of
+// important lights spills to the temporary allocator. Objects are set up by the thousand per
+// frame, so the common case allocates nothing.
+class ShortLightList
+{
+public:
+    explicit ShortLightList(size_t capacity) : m_Spill(kMemTempAlloc)
+    {
+        if (capacity > kInline)
+        {
+            m_Spill.resize_uninitialized(capacity);
+            m_Data = m_Spill.data();
+        }
+    }
+    ShortLightList(const ShortLightList&) = delete;
+    ShortLightList& operator=(const ShortLightList&) = delete;
+
+    void push_back(const ActiveLight* light) { m_Data[m_Size++] = light; }
+    void push_front(const ActiveLight* light)
+    {
+        for (size_t i = m_Size; i > 0; --i)
+            m_Data[i] = m_Data[i - 1];
+        m_Data[0] = light;
+        ++m_Size;
+    }
+    void pop_back() { --m_Size; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const ActiveLight* const* begin() const { return m_Data; }
+    const ActiveLight* const* end() const { return m_Data + m_Size; }
+
+private:
+    static constexpr size_t kInline = 16;
+    const ActiveLight* m_Inline[kInline];
+    dynamic_array<const ActiveLight*> m_Spill;
+    const ActiveLight** m_Data = m_Inline;
+    size_t m_Size = 0;
+};
+} // namespace
+
 size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLight* ranked, int32_t count,
                                 const ActiveLights& active, const ForwardObjectInfo& object, bool onlyOnScreen,
                                 const ForwardLightsSettings& settings)
 {
     const uint32_t flags = settings.flags;
-    dynamic_array<RankedLight> filtered(kMemTempAlloc);
+    RankedLight filteredInline[16];
+    dynamic_array<RankedLight> filteredSpill(kMemTempAlloc);
     if ((flags & kForwardLightsVertexLit) == 0 && onlyOnScreen)
     {
-        filtered.reserve(count);
+        RankedLight* filtered = filteredInline;
+        if (count > 16)
+        {
+            filteredSpill.resize_uninitialized(size_t(count));
+            filtered = filteredSpill.data();
+        }
+        int32_t kept = 0;
         for (int32_t i = 0; i < count; ++i)
             if (!active.lights[ranked[i].activeIndex].offScreen)
-                filtered.push_back(ranked[i]);
-        ranked = filtered.data();
-        count = static_cast<int32_t>(filtered.size());
+                filtered[kept++] = ranked[i];
+        ranked = filtered;
+        count = kept;
     }
     const int32_t n = count;
 
@@ -179,8 +228,9 @@ size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLigh
     block.vertexFade = 1.0f;
     block.mainLightProbeFactor = 1.0f;
 
-    dynamic_array<const ActiveLight*> pixelLights(kMemTempAlloc);
-    dynamic_array<const ActiveLight*> vertexLights(kMemTempAlloc);
+    ShortLightList pixelLights(n);
+    // At most 8 in vertex-lit mode, else 4 plus the one inserted before the last drops out.
+    ShortLightList vertexLights(9);
 
     if ((flags & kForwardLightsVertexLit) != 0)
     {
@@ -260,9 +310,9 @@ size_t SetupForwardObjectLights(dynamic_array<uint8_t>& buffer, const RankedLigh
                     else
                     {
                         dropped = vertexLights.size() == 4;
-                        vertexLights.insert(vertexLights.begin(), &fading);
+                        vertexLights.push_front(&fading);
                         if (vertexLights.size() > 4)
-                            vertexLights.resize_uninitialized(4);
+                            vertexLights.pop_back();
                     }
                 }
             }

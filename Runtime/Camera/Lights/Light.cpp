@@ -288,7 +288,7 @@ LightManager* GetLightManager()
 
 // ---- Light ----------------------------------------------------------------------------------------
 
-IMPLEMENT_OBJECT_CLASS_FULL(Light, 108, "", false, &Light::InitializeClass, nullptr, nullptr)
+IMPLEMENT_OBJECT_CLASS_FULL(Light, 108, "", false, &Light::InitializeClass, nullptr, &DestroyLightManager)
 IMPLEMENT_OBJECT_SERIALIZE(Light)
 
 void Light::InitializeClass()

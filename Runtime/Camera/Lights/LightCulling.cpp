@@ -12,6 +12,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/JobUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -178,19 +179,24 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
     plane.distance -= 1e-4f * (light.m_Range + std::fabs(plane.distance));
 
     Vector3f clipped[8 + 12];
+    float distances[8];
     int32_t clippedCount = 0;
     for (int32_t i = 0; i < volume.pointCount; ++i)
-        if (plane.GetDistanceToPoint(volume.points[i]) >= 0.0f)
-            clipped[clippedCount++] = volume.points[i];
-    for (int32_t e = 0; e < volume.edgeCount; ++e)
     {
-        const Vector3f& a = volume.points[volume.edges[e][0]];
-        const Vector3f& b = volume.points[volume.edges[e][1]];
-        const float da = plane.GetDistanceToPoint(a);
-        const float db = plane.GetDistanceToPoint(b);
-        if ((da < 0.0f) != (db < 0.0f))
-            clipped[clippedCount++] = a + (b - a) * (da / (da - db));
+        distances[i] = plane.GetDistanceToPoint(volume.points[i]);
+        if (distances[i] >= 0.0f)
+            clipped[clippedCount++] = volume.points[i];
     }
+    // Only a volume the plane cuts has edges to clip.
+    if (clippedCount != volume.pointCount)
+        for (int32_t e = 0; e < volume.edgeCount; ++e)
+        {
+            const int32_t ia = volume.edges[e][0], ib = volume.edges[e][1];
+            const float da = distances[ia], db = distances[ib];
+            if ((da < 0.0f) != (db < 0.0f))
+                clipped[clippedCount++] =
+                    volume.points[ia] + (volume.points[ib] - volume.points[ia]) * (da / (da - db));
+        }
 
     outEyeMask = 0;
     const int32_t eyes = parameters.stereo ? 2 : 1;
@@ -289,6 +295,7 @@ dynamic_array<LightCullingCallback*>& Callbacks()
 enum
 {
     kMaxLightCullBlocks = 16,
+    kMinLightsPerBlock = 64,
 };
 
 struct LightCullJobData
@@ -503,7 +510,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         data.lights = local.data();
         data.spheres = spheres.data();
         data.count = count;
-        const int32_t blocks = std::min<int32_t>(kMaxLightCullBlocks, count);
+        const int32_t blocks = std::clamp<int32_t>(ComputeJobCount(count, kMinLightsPerBlock), 1, kMaxLightCullBlocks);
         data.blockSize = (count + blocks - 1) / blocks;
         const int32_t used = (count + data.blockSize - 1) / data.blockSize;
         data.visible = visibleIdx.data();
@@ -511,9 +518,14 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         data.nearFades = nearFades.data();
         data.rects = rects.data();
         data.eyeMasks = eyeMasks.data();
-        JobFence fence;
-        ScheduleJobForEach(fence, &LightCullJob, &data, used, nullptr);
-        WaitForJobFence(fence);
+        if (used == 1)
+            LightCullJob(&data, 0); // one block: not worth a job's hand-over
+        else
+        {
+            JobFence fence;
+            ScheduleJobForEach(fence, &LightCullJob, &data, used, nullptr);
+            WaitForJobFence(fence);
+        }
         GetGlobalCallbacks().lightCulling.Invoke();
         // Combine the blocks in order.
         for (int32_t b = 0; b < used; ++b)

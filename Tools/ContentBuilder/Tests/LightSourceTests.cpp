@@ -215,8 +215,9 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
-    for (const char* line : {": Light (class 108", ": RenderSettings (class 104", ": LightmapSettings (class 157",
-                             "    m_FogDensity = 0.05", "    m_RuntimeCPUUsage = 50", "texture Soft.psd: format 1 64x64"})
+    for (const char* line :
+         {": Light (class 108", ": RenderSettings (class 104", ": LightmapSettings (class 157",
+          "    m_FogDensity = 0.05", "    m_RuntimeCPUUsage = 50", "texture Soft.psd: format 1 64x64"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
     if (!StartDevice())

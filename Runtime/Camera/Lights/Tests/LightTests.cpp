@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -20,7 +21,53 @@ T* MakeTexture(int32_t width, int32_t height, int32_t images)
     texture->InitTexture(width, height, kTexFormatRGBA32, 0, images, -1, 0);
     return texture;
 }
+// Renames a field of a running tree (and gives it a type and size), to stand for an older layout.
+void RenameNode(TypeTree& tree, const char* from, const char* to, const char* type, int32_t byteSize)
+{
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+        if (std::string(tree.GetString(tree.GetNode(i).m_NameStrOffset)) == from)
+        {
+            TypeTreeNode& node = tree.GetNode(TypeTreeIterator(&tree, i));
+            node.m_NameStrOffset = tree.InternString(to);
+            node.m_TypeStrOffset = tree.InternString(type);
+            node.m_ByteSize = byteSize;
+        }
+}
 } // namespace
+
+TEST(Light, StoredFormRoundTripsAndOldLayoutsUpgrade)
+{
+    LightScope s;
+    Light* source = s.Add(kLightSpot, Vector3f(0, 0, 0));
+    source->SetSpotAngle(40);
+    source->SetBakedIndex(0);
+    source->SetIntensity(1.5f);
+    const std::vector<uint8_t> bytes = WriteBytes(*source);
+    Light* copy = s.Add(kLightPoint, Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadBytes(*copy, bytes, false));
+    EXPECT_EQ(bytes, WriteBytes(*copy));
+    EXPECT_EQ(kLightSpot, copy->GetLightType());
+
+    // Version 6 stored "m_ActuallyLightmapped" (a bool, aligned like the index after it) where
+    // the baked index is now: false reads as -2. The intensity stays (only 5 and older doubled it).
+    TypeTree tree = TreeOf(*source);
+    tree.GetNode(tree.Root()).m_Version = 6;
+    RenameNode(tree, "m_BakedIndex", "m_ActuallyLightmapped", "bool", 1);
+    Light* old = s.Add(kLightPoint, Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadThroughTree(*old, tree, bytes));
+    EXPECT_EQ(-2, old->GetBakedIndex());
+    EXPECT_FLOAT_EQ(1.5f, old->GetIntensity());
+    EXPECT_FLOAT_EQ(10.0f, old->GetCookieSize());
+
+    // Version 2 had no cookie size: twice the spot angle; and version 5 and older double the intensity.
+    TypeTree older = TreeOf(*source);
+    older.GetNode(older.Root()).m_Version = 2;
+    RenameNode(older, "m_BakedIndex", "m_ActuallyLightmapped", "bool", 1);
+    Light* oldest = s.Add(kLightPoint, Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadThroughTree(*oldest, older, bytes));
+    EXPECT_FLOAT_EQ(80.0f, oldest->GetCookieSize());
+    EXPECT_FLOAT_EQ(3.0f, oldest->GetIntensity());
+}
 
 TEST(Light, IntensityIsClampedToZeroToEight)
 {
