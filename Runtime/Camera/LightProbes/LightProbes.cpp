@@ -1,5 +1,6 @@
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -137,8 +138,64 @@ IMPLEMENT_OBJECT_CLASS(LightProbes, 258, "")
 IMPLEMENT_OBJECT_SERIALIZE(LightProbes)
 
 LightProbes::LightProbes(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Positions(label), m_BakedCoefficients(label), m_Tetrahedra(label), m_HullRays(label)
+    : Super(label, mode)
+    , m_Positions(label)
+    , m_BakedCoefficients(label)
+    , m_Tetrahedra(label)
+    , m_HullRays(label)
+    , m_ProbeSets(label)
+    , m_ProbeSetIndex(label)
+    , m_SortedCopy(label)
 {
+}
+
+// ---- probe sets ------------------------------------------------------------------------------------
+
+void LightProbes::SetProbeSets(const dynamic_array<ProbeSetEntry>& entries)
+{
+    m_ProbeSets = entries;
+    RebuildProbeSetIndex();
+    RebuildSortedProbeSets();
+}
+
+void LightProbes::RebuildProbeSetIndex()
+{
+    m_ProbeSetIndex.clear();
+    for (size_t i = 0; i < m_ProbeSets.size(); ++i)
+        m_ProbeSetIndex.push_back(ProbeSetIndexRecord{m_ProbeSets[i].id, int64_t(i)});
+    std::sort(m_ProbeSetIndex.begin(), m_ProbeSetIndex.end(),
+              [](const ProbeSetIndexRecord& a, const ProbeSetIndexRecord& b) { return a.id < b.id; });
+}
+
+void LightProbes::RebuildSortedProbeSets()
+{
+    m_SortedCopy.clear();
+    for (const ProbeSetEntry& entry : m_ProbeSets)
+        m_SortedCopy.push_back(ProbeSetCopyRecord{entry.id, entry.id, {entry.value[0], entry.value[1]}});
+    std::sort(m_SortedCopy.begin(), m_SortedCopy.end(),
+              [](const ProbeSetCopyRecord& a, const ProbeSetCopyRecord& b) { return a.id < b.id; });
+}
+
+void LightProbes::FindProbeSetValue(const Hash128& id, int32_t outValue[2]) const
+{
+    auto it = std::lower_bound(m_ProbeSetIndex.begin(), m_ProbeSetIndex.end(), id,
+                               [](const ProbeSetIndexRecord& r, const Hash128& key) { return r.id < key; });
+    if (it == m_ProbeSetIndex.end() || !(it->id == id) || it->entryIndex < 0 ||
+        size_t(it->entryIndex) >= m_ProbeSets.size())
+    {
+        outValue[0] = -1;
+        outValue[1] = 0;
+        return;
+    }
+    outValue[0] = m_ProbeSets[it->entryIndex].value[0];
+    outValue[1] = m_ProbeSets[it->entryIndex].value[1];
+}
+
+int32_t FindProbeSetIndex(const dynamic_array<ProbeSetCopyRecord>& sortedCopy, const Hash128& id)
+{
+    auto it = std::lower_bound(sortedCopy.begin(), sortedCopy.end(), id,
+                               [](const ProbeSetCopyRecord& r, const Hash128& key) { return r.id < key; });
+    return it != sortedCopy.end() && it->id == id ? it->value[0] : -1;
 }
 
 template<class TransferFunction>
@@ -149,6 +206,12 @@ void LightProbes::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
     transfer.Transfer(m_Tetrahedra, "m_Tetrahedra");
     transfer.Transfer(m_HullRays, "m_HullRays");
+    transfer.Transfer(m_ProbeSets, "m_ProbeSets");
+    if constexpr (TransferFunction::IsReading())
+    {
+        RebuildProbeSetIndex();
+        RebuildSortedProbeSets();
+    }
 }
 
 void LightProbes::AwakeAfterLoad(int32_t mode)

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Utilities/Hash128.h"
 
 struct Tetrahedron
 {
@@ -69,6 +70,38 @@ void FindTetrahedron(const TetrahedraView& view, const Vector3f& point, int32_t&
 void SolveOuterCell(const TetrahedraView& view, const Vector3f& point, const Tetrahedron& cell, float outWeights[4],
                     float& outT);
 
+// One probe set of the scene (a real-time lighting probe set): its identifier and a value (two
+// ints: the first probe of the set and its probe count).
+struct ProbeSetEntry
+{
+    Hash128 id;
+    int32_t value[2];
+
+    static const char* GetTypeString() { return "ProbeSetEntry"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(value[0], "first");
+        transfer.Transfer(value[1], "count");
+    }
+};
+
+// The sorted index (identifier, entry index) and the sorted copy (identifier, identifier, value).
+struct ProbeSetIndexRecord
+{
+    Hash128 id;
+    int64_t entryIndex;
+};
+struct ProbeSetCopyRecord
+{
+    Hash128 id;
+    Hash128 sameId;
+    int32_t value[2];
+};
+
 class LightProbes : public NamedObject
 {
     QUELLIN_OBJECT_CLASS(LightProbes, NamedObject)
@@ -89,12 +122,29 @@ public:
     // emptied. True when the set is usable.
     bool ValidateData();
 
+    // The probe sets, with the index (rebuilt here) that FindProbeSetValue searches.
+    void SetProbeSets(const dynamic_array<ProbeSetEntry>& entries);
+    const dynamic_array<ProbeSetEntry>& GetProbeSets() const { return m_ProbeSets; }
+    // The entry's value by identifier; (-1, 0) when absent.
+    void FindProbeSetValue(const Hash128& id, int32_t outValue[2]) const;
+    // Empties the sorted copy, adds one record per entry and sorts it.
+    void RebuildSortedProbeSets();
+    const dynamic_array<ProbeSetCopyRecord>& GetSortedProbeSets() const { return m_SortedCopy; }
+
 private:
+    void RebuildProbeSetIndex();
+
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
     dynamic_array<Tetrahedron> m_Tetrahedra;
     dynamic_array<Vector3f> m_HullRays;
+    dynamic_array<ProbeSetEntry> m_ProbeSets;
+    dynamic_array<ProbeSetIndexRecord> m_ProbeSetIndex;
+    dynamic_array<ProbeSetCopyRecord> m_SortedCopy;
 };
+
+// The low 32 bits of the value of the record with `id` in a sorted copy, -1 when absent.
+int32_t FindProbeSetIndex(const dynamic_array<ProbeSetCopyRecord>& sortedCopy, const Hash128& id);
 
 // The light probes of the active scene's lightmap settings, or null.
 LightProbes* GetSceneLightProbes();

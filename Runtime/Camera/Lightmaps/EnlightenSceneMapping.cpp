@@ -167,6 +167,96 @@ const EnlightenRendererInformation* EnlightenSceneMapping::GetRendererInfoOfSyst
     return index < m_Renderers.size() ? &m_Renderers[index] : nullptr;
 }
 
+int32_t EnlightenSceneMapping::GetRendererCountOfSystem(int32_t systemIndex) const
+{
+    if (systemIndex < 0 || size_t(systemIndex) >= m_Systems.size())
+        return 0;
+    return int32_t(m_Systems[systemIndex].rendererSize);
+}
+
+Hash128 EnlightenSceneMapping::GetRendererInstanceHash(int32_t rendererInstanceID) const
+{
+    const EnlightenRendererInformation* info = FindRendererInfo(rendererInstanceID);
+    return info != nullptr ? info->instanceHash : Hash128();
+}
+
+Hash128 EnlightenSceneMapping::GetInstanceHashForTerrainOrRenderer(int32_t instanceID) const
+{
+    for (const EnlightenTerrainChunksInformation& t : m_TerrainChunks)
+        if (const EnlightenRendererInformation* first = GetRendererInfoOfSystem(t.firstSystemId))
+            if (first->renderer.GetInstanceID() == instanceID)
+                return first->instanceHash;
+    return GetRendererInstanceHash(instanceID);
+}
+
+Hash128 EnlightenSceneMapping::GetInputSystemHashOfRenderer(int32_t rendererInstanceID) const
+{
+    const EnlightenRendererInformation* info = FindRendererInfo(rendererInstanceID);
+    if (info == nullptr || info->systemId < 0 || size_t(info->systemId) >= m_Systems.size())
+        return Hash128();
+    return m_Systems[info->systemId].inputSystemHash;
+}
+
+void EnlightenSceneMapping::CollectRadiositySystemHashes(dynamic_array<Hash128>& out) const
+{
+    out.clear();
+    for (const EnlightenSystemInformation& system : m_Systems)
+        out.push_back(system.radiositySystemHash);
+}
+
+const EnlightenSystemInformation* EnlightenSceneMapping::FindSystemByInputHash(const Hash128& hash) const
+{
+    const int32_t index = FindSystemIndexByInputHash(hash);
+    return index >= 0 ? &m_Systems[index] : nullptr;
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlasByInputHash(const Hash128& hash) const
+{
+    return GetSystemAtlas(FindSystemByInputHash(hash));
+}
+
+bool EnlightenSceneMapping::FindTerrainChunks(int32_t terrainInstanceID, int32_t& outFirstSystem, int32_t& outChunksX,
+                                              int32_t& outChunksY) const
+{
+    for (const EnlightenTerrainChunksInformation& t : m_TerrainChunks)
+        if (const EnlightenRendererInformation* first = GetRendererInfoOfSystem(t.firstSystemId))
+            if (first->renderer.GetInstanceID() == terrainInstanceID)
+            {
+                outFirstSystem = t.firstSystemId;
+                outChunksX = t.numChunksInX;
+                outChunksY = t.numChunksInY;
+                return true;
+            }
+    outFirstSystem = -1;
+    outChunksX = outChunksY = 0;
+    return false;
+}
+
+bool EnlightenSceneMapping::GetTerrainChunkCounts(const Hash128& inputSystemHash, int32_t& outChunksX,
+                                                  int32_t& outChunksY) const
+{
+    for (const EnlightenTerrainChunksInformation& t : m_TerrainChunks)
+        if (t.firstSystemId >= 0 && size_t(t.firstSystemId) < m_Systems.size() &&
+            m_Systems[t.firstSystemId].inputSystemHash == inputSystemHash)
+        {
+            outChunksX = t.numChunksInX;
+            outChunksY = t.numChunksInY;
+            return true;
+        }
+    outChunksX = outChunksY = 0;
+    return false;
+}
+
+Vector4f EnlightenSceneMapping::ComputeRendererDynamicLightmapST(const Vector4f* region,
+                                                                 const EnlightenRendererInformation& renderer)
+{
+    const Vector4f& st = renderer.dynamicLightmapSTInSystem;
+    if (region == nullptr || region->x == 0.0f || region->y == 0.0f)
+        return st;
+    const float sx = region->x, sy = region->y, ox = region->z, oy = region->w;
+    return Vector4f(st.x / sx, st.y / sy, st.z - ox / sx * st.x, st.w - oy / sy * st.y);
+}
+
 int32_t EnlightenSceneMapping::FindSystemIndexByInputHash(const Hash128& hash) const
 {
     for (size_t i = 0; i < m_Systems.size(); ++i)

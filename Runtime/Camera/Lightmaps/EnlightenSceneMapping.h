@@ -139,12 +139,29 @@ public:
     int64_t RemoveScene(int32_t rangeIndex);
     void Clear();
 
+    // Lookups; nothing found gives null, -1, false or zeros.
     const EnlightenRendererInformation* FindRendererInfo(int32_t rendererInstanceID) const;
     const EnlightenRendererInformation* GetRendererInfoOfSystem(int32_t systemIndex) const;
+    int32_t GetRendererCountOfSystem(int32_t systemIndex) const;
+    Hash128 GetRendererInstanceHash(int32_t rendererInstanceID) const;
+    // A terrain (by the first renderer of its chunks' first system) first, then a renderer.
+    Hash128 GetInstanceHashForTerrainOrRenderer(int32_t instanceID) const;
+    Hash128 GetInputSystemHashOfRenderer(int32_t rendererInstanceID) const;
+    void CollectRadiositySystemHashes(dynamic_array<Hash128>& out) const;
+    void CopyProbesetHashes(dynamic_array<Hash128>& out) const { out = m_Probesets; }
     int32_t FindSystemIndexByInputHash(const Hash128& hash) const;
+    const EnlightenSystemInformation* FindSystemByInputHash(const Hash128& hash) const;
     const EnlightenSystemAtlasInformation* GetSystemAtlas(const EnlightenSystemInformation* system) const;
+    const EnlightenSystemAtlasInformation* GetSystemAtlasByInputHash(const Hash128& hash) const;
+    bool FindTerrainChunks(int32_t terrainInstanceID, int32_t& outFirstSystem, int32_t& outChunksX,
+                           int32_t& outChunksY) const;
     // Scale and offset of the terrain's chunk whose system has `inputSystemHash`; false when none.
     bool GetTerrainChunkLightmapST(int32_t terrainInstanceID, const Hash128& inputSystemHash, Vector4f& out) const;
+    bool GetTerrainChunkCounts(const Hash128& inputSystemHash, int32_t& outChunksX, int32_t& outChunksY) const;
+    // The renderer's rectangle in its atlas region (scale x, y, offset x, y); without a region, or
+    // one that does not take the renderer, its rectangle in its system.
+    static Vector4f ComputeRendererDynamicLightmapST(const Vector4f* regionScaleOffset,
+                                                     const EnlightenRendererInformation& renderer);
 
     dynamic_array<EnlightenRendererInformation> m_Renderers;
     dynamic_array<EnlightenSystemInformation> m_Systems;

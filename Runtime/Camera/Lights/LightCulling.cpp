@@ -526,7 +526,6 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             ScheduleJobForEach(fence, &LightCullJob, &data, used, nullptr);
             WaitForJobFence(fence);
         }
-        GetGlobalCallbacks().lightCulling.Invoke();
         // Combine the blocks in order.
         for (int32_t b = 0; b < used; ++b)
         {

@@ -169,3 +169,41 @@ TEST(LightProbes, DamagedSetsLoadAsNoProbes)
     DestroyObjectChecked(probes, true);
     DestroyObjectChecked(settings, true);
 }
+
+TEST(LightProbes, ProbeSetsAreFoundByIdentifier)
+{
+    LightProbes* probes = NewObject<LightProbes>();
+    dynamic_array<ProbeSetEntry> entries;
+    // Identifiers compare as two unsigned words, the first word first.
+    const uint64_t words[3][2] = {{5, 0}, {1, ~0ull}, {1, 2}};
+    for (int i = 0; i < 3; ++i)
+    {
+        ProbeSetEntry entry = {};
+        entry.id.u64[0] = words[i][0];
+        entry.id.u64[1] = words[i][1];
+        entry.value[0] = 10 * (i + 1);
+        entry.value[1] = i + 1;
+        entries.push_back(entry);
+    }
+    probes->SetProbeSets(entries);
+    const dynamic_array<ProbeSetCopyRecord>& sorted = probes->GetSortedProbeSets();
+    ASSERT_EQ(3u, sorted.size());
+    EXPECT_EQ(2u, sorted[0].id.u64[1]);
+    EXPECT_EQ(5u, sorted[2].id.u64[0]);
+    for (int i = 0; i < 3; ++i)
+    {
+        int32_t value[2];
+        probes->FindProbeSetValue(entries[i].id, value);
+        EXPECT_EQ(10 * (i + 1), value[0]);
+        EXPECT_EQ(i + 1, value[1]);
+        EXPECT_EQ(10 * (i + 1), FindProbeSetIndex(sorted, entries[i].id));
+    }
+    Hash128 missing;
+    missing.u64[0] = 3;
+    int32_t value[2];
+    probes->FindProbeSetValue(missing, value);
+    EXPECT_EQ(-1, value[0]);
+    EXPECT_EQ(0, value[1]);
+    EXPECT_EQ(-1, FindProbeSetIndex(sorted, missing));
+    DestroyObjectChecked(probes, true);
+}

@@ -295,3 +295,47 @@ TEST(EnlightenSceneMapping, BarycentricWeights)
     EXPECT_NEAR(0.5f, w[1], 1e-6f);
     EXPECT_NEAR(0.25f, w[2], 1e-6f);
 }
+
+TEST(EnlightenSceneMapping, LookupsByRendererSystemAndTerrain)
+{
+    EnlightenSceneMapping m = Mapping(4, 2, 100);
+    m.m_Systems[1].radiositySystemHash.u64[0] = 77;
+    m.m_Renderers[2].instanceHash.u64[1] = 9;
+    // A terrain of 2 x 1 chunks over systems 2 and 3, named by the renderer of system 2.
+    m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{2, 2, 1});
+    m.BuildRendererIndex();
+    EXPECT_EQ(1, m.GetRendererCountOfSystem(0));
+    EXPECT_EQ(0, m.GetRendererCountOfSystem(9));
+    EXPECT_EQ(9u, m.GetRendererInstanceHash(102).u64[1]);
+    EXPECT_EQ(9u, m.GetInstanceHashForTerrainOrRenderer(102).u64[1]);
+    EXPECT_EQ(101u, m.GetInputSystemHashOfRenderer(101).u64[0]);
+    EXPECT_FALSE(m.GetInputSystemHashOfRenderer(999).IsValid());
+    dynamic_array<Hash128> hashes;
+    m.CollectRadiositySystemHashes(hashes);
+    ASSERT_EQ(4u, hashes.size());
+    EXPECT_EQ(77u, hashes[1].u64[0]);
+    Hash128 input;
+    input.u64[0] = 103;
+    EXPECT_EQ(3, m.FindSystemIndexByInputHash(input));
+    ASSERT_NE(nullptr, m.GetSystemAtlasByInputHash(input));
+    EXPECT_EQ(1, m.GetSystemAtlasByInputHash(input)->firstSystemId);
+    int32_t first = 0, x = 0, y = 0;
+    ASSERT_TRUE(m.FindTerrainChunks(102, first, x, y));
+    EXPECT_EQ(2, first);
+    EXPECT_EQ(2, x);
+    Vector4f st;
+    ASSERT_TRUE(m.GetTerrainChunkLightmapST(102, input, st)); // the second chunk
+    EXPECT_EQ(Vector4f(0.5f, 1.0f, 0.5f, 0.0f), st);
+    Hash128 terrainInput;
+    terrainInput.u64[0] = 102;
+    ASSERT_TRUE(m.GetTerrainChunkCounts(terrainInput, x, y));
+    EXPECT_EQ(1, y);
+    EXPECT_FALSE(m.FindTerrainChunks(100, first, x, y));
+    // A renderer's rectangle moved into its atlas region.
+    EnlightenRendererInformation r = {};
+    r.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.5f, 0.25f, 0.25f);
+    const Vector4f region(0.5f, 0.25f, 0.5f, 0.25f);
+    EXPECT_EQ(Vector4f(1.0f, 2.0f, -0.25f, -0.25f),
+              EnlightenSceneMapping::ComputeRendererDynamicLightmapST(&region, r));
+    EXPECT_EQ(r.dynamicLightmapSTInSystem, EnlightenSceneMapping::ComputeRendererDynamicLightmapST(nullptr, r));
+}

@@ -203,3 +203,23 @@ TEST(LightCulling, CallbacksAddLightsToTheirGroup)
     EXPECT_TRUE(active.built); // callbacks alone make culling run
     EXPECT_EQ(2, s_Calls);     // once for spot, once for point
 }
+
+TEST(LightCulling, ScissorRectangleFollowsTheViewport)
+{
+    ClearRecordingDevice device;
+    const Rectf rects[2] = {{0.25f, 0.25f, 0.5f, 0.5f}, {0, 0, 1, 1}};
+    SetLightScissorRect(rects, false, 1, Rectf{10, 20, 100, 200}, false, device);
+    ASSERT_TRUE(device.scissorOn);
+    EXPECT_EQ(35, device.scissor.x);
+    EXPECT_EQ(70, device.scissor.y);
+    EXPECT_EQ(50, device.scissor.width);
+    EXPECT_EQ(100, device.scissor.height);
+    // Relative to the viewport: no origin added; in stereo the current eye's rectangle.
+    SetLightScissorRect(rects, true, 1, Rectf{10, 20, 100, 200}, true, device);
+    EXPECT_EQ(0, device.scissor.x);
+    EXPECT_EQ(200, device.scissor.height);
+    ClearLightScissorRect(true, RectInt{1, 2, 3, 4}, device);
+    EXPECT_EQ(3, device.scissor.width);
+    ClearLightScissorRect(false, RectInt{}, device);
+    EXPECT_FALSE(device.scissorOn);
+}
