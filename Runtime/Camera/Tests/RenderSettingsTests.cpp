@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Tests/Support/StoredRecords.h"
@@ -187,4 +188,29 @@ TEST(RenderSettings, StoredFormRoundTrips)
         names.push_back(tree.GetString(tree.GetNode(i).m_NameStrOffset));
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sh[ 9]"));
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sh[26]"));
+}
+
+TEST(RenderSettings, SkyboxDrivesIndirectSpecularAndTheGeneratedReflection)
+{
+    SettingsScope s;
+    RenderSettings& r = *s.settings;
+    // Any object stands in for the sky material and the generated cubemap: only resolving matters.
+    SettingsScope sky;
+    SettingsScope cube;
+    r.SetGeneratedSkyboxReflection(cube.settings->GetInstanceID());
+    r.GetAmbientProbe().GetCoefficient(0, 0) = 0.25f;
+    r.SetSkyboxMaterial(sky.settings);
+    EXPECT_TRUE(r.HasSkybox());
+    const ColorRGBAf& specular = r.GetIndirectSpecularColor();
+    EXPECT_NEAR(0.25f, GammaToLinearSpace(specular.r), 1e-5f); // gamma colour space: encoded
+    EXPECT_FLOAT_EQ(1.0f, specular.a);
+    // Skybox ambient: the probe weighted by the decoded intensity.
+    r.UpdateAmbientProbe();
+    EXPECT_FLOAT_EQ(0.25f, r.GetRenderingAmbientProbe().GetCoefficient(0, 0));
+
+    r.SetSkyboxMaterial(nullptr);
+    EXPECT_EQ(0, r.GetGeneratedSkyboxReflection());
+    EXPECT_EQ(0, r.GetDefaultReflection());
+    EXPECT_FLOAT_EQ(0.0f, r.GetIndirectSpecularColor().r);
+    EXPECT_FLOAT_EQ(1.0f, r.GetIndirectSpecularColor().a);
 }
