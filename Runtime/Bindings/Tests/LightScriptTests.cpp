@@ -6,11 +6,15 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/PreferencesTestFolder.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Player/PlayerPrefs.h"
 #include "ScriptAPI/Light.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/RenderSettings.h"
 
@@ -98,4 +102,32 @@ TEST(LightScript, MaxQueuedFramesAreClamped)
         EXPECT_EQ(c.stored, GetGfxDevice().GetMaxBufferedFrames()) << c.given;
     }
     SetGfxDevice(previous);
+}
+
+class QualityLevelScript : public PreferencesTestFolder
+{
+};
+
+TEST_F(QualityLevelScript, SetQualityLevelIsRememberedInThePreferences)
+{
+    auto* quality = static_cast<::QualitySettings*>(
+        Object::Produce(TypeOf<::QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetToDefaults();
+    ASSERT_GT(quality->GetLevelCount(), 2);
+    Object* previous = GetGlobalManager(ManagerContext::kQualitySettings);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    // The player's start-up routes the level to the player preferences; this program starts
+    // without them, so the test routes it the same way.
+    const QualitySettingsHooks before = GetQualitySettingsHooks();
+    QualitySettingsHooks hooks = before;
+    hooks.getIntPreference = [](const char* key, int32_t value) { return PlayerPrefs::GetInt(key, value); };
+    hooks.setIntPreference = [](const char* key, int32_t value) { PlayerPrefs::SetInt(key, value); };
+    SetQualitySettingsHooks(hooks);
+    QuellinEngine::QualitySettings::SetQualityLevel(2, false);
+    SetQualitySettingsHooks(before);
+    EXPECT_EQ(2, QuellinEngine::QualitySettings::GetQualityLevel());
+    EXPECT_EQ(2, QuellinEngine::PlayerPrefs::GetInt("QuellinGraphicsQuality"_s));
+    EXPECT_EQ(quality->GetCurrent().antiAliasing, QuellinEngine::QualitySettings::get_antiAliasing());
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, previous);
+    DestroyObjectChecked(quality, true);
 }
