@@ -7,6 +7,10 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
@@ -69,7 +73,7 @@ const EngineClassRegistration kClasses[] = {
     {"EditorExtension", &RegisterClass_EditorExtension},
     {"Camera", &RegisterClass_Camera},
     {"GameObject", &RegisterClass_GameObject},
-    {"RenderSettings", nullptr},
+    {"RenderSettings", &RegisterClass_RenderSettings},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
     {"GameManager", &RegisterClass_GameManager},
     {"QualitySettings", &RegisterClass_QualitySettings},
@@ -83,7 +87,7 @@ const EngineClassRegistration kClasses[] = {
     {"GUITexture", nullptr},
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},
-    {"Light", nullptr},
+    {"Light", &RegisterClass_Light},
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
@@ -172,7 +176,7 @@ const EngineClassRegistration kClasses[] = {
     {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", nullptr},
     {"FlareLayer", nullptr},
-    {"LightmapSettings", nullptr},
+    {"LightmapSettings", &RegisterClass_LightmapSettings},
     {"AnimationClip", nullptr},
     {"Motion", nullptr},
     {"Avatar", nullptr},
@@ -198,6 +202,8 @@ void RegisterEngineClasses()
             entry.registerClass();
     // Outside the list: the full build's list does not name it, but every bundle carries one.
     RegisterClass_AssetBundle();
+    // Also outside it: the probe set a scene's lightmap settings name.
+    RegisterClass_LightProbes();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)
