@@ -107,8 +107,7 @@ bool ComputeHull(const std::vector<Vec3>& points, std::vector<btVector3>& vertic
                  std::vector<std::vector<int>>& vertexFaces)
 {
     btConvexHullComputer computer;
-    if (points.size() < 4 ||
-        computer.compute(&points[0].x, sizeof(Vec3), static_cast<int>(points.size()), 0, 0) < 0 ||
+    if (points.size() < 4 || computer.compute(&points[0].x, sizeof(Vec3), static_cast<int>(points.size()), 0, 0) < 0 ||
         computer.vertices.size() < 4 || computer.faces.size() < 4)
         return false;
     vertices.assign(computer.vertices.size(), btVector3(0, 0, 0));
@@ -367,8 +366,8 @@ bool Cooking::cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& strea
         return false;
     const uint32_t vertexCount = desc.points.count;
     const uint32_t triangleCount = static_cast<uint32_t>(remap.size());
-    bool ok = WriteU32(stream, kCookedMagic) && WriteU32(stream, kCookedVersion) &&
-              WriteU32(stream, kKindTriangles) && WriteU32(stream, vertexCount) && WriteU32(stream, triangleCount) &&
+    bool ok = WriteU32(stream, kCookedMagic) && WriteU32(stream, kCookedVersion) && WriteU32(stream, kKindTriangles) &&
+              WriteU32(stream, vertexCount) && WriteU32(stream, triangleCount) &&
               WriteU32(stream, desc.triangles.count);
     ok = ok && WriteWords(stream, points.data(), points.size() * sizeof(Vec3));
     ok = ok && WriteWords(stream, indices.data(), indices.size() * 4);
@@ -383,8 +382,8 @@ namespace
 bool ReadHeader(InputStream& stream, uint32_t kind)
 {
     uint32_t magic = 0, version = 0, readKind = 0;
-    return ReadU32(stream, magic) && ReadU32(stream, version) && ReadU32(stream, readKind) &&
-           magic == kCookedMagic && version == kCookedVersion && readKind == kind;
+    return ReadU32(stream, magic) && ReadU32(stream, version) && ReadU32(stream, readKind) && magic == kCookedMagic &&
+           version == kCookedVersion && readKind == kind;
 }
 } // namespace
 
@@ -412,9 +411,8 @@ TriangleMesh* Physics::createTriangleMesh(InputStream& stream)
     bool ok = ReadHeader(stream, kKindTriangles) && ReadU32(stream, vertexCount) && ReadU32(stream, triangleCount) &&
               ReadU32(stream, sourceCount) && vertexCount >= 3 && vertexCount <= kMaxCookedVertices &&
               triangleCount >= 1 && triangleCount <= kMaxCookedTriangles && sourceCount >= triangleCount &&
-              sourceCount <= kMaxCookedTriangles && ReadArray(stream, vertices, vertexCount) &&
-              AllFinite(vertices) && ReadArray(stream, indices, triangleCount * 3) &&
-              ReadArray(stream, remap, triangleCount);
+              sourceCount <= kMaxCookedTriangles && ReadArray(stream, vertices, vertexCount) && AllFinite(vertices) &&
+              ReadArray(stream, indices, triangleCount * 3) && ReadArray(stream, remap, triangleCount);
     for (size_t i = 0; ok && i < indices.size(); ++i)
         ok = indices[i] < vertexCount;
     for (size_t i = 0; ok && i < remap.size(); ++i)

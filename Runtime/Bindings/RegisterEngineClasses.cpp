@@ -26,6 +26,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -131,7 +132,7 @@ const EngineClassRegistration kClasses[] = {
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", nullptr},
     {"AudioListener", nullptr},
-    {"MeshCollider", nullptr},
+    {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", nullptr},

@@ -298,6 +298,12 @@ void PhysicsManager::InitializePhysics()
         }
         globals.physics->registerHeightFields();
     }
+    if (globals.cooking == nullptr)
+    {
+        physkit::CookingParams params(globals.physics->getTolerancesScale());
+        params.targetPlatform = 3;
+        globals.cooking = physkit::CreateCooking(physkit::kVersion, *globals.foundation, params);
+    }
     CreatePhysicsScene(false, true);
     PlayerLoopCallbacks[kFixedUpdateSlot] = &PhysicsManager::FixedUpdate;
     PlayerLoopCallbacks[kInterpolationSlot] = &PhysicsManager::UpdateInterpolation;
@@ -317,6 +323,9 @@ void PhysicsManager::CleanupPhysics()
     for (Object* material : materials)
         static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
     ReleasePhysicsScene();
+    if (globals.cooking != nullptr)
+        globals.cooking->release();
+    globals.cooking = nullptr;
     if (s_BaseMaterial != nullptr)
         s_BaseMaterial->release();
     s_BaseMaterial = nullptr;
@@ -339,6 +348,9 @@ void PhysicsManager::CreatePhysicsScene(bool enableAdaptiveForce, bool enablePCM
                  (enablePCM ? physkit::kSceneEnablePcm : 0);
     desc.wakeCounterResetValue = 20 * 0.02f;
     globals.scene = globals.physics->createScene(desc);
+    // Every scene gets a controller manager of its own.
+    if (globals.scene != nullptr)
+        globals.controllerManager = physkit::CreateControllerManager(*globals.scene);
     ConnectVisualDebugger();
     if (globals.scene != nullptr)
         globals.scene->setGravity(physkit::Vec3(0, -9.81f, 0));
@@ -355,6 +367,9 @@ void PhysicsManager::CreatePhysicsScene(bool enableAdaptiveForce, bool enablePCM
 void PhysicsManager::ReleasePhysicsScene()
 {
     PhysicsGlobals& globals = GetPhysicsGlobals();
+    if (globals.controllerManager != nullptr)
+        globals.controllerManager->release();
+    globals.controllerManager = nullptr;
     if (globals.scene != nullptr)
         globals.scene->release();
     globals.scene = nullptr;
