@@ -26,6 +26,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -102,7 +103,7 @@ const EngineClassRegistration kClasses[] = {
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
     {"Rigidbody", &RegisterClass_Rigidbody},
-    {"Joint", nullptr},
+    {"Joint", &RegisterClass_Joint},
     {"Collider", &RegisterClass_Collider},
     {"CapsuleCollider", &RegisterClass_CapsuleCollider},
     {"CharacterController", nullptr},
@@ -136,7 +137,7 @@ const EngineClassRegistration kClasses[] = {
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", nullptr},
-    {"FixedJoint", nullptr},
+    {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", nullptr},

@@ -82,7 +82,8 @@ uint32_t TransformTypeOf(const Matrix3x3f& m)
         type |= 2;
     else if (sx != 1)
         type |= 1;
-    const float det = sx * (sy * sz - m.Get(1, 2) * m.Get(2, 1)) - m.Get(0, 1) * (m.Get(1, 0) * sz - m.Get(1, 2) * m.Get(2, 0)) +
+    const float det = sx * (sy * sz - m.Get(1, 2) * m.Get(2, 1)) -
+                      m.Get(0, 1) * (m.Get(1, 0) * sz - m.Get(1, 2) * m.Get(2, 0)) +
                       m.Get(0, 2) * (m.Get(1, 0) * m.Get(2, 1) - sy * m.Get(2, 0));
     if (det < 0)
         type |= 4;
@@ -227,11 +228,12 @@ bool CookCollisionMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* 
     if (!cooked)
     {
         char text[512];
-        std::snprintf(text, sizeof(text),
-                      "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth "
-                      "surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on "
-                      "Inflate Mesh and increase the Skin Width sufficiently for this mesh.",
-                      mesh.GetName());
+        std::snprintf(
+            text, sizeof(text),
+            "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth "
+            "surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on "
+            "Inflate Mesh and increase the Skin Width sufficiently for this mesh.",
+            mesh.GetName());
         LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
     }
     return cooked;
@@ -440,8 +442,8 @@ void MeshCollider::Create(Rigidbody* ignore)
     LinkMeshUser(GetMeshPtr());
     const physkit::MeshScale meshScale(physkit::Vec3(scale.x, scale.y, scale.z), physkit::Quat());
     if (m_Convex)
-        CreateWithGeometry(
-            physkit::Geometry::ConvexMeshGeometry(static_cast<physkit::ConvexMesh*>(kitMesh), meshScale), ignore);
+        CreateWithGeometry(physkit::Geometry::ConvexMeshGeometry(static_cast<physkit::ConvexMesh*>(kitMesh), meshScale),
+                           ignore);
     else
     {
         Rigidbody* body = FindAttachedRigidbody(ignore);
@@ -457,9 +459,9 @@ void MeshCollider::Create(Rigidbody* ignore)
             if (m_IsTrigger)
                 QueueError(kConcaveTriggerText);
             else
-                CreateWithGeometry(physkit::Geometry::TriangleMeshGeometry(
-                                       static_cast<physkit::TriangleMesh*>(kitMesh), meshScale),
-                                   ignore);
+                CreateWithGeometry(
+                    physkit::Geometry::TriangleMeshGeometry(static_cast<physkit::TriangleMesh*>(kitMesh), meshScale),
+                    ignore);
         }
         else
             QueueError(kConcaveDynamicText);

@@ -71,7 +71,7 @@ private:
     bool m_UsesSharedKitMesh = true;
     PPtr<Mesh> m_Mesh;
     int32_t m_MeshAtCreate = 0;
-    Mesh* m_MeshUser = nullptr;        // the mesh whose users list holds this collider
+    Mesh* m_MeshUser = nullptr;         // the mesh whose users list holds this collider
     Rigidbody* m_ConcaveBody = nullptr; // the body whose concave list holds this collider
     DeferredColliderMessage m_Message;
     std::string m_MessageText;

@@ -14,7 +14,9 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -501,6 +503,7 @@ void PhysicsManager::FixedStep(float dt)
     SetTransformMessagesEnabled(true);
     DeliverReports();
     EraseQueuedPairs();
+    DeliverJointBreaks();
 }
 
 void PhysicsManager::WriteBackPoses()
@@ -714,6 +717,36 @@ bool WantsTriggerStay(Collider& collider)
     return false;
 }
 } // namespace
+
+void PhysicsManager::onConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (Joint* joint = static_cast<Joint*>(constraints[i].externalReference))
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+}
+
+void PhysicsManager::DeliverJointBreaks()
+{
+    std::vector<int32_t> broken;
+    broken.swap(m_BrokenJoints);
+    for (int32_t id : broken)
+    {
+        Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(id));
+        if (joint == nullptr)
+            continue;
+        Vector3f linear, angular;
+        joint->GetConstraintForce(linear, angular);
+        if (GameObject* go = joint->GetGameObjectPtr())
+        {
+            MessageData data;
+            data.SetFloat(Magnitude(linear));
+            go->SendMessageAny(kOnJointBreak, data);
+        }
+        // A receiver may have destroyed it already.
+        if (Object::IDToPointer(id) == joint)
+            DestroyObjectChecked(joint, true);
+    }
+}
 
 void PhysicsManager::DeliverReports()
 {

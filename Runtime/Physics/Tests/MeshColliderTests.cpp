@@ -76,7 +76,7 @@ TEST(CollisionMeshData, ExtractionCases)
     struct Case
     {
         const char* name;
-        int kind;                 // see below
+        int kind; // see below
         bool result;
         const char* errorText;    // "" for silent
         size_t vertices, indices; // on success
@@ -154,8 +154,7 @@ TEST(CollisionMeshData, ExtractionCases)
         if (c.kind == 6)
         {
             EXPECT_EQ(std::vector<uint16_t>(remap.begin(), remap.end()), (std::vector<uint16_t>{0, 1, 2, 0, 3}));
-            EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.end()),
-                      (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+            EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.end()), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
         }
     }
 }

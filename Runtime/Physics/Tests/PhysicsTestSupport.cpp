@@ -1,5 +1,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+#include <cmath>
+
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -37,6 +39,8 @@ void Record(Component* receiver, int32_t messageID, MessageData& data)
     }
     else if (name.find("Trigger") != std::string::npos)
         line += " " + NameOf(data.GetObject<Collider>());
+    else if (name == "OnJointBreak")
+        line += " " + std::to_string(static_cast<int>(std::lround(data.GetFloat())));
     PhysicsTracer::log.push_back(line);
     if (tracer->onMessage != nullptr)
     {
@@ -88,7 +92,7 @@ void PhysicsTracer::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
     for (MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter,
-                                       &kOnCollisionStay, &kOnCollisionExit, &kOnDidVelocityChange})
+                                       &kOnCollisionStay, &kOnCollisionExit, &kOnDidVelocityChange, &kOnJointBreak})
         handler.RegisterMessageCallback(TypeOf<PhysicsTracer>(), *message, &Record, nullptr);
 }
 
