@@ -26,6 +26,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -106,7 +107,7 @@ const EngineClassRegistration kClasses[] = {
     {"Joint", &RegisterClass_Joint},
     {"Collider", &RegisterClass_Collider},
     {"CapsuleCollider", &RegisterClass_CapsuleCollider},
-    {"CharacterController", nullptr},
+    {"CharacterController", &RegisterClass_CharacterController},
     {"Rigidbody2D", &RegisterClass_Rigidbody2D},
     {"Collider2D", &RegisterClass_Collider2D},
     {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},

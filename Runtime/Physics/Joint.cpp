@@ -195,7 +195,8 @@ void Joint::ComputeFrames(int which)
     {
         if (which & kFramePositions)
         {
-            const Vector3f p = RotateVectorByQuat(Inverse(other->GetRotation()), connectedAnchor - other->GetPosition());
+            const Vector3f p =
+                RotateVectorByQuat(Inverse(other->GetRotation()), connectedAnchor - other->GetPosition());
             frame1.p = physkit::Vec3(p.x, p.y, p.z);
         }
         if (which & kFrameRotations)

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -39,6 +40,8 @@ void Record(Component* receiver, int32_t messageID, MessageData& data)
     }
     else if (name.find("Trigger") != std::string::npos)
         line += " " + NameOf(data.GetObject<Collider>());
+    else if (name == "OnControllerColliderHit")
+        line += " " + NameOf(data.GetObject<ControllerHitRecord>()->collider);
     else if (name == "OnJointBreak")
         line += " " + std::to_string(static_cast<int>(std::lround(data.GetFloat())));
     PhysicsTracer::log.push_back(line);
@@ -91,8 +94,9 @@ void PhysicsTracer::SetMask(uint32_t newMask)
 void PhysicsTracer::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
-    for (MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter,
-                                       &kOnCollisionStay, &kOnCollisionExit, &kOnDidVelocityChange, &kOnJointBreak})
+    for (MessageIdentifier* message :
+         {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit,
+          &kOnDidVelocityChange, &kOnJointBreak, &kOnControllerColliderHit})
         handler.RegisterMessageCallback(TypeOf<PhysicsTracer>(), *message, &Record, nullptr);
 }
 
