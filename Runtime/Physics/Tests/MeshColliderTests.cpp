@@ -17,6 +17,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -347,4 +348,29 @@ TEST(MeshColliders, DeletedMeshDropsTheShape)
     DestroyObjectChecked(mesh, true);
     EXPECT_EQ(collider.GetShape(), nullptr);
     scene.Step();
+}
+
+TEST(PhysicsShapeCache, StoredCookedBytesBecomeTheSharedKitMeshes)
+{
+    TestMesh source;
+    MakePyramid(*source.mesh);
+    std::vector<uint8_t> hull;
+    GetPhysicsModuleInterface()->CookMeshToBytes(*source.mesh, true, false, false, hull);
+    ASSERT_FALSE(hull.empty());
+    ASSERT_EQ(hull.size() % 4, 0u);
+    std::vector<uint8_t> stored = WriteBytes(*source.mesh);
+    // The stored mesh ends with the two cooked arrays, both empty: put the hull in the first.
+    ASSERT_GE(stored.size(), 8u);
+    stored.resize(stored.size() - 8);
+    const uint32_t count = static_cast<uint32_t>(hull.size());
+    const uint8_t* countBytes = reinterpret_cast<const uint8_t*>(&count);
+    stored.insert(stored.end(), countBytes, countBytes + 4);
+    stored.insert(stored.end(), hull.begin(), hull.end());
+    stored.insert(stored.end(), 4, 0);
+    TestMesh loaded;
+    ASSERT_TRUE(ReadBytes(*loaded.mesh, stored, false));
+    void* convex = loaded->GetPhysicsShapeCache().convexData;
+    ASSERT_NE(convex, nullptr);
+    EXPECT_EQ(static_cast<physkit::ConvexMesh*>(convex)->getNbVertices(), 5u);
+    EXPECT_EQ(loaded->GetPhysicsShapeCache().triangleData, nullptr);
 }
