@@ -529,4 +529,72 @@ TEST_F(PhysicsKitControllers, ControllerFilterLetsControllersPassThrough)
     EXPECT_GT(a->getPosition().x, 3.5);
     (void)b;
 }
+TEST_F(PhysicsKitControllers, NonFiniteInputsAreRefusedWithAReport)
+{
+    Controller* c = Make(Vec3(0, 0, 0));
+    RigidDynamic* body = physics->createRigidDynamic(Pose(Vec3(0, 5, 0)));
+    body->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1);
+    scene->addActor(*body);
+    Joint* joint = FixedJointCreate(*physics, body, Pose(), nullptr, Pose(Vec3(0, 5, 0)));
+    TriangleMesh* plate = CookPlate(1);
+    struct Case
+    {
+        const char* name;
+        bool (*refused)(Controller*, Joint*, RigidActor*, Physics*, Cooking*, Material*, TriangleMesh*);
+    };
+    const Case cases[] = {
+        {"NaN motion",
+         [](Controller* c, Joint*, RigidActor*, Physics*, Cooking*, Material*, TriangleMesh*) {
+             const ExtendedVec3 before = c->getPosition();
+             return c->move(Vec3(std::nanf(""), 0, 0), 0, 0.02f, ControllerFilters()) == 0 &&
+                    c->getPosition().x == before.x;
+         }},
+        {"infinite radius",
+         [](Controller* c, Joint*, RigidActor*, Physics*, Cooking*, Material*, TriangleMesh*) {
+             return !c->setRadius(std::numeric_limits<float>::infinity()) && c->getRadius() == 0.3f;
+         }},
+        {"NaN position", [](Controller* c, Joint*, RigidActor*, Physics*, Cooking*, Material*,
+                            TriangleMesh*) { return !c->setPosition(ExtendedVec3(0, std::nan(""), 0)); }},
+        {"NaN joint anchor",
+         [](Controller*, Joint* j, RigidActor*, Physics*, Cooking*, Material*, TriangleMesh*) {
+             j->setLocalPose(1, Pose(Vec3(std::nanf(""), 0, 0)));
+             return j->getLocalPose(1).p.y == 5;
+         }},
+        {"NaN break force",
+         [](Controller*, Joint* j, RigidActor*, Physics*, Cooking*, Material*, TriangleMesh*) {
+             j->setBreakForce(std::nanf(""), 1);
+             float f, t;
+             j->getBreakForce(f, t);
+             return f == 3.4028235e38f;
+         }},
+        {"NaN joint frame",
+         [](Controller*, Joint*, RigidActor* a, Physics* p, Cooking*, Material*, TriangleMesh*) {
+             return FixedJointCreate(*p, a, Pose(Vec3(0, std::nanf(""), 0)), nullptr, Pose()) == nullptr;
+         }},
+        {"infinite mesh scale",
+         [](Controller*, Joint*, RigidActor* a, Physics*, Cooking*, Material* m, TriangleMesh* mesh) {
+             return a->createShape(Geometry::TriangleMeshGeometry(
+                                       mesh, MeshScale(Vec3(std::numeric_limits<float>::infinity(), 1, 1), Quat())),
+                                   &m, 1) == nullptr;
+         }},
+    };
+    for (const Case& c_ : cases)
+    {
+        errors.messages.clear();
+        EXPECT_TRUE(c_.refused(c, joint, body, physics, cooking, material, plate)) << c_.name;
+        EXPECT_EQ(errors.messages.size(), 1u) << c_.name;
+    }
+    // Cooking NaN points fails.
+    std::vector<Vec3> points = CubePoints(1);
+    points[2].y = std::nanf("");
+    ConvexMeshDesc desc;
+    desc.points.count = static_cast<uint32_t>(points.size());
+    desc.points.stride = sizeof(Vec3);
+    desc.points.data = points.data();
+    desc.flags = kConvexComputeConvex;
+    Bytes bytes;
+    EXPECT_FALSE(cooking->cookConvexMesh(desc, bytes));
+    joint->release();
+    plate->release();
+}
 } // namespace
