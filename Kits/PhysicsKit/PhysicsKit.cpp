@@ -658,6 +658,26 @@ void SceneImpl::StepTask::run()
         completion->removeReference();
 }
 
+namespace
+{
+// The actor's solid shape a contact point names. A compound names its child by index with part
+// -1; a triangle mesh inside it replaces both with its own part and triangle, and then the mesh
+// is the actor's (first) triangle-mesh child.
+Shape* SolidShapeOfContact(const ActorImpl& actor, int part, int index)
+{
+    if (!actor.UsesCompound())
+        return actor.solid.empty() ? nullptr : actor.solid[0];
+    if (part >= 0)
+    {
+        for (Shape* shape : actor.solid)
+            if (shape->getGeometryType() == kGeometryTriangleMesh)
+                return shape;
+        return nullptr;
+    }
+    return index >= 0 && index < static_cast<int>(actor.solid.size()) ? actor.solid[index] : nullptr;
+}
+} // namespace
+
 void SceneImpl::Fetch()
 {
     // Kinematic bodies reached their targets; angular speeds are capped.
@@ -689,22 +709,12 @@ void SceneImpl::Fetch()
         if (r0 == nullptr || r1 == nullptr)
             continue;
         const btManifoldPoint& first = m->getContactPoint(0);
-        Shape* s0 = r0->trigger;
-        if (s0 == nullptr)
-        {
-            const int index = r0->actor->UsesCompound() ? first.m_index0 : 0;
-            if (index < 0 || index >= static_cast<int>(r0->actor->solid.size()))
-                continue;
-            s0 = r0->actor->solid[index];
-        }
-        Shape* s1 = r1->trigger;
-        if (s1 == nullptr)
-        {
-            const int index = r1->actor->UsesCompound() ? first.m_index1 : 0;
-            if (index < 0 || index >= static_cast<int>(r1->actor->solid.size()))
-                continue;
-            s1 = r1->actor->solid[index];
-        }
+        Shape* s0 =
+            r0->trigger != nullptr ? r0->trigger : SolidShapeOfContact(*r0->actor, first.m_partId0, first.m_index0);
+        Shape* s1 =
+            r1->trigger != nullptr ? r1->trigger : SolidShapeOfContact(*r1->actor, first.m_partId1, first.m_index1);
+        if (s0 == nullptr || s1 == nullptr)
+            continue;
         const float offset = std::max(s0->getContactOffset(), s1->getContactOffset());
         const int pairFlags = PairFlags(s0, s1);
         if (pairFlags < 0)

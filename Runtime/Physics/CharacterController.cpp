@@ -182,8 +182,8 @@ bool CharacterController::Validate()
     }
     if (m_SlopeLimit < 0)
     {
-        LogMessage("Slope Limit should be positive or zero, clamping to zero.", 0, __FILE__, __LINE__,
-                   kLogModeWarning, id);
+        LogMessage("Slope Limit should be positive or zero, clamping to zero.", 0, __FILE__, __LINE__, kLogModeWarning,
+                   id);
         m_SlopeLimit = 0;
         clean = false;
     }

@@ -29,8 +29,14 @@ struct Errors : ErrorCallback
 struct Breaks : SimulationEventCallback
 {
     std::vector<ConstraintInfo> broken;
+    std::vector<std::pair<Shape*, Shape*>> touches;
     void onTrigger(TriggerPair*, uint32_t) override {}
-    void onContact(const ContactPairHeader&, const ContactPair*, uint32_t) override {}
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (pairs[i].events & kPairNotifyTouchFound)
+                touches.emplace_back(pairs[i].shapes[0], pairs[i].shapes[1]);
+    }
     void onConstraintBreak(ConstraintInfo* infos, uint32_t count) override
     {
         broken.insert(broken.end(), infos, infos + count);
@@ -38,7 +44,7 @@ struct Breaks : SimulationEventCallback
 };
 uint16_t KeepAll(uint32_t, FilterData, uint32_t, FilterData, uint16_t& flags, const void*, uint32_t)
 {
-    flags = 0x401;
+    flags = 0x401 | kPairNotifyTouchFound;
     return kFilterKeep;
 }
 
@@ -172,6 +178,30 @@ TEST_F(PhysicsKitExtensions, TriangleMeshCookRoundTripDropsDegenerateTrianglesAn
     ASSERT_TRUE(scene->raycast(Vec3(-3, 5, 1), Vec3(0, -1, 0), 100, hits));
     EXPECT_NE(hits.block.faceIndex, first);
     EXPECT_TRUE((first == 1 || first == 2) && (hits.block.faceIndex == 1 || hits.block.faceIndex == 2));
+}
+
+TEST_F(PhysicsKitExtensions, ContactsOnATriangleMeshInsideACompoundNameTheMeshShape)
+{
+    TriangleMesh* mesh = CookPlate(5);
+    RigidDynamic* platform = physics->createRigidDynamic(Pose());
+    platform->setRigidBodyFlag(kRigidBodyKinematic, true);
+    // The mesh is the first child and the box the second: a contact on the plate's second
+    // triangle must not be taken for the box.
+    Shape* floor = platform->createShape(Geometry::TriangleMeshGeometry(mesh), &material, 1);
+    Shape* box = platform->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), &material, 1);
+    box->setLocalPose(Pose(Vec3(20, 0, 0)));
+    mesh->release();
+    scene->addActor(*platform);
+    RigidDynamic* ball = physics->createRigidDynamic(Pose(Vec3(-2, 2, 2)));
+    Shape* sphere = ball->createShape(Geometry::Sphere(0.5f), &material, 1);
+    ball->setMassAndUpdateInertia(1, nullptr);
+    scene->addActor(*ball);
+    Step(80);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.05f);
+    ASSERT_FALSE(breaks.touches.empty());
+    const auto& first = breaks.touches[0];
+    EXPECT_TRUE((first.first == floor && first.second == sphere) || (first.first == sphere && first.second == floor));
+    (void)box;
 }
 
 TEST_F(PhysicsKitExtensions, TriangleMeshUnderScaleAndFlipNormals)

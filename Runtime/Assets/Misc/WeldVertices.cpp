@@ -83,8 +83,7 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldAttribut
     return true;
 }
 
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
-                  dynamic_array<uint16_t>& remap)
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)
 {
     dynamic_array<WeldAttributes> none(kMemTempAlloc);
     return WeldVertices(positions, none, indices, remap);

@@ -25,7 +25,6 @@ struct WeldAttributes
 };
 
 // True when at least one vertex was merged.
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
-                  dynamic_array<uint16_t>& remap);
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap);
 bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldAttributes>& attributes,
                   dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap);

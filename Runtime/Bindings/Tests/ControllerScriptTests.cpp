@@ -101,7 +101,8 @@ protected:
     template<class T>
     T& Add(GameObject& go)
     {
-        return static_cast<T&>(*AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID(T::s_TypeRecord.className)));
+        return static_cast<T&>(
+            *AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID(T::s_TypeRecord.className)));
     }
     ControllerTest::Walker& AddWalker(GameObject& go)
     {
@@ -165,7 +166,8 @@ TEST_F(ControllerScript, WalkUpAStepAndHoldACraneUntilItBreaks)
     Add<BoxCollider>(hook);
     Add<::Rigidbody>(hook);
     ::FixedJoint& joint = Add<::FixedJoint>(hook);
-    Wrap<QuellinEngine::Joint>(&joint)->set_connectedBody(Wrap<QuellinEngine::Rigidbody>(jib.QueryComponent<::Rigidbody>()));
+    Wrap<QuellinEngine::Joint>(&joint)->set_connectedBody(
+        Wrap<QuellinEngine::Rigidbody>(jib.QueryComponent<::Rigidbody>()));
     EXPECT_EQ(joint.GetConnectedBody(), jib.QueryComponent<::Rigidbody>());
     joint.SetBreakForce(400);
     ControllerTest::Walker& hookProbe = AddWalker(hook);

@@ -374,3 +374,31 @@ TEST(PhysicsShapeCache, StoredCookedBytesBecomeTheSharedKitMeshes)
     EXPECT_EQ(static_cast<physkit::ConvexMesh*>(convex)->getNbVertices(), 5u);
     EXPECT_EQ(loaded->GetPhysicsShapeCache().triangleData, nullptr);
 }
+
+TEST(MeshColliders, ModuleInterfaceDescribesMeshCollidersAndMakesHeightFields)
+{
+    PhysicsScene scene;
+    TestMesh mesh;
+    MakePyramid(*mesh.mesh);
+    GameObject& go = scene.Make("Rock", Vector3f(1, 2, 3));
+    TransformOf(go).SetLocalScale(Vector3f(2, 3, 4));
+    MeshCollider& collider = AddMeshCollider(scene, go, *mesh.mesh, true);
+    PhysicsModule* module = static_cast<PhysicsModule*>(GetPhysicsModuleInterface());
+    PhysicsModule::ColliderDescription description;
+    ASSERT_TRUE(module->DescribeCollider(&collider, description));
+    EXPECT_EQ(description.kind, 0);
+    EXPECT_EQ(description.mesh, mesh.mesh);
+    EXPECT_EQ(description.position, Vector3f(1, 2, 3));
+    EXPECT_EQ(description.size, Vector3f(2, 3, 4));
+    EXPECT_EQ(module->GetMeshColliderSharedMesh(collider), mesh->GetInstanceID());
+
+    std::vector<physkit::HeightFieldSample> samples(9);
+    physkit::HeightFieldDesc desc;
+    desc.nbRows = 3;
+    desc.nbColumns = 3;
+    desc.samples = samples.data();
+    void* field = module->CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(static_cast<physkit::HeightField*>(field)->getNbRows(), 3u);
+    module->ReleaseHeightField(field);
+}
