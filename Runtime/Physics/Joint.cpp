@@ -274,6 +274,14 @@ void Joint::ReleaseKitJoint()
         own->WakeUp();
 }
 
+void Joint::ReleaseKitObjects()
+{
+    if (m_KitJoint != nullptr)
+        m_KitJoint->release();
+    m_KitJoint = nullptr;
+    m_FramesDirty = true;
+}
+
 void Joint::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);

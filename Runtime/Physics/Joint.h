@@ -67,6 +67,8 @@ public:
     const Vector3f& GetAxis() const { return m_Axis; }
     void GetConstraintForce(Vector3f& linear, Vector3f& angular) const;
     physkit::Joint* GetKitJoint() const { return m_KitJoint; }
+    // The kit objects are going away (physics shut-down): release the kit joint first.
+    void ReleaseKitObjects();
 
 protected:
     Rigidbody* GetOwnBody() const;

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsGlue.h"
@@ -324,6 +325,10 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfType(TypeOf<PhysicMaterial>(), materials, false);
     for (Object* material : materials)
         static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
+    dynamic_array<Object*> joints;
+    FindObjectsOfType(TypeOf<Joint>(), joints, false);
+    for (Object* joint : joints)
+        static_cast<Joint*>(joint)->ReleaseKitObjects();
     ReleasePhysicsScene();
     if (globals.cooking != nullptr)
         globals.cooking->release();
@@ -370,7 +375,19 @@ void PhysicsManager::ReleasePhysicsScene()
 {
     PhysicsGlobals& globals = GetPhysicsGlobals();
     if (globals.controllerManager != nullptr)
+    {
+        // Controllers go with their manager: their components let go of them first.
+        while (globals.controllerManager->getNbControllers() > 0)
+        {
+            physkit::Controller* controller = globals.controllerManager->getController(0);
+            CharacterController* owner = static_cast<CharacterController*>(controller->getUserData());
+            if (owner != nullptr && owner->GetKitController() == controller)
+                owner->Cleanup();
+            else
+                controller->release();
+        }
         globals.controllerManager->release();
+    }
     globals.controllerManager = nullptr;
     if (globals.scene != nullptr)
         globals.scene->release();
