@@ -30,6 +30,9 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -105,10 +108,10 @@ const EngineClassRegistration kClasses[] = {
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
     {"Rigidbody", &RegisterClass_Rigidbody},
-    {"Joint", nullptr},
+    {"Joint", &RegisterClass_Joint},
     {"Collider", &RegisterClass_Collider},
     {"CapsuleCollider", &RegisterClass_CapsuleCollider},
-    {"CharacterController", nullptr},
+    {"CharacterController", &RegisterClass_CharacterController},
     {"Rigidbody2D", &RegisterClass_Rigidbody2D},
     {"Collider2D", &RegisterClass_Collider2D},
     {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},
@@ -135,11 +138,11 @@ const EngineClassRegistration kClasses[] = {
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", nullptr},
     {"AudioListener", nullptr},
-    {"MeshCollider", nullptr},
+    {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", nullptr},
-    {"FixedJoint", nullptr},
+    {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", nullptr},

@@ -66,6 +66,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -428,6 +429,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
+    SetControllerHitScriptFunction(&ControllerHitToScriptObject);
     CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallCameraHooks(options.scriptRuntime);
@@ -515,6 +517,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
+    SetControllerHitScriptFunction(nullptr);
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());

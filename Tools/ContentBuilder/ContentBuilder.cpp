@@ -1237,9 +1237,13 @@ private:
                 return Fail(entryPath, "expected an object");
             if (entry.HasMember("class"))
             {
-                // Reference members name the build's assets ("m_Material": "@asset:physics/ice").
+                // Reference members name the build's assets ("m_Material": "@asset:physics/ice") or
+                // an object built before this one ("m_ConnectedBody": "@scene:/Crane#Rigidbody";
+                // a game object stands for its component of the member's class).
                 AssetReferenceScope assets([this](const std::string& text, const std::string& className,
                                                   int32_t& instanceID, std::string& reason) {
+                    if (text.compare(0, 7, "@scene:") == 0)
+                        return ResolveSceneReferenceForNative(text, className, instanceID, reason);
                     Object* found = nullptr;
                     const bool ok = ResolveAssetReferenceText(
                         [this](const std::string& name) { return FindAsset(name); }, text, className, found, reason);
@@ -1498,6 +1502,35 @@ private:
             }
         }
         return Accepts(found, fieldClass, text, reason) ? found : nullptr;
+    }
+
+    // A native member's "@scene:" reference: the object (or the game object's component) of the
+    // member's class, among the objects built so far.
+    bool ResolveSceneReferenceForNative(const std::string& text, const std::string& className, int32_t& instanceID,
+                                        std::string& reason)
+    {
+        instanceID = 0;
+        Object* found = Resolve(text, nullptr, reason);
+        if (found == nullptr)
+            return false;
+        const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
+        const RTTI* wanted = classID >= 0 ? TypeManager::Get().ClassIDToRTTI(classID) : nullptr;
+        if (wanted != nullptr && !RTTI::IsDerivedFrom(found->GetType(), wanted))
+        {
+            Object* component = nullptr;
+            if (auto* go = dynamic_cast<GameObject*>(found))
+                for (int32_t c = 0; c < go->GetComponentCount() && component == nullptr; ++c)
+                    if (RTTI::IsDerivedFrom(go->GetComponentAtIndex(c).GetType(), wanted))
+                        component = &go->GetComponentAtIndex(c);
+            if (component == nullptr)
+            {
+                reason = "the reference " + QuoteForMessage(text) + " is not a " + QuoteForMessage(className);
+                return false;
+            }
+            found = component;
+        }
+        instanceID = found->GetInstanceID();
+        return true;
     }
 
     // Whether a field of `fieldClass` can hold `object`.
