@@ -264,13 +264,14 @@ bool QuellinAutoRotationWanted()
     return screen != nullptr && screen->GetRequestedOrientation() == kAutoRotation;
 }
 
-void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
+int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
 {
     ScreenManager* screen = GetScreenManager();
     if (auto* platformScreen = dynamic_cast<ScreenManagerIPhone*>(screen))
-        platformScreen->UpdateSystemScreen(width, height, orientation);
-    else if (screen != nullptr)
+        return platformScreen->UpdateSystemScreen(width, height, orientation);
+    if (screen != nullptr)
         screen->SetScreenOrientation(orientation);
+    return orientation;
 }
 
 void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
