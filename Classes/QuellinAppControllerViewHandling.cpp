@@ -44,7 +44,11 @@ std::shared_ptr<QuellinViewControllerBase> QuellinAppController::createRootViewC
     if (o == 0 || o > 4)
         ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 2, "Bad UIInterfaceOrientation provided");
     if (!m_ViewControllerForOrientation[o])
+    {
         m_ViewControllerForOrientation[o] = createQuellinViewControllerForOrientation(o);
+        // The interface shows a fixed controller in its one orientation.
+        m_ViewControllerForOrientation[o]->setInterfaceOrientation(o);
+    }
     return m_ViewControllerForOrientation[o];
 }
 
