@@ -183,6 +183,10 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 }
                 out.rotations.push_back({frame, orientation});
             }
+            std::stable_sort(out.rotations.begin(), out.rotations.end(),
+                             [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) {
+                                 return a.frame < b.frame;
+                             });
         }
         else if (name == "-screenshot-every")
         {

@@ -155,10 +155,13 @@ void QuellinAppController::frameStep()
 {
     const PlayerSwitches& switches = GetPlayerSwitches();
     const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
-    // The input script turns the device before the frame it names.
-    for (const PlayerSwitches::Rotation& rotation : switches.rotations)
-        if (rotation.frame == frame)
-            deviceDidRotate(rotation.orientation);
+    // The input script turns the device before the frame it names. The index moves first: the
+    // rotation may run frames of its own (a surface recreation), which must not turn it again.
+    while (m_NextRotation < switches.rotations.size() && switches.rotations[m_NextRotation].frame <= frame)
+    {
+        const int32_t orientation = switches.rotations[m_NextRotation++].orientation;
+        deviceDidRotate(orientation);
+    }
     const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
                                                        DisplayManager::Instance().mainDisplay() != nullptr &&
                                                        DisplayManager::Instance().mainDisplay()->surface() != nullptr);

@@ -2,15 +2,18 @@
 
 #include <cstdint>
 
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 
 namespace
 {
+DisplaySizeQuery* s_SystemSize = nullptr;
+DisplaySizeQuery* s_RenderingSize = nullptr;
+
 void Display_GetSystemExtImpl(intptr_t handle, int32_t* width, int32_t* height)
 {
     int32_t w = 0, h = 0;
-    ShellDisplaySystemSize(reinterpret_cast<const void*>(handle), &w, &h);
+    if (s_SystemSize != nullptr)
+        s_SystemSize(reinterpret_cast<const void*>(handle), &w, &h);
     if (width != nullptr)
         *width = w;
     if (height != nullptr)
@@ -20,7 +23,8 @@ void Display_GetSystemExtImpl(intptr_t handle, int32_t* width, int32_t* height)
 void Display_GetRenderingExtImpl(intptr_t handle, int32_t* width, int32_t* height)
 {
     int32_t w = 0, h = 0;
-    ShellDisplayRenderingSize(reinterpret_cast<const void*>(handle), &w, &h);
+    if (s_RenderingSize != nullptr)
+        s_RenderingSize(reinterpret_cast<const void*>(handle), &w, &h);
     if (width != nullptr)
         *width = w;
     if (height != nullptr)
@@ -36,6 +40,12 @@ int32_t Display_RelativeMouseAtImpl(int32_t, int32_t, int32_t* rx, int32_t* ry)
     return 0;
 }
 } // namespace
+
+void SetDisplaySizeQueries(DisplaySizeQuery* system, DisplaySizeQuery* rendering)
+{
+    s_SystemSize = system;
+    s_RenderingSize = rendering;
+}
 
 void RegisterDisplayInternalCalls()
 {

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -148,6 +149,7 @@ void QuellinStartGraphics(bool forceDirect)
     if (!StartEngineGraphicsDevice(flags))
         FailStartup("gfx device intialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);
+    SetDisplaySizeQueries(&ShellDisplaySystemSize, &ShellDisplayRenderingSize);
     ShellGfxInitedCallback();
     if (ScreenManager* screen = GetScreenManager())
         screen->GetLowerResBlitTexture();
