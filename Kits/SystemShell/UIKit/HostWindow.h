@@ -80,6 +80,8 @@ public:
     bool isOpen() const { return m_Window != nullptr; }
     uint32_t windowId() const { return m_WindowId; }
     uint64_t presentCount() const { return m_Presents; }
+    // The EGL window surface (comparisons against direct EGL calls).
+    void* eglSurface() const { return m_Surface; }
 
     // Reads framebuffer 0 right after the next present's copy (bottom row first, RGBA), before
     // the swap: what the window shows from then on.
