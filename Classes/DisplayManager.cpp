@@ -46,7 +46,8 @@ void DisplayConnection::createWithWindowAndView(std::shared_ptr<plat::Window> wi
     m_View = std::move(view);
     const plat::Rect bounds = m_View->layer().bounds();
     const double scale = m_View->contentScaleFactor();
-    m_ScreenSize = {double(std::lround(float(bounds.width))) * scale, double(std::lround(float(bounds.height))) * scale};
+    m_ScreenSize = {double(std::lround(float(bounds.width))) * scale,
+                    double(std::lround(float(bounds.height))) * scale};
 }
 
 void DisplayConnection::createView(bool rendering, bool showRightAway)
@@ -141,7 +142,8 @@ bool DisplayConnection::present(const PresentHooks& hooks)
 void DisplayManager::Initialize()
 {
     if (s_Manager)
-        ShellAssertionFailure("Classes/Quellin/DisplayManager", 3, "[DisplayManager Initialize] called after creating handler");
+        ShellAssertionFailure("Classes/Quellin/DisplayManager", 3,
+                              "[DisplayManager Initialize] called after creating handler");
     s_Manager.reset(new DisplayManager());
 }
 

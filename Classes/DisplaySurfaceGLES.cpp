@@ -176,8 +176,8 @@ void InitRenderingGLES(int32_t api)
         return;
     }
     const bool hidden = plat::ProcessInfo::hasArgument("no-extensions");
-    const char* extensions = GL().GetString != nullptr ? reinterpret_cast<const char*>(GL().GetString(GL_EXTENSIONS))
-                                                       : nullptr;
+    const char* extensions =
+        GL().GetString != nullptr ? reinterpret_cast<const char*>(GL().GetString(GL_EXTENSIONS)) : nullptr;
     auto has = [&](const char* name) {
         return !hidden && extensions != nullptr && std::strstr(extensions, name) != nullptr;
     };
@@ -351,8 +351,9 @@ void CreateDepthBufferGLES(QuellinDisplaySurfaceGLES& s)
     else
         GL().RenderbufferStorageMultisample(GL_RENDERBUFFER, s.sampleCount, s.depthFormat, int32_t(s.targetWidth),
                                             int32_t(s.targetHeight));
-    const uint32_t framebuffer =
-        s.msaaFramebuffer != 0 ? s.msaaFramebuffer : (s.targetFramebuffer != 0 ? s.targetFramebuffer : s.systemFramebuffer);
+    const uint32_t framebuffer = s.msaaFramebuffer != 0
+                                     ? s.msaaFramebuffer
+                                     : (s.targetFramebuffer != 0 ? s.targetFramebuffer : s.systemFramebuffer);
     GL().BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     GL().FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.depthRenderbuffer);
     if (packed)
@@ -368,9 +369,8 @@ void CreateEngineSurfacesGLES(QuellinDisplaySurfaceGLES& s)
         texture = s.targetTexture, framebuffer = s.targetFramebuffer;
     else
         renderbuffer = s.systemColorRenderbuffer, framebuffer = s.systemFramebuffer;
-    s.engineColorBuffer =
-        MakeRenderSurface(s.engineColorBuffer, true, texture, renderbuffer, framebuffer, s.targetWidth, s.targetHeight,
-                          s.sampleCount);
+    s.engineColorBuffer = MakeRenderSurface(s.engineColorBuffer, true, texture, renderbuffer, framebuffer,
+                                            s.targetWidth, s.targetHeight, s.sampleCount);
     s.engineDepthBuffer = MakeRenderSurface(s.engineDepthBuffer, false, 0, s.depthRenderbuffer, framebuffer,
                                             s.targetWidth, s.targetHeight, s.sampleCount);
     DestroyRenderSurface(s.systemColorBuffer);
@@ -380,10 +380,11 @@ void CreateEngineSurfacesGLES(QuellinDisplaySurfaceGLES& s)
         return;
     s.systemColorBuffer = MakeRenderSurface(nullptr, true, 0, s.systemColorRenderbuffer, s.systemFramebuffer,
                                             s.systemWidth, s.systemHeight, 1);
-    s.systemDepthBuffer = MakeRenderSurface(nullptr, false, 0, 0, s.systemFramebuffer, s.systemWidth, s.systemHeight, 1);
+    s.systemDepthBuffer =
+        MakeRenderSurface(nullptr, false, 0, 0, s.systemFramebuffer, s.systemWidth, s.systemHeight, 1);
     if (s.msaaFramebuffer != 0 && s.targetFramebuffer != 0)
-        s.resolvedColorBuffer = MakeRenderSurface(nullptr, true, s.targetTexture, 0, s.targetFramebuffer, s.targetWidth,
-                                                  s.targetHeight, 1);
+        s.resolvedColorBuffer =
+            MakeRenderSurface(nullptr, true, s.targetTexture, 0, s.targetFramebuffer, s.targetWidth, s.targetHeight, 1);
 }
 
 void DestroyEngineSurfacesGLES(QuellinDisplaySurfaceGLES& s)
@@ -412,7 +413,8 @@ void PreparePresentGLES(QuellinDisplaySurfaceGLES& s, const PresentHooks& hooks)
         if (s_Caps.msaaSupported && s.sampleCount > 1 && s.msaaFramebuffer != 0)
         {
             GL().BindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFramebuffer);
-            GL().BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.targetFramebuffer != 0 ? s.targetFramebuffer : s.systemFramebuffer);
+            GL().BindFramebuffer(GL_DRAW_FRAMEBUFFER,
+                                 s.targetFramebuffer != 0 ? s.targetFramebuffer : s.systemFramebuffer);
             Invalidate(GL_READ_FRAMEBUFFER, {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT});
             GL().BlitFramebuffer(0, 0, int32_t(s.targetWidth), int32_t(s.targetHeight), 0, 0, int32_t(s.targetWidth),
                                  int32_t(s.targetHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -468,5 +470,5 @@ bool PresentGLES(QuellinDisplaySurfaceGLES& s)
     if (s.layer == nullptr || !s.layer->hostSurface())
         return true;
     return s.layer->hostSurface()->present(*s.context, s.systemFramebuffer, int32_t(s.systemWidth),
-                                          int32_t(s.systemHeight));
+                                           int32_t(s.systemHeight));
 }

@@ -144,8 +144,12 @@ void PreparePresentGLES(QuellinDisplaySurfaceGLES& surface, const PresentHooks& 
 // Shows the system renderbuffer on the layer's window; off screen it only counts. False when
 // the window refused (it is gone).
 bool PresentGLES(QuellinDisplaySurfaceGLES& surface);
-inline void StartFrameGLES(QuellinDisplaySurfaceGLES&) {}
-inline void EndFrameGLES(QuellinDisplaySurfaceGLES&) {}
+inline void StartFrameGLES(QuellinDisplaySurfaceGLES&)
+{
+}
+inline void EndFrameGLES(QuellinDisplaySurfaceGLES&)
+{
+}
 
 // Makes the record's context current for a scope and restores the previous one at its end.
 class EAGLContextScope

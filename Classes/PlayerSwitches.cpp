@@ -40,11 +40,10 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             out.gles2Context = true;
         if (name == "-headless" || name == "-gfx-none")
             out.headless = true;
-        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
-                                name == "-container" || name == "-screen" || name == "-screenshot" ||
-                                name == "-screenshot-frames" || name == "-screenshot-every" ||
-                                name == "-window-scale" || name == "-orientation" || name == "-external-screen" ||
-                                name == "-input-script";
+        const bool takesValue =
+            name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" || name == "-container" ||
+            name == "-screen" || name == "-screenshot" || name == "-screenshot-frames" || name == "-screenshot-every" ||
+            name == "-window-scale" || name == "-orientation" || name == "-external-screen" || name == "-input-script";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -183,10 +182,9 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 }
                 out.rotations.push_back({frame, orientation});
             }
-            std::stable_sort(out.rotations.begin(), out.rotations.end(),
-                             [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) {
-                                 return a.frame < b.frame;
-                             });
+            std::stable_sort(
+                out.rotations.begin(), out.rotations.end(),
+                [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) { return a.frame < b.frame; });
         }
         else if (name == "-screenshot-every")
         {
@@ -252,8 +250,7 @@ bool ParseExternalScreen(const std::string& text, double& width, double& height,
     return true;
 }
 
-bool MainScreenMetrics(const char* device, const char* screen, double& widthPoints, double& heightPoints,
-                       double& scale)
+bool MainScreenMetrics(const char* device, const char* screen, double& widthPoints, double& heightPoints, double& scale)
 {
     struct Model
     {
@@ -271,6 +268,6 @@ bool MainScreenMetrics(const char* device, const char* screen, double& widthPoin
     scale = model->scale;
     if (screen == nullptr || *screen == '\0')
         return true;
-    return ParseExternalScreen(screen, widthPoints, heightPoints, scale) && int32_t(float(widthPoints) * float(scale)) > 0 &&
-           int32_t(float(heightPoints) * float(scale)) > 0;
+    return ParseExternalScreen(screen, widthPoints, heightPoints, scale) &&
+           int32_t(float(widthPoints) * float(scale)) > 0 && int32_t(float(heightPoints) * float(scale)) > 0;
 }

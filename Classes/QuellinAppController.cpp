@@ -39,7 +39,8 @@ void ShellAssertionFailure(const char* file, int line, const char* text)
 }
 
 QuellinAppController::QuellinAppController()
-    : m_FrameLimit(GetPlayerSwitches().frames), m_Windowed(!GetPlayerSwitches().headless && plat::HostWindow::videoReady())
+    : m_FrameLimit(GetPlayerSwitches().frames)
+    , m_Windowed(!GetPlayerSwitches().headless && plat::HostWindow::videoReady())
 {
 }
 

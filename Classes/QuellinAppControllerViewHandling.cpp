@@ -35,7 +35,8 @@ std::shared_ptr<QuellinViewControllerBase> QuellinAppController::createQuellinVi
         case 3: return std::make_shared<QuellinLandscapeRightOnlyViewController>();
         case 4: return std::make_shared<QuellinLandscapeLeftOnlyViewController>();
         default:
-            ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 1, "bad UIInterfaceOrientation provided");
+            ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 1,
+                                  "bad UIInterfaceOrientation provided");
     }
 }
 
@@ -154,14 +155,17 @@ void QuellinAppController::checkOrientationRequest()
 void QuellinAppController::createUI()
 {
     if (!m_QuellinView)
-        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 3, "_quellinView should be inited at this point");
+        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 3,
+                              "_quellinView should be inited at this point");
     if (!m_Window)
-        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 4, "_window should be inited at this point");
+        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 4,
+                              "_window should be inited at this point");
     std::shared_ptr<QuellinViewControllerBase> root = createRootViewController();
     m_RootController = root;
     willStartWithViewController(root);
     if (!m_RootView)
-        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 5, "_rootView  should be inited at this point");
+        ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 5,
+                              "_rootView  should be inited at this point");
     if (!m_RootController)
         ShellAssertionFailure("Classes/UI/QuellinAppController+ViewHandling", 6,
                               "_rootController should be inited at this point");

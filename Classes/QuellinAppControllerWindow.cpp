@@ -48,8 +48,9 @@ bool QuellinAppController::setUpWindow()
     }
     DisplayManager::Instance();
     DisplayManager::SetRendering(nullptr, selectedRenderingAPI());
-    DisplayManager::SetHostSurfaceFactory(
-        [](const plat::Screen& screen) -> std::shared_ptr<plat::HostSurface> { return OpenWindowFor(screen, "Quellin (external)"); });
+    DisplayManager::SetHostSurfaceFactory([](const plat::Screen& screen) -> std::shared_ptr<plat::HostSurface> {
+        return OpenWindowFor(screen, "Quellin (external)");
+    });
     QuellinRenderingView::InitializeForAPI(selectedRenderingAPI());
 
     m_HostWindow = OpenWindowFor(*plat::Screen::mainScreen(), "Quellin");
@@ -101,8 +102,12 @@ void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
                 break;
             // Window pixels to view pixels: the window is the view's pixels times the scale.
             const double scale = GetPlayerSwitches().windowScale;
-            QuellinTouchRecord touch = {m_TouchSequence, 0, float(event.x / scale), float(event.y / scale),
-                                        plat::RunLoop::main().clock().now(), 1};
+            QuellinTouchRecord touch = {m_TouchSequence,
+                                        0,
+                                        float(event.x / scale),
+                                        float(event.y / scale),
+                                        plat::RunLoop::main().clock().now(),
+                                        1};
             const std::vector<QuellinTouchRecord> touches{touch};
             if (event.kind == plat::HostEvent::Kind::MouseDown)
                 m_QuellinView->touchesBegan(touches, touches);

@@ -120,8 +120,12 @@ void QuellinView::recreateGLESSurface()
     {
         int32_t width = 0, height = 0;
         QuellinQueryTargetResolution(&width, &height);
-        RenderingSurfaceParams params = {QuellinQualityAntiAliasing(), width, height, int32_t(QuellinIsLinearColorSpace()),
-                                         int32_t(QuellinNoDepthStencilSetting()), 0};
+        RenderingSurfaceParams params = {QuellinQualityAntiAliasing(),
+                                         width,
+                                         height,
+                                         int32_t(QuellinIsLinearColorSpace()),
+                                         int32_t(QuellinNoDepthStencilSetting()),
+                                         0};
         RenderPluginDelegate* delegate = controller->renderDelegate();
         if (delegate != nullptr && delegate->implements(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
             delegate->onBeforeMainDisplaySurfaceRecreate(&params);
@@ -144,17 +148,20 @@ void QuellinView::recreateGLESSurface()
     m_RecreateView = false;
 }
 
-void QuellinView::touchesBegan(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all)
+void QuellinView::touchesBegan(const std::vector<QuellinTouchRecord>& touches,
+                               const std::vector<QuellinTouchRecord>& all)
 {
     ForwardTouchesBegan(touches, all);
 }
 
-void QuellinView::touchesMoved(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all)
+void QuellinView::touchesMoved(const std::vector<QuellinTouchRecord>& touches,
+                               const std::vector<QuellinTouchRecord>& all)
 {
     ForwardTouchesMoved(touches, all);
 }
 
-void QuellinView::touchesEnded(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all)
+void QuellinView::touchesEnded(const std::vector<QuellinTouchRecord>& touches,
+                               const std::vector<QuellinTouchRecord>& all)
 {
     ForwardTouchesEnded(touches, all);
 }

@@ -67,4 +67,5 @@ private:
 void ForwardTouchesBegan(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all);
 void ForwardTouchesMoved(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all);
 void ForwardTouchesEnded(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all);
-void ForwardTouchesCancelled(const std::vector<QuellinTouchRecord>& touches, const std::vector<QuellinTouchRecord>& all);
+void ForwardTouchesCancelled(const std::vector<QuellinTouchRecord>& touches,
+                             const std::vector<QuellinTouchRecord>& all);

@@ -120,7 +120,8 @@ int32_t QuellinViewControllerBase::preferredStatusBarStyle() const
     {
         const plat::Value* value = InfoValue("UIStatusBarStyle");
         const std::string style = value != nullptr && value->isString() ? value->stringValue() : std::string();
-        s_StatusBarStyle = style == "UIStatusBarStyleBlackOpaque" || style == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
+        s_StatusBarStyle =
+            style == "UIStatusBarStyleBlackOpaque" || style == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
     }
     return *s_StatusBarStyle;
 }
@@ -277,10 +278,9 @@ void AddViewEventObserver(ViewEventObserver* observer)
 void RemoveViewEventObserver(ViewEventObserver* observer)
 {
     plat::NotificationCenter& center = plat::NotificationCenter::defaultCenter();
-    for (const char* name :
-         {plat::kQuellinViewDidLayoutSubviews, plat::kQuellinViewDidDisappear, plat::kQuellinViewWillDisappear,
-          plat::kQuellinViewDidAppear, plat::kQuellinViewWillAppear, plat::kQuellinInterfaceWillChangeOrientation,
-          plat::kQuellinInterfaceDidChangeOrientation})
+    for (const char* name : {plat::kQuellinViewDidLayoutSubviews, plat::kQuellinViewDidDisappear,
+                             plat::kQuellinViewWillDisappear, plat::kQuellinViewDidAppear, plat::kQuellinViewWillAppear,
+                             plat::kQuellinInterfaceWillChangeOrientation, plat::kQuellinInterfaceDidChangeOrientation})
         center.removeObserver(observer, name, nullptr);
 }
 

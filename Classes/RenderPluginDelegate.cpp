@@ -53,9 +53,8 @@ void AddApplicationLifecycleObserver(const std::shared_ptr<RenderPluginDelegate>
             continue;
         const Handler handler = pair.second.second;
         // The delegate lives as long as the application controller; the centre holds no reference.
-        center.addObserver(raw, pair.second.first, nullptr, [raw, handler](const plat::Notification& note) {
-            (raw->*handler)(note);
-        });
+        center.addObserver(raw, pair.second.first, nullptr,
+                           [raw, handler](const plat::Notification& note) { (raw->*handler)(note); });
     }
 }
 
@@ -69,7 +68,8 @@ RenderPluginArrayDelegate::RenderPluginArrayDelegate()
 void RenderPluginArrayDelegate::mainDisplayInited(QuellinDisplaySurfaceBase* surface)
 {
     RenderPluginDelegate::mainDisplayInited(surface);
-    for (const std::shared_ptr<RenderPluginDelegate>& d : std::vector<std::shared_ptr<RenderPluginDelegate>>(m_Delegates))
+    for (const std::shared_ptr<RenderPluginDelegate>& d :
+         std::vector<std::shared_ptr<RenderPluginDelegate>>(m_Delegates))
         if (d)
             d->mainDisplayInited(surface);
 }

@@ -318,7 +318,8 @@ void RemoveLaunchSplash()
 
 // ---- ActivityIndicator ----------------------------------------------------------------------------
 
-ActivityIndicator::ActivityIndicator(int32_t style) : plat::View({0, 0, style == 0 ? 37.0 : 20.0, style == 0 ? 37.0 : 20.0}), m_Style(style)
+ActivityIndicator::ActivityIndicator(int32_t style)
+    : plat::View({0, 0, style == 0 ? 37.0 : 20.0, style == 0 ? 37.0 : 20.0}), m_Style(style)
 {
 }
 
@@ -430,7 +431,8 @@ bool PresentLaunchSplash(plat::HostSurface& surface, plat::GLContext& context, i
     auto bindFramebuffer = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
     auto attach = reinterpret_cast<void (*)(uint32_t, uint32_t, uint32_t, uint32_t, int32_t)>(
         plat::GLContext::getProcAddress("glFramebufferTexture2D"));
-    auto deleteTextures = reinterpret_cast<void (*)(int32_t, const uint32_t*)>(plat::GLContext::getProcAddress("glDeleteTextures"));
+    auto deleteTextures =
+        reinterpret_cast<void (*)(int32_t, const uint32_t*)>(plat::GLContext::getProcAddress("glDeleteTextures"));
     auto deleteFramebuffers =
         reinterpret_cast<void (*)(int32_t, const uint32_t*)>(plat::GLContext::getProcAddress("glDeleteFramebuffers"));
     auto pixelStore = reinterpret_cast<void (*)(uint32_t, int32_t)>(plat::GLContext::getProcAddress("glPixelStorei"));

@@ -44,10 +44,10 @@ bool LoadSplashImage(const std::string& path, SplashImage& out);
 // What the launch-image choice depends on.
 struct LaunchImageContext
 {
-    bool pad = false;          // the pad idiom, else phone
-    plat::Size screenPoints;   // the main screen's bounds
-    double scale = 2;          // the main screen's scale
-    bool ios7 = true;          // system 7 or later
+    bool pad = false;        // the pad idiom, else phone
+    plat::Size screenPoints; // the main screen's bounds
+    double scale = 2;        // the main screen's scale
+    bool ios7 = true;        // system 7 or later
     bool rotatingSplash = false;
     bool portrait = false, portraitUpsideDown = false, landscapeRight = false, landscapeLeft = false;
 };

@@ -64,8 +64,9 @@ int32_t Display::get_systemHeight()
 
 int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t& ry)
 {
-    return SCRIPT_ICALL("QuellinEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)",
-                        int32_t(int32_t, int32_t, int32_t*, int32_t*))(x, y, &rx, &ry);
+    return SCRIPT_ICALL(
+        "QuellinEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)",
+        int32_t(int32_t, int32_t, int32_t*, int32_t*))(x, y, &rx, &ry);
 }
 
 Vector3 Display::RelativeMouseAt(Vector3 position)

@@ -359,8 +359,8 @@ TEST_F(GameView, ARotationNotHandledAtDidRotateIsAtTheNextTick)
 {
     gameView->setBounds({0, 0, 768, 1024});
     gameView->layoutSubviews();
-    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution", Value::array({Value::numberWithInt(768),
-                                                                                 Value::numberWithInt(1024)}));
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(768), Value::numberWithInt(1024)}));
     gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
     // Everything matches now: the next tick recreates nothing.
@@ -391,8 +391,8 @@ TEST_F(GameView, WillRotateFollowsTheTransformRelativeToTheCurrentOrientation)
 
 TEST_F(GameView, AntiAliasingRecreatesOnlyWhenMultisamplingIsSupported)
 {
-    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution", Value::array({Value::numberWithInt(1024),
-                                                                                 Value::numberWithInt(768)}));
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(1024), Value::numberWithInt(768)}));
     EngineFakeRecorder().setAnswer("QuellinQualityAntiAliasing", Value::numberWithInt(4));
     gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
@@ -412,9 +412,10 @@ TEST_F(GameView, TouchesOfEveryPhaseReachTheTouchProcessing)
     gameView->touchesMoved({a, b}, {a, b});
     gameView->touchesEnded({b}, {a, b});
     gameView->touchesCancelled({a}, {a});
-    EXPECT_EQ(callsOf("QuellinForwardTouches"),
-              (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1, 2])", "QuellinForwardTouches(1, [1, 2], [1, 2])",
-                                        "QuellinForwardTouches(3, [2], [1, 2])", "QuellinForwardTouches(4, [1], [1])"}));
+    EXPECT_EQ(
+        callsOf("QuellinForwardTouches"),
+        (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1, 2])", "QuellinForwardTouches(1, [1, 2], [1, 2])",
+                                  "QuellinForwardTouches(3, [2], [1, 2])", "QuellinForwardTouches(4, [1], [1])"}));
 }
 
 TEST_F(GameView, ARecreationWhileStartedRunsOneFrameThatIsNotPresented)

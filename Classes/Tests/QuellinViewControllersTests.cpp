@@ -49,7 +49,7 @@ TEST(OrientationArithmetic, AfterTransformFollowsTheRotationAndKeepsUnknownValue
         bool unhandled;
     };
     const Case cases[] = {
-        {1, M_PI / 2, 3, false}, {2, M_PI / 2, 4, false},  {3, M_PI / 2, 2, false},  {4, M_PI / 2, 1, false},
+        {1, M_PI / 2, 3, false},  {2, M_PI / 2, 4, false},  {3, M_PI / 2, 2, false}, {4, M_PI / 2, 1, false},
         {1, -M_PI / 2, 4, false}, {3, -M_PI / 2, 1, false}, {4, M_PI, 3, false},     {1, -M_PI, 2, false},
         {2, 0, 2, false},         {7, M_PI / 2, 7, true},   {0, M_PI, 0, true},      {7, 0, 7, false},
     };

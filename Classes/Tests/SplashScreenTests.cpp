@@ -44,8 +44,8 @@ protected:
     void launch(const char* device, plat::Size points, double scale, const char* iosVersion)
     {
         const std::string screen = std::to_string(int(points.width)) + "x" + std::to_string(int(points.height));
-        plat::ProcessInfo::setArguments({"quellin_shell_tests", "-clock", "virtual", "-device", device, "-ios-version",
-                                         iosVersion});
+        plat::ProcessInfo::setArguments(
+            {"quellin_shell_tests", "-clock", "virtual", "-device", device, "-ios-version", iosVersion});
         plat::Device::resetCaches();
         plat::Screen::configureMain(points, scale);
         const std::shared_ptr<plat::Screen>& main = plat::Screen::mainScreen();
@@ -109,9 +109,9 @@ TEST(LaunchImageNames, FollowTheScreenScaleSystemAndOrientation)
 
 TEST_F(LaunchSplash, PicksTheLaunchImageFileOfTheDeviceAndReportsTheSize)
 {
-    writeInfo({{"UISupportedInterfaceOrientations", Orientations({"UIInterfaceOrientationPortrait",
-                                                                   "UIInterfaceOrientationLandscapeLeft",
-                                                                   "UIInterfaceOrientationLandscapeRight"})}});
+    writeInfo({{"UISupportedInterfaceOrientations",
+                Orientations({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft",
+                              "UIInterfaceOrientationLandscapeRight"})}});
     WritePng(bundleFolder() / "LaunchImage-700-568h@2x.png", 8, 16, 200, 10, 10);
     launch("small", {320, 568}, 2, "9.0");
     SplashScreen* splash = SplashScreen::InstancePointer();
@@ -205,8 +205,9 @@ TEST(SplashPicture, ScalesTheImageToFitAndDrawsTheSpinnerOverIt)
     image.rgba = {255, 0, 0, 255, 0, 0, 255, 255}; // red, blue
     std::vector<uint8_t> out;
     ComposeSplashPicture(image, false, 0, 40, 40, out);
-    auto at = [&](int x, int y) { return std::array<uint8_t, 3>{out[(y * 40 + x) * 4], out[(y * 40 + x) * 4 + 1],
-                                                                 out[(y * 40 + x) * 4 + 2]}; };
+    auto at = [&](int x, int y) {
+        return std::array<uint8_t, 3>{out[(y * 40 + x) * 4], out[(y * 40 + x) * 4 + 1], out[(y * 40 + x) * 4 + 2]};
+    };
     EXPECT_EQ(at(5, 20), (std::array<uint8_t, 3>{255, 0, 0}));
     EXPECT_EQ(at(35, 20), (std::array<uint8_t, 3>{0, 0, 255}));
     EXPECT_EQ(at(20, 2), (std::array<uint8_t, 3>{0, 0, 0})); // letterbox
@@ -240,9 +241,8 @@ TEST(RenderPluginArrayDelegate, ForwardsOnlyWhatEachMemberImplements)
 {
     std::vector<std::string> log;
     auto resolvedOnly = std::make_shared<Recorder>(RenderPluginDelegate::kOnFrameResolved, log, "a");
-    auto more = std::make_shared<Recorder>(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate |
-                                               RenderPluginDelegate::kWillResignActive,
-                                           log, "b");
+    auto more = std::make_shared<Recorder>(
+        RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate | RenderPluginDelegate::kWillResignActive, log, "b");
     auto array = std::make_shared<RenderPluginArrayDelegate>();
     array->setDelegateArray({resolvedOnly, more});
     EXPECT_FALSE(array->implements(RenderPluginDelegate::kDidFinishLaunching));

@@ -38,9 +38,9 @@ protected:
         HideLoadingSpinner();
         QuellinViewControllerBase::ResetStatusBarCaches();
         SetKeyboardReorientationHandler([this](bool start) { keyboard.push_back(start ? "start" : "finish"); });
-        m_Bundle = std::filesystem::temp_directory_path() /
-                   ("quellin-window-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Bundle =
+            std::filesystem::temp_directory_path() / ("quellin-window-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_Bundle);
         std::filesystem::create_directories(m_Bundle);
         writeInfo({});

@@ -242,8 +242,8 @@ TEST_F(ShellWindow, ARotationResizesTheRenderbufferAndTheWindow)
     const std::vector<std::string> calls = EngineFakeRecorder().calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "QuellinSurfaceReplaced(1, 1136, 640)"), calls.end());
     // Upside down keeps the shape: nothing is made again.
-    const size_t replaced = std::count_if(calls.begin(), calls.end(),
-                                          [](const std::string& c) { return c.rfind("QuellinSurfaceReplaced", 0) == 0; });
+    const size_t replaced = std::count_if(
+        calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("QuellinSurfaceReplaced", 0) == 0; });
     controller->deviceDidRotate(4);
     const std::vector<std::string> after = EngineFakeRecorder().calls();
     EXPECT_EQ(size_t(std::count_if(after.begin(), after.end(),
@@ -403,9 +403,10 @@ TEST_F(WindowedPlayer, ARotationFromTheInputScriptGivesALandscapeCapture)
     std::ofstream(script) << "30 rotate 3\n";
     const fs::path shots = m_Folder / "shots";
     std::vector<std::string> arguments = common();
-    for (const std::string& a : {std::string("-orientation"), std::string("1"), std::string("-frames"), std::string("70"),
-                                 std::string("-screenshot"), shots.string(), std::string("-screenshot-frames"),
-                                 std::string("20,60"), std::string("-input-script"), script.string()})
+    for (const std::string& a :
+         {std::string("-orientation"), std::string("1"), std::string("-frames"), std::string("70"),
+          std::string("-screenshot"), shots.string(), std::string("-screenshot-frames"), std::string("20,60"),
+          std::string("-input-script"), script.string()})
         arguments.push_back(a);
     const PlayerRun result = run(arguments);
     ASSERT_EQ(result.status, 0) << result.output;

@@ -116,9 +116,18 @@ void* GLContext::createWindowSurface(uint64_t x11Window)
     }
     if (s_WindowConfig == nullptr)
     {
-        const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                     EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                                     EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      0,
+        const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                     EGL_WINDOW_BIT,
+                                     EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_ES2_BIT,
+                                     EGL_RED_SIZE,
+                                     8,
+                                     EGL_GREEN_SIZE,
+                                     8,
+                                     EGL_BLUE_SIZE,
+                                     8,
+                                     EGL_ALPHA_SIZE,
+                                     0,
                                      EGL_NONE};
         EGLint count = 0;
         if (!eglChooseConfig(display, attributes, &s_WindowConfig, 1, &count) || count < 1)

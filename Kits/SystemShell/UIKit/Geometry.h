@@ -42,8 +42,8 @@ struct AffineTransform
     // this, then other.
     AffineTransform concat(const AffineTransform& o) const
     {
-        return {a * o.a + b * o.c,         a * o.b + b * o.d,         c * o.a + d * o.c,
-                c * o.b + d * o.d,         tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     AffineTransform inverted() const
     {

@@ -40,8 +40,10 @@ const PresentFunctions& Functions()
 {
     static const PresentFunctions s_Functions = [] {
         PresentFunctions f;
-        f.bindFramebuffer = reinterpret_cast<decltype(f.bindFramebuffer)>(GLContext::getProcAddress("glBindFramebuffer"));
-        f.blitFramebuffer = reinterpret_cast<decltype(f.blitFramebuffer)>(GLContext::getProcAddress("glBlitFramebuffer"));
+        f.bindFramebuffer =
+            reinterpret_cast<decltype(f.bindFramebuffer)>(GLContext::getProcAddress("glBindFramebuffer"));
+        f.blitFramebuffer =
+            reinterpret_cast<decltype(f.blitFramebuffer)>(GLContext::getProcAddress("glBlitFramebuffer"));
         f.readPixels = reinterpret_cast<decltype(f.readPixels)>(GLContext::getProcAddress("glReadPixels"));
         f.pixelStorei = reinterpret_cast<decltype(f.pixelStorei)>(GLContext::getProcAddress("glPixelStorei"));
         f.getIntegerv = reinterpret_cast<decltype(f.getIntegerv)>(GLContext::getProcAddress("glGetIntegerv"));
@@ -245,7 +247,8 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT)
                 {
-                    out.kind = event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::MouseDown : HostEvent::Kind::MouseUp;
+                    out.kind =
+                        event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::MouseDown : HostEvent::Kind::MouseUp;
                     out.x = event.button.x;
                     out.y = event.button.y;
                     out.windowId = event.button.windowID;

@@ -37,8 +37,9 @@ void ViewController::rotateInterface(int32_t orientation)
     if (SystemIsIOS8OrLater())
     {
         // The transform that takes the current interface to the new one.
-        const AffineTransform t =
-            AffineTransform::rotation(RotationOf(from)).inverted().concat(AffineTransform::rotation(RotationOf(orientation)));
+        const AffineTransform t = AffineTransform::rotation(RotationOf(from))
+                                      .inverted()
+                                      .concat(AffineTransform::rotation(RotationOf(orientation)));
         Size size = m_View ? m_View->bounds().size() : Size{};
         const bool fromLandscape = from == 3 || from == 4, toLandscape = orientation == 3 || orientation == 4;
         if (fromLandscape != toLandscape)

@@ -124,8 +124,8 @@ int32_t ShellTargetFrameRate()
 
 int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
 {
-    EngineFakeRecorder().record("QuellinNoteScreenChange",
-                                std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(orientation));
+    EngineFakeRecorder().record("QuellinNoteScreenChange", std::to_string(width) + ", " + std::to_string(height) +
+                                                               ", " + std::to_string(orientation));
     return EngineFakeRecorder().answer("QuellinNoteScreenChange", Value::numberWithInt(orientation)).intValue();
 }
 
@@ -199,8 +199,9 @@ std::string TouchList(const QuellinTouchRecord* touches, int32_t count)
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount)
 {
-    EngineFakeRecorder().record("QuellinForwardTouches", std::to_string(phase) + ", " + TouchList(changed, changedCount) +
-                                                             ", " + TouchList(all, allCount));
+    EngineFakeRecorder().record("QuellinForwardTouches", std::to_string(phase) + ", " +
+                                                             TouchList(changed, changedCount) + ", " +
+                                                             TouchList(all, allCount));
 }
 
 void QuellinPublishDisplayList(const void* const* handles, int32_t count)

@@ -70,12 +70,11 @@ TEST(Screen, ExternalScreensConnectAndDisconnectWithTheirNotifications)
     const plat::ObserverToken connected = center.addObserverForName(
         plat::kScreenDidConnectNotification, nullptr, [&](const plat::Notification&) { heard.push_back("connect"); });
     const plat::ObserverToken disconnected =
-        center.addObserverForName(plat::kScreenDidDisconnectNotification, nullptr,
-                                  [&](const plat::Notification& note) {
-                                      // The screen is gone from the list when its observers hear it.
-                                      heard.push_back("disconnect " + std::to_string(plat::Screen::screens().size()));
-                                      EXPECT_NE(note.object, nullptr);
-                                  });
+        center.addObserverForName(plat::kScreenDidDisconnectNotification, nullptr, [&](const plat::Notification& note) {
+            // The screen is gone from the list when its observers hear it.
+            heard.push_back("disconnect " + std::to_string(plat::Screen::screens().size()));
+            EXPECT_NE(note.object, nullptr);
+        });
     std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({1920, 1080}, 1);
     EXPECT_EQ(plat::Screen::screens().size(), 2u);
     EXPECT_FALSE(tv->isMain());
