@@ -215,6 +215,9 @@ void QuellinAppController::deviceDidRotate(int32_t orientation)
     m_DeviceOrientation = orientation;
     if (!m_RootController || !m_QuellinView)
         return;
+    // The engine may have changed its orientation request since the last tick: the root must
+    // be the controller it asks for before the device's turn is offered to it.
+    checkOrientationRequest();
     if ((m_RootController->supportedInterfaceOrientations() & (1u << orientation)) == 0 ||
         orientation == ControllerOrientation(*m_RootController))
         return;

@@ -103,8 +103,10 @@ void QuellinView::recreateGLESSurfaceIfNeeded()
     const bool linear = QuellinIsLinearColorSpace();
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     const QuellinDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
-    const bool unchanged = surface != nullptr && !m_RecreateView && surface->targetWidth == uint32_t(width) &&
-                           surface->targetHeight == uint32_t(height) &&
+    // A size the engine does not give (0 or less) is the drawable's, as the recreation makes it.
+    const bool unchanged = surface != nullptr && !m_RecreateView &&
+                           surface->targetWidth == (width > 0 ? uint32_t(width) : surface->systemWidth) &&
+                           surface->targetHeight == (height > 0 ? uint32_t(height) : surface->systemHeight) &&
                            surface->noDepthStencil == int32_t(QuellinNoDepthStencilSetting()) &&
                            (!GetGLESSurfaceCaps().msaaSupported || surface->sampleCount == antiAliasing) &&
                            surface->srgb == int32_t(linear);

@@ -374,6 +374,9 @@ TEST_F(GameView, ALayoutWithoutABoundsChangeOnlyReports)
     EXPECT_FALSE(gameView->recreateViewPending());
     EXPECT_EQ(callsOf("QuellinNoteScreenChange").size(), 1u);
     gameView->didRotate();
+    // Nor does a tick while the engine asks for no size of its own (the drawable's is in force).
+    gameView->recreateGLESSurfaceIfNeeded();
+    gameView->recreateGLESSurfaceIfNeeded();
     EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
 }
 

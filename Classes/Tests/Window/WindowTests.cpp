@@ -4,6 +4,7 @@
 // its game in a window.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <png.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
@@ -270,6 +272,30 @@ TEST_F(ShellWindow, AGoneWindowEndsTheRunOnceWithoutACrash)
     EXPECT_NE(said.find("the window is gone"), std::string::npos) << said;
     // The close button asks once as well.
     controller->handleHostEvent({plat::HostEvent::Kind::CloseRequested});
+    EXPECT_TRUE(plat::Application::shared().isTerminating());
+}
+
+TEST_F(ShellWindow, ClosingTheWindowEndsTheRunOnce)
+{
+    std::vector<plat::HostEvent> heard;
+    // The window manager's close button arrives as the window's close event.
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = controller->hostWindow()->windowId();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    // Focus events of the new window may come first; the close comes once.
+    plat::HostWindow::pumpEvents([&](const plat::HostEvent& event) {
+        if (event.kind == plat::HostEvent::Kind::CloseRequested)
+            heard.push_back(event);
+    });
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, plat::HostEvent::Kind::CloseRequested);
+    EXPECT_EQ(heard[0].windowId, controller->hostWindow()->windowId());
+    // The run loop's host pump hands it to the controller: the application ends with status 0.
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    plat::RunLoop& loop = plat::RunLoop::main();
+    loop.acceptInput(plat::RunLoop::kDefaultMode, loop.clock().now());
     EXPECT_TRUE(plat::Application::shared().isTerminating());
 }
 
