@@ -20,6 +20,7 @@
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
+#include "Classes/Tests/LeakSuppressions.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
