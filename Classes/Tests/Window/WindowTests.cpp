@@ -195,6 +195,7 @@ protected:
         PlayerSwitches switches;
         switches.device = "small"; // 568 x 320 points at 2x
         switches.orientation = 1;
+        switches.windowScale = windowScale();
         ApplyPlayerSwitches(switches);
         plat::GLContext::setCurrentContext(nullptr);
         controller = std::make_shared<QuellinAppController>();
@@ -218,7 +219,14 @@ protected:
         ApplyPlayerSwitches(PlayerSwitches());
         plat::Screen::reset();
     }
+    virtual double windowScale() const { return 1.0; }
     std::shared_ptr<QuellinAppController> controller;
+};
+
+class HalfScaleShellWindow : public ShellWindow
+{
+protected:
+    double windowScale() const override { return 0.5; }
 };
 
 std::pair<int32_t, int32_t> MainRenderbufferSize()
@@ -298,6 +306,32 @@ TEST_F(ShellWindow, ClosingTheWindowEndsTheRunOnce)
     plat::RunLoop& loop = plat::RunLoop::main();
     loop.acceptInput(plat::RunLoop::kDefaultMode, loop.clock().now());
     EXPECT_TRUE(plat::Application::shared().isTerminating());
+}
+
+TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
+{
+    // The screen keeps its pixels; the window shows them at half size.
+    EXPECT_EQ(MainRenderbufferSize(), std::make_pair(640, 1136));
+    EXPECT_EQ(controller->hostWindow()->pixelSize(), (plat::Size{320, 568}));
+    GetShellFlags().started = true;
+    std::vector<uint8_t> shown;
+    controller->hostWindow()->captureNextPresent(&shown);
+    controller->callbackPresent();
+    EXPECT_EQ(shown.size(), size_t(320 * 568 * 4));
+    // A click at window pixel (100, 50) is a touch at view pixel (200, 100), in all three phases.
+    EngineFakeRecorder().clearCalls();
+    const uint32_t id = controller->hostWindow()->windowId();
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseDown, 0, 100, 50, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseMove, 0, 110, 50, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseUp, 0, 110, 60, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseMove, 0, 120, 60, id}); // button up: nothing
+    std::vector<std::string> touches;
+    for (const std::string& call : EngineFakeRecorder().calls())
+        if (call.rfind("QuellinForwardTouches", 0) == 0)
+            touches.push_back(call);
+    EXPECT_EQ(touches,
+              (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1])", "QuellinForwardTouches(1, [1], [1])",
+                                        "QuellinForwardTouches(3, [1], [1])"}));
 }
 
 TEST_F(ShellWindow, TheExternalScreenHotkeyConnectsAndDisconnectsAScreen)
