@@ -1,6 +1,8 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
+
 #include "Runtime/Player/ApplicationPlayerBindings.h"
+#include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -330,6 +332,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterApplicationPlayerInternalCalls();
     RegisterInputInternalCalls();
     RegisterScreenInternalCalls();
+    RegisterDisplayInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
